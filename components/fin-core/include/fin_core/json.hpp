@@ -1,0 +1,64 @@
+// fin_core/json.hpp: the strict record reader and the field-order writer.
+//
+// Records from the page or from settings: a missing required key fails with
+// "missing field `x`", a repeated key with "duplicate field `x`", unknown keys are
+// ignored, and an array of the values in field order is accepted in place of the object.
+#pragma once
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <tl/expected.hpp>
+
+namespace fin_core::json {
+
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+
+// Parses JSON text, failing on syntax errors and on any object with a repeated key.
+[[nodiscard]] tl::expected<Json, std::string> parse(std::string_view text);
+
+// Compact text with keys in insertion order; invalid UTF-8 is written as U+FFFD.
+std::string write(const OrderedJson& value);
+std::string write(const Json& value);
+
+// A record's fields, read by name. Holds a copy of the object.
+class Record {
+ public:
+  // `fields` is the record's field order, used when `value` is an array.
+  [[nodiscard]] static tl::expected<Record, std::string> from(
+      const Json& value, std::initializer_list<std::string_view> fields);
+  [[nodiscard]] static tl::expected<Record, std::string> from(
+      const Json& value, const std::vector<std::string_view>& fields);
+
+  bool has(std::string_view name) const;  // present and not null
+  const Json* get(std::string_view name) const;  // present (null included), else nullptr
+
+  // Required fields: "missing field `x`" when absent; a wrong type gives
+  // "invalid type for field `x`: expected {what}".
+  [[nodiscard]] tl::expected<std::string, std::string> str(std::string_view name) const;
+  [[nodiscard]] tl::expected<std::int64_t, std::string> i64(std::string_view name) const;
+  [[nodiscard]] tl::expected<double, std::string> f64(std::string_view name) const;
+  [[nodiscard]] tl::expected<bool, std::string> boolean(std::string_view name) const;
+  [[nodiscard]] tl::expected<Json, std::string> value(std::string_view name) const;
+
+  // Optional fields: absent or null gives none; a wrong type is still an error.
+  [[nodiscard]] tl::expected<std::optional<std::string>, std::string> opt_str(std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<std::int64_t>, std::string> opt_i64(std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<double>, std::string> opt_f64(std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<bool>, std::string> opt_bool(std::string_view name) const;
+
+  const Json& object() const { return obj_; }
+
+ private:
+  explicit Record(Json obj) : obj_(std::move(obj)) {}
+  Json obj_;
+};
+
+std::string missing_field(std::string_view name);    // "missing field `x`"
+std::string duplicate_field(std::string_view name);  // "duplicate field `x`"
+
+}  // namespace fin_core::json

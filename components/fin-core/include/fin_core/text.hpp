@@ -1,0 +1,35 @@
+// fin_core/text.hpp: Unicode text rules over ICU. Texts are UTF-8; invalid bytes read as U+FFFD.
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace fin_core::text {
+
+// Decodes UTF-8; each invalid sequence becomes U+FFFD.
+std::u32string decode(std::string_view utf8);
+std::string encode(std::u32string_view text);
+std::string encode(char32_t c);
+// Re-encodes `utf8` with invalid sequences replaced by U+FFFD.
+std::string valid_utf8(std::string_view utf8);
+// Number of Unicode scalar values.
+std::size_t char_count(std::string_view utf8);
+
+// Unicode White_Space.
+bool is_white_space(char32_t c);
+// Unicode Alphabetic.
+bool is_alphabetic(char32_t c);
+// Unicode numeric: general categories Nd, Nl and No.
+bool is_numeric(char32_t c);
+bool is_alphanumeric(char32_t c);
+
+// Trims Unicode white space at both ends.
+std::string trim(std::string_view utf8);
+std::string_view trim_view(std::string_view utf8);
+// Full Unicode lower-casing (one character can become several).
+std::string to_lower(std::string_view utf8);
+// ASCII-only case folding, for rules that ignore only the case of ASCII letters.
+std::string ascii_lower(std::string_view s);
+bool iequals_ascii(std::string_view a, std::string_view b);
+
+}  // namespace fin_core::text

@@ -1,0 +1,171 @@
+// json.cpp: strict JSON records. nlohmann keeps the last of repeated keys silently,
+// so the parse callback watches every object's keys to refuse them.
+#include "fin_core/json.hpp"
+
+#include <set>
+
+#include <fmt/format.h>
+
+namespace fin_core::json {
+
+std::string missing_field(std::string_view name) { return fmt::format("missing field `{}`", name); }
+std::string duplicate_field(std::string_view name) { return fmt::format("duplicate field `{}`", name); }
+
+namespace {
+
+// Drops nlohmann's "[json.exception.parse_error.101] " prefix.
+std::string plain_message(const std::exception& e) {
+  std::string_view what = e.what();
+  if (!what.empty() && what.front() == '[') {
+    const auto close = what.find("] ");
+    if (close != std::string_view::npos) what.remove_prefix(close + 2);
+  }
+  return std::string(what);
+}
+
+std::string invalid_type(std::string_view name, std::string_view what) {
+  return fmt::format("invalid type for field `{}`: expected {}", name, what);
+}
+
+}  // namespace
+
+tl::expected<Json, std::string> parse(std::string_view text) {
+  std::vector<std::set<std::string>> keys;
+  std::optional<std::string> duplicate;
+  auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        keys.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        if (!keys.empty()) keys.pop_back();
+        break;
+      case Json::parse_event_t::key:
+        if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second && !duplicate)
+          duplicate = parsed.get<std::string>();
+        break;
+      default:
+        break;
+    }
+    return true;
+  };
+  try {
+    Json value = Json::parse(text.begin(), text.end(), watch);
+    if (duplicate) return tl::unexpected(duplicate_field(*duplicate));
+    return value;
+  } catch (const std::exception& e) {
+    return tl::unexpected(plain_message(e));
+  }
+}
+
+std::string write(const OrderedJson& value) {
+  return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
+}
+std::string write(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+tl::expected<Record, std::string> Record::from(const Json& value,
+                                               std::initializer_list<std::string_view> fields) {
+  return from(value, std::vector<std::string_view>(fields));
+}
+
+tl::expected<Record, std::string> Record::from(const Json& value,
+                                               const std::vector<std::string_view>& fields) {
+  if (value.is_object()) return Record(value);
+  if (!value.is_array()) return tl::unexpected(std::string("invalid type: expected an object"));
+  if (value.size() > fields.size())
+    return tl::unexpected(
+        fmt::format("invalid length {}, expected {} elements", value.size(), fields.size()));
+  Json obj = Json::object();
+  for (std::size_t i = 0; i < value.size(); ++i) obj[std::string(fields[i])] = value[i];
+  return Record(std::move(obj));
+}
+
+const Json* Record::get(std::string_view name) const {
+  const auto it = obj_.find(name);
+  return it == obj_.end() ? nullptr : &*it;
+}
+
+bool Record::has(std::string_view name) const {
+  const Json* v = get(name);
+  return v != nullptr && !v->is_null();
+}
+
+namespace {
+
+template <class T, class Pick>
+tl::expected<std::optional<T>, std::string> optional_field(const Record& r, std::string_view name,
+                                                           std::string_view what, Pick pick) {
+  const Json* v = r.get(name);
+  if (v == nullptr || v->is_null()) return std::optional<T>{};
+  std::optional<T> got = pick(*v);
+  if (!got) return tl::unexpected(invalid_type(name, what));
+  return got;
+}
+
+template <class T>
+tl::expected<T, std::string> required(tl::expected<std::optional<T>, std::string> got,
+                                      const Record& r, std::string_view name) {
+  if (!got) return tl::unexpected(got.error());
+  if (!*got) {
+    const Json* v = r.get(name);
+    if (v == nullptr) return tl::unexpected(missing_field(name));
+    return tl::unexpected(fmt::format("invalid type for field `{}`: null", name));
+  }
+  return std::move(**got);
+}
+
+std::optional<std::string> pick_str(const Json& v) {
+  if (!v.is_string()) return std::nullopt;
+  return v.get<std::string>();
+}
+std::optional<std::int64_t> pick_i64(const Json& v) {
+  if (v.is_number_integer() && !v.is_number_unsigned()) return v.get<std::int64_t>();
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
+    if (u <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(u);
+  }
+  return std::nullopt;
+}
+std::optional<double> pick_f64(const Json& v) {
+  if (!v.is_number()) return std::nullopt;
+  return v.get<double>();
+}
+std::optional<bool> pick_bool(const Json& v) {
+  if (!v.is_boolean()) return std::nullopt;
+  return v.get<bool>();
+}
+
+}  // namespace
+
+tl::expected<std::optional<std::string>, std::string> Record::opt_str(std::string_view n) const {
+  return optional_field<std::string>(*this, n, "a string", pick_str);
+}
+tl::expected<std::optional<std::int64_t>, std::string> Record::opt_i64(std::string_view n) const {
+  return optional_field<std::int64_t>(*this, n, "an integer", pick_i64);
+}
+tl::expected<std::optional<double>, std::string> Record::opt_f64(std::string_view n) const {
+  return optional_field<double>(*this, n, "a number", pick_f64);
+}
+tl::expected<std::optional<bool>, std::string> Record::opt_bool(std::string_view n) const {
+  return optional_field<bool>(*this, n, "a boolean", pick_bool);
+}
+
+tl::expected<std::string, std::string> Record::str(std::string_view n) const {
+  return required(opt_str(n), *this, n);
+}
+tl::expected<std::int64_t, std::string> Record::i64(std::string_view n) const {
+  return required(opt_i64(n), *this, n);
+}
+tl::expected<double, std::string> Record::f64(std::string_view n) const {
+  return required(opt_f64(n), *this, n);
+}
+tl::expected<bool, std::string> Record::boolean(std::string_view n) const {
+  return required(opt_bool(n), *this, n);
+}
+tl::expected<Json, std::string> Record::value(std::string_view n) const {
+  const Json* v = get(n);
+  if (v == nullptr) return tl::unexpected(missing_field(n));
+  return *v;
+}
+
+}  // namespace fin_core::json

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "fin_core/json.hpp"
+#include "fin_core/text.hpp"
+
+namespace text = fin_core::text;
+namespace json = fin_core::json;
+
+namespace {
+
+TEST(Text, TrimAndLowerAreUnicode) {
+  EXPECT_EQ(text::trim("\u00a0\u2003 Caf\u00e9 \t\u3000"), "Caf\u00e9");
+  EXPECT_EQ(text::trim(" \n "), "");
+  EXPECT_EQ(text::to_lower("CAF\u00c9 \u0130STANBUL"), "caf\u00e9 i\u0307stanbul");  // full mapping
+  EXPECT_EQ(text::to_lower("\u039f\u0394\u039f\u03a3"), "\u03bf\u03b4\u03bf\u03c2");  // final sigma
+  EXPECT_EQ(text::to_lower("ABC-12"), "abc-12");
+  EXPECT_EQ(text::ascii_lower("\u00c9A"), "\u00c9a");
+  EXPECT_TRUE(text::iequals_ascii("Checking", "CHECKING"));
+  EXPECT_FALSE(text::iequals_ascii("\u00c9", "\u00e9"));
+}
+
+TEST(Text, InvalidUtf8ReadsAsReplacement) {
+  EXPECT_EQ(text::decode("a\xff" "b"), (std::u32string{U'a', U'\uFFFD', U'b'}));
+  EXPECT_EQ(text::valid_utf8("x\xc3"), "x\uFFFD");
+  EXPECT_EQ(text::to_lower("A\xfe"), "a\uFFFD");
+  EXPECT_EQ(text::char_count("\u00e9t\u00e9"), 3u);
+  EXPECT_EQ(text::encode(text::decode("\U0001F600 ok")), "\U0001F600 ok");
+}
+
+TEST(Text, Properties) {
+  EXPECT_TRUE(text::is_white_space(U'\u2028'));
+  EXPECT_FALSE(text::is_white_space(U'\u200b'));  // zero-width space is not white space
+  EXPECT_TRUE(text::is_alphabetic(U'\u00df'));
+  EXPECT_TRUE(text::is_numeric(U'\u0663'));
+  EXPECT_TRUE(text::is_numeric(U'\u00bd'));
+  EXPECT_FALSE(text::is_alphanumeric(U'$'));
+}
+
+TEST(Json, StrictRecords) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"name":"A","cents":5})", "A 5"},
+      {R"({"name":"A","cents":5,"extra":[1]})", "A 5"},  // unknown keys are ignored
+      {R"(["A",5])", "A 5"},                             // field order
+      {R"({"cents":5})", "missing field `name`"},
+      {R"(["A"])", "missing field `cents`"},
+      {R"({"name":"A","cents":5,"name":"B"})", "duplicate field `name`"},
+      {R"({"x":{"y":1,"y":2},"name":"A","cents":1})", "duplicate field `y`"},
+      {R"({"name":"A","cents":"5"})", "invalid type for field `cents`: expected an integer"},
+      {R"({"name":"A","cents":1.5})", "invalid type for field `cents`: expected an integer"},
+      {R"(["A",5,6])", "invalid length 3, expected 2 elements"},
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    std::string got;
+    auto v = json::parse(text);
+    if (!v) {
+      got = v.error();
+    } else {
+      auto r = json::Record::from(*v, {"name", "cents"});
+      if (!r) {
+        got = r.error();
+      } else {
+        auto name = r->str("name");
+        auto cents = r->i64("cents");
+        got = !name ? name.error() : !cents ? cents.error() : *name + " " + std::to_string(*cents);
+      }
+    }
+    EXPECT_EQ(got, want);
+  }
+}
+
+TEST(Json, OptionalFieldsAndWriter) {
+  auto r = json::Record::from(*json::parse(R"({"a":null,"b":true})"), {"a", "b", "c"});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->opt_str("a").value(), std::nullopt);
+  EXPECT_EQ(r->opt_str("c").value(), std::nullopt);
+  EXPECT_EQ(r->opt_bool("b").value(), true);
+  EXPECT_FALSE(r->opt_i64("b"));
+  EXPECT_FALSE(json::parse("{\"a\":").has_value());
+
+  json::OrderedJson out;
+  out["zeta"] = 1;
+  out["alpha"] = "bad\xff";
+  EXPECT_EQ(json::write(out), "{\"zeta\":1,\"alpha\":\"bad\uFFFD\"}");
+}
+
+}  // namespace

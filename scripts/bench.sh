@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark under bench/. Benchmarks print figures only.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+cd "$top"
+
+scripts/install-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMARLOW_BENCH=ON
+cmake --build build-bench -j "$(nproc)"
+for b in build-bench/bench/*/bench_*; do
+  [ -x "$b" ] || continue
+  echo "== $b"
+  "$b" "$@"
+done
