@@ -1,0 +1,164 @@
+// rotate.cpp: the log's file writer and its tail reader, over POSIX file descriptors.
+#include "fin_log/rotate.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "fin_core/text.hpp"
+
+namespace fin_log::rotate {
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+tl::expected<int, std::error_code> open_for_append(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return tl::unexpected(last_error());
+  return fd;
+}
+
+tl::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(last_error());
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::optional<std::string> read_whole(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  // A line cut short by a crash must not cost the whole file, so bad bytes become U+FFFD.
+  return fin_core::text::valid_utf8(buffer.str());
+}
+
+// Splits at line feeds, dropping a carriage return before one; a final line feed ends the
+// last line rather than starting an empty one.
+std::vector<std::string> split_lines(std::string_view content) {
+  std::vector<std::string> lines;
+  while (!content.empty()) {
+    const auto end = content.find('\n');
+    std::string_view line = content.substr(0, end);
+    if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    content.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+
+RotatingFile::Fd::Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+RotatingFile::Fd& RotatingFile::Fd::operator=(Fd&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+RotatingFile::Fd::~Fd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+RotatingFile::RotatingFile(std::filesystem::path folder, std::string base, std::uint64_t limit,
+                           std::size_t keep, std::uint64_t size, Fd fd)
+    : folder_(std::move(folder)),
+      base_(std::move(base)),
+      limit_(limit),
+      keep_(keep),
+      size_(size),
+      fd_(std::move(fd)) {}
+
+tl::expected<RotatingFile, std::error_code> RotatingFile::open(const std::filesystem::path& folder,
+                                                                std::string base,
+                                                                std::uint64_t limit,
+                                                                std::size_t keep) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec) return tl::unexpected(ec);
+  const auto path = folder / fmt::format("{}.log", base);
+  const auto fd = open_for_append(path);
+  if (!fd) return tl::unexpected(fd.error());
+  Fd owned(*fd);
+  struct stat st {};
+  if (::fstat(owned.get(), &st) != 0) return tl::unexpected(last_error());
+  return RotatingFile(folder, std::move(base), limit, std::max<std::size_t>(keep, 1),
+                      static_cast<std::uint64_t>(st.st_size), std::move(owned));
+}
+
+std::filesystem::path RotatingFile::path_of(std::size_t j) const {
+  return folder_ / (j == 0 ? fmt::format("{}.log", base_) : fmt::format("{}.{}.log", base_, j));
+}
+
+tl::expected<void, std::error_code> RotatingFile::rotate() {
+  std::error_code ignored;
+  std::filesystem::remove(path_of(keep_), ignored);  // usually it does not exist yet
+  for (std::size_t j = keep_; j-- > 0;) {
+    const auto source = path_of(j);
+    if (!std::filesystem::exists(source, ignored)) continue;
+    std::error_code ec;
+    std::filesystem::rename(source, path_of(j + 1), ec);
+    if (ec) return tl::unexpected(ec);
+  }
+  const auto fresh = open_for_append(path_of(0));
+  if (!fresh) return tl::unexpected(fresh.error());  // keep writing to the old handle
+  fd_ = Fd(*fresh);
+  size_ = 0;
+  return {};
+}
+
+tl::expected<void, std::error_code> RotatingFile::append(std::string_view line) {
+  const std::uint64_t bytes = line.size() + 1;
+  if (size_ > 0 && size_ + bytes > limit_) {
+    if (auto rotated = rotate(); !rotated) return rotated;
+  }
+  std::string record;
+  record.reserve(bytes);
+  record.append(line);
+  record.push_back('\n');
+  if (auto written = write_all(fd_.get(), record); !written) return written;
+  size_ += bytes;
+  return {};
+}
+
+std::string RotatingFile::tail(std::size_t n) const {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i <= keep_ && lines.size() < n; ++i) {
+    const auto content = read_whole(path_of(i));
+    if (!content) continue;
+    auto older = split_lines(*content);
+    lines.insert(lines.begin(), std::make_move_iterator(older.begin()),
+                 std::make_move_iterator(older.end()));
+  }
+  std::string out;
+  const std::size_t first = lines.size() > n ? lines.size() - n : 0;
+  for (std::size_t i = first; i < lines.size(); ++i) {
+    if (i > first) out += '\n';
+    out += lines[i];
+  }
+  return out;
+}
+
+}  // namespace fin_log::rotate
