@@ -1,0 +1,52 @@
+// json_read.cpp: pieces shared by the readers of the rule records.
+#include "json_read.hpp"
+
+#include <fmt/format.h>
+
+namespace fin_ledger::json_read {
+
+tl::expected<Record, std::string> record(const Json& value, std::string_view what,
+                                         std::initializer_list<std::string_view> fields) {
+  if (!value.is_object() && !value.is_array())
+    return tl::unexpected(fmt::format("invalid type: expected {}", what));
+  return Record::from(value, fields);
+}
+
+std::string unknown_variant(std::string_view got, std::span<const std::string_view> names) {
+  std::string expected;
+  for (std::string_view n : names) {
+    if (!expected.empty()) expected += ", ";
+    expected += fmt::format("`{}`", n);
+  }
+  return fmt::format("unknown variant `{}`, expected one of {}", got, expected);
+}
+
+std::string invalid_field(std::string_view name, std::string_view what) {
+  return fmt::format("invalid type for field `{}`: expected {}", name, what);
+}
+
+tl::expected<std::optional<std::size_t>, std::string> variant_field(
+    const Record& r, std::string_view name, std::span<const std::string_view> names) {
+  const Json* v = r.get(name);
+  if (v == nullptr || v->is_null()) return std::optional<std::size_t>{};
+  if (!v->is_string()) return tl::unexpected(invalid_field(name, "variant identifier"));
+  const auto& got = v->get_ref<const std::string&>();
+  std::size_t index = 0;
+  for (std::string_view n : names) {
+    if (got == n) return std::optional<std::size_t>(index);
+    ++index;
+  }
+  return tl::unexpected(unknown_variant(got, names));
+}
+
+tl::expected<std::optional<rules::Direction>, std::string> direction_field(const Record& r,
+                                                                           std::string_view name) {
+  static constexpr std::string_view kNames[] = {"in", "out"};  // in Direction's order
+  const auto index = variant_field(r, name, kNames);
+  if (!index) return tl::unexpected(index.error());
+  if (!*index) return std::optional<rules::Direction>{};
+  return std::optional<rules::Direction>(**index == 0 ? rules::Direction::In
+                                                      : rules::Direction::Out);
+}
+
+}  // namespace fin_ledger::json_read
