@@ -1,0 +1,246 @@
+// db.cpp: opening the store, converting an unencrypted file, and writing snapshots.
+//
+// The key is a passphrase: it is applied with sqlite3_key or bound as a parameter, never written
+// into SQL text, and never logged. The store writes the SQLCipher 3 file format (3.4.1's
+// defaults); a newer library is told to keep it.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "db_impl.hpp"
+#include "files.hpp"
+#include "migrations.hpp"
+
+namespace fin_db {
+namespace detail {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+constexpr int kOpenFlags =
+    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+
+bool cipher_4_or_newer(sqlite3* db) {
+  auto v = query_text(db, "PRAGMA cipher_version");
+  return v && *v && !(*v)->empty() && (*v)->front() >= '4' && (*v)->front() <= '9';
+}
+
+// Files written by a SQLCipher 4 library stay in the SQLCipher 3 format: for the keyed main
+// database, and for the databases it attaches from now on.
+tl::expected<void, DbError> keep_format_3(sqlite3* db, bool keyed) {
+  if (!cipher_4_or_newer(db)) return {};
+  if (keyed) {
+    if (auto r = exec(db, "PRAGMA cipher_compatibility = 3"); !r) return r;
+  }
+  return exec(db, "PRAGMA cipher_default_compatibility = 3");
+}
+
+bool busy_code(sqlite3* db) {
+  const int code = sqlite3_errcode(db) & 0xff;
+  return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+DbError busy() {
+  return DbError::sqlite("database is busy");
+}
+DbError empty_key() {
+  return DbError::invalid("the key is empty");
+}
+
+// The engine's companion files of a database: "<path>-wal" and "<path>-shm".
+std::filesystem::path beside(const std::filesystem::path& path, const char* suffix) {
+  return std::filesystem::path(path.native() + suffix);
+}
+
+void remove_quietly(const std::filesystem::path& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  std::filesystem::remove(beside(path, "-journal"), ignored);
+}
+
+// Folds a leftover write-ahead log into the file. False when it could not be folded in whole,
+// because another connection still reads or writes; other failures are met again by the next step.
+bool fold_log(sqlite3* db) {
+  auto st = Statement::prepare(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+  if (!st) return !busy_code(db);
+  auto row = st->first([](const Statement& s) {
+    return std::array<std::int64_t, 3>{s.i64(0), s.i64(1), s.i64(2)};
+  });
+  if (!row) return !busy_code(db);
+  if (!*row) return true;
+  const auto [still_busy, log_frames, folded_frames] = **row;
+  return still_busy == 0 && log_frames == folded_frames;
+}
+
+// Copies the whole main database, schema and rows, into a new file at `target` attached as
+// `schema` (a fixed name), under `key` or, without one, under the main database's own key; then
+// gives the copy `version` and flushes it to the disk.
+tl::expected<void, DbError> export_copy(sqlite3* db, const char* schema,
+                                        const std::filesystem::path& target,
+                                        std::optional<std::string_view> key, int version) {
+  const std::string name = engine_path(target);
+  if (name.find('\0') != std::string::npos) {
+    return tl::unexpected(DbError::sqlite("path contains a zero byte"));
+  }
+  auto attached = key ? run(db, fmt::format("ATTACH DATABASE ?1 AS {} KEY ?2", schema), name, *key)
+                      : run(db, fmt::format("ATTACH DATABASE ?1 AS {}", schema), name);
+  if (!attached) return tl::unexpected(attached.error());
+  const std::string copy = fmt::format(
+      "SELECT sqlcipher_export('{0}'); PRAGMA {0}.user_version = {1};", schema, version);
+  auto copied = exec(db, copy.c_str());
+  auto detached = exec(db, fmt::format("DETACH DATABASE {}", schema).c_str());
+  if (!copied) return copied;
+  if (!detached) return detached;
+  if (auto ec = sync_file(target)) return tl::unexpected(DbError::sqlite(ec.message()));
+  return {};
+}
+
+}  // namespace
+
+std::string engine_path(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto full = std::filesystem::absolute(path, ec);
+  return ec ? path.native() : full.native();
+}
+
+tl::expected<Connection, DbError> open_connection(const std::filesystem::path& path) {
+  if (path.native().find('\0') != std::string::npos) {
+    return tl::unexpected(DbError::sqlite("path contains a zero byte"));
+  }
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(engine_path(path).c_str(), &raw, kOpenFlags, nullptr);
+  Connection conn(raw);
+  if (rc != SQLITE_OK) return tl::unexpected(engine_error(raw));
+  return conn;
+}
+
+tl::expected<void, DbError> apply_key(sqlite3* db, std::string_view key) {
+  if (key.empty()) return tl::unexpected(empty_key());
+  if (key.size() > static_cast<std::size_t>(INT32_MAX) ||
+      sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
+    return tl::unexpected(engine_error(db));
+  }
+  return keep_format_3(db, true);
+}
+
+}  // namespace detail
+
+Db::Db(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Db::Db(Db&&) noexcept = default;
+Db& Db::operator=(Db&&) noexcept = default;
+Db::~Db() = default;
+
+tl::expected<Db, DbError> Db::open_encrypted(const std::filesystem::path& path,
+                                             std::string_view key) {
+  if (key.empty()) return tl::unexpected(detail::empty_key());
+  auto conn = detail::open_connection(path);
+  if (!conn) return tl::unexpected(conn.error());
+  sqlite3* db = conn->get();
+  // Waits for a lock held elsewhere before the proof below, so a busy file is not taken for a
+  // wrong key.
+  sqlite3_busy_timeout(db, detail::kBusyTimeoutMs);
+  if (auto keyed = detail::apply_key(db, key); !keyed) return tl::unexpected(keyed.error());
+
+  auto proof = detail::Statement::prepare(db, "SELECT count(*) FROM sqlite_master")
+                   .and_then([](detail::Statement st) {
+                     return st.one([](const detail::Statement& s) { return s.i64(0); });
+                   });
+  if (!proof) {
+    if (detail::busy_code(db)) return tl::unexpected(proof.error());
+    return tl::unexpected(DbError::invalid("wrong key or not a Marlow database"));
+  }
+  return init(std::make_unique<Impl>(Impl{std::move(*conn)}));
+}
+
+tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
+  sqlite3* db = impl->conn.get();
+  if (auto r = detail::exec(db, "PRAGMA foreign_keys = ON"); !r) return tl::unexpected(r.error());
+  // The store works in whatever mode it has when WAL is refused.
+  (void)detail::exec(db, "PRAGMA journal_mode = WAL");
+  if (sqlite3_busy_timeout(db, detail::kBusyTimeoutMs) != SQLITE_OK) {
+    return tl::unexpected(detail::engine_error(db));
+  }
+  if (auto r = migrations::run(db); !r) return tl::unexpected(r.error());
+  return Db(std::move(impl));
+}
+
+bool Db::is_plain_file(const std::filesystem::path& path) {
+  static constexpr char kHeader[16] = "SQLite format 3";  // with its zero byte
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::array<char, 16> head{};
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  return in.gcount() == static_cast<std::streamsize>(head.size()) &&
+         std::memcmp(head.data(), kHeader, head.size()) == 0;
+}
+
+tl::expected<void, DbError> Db::encrypt_plain_file(const std::filesystem::path& path,
+                                                   std::string_view key) {
+  if (key.empty()) return tl::unexpected(detail::empty_key());
+  auto tmp = path;
+  tmp.replace_extension("db.enc-tmp");
+  detail::remove_quietly(tmp);
+
+  {
+    auto conn = detail::open_connection(path);
+    if (!conn) return tl::unexpected(conn.error());
+    sqlite3* db = conn->get();
+    // Committed changes may still sit in the log; it is deleted below, so it must be empty.
+    if (!detail::fold_log(db)) return tl::unexpected(detail::busy());
+    auto version = migrations::version(db);
+    if (!version) return tl::unexpected(version.error());
+    if (auto r = detail::keep_format_3(db, false); !r) return r;
+    if (auto r = detail::export_copy(db, "enc", tmp, key, *version); !r) {
+      conn->reset();
+      detail::remove_quietly(tmp);
+      return r;
+    }
+  }  // the plain connection closes here
+
+  const auto wal = detail::beside(path, "-wal");
+  std::error_code ec;
+  const auto wal_size = std::filesystem::file_size(wal, ec);
+  if (!ec && wal_size > 0) {
+    // Someone wrote after the log was folded in: deleting it now would lose that change.
+    detail::remove_quietly(tmp);
+    return tl::unexpected(detail::busy());
+  }
+  std::filesystem::remove(wal, ec);
+  std::filesystem::remove(detail::beside(path, "-shm"), ec);
+  // On failure the encrypted copy stays under its temporary name beside the untouched plain file.
+  if (auto failed = detail::rename_durably(tmp, path)) {
+    return tl::unexpected(DbError::invalid(failed.message()));
+  }
+  return {};
+}
+
+tl::expected<void, DbError> Db::snapshot_to(const std::filesystem::path& target) {
+  std::error_code ec;
+  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
+    return tl::unexpected(DbError::invalid(fmt::format("{} already exists", target.string())));
+  }
+  sqlite3* db = conn();
+  auto version = migrations::version(db);
+  if (!version) return tl::unexpected(version.error());
+
+  // A hidden name beside the target, appended piecewise (GCC 12 warns falsely on "." + name).
+  std::string hidden = ".";
+  hidden += target.filename().string();
+  hidden += ".tmp";
+  const auto tmp = target.parent_path() / hidden;
+  detail::remove_quietly(tmp);
+  if (auto r = detail::export_copy(db, "snap", tmp, std::nullopt, *version); !r) {
+    detail::remove_quietly(tmp);
+    return r;
+  }
+  if (auto failed = detail::rename_durably(tmp, target)) {
+    detail::remove_quietly(tmp);
+    return tl::unexpected(DbError::sqlite(failed.message()));
+  }
+  return {};
+}
+
+}  // namespace fin_db

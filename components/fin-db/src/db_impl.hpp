@@ -1,0 +1,44 @@
+// db_impl.hpp: what the store's own source files (and its tests and benchmarks) see of a `Db`:
+// its connection, and how a connection is opened and keyed.
+//
+// A later operation is a member of `Db` defined in its own source file, reaching the
+// connection as `conn()` and the statement layer of statement.hpp.
+#pragma once
+#include <filesystem>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "fin_db/db.hpp"
+#include "statement.hpp"
+
+namespace fin_db {
+
+struct Db::Impl {
+  detail::Connection conn;
+};
+
+inline sqlite3* Db::conn() const {
+  return impl_->conn.get();
+}
+
+namespace detail {
+
+// For tests and benchmarks that drive the connection with their own SQL.
+struct DbAccess {
+  static sqlite3* conn(const Db& db) { return db.conn(); }
+};
+
+// Opens or creates the database file with the read-write, create, URI and no-mutex flags, no key.
+[[nodiscard]] tl::expected<Connection, DbError> open_connection(const std::filesystem::path& path);
+
+// Applies the passphrase with sqlite3_key (never through SQL text) and keeps the file format of
+// SQLCipher 3 when the library is newer.
+[[nodiscard]] tl::expected<void, DbError> apply_key(sqlite3* db, std::string_view key);
+
+// The path's bytes as the engine takes them, made absolute so that the URI flag never reads a
+// name beginning "file:" as a URI. Invalid UTF-8 is kept: the engine names files by bytes.
+std::string engine_path(const std::filesystem::path& path);
+
+}  // namespace detail
+}  // namespace fin_db

@@ -1,0 +1,125 @@
+// history.cpp: reading and writing the change history of lines, its actor, and the stored text of
+// the fields an undo writes back. Most entries are written by the schema's triggers.
+#include <array>
+#include <string>
+
+#include "db_impl.hpp"
+#include "decimal.hpp"
+
+namespace fin_db {
+
+using detail::Statement;
+using history::HistoryRow;
+
+namespace {
+
+constexpr const char* kHistoryColumns =
+    "SELECT id, txn_id, at, field, before, after, who FROM txn_history ";
+
+HistoryRow history_row(const Statement& s) {
+  return HistoryRow{s.i64(0),      s.i64(1),      s.text(2), s.text(3),
+                    s.opt_text(4), s.opt_text(5), s.text(6)};
+}
+
+// The fields an undo may write back, with their column in txn; names outside this list never
+// reach SQL text.
+struct UndoField {
+  std::string_view field;
+  std::string_view column;
+  bool integer;
+};
+constexpr std::array<UndoField, 7> kUndoFields = {{
+    {"note", "note", false},
+    {"tags", "tags", false},
+    {"side", "side", false},
+    {"owner", "owner", false},
+    {"merchant", "merchant", false},
+    {"hidden", "hidden", true},
+    {"category", "category_id", true},
+}};
+
+const UndoField* undo_field(std::string_view field) {
+  for (const auto& f : kUndoFields) {
+    if (f.field == field) return &f;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+tl::expected<void, DbError> Db::add_history(std::int64_t txn_id, std::string_view field,
+                                            std::optional<std::string_view> before,
+                                            std::optional<std::string_view> after) {
+  return detail::run(conn(),
+                     "INSERT INTO txn_history(txn_id, at, field, before, after, who) VALUES (?1, "
+                     "datetime('now','localtime'), ?2, ?3, ?4, "
+                     "coalesce((SELECT who FROM history_actor WHERE k = 1), 'you'))",
+                     txn_id, field, before, after)
+      .map([](std::int64_t) {});
+}
+
+tl::expected<std::vector<HistoryRow>, DbError> Db::txn_history(std::int64_t txn_id) const {
+  auto st = Statement::prepare(conn(),
+                               std::string(kHistoryColumns) + "WHERE txn_id = ?1 ORDER BY id DESC");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<HistoryRow> rows;
+  auto walked = st->bind(txn_id).each([&](const Statement& s) { rows.push_back(history_row(s)); });
+  if (!walked) return tl::unexpected(walked.error());
+  return rows;
+}
+
+tl::expected<std::optional<HistoryRow>, DbError> Db::history_entry(std::int64_t entry_id) const {
+  auto st = Statement::prepare(conn(), std::string(kHistoryColumns) + "WHERE id = ?1");
+  if (!st) return tl::unexpected(st.error());
+  return st->bind(entry_id).first(history_row);
+}
+
+tl::expected<std::optional<std::string>, DbError> Db::history_actor() const {
+  return detail::query_text(conn(), "SELECT who FROM history_actor WHERE k = 1");
+}
+
+tl::expected<void, DbError> Db::set_history_actor(std::optional<std::string_view> who) {
+  sqlite3* db = conn();
+  if (!who) return detail::run(db, "DELETE FROM history_actor").map([](std::int64_t) {});
+  return detail::update_or_insert(db, "UPDATE history_actor SET who = ?1 WHERE k = 1",
+                                  "INSERT INTO history_actor(k, who) VALUES (1, ?1)", *who);
+}
+
+tl::expected<std::optional<std::string>, DbError> Db::category_name(
+    std::int64_t category_id) const {
+  return detail::query_text(conn(), "SELECT name FROM category WHERE id = ?1", category_id);
+}
+
+tl::expected<std::optional<std::string>, DbError> Db::txn_field_raw(std::int64_t txn_id,
+                                                                    std::string_view field) const {
+  const UndoField* f = undo_field(field);
+  if (f == nullptr) return std::optional<std::string>();
+  const std::string sql =
+      "SELECT CAST(" + std::string(f->column) + " AS TEXT) FROM txn WHERE id = ?1";
+  return detail::query_text(conn(), sql, txn_id);
+}
+
+tl::expected<void, DbError> Db::set_txn_field_raw(std::int64_t txn_id, std::string_view field,
+                                                  std::optional<std::string_view> value) {
+  const UndoField* f = undo_field(field);
+  if (f == nullptr) return tl::unexpected(DbError::invalid("That change can't be undone here."));
+  const std::string sql = "UPDATE txn SET " + std::string(f->column) + " = ?1 WHERE id = ?2";
+  sqlite3* db = conn();
+  auto written = [&]() -> tl::expected<std::int64_t, DbError> {
+    if (!f->integer) return detail::run(db, sql, value, txn_id);
+    // A text that is not a whole number is written as NULL.
+    const auto number = value ? detail::parse_i64(*value) : std::nullopt;
+    return detail::run(db, sql, number, txn_id);
+  }();
+  if (!written) return tl::unexpected(written.error());
+  return {};
+}
+
+tl::expected<std::uint64_t, DbError> Db::purge_orphan_history() {
+  return detail::run(conn(),
+                     "DELETE FROM txn_history WHERE txn_id NOT IN (SELECT id FROM txn) AND txn_id "
+                     "NOT IN (SELECT id FROM txn_trash)")
+      .map([](std::int64_t n) { return static_cast<std::uint64_t>(n); });
+}
+
+}  // namespace fin_db

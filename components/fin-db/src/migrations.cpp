@@ -1,0 +1,480 @@
+// migrations.cpp: the store's schema as 27 numbered scripts, and the driver that applies them.
+//
+// Script N brings a database from version N-1 to N. Scripts are never edited once released:
+// a change of the schema is a new script. The SQL keeps to the dialect of SQLite 3.15.
+//
+// Line and split-part ids are AUTOINCREMENT so that an id is never handed out twice: a reused id
+// would inherit the old line's history and clash with its entry in Recently deleted.
+#include "migrations.hpp"
+
+#include <array>
+#include <string>
+
+#include <fmt/format.h>
+
+namespace fin_db::migrations {
+namespace {
+
+// Capture time of the outbox, in milliseconds since 1970-01-01 UTC.
+#define FIN_DB_NOW_MS "CAST((julianday('now') - 2440587.5) * 86400000 AS INTEGER)"
+// The outbox triggers fire only while household sync captures and is not applying.
+#define FIN_DB_CAPTURING "(SELECT on_ = 1 AND applying = 0 FROM sync_state WHERE k = 1)"
+#define FIN_DB_ACTOR_OR(word) "coalesce((SELECT who FROM history_actor WHERE k = 1), '" word "')"
+#define FIN_DB_RANDOM_HEX32 "lower(hex(randomblob(16)))"
+
+// The household id of a line, from its own columns: the bank-feed id, else the dedupe key with its
+// leading local account id (or "manual") replaced by the account's household id, else random.
+#define FIN_DB_TXN_GID                                                                      \
+  "CASE WHEN external_id IS NOT NULL THEN 'x:' || external_id "                             \
+  "WHEN instr(dedupe_key, '|') > 0 THEN 'd:' || (SELECT a.gid FROM account a WHERE a.id = " \
+  "txn.account_id) || substr(dedupe_key, instr(dedupe_key, '|')) "                          \
+  "ELSE 't:' || " FIN_DB_RANDOM_HEX32 " END"
+
+// A history trigger for one recorded column of txn.
+#define FIN_DB_HISTORY_TRIGGER(field, column)                                               \
+  "CREATE TRIGGER txn_history_" field " AFTER UPDATE OF " column " ON txn WHEN OLD." column \
+  " IS NOT NEW." column                                                                     \
+  " BEGIN INSERT INTO txn_history(txn_id, at, field, before, after, who) "                  \
+  "VALUES (NEW.id, datetime('now','localtime'), '" field "', OLD." column ", NEW." column   \
+  ", " FIN_DB_ACTOR_OR("you") "); END;\n"
+
+// One outbox row per changed column, in the order of the trigger's column list.
+#define FIN_DB_CHANGED(tbl, field, column)                                                 \
+  "SELECT '" tbl "', NEW.id, NEW.gid, '" field "', 0, " FIN_DB_NOW_MS " WHERE OLD." column \
+  " IS NOT NEW." column
+
+// A capture trigger queueing one outbox row; `also` adds to its condition.
+#define FIN_DB_CAPTURE_IF(name, event, also, tbl, rid, gid, field, del)                            \
+  "CREATE TRIGGER " name " " event " WHEN " FIN_DB_CAPTURING also                                  \
+  " BEGIN INSERT INTO sync_outbox(tbl, rid, gid, field, del, ms) VALUES ('" tbl "', " rid ", " gid \
+  ", '" field "', " del ", " FIN_DB_NOW_MS "); END;\n"
+#define FIN_DB_CAPTURE(name, event, tbl, rid, gid, field, del) \
+  FIN_DB_CAPTURE_IF(name, event, "", tbl, rid, gid, field, del)
+// The head of an update trigger whose rows follow as FIN_DB_CHANGED selects.
+#define FIN_DB_CAPTURE_CHANGES(name, event)                  \
+  "CREATE TRIGGER " name " " event " WHEN " FIN_DB_CAPTURING \
+  " BEGIN INSERT INTO sync_outbox(tbl, rid, gid, field, del, ms) "
+// The setting's key is one that household sync carries.
+#define FIN_DB_LISTED(row) \
+  " AND EXISTS (SELECT 1 FROM sync_setting_key s WHERE s.key = " row ".key)"
+
+// clang-format off
+constexpr std::array<const char*, latest> kScripts = {
+    // 1: accounts, categories and lines.
+    R"(
+CREATE TABLE account (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('checking','savings','credit','investment','retirement','loan','property','other')),
+  institution TEXT,
+  last4 TEXT,
+  closed INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE category (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  parent INTEGER REFERENCES category(id),
+  kind TEXT NOT NULL CHECK (kind IN ('income','expense','transfer'))
+);
+CREATE TABLE txn (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id INTEGER NOT NULL REFERENCES account(id) ON DELETE CASCADE,
+  day TEXT NOT NULL,
+  week_key TEXT NOT NULL,
+  month_key TEXT NOT NULL,
+  quarter_key TEXT NOT NULL,
+  year_key TEXT NOT NULL,
+  cents INTEGER NOT NULL,
+  payee TEXT NOT NULL DEFAULT '',
+  memo TEXT NOT NULL DEFAULT '',
+  category_id INTEGER REFERENCES category(id),
+  stream TEXT,
+  dedupe_key TEXT UNIQUE
+);
+CREATE INDEX txn_day ON txn(day);
+CREATE INDEX txn_week ON txn(week_key);
+CREATE INDEX txn_month ON txn(month_key);
+CREATE INDEX txn_quarter ON txn(quarter_key);
+CREATE INDEX txn_year ON txn(year_key);
+CREATE INDEX txn_account ON txn(account_id, day);
+)",
+    // 2
+    R"(
+CREATE TABLE person (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  birth_date TEXT NOT NULL,
+  dependent INTEGER NOT NULL DEFAULT 0
+);
+)",
+    // 3
+    R"(
+CREATE TABLE setting (
+  key TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+)",
+    // 4
+    R"(
+ALTER TABLE account ADD COLUMN opening_cents INTEGER NOT NULL DEFAULT 0;
+)",
+    // 5
+    R"(
+CREATE TABLE document (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  year INTEGER,
+  added TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  fields TEXT NOT NULL DEFAULT '[]',
+  body TEXT NOT NULL DEFAULT '',
+  content BLOB NOT NULL
+);
+)",
+    // 6: the bank feed.
+    R"(
+ALTER TABLE txn ADD COLUMN external_id TEXT;
+ALTER TABLE txn ADD COLUMN pending INTEGER NOT NULL DEFAULT 0;
+CREATE UNIQUE INDEX txn_external ON txn(external_id) WHERE external_id IS NOT NULL;
+CREATE TABLE bank_account (
+  bank_account_id TEXT PRIMARY KEY,
+  item_id TEXT NOT NULL,
+  account_id INTEGER NOT NULL REFERENCES account(id) ON DELETE CASCADE
+);
+)",
+    // 7
+    R"(
+ALTER TABLE txn ADD COLUMN note TEXT NOT NULL DEFAULT '';
+ALTER TABLE txn ADD COLUMN tags TEXT NOT NULL DEFAULT '';
+)",
+    // 8
+    R"(
+CREATE TABLE split (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  txn_id INTEGER NOT NULL REFERENCES txn(id) ON DELETE CASCADE,
+  category_id INTEGER NOT NULL REFERENCES category(id),
+  cents INTEGER NOT NULL
+);
+CREATE INDEX split_txn ON split(txn_id);
+)",
+    // 9
+    R"(
+CREATE TABLE receipt_link (
+  document_id INTEGER PRIMARY KEY REFERENCES document(id) ON DELETE CASCADE,
+  txn_id INTEGER NOT NULL REFERENCES txn(id) ON DELETE CASCADE
+);
+CREATE INDEX receipt_link_txn ON receipt_link(txn_id);
+)",
+    // 10
+    R"(
+ALTER TABLE txn ADD COLUMN netted INTEGER NOT NULL DEFAULT 0;
+)",
+    // 11
+    R"(
+CREATE TABLE bank_reconciled (
+  external_id TEXT PRIMARY KEY,
+  account_id INTEGER NOT NULL REFERENCES account(id) ON DELETE CASCADE
+);
+)",
+    // 12: import spans, seeded from the statement lines already there.
+    R"(
+CREATE TABLE import_span (
+  id INTEGER PRIMARY KEY,
+  account_id INTEGER NOT NULL REFERENCES account(id) ON DELETE CASCADE,
+  first_day TEXT NOT NULL,
+  last_day TEXT NOT NULL
+);
+CREATE INDEX import_span_account ON import_span(account_id);
+INSERT INTO import_span(account_id, first_day, last_day)
+  SELECT account_id, min(day), max(day) FROM txn WHERE external_id IS NULL GROUP BY account_id;
+)",
+    // 13
+    R"(
+ALTER TABLE account ADD COLUMN amounts_reversed INTEGER;
+)",
+    // 14
+    R"(
+ALTER TABLE txn ADD COLUMN refund INTEGER NOT NULL DEFAULT 0;
+)",
+    // 15: sides of the books.
+    R"(
+ALTER TABLE account ADD COLUMN side TEXT NOT NULL DEFAULT 'personal' CHECK (side IN ('personal','business'));
+ALTER TABLE txn ADD COLUMN side TEXT CHECK (side IS NULL OR side IN ('personal','business'));
+ALTER TABLE split ADD COLUMN side TEXT CHECK (side IS NULL OR side IN ('personal','business'));
+)",
+    // 16
+    R"(
+ALTER TABLE account ADD COLUMN owner TEXT;
+ALTER TABLE txn ADD COLUMN owner TEXT;
+ALTER TABLE split ADD COLUMN owner TEXT;
+)",
+    // 17
+    R"(
+ALTER TABLE txn ADD COLUMN side_by TEXT CHECK (side_by IS NULL OR side_by IN ('rule','refund'));
+)",
+    // 18
+    R"(
+ALTER TABLE txn ADD COLUMN absorbed_bank INTEGER NOT NULL DEFAULT 0;
+)",
+    // 19
+    R"(
+ALTER TABLE txn ADD COLUMN merchant TEXT;
+ALTER TABLE txn ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0;
+)",
+    // 20: Recently deleted, and the guard that keeps its lines from coming back by import.
+    R"(
+CREATE TABLE txn_trash (
+  id INTEGER PRIMARY KEY,
+  deleted_at TEXT NOT NULL,
+  row_json TEXT NOT NULL,
+  splits_json TEXT NOT NULL DEFAULT '[]',
+  links_json TEXT NOT NULL DEFAULT '[]',
+  dedupe_key TEXT,
+  external_id TEXT
+);
+CREATE INDEX txn_trash_dedupe ON txn_trash(dedupe_key);
+CREATE INDEX txn_trash_external ON txn_trash(external_id);
+CREATE TRIGGER txn_trash_keeps_deleted BEFORE INSERT ON txn
+WHEN (NEW.dedupe_key IS NOT NULL AND EXISTS (SELECT 1 FROM txn_trash WHERE dedupe_key = NEW.dedupe_key))
+  OR (NEW.external_id IS NOT NULL AND EXISTS (SELECT 1 FROM txn_trash WHERE external_id = NEW.external_id))
+BEGIN
+  SELECT RAISE(IGNORE);
+END;
+)",
+    // 21: change history and its actor.
+    R"(
+CREATE TABLE history_actor (
+  k INTEGER PRIMARY KEY CHECK (k = 1),
+  who TEXT NOT NULL
+);
+CREATE TABLE txn_history (
+  id INTEGER PRIMARY KEY,
+  txn_id INTEGER NOT NULL,
+  at TEXT NOT NULL,
+  field TEXT NOT NULL,
+  before TEXT,
+  after TEXT,
+  who TEXT NOT NULL
+);
+CREATE INDEX txn_history_txn ON txn_history(txn_id, id);
+CREATE TRIGGER txn_history_added AFTER INSERT ON txn
+BEGIN
+  INSERT INTO txn_history(txn_id, at, field, before, after, who)
+  VALUES (NEW.id, datetime('now','localtime'), 'added', NULL, NULL, )" FIN_DB_ACTOR_OR("import") R"();
+END;
+)"
+    FIN_DB_HISTORY_TRIGGER("category", "category_id")
+    FIN_DB_HISTORY_TRIGGER("hidden", "hidden")
+    FIN_DB_HISTORY_TRIGGER("note", "note")
+    FIN_DB_HISTORY_TRIGGER("tags", "tags")
+    FIN_DB_HISTORY_TRIGGER("merchant", "merchant")
+    FIN_DB_HISTORY_TRIGGER("side", "side")
+    FIN_DB_HISTORY_TRIGGER("owner", "owner"),
+    // 22: household ids, backfilled before the unique indexes and the triggers exist; accounts
+    // first, so that the 'd:' ids of lines can use them.
+    R"(
+ALTER TABLE account ADD COLUMN gid TEXT;
+ALTER TABLE txn ADD COLUMN gid TEXT;
+ALTER TABLE split ADD COLUMN gid TEXT;
+ALTER TABLE document ADD COLUMN gid TEXT;
+UPDATE account SET gid = 'a:' || )" FIN_DB_RANDOM_HEX32 R"(;
+UPDATE txn SET gid = )" FIN_DB_TXN_GID R"(;
+UPDATE split SET gid = 's:' || )" FIN_DB_RANDOM_HEX32 R"(;
+UPDATE document SET gid = 'f:' || )" FIN_DB_RANDOM_HEX32 R"(;
+CREATE UNIQUE INDEX account_gid ON account(gid);
+CREATE UNIQUE INDEX txn_gid ON txn(gid);
+CREATE UNIQUE INDEX split_gid ON split(gid);
+CREATE UNIQUE INDEX document_gid ON document(gid);
+CREATE TRIGGER account_gid_new AFTER INSERT ON account WHEN NEW.gid IS NULL
+BEGIN
+  UPDATE account SET gid = 'a:' || )" FIN_DB_RANDOM_HEX32 R"( WHERE id = NEW.id;
+END;
+CREATE TRIGGER txn_gid_new AFTER INSERT ON txn WHEN NEW.gid IS NULL
+BEGIN
+  UPDATE txn SET gid = )" FIN_DB_TXN_GID R"( WHERE id = NEW.id;
+END;
+CREATE TRIGGER split_gid_new AFTER INSERT ON split WHEN NEW.gid IS NULL
+BEGIN
+  UPDATE split SET gid = 's:' || )" FIN_DB_RANDOM_HEX32 R"( WHERE id = NEW.id;
+END;
+CREATE TRIGGER document_gid_new AFTER INSERT ON document WHEN NEW.gid IS NULL
+BEGIN
+  UPDATE document SET gid = 'f:' || )" FIN_DB_RANDOM_HEX32 R"( WHERE id = NEW.id;
+END;
+)",
+    // 23
+    R"(
+ALTER TABLE account ADD COLUMN visibility TEXT NOT NULL DEFAULT 'shared' CHECK (visibility IN ('shared','balance','private'));
+ALTER TABLE txn ADD COLUMN private INTEGER NOT NULL DEFAULT 0;
+)",
+    // 24: the change outbox and the capture triggers of rows.
+    R"(
+CREATE TABLE sync_state (
+  k INTEGER PRIMARY KEY CHECK (k = 1),
+  on_ INTEGER NOT NULL DEFAULT 0,
+  applying INTEGER NOT NULL DEFAULT 0
+);
+INSERT INTO sync_state(k, on_, applying) VALUES (1, 0, 0);
+CREATE TABLE sync_outbox (
+  seq INTEGER PRIMARY KEY AUTOINCREMENT,
+  tbl TEXT NOT NULL,
+  rid INTEGER,
+  gid TEXT,
+  field TEXT NOT NULL,
+  del INTEGER NOT NULL DEFAULT 0,
+  ms INTEGER NOT NULL
+);
+)"
+    FIN_DB_CAPTURE("sync_account_ins", "AFTER INSERT ON account", "account", "NEW.id", "NULL", "*", "0")
+    FIN_DB_CAPTURE_CHANGES("sync_account_upd", "AFTER UPDATE OF name, kind, institution, last4, closed, opening_cents, amounts_reversed, side, owner, visibility ON account")
+      FIN_DB_CHANGED("account", "name", "name")
+      " UNION ALL " FIN_DB_CHANGED("account", "kind", "kind")
+      " UNION ALL " FIN_DB_CHANGED("account", "institution", "institution")
+      " UNION ALL " FIN_DB_CHANGED("account", "last4", "last4")
+      " UNION ALL " FIN_DB_CHANGED("account", "closed", "closed")
+      " UNION ALL " FIN_DB_CHANGED("account", "opening_cents", "opening_cents")
+      " UNION ALL " FIN_DB_CHANGED("account", "amounts_reversed", "amounts_reversed")
+      " UNION ALL " FIN_DB_CHANGED("account", "side", "side")
+      " UNION ALL " FIN_DB_CHANGED("account", "owner", "owner")
+      " UNION ALL " FIN_DB_CHANGED("account", "visibility", "visibility")
+      "; END;\n"
+    FIN_DB_CAPTURE("sync_account_del", "AFTER DELETE ON account", "account", "OLD.id", "OLD.gid", "", "1")
+    FIN_DB_CAPTURE("sync_txn_ins", "AFTER INSERT ON txn", "txn", "NEW.id", "NULL", "*", "0")
+    FIN_DB_CAPTURE_CHANGES("sync_txn_upd", "AFTER UPDATE OF account_id, day, cents, payee, memo, category_id, stream, pending, note, tags, side, owner, side_by, merchant, hidden, private, external_id ON txn")
+      FIN_DB_CHANGED("txn", "account", "account_id")
+      " UNION ALL " FIN_DB_CHANGED("txn", "day", "day")
+      " UNION ALL " FIN_DB_CHANGED("txn", "cents", "cents")
+      " UNION ALL " FIN_DB_CHANGED("txn", "payee", "payee")
+      " UNION ALL " FIN_DB_CHANGED("txn", "memo", "memo")
+      " UNION ALL " FIN_DB_CHANGED("txn", "category", "category_id")
+      " UNION ALL " FIN_DB_CHANGED("txn", "stream", "stream")
+      " UNION ALL " FIN_DB_CHANGED("txn", "pending", "pending")
+      " UNION ALL " FIN_DB_CHANGED("txn", "note", "note")
+      " UNION ALL " FIN_DB_CHANGED("txn", "tags", "tags")
+      " UNION ALL " FIN_DB_CHANGED("txn", "side", "side")
+      " UNION ALL " FIN_DB_CHANGED("txn", "owner", "owner")
+      " UNION ALL " FIN_DB_CHANGED("txn", "side_by", "side_by")
+      " UNION ALL " FIN_DB_CHANGED("txn", "merchant", "merchant")
+      " UNION ALL " FIN_DB_CHANGED("txn", "hidden", "hidden")
+      " UNION ALL " FIN_DB_CHANGED("txn", "private", "private")
+      " UNION ALL " FIN_DB_CHANGED("txn", "external_id", "external_id")
+      "; END;\n"
+    FIN_DB_CAPTURE("sync_txn_del", "AFTER DELETE ON txn", "txn", "OLD.id", "OLD.gid", "", "1")
+    FIN_DB_CAPTURE("sync_document_ins", "AFTER INSERT ON document", "document", "NEW.id", "NULL", "*", "0")
+    FIN_DB_CAPTURE_CHANGES("sync_document_upd", "AFTER UPDATE OF name, kind, year, added, fields ON document")
+      FIN_DB_CHANGED("document", "name", "name")
+      " UNION ALL " FIN_DB_CHANGED("document", "kind", "kind")
+      " UNION ALL " FIN_DB_CHANGED("document", "year", "year")
+      " UNION ALL " FIN_DB_CHANGED("document", "added", "added")
+      " UNION ALL " FIN_DB_CHANGED("document", "fields", "fields")
+      "; END;\n"
+    FIN_DB_CAPTURE("sync_document_del", "AFTER DELETE ON document", "document", "OLD.id", "OLD.gid", "", "1")
+    // A split part travels as its line's field 'splits'; its own gid is not watched, so the gid
+    // trigger's update does not queue every new part twice.
+    FIN_DB_CAPTURE("sync_split_insert", "AFTER INSERT ON split", "txn", "NEW.txn_id", "NULL", "splits", "0")
+    FIN_DB_CAPTURE("sync_split_update", "AFTER UPDATE OF txn_id, category_id, cents, side, owner ON split", "txn", "NEW.txn_id", "NULL", "splits", "0")
+    FIN_DB_CAPTURE("sync_split_delete", "AFTER DELETE ON split", "txn", "OLD.txn_id", "NULL", "splits", "0")
+    // A receipt link travels as its document's field 'txn'.
+    FIN_DB_CAPTURE("sync_receipt_insert", "AFTER INSERT ON receipt_link", "document", "NEW.document_id", "NULL", "txn", "0")
+    FIN_DB_CAPTURE("sync_receipt_update", "AFTER UPDATE ON receipt_link", "document", "NEW.document_id", "NULL", "txn", "0")
+    FIN_DB_CAPTURE("sync_receipt_delete", "AFTER DELETE ON receipt_link", "document", "OLD.document_id", "NULL", "txn", "0"),
+    // 25: what household sync remembers of its exchanges.
+    R"(
+CREATE TABLE sync_field (
+  tbl TEXT NOT NULL,
+  gid TEXT NOT NULL,
+  field TEXT NOT NULL,
+  at TEXT NOT NULL,
+  value TEXT NOT NULL DEFAULT 'null',
+  PRIMARY KEY (tbl, gid, field)
+);
+CREATE TABLE sync_tomb (
+  tbl TEXT NOT NULL,
+  gid TEXT NOT NULL,
+  at TEXT NOT NULL,
+  PRIMARY KEY (tbl, gid)
+);
+CREATE TABLE sync_conflict (
+  id INTEGER PRIMARY KEY,
+  tbl TEXT NOT NULL,
+  gid TEXT NOT NULL,
+  field TEXT NOT NULL,
+  kept TEXT NOT NULL,
+  lost TEXT NOT NULL,
+  lost_at TEXT NOT NULL,
+  at TEXT NOT NULL,
+  settled INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE sync_cursor (
+  device TEXT PRIMARY KEY,
+  seq INTEGER NOT NULL
+);
+)",
+    // 26: the settings household sync carries, and their capture.
+    R"(
+CREATE TABLE sync_setting_key (
+  key TEXT PRIMARY KEY
+);
+)"
+    FIN_DB_CAPTURE_IF("sync_setting_ins", "AFTER INSERT ON setting", FIN_DB_LISTED("NEW"), "setting", "NULL", "NEW.key", "*", "0")
+    FIN_DB_CAPTURE_IF("sync_setting_upd", "AFTER UPDATE OF value ON setting", FIN_DB_LISTED("NEW") " AND NEW.value IS NOT OLD.value", "setting", "NULL", "NEW.key", "*", "0")
+    FIN_DB_CAPTURE_IF("sync_setting_del", "AFTER DELETE ON setting", FIN_DB_LISTED("OLD"), "setting", "NULL", "OLD.key", "*", "0"),
+    // 27: rows created from a partner's change.
+    R"(
+CREATE TABLE sync_origin (
+  tbl TEXT NOT NULL,
+  gid TEXT NOT NULL,
+  PRIMARY KEY (tbl, gid)
+);
+)",
+};
+// clang-format on
+
+#undef FIN_DB_NOW_MS
+#undef FIN_DB_CAPTURING
+#undef FIN_DB_ACTOR_OR
+#undef FIN_DB_RANDOM_HEX32
+#undef FIN_DB_TXN_GID
+#undef FIN_DB_HISTORY_TRIGGER
+#undef FIN_DB_CHANGED
+#undef FIN_DB_CAPTURE_IF
+#undef FIN_DB_CAPTURE
+#undef FIN_DB_CAPTURE_CHANGES
+#undef FIN_DB_LISTED
+
+}  // namespace
+
+tl::expected<int, DbError> version(sqlite3* db, const char* schema) {
+  auto v = detail::query_i64(db, fmt::format("PRAGMA {}.user_version", schema));
+  if (!v) return tl::unexpected(v.error());
+  if (!*v) return tl::unexpected(detail::no_rows());
+  return static_cast<int>(**v);
+}
+
+tl::expected<void, DbError> run_to(sqlite3* db, int target) {
+  auto current = version(db);
+  if (!current) return tl::unexpected(current.error());
+  const int v = *current;
+  if (v > latest) {
+    return tl::unexpected(DbError::invalid(
+        fmt::format("This data was saved by a newer version of Marlow (database version {}; this "
+                    "copy reads up to {}). Update Marlow to open it.",
+                    v, latest)));
+  }
+  for (int script = v < 0 ? 1 : v + 1; script <= target && script <= latest; ++script) {
+    auto tx = detail::Transaction::begin(db);
+    if (!tx) return tl::unexpected(tx.error());
+    if (auto r = detail::exec(db, kScripts[static_cast<std::size_t>(script - 1)]); !r) return r;
+    const std::string set_version = fmt::format("PRAGMA user_version = {}", script);
+    if (auto r = detail::exec(db, set_version.c_str()); !r) return r;
+    if (auto r = tx->commit(); !r) return r;
+  }
+  return {};
+}
+
+tl::expected<void, DbError> run(sqlite3* db) {
+  return run_to(db, latest);
+}
+
+}  // namespace fin_db::migrations

@@ -1,0 +1,252 @@
+// statement.hpp: the store's private layer over the engine, shared by every source file of
+// fin-db: the owned connection, prepared statements with positional binding and typed column
+// reads, fixed batches, and transactions that roll back unless committed. Every engine failure
+// becomes DbError::sqlite carrying the engine's text. Nothing here logs SQL or bound values.
+#pragma once
+#include <sqlcipher/sqlite3.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "fin_db/db_error.hpp"
+
+namespace fin_db::detail {
+
+struct CloseDb {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseDb>;
+
+// The connection's latest error.
+DbError engine_error(sqlite3* db);
+// A query that must give one row gave none.
+DbError no_rows();
+
+// Bytes bound as a BLOB (a std::string_view binds as TEXT).
+struct Blob {
+  std::string_view bytes;
+};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// One prepared statement. Parameters are bound all at once, in order, as ?1, ?2, ...; text and
+// bytes are copied, so temporaries may be passed. A statement is reset after it finishes, so it
+// can be bound and run again (prepare once, run in a loop).
+class Statement {
+ public:
+  [[nodiscard]] static tl::expected<Statement, DbError> prepare(sqlite3* db, std::string_view sql);
+
+  // Binds every parameter: integers (bool as 0/1), doubles, texts, Blob, std::nullopt or an
+  // optional of those (none binds NULL). A count that differs from the statement's parameter
+  // count, or a failed bind, is reported by the next step.
+  template <class... Args>
+  Statement& bind(const Args&... args) {
+    sqlite3_reset(stmt_.get());
+    sqlite3_clear_bindings(stmt_.get());
+    pending_.reset();
+    const int wanted = sqlite3_bind_parameter_count(stmt_.get());
+    if (static_cast<int>(sizeof...(Args)) != wanted) {
+      pending_ = DbError::sqlite("wrong number of parameters: " + std::to_string(sizeof...(Args)) +
+                                 " given, " + std::to_string(wanted) + " needed");
+      return *this;
+    }
+    [[maybe_unused]] int index = 0;
+    (bind_one(++index, args), ...);
+    return *this;
+  }
+
+  // Advances to the next row: true when a row is ready, false when the statement is done.
+  [[nodiscard]] tl::expected<bool, DbError> step();
+  // Runs a statement for its effect and answers the number of rows it changed. A row coming
+  // back is an error of the statement layer.
+  [[nodiscard]] tl::expected<std::int64_t, DbError> run();
+
+  // Calls `read(*this)` for every row; `read` returns void or tl::expected<void, DbError>,
+  // whose error stops the walk.
+  template <class F>
+  [[nodiscard]] tl::expected<void, DbError> each(F&& read) {
+    for (;;) {
+      auto more = step();
+      if (!more) return tl::unexpected(more.error());
+      if (!*more) return {};
+      if constexpr (std::is_void_v<std::invoke_result_t<F&, const Statement&>>) {
+        read(std::as_const(*this));
+      } else {
+        if (auto r = read(std::as_const(*this)); !r) {
+          sqlite3_reset(stmt_.get());
+          return tl::unexpected(r.error());
+        }
+      }
+    }
+  }
+
+  // The first row read by `read(*this)`, or none when there is no row.
+  template <class F>
+  [[nodiscard]] auto first(F&& read)
+      -> tl::expected<std::optional<std::invoke_result_t<F&, const Statement&>>, DbError> {
+    using T = std::invoke_result_t<F&, const Statement&>;
+    auto row = step();
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return std::optional<T>();
+    std::optional<T> value(read(std::as_const(*this)));
+    sqlite3_reset(stmt_.get());
+    return value;
+  }
+
+  // The first row, which must exist (else no_rows()).
+  template <class F>
+  [[nodiscard]] auto one(F&& read)
+      -> tl::expected<std::invoke_result_t<F&, const Statement&>, DbError> {
+    auto row = first(std::forward<F>(read));
+    if (!row) return tl::unexpected(row.error());
+    if (!*row) return tl::unexpected(no_rows());
+    return std::move(**row);
+  }
+
+  // Column readers of the current row, counted from 0.
+  bool is_null(int col) const { return sqlite3_column_type(stmt_.get(), col) == SQLITE_NULL; }
+  int type(int col) const { return sqlite3_column_type(stmt_.get(), col); }
+  int columns() const { return sqlite3_column_count(stmt_.get()); }
+  std::string name(int col) const;
+  std::int64_t i64(int col) const { return sqlite3_column_int64(stmt_.get(), col); }
+  double f64(int col) const { return sqlite3_column_double(stmt_.get(), col); }
+  std::string text(int col) const;
+  std::string bytes(int col) const;  // a BLOB's bytes
+  std::optional<std::int64_t> opt_i64(int col) const;
+  std::optional<std::string> opt_text(int col) const;
+
+  sqlite3_stmt* get() const { return stmt_.get(); }
+
+ private:
+  struct Finalize {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+  };
+  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+
+  template <class T>
+  void bind_one(int index, const T& value) {
+    if constexpr (std::is_same_v<T, std::nullopt_t>) {
+      check_bind(sqlite3_bind_null(stmt_.get(), index));
+    } else if constexpr (IsOptional<T>::value) {
+      if (value) {
+        bind_one(index, *value);
+      } else {
+        check_bind(sqlite3_bind_null(stmt_.get(), index));
+      }
+    } else if constexpr (std::is_same_v<T, Blob>) {
+      bind_blob(index, value.bytes);
+    } else if constexpr (std::is_integral_v<T>) {
+      check_bind(sqlite3_bind_int64(stmt_.get(), index, static_cast<sqlite3_int64>(value)));
+    } else if constexpr (std::is_floating_point_v<T>) {
+      check_bind(sqlite3_bind_double(stmt_.get(), index, static_cast<double>(value)));
+    } else {
+      static_assert(std::is_convertible_v<const T&, std::string_view>, "unbindable type");
+      bind_text(index, std::string_view(value));
+    }
+  }
+  void bind_text(int index, std::string_view text);
+  void bind_blob(int index, std::string_view bytes);
+  void check_bind(int rc);
+
+  sqlite3* db_;
+  std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
+  std::optional<DbError> pending_;  // a binding error, reported by the next step
+};
+
+// Runs fixed SQL text of one or more statements, ignoring any rows. The text takes no
+// parameters: it must never hold a value from outside the store's code.
+[[nodiscard]] tl::expected<void, DbError> exec(sqlite3* db, const char* sql);
+
+// One transaction on the connection: "BEGIN DEFERRED", or a savepoint when the connection is
+// already inside one, so operations compose. The destructor rolls back unless commit()
+// succeeded; a failing rollback is not reported.
+class Transaction {
+ public:
+  [[nodiscard]] static tl::expected<Transaction, DbError> begin(sqlite3* db);
+  [[nodiscard]] tl::expected<void, DbError> commit();
+
+  Transaction(Transaction&& other) noexcept
+      : db_(std::exchange(other.db_, nullptr)), nested_(other.nested_) {}
+  Transaction& operator=(Transaction&&) = delete;
+  ~Transaction();
+
+ private:
+  Transaction(sqlite3* db, bool nested) : db_(db), nested_(nested) {}
+  sqlite3* db_;  // null once committed or moved from
+  bool nested_;
+};
+
+// The dialect's upsert: runs `update_sql`, and `insert_sql` when the update changed no row,
+// both with the same parameters, in one transaction. Fires the same triggers as an upsert would.
+template <class... Args>
+[[nodiscard]] tl::expected<void, DbError> update_or_insert(sqlite3* db, std::string_view update_sql,
+                                                           std::string_view insert_sql,
+                                                           const Args&... args) {
+  auto tx = Transaction::begin(db);
+  if (!tx) return tl::unexpected(tx.error());
+  auto update = Statement::prepare(db, update_sql);
+  if (!update) return tl::unexpected(update.error());
+  auto changed = update->bind(args...).run();
+  if (!changed) return tl::unexpected(changed.error());
+  if (*changed == 0) {
+    auto insert = Statement::prepare(db, insert_sql);
+    if (!insert) return tl::unexpected(insert.error());
+    if (auto added = insert->bind(args...).run(); !added) return tl::unexpected(added.error());
+  }
+  return tx->commit();
+}
+
+// Prepares `sql`, binds `args` and runs it for its effect; the number of rows changed.
+template <class... Args>
+[[nodiscard]] tl::expected<std::int64_t, DbError> run(sqlite3* db, std::string_view sql,
+                                                      const Args&... args) {
+  auto st = Statement::prepare(db, sql);
+  if (!st) return tl::unexpected(st.error());
+  return st->bind(args...).run();
+}
+
+// Prepares `sql`, binds `args` and answers the first column of the first row as T (std::string
+// or std::int64_t); none when there is no row or the value is NULL.
+template <class T, class... Args>
+[[nodiscard]] tl::expected<std::optional<T>, DbError> query_value(sqlite3* db, std::string_view sql,
+                                                                  const Args&... args) {
+  static_assert(std::is_same_v<T, std::string> || std::is_same_v<T, std::int64_t>);
+  auto st = Statement::prepare(db, sql);
+  if (!st) return tl::unexpected(st.error());
+  auto row = st->bind(args...).first([](const Statement& s) {
+    if constexpr (std::is_same_v<T, std::string>) {
+      return s.opt_text(0);
+    } else {
+      return s.opt_i64(0);
+    }
+  });
+  if (!row) return tl::unexpected(row.error());
+  return row->value_or(std::nullopt);
+}
+
+template <class... Args>
+[[nodiscard]] tl::expected<std::optional<std::string>, DbError> query_text(sqlite3* db,
+                                                                           std::string_view sql,
+                                                                           const Args&... args) {
+  return query_value<std::string>(db, sql, args...);
+}
+
+template <class... Args>
+[[nodiscard]] tl::expected<std::optional<std::int64_t>, DbError> query_i64(sqlite3* db,
+                                                                           std::string_view sql,
+                                                                           const Args&... args) {
+  return query_value<std::int64_t>(db, sql, args...);
+}
+
+}  // namespace fin_db::detail

@@ -1,0 +1,153 @@
+// Reading and writing change history, its actor, and the raw field texts behind undo.
+#include <gtest/gtest.h>
+
+#include "decimal.hpp"
+#include "store_fixture.hpp"
+
+namespace fin_db::testing {
+namespace {
+
+class HistoryTest : public StoreTest {
+ protected:
+  void SetUp() override {
+    StoreTest::SetUp();
+    sql("INSERT INTO category(id, name, kind) VALUES (12, 'Food', 'expense')");
+    id = line(account(), "k");
+  }
+  std::string raw_field(std::int64_t txn, std::string_view field) {
+    auto v = db->txn_field_raw(txn, field);
+    if (!v) return v.error().text();
+    return v->value_or("(absent)");
+  }
+  std::int64_t id = 0;
+};
+
+TEST_F(HistoryTest, EntriesNewestFirstWithTheirActor) {
+  ASSERT_TRUE(db->add_history(id, "split", std::nullopt, "Food -4.50"));
+  ASSERT_TRUE(db->set_history_actor("rule"));
+  ASSERT_TRUE(db->set_history_actor("partner"));  // replaces, never a second row
+  ASSERT_TRUE(db->add_history(id, "split", "Food -4.50", std::nullopt));
+  EXPECT_EQ(db->history_actor().value(), "partner");
+  ASSERT_TRUE(db->set_history_actor(std::nullopt));
+  EXPECT_EQ(db->history_actor().value(), std::nullopt);
+
+  auto entries = db->txn_history(id);
+  ASSERT_TRUE(entries) << entries.error().text();
+  std::string seen;
+  for (const auto& e : *entries) {
+    seen += e.field + "|" + e.before.value_or("NULL") + "|" + e.after.value_or("NULL") + "|" +
+            e.who + "\n";
+  }
+  EXPECT_EQ(seen,
+            "split|Food -4.50|NULL|partner\nsplit|NULL|Food -4.50|you\nadded|NULL|NULL|import\n");
+  EXPECT_TRUE(db->txn_history(id + 1).value().empty());
+
+  const auto newest = entries->front();
+  EXPECT_EQ(db->history_entry(newest.id).value(), newest);
+  EXPECT_EQ(db->history_entry(newest.id + 100).value(), std::nullopt);
+  EXPECT_EQ(db->category_name(12).value(), "Food");
+  EXPECT_EQ(db->category_name(13).value(), std::nullopt);
+}
+
+TEST_F(HistoryTest, RawFieldTexts) {
+  sql(("UPDATE txn SET hidden = 1, note = 'n', merchant = NULL WHERE id = " + std::to_string(id))
+          .c_str());
+  const auto other = line(account("Other"), "k2");
+  sql(("UPDATE txn SET category_id = 12, side = 'business' WHERE id = " + std::to_string(other))
+          .c_str());
+  const struct {
+    std::int64_t txn;
+    const char* field;
+    const char* want;
+  } cases[] = {
+      {id, "hidden", "1"},
+      {other, "hidden", "0"},
+      {id, "category", "(absent)"},
+      {other, "category", "12"},
+      {id, "note", "n"},
+      {id, "tags", ""},
+      {id, "merchant", "(absent)"},
+      {other, "side", "business"},
+      {id, "owner", "(absent)"},
+      {id, "payee", "(absent)"},
+      {id, "category_id", "(absent)"},
+      {999, "note", "(absent)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.txn) + " " + c.field);
+    EXPECT_EQ(raw_field(c.txn, c.field), c.want);
+  }
+}
+
+TEST_F(HistoryTest, WritingRawFieldsBack) {
+  const struct {
+    const char* field;
+    std::optional<std::string_view> value;
+    const char* result;
+    const char* stored;  // the field's raw text afterwards
+  } cases[] = {
+      {"category", "12", "ok", "12"},
+      {"category", std::nullopt, "ok", "(absent)"},
+      {"category", "+12", "ok", "12"},
+      {"category", "12 ", "ok", "(absent)"},  // not a whole number: NULL
+      {"hidden", "1", "ok", "1"},
+      {"hidden", "yes", "database error: NOT NULL constraint failed: txn.hidden", "1"},
+      {"note", std::nullopt, "database error: NOT NULL constraint failed: txn.note", ""},
+      {"note", "back", "ok", "back"},
+      {"merchant", "Cafe", "ok", "Cafe"},
+      {"merchant", std::nullopt, "ok", "(absent)"},
+      {"payee", "x", "invalid: That change can't be undone here.", "(absent)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + std::string(c.value.value_or("NULL")));
+    auto r = db->set_txn_field_raw(id, c.field, c.value);
+    EXPECT_EQ(r ? "ok" : r.error().text(), c.result);
+    EXPECT_EQ(raw_field(id, c.field), c.stored);
+  }
+  EXPECT_TRUE(db->set_txn_field_raw(999, "note", "x"));  // a missing line is no error
+
+  // The undo is itself recorded, by the current actor.
+  ASSERT_TRUE(db->set_history_actor("restore"));
+  ASSERT_TRUE(db->set_txn_field_raw(id, "tags", "a"));
+  EXPECT_EQ(q("SELECT field, before, after, who FROM txn_history ORDER BY id DESC LIMIT 1"),
+            "tags||a|restore");
+}
+
+TEST_F(HistoryTest, PurgeKeepsEntriesOfTrashedLines) {
+  const auto gone = std::to_string(line(account("B"), "k2"));
+  sql(("DELETE FROM txn WHERE id = " + gone + ";" +
+       "INSERT INTO txn_trash(id, deleted_at, row_json) VALUES (" + gone + ", 'd', '{}')")
+          .c_str());
+  EXPECT_EQ(db->purge_orphan_history().value(), 0u);
+  sql("DELETE FROM txn_trash");
+  sql(("INSERT INTO txn_history(txn_id, at, field, who) VALUES (" + gone + ", 'a', 'note', 'you')")
+          .c_str());
+  EXPECT_EQ(db->purge_orphan_history().value(), 2u);
+  EXPECT_EQ(q("SELECT count(*) FROM txn_history"), "1");
+}
+
+TEST(ParseI64, WholeNumbersOnly) {
+  const std::pair<std::string_view, std::optional<std::int64_t>> cases[] = {
+      {"12", 12},
+      {"+12", 12},
+      {"-12", -12},
+      {"007", 7},
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", std::nullopt},
+      {"", std::nullopt},
+      {"+", std::nullopt},
+      {"-", std::nullopt},
+      {"+-1", std::nullopt},
+      {" 1", std::nullopt},
+      {"1.0", std::nullopt},
+      {"1e3", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(detail::parse_i64(text), want);
+  }
+}
+
+}  // namespace
+}  // namespace fin_db::testing

@@ -1,0 +1,201 @@
+// The schema a new store gets, the migration of older files, and what the schema itself enforces.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "store_fixture.hpp"
+
+namespace fin_db::testing {
+namespace {
+
+class SchemaTest : public StoreTest {
+ protected:
+  std::string names(const char* type) {
+    return q(std::string("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master "
+                         "WHERE type = '") +
+             type + "' AND name NOT LIKE 'sqlite_%' ORDER BY name)");
+  }
+  // Table-valued pragmas came after 3.15, so the names are gathered here.
+  std::string columns(const char* table) {
+    auto st = detail::Statement::prepare(raw(), std::string("PRAGMA table_info(") + table + ")");
+    std::string out;
+    auto walked =
+        st->each([&](const detail::Statement& s) { out += (out.empty() ? "" : " ") + s.text(1); });
+    return walked ? out : walked.error().detail();
+  }
+};
+
+TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
+  EXPECT_EQ(names("table"),
+            "account bank_account bank_reconciled category document history_actor import_span "
+            "person receipt_link setting split sync_conflict sync_cursor sync_field sync_origin "
+            "sync_outbox sync_setting_key sync_state sync_tomb txn txn_history txn_trash");
+  EXPECT_EQ(names("index"),
+            "account_gid document_gid import_span_account receipt_link_txn split_gid split_txn "
+            "txn_account txn_day txn_external txn_gid txn_history_txn txn_month txn_quarter "
+            "txn_trash_dedupe txn_trash_external txn_week txn_year");
+  EXPECT_EQ(names("trigger"),
+            "account_gid_new document_gid_new split_gid_new sync_account_del sync_account_ins "
+            "sync_account_upd sync_document_del sync_document_ins sync_document_upd "
+            "sync_receipt_delete sync_receipt_insert sync_receipt_update sync_setting_del "
+            "sync_setting_ins sync_setting_upd sync_split_delete sync_split_insert "
+            "sync_split_update sync_txn_del sync_txn_ins sync_txn_upd txn_gid_new "
+            "txn_history_added txn_history_category txn_history_hidden txn_history_merchant "
+            "txn_history_note txn_history_owner txn_history_side txn_history_tags "
+            "txn_trash_keeps_deleted");
+  EXPECT_EQ(columns("account"),
+            "id name kind institution last4 closed opening_cents amounts_reversed side owner gid "
+            "visibility");
+  EXPECT_EQ(columns("txn"),
+            "id account_id day week_key month_key quarter_key year_key cents payee memo "
+            "category_id stream dedupe_key external_id pending note tags netted refund side owner "
+            "side_by absorbed_bank merchant hidden gid private");
+  EXPECT_EQ(columns("split"), "id txn_id category_id cents side owner gid");
+  EXPECT_EQ(columns("document"), "id name kind year added size fields body content gid");
+  EXPECT_EQ(q("SELECT count(*) FROM sync_state"), "1");
+}
+
+TEST_F(SchemaTest, ChecksRefuseValuesOutsideTheLists) {
+  const auto id = account();
+  const auto l = line(id, "k");
+  const std::pair<std::string, std::string> cases[] = {
+      {"INSERT INTO account(name, kind) VALUES ('x', 'wallet')",
+       "CHECK constraint failed: account"},
+      {"UPDATE account SET side = 'both'", "CHECK constraint failed: account"},
+      {"UPDATE account SET visibility = 'hidden'", "CHECK constraint failed: account"},
+      {"INSERT INTO category(name, kind) VALUES ('x', 'Expense')",
+       "CHECK constraint failed: category"},
+      {"UPDATE txn SET side = 'Business'", "CHECK constraint failed: txn"},
+      {"UPDATE txn SET side_by = 'hand'", "CHECK constraint failed: txn"},
+      {"INSERT INTO history_actor(k, who) VALUES (2, 'x')",
+       "CHECK constraint failed: history_actor"},
+      {"INSERT INTO sync_state(k) VALUES (2)", "CHECK constraint failed: sync_state"},
+      {"UPDATE txn SET category_id = 999", "FOREIGN KEY constraint failed"},
+      {"INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, "
+       "dedupe_key) VALUES (" +
+           std::to_string(id) + ", 'd', 'w', 'm', 'q', 'y', 1, 'k')",
+       "UNIQUE constraint failed: txn.dedupe_key"},
+  };
+  for (const auto& [statement, want] : cases) {
+    SCOPED_TRACE(statement);
+    EXPECT_EQ(exec(raw(), statement.c_str()), want);
+  }
+  EXPECT_EQ(q("SELECT count(*) FROM txn"), "1");
+  EXPECT_GT(l, 0);
+}
+
+TEST_F(SchemaTest, LineAndSplitIdsAreNeverReused) {
+  const auto id = account();
+  const auto first = line(id, "a");
+  const auto newest = line(id, "b");
+  sql("INSERT INTO category(id, name, kind) VALUES (12, 'Food', 'expense')");
+  const std::string split = "INSERT INTO split(txn_id, category_id, cents) VALUES (" +
+                            std::to_string(first) + ", 12, -450)";
+  sql(split.c_str());
+  const auto split_id = last_id();
+
+  sql("DELETE FROM txn WHERE dedupe_key = 'b'; DELETE FROM split;");
+  EXPECT_GT(line(id, "c"), newest);
+  sql(split.c_str());
+  EXPECT_GT(last_id(), split_id);
+}
+
+TEST_F(SchemaTest, DeletingAnAccountCascadesAndQueuesEachLine) {
+  const auto a = account();
+  const auto keep = account("Other");
+  const auto l1 = line(a, "k1");
+  const auto l2 = line(a, "k2");
+  const auto other = line(keep, "k3");
+  const std::string setup = "INSERT INTO bank_account VALUES ('ba', 'item', " + std::to_string(a) +
+                            "); INSERT INTO bank_reconciled VALUES ('e', " + std::to_string(a) +
+                            "); INSERT INTO import_span(account_id, first_day, last_day) VALUES (" +
+                            std::to_string(a) +
+                            ", '2026-01-01', '2026-01-31'); UPDATE sync_state SET on_ = 1;";
+  sql(setup.c_str());
+
+  sql(("DELETE FROM account WHERE id = " + std::to_string(a)).c_str());
+  for (const char* table : {"bank_account", "bank_reconciled", "import_span"}) {
+    EXPECT_EQ(q(std::string("SELECT count(*) FROM ") + table), "0") << table;
+  }
+  EXPECT_EQ(q("SELECT group_concat(id) FROM txn"), std::to_string(other));
+  EXPECT_EQ(q("SELECT tbl, rid, del FROM sync_outbox WHERE field = '' ORDER BY tbl, rid"),
+            "account|" + std::to_string(a) + "|1\ntxn|" + std::to_string(l1) + "|1\ntxn|" +
+                std::to_string(l2) + "|1");
+  // History has no foreign key: the deleted lines' entries stay.
+  EXPECT_EQ(q("SELECT count(*) FROM txn_history WHERE field = 'added'"), "3");
+}
+
+TEST(Migrate, OlderFileGainsHistoryIdsAndSyncTables) {
+  TempDir dir;
+  const auto path = dir / "marlow.db";
+  {
+    auto conn = raw_store(path, kKey, 11);
+    ASSERT_EQ(
+        exec(conn.get(),
+             "INSERT INTO account(id, name, kind) VALUES (3, 'Checking', 'checking'), (5, "
+             "'Card', 'credit');"
+             "INSERT INTO txn(id, account_id, day, week_key, month_key, quarter_key, "
+             "year_key, cents, dedupe_key, external_id) VALUES "
+             "(1, 3, '2026-01-05', 'w', 'm', 'q', 'y', -450, '3|2026-01-05|-450|CAFE|', NULL),"
+             "(2, 3, '2026-01-09', 'w', 'm', 'q', 'y', -900, 'bank|abc', 'abc'),"
+             "(3, 3, '2026-01-02', 'w', 'm', 'q', 'y', 100, 'manual|77|0', NULL),"
+             "(4, 5, '2026-02-01', 'w', 'm', 'q', 'y', 5, NULL, NULL);"
+             "INSERT INTO category(id, name, kind) VALUES (1, 'Food', 'expense');"
+             "INSERT INTO split(txn_id, category_id, cents) VALUES (1, 1, -450);"
+             "INSERT INTO document(name, kind, added, size, content) VALUES ('r', 'Receipt', "
+             "'2026-01-05', 1, x'00');"),
+        "");
+  }
+  auto db = Db::open_encrypted(path, kKey);
+  ASSERT_TRUE(db) << db.error().text();
+  auto conn = detail::DbAccess::conn(*db);
+  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
+  // Spans of the statement lines (no bank-feed id) per account.
+  EXPECT_EQ(
+      rows(conn, "SELECT account_id, first_day, last_day FROM import_span ORDER BY account_id"),
+      "3|2026-01-02|2026-01-05\n5|2026-02-01|2026-02-01");
+  EXPECT_EQ(rows(conn, "SELECT side, visibility, opening_cents FROM account WHERE id = 3"),
+            "personal|shared|0");
+
+  const std::string g3 = rows(conn, "SELECT gid FROM account WHERE id = 3");
+  const std::regex hex32_account("a:[0-9a-f]{32}");
+  EXPECT_TRUE(std::regex_match(g3, hex32_account)) << g3;
+  EXPECT_NE(g3, rows(conn, "SELECT gid FROM account WHERE id = 5"));
+  EXPECT_EQ(rows(conn, "SELECT gid FROM txn WHERE id IN (1, 2, 3) ORDER BY id"),
+            "d:" + g3 + "|2026-01-05|-450|CAFE|\nx:abc\nd:" + g3 + "|77|0");
+  EXPECT_TRUE(std::regex_match(rows(conn, "SELECT gid FROM txn WHERE id = 4"),
+                               std::regex("t:[0-9a-f]{32}")));
+  EXPECT_TRUE(std::regex_match(rows(conn, "SELECT gid FROM split"), std::regex("s:[0-9a-f]{32}")));
+  EXPECT_TRUE(
+      std::regex_match(rows(conn, "SELECT gid FROM document"), std::regex("f:[0-9a-f]{32}")));
+  EXPECT_EQ(rows(conn, "SELECT count(*) FROM sync_state"), "1");
+  // The backfill wrote no history: only lines added from now on have an "added" entry.
+  EXPECT_EQ(rows(conn, "SELECT count(*) FROM txn_history"), "0");
+}
+
+TEST(Migrate, FailingScriptLeavesNoTraceAndIsRetried) {
+  TempDir dir;
+  const auto path = dir / "marlow.db";
+  {
+    auto conn = raw_store(path, kKey, 19);
+    ASSERT_EQ(exec(conn.get(), "CREATE TABLE txn_trash (x)"), "");
+  }
+  auto first = Db::open_encrypted(path, kKey);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().text(), "database error: table txn_trash already exists");
+  {
+    auto conn = raw_store(path, kKey, std::nullopt);
+    EXPECT_EQ(rows(conn.get(), "PRAGMA user_version"), "19");
+    EXPECT_EQ(rows(conn.get(),
+                   "SELECT count(*) FROM sqlite_master WHERE name IN "
+                   "('txn_trash_dedupe', 'txn_trash_keeps_deleted')"),
+              "0");
+    ASSERT_EQ(exec(conn.get(), "DROP TABLE txn_trash"), "");
+  }
+  auto second = Db::open_encrypted(path, kKey);
+  ASSERT_TRUE(second) << second.error().text();
+  EXPECT_EQ(rows(detail::DbAccess::conn(*second), "PRAGMA user_version"), "27");
+}
+
+}  // namespace
+}  // namespace fin_db::testing
