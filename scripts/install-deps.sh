@@ -16,7 +16,20 @@ packages=(
   libsodium-dev zlib1g-dev libmagic-dev
   # statement readers
   libpoppler-cpp-dev
+  # fuzzing the statement readers (clang with libFuzzer and its sanitizer runtimes)
+  clang libclang-rt-14-dev
+  # desktop program: loopback HTTP server, Secret Service, the optional window
+  libcpp-httplib-dev libsecret-1-dev libwebkit2gtk-4.1-dev
+  # its tests: a real Secret Service on a private bus, the browser, a display for the window
+  dbus dbus-daemon gnome-keyring chromium xvfb xauth
 )
+
+# The page bundle and the browser tests are built with the machine's Node.js (20.19 or later)
+# and npm; Debian 12's own Node.js is too old for them.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  echo "Marlow needs Node.js 20.19 or later with npm on PATH to build its page bundle." >&2
+  exit 1
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -21,3 +21,6 @@ run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMARLOW_BENCH=ON
 echo "== unit tests under address and undefined-behaviour sanitizers"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_suite build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMARLOW_SANITIZE=ON
+
+echo "== a short fuzz run of the statement readers"
+components/fin-ingest/fuzz/run.sh 10

@@ -1,0 +1,93 @@
+// sniff.cpp: choosing the reader by the file's content.
+#include "fin_ingest/sniff.hpp"
+
+#include <new>
+
+#include "edge.hpp"
+#include "fin_core/text.hpp"
+#include "fin_ingest/csv_reader.hpp"
+#include "fin_ingest/encoding.hpp"
+#include "fin_ingest/ofx.hpp"
+#include "fin_ingest/pdf.hpp"
+
+namespace fin_ingest {
+
+namespace {
+
+enum class Kind { Pdf, Ofx, Csv };
+
+struct Sniffed {
+  Kind kind = Kind::Csv;
+  std::string text;  // decoded; empty for a PDF
+};
+
+Sniffed sniff(std::string_view bytes) {
+  if (bytes.starts_with("%PDF")) return {Kind::Pdf, {}};
+  Sniffed s{Kind::Csv, decode_text(bytes)};
+  const std::string_view t = s.text;
+  const std::string_view trimmed = fin_core::text::trim_view(t);
+  if ((trimmed.size() > 8 && trimmed.starts_with("OFXHEADER")) ||
+      t.find("<OFX>") != std::string_view::npos || t.find("<ofx>") != std::string_view::npos)
+    s.kind = Kind::Ofx;
+  return s;
+}
+
+}  // namespace
+
+tl::expected<std::vector<ParsedTxn>, IngestError> read_statement(std::string_view bytes,
+                                                                 const fin_core::Clock& clock) {
+  return read_guarded<std::vector<ParsedTxn>>(
+      [&]() -> tl::expected<std::vector<ParsedTxn>, IngestError> {
+        const Sniffed s = sniff(bytes);
+        switch (s.kind) {
+          case Kind::Pdf: {
+            auto text = pdf::extract_text(bytes);
+            if (!text) return tl::unexpected(text.error());
+            return pdf::parse_text(*text, clock);
+          }
+          case Kind::Ofx:
+            return ofx::parse(s.text);
+          case Kind::Csv:
+            break;
+        }
+        return csv_reader::parse(s.text);
+      });
+}
+
+std::optional<SignLayout> csv_sign_layout(std::string_view bytes) {
+  try {
+    const Sniffed s = sniff(bytes);
+    if (s.kind != Kind::Csv) return std::nullopt;
+    return csv_reader::sign_layout(s.text);
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::pair<Day, Money>> statement_balance(std::string_view bytes,
+                                                       const fin_core::Clock& clock) {
+  try {
+    const Sniffed s = sniff(bytes);
+    switch (s.kind) {
+      case Kind::Pdf: {
+        const auto text = pdf::extract_text(bytes);
+        if (!text) return std::nullopt;
+        return pdf::closing_balance(*text, clock);
+      }
+      case Kind::Ofx:
+        return ofx::ledger_balance(s.text);
+      case Kind::Csv:
+        return std::nullopt;
+    }
+  } catch (const std::bad_alloc&) {
+  }
+  return std::nullopt;
+}
+
+Money total(std::span<const ParsedTxn> lines) {
+  std::uint64_t sum = 0;
+  for (const auto& line : lines) sum += static_cast<std::uint64_t>(line.cents.cents());
+  return Money(static_cast<std::int64_t>(sum));
+}
+
+}  // namespace fin_ingest
