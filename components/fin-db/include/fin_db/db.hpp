@@ -9,11 +9,8 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
-#include <map>
-#include <functional>  // in_transaction (app_support_transaction.cpp)
 #include <memory>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,10 +21,6 @@
 
 #include "fin_db/db_error.hpp"
 #include "fin_db/history.hpp"
-#include "fin_db/ledger.hpp"
-#include "fin_db/owners.hpp"
-#include "fin_db/sides.hpp"
-#include "fin_db/visibility.hpp"
 
 struct sqlite3;  // the engine's connection, seen only by the store's own source files
 
@@ -129,173 +122,6 @@ class Db {
   // True when the row was created from a household partner's change.
   [[nodiscard]] tl::expected<bool, DbError> sync_from_partner(std::string_view table,
                                                               std::string_view gid) const;
-
-  // ---- Several writes as one, for the application (app_support_transaction.cpp) ----
-
-  // Runs `body` inside one transaction: committed when `body` succeeds, rolled back completely
-  // when it fails, whose error is answered. The operations `body` calls nest as savepoints.
-  [[nodiscard]] tl::expected<void, DbError> in_transaction(
-      const std::function<tl::expected<void, DbError>()>& body);
-
-  // ---- Accounts and categories (ledger_accounts.cpp) ----
-  // Account names are not unique and compare byte for byte; category names are unique and
-  // compare byte for byte. Kinds outside the schema's lists fail its check (Sqlite).
-
-  // A new account; absent optional texts are stored as NULL.
-  [[nodiscard]] tl::expected<ledger::AccountId, DbError> add_account(std::string_view name, std::string_view kind,
-                                                                     std::optional<std::string_view> institution,
-                                                                     std::optional<std::string_view> last4);
-  // The first account of exactly that name, closed ones included, else a new one.
-  [[nodiscard]] tl::expected<ledger::AccountId, DbError> find_or_add_account(std::string_view name,
-                                                                             std::string_view kind);
-  // The open accounts in id order, each with opening cents plus all its lines as balance.
-  [[nodiscard]] tl::expected<std::vector<ledger::Account>, DbError> accounts() const;
-  // (account, opening cents) of the open accounts in id order.
-  [[nodiscard]] tl::expected<std::vector<std::pair<ledger::AccountId, std::int64_t>>, DbError> openings() const;
-  // Sqlite "Query returned no rows" when there is no such account.
-  [[nodiscard]] tl::expected<void, DbError> set_opening(ledger::AccountId account, std::int64_t cents);
-  // Account id to institution, for every account (closed too) with a non-empty one.
-  [[nodiscard]] tl::expected<std::map<std::int64_t, std::string>, DbError> account_institutions() const;
-  // Whether each open account's statements give money out as positive amounts; none while
-  // undecided. In id order.
-  [[nodiscard]] tl::expected<std::vector<std::pair<ledger::AccountId, std::optional<bool>>>, DbError>
-  amounts_reversed() const;
-  // None while undecided and for a missing account.
-  [[nodiscard]] tl::expected<std::optional<bool>, DbError> account_amounts_reversed(ledger::AccountId account) const;
-  // None makes it undecided again. Sqlite "Query returned no rows" for a missing account.
-  [[nodiscard]] tl::expected<void, DbError> set_amounts_reversed(ledger::AccountId account,
-                                                                 std::optional<bool> reversed);
-  // The id of the category of exactly `name` (untrimmed), made as an "expense" when missing.
-  [[nodiscard]] tl::expected<std::int64_t, DbError> category_id(std::string_view name);
-  // Adds the trimmed name with `kind` ("income", "expense" or "transfer", exactly), or gives an
-  // existing one that kind. Invalid "name is empty", "unknown kind {}".
-  [[nodiscard]] tl::expected<void, DbError> add_category(std::string_view name, std::string_view kind);
-  // Every category name in byte order (capitals first).
-  [[nodiscard]] tl::expected<std::vector<std::string>, DbError> category_names() const;
-  // Every category by name with its kind and the count of its lines and split parts.
-  [[nodiscard]] tl::expected<std::vector<ledger::CategoryUse>, DbError> category_usage() const;
-  // Renames to the trimmed new name; lines and parts follow. A missing old name changes nothing.
-  // Invalid "name is empty", "{} is already a category".
-  [[nodiscard]] tl::expected<void, DbError> rename_category(std::string_view old_name, std::string_view new_name);
-  // Moves every line and part of `source` to the trimmed `target` (made when missing) and deletes
-  // `source`; the number of lines and parts moved, 0 when `source` does not exist. Invalid
-  // "choose two different categories" when both name one category.
-  [[nodiscard]] tl::expected<std::uint64_t, DbError> merge_category(std::string_view source,
-                                                                    std::string_view target);
-
-  // ---- Lines and totals (ledger_txns.cpp, ledger_totals.cpp) ----
-  // Queries hand out every line whatever its flags; only the totals leave lines out (see
-  // ledger_totals.cpp for the counting rules). A stored day that is not a date is Sqlite.
-
-  // Lines with first <= day <= last, by day then id.
-  [[nodiscard]] tl::expected<std::vector<ledger::Txn>, DbError> txns_between(ledger::Day first,
-                                                                             ledger::Day last) const;
-  // NotFound "transaction {}" when there is no such line.
-  [[nodiscard]] tl::expected<ledger::Txn, DbError> get_txn(std::int64_t txn_id) const;
-  // Lines without a category of their own (split ones too), by day then id.
-  [[nodiscard]] tl::expected<std::vector<ledger::Txn>, DbError> uncategorized_txns() const;
-  // None for an empty ledger.
-  [[nodiscard]] tl::expected<std::optional<ledger::Day>, DbError> first_txn_day() const;
-  // The lines with a netted or refund flag set.
-  [[nodiscard]] tl::expected<std::map<std::int64_t, ledger::TxnFlags>, DbError> txn_flags() const;
-  // The lines with a note or tags.
-  [[nodiscard]] tl::expected<std::map<std::int64_t, ledger::NoteTags>, DbError> txn_extras() const;
-  // The lines with a merchant-name override.
-  [[nodiscard]] tl::expected<std::map<std::int64_t, std::string>, DbError> txn_merchants() const;
-  // One total per period of `grain` from the one holding `first` to the one holding `last`,
-  // oldest first, periods without lines as zeros. No side counts both sides.
-  [[nodiscard]] tl::expected<std::vector<ledger::PeriodTotal>, DbError> side_totals(
-      ledger::Day first, ledger::Day last, ledger::Grain grain, std::optional<sides::Side> side) const;
-  [[nodiscard]] tl::expected<std::vector<ledger::PeriodTotal>, DbError> totals(ledger::Day first, ledger::Day last,
-                                                                               ledger::Grain grain) const;
-  // (category, amount) of one period in one direction, largest first, ties by name; money out
-  // comes as positive amounts, a category whose refunds outweigh it as negative. Lines without a
-  // category come as "Uncategorized".
-  [[nodiscard]] tl::expected<std::vector<std::pair<std::string, ledger::Money>>, DbError> side_category_totals(
-      const ledger::PeriodKey& period, bool money_in, std::optional<sides::Side> side) const;
-  [[nodiscard]] tl::expected<std::vector<std::pair<std::string, ledger::Money>>, DbError> category_totals(
-      const ledger::PeriodKey& period, bool money_in) const;
-  // ("%Y-%m-%d", spending) of each day in the range with counted lines, in day order.
-  [[nodiscard]] tl::expected<std::vector<std::pair<std::string, ledger::Money>>, DbError> daily_spending(
-      ledger::Day first, ledger::Day last) const;
-
-  // ---- Line flags and fields (ledger_flags.cpp) ----
-  // Single-line writers fail with NotFound "transaction {}" when the line is missing.
-
-  [[nodiscard]] tl::expected<std::set<std::int64_t>, DbError> hidden_ids() const;
-  [[nodiscard]] tl::expected<std::vector<std::int64_t>, DbError> netted_ids() const;
-  [[nodiscard]] tl::expected<std::vector<std::int64_t>, DbError> refund_ids() const;
-  // Set the flag on every listed line, all or none; ids without a line are skipped.
-  [[nodiscard]] tl::expected<void, DbError> set_netted(std::span<const std::int64_t> txn_ids, bool netted);
-  [[nodiscard]] tl::expected<void, DbError> set_refund(std::span<const std::int64_t> txn_ids, bool refund);
-  [[nodiscard]] tl::expected<void, DbError> set_txn_hidden(std::int64_t txn_id, bool hidden);
-  // Files the line under the trimmed name (made as an "expense" when missing, and kept even when
-  // the line is missing); none or a blank name clears it.
-  [[nodiscard]] tl::expected<void, DbError> set_txn_category(std::int64_t txn_id,
-                                                             std::optional<std::string_view> name);
-  // The trimmed override; none or blank clears it.
-  [[nodiscard]] tl::expected<void, DbError> set_txn_merchant(std::int64_t txn_id,
-                                                             std::optional<std::string_view> merchant);
-  // Both texts stored exactly as given.
-  [[nodiscard]] tl::expected<void, DbError> set_txn_note_tags(std::int64_t txn_id, std::string_view note,
-                                                              std::string_view tags);
-
-  // ---- Sides, owners and visibility (sides.cpp, owners.cpp, visibility.cpp) ----
-  // Readers fail whole with Invalid when one stored text does not read. Writers fail with
-  // NotFound "transaction {}" / "account {}" on a missing row, except set_txn_private ("No such
-  // transaction.") and set_account_visibility ("No such account.").
-
-  // The lines with a side of their own.
-  [[nodiscard]] tl::expected<std::map<std::int64_t, sides::Side>, DbError> txn_sides() const;
-  // The lines whose side was set by a rule or a refund.
-  [[nodiscard]] tl::expected<std::map<std::int64_t, sides::SideBy>, DbError> txn_side_by() const;
-  // A side set by hand: clears its source. None leaves the account's side to apply.
-  [[nodiscard]] tl::expected<void, DbError> set_txn_side(std::int64_t txn_id, std::optional<sides::Side> side);
-  // A side with what set it; none clears both.
-  [[nodiscard]] tl::expected<void, DbError> set_txn_side_by(
-      std::int64_t txn_id, std::optional<std::pair<sides::Side, sides::SideBy>> side);
-  // Every account's side, closed ones too.
-  [[nodiscard]] tl::expected<std::map<std::int64_t, sides::Side>, DbError> account_sides() const;
-  [[nodiscard]] tl::expected<void, DbError> set_account_side(ledger::AccountId account, sides::Side side);
-  // The lines with an owner of their own (joint included).
-  [[nodiscard]] tl::expected<std::map<std::int64_t, owners::Owner>, DbError> txn_owners() const;
-  // None: the account's owner applies; joint is stored as "joint".
-  [[nodiscard]] tl::expected<void, DbError> set_txn_owner(std::int64_t txn_id,
-                                                          const std::optional<owners::Owner>& owner);
-  // Every account's owner; joint where none is stored.
-  [[nodiscard]] tl::expected<std::map<std::int64_t, owners::Owner>, DbError> account_owners() const;
-  // Joint is stored as NULL.
-  [[nodiscard]] tl::expected<void, DbError> set_account_owner(ledger::AccountId account, const owners::Owner& owner);
-  // Every account's visibility, closed ones too.
-  [[nodiscard]] tl::expected<std::map<std::int64_t, visibility::Visibility>, DbError> account_visibilities() const;
-  [[nodiscard]] tl::expected<void, DbError> set_account_visibility(ledger::AccountId account,
-                                                                   visibility::Visibility visibility);
-  // The private lines in ascending id order.
-  [[nodiscard]] tl::expected<std::vector<std::int64_t>, DbError> private_txn_ids() const;
-  [[nodiscard]] tl::expected<void, DbError> set_txn_private(std::int64_t txn_id, bool is_private);
-
-  // ---- Split parts (ledger_splits.cpp, owners.cpp) ----
-  // Parts are read in the order they were written. A line with parts counts in totals only
-  // through them.
-
-  // The line's parts; empty for an unsplit or missing line.
-  [[nodiscard]] tl::expected<std::vector<ledger::Split>, DbError> splits_of(std::int64_t txn_id) const;
-  // Every split line's parts.
-  [[nodiscard]] tl::expected<std::map<std::int64_t, std::vector<ledger::Split>>, DbError> all_splits() const;
-  [[nodiscard]] tl::expected<std::map<std::int64_t, std::vector<ledger::SidedSplit>>, DbError> all_sided_splits()
-      const;
-  // Replaces the line's parts, all or nothing, finding each trimmed category or making it an
-  // "expense". Nothing is checked (the caller's task); an empty list unsplits the line. The new
-  // parts have no owners.
-  [[nodiscard]] tl::expected<void, DbError> set_sided_splits(std::int64_t txn_id,
-                                                             std::span<const ledger::SidedSplit> parts);
-  // The owner of each part, for the lines with at least one owned part.
-  [[nodiscard]] tl::expected<std::map<std::int64_t, std::vector<std::optional<owners::Owner>>>, DbError>
-  split_owners() const;
-  // One owner (or none) per part in part order. Invalid "transaction {} has {} split parts, not
-  // {}" when the counts differ; nothing is written then.
-  [[nodiscard]] tl::expected<void, DbError> set_split_owners(std::int64_t txn_id,
-                                                             std::span<const std::optional<owners::Owner>> owners);
 
   Db(Db&&) noexcept;
   Db& operator=(Db&&) noexcept;
