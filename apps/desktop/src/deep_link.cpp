@@ -1,0 +1,34 @@
+// deep_link.cpp: the open-URL event and the single-instance callback.
+#include "deep_link.hpp"
+
+#include "fin_core/json.hpp"
+#include "shell/shell.hpp"
+
+namespace marlow_desktop_lib::deep_link {
+
+void setup(shell::Shell& app) {
+  app.listen(std::string(shell::Shell::open_url_event), [&app](const std::string& payload) {
+    const auto parsed = fin_core::json::parse(payload);
+    if (!parsed || !parsed->is_array()) return;  // a payload that does not read is ignored
+    std::vector<std::string> links;
+    for (const auto& link : *parsed) {
+      if (link.is_string()) links.push_back(link.get<std::string>());
+    }
+    dispatch(app, links);
+  });
+  if (!app.start_links().empty()) dispatch(app, app.start_links());
+}
+
+void dispatch(shell::Shell& app, const std::vector<std::string>& links) {
+  app.show_main_window();
+  // The bank-link return (the pending link's state, the return's parse and the "plaid-link"
+  // event) joins here with the bank links; until then no link is in progress to match.
+  (void)links;
+}
+
+void on_second_start(shell::Shell& app, const std::vector<std::string>& args, const std::string&) {
+  app.open_urls(shell::links_in(args));
+  app.show_main_window();
+}
+
+}  // namespace marlow_desktop_lib::deep_link

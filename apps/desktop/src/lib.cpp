@@ -1,0 +1,199 @@
+// lib.cpp: choosing the mode, the desktop start-up and the setup step.
+#include "lib.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "build_info.hpp"
+#include "crash.hpp"
+#include "deep_link.hpp"
+#include "fin_log/log.hpp"
+#include "keychain.hpp"
+#include "paths.hpp"
+#include "single_instance.hpp"
+
+namespace marlow_desktop_lib {
+
+namespace fs = std::filesystem;
+
+bool wants_mcp(const std::vector<std::string>& args) {
+  for (const auto& arg : args) {
+    if (arg == "--mcp") return true;
+  }
+  return false;
+}
+
+bool debug_logging(const char* value) {
+  return value != nullptr && std::strcmp(value, "debug") == 0;
+}
+
+McpSource mcp_source(fin_app::keystore::KeyStore& keys) {
+  const auto folder = paths::data_folder(build::bundle_identifier);
+  if (!folder) return {std::nullopt, "Marlow could not find its data folder on this computer."};
+  const fs::path store = *folder / "marlow.db";
+  struct stat metadata {};
+  if (::stat(store.c_str(), &metadata) != 0) {
+    return {std::nullopt,
+            "Marlow has no data yet. Open the Marlow app once and import a statement first."};
+  }
+  auto db = fin_app::keystore::open_private(store, keys);
+  if (!db) return {std::nullopt, fmt::format("Marlow could not open its database: {}", db.error())};
+  return {std::move(*db), {}};
+}
+
+int run_mcp() {
+  // The assistant server joins here: it serves `mcp_source(OsKeyStore)`'s store, or answers
+  // every tool with its reason, until the input ends.
+  std::fprintf(stderr, "marlow --mcp: %s\n", "the assistant server is not part of this build");
+  return 1;
+}
+
+std::string could_not_start(std::string_view error) {
+  return fmt::format("Marlow could not start: {}", error);
+}
+
+void place_application(shell::Shell& app, fin_db::Db db, const fs::path& data_folder) {
+  (void)data_folder;
+  // App::new, its library root and older statements, the interpreter, text recognition and the
+  // cloud client join here, in that order, before the application goes behind its lock.
+  app.state().manage(std::make_shared<Books>(std::move(db)));
+}
+
+tl::expected<void, std::string> setup(shell::Shell& app, fin_app::keystore::KeyStore& keys) {
+  const auto fail = [](std::string error) -> tl::expected<void, std::string> {
+    write_startup_note(could_not_start(error));
+    return tl::unexpected(std::move(error));
+  };
+  auto data = app.app_data_folder();
+  if (!data) return fail(data.error());
+  if (auto made = paths::make_private_folder(*data); !made) {
+    return fail(fmt::format("cannot create {}: {}", data->string(), made.error()));
+  }
+  if (auto log = fin_log::init(*data / "Logs", debug_logging(std::getenv("MARLOW_LOG"))); !log) {
+    std::fprintf(stderr, "could not start the log: %s\n", log.error().c_str());
+  }
+  keychain::marker_path().set(*data / "keychain-resaved");
+  auto db = fin_app::keystore::open_private(*data / "marlow.db", keys);
+  if (!db) return fail(db.error());
+  place_application(app, std::move(*db), *data);
+  // The usage, update, backup, household-sync and recap-notice threads start here, then the
+  // pending bank link and the model download state are placed and the local model attached.
+  deep_link::setup(app);
+  // The scan thread starts here.
+  return {};
+}
+
+namespace {
+
+// SIGINT, SIGTERM and SIGHUP end the main loop. Their handler, which may run on any thread
+// (libraries start threads of their own), only writes a byte to a pipe; a thread of ours
+// reads it and asks the loop to quit.
+int quit_pipe[2] = {-1, -1};
+
+void on_quit_signal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(quit_pipe[1], &byte, 1);
+}
+
+void watch_quit_signals(shell::Shell& app) {
+  if (::pipe2(quit_pipe, O_CLOEXEC) != 0) return;
+  std::thread([&app] {
+    char byte = 0;
+    while (::read(quit_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    app.quit();
+  }).detach();
+  struct sigaction action {};
+  action.sa_handler = on_quit_signal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+// Second starts, passed from the single-instance thread to the shell's main thread.
+class Handoff {
+ public:
+  void deliver(std::vector<std::string> args, std::string cwd) {
+    std::lock_guard guard(mutex_);
+    if (app_ == nullptr) {
+      waiting_.emplace_back(std::move(args), std::move(cwd));
+    } else {
+      post(std::move(args), std::move(cwd));
+    }
+  }
+
+  void attach(shell::Shell& app) {
+    std::lock_guard guard(mutex_);
+    app_ = &app;
+    for (auto& [args, cwd] : waiting_) post(std::move(args), std::move(cwd));
+    waiting_.clear();
+  }
+
+ private:
+  void post(std::vector<std::string> args, std::string cwd) {
+    shell::Shell* app = app_;
+    app->post([app, args = std::move(args), cwd = std::move(cwd)] {
+      deep_link::on_second_start(*app, args, cwd);
+    });
+  }
+
+  std::mutex mutex_;
+  shell::Shell* app_ = nullptr;
+  std::vector<std::pair<std::vector<std::string>, std::string>> waiting_;
+};
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  if (wants_mcp(args)) return run_mcp();
+
+  install_crash_hook();
+  ::signal(SIGPIPE, SIG_IGN);  // a closed peer is an error value, not the end of the program
+
+  // One running copy per data folder, settled before anything else starts: a second copy only
+  // hands its arguments over. What arrives before the shell exists waits for it.
+  auto handoff = std::make_shared<Handoff>();
+  std::unique_ptr<SingleInstance> instance;
+  if (const auto data = paths::data_folder(build::bundle_identifier)) {
+    auto acquired = SingleInstance::acquire(
+        *data, args, [handoff](std::vector<std::string> other, std::string cwd) {
+          handoff->deliver(std::move(other), std::move(cwd));
+        });
+    if (!acquired) {
+      write_startup_note(could_not_start(acquired.error()));
+      fatal(could_not_start(acquired.error()));
+    }
+    if (std::holds_alternative<SingleInstance::HandedOver>(*acquired)) return 0;
+    instance = std::move(std::get<std::unique_ptr<SingleInstance>>(*acquired));
+  }
+
+  shell::Shell app(shell::make_main_loop(), args);
+  watch_quit_signals(app);
+  handoff->attach(app);
+
+  app.set_invoke_handler(command_handler(app));
+  OsKeyStore keys;
+  if (auto ready = setup(app, keys); !ready) fatal(could_not_start(ready.error()));
+  if (auto served = app.serve(); !served) {
+    fatal(fmt::format("error while running Marlow: {}", served.error()));
+  }
+  app.run();
+  // No shut-down step: the process ends, and every thread with it.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(0);
+}
+
+}  // namespace marlow_desktop_lib

@@ -1,0 +1,64 @@
+// lib.hpp: the program's entry and start-up.
+//
+// `run` chooses the mode: with "--mcp" among the arguments the headless assistant server,
+// otherwise the desktop application: crash hook, one running copy per data folder, the shell,
+// the setup step, then the page in its window (or the ready line) until the window closes or
+// the process is interrupted. There is no shut-down step.
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "fin_db/db.hpp"
+#include "keystore.hpp"
+#include "shell/ipc.hpp"
+#include "shell/shell.hpp"
+#include "shell/state.hpp"
+
+namespace marlow_desktop_lib {
+
+// Runs the program with the process arguments; gives the exit status.
+int run(int argc, char** argv);
+
+// True when one argument (the program path included) is exactly "--mcp".
+bool wants_mcp(const std::vector<std::string>& args);
+
+// The headless assistant server. Status 0 at the end of input, 1 on an input or output error.
+int run_mcp();
+
+// What the headless mode serves: the open store, or the reason it has none.
+struct McpSource {
+  std::optional<fin_db::Db> db;
+  std::string reason;  // empty when `db` is there
+};
+McpSource mcp_source(fin_app::keystore::KeyStore& keys);
+
+// Whether `MARLOW_LOG` asks for debug records: exactly "debug".
+bool debug_logging(const char* value);
+
+// The books behind their one lock, as managed state holds them. Becomes `Locked<fin_app::App>`
+// once the application object exists.
+using Books = shell::Locked<fin_db::Db>;
+
+// "Marlow could not start: {}", the start-up note of a failed start.
+std::string could_not_start(std::string_view error);
+
+// The setup step: data folder, log, marker path, store, application, threads, deep links. On
+// failure the start-up note says "Marlow could not start: {}" and the error is given back.
+[[nodiscard]] tl::expected<void, std::string> setup(shell::Shell& app,
+                                                    fin_app::keystore::KeyStore& keys);
+
+// The application step of `setup`: builds the application over the open store, gives it its
+// library root, interpreter, text recognition and cloud client, and places it behind its one
+// lock in managed state. Until the application object exists the store itself is placed.
+void place_application(shell::Shell& app, fin_db::Db db, const std::filesystem::path& data_folder);
+
+// The handler of every page request, wrapped for logging and counting (commands.cpp). An empty
+// handler makes the shell answer every command "Command {} not found".
+shell::InvokeHandler command_handler(shell::Shell& app);
+
+}  // namespace marlow_desktop_lib

@@ -1,0 +1,65 @@
+// paths.cpp: folder look-ups over the environment.
+#include "paths.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace marlow_desktop_lib::paths {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<fs::path> home_folder() {
+  if (auto home = env("HOME")) return fs::path(*home);
+  if (auto profile = env("USERPROFILE")) return fs::path(*profile);
+  return std::nullopt;
+}
+
+namespace {
+
+// `$variable/<bundle>` when the variable holds an absolute path, else `~/<fallback>/<bundle>`.
+std::optional<fs::path> xdg_folder(const char* variable, const char* fallback,
+                                   std::string_view bundle) {
+  if (auto value = env(variable); value && fs::path(*value).is_absolute()) {
+    return fs::path(*value) / bundle;
+  }
+  auto home = env("HOME");
+  if (!home) return std::nullopt;
+  return fs::path(*home) / fallback / bundle;
+}
+
+}  // namespace
+
+std::optional<fs::path> data_folder(std::string_view bundle) {
+  return xdg_folder("XDG_DATA_HOME", ".local/share", bundle);
+}
+
+std::optional<fs::path> config_folder(std::string_view bundle) {
+  return xdg_folder("XDG_CONFIG_HOME", ".config", bundle);
+}
+
+std::optional<fs::path> runtime_folder() {
+  auto value = env("XDG_RUNTIME_DIR");
+  if (!value || !fs::path(*value).is_absolute()) return std::nullopt;
+  return fs::path(*value);
+}
+
+tl::expected<void, std::string> make_private_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return tl::unexpected(ec.message());
+  if (::chmod(folder.c_str(), S_IRWXU) != 0)
+    return tl::unexpected(std::string(std::strerror(errno)));
+  return {};
+}
+
+}  // namespace marlow_desktop_lib::paths

@@ -1,0 +1,168 @@
+// secret_file.cpp: secrets in one JSON file, for machines without a Secret Service.
+//
+// The file holds {"<service>": {"<account>": "<text>"}}. It lives in a folder of the owner's
+// alone, is mode 0600, and is rewritten whole through the atomic writer. A lock file beside it
+// serialises changes between processes (two copies on two data folders share it); a mutex does
+// so between threads. A file that does not read is never overwritten: its secrets would be lost.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "fin_core/atomic_file.hpp"
+#include "fin_core/json.hpp"
+#include "paths.hpp"
+#include "secret_backend.hpp"
+
+namespace marlow_desktop_lib::keychain {
+
+namespace {
+
+namespace fs = std::filesystem;
+using fin_core::json::Json;
+
+std::string os_error() {
+  return std::strerror(errno);
+}
+
+// Holds an flock on the lock file for its lifetime.
+class FileLock {
+ public:
+  static tl::expected<FileLock, std::string> take(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return tl::unexpected(os_error());
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        const std::string err = os_error();
+        ::close(fd);
+        return tl::unexpected(err);
+      }
+    }
+    return FileLock(fd);
+  }
+  FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileLock& operator=(FileLock&&) = delete;
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+class SecretFile final : public Backend {
+ public:
+  explicit SecretFile(fs::path folder)
+      : folder_(std::move(folder)),
+        file_(folder_ / "secrets.json"),
+        lock_(folder_ / ".secrets.lock") {}
+
+  tl::expected<std::optional<std::string>, std::string> get(std::string_view service,
+                                                            std::string_view account) override {
+    std::lock_guard guard(mutex_);
+    auto held = open();
+    if (!held) return tl::unexpected(held.error());
+    auto all = load();
+    if (!all) return tl::unexpected(all.error());
+    const auto s = all->find(service);
+    if (s == all->end() || !s->is_object()) return std::nullopt;
+    const auto a = s->find(account);
+    if (a == s->end() || !a->is_string()) return std::nullopt;
+    return a->get<std::string>();
+  }
+
+  tl::expected<void, std::string> set(std::string_view service, std::string_view account,
+                                      std::string_view text) override {
+    auto changed = change([&](Json& all) {
+      Json& items = all[std::string(service)];
+      if (!items.is_object()) items = Json::object();
+      items[std::string(account)] = std::string(text);
+    });
+    if (!changed) return changed;
+    auto back = get(service, account);
+    if (!back) return tl::unexpected(back.error());
+    if (!*back || **back != text) {
+      return tl::unexpected(
+          fmt::format("the secrets file {} did not keep the item", file_.string()));
+    }
+    return {};
+  }
+
+  tl::expected<void, std::string> remove(std::string_view service,
+                                         std::string_view account) override {
+    return change([&](Json& all) {
+      const auto s = all.find(service);
+      if (s == all.end() || !s->is_object()) return;
+      s->erase(std::string(account));
+      if (s->empty()) all.erase(s);
+    });
+  }
+
+ private:
+  // Makes the folder and takes the lock between processes.
+  tl::expected<FileLock, std::string> open() {
+    if (auto made = paths::make_private_folder(folder_); !made) {
+      return tl::unexpected(
+          fmt::format("the secrets folder {} cannot be made: {}", folder_.string(), made.error()));
+    }
+    return FileLock::take(lock_);
+  }
+
+  // The whole file; an empty object when it does not exist yet.
+  tl::expected<Json, std::string> load() const {
+    std::ifstream in(file_, std::ios::binary);
+    if (!in) {
+      if (errno == ENOENT) return Json::object();
+      return tl::unexpected(
+          fmt::format("the secrets file {} cannot be read: {}", file_.string(), os_error()));
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    auto parsed = fin_core::json::parse(text.str());
+    if (!parsed || !parsed->is_object()) {
+      return tl::unexpected(fmt::format("the secrets file {} is damaged: {}", file_.string(),
+                                        parsed ? std::string("not an object") : parsed.error()));
+    }
+    return std::move(*parsed);
+  }
+
+  template <typename Edit>
+  tl::expected<void, std::string> change(Edit edit) {
+    std::lock_guard guard(mutex_);
+    auto held = open();
+    if (!held) return tl::unexpected(held.error());
+    auto all = load();
+    if (!all) return tl::unexpected(all.error());
+    edit(*all);
+    auto written = fin_core::write_atomic(file_, fin_core::json::write(*all));
+    if (!written) {
+      return tl::unexpected(fmt::format("the secrets file {} cannot be written: {}", file_.string(),
+                                        written.error()));
+    }
+    // The writer keeps an older file's mode; this file is the owner's alone whatever it was.
+    ::chmod(file_.c_str(), S_IRUSR | S_IWUSR);
+    return {};
+  }
+
+  fs::path folder_;
+  fs::path file_;
+  fs::path lock_;
+  std::mutex mutex_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> secret_file(fs::path folder) {
+  return std::make_unique<SecretFile>(std::move(folder));
+}
+
+}  // namespace marlow_desktop_lib::keychain

@@ -1,0 +1,50 @@
+// ipc.cpp: the answer channel and the answer's JSON form.
+#include "shell/ipc.hpp"
+
+#include <atomic>
+
+#include <fmt/format.h>
+
+#include "fin_core/json.hpp"
+
+namespace marlow_desktop_lib::shell {
+
+struct Responder::State {
+  std::promise<IpcReply> promise;
+  std::atomic<bool> answered{false};
+
+  ~State() {
+    if (!answered.exchange(true)) {
+      promise.set_value(tl::unexpected(std::string(unanswered_message)));
+    }
+  }
+};
+
+void Responder::answer(IpcReply reply) const {
+  if (!state_ || state_->answered.exchange(true)) return;
+  state_->promise.set_value(std::move(reply));
+}
+
+std::pair<Responder, std::future<IpcReply>> Responder::make() {
+  auto state = std::make_shared<State>();
+  auto future = state->promise.get_future();
+  return {Responder(std::move(state)), std::move(future)};
+}
+
+std::string not_found_message(std::string_view command) {
+  return fmt::format("Command {} not found", command);
+}
+
+std::string answer_json(const IpcReply& reply) {
+  if (reply) {
+    std::string body = R"({"ok":true,"value":)";
+    body += reply->empty() ? std::string_view("null") : std::string_view(*reply);
+    body += '}';
+    return body;
+  }
+  // The writer turns invalid UTF-8 into U+FFFD instead of failing.
+  return fmt::format(R"({{"ok":false,"error":{}}})",
+                     fin_core::json::write(fin_core::json::Json(reply.error())));
+}
+
+}  // namespace marlow_desktop_lib::shell

@@ -1,0 +1,55 @@
+// ipc.hpp: what the shell hands the command handler, and how an answer travels back.
+//
+// The page calls `invoke(name, args)`; the shell delivers the name and the raw JSON text of the
+// arguments to the one registered handler together with a `Responder`, the call's answer
+// channel. The handler either answers (now, or later from a worker) and returns true, or returns
+// false for a name it does not know, which the shell answers with "Command {} not found".
+#pragma once
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <tl/expected.hpp>
+
+namespace marlow_desktop_lib::shell {
+
+// A command's answer: its value as JSON text (written by the command's own writer; "null" for an
+// empty result), or its message for the user, which the page shows unchanged.
+using IpcReply = tl::expected<std::string, std::string>;
+
+// The answer channel of one call; copies share it. The first answer counts and later ones are
+// ignored. When the last copy goes away unanswered, the call is rejected with
+// `unanswered_message`. Any thread may answer.
+class Responder {
+ public:
+  void resolve(std::string json_value) const { answer(IpcReply(std::move(json_value))); }
+  void reject(std::string message) const { answer(tl::unexpected(std::move(message))); }
+  void answer(IpcReply reply) const;
+
+  // A channel and the future that its answer fills.
+  static std::pair<Responder, std::future<IpcReply>> make();
+
+ private:
+  struct State;
+  explicit Responder(std::shared_ptr<State> state) : state_(std::move(state)) {}
+  std::shared_ptr<State> state_;
+};
+
+inline constexpr std::string_view unanswered_message = "The command ended without an answer.";
+
+// The one entry point of every page request: command name, arguments as JSON text (the request
+// body as sent, "{}" when empty), and the answer channel. True: handled (answered, or a task that
+// will answer was started). False: not a command; the responder must be left unused.
+using InvokeHandler =
+    std::function<bool(std::string_view command, std::string args, Responder responder)>;
+
+// "Command {} not found".
+std::string not_found_message(std::string_view command);
+
+// The body the page receives: {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+std::string answer_json(const IpcReply& reply);
+
+}  // namespace marlow_desktop_lib::shell

@@ -1,0 +1,269 @@
+// single_instance.cpp: the lock, the socket, and the hand-over message.
+//
+// The message is a 4-byte little-endian length and {"args":[…],"cwd":"…"}; the running copy
+// answers one byte once the callback has the arguments.
+#include "single_instance.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "fin_core/json.hpp"
+#include "paths.hpp"
+
+namespace marlow_desktop_lib {
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::uint32_t max_message = 1 << 20;
+constexpr auto answer_wait = 5s;
+
+std::string os_error() {
+  return std::strerror(errno);
+}
+
+// Closes a descriptor on every path out.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+// FNV-1a, 64 bits: stable across builds and versions, so every copy finds the same name.
+std::uint64_t fnv1a(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (const unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+tl::expected<sockaddr_un, std::string> address_of(const fs::path& socket) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = socket.string();
+  if (text.size() >= sizeof address.sun_path) {
+    return tl::unexpected(fmt::format("the socket path {} is too long", text));
+  }
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+void set_timeout(int fd, std::chrono::seconds timeout) {
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(timeout.count());
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+bool send_all(int fd, const char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::send(fd, data, length, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool receive_all(int fd, char* data, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::recv(fd, data, length, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The peer runs as this user (the folder is private too, but a check costs nothing).
+bool same_user(int fd) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+}
+
+std::string message_for(const std::vector<std::string>& args) {
+  std::error_code ec;
+  const fs::path cwd = fs::current_path(ec);
+  fin_core::json::OrderedJson message = {{"args", args},
+                                         {"cwd", ec ? std::string() : cwd.string()}};
+  const std::string body = fin_core::json::write(message);
+  std::string framed(4, '\0');
+  const auto size = static_cast<std::uint32_t>(body.size());
+  for (int i = 0; i < 4; ++i) framed[i] = static_cast<char>((size >> (8 * i)) & 0xff);
+  return framed + body;
+}
+
+// Sends the arguments to the running copy and waits for its answer. False: nobody listens.
+bool hand_over(const fs::path& socket, const std::string& message) {
+  auto address = address_of(socket);
+  if (!address) return false;
+  Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return false;
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+    return false;
+  if (!same_user(fd.get())) return false;
+  set_timeout(fd.get(), answer_wait);
+  char answer = 0;
+  return send_all(fd.get(), message.data(), message.size()) && receive_all(fd.get(), &answer, 1);
+}
+
+// Reads one hand-over; none when it does not read.
+std::optional<std::pair<std::vector<std::string>, std::string>> read_message(int fd) {
+  unsigned char size_bytes[4];
+  if (!receive_all(fd, reinterpret_cast<char*>(size_bytes), 4)) return std::nullopt;
+  std::uint32_t size = 0;
+  for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(size_bytes[i]) << (8 * i);
+  if (size > max_message) return std::nullopt;
+  std::string body(size, '\0');
+  if (!receive_all(fd, body.data(), size)) return std::nullopt;
+  const auto parsed = fin_core::json::parse(body);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  const auto args = parsed->find("args");
+  const auto cwd = parsed->find("cwd");
+  if (args == parsed->end() || !args->is_array() || cwd == parsed->end() || !cwd->is_string()) {
+    return std::nullopt;
+  }
+  std::vector<std::string> list;
+  for (const auto& arg : *args) {
+    if (!arg.is_string()) return std::nullopt;
+    list.push_back(arg.get<std::string>());
+  }
+  return std::make_pair(std::move(list), cwd->get<std::string>());
+}
+
+}  // namespace
+
+std::string SingleInstance::name_for(const fs::path& data_folder) {
+  std::error_code ec;
+  fs::path absolute = fs::weakly_canonical(fs::absolute(data_folder, ec), ec);
+  if (ec) absolute = data_folder.lexically_normal();
+  return fmt::format("marlow-{:016x}", fnv1a(absolute.string()));
+}
+
+tl::expected<fs::path, std::string> SingleInstance::folder() {
+  if (auto runtime = paths::runtime_folder()) return *runtime;
+  const fs::path fallback = fmt::format("/tmp/marlow-{}", ::geteuid());
+  if (::mkdir(fallback.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+    return tl::unexpected(fmt::format("cannot create {}: {}", fallback.string(), os_error()));
+  }
+  struct stat info {};
+  if (::lstat(fallback.c_str(), &info) != 0) {
+    return tl::unexpected(fmt::format("cannot inspect {}: {}", fallback.string(), os_error()));
+  }
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
+    return tl::unexpected(fmt::format("{} is not a folder of this user's", fallback.string()));
+  }
+  if ((info.st_mode & 077) != 0 && ::chmod(fallback.c_str(), S_IRWXU) != 0) {
+    return tl::unexpected(fmt::format("cannot make {} private: {}", fallback.string(), os_error()));
+  }
+  return fallback;
+}
+
+tl::expected<SingleInstance::Outcome, std::string> SingleInstance::acquire(
+    const fs::path& data_folder, const std::vector<std::string>& args, Callback on_second_start) {
+  auto where = folder();
+  if (!where) return tl::unexpected(where.error());
+  const std::string name = name_for(data_folder);
+  const fs::path lock_path = *where / (name + ".lock");
+  const fs::path socket_path = *where / (name + ".sock");
+  Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (lock.get() < 0) {
+    return tl::unexpected(fmt::format("cannot open {}: {}", lock_path.string(), os_error()));
+  }
+  const std::string message = message_for(args);
+  // A running copy may still be starting (locked, not yet listening), or just ending.
+  const auto give_up = std::chrono::steady_clock::now() + answer_wait;
+  for (;;) {
+    if (::flock(lock.get(), LOCK_EX | LOCK_NB) == 0) break;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      return tl::unexpected(fmt::format("cannot lock {}: {}", lock_path.string(), os_error()));
+    }
+    if (hand_over(socket_path, message)) return Outcome(HandedOver{});
+    if (std::chrono::steady_clock::now() > give_up) {
+      return tl::unexpected(
+          std::string("another copy of Marlow runs on this data folder but does not answer"));
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+
+  auto address = address_of(socket_path);
+  if (!address) return tl::unexpected(address.error());
+  ::unlink(socket_path.c_str());  // left behind by a copy that ended without cleaning up
+  Fd listen_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (listen_fd.get() < 0)
+    return tl::unexpected(fmt::format("cannot make a socket: {}", os_error()));
+  if (::bind(listen_fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+      ::chmod(socket_path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(listen_fd.get(), 8) != 0) {
+    return tl::unexpected(fmt::format("cannot listen on {}: {}", socket_path.string(), os_error()));
+  }
+  return Outcome(std::make_unique<SingleInstance>(Key(), lock.release(), listen_fd.release(),
+                                                  socket_path, std::move(on_second_start)));
+}
+
+SingleInstance::SingleInstance(Key, int lock_fd, int listen_fd, fs::path socket, Callback callback)
+    : lock_fd_(lock_fd),
+      listen_fd_(listen_fd),
+      socket_(std::move(socket)),
+      callback_(std::move(callback)),
+      listener_([this] { serve(); }) {}
+
+SingleInstance::~SingleInstance() {
+  stopping_.store(true);
+  ::shutdown(listen_fd_, SHUT_RDWR);  // wakes the blocked accept
+  listener_.join();
+  ::unlink(socket_.c_str());
+  ::close(listen_fd_);
+  ::close(lock_fd_);
+}
+
+void SingleInstance::serve() {
+  while (!stopping_.load()) {
+    Fd peer(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
+    if (peer.get() < 0) {
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (stopping_.load()) return;
+      std::this_thread::sleep_for(100ms);  // e.g. out of descriptors: try again shortly
+      continue;
+    }
+    if (!same_user(peer.get())) continue;
+    set_timeout(peer.get(), std::chrono::seconds(2));
+    auto message = read_message(peer.get());
+    if (!message) continue;
+    if (callback_) callback_(std::move(message->first), std::move(message->second));
+    const char done = 1;
+    (void)send_all(peer.get(), &done, 1);
+  }
+}
+
+}  // namespace marlow_desktop_lib

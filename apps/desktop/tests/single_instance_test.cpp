@@ -1,0 +1,99 @@
+// One running copy per data folder: the second start hands its arguments over.
+#include "single_instance.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "temp_folder.hpp"
+
+namespace marlow_desktop_lib {
+namespace {
+
+using testing::TempFolder;
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(runtime.path() / "run");
+    ::chmod((runtime.path() / "run").c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", (runtime.path() / "run").c_str(), 1);
+  }
+
+  SingleInstance::Callback recorder() {
+    return [this](std::vector<std::string> args, std::string cwd) {
+      std::lock_guard guard(mutex);
+      received.push_back(std::move(args));
+      cwds.push_back(std::move(cwd));
+    };
+  }
+
+  static std::unique_ptr<SingleInstance> running(
+      tl::expected<SingleInstance::Outcome, std::string> got) {
+    EXPECT_TRUE(got) << (got ? "" : got.error());
+    if (!got || !std::holds_alternative<std::unique_ptr<SingleInstance>>(*got)) return nullptr;
+    return std::move(std::get<std::unique_ptr<SingleInstance>>(*got));
+  }
+
+  TempFolder runtime;
+  std::mutex mutex;
+  std::vector<std::vector<std::string>> received;
+  std::vector<std::string> cwds;
+};
+
+TEST_F(SingleInstanceTest, ASecondStartHandsItsArgumentsToTheFirst) {
+  const auto data = runtime.path() / "data";
+  auto first = running(SingleInstance::acquire(data, {"marlow"}, recorder()));
+  ASSERT_TRUE(first);
+
+  auto second =
+      SingleInstance::acquire(data, {"marlow", "marlow://plaid?public_token=p&state=s"}, {});
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
+  std::lock_guard guard(mutex);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0],
+            (std::vector<std::string>{"marlow", "marlow://plaid?public_token=p&state=s"}));
+  EXPECT_EQ(cwds[0], std::filesystem::current_path().string());
+}
+
+TEST_F(SingleInstanceTest, CopiesOnOtherDataFoldersNeverMeet) {
+  auto one = running(SingleInstance::acquire(runtime.path() / "one", {"marlow"}, recorder()));
+  auto two = running(SingleInstance::acquire(runtime.path() / "two", {"marlow"}, recorder()));
+  EXPECT_TRUE(one && two);
+  EXPECT_TRUE(received.empty());
+}
+
+TEST_F(SingleInstanceTest, TheFolderIsFreeOnceTheRunningCopyEnds) {
+  const auto data = runtime.path() / "data";
+  auto first = running(SingleInstance::acquire(data, {"marlow"}, recorder()));
+  ASSERT_TRUE(first);
+  first.reset();
+  EXPECT_TRUE(running(SingleInstance::acquire(data, {"marlow"}, recorder())));
+}
+
+TEST_F(SingleInstanceTest, TheNameFollowsTheFolderNotItsSpelling) {
+  const auto a = SingleInstance::name_for("/home/pat/.local/share/app.marlow.desktop");
+  EXPECT_EQ(a, SingleInstance::name_for("/home/pat/.local/share/x/../app.marlow.desktop"));
+  EXPECT_NE(a, SingleInstance::name_for("/home/sam/.local/share/app.marlow.desktop"));
+  EXPECT_EQ(a.rfind("marlow-", 0), 0u);
+  EXPECT_EQ(a.size(), 7u + 16u);
+}
+
+TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateOneInTmpServes) {
+  ::unsetenv("XDG_RUNTIME_DIR");
+  auto folder = SingleInstance::folder();
+  ASSERT_TRUE(folder) << folder.error();
+  EXPECT_EQ(*folder, std::filesystem::path("/tmp/marlow-" + std::to_string(::geteuid())));
+  struct stat info {};
+  ASSERT_EQ(::lstat(folder->c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, ::geteuid());
+}
+
+}  // namespace
+}  // namespace marlow_desktop_lib

@@ -1,0 +1,176 @@
+// The real program under a temporary HOME, without a display or a secret service: the store and
+// its key on the first start, the same key on the next, the refusal when the key is gone, the
+// transport, and a second start that hands a deep link to the running copy.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "child_process.hpp"
+#include "fin_core/json.hpp"
+#include "fin_db/db.hpp"
+#include "temp_folder.hpp"
+
+namespace marlow_desktop_lib {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Child;
+using testing::mode_of;
+using testing::read_file;
+using testing::TempFolder;
+
+const std::regex ready_line(
+    R"(Marlow is ready at http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{64}))");
+
+class Startup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(home.path() / "run");
+    ::chmod((home.path() / "run").c_str(), 0700);
+  }
+
+  // A clean environment: this HOME and runtime folder, no display, no session bus.
+  std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
+    std::vector<std::string> env = {"HOME=" + home.path().string(),
+                                    "XDG_RUNTIME_DIR=" + (home.path() / "run").string(),
+                                    "PATH=/usr/bin:/bin"};
+    for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+      if (const char* value = std::getenv(keep)) env.push_back(std::string(keep) + "=" + value);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    return env;
+  }
+
+  std::unique_ptr<Child> start(const std::vector<std::string>& args = {},
+                               const std::vector<std::string>& extra_env = {}) {
+    std::vector<std::string> argv = {MARLOW_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return std::make_unique<Child>(argv, environment(extra_env));
+  }
+
+  std::filesystem::path data() const { return home.path() / ".local/share/app.marlow.desktop"; }
+  std::filesystem::path secrets() const {
+    return home.path() / ".config/app.marlow.desktop/secrets.json";
+  }
+
+  std::string stored_key() const {
+    const auto parsed = fin_core::json::parse(read_file(secrets()));
+    if (!parsed) return "";
+    return parsed->value("/app.marlow.desktop/database-key"_json_pointer, std::string());
+  }
+
+  TempFolder home;
+};
+
+TEST_F(Startup, TheFirstStartMakesTheStoreAndKeyTheNextKeepsThem) {
+  auto first = start();
+  const auto ready = first->line_matching(ready_line, 60s);
+  ASSERT_TRUE(ready) << first->error_text();
+  EXPECT_EQ(mode_of(data()), 0700u);
+  EXPECT_EQ(mode_of(secrets()), 0600u);
+  const std::string key = stored_key();
+  EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{64}"))) << read_file(secrets());
+  EXPECT_FALSE(fin_db::Db::is_plain_file(data() / "marlow.db"));
+
+  // The transport of the running program: without a command list every name is unknown.
+  httplib::Client client("127.0.0.1", std::stoi((*ready)[1]));
+  auto answer = client.Post("/ipc/accounts", {{"Authorization", "Bearer " + (*ready)[2]}}, "{}",
+                            "application/json");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, R"({"ok":false,"error":"Command accounts not found"})");
+  auto refused = client.Post("/ipc/accounts", "{}", "application/json");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 401);
+
+  first->signal(SIGTERM);
+  EXPECT_EQ(first->wait(30s), 0);
+
+  auto second = start();
+  ASSERT_TRUE(second->line_matching(ready_line, 60s)) << second->error_text();
+  EXPECT_EQ(stored_key(), key);
+  // The first read of an existing key under this build re-saved it, once.
+  EXPECT_EQ(
+      read_file(data() / "keychain-resaved"),
+      std::string(MARLOW_VERSION "+" MARLOW_BUILD_NUMBER "\napp.marlow.desktop/database-key\n"));
+  second->signal(SIGTERM);
+  EXPECT_EQ(second->wait(30s), 0);
+}
+
+TEST_F(Startup, AnEncryptedStoreWithoutItsKeyIsAFatalStart) {
+  {
+    auto first = start();
+    ASSERT_TRUE(first->line_matching(ready_line, 60s)) << first->error_text();
+    first->signal(SIGTERM);
+    ASSERT_EQ(first->wait(30s), 0);
+  }
+  std::filesystem::remove(secrets());
+
+  auto again = start();
+  EXPECT_EQ(again->wait(60s), 101);
+  const std::string missing =
+      "The encryption key for your data is missing from the system keychain, so the existing "
+      "database cannot be opened. Restore the key or move the file aside to start fresh.";
+  const std::string errors = again->error_text();
+  EXPECT_NE(errors.find("Marlow could not start: " + missing + "\n"), std::string::npos) << errors;
+  // The note holds the later text: the crash.
+  const std::string note = read_file(home.path() / "Marlow-startup-error.txt");
+  EXPECT_EQ(note.rfind("Marlow crashed: Marlow could not start: " + missing, 0), 0u) << note;
+  EXPECT_EQ(note.back(), '\n');
+  EXPECT_TRUE(stored_key().empty());
+}
+
+TEST_F(Startup, ASecondStartHandsItsDeepLinkToTheRunningCopy) {
+  auto running = start();
+  const auto ready = running->line_matching(ready_line, 60s);
+  ASSERT_TRUE(ready) << running->error_text();
+
+  std::string events;
+  std::atomic<bool> connected{false};
+  httplib::Client client("127.0.0.1", std::stoi((*ready)[1]));
+  client.set_read_timeout(60s);
+  std::thread reader([&] {
+    client.Get("/events", {{"Authorization", "Bearer " + (*ready)[2]}},
+               [&](const char* data, std::size_t length) {
+                 events.append(data, length);
+                 connected = true;
+                 return events.find("\n\n", events.find("event:")) == std::string::npos;
+               });
+  });
+  while (!connected) std::this_thread::sleep_for(10ms);
+
+  const std::string link = "marlow://plaid?public_token=p&institution=Bank&state=s";
+  auto second = start({link});
+  EXPECT_EQ(second->wait(30s), 0) << second->error_text();
+  EXPECT_FALSE(second->line_matching(ready_line, 0s));
+  reader.join();
+  EXPECT_NE(events.find("event: deep-link://new-url\ndata: [\"" + link + "\"]\n\n"),
+            std::string::npos)
+      << events;
+
+  // Another data folder is another copy.
+  auto other = start({}, {"XDG_DATA_HOME=" + (home.path() / "other").string()});
+  EXPECT_TRUE(other->line_matching(ready_line, 60s)) << other->error_text();
+  other->signal(SIGTERM);
+  EXPECT_EQ(other->wait(30s), 0);
+  running->signal(SIGTERM);
+  EXPECT_EQ(running->wait(30s), 0);
+}
+
+TEST_F(Startup, TheAssistantModeIsChosenByAnExactArgument) {
+  auto mcp = start({"--log", "--mcp"});
+  EXPECT_EQ(mcp->wait(30s), 1);
+  EXPECT_EQ(mcp->error_text(), "marlow --mcp: the assistant server is not part of this build\n");
+
+  auto desktop = start({"--mcp=1"});
+  EXPECT_TRUE(desktop->line_matching(ready_line, 60s)) << desktop->error_text();
+  desktop->signal(SIGTERM);
+  EXPECT_EQ(desktop->wait(30s), 0);
+}
+
+}  // namespace
+}  // namespace marlow_desktop_lib

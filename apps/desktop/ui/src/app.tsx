@@ -1,0 +1,77 @@
+// app.tsx: the frame around every screen: title bar, navigation, the error display and the
+// current screen. Screens join the table below as their commands arrive.
+import type { ComponentType } from 'preact';
+import { useEffect, useState } from 'preact/hooks';
+
+import { dismissError, watchErrors, type Shown } from './errors';
+import { Home } from './screens/home';
+
+type Screen = { path: string; title: string; view: ComponentType };
+
+export const screens: Screen[] = [{ path: 'home', title: 'Home', view: Home }];
+
+// The screen named by the address ("#/home"), else the first.
+function screenOf(hash: string): Screen {
+  const path = hash.startsWith('#/') ? hash.slice(2) : '';
+  return screens.find((screen) => screen.path === path) ?? screens[0];
+}
+
+function useScreen(): Screen {
+  const [screen, setScreen] = useState(() => screenOf(location.hash));
+  useEffect(() => {
+    const follow = () => setScreen(screenOf(location.hash));
+    addEventListener('hashchange', follow);
+    return () => removeEventListener('hashchange', follow);
+  }, []);
+  return screen;
+}
+
+export function ErrorDisplay() {
+  const [list, setList] = useState<Shown[]>([]);
+  useEffect(() => watchErrors(setList), []);
+  if (list.length === 0) return null;
+  return (
+    <div class="errors" role="alert">
+      {list.map((entry) => (
+        <div class="error" key={entry.id}>
+          <p class="error-text">{entry.message}</p>
+          <button type="button" onClick={() => dismissError(entry.id)} aria-label="Dismiss">
+            ×
+          </button>
+        </div>
+      ))}
+    </div>
+  );
+}
+
+export function App() {
+  const screen = useScreen();
+  const View = screen.view;
+  useEffect(() => {
+    document.title = `${screen.title} · Marlow`;
+  }, [screen]);
+  return (
+    <div class="frame">
+      <header class="bar">
+        <span class="brand">Marlow</span>
+      </header>
+      <nav class="nav" aria-label="Screens">
+        {screens.map((entry) => (
+          <a
+            key={entry.path}
+            href={`#/${entry.path}`}
+            class={entry === screen ? 'nav-item current' : 'nav-item'}
+            aria-current={entry === screen ? 'page' : undefined}
+          >
+            {entry.title}
+          </a>
+        ))}
+      </nav>
+      <main class="screen">
+        <ErrorDisplay />
+        <h1>{screen.title}</h1>
+        <View />
+      </main>
+    </div>
+  );
+}

@@ -1,0 +1,30 @@
+// errors.ts: the messages the error display shows. A command's message is kept exactly as the
+// program gave it and is only ever rendered as text.
+
+export type Shown = { id: number; message: string };
+
+let next = 1;
+let shown: Shown[] = [];
+const watchers = new Set<(list: Shown[]) => void>();
+
+function publish() {
+  for (const watcher of watchers) watcher(shown);
+}
+
+export function showError(message: string) {
+  shown = [...shown, { id: next++, message }];
+  publish();
+}
+
+export function dismissError(id: number) {
+  shown = shown.filter((entry) => entry.id !== id);
+  publish();
+}
+
+export function watchErrors(watcher: (list: Shown[]) => void): () => void {
+  watchers.add(watcher);
+  watcher(shown);
+  return () => {
+    watchers.delete(watcher);
+  };
+}
