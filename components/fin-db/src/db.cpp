@@ -160,6 +160,9 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   if (auto r = detail::exec(db, "PRAGMA foreign_keys = ON"); !r) return tl::unexpected(r.error());
   // The store works in whatever mode it has when WAL is refused.
   (void)detail::exec(db, "PRAGMA journal_mode = WAL");
+  // Every page read from disk is decrypted; a larger cache keeps whole-ledger scans from
+  // decrypting the same pages again (64 MiB; the default is about 2 MB).
+  (void)detail::exec(db, "PRAGMA cache_size = -65536");
   if (sqlite3_busy_timeout(db, detail::kBusyTimeoutMs) != SQLITE_OK) {
     return tl::unexpected(detail::engine_error(db));
   }

@@ -473,8 +473,40 @@ tl::expected<void, DbError> run_to(sqlite3* db, int target) {
   return {};
 }
 
+// ---- Ledger query indexes ----
+// Indexes the ledger's reads need beyond those of the numbered scripts: the balances, category
+// look-ups by id, and the sparse per-line flags and fields, which would otherwise scan every
+// line (the partial ones lead with the id so that they cover their reads). Made at every
+// opening when missing, so stores already at the latest version get them too; they belong to
+// no version and change no data.
+constexpr const char* kLedgerIndexes = R"(
+CREATE INDEX IF NOT EXISTS txn_account_cents ON txn(account_id, cents);
+CREATE INDEX IF NOT EXISTS txn_category ON txn(category_id);
+CREATE INDEX IF NOT EXISTS split_category ON split(category_id);
+CREATE INDEX IF NOT EXISTS txn_hidden ON txn(id, hidden) WHERE hidden<>0;
+CREATE INDEX IF NOT EXISTS txn_netted ON txn(id, netted) WHERE netted=1;
+CREATE INDEX IF NOT EXISTS txn_refund ON txn(id, refund) WHERE refund=1;
+CREATE INDEX IF NOT EXISTS txn_flagged ON txn(id, netted, refund) WHERE netted <> 0 OR refund <> 0;
+CREATE INDEX IF NOT EXISTS txn_private ON txn(id, private) WHERE private = 1;
+CREATE INDEX IF NOT EXISTS txn_own_side ON txn(id, side, side_by) WHERE side IS NOT NULL;
+CREATE INDEX IF NOT EXISTS txn_own_owner ON txn(id, owner) WHERE owner IS NOT NULL;
+CREATE INDEX IF NOT EXISTS txn_merchant ON txn(id, merchant) WHERE merchant IS NOT NULL;
+CREATE INDEX IF NOT EXISTS txn_noted ON txn(id, note, tags) WHERE note <> '' OR tags <> '';
+)";
+
+// ---- Import and bank-feed look-up index ----
+// Every imported row and feed line looks for a hand-entered line of its account and amount; only
+// those lines are indexed, so the look-up stays as fast however many lines the books hold.
+constexpr const char* kArrivalIndexes = R"(
+CREATE INDEX IF NOT EXISTS txn_manual ON txn(account_id, cents, day) WHERE dedupe_key LIKE 'manual|%';
+)";
+// ---- End of import and bank-feed look-up index ----
+
 tl::expected<void, DbError> run(sqlite3* db) {
-  return run_to(db, latest);
+  if (auto r = run_to(db, latest); !r) return r;
+  if (auto r = detail::exec(db, kArrivalIndexes); !r) return r;
+  return detail::exec(db, kLedgerIndexes);
 }
+// ---- End of ledger query indexes ----
 
 }  // namespace fin_db::migrations

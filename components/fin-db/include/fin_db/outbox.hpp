@@ -1,0 +1,48 @@
+// fin_db/outbox.hpp: what household sync sends of the books: the synced fields of each table and
+// the change outbox folded into one change per row.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fin_db/sync_apply.hpp"
+
+namespace fin_db::outbox {
+
+// The synced fields of each table, in their order. Nothing else of a row travels.
+inline constexpr std::array<std::string_view, 18> TXN_FIELDS = {
+    "account", "day",      "cents",  "payee",   "memo",        "category",
+    "stream",  "pending",  "note",   "tags",    "side",        "owner",
+    "side_by", "merchant", "hidden", "private", "external_id", "splits"};
+inline constexpr std::array<std::string_view, 10> ACCOUNT_FIELDS = {
+    "name", "kind",  "institution", "last4", "closed", "opening_cents", "amounts_reversed",
+    "side", "owner", "visibility"};
+inline constexpr std::array<std::string_view, 6> DOCUMENT_FIELDS = {"name",  "kind",   "year",
+                                                                    "added", "fields", "txn"};
+
+// One outgoing change of one row, carrying the current values of its changed fields.
+struct Change {
+  std::string table;  // "account", "txn" or "document"
+  std::string gid;
+  std::int64_t seq = 0;            // of the newest outbox entry folded in
+  sync_apply::FieldValues fields;  // empty for a deletion
+  std::int64_t ms = 0;             // capture time of that entry, Unix milliseconds
+  bool deleted = false;
+  bool operator==(const Change&) const = default;
+};
+
+// The setting keys with outbox entries, by key, and the highest sequence number of the whole
+// outbox (0 when it is empty).
+struct ChangedSettings {
+  std::vector<std::string> keys;
+  std::int64_t highest_seq = 0;
+  bool operator==(const ChangedSettings&) const = default;
+};
+
+// The JSON form of a stored value: NULL and BLOB as null, a non-finite REAL as null, TEXT as a
+// string with invalid UTF-8 replaced by U+FFFD.
+sync_apply::Json col(const sync_apply::SqlValue& value);
+
+}  // namespace fin_db::outbox

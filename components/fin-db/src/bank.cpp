@@ -1,0 +1,403 @@
+// bank.cpp: the store's side of the bank feed. Feed changes become lines keyed by their bank id;
+// a posted transaction replaces its pending one; reconciliation merges a feed line into the
+// statement or hand-entered line for the same payment and remembers its id, so the next page of
+// the feed does not bring it back.
+#include <map>
+
+#include <fmt/format.h>
+
+#include "bank_lines.hpp"
+#include "db_impl.hpp"
+#include "fin_core/day.hpp"
+#include "fin_db/bank.hpp"
+#include "fin_db/dupes.hpp"
+#include "manual_lines.hpp"
+#include "nearest.hpp"
+#include "row_lists.hpp"
+
+namespace fin_db {
+
+using bank::BankTxn;
+using detail::Statement;
+using fin_core::day::format_day;
+using ledger::AccountId;
+using ledger::Day;
+
+namespace bank {
+
+std::string bank_key(std::string_view item_id, std::string_view external_id) {
+  if (item_id.empty()) return fmt::format("bank|{}", external_id);
+  return fmt::format("bank|{}|{}", item_id, external_id);
+}
+
+tl::expected<void, DbError> carry_over(sqlite3* db, std::int64_t stays, std::int64_t goes) {
+  // In an UPDATE every right-hand side sees the row as it was, so side_by follows side.
+  auto merged = detail::run(
+      db,
+      "UPDATE txn SET "
+      "category_id = COALESCE(category_id, (SELECT category_id FROM txn WHERE id=?2)), "
+      "side_by = CASE WHEN side IS NULL THEN (SELECT side_by FROM txn WHERE id=?2) "
+      "ELSE side_by END, "
+      "side = COALESCE(side, (SELECT side FROM txn WHERE id=?2)), "
+      "owner = COALESCE(owner, (SELECT owner FROM txn WHERE id=?2)), "
+      "note = CASE WHEN note = '' THEN (SELECT note FROM txn WHERE id=?2) ELSE note END, "
+      "tags = CASE WHEN tags = '' THEN (SELECT tags FROM txn WHERE id=?2) ELSE tags END, "
+      "refund = MAX(refund, (SELECT refund FROM txn WHERE id=?2)), "
+      "netted = MAX(netted, (SELECT netted FROM txn WHERE id=?2)) "
+      "WHERE id=?1",
+      stays, goes);
+  if (!merged) return tl::unexpected(merged.error());
+  // The staying line's own parts win. Tested before the move, so the answer cannot change while
+  // the parts are being moved.
+  auto own = detail::query_i64(db, "SELECT EXISTS (SELECT 1 FROM split WHERE txn_id=?1)", stays);
+  if (!own) return tl::unexpected(own.error());
+  if (own->value_or(0) == 0) {
+    auto moved = detail::run(db, "UPDATE split SET txn_id=?1 WHERE txn_id=?2", stays, goes);
+    if (!moved) return tl::unexpected(moved.error());
+    if (*moved > 0) {
+      // A tip added between pending and posted: the largest part takes the difference.
+      auto fixed = detail::run(
+          db,
+          "UPDATE split SET cents = cents + (SELECT cents FROM txn WHERE id=?1) "
+          "- (SELECT sum(cents) FROM split WHERE txn_id=?1) "
+          "WHERE id = (SELECT id FROM split WHERE txn_id=?1 ORDER BY abs(cents) DESC, id LIMIT 1)",
+          stays);
+      if (!fixed) return tl::unexpected(fixed.error());
+    }
+  }
+  auto links = detail::run(db, "UPDATE receipt_link SET txn_id=?1 WHERE txn_id=?2", stays, goes);
+  if (!links) return tl::unexpected(links.error());
+  return {};
+}
+
+}  // namespace bank
+
+namespace {
+
+// The statements run for every change of a page, prepared once per page.
+struct FeedStatements {
+  std::optional<Statement> update, reconciled, remember, line_of, insert;
+
+  static tl::expected<FeedStatements, DbError> prepare(sqlite3* db) {
+    FeedStatements w;
+    for (auto [slot, sql] : {
+             std::pair{
+                 &w.update,
+                 "UPDATE txn SET account_id=?2, day=?3, week_key=?4, month_key=?5, quarter_key=?6, "
+                 "year_key=?7, cents=?8, payee=?9, memo=?10, pending=?11 WHERE external_id=?1"},
+             std::pair{&w.reconciled, "SELECT 1 FROM bank_reconciled WHERE external_id=?1"},
+             std::pair{
+                 &w.remember,
+                 "INSERT OR IGNORE INTO bank_reconciled(external_id, account_id) VALUES (?1,?2)"},
+             std::pair{&w.line_of, "SELECT id, category_id FROM txn WHERE external_id=?1"},
+             std::pair{
+                 &w.insert,
+                 "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+                 "cents, payee, memo, category_id, dedupe_key, external_id, pending) "
+                 "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)"},
+         }) {
+      auto st = Statement::prepare(db, sql);
+      if (!st) return tl::unexpected(st.error());
+      slot->emplace(std::move(*st));
+    }
+    return w;
+  }
+};
+
+struct PendingLine {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> category_id;
+};
+
+}  // namespace
+
+tl::expected<std::optional<AccountId>, DbError> Db::bank_account(
+    std::string_view bank_account_id) const {
+  auto id = detail::query_i64(
+      conn(), "SELECT account_id FROM bank_account WHERE bank_account_id=?1", bank_account_id);
+  if (!id) return tl::unexpected(id.error());
+  if (!*id) return std::optional<AccountId>();
+  return AccountId{**id};
+}
+
+tl::expected<void, DbError> Db::link_bank_account(std::string_view bank_account_id,
+                                                  std::string_view item_id, AccountId account) {
+  return detail::update_or_insert(
+      conn(), "UPDATE bank_account SET item_id=?2, account_id=?3 WHERE bank_account_id=?1",
+      "INSERT INTO bank_account(bank_account_id, item_id, account_id) VALUES (?1,?2,?3)",
+      bank_account_id, item_id, account.value);
+}
+
+tl::expected<std::vector<AccountId>, DbError> Db::bank_item_accounts(
+    std::string_view item_id) const {
+  return detail::read_list(
+      conn(), "SELECT DISTINCT account_id FROM bank_account WHERE item_id=?1 ORDER BY account_id",
+      [](const Statement& s) { return AccountId{s.i64(0)}; }, item_id);
+}
+
+tl::expected<std::uint64_t, DbError> Db::tag_bank_lines() {
+  auto n =
+      detail::run(conn(),
+                  "UPDATE txn SET dedupe_key = 'bank|' || (SELECT min(item_id) FROM bank_account b "
+                  "WHERE b.account_id = txn.account_id) || '|' || external_id "
+                  "WHERE external_id IS NOT NULL AND dedupe_key = 'bank|' || external_id "
+                  "AND (SELECT count(DISTINCT item_id) FROM bank_account b WHERE b.account_id = "
+                  "txn.account_id) = 1");
+  if (!n) return tl::unexpected(n.error());
+  return static_cast<std::uint64_t>(*n);
+}
+
+tl::expected<std::uint64_t, DbError> Db::unlink_bank_item(std::string_view item_id) {
+  if (auto tagged = tag_bank_lines(); !tagged) return tl::unexpected(tagged.error());
+  sqlite3* db = conn();
+  auto tx = detail::Transaction::begin(db);
+  if (!tx) return tl::unexpected(tx.error());
+  auto n = detail::run(
+      db,
+      "DELETE FROM txn WHERE external_id IS NOT NULL AND (substr(dedupe_key, 1, length(?2)) = ?2 "
+      "OR (dedupe_key = 'bank|' || external_id AND account_id IN "
+      "(SELECT account_id FROM bank_account WHERE item_id=?1)))",
+      item_id, fmt::format("bank|{}|", item_id));
+  if (!n) return tl::unexpected(n.error());
+  if (auto r = detail::run(db, "DELETE FROM bank_account WHERE item_id=?1", item_id); !r) {
+    return tl::unexpected(r.error());
+  }
+  if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+  return static_cast<std::uint64_t>(*n);
+}
+
+tl::expected<bank::Applied, DbError> Db::apply_bank_changes(std::span<const BankTxn> changes,
+                                                            std::span<const std::string> removed) {
+  sqlite3* db = conn();
+  auto tx = detail::Transaction::begin(db);
+  if (!tx) return tl::unexpected(tx.error());
+  auto w = FeedStatements::prepare(db);
+  if (!w) return tl::unexpected(w.error());
+  bank::Applied result;
+
+  for (const BankTxn& t : changes) {
+    const std::string day = format_day(t.day);
+    const auto keys = ledger::PeriodKeys::of(t.day);
+    auto in_place = w->update
+                        ->bind(t.external_id, t.account_id.value, day, keys.week, keys.month,
+                               keys.quarter, keys.year, t.cents, t.payee, t.memo, t.pending)
+                        .run();
+    if (!in_place) return tl::unexpected(in_place.error());
+    if (*in_place > 0) {
+      ++result.updated;
+      continue;
+    }
+
+    // Merged by reconciliation before, itself or the pending line it replaces.
+    auto known = w->reconciled->bind(t.external_id).first([](const Statement&) { return true; });
+    if (!known) return tl::unexpected(known.error());
+    if (!*known && t.pending_external_id) {
+      known =
+          w->reconciled->bind(*t.pending_external_id).first([](const Statement&) { return true; });
+      if (!known) return tl::unexpected(known.error());
+    }
+    if (*known) {
+      if (auto r = w->remember->bind(t.external_id, t.account_id.value).run(); !r)
+        return tl::unexpected(r.error());
+      continue;
+    }
+
+    const std::string key = bank::bank_key(t.item_id, t.external_id);
+    std::optional<PendingLine> replaced;
+    if (t.pending_external_id) {
+      auto line = w->line_of->bind(*t.pending_external_id).first([](const Statement& s) {
+        return PendingLine{s.i64(0), s.opt_i64(1)};
+      });
+      if (!line) return tl::unexpected(line.error());
+      replaced = *line;
+    }
+
+    if (!replaced && !t.item_id.empty()) {
+      // The same payment fed through another item before a relink.
+      auto twin = detail::query_i64(
+          db,
+          "SELECT id FROM txn WHERE account_id=?1 AND day=?2 AND cents=?3 AND payee=?4 "
+          "AND external_id IS NOT NULL AND dedupe_key LIKE 'bank|%|%' "
+          "AND substr(dedupe_key, 1, length(?5)) != ?5 ORDER BY id LIMIT 1",
+          t.account_id.value, day, t.cents, t.payee, fmt::format("bank|{}|", t.item_id));
+      if (!twin) return tl::unexpected(twin.error());
+      if (*twin) {
+        auto r = detail::run(
+            db, "UPDATE txn SET external_id=?2, dedupe_key=?3, memo=?4, pending=?5 WHERE id=?1",
+            **twin, t.external_id, key, t.memo, t.pending);
+        if (!r) return tl::unexpected(r.error());
+        ++result.updated;
+        continue;
+      }
+    }
+
+    if (!replaced && !t.pending_external_id) {
+      auto manual = manual::find_manual(db, t.account_id, t.cents, t.day);
+      if (!manual) return tl::unexpected(manual.error());
+      if (*manual) {
+        if (auto r = manual::take_over(db, **manual, t.day, t.payee, t.memo, key); !r) {
+          return tl::unexpected(r.error());
+        }
+        auto r = detail::run(db, "UPDATE txn SET external_id=?2, pending=?3 WHERE id=?1", **manual,
+                             t.external_id, t.pending);
+        if (!r) return tl::unexpected(r.error());
+        ++result.updated;
+        continue;
+      }
+    }
+
+    std::optional<std::int64_t> category;
+    if (replaced && replaced->category_id) {
+      category = replaced->category_id;
+    } else if (t.category) {
+      auto id = category_id(*t.category);
+      if (!id) return tl::unexpected(id.error());
+      category = *id;
+    }
+    auto inserted =
+        w->insert
+            ->bind(t.account_id.value, day, keys.week, keys.month, keys.quarter, keys.year, t.cents,
+                   t.payee, t.memo, category, key, t.external_id, t.pending)
+            .run();
+    if (!inserted) return tl::unexpected(inserted.error());
+    // The trash guard ignores a line whose bank id is in Recently deleted: then no row was added,
+    // the last inserted id belongs to some earlier line, and the pending line stays as it is.
+    if (*inserted != 1) continue;
+    ++result.added;
+    if (replaced) {
+      if (auto r = bank::carry_over(db, sqlite3_last_insert_rowid(db), replaced->id); !r) {
+        return tl::unexpected(r.error());
+      }
+      if (auto r = detail::run(db, "DELETE FROM txn WHERE id=?1", replaced->id); !r)
+        return tl::unexpected(r.error());
+    }
+  }
+
+  auto remove = Statement::prepare(db, "DELETE FROM txn WHERE external_id=?1");
+  if (!remove) return tl::unexpected(remove.error());
+  for (const auto& id : removed) {
+    auto n = remove->bind(id).run();
+    if (!n) return tl::unexpected(n.error());
+    result.removed += static_cast<std::uint64_t>(*n);
+  }
+  if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+  return result;
+}
+
+namespace {
+
+struct AccountLine {
+  std::int64_t id = 0;
+  Day day{};
+  std::int64_t cents = 0;
+  bool bank_fed = false;
+  std::string external_id;
+  bool pending = false;
+  std::string payee;
+  bool absorbed = false;
+};
+
+struct Pair {
+  std::size_t bank;       // position among the account's lines
+  std::size_t candidate;  // likewise
+};
+
+// Pairs the account's feed lines with the statement or hand-entered lines they duplicate, in the
+// three passes: same amount and payee, same amount, then a pending charge that posted with a tip.
+// Within 3 days each; a line belongs to one pair at most.
+std::vector<Pair> pair_lines(const std::vector<AccountLine>& lines) {
+  std::vector<std::size_t> bank;
+  std::vector<std::size_t> candidates;  // day order, as the lines are
+  std::map<std::int64_t, std::vector<std::size_t>> by_cents;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].bank_fed) {
+      bank.push_back(i);
+    } else if (!lines[i].absorbed) {
+      candidates.push_back(i);
+      by_cents[lines[i].cents].push_back(i);
+    }
+  }
+  std::vector<bool> used(lines.size(), false);
+  std::vector<bool> paired(lines.size(), false);
+  std::vector<Pair> pairs;
+  const auto day_of = [&](std::size_t i) { return lines[i].day; };
+  const auto add = [&](std::size_t b, std::size_t c) {
+    used[c] = true;
+    paired[b] = true;
+    pairs.push_back({b, c});
+  };
+
+  for (const bool payee_test : {true, false}) {
+    for (const std::size_t b : bank) {
+      if (paired[b]) continue;
+      const auto same = by_cents.find(lines[b].cents);
+      if (same == by_cents.end()) continue;
+      const auto c = detail::nearest(
+          same->second, day_of, lines[b].day, 3, detail::Pick::Nearest, [&](std::size_t i) {
+            return !used[i] && (!payee_test || dupes::same_payee(lines[i].payee, lines[b].payee));
+          });
+      if (c) add(b, *c);
+    }
+  }
+
+  for (const std::size_t b : bank) {
+    const auto& line = lines[b];
+    if (paired[b] || !line.pending || line.cents >= 0) continue;
+    const auto c =
+        detail::nearest(candidates, day_of, line.day, 3, detail::Pick::First, [&](std::size_t i) {
+          // More money out than pending, by at most 35%: 100 x posted >= 135 x pending, both
+          // negative.
+          const __int128 posted = lines[i].cents;
+          return !used[i] && lines[i].cents < line.cents &&
+                 100 * posted >= 135 * static_cast<__int128>(line.cents) &&
+                 dupes::same_payee(lines[i].payee, line.payee);
+        });
+    if (c) add(b, *c);
+  }
+  return pairs;
+}
+
+}  // namespace
+
+tl::expected<std::uint64_t, DbError> Db::reconcile_bank(AccountId account) {
+  sqlite3* db = conn();
+  auto tx = detail::Transaction::begin(db);
+  if (!tx) return tl::unexpected(tx.error());
+  auto st = Statement::prepare(
+      db,
+      "SELECT id, day, cents, external_id IS NOT NULL, external_id, pending, payee, "
+      "absorbed_bank FROM txn WHERE account_id=?1 ORDER BY day, id");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<AccountLine> lines;
+  auto walked =
+      st->bind(account.value).each([&](const Statement& s) -> tl::expected<void, DbError> {
+        const auto day = fin_core::day::parse_day(s.text(1));
+        if (!day)
+          return tl::unexpected(
+              DbError::sqlite(fmt::format("stored day {} is not a date", s.text(1))));
+        lines.push_back({s.i64(0), *day, s.i64(2), s.i64(3) != 0, s.text(4), s.i64(5) != 0,
+                         s.text(6), s.i64(7) != 0});
+        return {};
+      });
+  if (!walked) return tl::unexpected(walked.error());
+
+  const auto pairs = pair_lines(lines);
+  for (const auto& [b, c] : pairs) {
+    const auto& bank_line = lines[b];
+    const std::int64_t stays = lines[c].id;
+    if (auto r = bank::carry_over(db, stays, bank_line.id); !r) return tl::unexpected(r.error());
+    if (auto r = detail::run(db, "UPDATE txn SET absorbed_bank=1 WHERE id=?1", stays); !r) {
+      return tl::unexpected(r.error());
+    }
+    if (auto r = detail::run(db, "DELETE FROM txn WHERE id=?1", bank_line.id); !r)
+      return tl::unexpected(r.error());
+    auto r = detail::run(
+        db, "INSERT OR IGNORE INTO bank_reconciled(external_id, account_id) VALUES (?1,?2)",
+        bank_line.external_id, account.value);
+    if (!r) return tl::unexpected(r.error());
+  }
+  if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+  return static_cast<std::uint64_t>(pairs.size());
+}
+
+}  // namespace fin_db

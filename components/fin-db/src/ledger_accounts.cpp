@@ -1,0 +1,180 @@
+// ledger_accounts.cpp: accounts with their balances and flags, and categories found by name.
+#include <fmt/format.h>
+
+#include "db_impl.hpp"
+#include "fin_core/text.hpp"
+#include "fin_db/ledger.hpp"
+#include "row_maps.hpp"
+
+namespace fin_db {
+
+using detail::Statement;
+using ledger::AccountId;
+
+namespace {
+
+constexpr std::string_view kInsertAccount =
+    "INSERT INTO account(name, kind, institution, last4) VALUES (?1,?2,?3,?4)";
+
+std::optional<bool> flag_at(const Statement& row, int col) {
+  if (row.is_null(col)) return std::nullopt;
+  return row.i64(col) != 0;
+}
+
+}  // namespace
+
+// ---- Accounts ----
+
+tl::expected<AccountId, DbError> Db::add_account(std::string_view name, std::string_view kind,
+                                                 std::optional<std::string_view> institution,
+                                                 std::optional<std::string_view> last4) {
+  sqlite3* db = conn();
+  if (auto r = detail::run(db, kInsertAccount, name, kind, institution, last4); !r) return tl::unexpected(r.error());
+  return AccountId{sqlite3_last_insert_rowid(db)};
+}
+
+tl::expected<AccountId, DbError> Db::find_or_add_account(std::string_view name, std::string_view kind) {
+  auto found = detail::query_i64(conn(), "SELECT id FROM account WHERE name=?1", name);
+  if (!found) return tl::unexpected(found.error());
+  if (*found) return AccountId{**found};
+  return add_account(name, kind, std::nullopt, std::nullopt);
+}
+
+tl::expected<std::vector<ledger::Account>, DbError> Db::accounts() const {
+  auto st = Statement::prepare(conn(),
+                               "SELECT a.id, a.name, a.kind, a.opening_cents + coalesce(sum(t.cents),0) "
+                               "FROM account a LEFT JOIN txn t ON t.account_id=a.id "
+                               "WHERE a.closed=0 GROUP BY a.id ORDER BY a.id");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<ledger::Account> out;
+  auto walked = st->each([&](const Statement& row) {
+    out.push_back({AccountId{row.i64(0)}, row.text(1), row.text(2), ledger::Money(row.i64(3))});
+  });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<std::vector<std::pair<AccountId, std::int64_t>>, DbError> Db::openings() const {
+  auto st = Statement::prepare(conn(), "SELECT id, opening_cents FROM account WHERE closed=0 ORDER BY id");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<std::pair<AccountId, std::int64_t>> out;
+  auto walked = st->each([&](const Statement& row) { out.emplace_back(AccountId{row.i64(0)}, row.i64(1)); });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<void, DbError> Db::set_opening(AccountId account, std::int64_t cents) {
+  return detail::update_row(conn(), detail::no_rows(), "UPDATE account SET opening_cents=?1 WHERE id=?2",
+                            cents, account.value);
+}
+
+tl::expected<std::map<std::int64_t, std::string>, DbError> Db::account_institutions() const {
+  return detail::read_id_map(conn(),
+                             "SELECT id, institution FROM account WHERE institution IS NOT NULL AND institution <> ''",
+                             [](const Statement& row) { return row.text(1); });
+}
+
+tl::expected<std::vector<std::pair<AccountId, std::optional<bool>>>, DbError> Db::amounts_reversed() const {
+  auto st = Statement::prepare(conn(), "SELECT id, amounts_reversed FROM account WHERE closed=0 ORDER BY id");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<std::pair<AccountId, std::optional<bool>>> out;
+  auto walked = st->each([&](const Statement& row) { out.emplace_back(AccountId{row.i64(0)}, flag_at(row, 1)); });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<std::optional<bool>, DbError> Db::account_amounts_reversed(AccountId account) const {
+  auto st = Statement::prepare(conn(), "SELECT amounts_reversed FROM account WHERE id=?1");
+  if (!st) return tl::unexpected(st.error());
+  auto row = st->bind(account.value).first([](const Statement& r) { return flag_at(r, 0); });
+  if (!row) return tl::unexpected(row.error());
+  return row->value_or(std::nullopt);
+}
+
+tl::expected<void, DbError> Db::set_amounts_reversed(AccountId account, std::optional<bool> reversed) {
+  return detail::update_row(conn(), detail::no_rows(), "UPDATE account SET amounts_reversed=?1 WHERE id=?2",
+                            reversed, account.value);
+}
+
+// ---- Categories ----
+
+tl::expected<std::int64_t, DbError> Db::category_id(std::string_view name) {
+  sqlite3* db = conn();
+  auto found = detail::query_i64(db, "SELECT id FROM category WHERE name=?1", name);
+  if (!found) return tl::unexpected(found.error());
+  if (*found) return **found;
+  if (auto r = detail::run(db, "INSERT INTO category(name, kind) VALUES (?1,'expense')", name); !r) {
+    return tl::unexpected(r.error());
+  }
+  return sqlite3_last_insert_rowid(db);
+}
+
+tl::expected<void, DbError> Db::add_category(std::string_view name, std::string_view kind) {
+  const std::string trimmed = fin_core::text::trim(name);
+  if (trimmed.empty()) return tl::unexpected(DbError::invalid("name is empty"));
+  if (kind != "income" && kind != "expense" && kind != "transfer") {
+    return tl::unexpected(DbError::invalid(fmt::format("unknown kind {}", kind)));
+  }
+  // An existing name keeps its id and takes the kind.
+  return detail::update_or_insert(conn(), "UPDATE category SET kind=?2 WHERE name=?1",
+                                  "INSERT INTO category(name, kind) VALUES (?1, ?2)", trimmed, kind);
+}
+
+tl::expected<std::vector<std::string>, DbError> Db::category_names() const {
+  auto st = Statement::prepare(conn(), "SELECT name FROM category ORDER BY name");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<std::string> out;
+  auto walked = st->each([&](const Statement& row) { out.push_back(row.text(0)); });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<std::vector<ledger::CategoryUse>, DbError> Db::category_usage() const {
+  auto st = Statement::prepare(conn(),
+                               "SELECT c.name, c.kind, "
+                               "(SELECT COUNT(*) FROM txn t WHERE t.category_id=c.id) + "
+                               "(SELECT COUNT(*) FROM split s WHERE s.category_id=c.id) "
+                               "FROM category c ORDER BY c.name");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<ledger::CategoryUse> out;
+  auto walked = st->each([&](const Statement& row) { out.push_back({row.text(0), row.text(1), row.i64(2)}); });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<void, DbError> Db::rename_category(std::string_view old_name, std::string_view new_name) {
+  const std::string name = fin_core::text::trim(new_name);
+  if (name.empty()) return tl::unexpected(DbError::invalid("name is empty"));
+  sqlite3* db = conn();
+  auto taken = detail::query_i64(db, "SELECT id FROM category WHERE name=?1", name);
+  if (!taken) return tl::unexpected(taken.error());
+  if (*taken && old_name != name) return tl::unexpected(DbError::invalid(fmt::format("{} is already a category", name)));
+  // Lines and parts refer to the id, so they follow without being touched.
+  if (auto r = detail::run(db, "UPDATE category SET name=?1 WHERE name=?2", name, old_name); !r) {
+    return tl::unexpected(r.error());
+  }
+  return {};
+}
+
+tl::expected<std::uint64_t, DbError> Db::merge_category(std::string_view source, std::string_view target) {
+  if (source == target) return tl::unexpected(DbError::invalid("choose two different categories"));
+  sqlite3* db = conn();
+  auto from = detail::query_i64(db, "SELECT id FROM category WHERE name=?1", source);
+  if (!from) return tl::unexpected(from.error());
+  if (!*from) return 0;
+  auto to = category_id(fin_core::text::trim(target));
+  if (!to) return tl::unexpected(to.error());
+  // "Food" into " Food" names one category twice: merging it into itself would delete it.
+  if (*to == **from) return tl::unexpected(DbError::invalid("choose two different categories"));
+  auto tx = detail::Transaction::begin(db);
+  if (!tx) return tl::unexpected(tx.error());
+  auto lines = detail::run(db, "UPDATE txn SET category_id=?1 WHERE category_id=?2", *to, **from);
+  if (!lines) return tl::unexpected(lines.error());
+  auto parts = detail::run(db, "UPDATE split SET category_id=?1 WHERE category_id=?2", *to, **from);
+  if (!parts) return tl::unexpected(parts.error());
+  if (auto r = detail::run(db, "DELETE FROM category WHERE id=?1", **from); !r) return tl::unexpected(r.error());
+  if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+  return static_cast<std::uint64_t>(*lines + *parts);
+}
+
+}  // namespace fin_db

@@ -1,0 +1,23 @@
+// ledger_rows.hpp: reading ledger lines from query rows, for the store's own files.
+#pragma once
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "fin_db/ledger.hpp"
+#include "statement.hpp"
+
+namespace fin_db::detail {
+
+// The columns every line query selects, in the order of `ledger::Txn`; continue with WHERE.
+inline constexpr std::string_view kTxnColumns =
+    "SELECT t.id, t.account_id, t.day, t.cents, t.payee, t.memo, c.name, t.stream "
+    "FROM txn t LEFT JOIN category c ON c.id=t.category_id ";
+
+// A stored day; a text that is not a "%Y-%m-%d" date is a database error.
+[[nodiscard]] tl::expected<ledger::Day, DbError> day_at(const Statement& row, int col);
+
+// One row of a query that starts with kTxnColumns.
+[[nodiscard]] tl::expected<ledger::Txn, DbError> txn_at(const Statement& row);
+
+}  // namespace fin_db::detail

@@ -1,0 +1,76 @@
+// ledger_splits.cpp: the split parts of lines. Whether parts add up to their line is the
+// caller's concern; the store writes what it is given. Parts are always read in id order, the
+// order they were written in.
+#include "db_impl.hpp"
+#include "fin_core/text.hpp"
+#include "fin_db/ledger.hpp"
+#include "row_maps.hpp"
+
+namespace fin_db {
+
+using detail::Statement;
+using ledger::Money;
+using ledger::SidedSplit;
+using ledger::Split;
+
+tl::expected<std::vector<Split>, DbError> Db::splits_of(std::int64_t txn_id) const {
+  auto st = Statement::prepare(conn(),
+                               "SELECT c.name, s.cents FROM split s JOIN category c ON c.id = s.category_id "
+                               "WHERE s.txn_id = ?1 ORDER BY s.id");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<Split> out;
+  auto walked = st->bind(txn_id).each([&](const Statement& row) { out.push_back({row.text(0), Money(row.i64(1))}); });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<std::map<std::int64_t, std::vector<Split>>, DbError> Db::all_splits() const {
+  auto st = Statement::prepare(conn(),
+                               "SELECT s.txn_id, c.name, s.cents FROM split s JOIN category c ON c.id=s.category_id "
+                               "ORDER BY s.id");
+  if (!st) return tl::unexpected(st.error());
+  std::map<std::int64_t, std::vector<Split>> out;
+  auto walked = st->each([&](const Statement& row) { out[row.i64(0)].push_back({row.text(1), Money(row.i64(2))}); });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<std::map<std::int64_t, std::vector<SidedSplit>>, DbError> Db::all_sided_splits() const {
+  auto st = Statement::prepare(conn(),
+                               "SELECT s.txn_id, c.name, s.cents, s.side FROM split s "
+                               "JOIN category c ON c.id=s.category_id ORDER BY s.id");
+  if (!st) return tl::unexpected(st.error());
+  std::map<std::int64_t, std::vector<SidedSplit>> out;
+  auto walked = st->each([&](const Statement& row) -> tl::expected<void, DbError> {
+    std::optional<sides::Side> side;
+    if (!row.is_null(3)) {
+      auto parsed = sides::Side::parse(row.text(3));
+      if (!parsed) return tl::unexpected(parsed.error());
+      side = *parsed;
+    }
+    out[row.i64(0)].push_back({row.text(1), Money(row.i64(2)), side});
+    return {};
+  });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<void, DbError> Db::set_sided_splits(std::int64_t txn_id, std::span<const SidedSplit> parts) {
+  sqlite3* db = conn();
+  // Categories made for the parts roll back with them.
+  auto tx = detail::Transaction::begin(db);
+  if (!tx) return tl::unexpected(tx.error());
+  if (auto r = detail::run(db, "DELETE FROM split WHERE txn_id=?1", txn_id); !r) return tl::unexpected(r.error());
+  auto insert = Statement::prepare(db, "INSERT INTO split(txn_id, category_id, cents, side) VALUES (?1,?2,?3,?4)");
+  if (!insert) return tl::unexpected(insert.error());
+  for (const SidedSplit& part : parts) {
+    auto category = category_id(fin_core::text::trim(part.category));
+    if (!category) return tl::unexpected(category.error());
+    std::optional<std::string_view> side;
+    if (part.side) side = part.side->text();
+    if (auto r = insert->bind(txn_id, *category, part.cents.cents(), side).run(); !r) return tl::unexpected(r.error());
+  }
+  return tx->commit();
+}
+
+}  // namespace fin_db

@@ -1,0 +1,167 @@
+// ledger_totals.cpp: money totals per period, per category of one period, and per day.
+//
+// Every total counts by the same rules: a line without split parts counts as a whole unless it
+// is filed under "Transfer", netted or hidden; a split line counts through its parts, each with
+// its own category and amount and its line's day, period and refund flag. Money in is a positive
+// amount on a line that is not a refund; everything else (refunds included) is money out, so a
+// refund lowers spending. Nothing else is left out. The engine adds up; no line is loaded.
+#include <fmt/format.h>
+
+#include <unordered_map>
+
+#include "db_impl.hpp"
+#include "fin_db/ledger.hpp"
+#include "row_maps.hpp"
+
+namespace fin_db {
+
+using detail::Statement;
+using ledger::Day;
+using ledger::Grain;
+using ledger::Money;
+using ledger::PeriodKey;
+
+namespace {
+
+// The stored period column of a grain: fixed text placed into SQL.
+std::string_view period_column(Grain grain) {
+  switch (grain) {
+    case Grain::Week: return "week_key";
+    case Grain::Month: return "month_key";
+    case Grain::Quarter: return "quarter_key";
+    case Grain::Year: return "year_key";
+  }
+  return "month_key";
+}
+
+// A whole line `t` that counts.
+constexpr std::string_view kLineCounts =
+    "coalesce((SELECT name FROM category WHERE id = t.category_id), '') <> 'Transfer' "
+    "AND t.netted = 0 AND t.hidden = 0 AND NOT EXISTS (SELECT 1 FROM split s WHERE s.txn_id = t.id)";
+
+// A part `s` (category `c`) of line `t` that counts.
+constexpr std::string_view kPartCounts = "t.netted = 0 AND t.hidden = 0 AND c.name <> 'Transfer'";
+
+// Parts with their lines. The line is read first: the day or period test picks few lines, and
+// each finds its parts by the split_txn index.
+constexpr std::string_view kPartsOfLines =
+    "FROM txn t CROSS JOIN split s ON s.txn_id = t.id JOIN category c ON c.id = s.category_id";
+
+// The side tests, on parameter `p` holding a side text or NULL for both sides.
+std::string line_side(int p) {
+  return fmt::format("(?{0} IS NULL OR coalesce(t.side, (SELECT a.side FROM account a WHERE a.id = t.account_id)) = ?{0})",
+                     p);
+}
+std::string part_side(int p) {
+  return fmt::format(
+      "(?{0} IS NULL OR coalesce(s.side, t.side, (SELECT a.side FROM account a WHERE a.id = t.account_id)) = ?{0})", p);
+}
+
+std::optional<std::string_view> side_text(const std::optional<sides::Side>& side) {
+  if (!side) return std::nullopt;
+  return side->text();
+}
+
+// Sums of money in (positive) and out (negative or refund) over rows (id, k, cents, refund).
+constexpr std::string_view kInOut =
+    "coalesce(sum(CASE WHEN cents>0 AND refund=0 THEN cents END),0), "
+    "coalesce(sum(CASE WHEN cents<0 OR refund=1 THEN cents END),0)";
+
+}  // namespace
+
+tl::expected<std::vector<ledger::PeriodTotal>, DbError> Db::side_totals(Day first, Day last, Grain grain,
+                                                                      std::optional<sides::Side> side) const {
+  const std::string_view k = period_column(grain);
+  // Both branches are UNION ALL: two parts, or two lines, of equal amounts are not one.
+  const std::string sql = fmt::format(
+      "SELECT k, {inout}, count(DISTINCT id) FROM ("
+      "SELECT t.id AS id, t.{k} AS k, t.cents AS cents, t.refund AS refund FROM txn t "
+      "WHERE t.day BETWEEN ?1 AND ?2 AND {line} AND {line_side} "
+      "UNION ALL "
+      "SELECT t.id, t.{k}, s.cents, t.refund {parts} "
+      "WHERE t.day BETWEEN ?1 AND ?2 AND {part} AND {part_side}"
+      ") GROUP BY k",
+      fmt::arg("inout", kInOut), fmt::arg("k", k), fmt::arg("line", kLineCounts), fmt::arg("line_side", line_side(3)),
+      fmt::arg("parts", kPartsOfLines), fmt::arg("part", kPartCounts), fmt::arg("part_side", part_side(3)));
+  auto st = Statement::prepare(conn(), sql);
+  if (!st) return tl::unexpected(st.error());
+
+  struct Sums {
+    std::int64_t in = 0;
+    std::int64_t out = 0;
+    std::int64_t count = 0;
+  };
+  std::unordered_map<std::string, Sums> by_key;
+  const Day from = PeriodKey::containing(grain, first).start();
+  const Day to = PeriodKey::containing(grain, last).end();
+  auto walked = st->bind(fin_core::day::format_day(from), fin_core::day::format_day(to), side_text(side))
+                    .each([&](const Statement& row) { by_key[row.text(0)] = {row.i64(1), row.i64(2), row.i64(3)}; });
+  if (!walked) return tl::unexpected(walked.error());
+
+  std::vector<ledger::PeriodTotal> out;
+  for (const PeriodKey& key : PeriodKey::range(grain, first, last)) {
+    std::string text = key.to_string();
+    Sums sums;
+    if (auto it = by_key.find(text); it != by_key.end()) sums = it->second;
+    out.push_back({std::move(text), Money(sums.in), Money(-sums.out), Money(sums.in + sums.out), sums.count});
+  }
+  return out;
+}
+
+tl::expected<std::vector<ledger::PeriodTotal>, DbError> Db::totals(Day first, Day last, Grain grain) const {
+  return side_totals(first, last, grain, std::nullopt);
+}
+
+tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_category_totals(
+    const PeriodKey& period, bool money_in, std::optional<sides::Side> side) const {
+  const std::string_view k = period_column(period.grain());
+  // Parts go by their line's direction, not their own sign.
+  const std::string_view direction = money_in ? "(t.cents > 0 AND t.refund = 0)" : "(t.cents < 0 OR t.refund = 1)";
+  const std::string sql = fmt::format(
+      "SELECT name, sum(cents) FROM ("
+      "SELECT coalesce(c.name,'Uncategorized') AS name, t.cents AS cents "
+      "FROM txn t LEFT JOIN category c ON c.id=t.category_id "
+      "WHERE t.{k} = ?1 AND {dir} AND t.netted=0 AND t.hidden=0 "
+      "AND NOT EXISTS (SELECT 1 FROM split s WHERE s.txn_id = t.id) AND {line_side} "
+      "UNION ALL "
+      "SELECT c.name, s.cents {parts} "
+      "WHERE t.{k} = ?1 AND {dir} AND t.netted=0 AND t.hidden=0 AND {part_side}"
+      ") WHERE name <> 'Transfer' GROUP BY 1 ORDER BY sum(cents) * {sign} DESC, 1",
+      fmt::arg("k", k), fmt::arg("dir", direction), fmt::arg("line_side", line_side(2)),
+      fmt::arg("parts", kPartsOfLines), fmt::arg("part_side", part_side(2)), fmt::arg("sign", money_in ? "1" : "-1"));
+  auto st = Statement::prepare(conn(), sql);
+  if (!st) return tl::unexpected(st.error());
+  const std::int64_t sign = money_in ? 1 : -1;
+  std::vector<std::pair<std::string, Money>> out;
+  auto walked = st->bind(period.to_string(), side_text(side)).each([&](const Statement& row) {
+    out.emplace_back(row.text(0), Money(row.i64(1) * sign));
+  });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::category_totals(const PeriodKey& period,
+                                                                                    bool money_in) const {
+  return side_category_totals(period, money_in, std::nullopt);
+}
+
+tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::daily_spending(Day first, Day last) const {
+  const std::string sql = fmt::format(
+      "SELECT k, coalesce(sum(CASE WHEN cents<0 OR refund=1 THEN cents END),0) FROM ("
+      "SELECT t.day AS k, t.cents AS cents, t.refund AS refund FROM txn t "
+      "WHERE t.day BETWEEN ?1 AND ?2 AND {line} "
+      "UNION ALL "
+      "SELECT t.day, s.cents, t.refund {parts} WHERE t.day BETWEEN ?1 AND ?2 AND {part}"
+      ") GROUP BY k ORDER BY k",
+      fmt::arg("line", kLineCounts), fmt::arg("parts", kPartsOfLines), fmt::arg("part", kPartCounts));
+  auto st = Statement::prepare(conn(), sql);
+  if (!st) return tl::unexpected(st.error());
+  std::vector<std::pair<std::string, Money>> out;
+  auto walked = st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last)).each([&](const Statement& row) {
+    out.emplace_back(row.text(0), Money(-row.i64(1)));
+  });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+}  // namespace fin_db

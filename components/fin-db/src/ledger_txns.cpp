@@ -1,0 +1,108 @@
+// ledger_txns.cpp: reading ledger lines and their per-line maps, and the period keys of a day.
+#include <fmt/format.h>
+
+#include "db_impl.hpp"
+#include "fin_db/ledger.hpp"
+#include "ledger_rows.hpp"
+#include "quoted.hpp"
+#include "row_maps.hpp"
+
+namespace fin_db {
+
+using detail::Statement;
+using ledger::Day;
+using ledger::Txn;
+
+namespace ledger {
+
+PeriodKeys PeriodKeys::of(Day day) {
+  return {PeriodKey::containing(Grain::Week, day).to_string(), PeriodKey::containing(Grain::Month, day).to_string(),
+          PeriodKey::containing(Grain::Quarter, day).to_string(), PeriodKey::containing(Grain::Year, day).to_string()};
+}
+
+}  // namespace ledger
+
+namespace detail {
+
+tl::expected<Day, DbError> day_at(const Statement& row, int col) {
+  const std::string text = row.text(col);
+  if (auto day = fin_core::day::parse_day(text)) return *day;
+  return tl::unexpected(DbError::sqlite(fmt::format("stored day {} is not a date", detail::quoted(text))));
+}
+
+tl::expected<Txn, DbError> txn_at(const Statement& row) {
+  auto day = day_at(row, 2);
+  if (!day) return tl::unexpected(day.error());
+  return Txn{row.i64(0),  row.i64(1),       *day, ledger::Money(row.i64(3)), row.text(4), row.text(5),
+             row.opt_text(6), row.opt_text(7)};
+}
+
+}  // namespace detail
+
+namespace {
+
+template <class... Args>
+tl::expected<std::vector<Txn>, DbError> read_txns(sqlite3* db, std::string_view where, const Args&... args) {
+  auto st = Statement::prepare(db, std::string(detail::kTxnColumns) + std::string(where));
+  if (!st) return tl::unexpected(st.error());
+  std::vector<Txn> out;
+  auto walked = st->bind(args...).each([&](const Statement& row) -> tl::expected<void, DbError> {
+    auto txn = detail::txn_at(row);
+    if (!txn) return tl::unexpected(txn.error());
+    out.push_back(std::move(*txn));
+    return {};
+  });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+}  // namespace
+
+tl::expected<std::vector<Txn>, DbError> Db::txns_between(Day first, Day last) const {
+  // "%Y-%m-%d" texts compare as the days do.
+  return read_txns(conn(), "WHERE t.day BETWEEN ?1 AND ?2 ORDER BY t.day, t.id",
+                   fin_core::day::format_day(first), fin_core::day::format_day(last));
+}
+
+tl::expected<Txn, DbError> Db::get_txn(std::int64_t txn_id) const {
+  auto found = read_txns(conn(), "WHERE t.id=?1", txn_id);
+  if (!found) return tl::unexpected(found.error());
+  if (found->empty()) return tl::unexpected(DbError::not_found(detail::txn_sentence(txn_id)));
+  return std::move(found->front());
+}
+
+tl::expected<std::vector<Txn>, DbError> Db::uncategorized_txns() const {
+  return read_txns(conn(), "WHERE t.category_id IS NULL ORDER BY t.day, t.id");
+}
+
+tl::expected<std::optional<Day>, DbError> Db::first_txn_day() const {
+  auto st = Statement::prepare(conn(), "SELECT min(day) FROM txn");
+  if (!st) return tl::unexpected(st.error());
+  std::optional<Day> first;
+  auto walked = st->each([&](const Statement& row) -> tl::expected<void, DbError> {
+    if (row.is_null(0)) return {};
+    auto day = detail::day_at(row, 0);
+    if (!day) return tl::unexpected(day.error());
+    first = *day;
+    return {};
+  });
+  if (!walked) return tl::unexpected(walked.error());
+  return first;
+}
+
+tl::expected<std::map<std::int64_t, ledger::TxnFlags>, DbError> Db::txn_flags() const {
+  return detail::read_id_map(conn(), "SELECT id, netted, refund FROM txn WHERE netted <> 0 OR refund <> 0",
+                             [](const Statement& row) { return ledger::TxnFlags{row.i64(1) != 0, row.i64(2) != 0}; });
+}
+
+tl::expected<std::map<std::int64_t, ledger::NoteTags>, DbError> Db::txn_extras() const {
+  return detail::read_id_map(conn(), "SELECT id, note, tags FROM txn WHERE note <> '' OR tags <> ''",
+                             [](const Statement& row) { return ledger::NoteTags{row.text(1), row.text(2)}; });
+}
+
+tl::expected<std::map<std::int64_t, std::string>, DbError> Db::txn_merchants() const {
+  return detail::read_id_map(conn(), "SELECT id, merchant FROM txn WHERE merchant IS NOT NULL",
+                             [](const Statement& row) { return row.text(1); });
+}
+
+}  // namespace fin_db

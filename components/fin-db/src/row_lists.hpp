@@ -1,0 +1,25 @@
+// row_lists.hpp: a query's rows read into a list, for the store's own files.
+#pragma once
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "statement.hpp"
+
+namespace fin_db::detail {
+
+// Runs `sql` with `args` and answers `read(row)` of every row, in the engine's order.
+template <class Read, class... Args>
+[[nodiscard]] auto read_list(sqlite3* db, std::string_view sql, Read&& read, const Args&... args)
+    -> tl::expected<std::vector<std::invoke_result_t<Read&, const Statement&>>, DbError> {
+  auto st = Statement::prepare(db, sql);
+  if (!st) return tl::unexpected(st.error());
+  std::vector<std::invoke_result_t<Read&, const Statement&>> out;
+  auto walked = st->bind(args...).each([&](const Statement& row) { out.push_back(read(row)); });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+}  // namespace fin_db::detail

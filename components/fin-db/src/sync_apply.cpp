@@ -1,0 +1,561 @@
+// sync_apply.cpp: the incoming side of household sync and its bookkeeping. Partner changes are
+// written here while the applying flag keeps them out of the outbox; the field stamps,
+// tombstones, conflicts and partner cursors are stored and handed back unchanged.
+#include "fin_db/sync_apply.hpp"
+
+#include <cstdint>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "db_impl.hpp"
+#include "decimal.hpp"
+#include "fin_core/day.hpp"
+#include "fin_core/json.hpp"
+#include "fin_core/text.hpp"
+#include "sync_tables.hpp"
+
+namespace fin_db {
+
+using detail::Statement;
+using sync_apply::FieldValues;
+using sync_apply::Json;
+using sync_apply::SqlValue;
+
+namespace sync_apply {
+
+std::optional<std::int64_t> integer(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::boolean:
+      return value.get<bool>() ? 1 : 0;
+    case Json::value_t::number_integer:
+      return value.get<std::int64_t>();
+    case Json::value_t::number_unsigned: {
+      const auto u = value.get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
+      return static_cast<std::int64_t>(u);
+    }
+    case Json::value_t::string:
+      return detail::parse_i64(value.get_ref<const std::string&>());
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::string> text(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      return std::nullopt;
+    case Json::value_t::boolean:
+      return std::string(value.get<bool>() ? "true" : "false");
+    case Json::value_t::number_integer:
+      return std::to_string(value.get<std::int64_t>());
+    case Json::value_t::number_unsigned:
+      return std::to_string(value.get<std::uint64_t>());
+    case Json::value_t::string:
+      return value.get<std::string>();
+    default:  // floats, arrays, objects, binary
+      return fin_core::json::write(value);
+  }
+}
+
+SqlValue sql_value(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+    case Json::value_t::discarded:
+      return std::monostate{};
+    case Json::value_t::boolean:
+      return std::int64_t{value.get<bool>() ? 1 : 0};
+    case Json::value_t::number_integer:
+      return value.get<std::int64_t>();
+    case Json::value_t::number_unsigned: {
+      const auto u = value.get<std::uint64_t>();
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return static_cast<double>(u);
+      }
+      return static_cast<std::int64_t>(u);
+    }
+    case Json::value_t::number_float:
+      return value.get<double>();
+    case Json::value_t::string:
+      return value.get<std::string>();
+    default:  // arrays, objects, binary
+      return fin_core::json::write(value);
+  }
+}
+
+}  // namespace sync_apply
+
+namespace {
+
+constexpr std::string_view kManual = "manual";
+
+bool is_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// The de-duplication key of a partner's line on this computer, derived from its gid.
+//   "d:" + account gid + tail: the tail is the key after its first "|". A statement key begins
+//   with the local account id; a hand-entered key ("manual|<ns>|<seq>") begins with "manual",
+//   which the gid drops too. The tail tells them apart: a manual tail is exactly "|digits|digits",
+//   a statement tail begins with a day and has four bars at least.
+//   "x:" + external id: the bank key "bank|" + external id; the bank item is not in the gid.
+std::optional<std::string> partner_dedupe_key(std::string_view gid, std::int64_t account) {
+  if (gid.size() < 2) return std::nullopt;
+  const std::string_view rest = gid.substr(2);
+  if (gid.starts_with("x:")) return fmt::format("bank|{}", rest);
+  if (!gid.starts_with("d:")) return std::nullopt;
+  const auto bar = rest.find('|');
+  if (bar == std::string_view::npos) return std::nullopt;
+  const std::string_view tail = rest.substr(bar);
+  const auto second = tail.find('|', 1);
+  if (second != std::string_view::npos && is_digits(tail.substr(1, second - 1)) &&
+      is_digits(tail.substr(second + 1))) {
+    return fmt::format("{}{}", kManual, tail);
+  }
+  return fmt::format("{}{}", account, tail);
+}
+
+const Json* field_of(const FieldValues& fields, std::string_view name) {
+  const auto it = fields.find(name);
+  return it == fields.end() ? nullptr : &it->second;
+}
+
+// A member of a JSON object. REQUIRES: `object.is_object()`.
+const Json* field_of(const Json& object, std::string_view name) {
+  const auto it = object.find(std::string(name));
+  return it == object.end() ? nullptr : &*it;
+}
+
+template <class Fields>
+std::optional<std::string> text_of(const Fields& fields, std::string_view name) {
+  const Json* v = field_of(fields, name);
+  return v != nullptr ? sync_apply::text(*v) : std::nullopt;
+}
+
+tl::expected<void, DbError> done(const tl::expected<std::int64_t, DbError>& r) {
+  if (!r) return tl::unexpected(r.error());
+  return {};
+}
+
+tl::expected<bool, DbError> row_exists(sqlite3* db, const detail::SyncTable& table,
+                                       std::int64_t id) {
+  auto found = detail::query_i64(db, fmt::format("SELECT 1 FROM {} WHERE id = ?1", table.name), id);
+  if (!found) return tl::unexpected(found.error());
+  return found->has_value();
+}
+
+Json parsed_or_null(std::string_view stored) {
+  auto parsed = fin_core::json::parse(stored);
+  return parsed ? std::move(*parsed) : Json();
+}
+
+// Replaces all split parts of a line by a partner's list, all or nothing.
+tl::expected<void, DbError> replace_splits(Db& store, sqlite3* db, std::int64_t txn_id,
+                                           const Json& value) {
+  auto exists = row_exists(db, *detail::sync_table("txn"), txn_id);
+  if (!exists) return tl::unexpected(exists.error());
+  if (!*exists) return {};
+  auto tx = detail::Transaction::begin(db);
+  if (!tx) return tl::unexpected(tx.error());
+  if (auto r = detail::run(db, "DELETE FROM split WHERE txn_id = ?1", txn_id); !r) {
+    return tl::unexpected(r.error());
+  }
+  if (value.is_array()) {
+    auto insert = Statement::prepare(
+        db, "INSERT INTO split(txn_id, category_id, cents, side, owner) VALUES (?1,?2,?3,?4,?5)");
+    if (!insert) return tl::unexpected(insert.error());
+    for (const Json& part : value) {
+      if (!part.is_object()) continue;
+      // A part must name its category; a blank name is no name.
+      const std::string name = fin_core::text::trim(text_of(part, "category").value_or(""));
+      if (name.empty()) continue;
+      auto category = store.category_id(name);
+      if (!category) return tl::unexpected(category.error());
+      const Json* cents = field_of(part, "cents");
+      auto r =
+          insert
+              ->bind(txn_id, *category,
+                     (cents != nullptr ? sync_apply::integer(*cents) : std::nullopt).value_or(0),
+                     text_of(part, "side"), text_of(part, "owner"))
+              .run();
+      if (!r) return tl::unexpected(r.error());
+    }
+  }
+  return tx->commit();
+}
+
+}  // namespace
+
+// ---- Seeding the outbox ----
+
+tl::expected<std::uint64_t, DbError> Db::sync_seed_outbox() {
+  sqlite3* db = conn();
+  std::uint64_t added = 0;
+  for (const std::string_view table : {"account", "txn", "document"}) {
+    auto n = detail::run(db,
+                         fmt::format("INSERT INTO sync_outbox(tbl, rid, field, ms)\n"
+                                     "SELECT ?1, id, '*', CAST((julianday('now') - 2440587.5) * "
+                                     "86400000 AS INTEGER) FROM {}\n"
+                                     "WHERE gid NOT IN (SELECT gid FROM sync_field WHERE tbl = ?1)",
+                                     table),
+                         table);
+    if (!n) return tl::unexpected(n.error());
+    added += static_cast<std::uint64_t>(*n);
+  }
+  auto n = detail::run(db,
+                       "INSERT INTO sync_outbox(tbl, gid, field, ms)\n"
+                       "SELECT 'setting', key, '*', CAST((julianday('now') - 2440587.5) * "
+                       "86400000 AS INTEGER) FROM setting\n"
+                       "WHERE key IN (SELECT key FROM sync_setting_key)\n"
+                       "AND key NOT IN (SELECT gid FROM sync_field WHERE tbl = 'setting')");
+  if (!n) return tl::unexpected(n.error());
+  return added + static_cast<std::uint64_t>(*n);
+}
+
+// ---- Applying partner changes ----
+
+tl::expected<std::optional<std::int64_t>, DbError> Db::sync_create(std::string_view table,
+                                                                   std::string_view gid,
+                                                                   const FieldValues& fields) {
+  sqlite3* db = conn();
+  tl::expected<std::int64_t, DbError> inserted = 0;
+  if (table == "txn") {
+    const auto account_gid = text_of(fields, "account");
+    if (!account_gid) return std::nullopt;
+    auto account = id_of_gid("account", *account_gid);
+    if (!account) return tl::unexpected(account.error());
+    if (!*account) return std::nullopt;
+    const auto day_text = text_of(fields, "day");
+    const auto day = day_text ? fin_core::day::parse_day(*day_text) : std::nullopt;
+    const Json* cents_value = field_of(fields, "cents");
+    const auto cents = cents_value != nullptr ? sync_apply::integer(*cents_value) : std::nullopt;
+    if (!day || !cents) return std::nullopt;
+    const auto keys = ledger::PeriodKeys::of(*day);
+    inserted =
+        detail::run(db,
+                    "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, "
+                    "year_key, cents, dedupe_key, gid)\n"
+                    "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
+                    **account, fin_core::day::format_day(*day), keys.week, keys.month, keys.quarter,
+                    keys.year, *cents, partner_dedupe_key(gid, **account), gid);
+  } else if (table == "account") {
+    inserted = detail::run(db, "INSERT INTO account(name, kind, gid) VALUES (?1, ?2, ?3)",
+                           text_of(fields, "name").value_or("Shared account"),
+                           text_of(fields, "kind").value_or("other"), gid);
+  } else if (table == "document") {
+    inserted = detail::run(db,
+                           "INSERT INTO document(name, kind, added, size, content, gid) "
+                           "VALUES (?1, ?2, ?3, 0, x'', ?4)",
+                           text_of(fields, "name").value_or("Document"),
+                           text_of(fields, "kind").value_or("Other"),
+                           text_of(fields, "added").value_or(""), gid);
+  } else {
+    return tl::unexpected(detail::not_synced(table));
+  }
+  if (!inserted) return tl::unexpected(inserted.error());
+  // The trash guard skips a line whose key belongs to a trashed line without an error; then no
+  // row was added and the last inserted id names an older row.
+  if (*inserted == 0) return std::nullopt;
+  const std::int64_t id = sqlite3_last_insert_rowid(db);
+  if (auto r = detail::run(db, "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES (?1, ?2)", table,
+                           gid);
+      !r) {
+    return tl::unexpected(r.error());
+  }
+  return id;
+}
+
+tl::expected<void, DbError> Db::sync_set(std::string_view table, std::int64_t id,
+                                         std::string_view field, const Json& value) {
+  const detail::SyncTable* t = detail::sync_table(table);
+  if (t == nullptr || !t->has(field)) return tl::unexpected(detail::not_synced(table, field));
+  sqlite3* db = conn();
+
+  if (t->name == "txn" && field == "day") {
+    const auto day_text = sync_apply::text(value);
+    const auto day = day_text ? fin_core::day::parse_day(*day_text) : std::nullopt;
+    if (!day) return {};
+    const auto keys = ledger::PeriodKeys::of(*day);
+    return done(detail::run(db,
+                            "UPDATE txn SET day=?1, week_key=?2, month_key=?3, quarter_key=?4, "
+                            "year_key=?5 WHERE id=?6",
+                            fin_core::day::format_day(*day), keys.week, keys.month, keys.quarter,
+                            keys.year, id));
+  }
+  if (t->name == "txn" && field == "account") {
+    const auto account_gid = sync_apply::text(value);
+    if (!account_gid) return {};
+    auto account = id_of_gid("account", *account_gid);
+    if (!account) return tl::unexpected(account.error());
+    if (!*account) return {};
+    return done(detail::run(db, "UPDATE txn SET account_id = ?1 WHERE id = ?2", **account, id));
+  }
+  if (t->name == "txn" && field == "category") {
+    // No category is created for a line that is not here.
+    auto exists = row_exists(db, *t, id);
+    if (!exists) return tl::unexpected(exists.error());
+    if (!*exists) return {};
+    const std::string name = fin_core::text::trim(sync_apply::text(value).value_or(""));
+    std::optional<std::int64_t> category;
+    if (!name.empty()) {
+      auto found = category_id(name);
+      if (!found) return tl::unexpected(found.error());
+      category = *found;
+    }
+    return done(detail::run(db, "UPDATE txn SET category_id = ?1 WHERE id = ?2", category, id));
+  }
+  if (t->name == "txn" && field == "splits") return replace_splits(*this, db, id, value);
+  if (t->name == "document" && field == "txn") {
+    const auto txn_gid = sync_apply::text(value);
+    std::optional<std::int64_t> txn;
+    if (txn_gid) {
+      auto found = id_of_gid("txn", *txn_gid);
+      if (!found) return tl::unexpected(found.error());
+      txn = *found;
+    }
+    if (!txn) return done(detail::run(db, "DELETE FROM receipt_link WHERE document_id = ?1", id));
+    // A document that is not here gets no link (its foreign key would refuse it).
+    return detail::update_or_insert(db,
+                                    "UPDATE receipt_link SET txn_id = ?2 WHERE document_id = ?1",
+                                    "INSERT INTO receipt_link(document_id, txn_id) SELECT ?1, ?2 "
+                                    "WHERE EXISTS (SELECT 1 FROM document WHERE id = ?1)",
+                                    id, *txn);
+  }
+  // A plain column: the field names come from the fixed lists, never from the caller.
+  return done(
+      detail::run_with_value(db, fmt::format("UPDATE {} SET {} = ?1 WHERE id = ?2", t->name, field),
+                             sync_apply::sql_value(value), id));
+}
+
+tl::expected<void, DbError> Db::sync_delete(std::string_view table, std::int64_t id) {
+  const detail::SyncTable* t = detail::sync_table(table);
+  if (t == nullptr) return tl::unexpected(detail::not_synced(table));
+  return done(detail::run(conn(), fmt::format("DELETE FROM {} WHERE id = ?1", t->name), id));
+}
+
+tl::expected<void, DbError> Db::sync_put_setting(std::string_view key,
+                                                 std::optional<std::string_view> value) {
+  // Only the registered keys: a partner's file must never reach the "sync." settings, which
+  // hold this computer's own sync state and the addresses of outside services.
+  if (fin_core::text::ascii_lower(key.substr(0, 5)) == "sync.") {
+    return tl::unexpected(DbError::invalid(fmt::format("{} is not synced", key)));
+  }
+  auto listed = detail::query_i64(conn(), "SELECT 1 FROM sync_setting_key WHERE key = ?1", key);
+  if (!listed) return tl::unexpected(listed.error());
+  if (!listed->has_value())
+    return tl::unexpected(DbError::invalid(fmt::format("{} is not synced", key)));
+  if (value) return set_setting(key, *value);
+  return delete_setting(key);
+}
+
+tl::expected<std::optional<sync_apply::TxnPlace>, DbError> Db::sync_txn_place(
+    std::string_view gid) const {
+  auto st = Statement::prepare(conn(), "SELECT id, account_id, private FROM txn WHERE gid = ?1");
+  if (!st) return tl::unexpected(st.error());
+  return st->bind(gid).first([](const Statement& s) {
+    return sync_apply::TxnPlace{s.i64(0), ledger::AccountId{s.i64(1)}, s.i64(2) == 1};
+  });
+}
+
+tl::expected<void, DbError> Db::sync_reset() {
+  sqlite3* db = conn();
+  auto tx = detail::Transaction::begin(db);
+  if (!tx) return tl::unexpected(tx.error());
+  // Capture goes off first, so none of the deletions below reaches the outbox.
+  if (auto r = detail::exec(
+          db,
+          "UPDATE sync_state SET on_ = 0, applying = 0 WHERE k = 1;\n"
+          "DELETE FROM sync_outbox; DELETE FROM sync_field; DELETE FROM sync_tomb;\n"
+          "DELETE FROM sync_conflict; DELETE FROM sync_cursor; DELETE FROM sync_origin;\n"
+          "DELETE FROM setting WHERE key LIKE 'sync.%';");
+      !r) {
+    return r;
+  }
+  return tx->commit();
+}
+
+// ---- Bookkeeping ----
+
+tl::expected<std::optional<std::string>, DbError> Db::sync_field_at(std::string_view table,
+                                                                    std::string_view gid,
+                                                                    std::string_view field) const {
+  return detail::query_text(conn(),
+                            "SELECT at FROM sync_field WHERE tbl = ?1 AND gid = ?2 AND field = ?3",
+                            table, gid, field);
+}
+
+tl::expected<void, DbError> Db::set_sync_field(std::string_view table, std::string_view gid,
+                                               std::string_view field, std::string_view at,
+                                               const Json& value) {
+  return detail::update_or_insert(
+      conn(),
+      "UPDATE sync_field SET at = ?4, value = ?5 WHERE tbl = ?1 AND gid = ?2 AND field = ?3",
+      "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES (?1,?2,?3,?4,?5)", table, gid,
+      field, at, fin_core::json::write(value));
+}
+
+tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> Db::sync_row_ats(
+    std::string_view table, std::string_view gid) const {
+  auto st =
+      Statement::prepare(conn(), "SELECT field, at FROM sync_field WHERE tbl = ?1 AND gid = ?2");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<std::pair<std::string, std::string>> out;
+  auto read = st->bind(table, gid).each([&](const Statement& s) {
+    out.emplace_back(s.text(0), s.text(1));
+  });
+  if (!read) return tl::unexpected(read.error());
+  return out;
+}
+
+tl::expected<FieldValues, DbError> Db::sync_field_values(std::string_view table,
+                                                         std::string_view gid) const {
+  auto st =
+      Statement::prepare(conn(), "SELECT field, value FROM sync_field WHERE tbl = ?1 AND gid = ?2");
+  if (!st) return tl::unexpected(st.error());
+  FieldValues out;
+  auto read = st->bind(table, gid).each([&](const Statement& s) {
+    out.insert_or_assign(s.text(0), parsed_or_null(s.text(1)));
+  });
+  if (!read) return tl::unexpected(read.error());
+  return out;
+}
+
+tl::expected<void, DbError> Db::forget_sync_fields(std::string_view table, std::string_view gid) {
+  return done(
+      detail::run(conn(), "DELETE FROM sync_field WHERE tbl = ?1 AND gid = ?2", table, gid));
+}
+
+tl::expected<std::optional<std::string>, DbError> Db::sync_tomb(std::string_view table,
+                                                                std::string_view gid) const {
+  return detail::query_text(conn(), "SELECT at FROM sync_tomb WHERE tbl = ?1 AND gid = ?2", table,
+                            gid);
+}
+
+tl::expected<void, DbError> Db::set_sync_tomb(std::string_view table, std::string_view gid,
+                                              std::string_view at) {
+  return detail::update_or_insert(
+      conn(), "UPDATE sync_tomb SET at = ?3 WHERE tbl = ?1 AND gid = ?2",
+      "INSERT INTO sync_tomb(tbl, gid, at) VALUES (?1,?2,?3)", table, gid, at);
+}
+
+tl::expected<void, DbError> Db::add_sync_conflict(std::string_view table, std::string_view gid,
+                                                  std::string_view field, const Json& kept,
+                                                  const Json& lost, std::string_view lost_at,
+                                                  std::string_view at) {
+  return done(detail::run(conn(),
+                          "INSERT INTO sync_conflict(tbl, gid, field, kept, lost, lost_at, at) "
+                          "VALUES (?1,?2,?3,?4,?5,?6,?7)",
+                          table, gid, field, fin_core::json::write(kept),
+                          fin_core::json::write(lost), lost_at, at));
+}
+
+tl::expected<std::vector<sync_apply::Conflict>, DbError> Db::sync_conflicts() const {
+  auto st = Statement::prepare(
+      conn(),
+      "SELECT id, tbl, gid, field, kept, lost FROM sync_conflict WHERE settled = 0 ORDER BY id");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<sync_apply::Conflict> out;
+  auto read = st->each([&](const Statement& s) {
+    out.push_back(sync_apply::Conflict{s.i64(0), s.text(1), s.text(2), s.text(3),
+                                       parsed_or_null(s.text(4)), parsed_or_null(s.text(5))});
+  });
+  if (!read) return tl::unexpected(read.error());
+  return out;
+}
+
+tl::expected<void, DbError> Db::settle_sync_conflict(std::int64_t id) {
+  return done(detail::run(conn(), "UPDATE sync_conflict SET settled = 1 WHERE id = ?1", id));
+}
+
+tl::expected<std::int64_t, DbError> Db::sync_cursor(std::string_view device) const {
+  auto seq = detail::query_i64(conn(), "SELECT seq FROM sync_cursor WHERE device = ?1", device);
+  if (!seq) return tl::unexpected(seq.error());
+  return seq->value_or(0);
+}
+
+tl::expected<void, DbError> Db::set_sync_cursor(std::string_view device, std::int64_t seq) {
+  // A cursor never moves back: the update only raises it, and the insert only adds a device
+  // that has no cursor yet.
+  return detail::update_or_insert(conn(),
+                                  "UPDATE sync_cursor SET seq = ?2 WHERE device = ?1 AND seq < ?2",
+                                  "INSERT INTO sync_cursor(device, seq) SELECT ?1, ?2 "
+                                  "WHERE NOT EXISTS (SELECT 1 FROM sync_cursor WHERE device = ?1)",
+                                  device, seq);
+}
+
+tl::expected<sync_apply::Everything, DbError> Db::sync_everything() const {
+  sqlite3* db = conn();
+  sync_apply::Everything out;
+  auto fields = Statement::prepare(
+      db, "SELECT tbl, gid, field, at, value FROM sync_field ORDER BY tbl, gid, field");
+  if (!fields) return tl::unexpected(fields.error());
+  auto read = fields->each([&](const Statement& s) {
+    out.fields.push_back(sync_apply::FieldRecord{s.text(0), s.text(1), s.text(2), s.text(3),
+                                                 parsed_or_null(s.text(4))});
+  });
+  if (!read) return tl::unexpected(read.error());
+  auto tombs = Statement::prepare(db, "SELECT tbl, gid, at FROM sync_tomb ORDER BY tbl, gid");
+  if (!tombs) return tl::unexpected(tombs.error());
+  read = tombs->each([&](const Statement& s) {
+    out.tombs.push_back(sync_apply::TombRecord{s.text(0), s.text(1), s.text(2)});
+  });
+  if (!read) return tl::unexpected(read.error());
+  return out;
+}
+
+namespace {
+
+tl::expected<std::vector<sync_apply::RowGid>, DbError> row_gids(sqlite3* db, std::string_view sql,
+                                                                std::int64_t account) {
+  auto st = Statement::prepare(db, sql);
+  if (!st) return tl::unexpected(st.error());
+  std::vector<sync_apply::RowGid> out;
+  auto read = st->bind(account).each([&](const Statement& s) {
+    out.push_back(sync_apply::RowGid{s.i64(0), s.text(1)});
+  });
+  if (!read) return tl::unexpected(read.error());
+  return out;
+}
+
+}  // namespace
+
+tl::expected<std::vector<sync_apply::RowGid>, DbError> Db::sync_account_txns(
+    ledger::AccountId account) const {
+  return row_gids(conn(),
+                  "SELECT id, gid FROM txn WHERE account_id = ?1 AND gid IS NOT NULL ORDER BY id",
+                  account.value);
+}
+
+tl::expected<std::vector<sync_apply::RowGid>, DbError> Db::sync_account_documents(
+    ledger::AccountId account) const {
+  return row_gids(conn(),
+                  "SELECT d.id, d.gid FROM document d JOIN receipt_link l ON l.document_id = d.id\n"
+                  "JOIN txn t ON t.id = l.txn_id WHERE t.account_id = ?1 AND d.gid IS NOT NULL "
+                  "ORDER BY d.id",
+                  account.value);
+}
+
+tl::expected<std::vector<std::string>, DbError> Db::sync_missing_rows(
+    std::string_view table) const {
+  const detail::SyncTable* t = detail::sync_table(table);
+  if (t == nullptr) return tl::unexpected(detail::not_synced(table));
+  auto st =
+      Statement::prepare(conn(), fmt::format("SELECT DISTINCT gid FROM sync_field WHERE tbl = ?1\n"
+                                             "AND gid NOT IN (SELECT gid FROM {} WHERE gid IS NOT "
+                                             "NULL) ORDER BY gid",
+                                             t->name));
+  if (!st) return tl::unexpected(st.error());
+  std::vector<std::string> out;
+  auto read = st->bind(t->name).each([&](const Statement& s) { out.push_back(s.text(0)); });
+  if (!read) return tl::unexpected(read.error());
+  return out;
+}
+
+}  // namespace fin_db

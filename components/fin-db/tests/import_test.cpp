@@ -1,0 +1,268 @@
+// The statement import: keys, hand-entered lines taken over, near duplicates and spans.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fin_db/import.hpp"
+#include "lines_fixture.hpp"
+
+namespace fin_db::testing {
+namespace {
+
+using ledger::Imported;
+using ledger::NewTxn;
+
+class ImportTest : public LinesTest {
+ protected:
+  Imported import(const std::vector<NewTxn>& rows) {
+    auto r = db->import_batch(rows);
+    EXPECT_TRUE(r) << r.error().text();
+    return r.value_or(Imported{99, 99});
+  }
+  std::string keys(std::int64_t account_id) {
+    return q("SELECT dedupe_key FROM txn WHERE account_id = " + std::to_string(account_id) +
+             " ORDER BY id");
+  }
+};
+
+TEST_F(ImportTest, EmptyBatchDoesNothing) {
+  EXPECT_EQ(import({}), (Imported{0, 0}));
+  EXPECT_EQ(count("import_span"), "0");
+}
+
+TEST_F(ImportTest, KeysNumberIdenticalRowsAndReimportAddsNothing) {
+  const auto a = account();
+  const auto b = account("Savings");
+  const std::string sa = std::to_string(a);
+  const std::vector<NewTxn> file = {row(a, "2026-03-05", -1250, "COFFEE"),
+                                    row(a, "2026-03-05", -1250, "COFFEE"),
+                                    row(a, "2026-03-07", 500, " Pay ", "memo|x")};
+  EXPECT_EQ(import(file), (Imported{3, 0}));
+  EXPECT_EQ(keys(a), sa + "|2026-03-05|-1250|COFFEE|#0\n" + sa + "|2026-03-05|-1250|COFFEE|#1\n" +
+                         sa + "|2026-03-07|500| Pay |memo|x#0");
+  EXPECT_EQ(import(file), (Imported{0, 3}));
+  EXPECT_EQ(q("SELECT account_id, first_day, last_day FROM import_span"),
+            sa + "|2026-03-05|2026-03-07\n" + sa + "|2026-03-05|2026-03-07");
+
+  const auto first = db->imported_id(file[0], 0);
+  const auto second = db->imported_id(file[0], 1);
+  ASSERT_TRUE(first && second && *first && *second);
+  EXPECT_NE(**first, **second);
+  EXPECT_EQ(db->imported_id(file[0], 2).value(), std::nullopt);
+
+  // The same line in another account has a key of its own and is weighed against that account only.
+  EXPECT_EQ(import({row(b, "2026-03-05", -1250, "COFFEE")}), (Imported{1, 0}));
+}
+
+TEST_F(ImportTest, SpansPerAccountInAccountOrder) {
+  const auto a = account();
+  const auto b = account("Card");
+  EXPECT_EQ(import({row(b, "2026-03-09", -1), row(a, "2026-03-01", -2), row(b, "2026-02-01", -3)}),
+            (Imported{3, 0}));
+  EXPECT_EQ(q("SELECT account_id, first_day, last_day FROM import_span ORDER BY id"),
+            std::to_string(a) + "|2026-03-01|2026-03-01\n" + std::to_string(b) +
+                "|2026-02-01|2026-03-09");
+}
+
+TEST_F(ImportTest, ALineInTheTrashStaysOut) {
+  const auto a = account();
+  const std::vector<NewTxn> file = {row(a, "2026-03-05", -1250)};
+  ASSERT_EQ(import(file), (Imported{1, 0}));
+  ASSERT_EQ(db->delete_txns(std::vector<std::int64_t>{db->imported_id(file[0], 0).value().value()},
+                            "2026-03-10")
+                .value(),
+            1u);
+  EXPECT_EQ(import(file), (Imported{0, 1}));
+  EXPECT_EQ(count("txn"), "0");
+  EXPECT_EQ(count("txn_trash"), "1");
+}
+
+TEST_F(ImportTest, HandEnteredLinesAreTakenOver) {
+  const auto a = account();
+  auto by_hand = row(a, "2026-03-01", -4200, "lunch");
+  by_hand.category = "Meals";
+  const auto near = db->add_manual_txn(by_hand).value();
+  const auto far = db->add_manual_txn(row(a, "2026-02-20", -999, "bus")).value();
+  EXPECT_EQ(
+      import({row(a, "2026-03-05", -4200, "DELI", "REF 9"), row(a, "2026-02-26", -999, "METRO")}),
+      (Imported{1, 1}));
+  EXPECT_EQ(q("SELECT day, payee, memo, dedupe_key FROM txn WHERE id = " + std::to_string(near)),
+            "2026-03-05|DELI|REF 9|" + std::to_string(a) + "|2026-03-05|-4200|DELI|REF 9#0");
+  EXPECT_EQ(cell(far, "substr(dedupe_key, 1, 7)"), "manual|");
+  EXPECT_EQ(count("txn"), "3");
+}
+
+TEST_F(ImportTest, CategoriesByNameAndStreams) {
+  const auto a = account();
+  auto filed = row(a, "2026-03-05", -100, "A");
+  filed.category = "New Cat";
+  filed.stream = "rent";
+  auto blank = row(a, "2026-03-05", -200, "B");
+  blank.category = "";
+  auto again = row(a, "2026-03-06", -300, "C");
+  again.category = "New Cat";
+  EXPECT_EQ(import({filed, blank, again, row(a, "2026-03-06", -400, "D")}), (Imported{4, 0}));
+  EXPECT_EQ(q("SELECT t.payee, coalesce(c.name, 'none'), coalesce(c.kind, '-'), coalesce(t.stream, "
+              "'-') FROM txn t "
+              "LEFT JOIN category c ON c.id = t.category_id ORDER BY t.id"),
+            "A|New Cat|expense|rent\nB||expense|-\nC|New Cat|expense|-\nD|none|-|-");
+  EXPECT_EQ(q("SELECT week_key, month_key, quarter_key, year_key FROM txn WHERE payee = 'A'"),
+            "2026-W10|2026-03|2026-Q1|2026");
+}
+
+TEST_F(ImportTest, AFailureLeavesNothingBehind) {
+  const auto a = account();
+  const auto by_hand = db->add_manual_txn(row(a, "2026-03-05", -4200, "lunch")).value();
+  auto filed = row(a, "2026-03-06", -100, "A");
+  filed.category = "Fresh";
+  auto r = db->import_batch(std::vector<NewTxn>{row(a, "2026-03-05", -4200, "DELI"), filed,
+                                                row(a + 50, "2026-03-06", -5)});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), DbError::Kind::Sqlite);
+  EXPECT_EQ(count("txn"), "1");
+  EXPECT_EQ(cell(by_hand, "payee"), "lunch");
+  EXPECT_EQ(count("category WHERE name = 'Fresh'"), "0");
+  EXPECT_EQ(count("import_span"), "0");
+}
+
+// Near duplicates, one case per account. Every line and row is -1500; "@" in an existing key
+// stands for the case's account id. Where two candidates could answer, a probe
+// row that only one of them can answer shows which the first row took.
+TEST_F(ImportTest, NearDuplicatePassesAndTheirOrder) {
+  struct Existing {
+    std::string_view day;
+    std::string_view payee;
+    std::string key = "";  // empty: a key of its own
+    std::optional<std::string_view> external = std::nullopt;
+    bool other_account = false;
+  };
+  struct Row {
+    std::string_view day;
+    std::string_view payee;
+    std::string_view memo = "";
+  };
+  struct Case {
+    const char* name;
+    std::vector<Existing> existing;
+    std::vector<std::pair<std::string_view, std::string_view>> spans;
+    std::vector<Row> rows;
+    Imported want;
+  };
+  const std::pair<std::string_view, std::string_view> march = {"2026-03-01", "2026-03-31"};
+  const Case cases[] = {
+      {"same day and payee, another file",
+       {{"2026-03-05", "COFFEE SHOP"}},
+       {},
+       {{"2026-03-05", "Coffee Shop 12"}},
+       {0, 1}},
+      {"same day, other payee", {{"2026-03-05", "RENT"}}, {}, {{"2026-03-05", "COFFEE"}}, {1, 0}},
+      {"bank-fed lines are no candidates",
+       {{"2026-03-05", "COFFEE", "bank|E1", "E1"}},
+       {},
+       {{"2026-03-05", "COFFEE"}},
+       {1, 0}},
+      {"another account's line",
+       {{"2026-03-05", "COFFEE", "", std::nullopt, true}},
+       {},
+       {{"2026-03-05", "COFFEE"}},
+       {1, 0}},
+      {"a day off, no span, before the batch",
+       {{"2026-03-04", "COFFEE"}},
+       {},
+       {{"2026-03-05", "COFFEE"}},
+       {1, 0}},
+      {"a day off, inside an earlier span",
+       {{"2026-03-04", "COFFEE"}},
+       {march},
+       {{"2026-03-05", "COFFEE"}},
+       {0, 1}},
+      {"a day off, the span holds one day only",
+       {{"2026-03-04", "COFFEE"}},
+       {{"2026-03-01", "2026-03-04"}},
+       {{"2026-03-05", "COFFEE"}},
+       {1, 0}},
+      {"a day off, inside the batch's own range",
+       {{"2026-03-04", "COFFEE"}},
+       {},
+       {{"2026-03-03", "RENT"}, {"2026-03-05", "COFFEE"}},
+       {1, 1}},
+      {"three days off is too far",
+       {{"2026-03-02", "COFFEE"}},
+       {march},
+       {{"2026-03-05", "COFFEE"}},
+       {1, 0}},
+      {"a day off, other payee",
+       {{"2026-03-04", "RENT"}},
+       {march},
+       {{"2026-03-05", "COFFEE"}},
+       {1, 0}},
+      {"one candidate answers for one row",
+       {{"2026-03-05", "COFFEE"}},
+       {},
+       {{"2026-03-05", "COFFEE"}, {"2026-03-05", "COFFEE"}},
+       {1, 1}},
+      {"a row settled by its key takes its line out",
+       {{"2026-03-05", "COFFEE", "@|2026-03-05|-1500|COFFEE|#0"}},
+       {},
+       {{"2026-03-05", "COFFEE"}, {"2026-03-05", "COFFEE", "other memo"}},
+       {1, 1}},
+      // The first row could take either; the probe ("BEANS") can only take the second line.
+      {"exact pass: the lower id of a day first",
+       {{"2026-03-05", "COFFEE"}, {"2026-03-05", "COFFEE BEANS"}},
+       {},
+       {{"2026-03-05", "COFFEE"}, {"2026-03-05", "BEANS"}},
+       {0, 2}},
+      {"exact pass before loose: the probe two days back finds the line a day off",
+       {{"2026-03-04", "COFFEE"}, {"2026-03-05", "COFFEE"}},
+       {march},
+       {{"2026-03-05", "COFFEE"}, {"2026-03-02", "COFFEE"}},
+       {0, 2}},
+      {"loose pass: the nearer line wherever it stands",
+       {{"2026-03-03", "COFFEE"}, {"2026-03-06", "COFFEE"}},
+       {march},
+       {{"2026-03-05", "COFFEE"}, {"2026-03-02", "COFFEE"}},
+       {0, 2}},
+      {"loose pass: at equal distance the earlier day, though its id is higher",
+       {{"2026-03-06", "COFFEE"}, {"2026-03-04", "COFFEE"}},
+       {march},
+       {{"2026-03-05", "COFFEE"}, {"2026-03-07", "COFFEE"}},
+       {0, 2}},
+      {"loose pass: at equal distance and day the lower id",
+       {{"2026-03-04", "COFFEE"}, {"2026-03-04", "COFFEE BEANS"}},
+       {march},
+       {{"2026-03-05", "COFFEE"}, {"2026-03-05", "BEANS"}},
+       {0, 2}},
+  };
+  int count_lines = 0;
+  for (const auto& c : cases) {
+    const auto a = account(c.name);
+    const auto other = account("other");
+    for (const auto& e : c.existing) {
+      std::string key = e.key.empty() ? "old " + std::to_string(count_lines++) : e.key;
+      if (const auto at = key.find('@'); at != std::string::npos)
+        key.replace(at, 1, std::to_string(a));
+      put(Line(e.other_account ? other : a)
+              .day(e.day)
+              .payee(e.payee)
+              .key(key)
+              .external(e.external));
+    }
+    for (const auto& [first, last] : c.spans) {
+      ASSERT_TRUE(detail::run(
+          raw(), "INSERT INTO import_span(account_id, first_day, last_day) VALUES (?1,?2,?3)", a,
+          first, last));
+    }
+    std::vector<NewTxn> rows;
+    for (const auto& r : c.rows) rows.push_back(row(a, r.day, -1500, r.payee, r.memo));
+    EXPECT_EQ(import(rows), c.want) << c.name;
+  }
+}
+
+TEST_F(ImportTest, NearTheEndsOfTheCalendar) {
+  const auto a = account();
+  EXPECT_EQ(import({row(a, "0000-01-01", -1), row(a, "9999-12-31", -2)}), (Imported{2, 0}));
+}
+
+}  // namespace
+}  // namespace fin_db::testing

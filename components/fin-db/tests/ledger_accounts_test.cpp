@@ -1,0 +1,216 @@
+// Accounts with balances and flags; categories found, added, renamed and merged by name.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include "ledger_fixture.hpp"
+
+namespace fin_db::testing {
+namespace {
+
+using ledger::AccountId;
+using ledger::Money;
+
+template <class T>
+std::string outcome(const tl::expected<T, DbError>& r) {
+  if (!r) return r.error().text();
+  if constexpr (std::is_void_v<T>) {
+    return "ok";
+  } else {
+    return fmt::format("{}", *r);
+  }
+}
+
+using AccountsTest = LedgerTest;
+
+TEST_F(AccountsTest, AddAndFindByExactName) {
+  auto added = db->add_account("Checking", "checking", "First Bank", std::nullopt);
+  ASSERT_TRUE(added) << added.error().text();
+  EXPECT_EQ(q("SELECT name, kind, institution, last4, closed FROM account"), "Checking|checking|First Bank|NULL|0");
+  EXPECT_EQ(q("SELECT gid LIKE 'a:%' FROM account"), "1");
+
+  sql("UPDATE account SET closed=1");
+  auto again = db->find_or_add_account("Checking", "savings");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, *added);  // a closed account is found too
+  auto other_case = db->find_or_add_account("checking", "savings");
+  ASSERT_TRUE(other_case);
+  EXPECT_NE(*other_case, *added);
+  EXPECT_EQ(q("SELECT id, name, kind, institution FROM account ORDER BY id"),
+            fmt::format("{}|Checking|checking|First Bank\n{}|checking|savings|NULL", added->value, other_case->value));
+
+  // The kind is the schema's to check.
+  auto bad = db->add_account("Odd", "piggy bank", std::nullopt, std::nullopt);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind(), DbError::Kind::Sqlite);
+}
+
+TEST_F(AccountsTest, BalancesCountEveryLineOfOpenAccounts) {
+  const std::int64_t a = account("Checking");
+  const std::int64_t empty = account("Savings");
+  const std::int64_t closed = account("Old");
+  sql("UPDATE account SET opening_cents=100000 WHERE name IN ('Checking','Savings')");
+  sql("UPDATE account SET closed=1 WHERE name='Old'");
+  set(add(a, "2026-01-02", -2500), "hidden=1");
+  set(add(a, "2026-01-03", -500), "netted=1, refund=1, pending=1, private=1");
+  add(a, "2026-01-04", 1000, "Transfer");
+  add(closed, "2026-01-04", 1000);
+
+  auto got = db->accounts();
+  ASSERT_TRUE(got) << got.error().text();
+  EXPECT_EQ(*got, (std::vector<ledger::Account>{{AccountId{a}, "Checking", "checking", Money(98000)},
+                                                {AccountId{empty}, "Savings", "checking", Money(100000)}}));
+  auto openings = db->openings();
+  ASSERT_TRUE(openings);
+  EXPECT_EQ(*openings, (std::vector<std::pair<AccountId, std::int64_t>>{{AccountId{a}, 100000}, {AccountId{empty}, 100000}}));
+
+  EXPECT_EQ(outcome(db->set_opening(AccountId{empty}, -5)), "ok");
+  EXPECT_EQ(q("SELECT opening_cents FROM account WHERE name='Savings'"), "-5");
+  EXPECT_EQ(outcome(db->set_opening(AccountId{999}, 1)), "database error: Query returned no rows");
+}
+
+TEST_F(AccountsTest, Institutions) {
+  auto a = db->add_account("A", "checking", "First Bank", "1234");
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(db->add_account("B", "checking", "", std::nullopt));
+  ASSERT_TRUE(db->add_account("C", "checking", std::nullopt, std::nullopt));
+  auto d = db->add_account("D", "credit", "Card Co", std::nullopt);
+  ASSERT_TRUE(d);
+  sql("UPDATE account SET closed=1 WHERE name='D'");
+  auto got = db->account_institutions();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, (std::map<std::int64_t, std::string>{{a->value, "First Bank"}, {d->value, "Card Co"}}));
+}
+
+TEST_F(AccountsTest, AmountsReversed) {
+  const AccountId a{account("A")};
+  const AccountId b{account("B")};
+  const AccountId c{account("C")};
+  sql("UPDATE account SET closed=1 WHERE name='C'");
+  auto never = db->account_amounts_reversed(a);
+  ASSERT_TRUE(never);
+  EXPECT_EQ(*never, std::nullopt);
+  auto missing = db->account_amounts_reversed(AccountId{999});
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(*missing, std::nullopt);
+
+  ASSERT_TRUE(db->set_amounts_reversed(a, true));
+  ASSERT_TRUE(db->set_amounts_reversed(b, false));
+  ASSERT_TRUE(db->set_amounts_reversed(c, true));
+  sql("UPDATE account SET amounts_reversed=7 WHERE name='A'");  // any non-zero reads as true
+  auto all = db->amounts_reversed();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(*all, (std::vector<std::pair<AccountId, std::optional<bool>>>{{a, true}, {b, false}}));
+  auto one = db->account_amounts_reversed(c);
+  ASSERT_TRUE(one);
+  EXPECT_EQ(*one, std::optional<bool>(true));
+
+  ASSERT_TRUE(db->set_amounts_reversed(a, std::nullopt));
+  EXPECT_EQ(q("SELECT amounts_reversed FROM account WHERE name='A'"), "NULL");
+  EXPECT_EQ(outcome(db->set_amounts_reversed(AccountId{999}, true)), "database error: Query returned no rows");
+}
+
+TEST_F(AccountsTest, CategoryIdFindsOrCreatesExactName) {
+  auto food = db->category_id("Food");
+  ASSERT_TRUE(food);
+  EXPECT_EQ(db->category_id("Food"), food);
+  auto spaced = db->category_id(" Food");  // taken as passed
+  ASSERT_TRUE(spaced);
+  EXPECT_NE(*spaced, *food);
+  EXPECT_EQ(q("SELECT name || '/' || kind FROM category ORDER BY id"), "Food/expense\n Food/expense");
+}
+
+TEST_F(AccountsTest, AddCategory) {
+  ASSERT_TRUE(db->add_category("Food", "expense"));
+  const std::string food_id = q("SELECT id FROM category WHERE name='Food'");
+  struct Case {
+    std::string_view name, kind, want;
+  };
+  const Case cases[] = {
+      {"  Salary  ", "income", "ok"},
+      {"Food", "transfer", "ok"},  // keeps its id, takes the kind
+      {"Gifts", "Expense", "invalid: unknown kind Expense"},
+      {"Gifts", " expense", "invalid: unknown kind  expense"},
+      {" \t\u00a0", "nonsense", "invalid: name is empty"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(outcome(db->add_category(c.name, c.kind)), c.want);
+  }
+  EXPECT_EQ(q("SELECT id, name, kind FROM category ORDER BY id"), food_id + "|Food|transfer\n" +
+                                                                       std::to_string(std::stoi(food_id) + 1) +
+                                                                       "|Salary|income");
+}
+
+TEST_F(AccountsTest, NamesAndUsage) {
+  const std::int64_t a = account();
+  for (const char* name : {"apple", "Zoo", "Bar"}) ASSERT_TRUE(db->add_category(name, "expense"));
+  ASSERT_TRUE(db->add_category("Pay", "income"));
+  add(a, "2026-01-01", -1, "Bar");
+  add(a, "2026-01-01", -1, "Bar");
+  const std::int64_t split = add(a, "2026-01-01", -2, "Zoo");
+  const std::vector<ledger::SidedSplit> parts = {{"Bar", Money(-1), {}}, {"apple", Money(-1), {}}};
+  ASSERT_TRUE(db->set_sided_splits(split, parts));
+
+  auto names = db->category_names();
+  ASSERT_TRUE(names);
+  EXPECT_EQ(*names, (std::vector<std::string>{"Bar", "Pay", "Zoo", "apple"}));  // capitals first
+  auto usage = db->category_usage();
+  ASSERT_TRUE(usage);
+  EXPECT_EQ(*usage, (std::vector<ledger::CategoryUse>{
+                        {"Bar", "expense", 3}, {"Pay", "income", 0}, {"Zoo", "expense", 1}, {"apple", "expense", 1}}));
+}
+
+TEST_F(AccountsTest, RenameCategory) {
+  struct Case {
+    std::string_view from, to, want, names;
+  };
+  const Case cases[] = {
+      {"Food", "  Groceries ", "ok", "Groceries,Travel"},
+      {"Groceries", "Groceries ", "ok", "Groceries,Travel"},  // its own name: nothing changes
+      {"Groceries", "Travel", "invalid: Travel is already a category", "Groceries,Travel"},
+      {"Nowhere", "Elsewhere", "ok", "Groceries,Travel"},
+      {"Groceries", " ", "invalid: name is empty", "Groceries,Travel"},
+  };
+  const std::int64_t a = account();
+  const std::int64_t line = add(a, "2026-01-01", -1, "Food");
+  ASSERT_TRUE(db->add_category("Travel", "expense"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    EXPECT_EQ(outcome(db->rename_category(c.from, c.to)), c.want);
+    EXPECT_EQ(q("SELECT group_concat(name) FROM (SELECT name FROM category ORDER BY name)"), c.names);
+  }
+  auto txn = db->get_txn(line);
+  ASSERT_TRUE(txn);
+  EXPECT_EQ(txn->category, "Groceries");
+  EXPECT_EQ(history(line), "");  // lines follow the id untouched
+}
+
+TEST_F(AccountsTest, MergeCategory) {
+  const std::int64_t a = account();
+  const std::int64_t l1 = add(a, "2026-01-01", -1, "Food");
+  add(a, "2026-01-01", -1, "Food");
+  const std::int64_t split = add(a, "2026-01-01", -2, "Other");
+  const std::vector<ledger::SidedSplit> parts = {{"Food", Money(-1), {}}, {"Fun", Money(-1), {}}};
+  ASSERT_TRUE(db->set_sided_splits(split, parts));
+
+  EXPECT_EQ(outcome(db->merge_category("Food", "Food")), "invalid: choose two different categories");
+  // One category named twice: merging it into itself would delete it.
+  EXPECT_EQ(outcome(db->merge_category("Food", " Food ")), "invalid: choose two different categories");
+  EXPECT_EQ(outcome(db->merge_category("Nothing", "Created?")), "0");
+  EXPECT_EQ(q("SELECT count(*) FROM category WHERE name='Created?'"), "0");
+
+  const std::string food_id = q("SELECT id FROM category WHERE name='Food'");
+  EXPECT_EQ(outcome(db->merge_category("Food", "  Groceries ")), "3");
+  EXPECT_EQ(q("SELECT group_concat(name || '/' || kind) FROM (SELECT * FROM category ORDER BY name)"),
+            "Fun/expense,Groceries/expense,Other/expense");
+  EXPECT_EQ(q("SELECT count(*) FROM txn t JOIN category c ON c.id=t.category_id WHERE c.name='Groceries'"), "2");
+  auto moved = db->splits_of(split);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, (std::vector<ledger::Split>{{"Groceries", Money(-1)}, {"Fun", Money(-1)}}));
+  const std::string groceries_id = q("SELECT id FROM category WHERE name='Groceries'");
+  EXPECT_EQ(history(l1), "category " + food_id + ">" + groceries_id + " you");
+}
+
+}  // namespace
+}  // namespace fin_db::testing

@@ -1,0 +1,113 @@
+// Line flags and editable fields: what each writer stores, and what history and outbox see.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ledger_fixture.hpp"
+
+namespace fin_db::testing {
+namespace {
+
+class FlagsTest : public LedgerTest {
+ protected:
+  void SetUp() override {
+    LedgerTest::SetUp();
+    acct = account();
+    line = add(acct, "2026-05-01", -1000);
+    other = add(acct, "2026-05-02", 500);
+  }
+  std::string outbox() { return q("SELECT group_concat(field) FROM (SELECT field FROM sync_outbox ORDER BY seq)"); }
+
+  std::int64_t acct = 0;
+  std::int64_t line = 0;
+  std::int64_t other = 0;
+};
+
+TEST_F(FlagsTest, SingleLineWritersRefuseAMissingLine) {
+  const std::pair<std::string_view, tl::expected<void, DbError>> cases[] = {
+      {"hidden", db->set_txn_hidden(999, true)},
+      {"category", db->set_txn_category(999, "Food")},
+      {"merchant", db->set_txn_merchant(999, "Acme")},
+      {"note and tags", db->set_txn_note_tags(999, "n", "t")},
+  };
+  for (const auto& [name, r] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text(), "not found: transaction 999");
+  }
+  // The category was made before the line was looked for, and stays.
+  EXPECT_EQ(q("SELECT name, kind FROM category"), "Food|expense");
+}
+
+TEST_F(FlagsTest, Category) {
+  ASSERT_TRUE(db->set_txn_category(line, "  Dining "));
+  EXPECT_EQ(q("SELECT c.name, c.kind FROM txn t JOIN category c ON c.id=t.category_id"), "Dining|expense");
+  ASSERT_TRUE(db->set_txn_category(line, " \t"));
+  EXPECT_EQ(q("SELECT count(*) FROM txn WHERE category_id IS NULL"), "2");
+  ASSERT_TRUE(db->set_txn_category(line, "Dining"));
+  ASSERT_TRUE(db->set_txn_category(line, std::nullopt));
+  const std::string id = q("SELECT id FROM category WHERE name='Dining'");
+  EXPECT_EQ(history(line), "category NULL>" + id + " you\ncategory " + id + ">NULL you\ncategory NULL>" + id +
+                               " you\ncategory " + id + ">NULL you");
+}
+
+TEST_F(FlagsTest, MerchantIsTrimmedAndBlankClears) {
+  ASSERT_TRUE(db->set_txn_merchant(line, "  Corner Cafe "));
+  EXPECT_EQ(q("SELECT merchant FROM txn WHERE id=" + std::to_string(line)), "Corner Cafe");
+  ASSERT_TRUE(db->set_txn_merchant(line, "\u3000 "));
+  EXPECT_EQ(q("SELECT merchant FROM txn WHERE id=" + std::to_string(line)), "NULL");
+  EXPECT_EQ(history(line), "merchant NULL>Corner Cafe you\nmerchant Corner Cafe>NULL you");
+}
+
+TEST_F(FlagsTest, NoteAndTagsAreStoredUnchanged) {
+  ASSERT_TRUE(db->set_txn_note_tags(line, " lunch ", " Work,,work ,"));
+  ASSERT_TRUE(db->set_txn_note_tags(line, " lunch ", " Work,,work ,"));  // the same again: no entry
+  EXPECT_EQ(q("SELECT note || '|' || tags FROM txn WHERE id=" + std::to_string(line)), " lunch | Work,,work ,");
+  EXPECT_EQ(q("SELECT field || '=' || after FROM txn_history WHERE field <> 'added' ORDER BY field"),
+            "note= lunch \ntags= Work,,work ,");
+}
+
+TEST_F(FlagsTest, HidingTwiceRecordsOnce) {
+  ASSERT_TRUE(db->set_txn_hidden(line, true));
+  ASSERT_TRUE(db->set_txn_hidden(line, true));
+  auto hidden = db->hidden_ids();
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(*hidden, (std::set<std::int64_t>{line}));
+  EXPECT_EQ(history(line), "hidden 0>1 you");
+}
+
+TEST_F(FlagsTest, NettedAndRefundAreLocalAndSkipMissingIds) {
+  sql("UPDATE sync_state SET on_=1");
+  const std::vector<std::int64_t> ids = {line, 999, other};
+  ASSERT_TRUE(db->set_netted(ids, true));
+  auto netted = db->netted_ids();
+  ASSERT_TRUE(netted);
+  EXPECT_EQ(std::set<std::int64_t>(netted->begin(), netted->end()), (std::set<std::int64_t>{line, other}));
+
+  const std::vector<std::int64_t> one = {other};
+  ASSERT_TRUE(db->set_refund(one, true));
+  ASSERT_TRUE(db->set_netted(one, false));
+  auto refunds = db->refund_ids();
+  ASSERT_TRUE(refunds);
+  EXPECT_EQ(*refunds, one);
+  auto flags = db->txn_flags();
+  ASSERT_TRUE(flags);
+  EXPECT_EQ(flags->at(other), (ledger::TxnFlags{false, true}));
+  EXPECT_EQ(outbox(), "NULL");  // nothing for the partner
+  EXPECT_EQ(history(other), "");
+}
+
+TEST_F(FlagsTest, AFailedFlagUpdateWritesNone) {
+  sql("CREATE TRIGGER refuse BEFORE UPDATE OF netted ON txn WHEN NEW.id = 999999 BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  sql("UPDATE sqlite_sequence SET seq = 999998 WHERE name = 'txn'");
+  const std::int64_t third = add(acct, "2026-05-03", 1);
+  ASSERT_EQ(third, 999999);
+  const std::vector<std::int64_t> ids = {line, third};
+  auto r = db->set_netted(ids, true);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "database error: no");
+  EXPECT_EQ(q("SELECT count(*) FROM txn WHERE netted=1"), "0");
+}
+
+}  // namespace
+}  // namespace fin_db::testing

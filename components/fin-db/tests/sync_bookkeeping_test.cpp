@@ -1,0 +1,182 @@
+// What the store remembers of household sync: field stamps and values, tombstones, conflicts,
+// partner cursors, and the readers for snapshots and for what a partner may see.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fin_db/sync_apply.hpp"
+#include "store_fixture.hpp"
+
+namespace fin_db::testing {
+namespace {
+
+using sync_apply::FieldValues;
+using sync_apply::Json;
+
+class SyncBookkeepingTest : public StoreTest {};
+
+TEST_F(SyncBookkeepingTest, CursorsNeverMoveBack) {
+  const std::pair<std::vector<std::int64_t>, std::int64_t> cases[] = {
+      {{}, 0}, {{5}, 5}, {{5, 3}, 5}, {{3, 7}, 7}, {{4, 4}, 4},
+  };
+  int n = 0;
+  for (const auto& [writes, want] : cases) {
+    const std::string device = "device-" + std::to_string(++n);
+    SCOPED_TRACE(device);
+    for (const auto seq : writes) ASSERT_TRUE(db->set_sync_cursor(device, seq));
+    auto got = db->sync_cursor(device);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(*got, want);
+  }
+  EXPECT_EQ(q("SELECT count(*) FROM sync_cursor"), "4");
+}
+
+TEST_F(SyncBookkeepingTest, FieldRecordsAreReplacedAndKeptAsCompactJson) {
+  auto never = db->sync_field_at("txn", "t:1", "note");
+  ASSERT_TRUE(never);
+  EXPECT_EQ(*never, std::nullopt);
+
+  ASSERT_TRUE(db->set_sync_field("txn", "t:1", "note", "stamp-1", "first"));
+  ASSERT_TRUE(db->set_sync_field("txn", "t:1", "note", "stamp-2", "second"));
+  ASSERT_TRUE(db->set_sync_field("txn", "t:1", "tags", "stamp-3", Json{{"z", 1}, {"a", {1, 2}}}));
+  ASSERT_TRUE(db->set_sync_field("txn", "t:2", "note", "stamp-4", nullptr));
+  EXPECT_EQ(q("SELECT gid, field, at, value FROM sync_field ORDER BY gid, field"),
+            "t:1|note|stamp-2|\"second\"\n"
+            "t:1|tags|stamp-3|{\"a\":[1,2],\"z\":1}\n"
+            "t:2|note|stamp-4|null");
+  auto at = db->sync_field_at("txn", "t:1", "note");
+  ASSERT_TRUE(at);
+  EXPECT_EQ(*at, "stamp-2");
+
+  auto values = db->sync_field_values("txn", "t:1");
+  ASSERT_TRUE(values);
+  EXPECT_EQ(*values, (FieldValues{{"note", "second"}, {"tags", Json{{"a", {1, 2}}, {"z", 1}}}}));
+  auto ats = db->sync_row_ats("txn", "t:1");
+  ASSERT_TRUE(ats);
+  std::sort(ats->begin(), ats->end());
+  EXPECT_EQ(*ats, (std::vector<std::pair<std::string, std::string>>{{"note", "stamp-2"},
+                                                                    {"tags", "stamp-3"}}));
+
+  ASSERT_TRUE(db->forget_sync_fields("txn", "t:1"));
+  EXPECT_EQ(q("SELECT gid FROM sync_field"), "t:2");
+}
+
+TEST_F(SyncBookkeepingTest, StoredTextThatIsNotJsonReadsAsNull) {
+  sql("INSERT INTO sync_field(tbl, gid, field, at, value) VALUES ('txn', 't:1', 'note', 's', "
+      "'{not json'), ('txn', 't:1', 'tags', 's', '{\"a\":1,\"a\":2}')");
+  sql("INSERT INTO sync_conflict(tbl, gid, field, kept, lost, lost_at, at) VALUES "
+      "('txn', 't:1', 'note', 'nope', '[1]', 's0', 's1')");
+  auto values = db->sync_field_values("txn", "t:1");
+  ASSERT_TRUE(values);
+  EXPECT_EQ(*values, (FieldValues{{"note", nullptr}, {"tags", nullptr}}));
+  auto conflicts = db->sync_conflicts();
+  ASSERT_TRUE(conflicts);
+  ASSERT_EQ(conflicts->size(), 1u);
+  EXPECT_EQ((*conflicts)[0].kept, Json());
+  EXPECT_EQ((*conflicts)[0].lost, Json::array({1}));
+  auto all = db->sync_everything();
+  ASSERT_TRUE(all);
+  ASSERT_EQ(all->fields.size(), 2u);
+  EXPECT_EQ(all->fields[0].value, Json());
+}
+
+TEST_F(SyncBookkeepingTest, Tombstones) {
+  auto none = db->sync_tomb("txn", "t:1");
+  ASSERT_TRUE(none);
+  EXPECT_EQ(*none, std::nullopt);
+  ASSERT_TRUE(db->set_sync_tomb("txn", "t:1", "s1"));
+  ASSERT_TRUE(db->set_sync_tomb("txn", "t:1", "s2"));
+  auto at = db->sync_tomb("txn", "t:1");
+  ASSERT_TRUE(at);
+  EXPECT_EQ(*at, "s2");
+  EXPECT_EQ(q("SELECT count(*) FROM sync_tomb"), "1");
+}
+
+TEST_F(SyncBookkeepingTest, ConflictsAreListedUntilSettled) {
+  ASSERT_TRUE(db->add_sync_conflict("txn", "t:1", "note", "kept", "lost", "s0", "s1"));
+  ASSERT_TRUE(
+      db->add_sync_conflict("account", "a:1", "name", Json{{"b", 2}, {"a", 1}}, 7, "s2", "s3"));
+  EXPECT_EQ(q("SELECT kept, lost, lost_at, at, settled FROM sync_conflict ORDER BY id"),
+            "\"kept\"|\"lost\"|s0|s1|0\n{\"a\":1,\"b\":2}|7|s2|s3|0");
+  ASSERT_TRUE(db->settle_sync_conflict(1));
+  ASSERT_TRUE(db->settle_sync_conflict(99));
+  auto open = db->sync_conflicts();
+  ASSERT_TRUE(open);
+  EXPECT_EQ(*open, (std::vector<sync_apply::Conflict>{
+                       {2, "account", "a:1", "name", Json{{"a", 1}, {"b", 2}}, 7}}));
+  EXPECT_EQ(q("SELECT count(*) FROM sync_conflict"), "2");
+}
+
+TEST_F(SyncBookkeepingTest, EverythingInOrder) {
+  auto empty = db->sync_everything();
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->fields.empty() && empty->tombs.empty());
+
+  ASSERT_TRUE(db->set_sync_field("txn", "t:2", "note", "s1", "b"));
+  ASSERT_TRUE(db->set_sync_field("account", "a:1", "name", "s2", "Joint"));
+  ASSERT_TRUE(db->set_sync_field("txn", "t:1", "tags", "s3", ""));
+  ASSERT_TRUE(db->set_sync_tomb("txn", "t:9", "s4"));
+  ASSERT_TRUE(db->set_sync_tomb("document", "f:1", "s5"));
+  auto all = db->sync_everything();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->fields,
+            (std::vector<sync_apply::FieldRecord>{{"account", "a:1", "name", "s2", "Joint"},
+                                                  {"txn", "t:1", "tags", "s3", ""},
+                                                  {"txn", "t:2", "note", "s1", "b"}}));
+  EXPECT_EQ(all->tombs,
+            (std::vector<sync_apply::TombRecord>{{"document", "f:1", "s5"}, {"txn", "t:9", "s4"}}));
+}
+
+TEST_F(SyncBookkeepingTest, RowsOfAnAccount) {
+  const auto mine = account("Mine");
+  const auto other = account("Other");
+  const auto t1 = line(mine, "k1");
+  const auto t2 = line(other, "k2");
+  line(mine, "k3");
+  sql("UPDATE txn SET gid = NULL WHERE dedupe_key = 'k3'");
+  for (int i = 0; i < 3; ++i) {
+    sql("INSERT INTO document(name, kind, added, size, content) VALUES ('r', 'Receipt', '', 0, "
+        "x'')");
+  }
+  sql("UPDATE document SET gid = NULL WHERE id = 3");
+  ASSERT_TRUE(detail::run(raw(),
+                          "INSERT INTO receipt_link(document_id, txn_id) VALUES (1, ?1), (2, ?2), "
+                          "(3, ?3)",
+                          t1, t2, t1));
+
+  auto txns = db->sync_account_txns(ledger::AccountId{mine});
+  ASSERT_TRUE(txns);
+  EXPECT_EQ(*txns, (std::vector<sync_apply::RowGid>{{t1, **db->gid_of("txn", t1)}}));
+  auto docs = db->sync_account_documents(ledger::AccountId{mine});
+  ASSERT_TRUE(docs);
+  EXPECT_EQ(*docs, (std::vector<sync_apply::RowGid>{{1, **db->gid_of("document", 1)}}));
+}
+
+TEST_F(SyncBookkeepingTest, MissingRows) {
+  const auto a = account();
+  const auto kept = line(a, "k1");
+  const auto gone = line(a, "k2");
+  sql("INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents) "
+      "VALUES (1, '2026-01-05', '2026-W02', '2026-01', '2026-Q1', '2026', 1)");
+  sql("UPDATE txn SET gid = NULL WHERE id = 3");  // a row without a gid hides nothing
+  const std::string kept_gid = **db->gid_of("txn", kept);
+  const std::string gone_gid = **db->gid_of("txn", gone);
+  for (const auto& g : {kept_gid, gone_gid, std::string("t:never-here")}) {
+    ASSERT_TRUE(db->set_sync_field("txn", g, "note", "s", ""));
+    ASSERT_TRUE(db->set_sync_field("txn", g, "tags", "s", ""));
+  }
+  sql("DELETE FROM txn WHERE dedupe_key = 'k2'");
+  auto missing = db->sync_missing_rows("txn");
+  ASSERT_TRUE(missing);
+  std::vector<std::string> want = {gone_gid, "t:never-here"};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(*missing, want);
+
+  auto split = db->sync_missing_rows("split");
+  ASSERT_FALSE(split);
+  EXPECT_EQ(split.error().text(), "invalid: split is not synced");
+}
+
+}  // namespace
+}  // namespace fin_db::testing
