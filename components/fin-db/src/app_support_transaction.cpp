@@ -5,7 +5,8 @@
 
 namespace fin_db {
 
-tl::expected<void, DbError> Db::in_transaction(const std::function<tl::expected<void, DbError>()>& body) {
+tl::expected<void, DbError> Db::in_transaction(
+    const std::function<tl::expected<void, DbError>()>& body) {
   auto tx = detail::Transaction::begin(conn());
   if (!tx) return tl::unexpected(tx.error());
   if (auto done = body(); !done) return done;  // the transaction rolls back as it goes

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
-#include <functional>  // in_transaction (app_support_transaction.cpp)
+#include <functional>  // in_transaction, each_txn_newest_first (app_support_*.cpp)
 #include <memory>
 #include <optional>
 #include <set>
@@ -135,6 +135,21 @@ class Db {
   // True when the row was created from a household partner's change.
   [[nodiscard]] tl::expected<bool, DbError> sync_from_partner(std::string_view table,
                                                               std::string_view gid) const;
+
+  // ---- Reading for the transaction list and the smart rules (app_support_listing.cpp) ----
+
+  // The lines of [first, last], newest first (day, then id, descending), each handed to `visit`
+  // until it answers false; nothing more is read after that. A failed read stops the walk.
+  [[nodiscard]] tl::expected<void, DbError> each_txn_newest_first(
+      ledger::Day first, ledger::Day last, const std::function<bool(ledger::Txn&&)>& visit) const;
+  // The open accounts' names by id, as `accounts` has them, without adding up their lines.
+  [[nodiscard]] tl::expected<std::map<std::int64_t, std::string>, DbError> account_names() const;
+  // The lines of [first, last] whose id is above `after_id`, by day then id, as `txns_between`
+  // gives them; the lines a smart-rule run counts as new.
+  [[nodiscard]] tl::expected<std::vector<ledger::Txn>, DbError> txns_after(std::int64_t after_id, ledger::Day first,
+                                                                          ledger::Day last) const;
+  // The highest id of the lines of [first, last]; 0 when there are none.
+  [[nodiscard]] tl::expected<std::int64_t, DbError> highest_txn_id(ledger::Day first, ledger::Day last) const;
 
   // ---- Several writes as one, for the application (app_support_transaction.cpp) ----
 

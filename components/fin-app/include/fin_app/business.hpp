@@ -1,0 +1,44 @@
+// fin_app/business.hpp: the business side of the books, as far as the books' own features need
+// it: the bounds of the whole ledger, which categories are business costs, and the lines
+// suggested for the business side.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fin_core/day.hpp"
+#include "fin_core/json.hpp"
+
+namespace fin_app::business {
+
+using fin_core::day::Day;
+
+// Together they bound the whole ledger.
+inline constexpr Day far_past() {
+  return Day(std::chrono::year(1900) / 1 / 1);
+}
+inline constexpr Day far_future() {
+  return Day(std::chrono::year(2200) / 1 / 1);
+}
+
+// True when the name, trimmed and lower-cased, is one of the usual business cost categories.
+bool is_business_category(std::string_view category);
+
+// A personal line that looks like a business line.
+struct SideSuggestion {
+  std::int64_t id = 0;
+  Day day{};
+  std::string payee;
+  std::int64_t amount_cents = 0;
+  std::string account;  // empty when the account is not open
+  std::string reason;
+  bool operator==(const SideSuggestion&) const = default;
+};
+
+// {"id","day","payee","amountCents","account","reason"}.
+fin_core::json::OrderedJson to_json(const SideSuggestion& s);
+
+inline constexpr std::size_t kMaxSuggestions = 200;
+
+}  // namespace fin_app::business

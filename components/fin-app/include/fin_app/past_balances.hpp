@@ -1,0 +1,53 @@
+// fin_app/past_balances.hpp: net-worth figures for months before the books began, pasted as text
+// (a month and an amount per line) and kept in the setting "past_balances".
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "fin_core/day.hpp"
+#include "fin_core/json.hpp"
+
+namespace fin_app::past_balances {
+
+inline constexpr std::string_view kSetting = "past_balances";
+inline constexpr std::size_t kMaxMonths = 1200;
+
+struct PastBalance {
+  std::string month;  // "2024-03"
+  std::int64_t net_worth_cents = 0;
+  bool operator==(const PastBalance&) const = default;
+};
+
+struct PastImport {
+  std::uint64_t added = 0;     // months not stored before
+  std::uint64_t replaced = 0;  // months stored before, now with the new amount
+  std::vector<std::string> problems;  // one per unreadable line, in line order
+  std::vector<PastBalance> entries;   // the whole stored list after the import
+  bool operator==(const PastImport&) const = default;
+};
+
+// What a paste reads as: one entry per month (the last line of a month wins), by month.
+struct Parsed {
+  std::vector<PastBalance> entries;
+  std::vector<std::string> problems;
+  bool operator==(const Parsed&) const = default;
+};
+
+// Reads "2024-03 12,345.67", "Mar 2024 $1,000", "03/31/2024 250", ... one per line. A first line
+// without any digit is a header and skipped; months after today's are refused. Never fails.
+Parsed parse(std::string_view text, fin_core::day::Day today);
+
+// {"month","netWorthCents"}.
+fin_core::json::OrderedJson to_json(const PastBalance& entry);
+// {"added","replaced","problems","entries"}.
+fin_core::json::OrderedJson to_json(const PastImport& result);
+
+// The stored list's JSON text; the JSON reader's message when it is not such a list.
+tl::expected<std::vector<PastBalance>, std::string> read_list(std::string_view text);
+
+}  // namespace fin_app::past_balances

@@ -1,0 +1,27 @@
+// fin_app/terms.hpp: which version of the terms of use the user accepted, and on which day. Kept
+// in the setting "terms_accepted"; an erase of all data leaves it.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "fin_core/json.hpp"
+
+namespace fin_app::terms {
+
+inline constexpr std::string_view kSetting = "terms_accepted";
+inline constexpr std::size_t kMaxVersionBytes = 64;
+
+struct TermsAcceptance {
+  std::string version;      // 1 to 64 bytes, trimmed
+  std::string accepted_on;  // "%Y-%m-%d"
+  bool operator==(const TermsAcceptance&) const = default;
+};
+
+// {"version","acceptedOn"}.
+fin_core::json::OrderedJson to_json(const TermsAcceptance& acceptance);
+// None for text that is not such a record.
+std::optional<TermsAcceptance> read(std::string_view text);
+
+}  // namespace fin_app::terms

@@ -1,0 +1,201 @@
+// accounts.cpp: the account list, cash flow per period, an account's opening balance, sign
+// convention and partner visibility, and adding a manual asset account.
+#include "fin_app/accounts.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "fin_app/add_accounts.hpp"
+#include "fin_app/app.hpp"
+#include "fin_core/text.hpp"
+
+namespace fin_app {
+
+using fin_core::json::OrderedJson;
+using fin_db::ledger::AccountId;
+
+OrderedJson to_json(const AccountRow& row) {
+  OrderedJson out = OrderedJson::object();
+  out["id"] = row.id;
+  out["name"] = row.name;
+  out["kind"] = row.kind;
+  out["balanceCents"] = row.balance_cents;
+  out["openingCents"] = row.opening_cents;
+  out["amountsReversed"] =
+      row.amounts_reversed ? OrderedJson(*row.amounts_reversed) : OrderedJson();
+  out["side"] = row.side;
+  out["owner"] = row.owner;
+  out["group"] = row.group ? OrderedJson(*row.group) : OrderedJson();
+  out["visibility"] = row.visibility;
+  return out;
+}
+
+OrderedJson to_json(const PeriodRow& row) {
+  OrderedJson out = OrderedJson::object();
+  out["period"] = row.period;
+  out["incomeCents"] = row.income_cents;
+  out["spendingCents"] = row.spending_cents;
+  out["netCents"] = row.net_cents;
+  out["count"] = row.count;
+  return out;
+}
+
+namespace {
+
+constexpr std::int64_t kMaxAmountCents = 100'000'000'000;  // one thousand million dollars
+constexpr std::string_view kNoSuchAccount = "No such account.";
+
+Result<void> check_amount(std::int64_t cents) {
+  if (cents > kMaxAmountCents || cents < -kMaxAmountCents) return fail("That amount is too large.");
+  return {};
+}
+
+// What the page looks the account rows up in, beside the open accounts.
+struct AccountTables {
+  std::map<std::int64_t, std::int64_t> openings;
+  std::map<std::int64_t, std::optional<bool>> reversed;
+  std::map<std::int64_t, fin_db::sides::Side> sides;
+  owners::Owners owners;
+  account_groups::GroupMap groups;
+  std::map<std::int64_t, fin_db::visibility::Visibility> visibilities;
+};
+
+AccountRow account_row(const fin_db::ledger::Account& account, const AccountTables& t) {
+  const std::int64_t id = account.id.value;
+  AccountRow row;
+  row.id = id;
+  row.name = account.name;
+  row.kind = account.kind;
+  row.balance_cents = account.balance.cents();
+  if (auto it = t.openings.find(id); it != t.openings.end()) row.opening_cents = it->second;
+  if (auto it = t.reversed.find(id); it != t.reversed.end()) row.amounts_reversed = it->second;
+  const auto side = t.sides.find(id);
+  row.side = side != t.sides.end() && side->second == fin_db::sides::Side::Business ? "business"
+                                                                                    : "personal";
+  row.owner = t.owners.account(id).value_or("joint");
+  if (auto it = t.groups.find(id); it != t.groups.end()) row.group = it->second;
+  const auto vis = t.visibilities.find(id);
+  row.visibility = vis != t.visibilities.end() ? std::string(vis->second.text()) : "shared";
+  return row;
+}
+
+}  // namespace
+
+Result<std::vector<AccountRow>> App::accounts() const {
+  AccountTables t;
+  auto openings = from_store(db_.openings());
+  if (!openings) return tl::unexpected(openings.error());
+  for (const auto& [id, cents] : *openings) t.openings.emplace(id.value, cents);
+  auto reversed = from_store(db_.amounts_reversed());
+  if (!reversed) return tl::unexpected(reversed.error());
+  for (const auto& [id, flag] : *reversed) t.reversed.emplace(id.value, flag);
+  auto sides = from_store(db_.account_sides());
+  if (!sides) return tl::unexpected(sides.error());
+  t.sides = std::move(*sides);
+  auto owners = this->owners();
+  if (!owners) return tl::unexpected(owners.error());
+  t.owners = std::move(*owners);
+  auto groups = account_group_map();
+  if (!groups) return tl::unexpected(groups.error());
+  t.groups = std::move(*groups);
+  auto visibilities = from_store(db_.account_visibilities());
+  if (!visibilities) return tl::unexpected(visibilities.error());
+  t.visibilities = std::move(*visibilities);
+  auto open = from_store(db_.accounts());
+  if (!open) return tl::unexpected(open.error());
+
+  std::vector<AccountRow> rows;
+  rows.reserve(open->size());
+  for (const auto& account : *open) rows.push_back(account_row(account, t));
+  return rows;
+}
+
+Result<std::vector<PeriodRow>> App::cash_flow(Day first, Day last, std::string_view grain) const {
+  auto g = grain_of(grain);
+  if (!g) return tl::unexpected(g.error());
+  auto totals = from_store(db_.totals(first, last, *g));
+  if (!totals) return tl::unexpected(totals.error());
+  std::vector<PeriodRow> rows;
+  rows.reserve(totals->size());
+  for (const auto& t : *totals)
+    rows.push_back({t.period, t.income.cents(), t.spending.cents(), t.net.cents(), t.count});
+  return rows;
+}
+
+AppError App::account_write_failure(const fin_db::DbError& e, std::int64_t account_id) const {
+  // Every account row carries a household id, so a missing one means a missing account.
+  const auto gid = db_.gid_of("account", account_id);
+  if (gid && !*gid) return AppError(std::string(kNoSuchAccount));
+  return AppError::from(e);
+}
+
+Result<void> App::set_opening_balance(std::int64_t account_id, std::int64_t cents) {
+  if (auto ok = check_amount(cents); !ok) return ok;
+  if (auto r = db_.set_opening(AccountId{account_id}, cents); !r)
+    return tl::unexpected(account_write_failure(r.error(), account_id));
+  return {};
+}
+
+Result<void> App::set_amounts_reversed(std::int64_t account_id, std::optional<bool> reversed) {
+  if (auto r = db_.set_amounts_reversed(AccountId{account_id}, reversed); !r)
+    return tl::unexpected(account_write_failure(r.error(), account_id));
+  return {};
+}
+
+Result<void> App::set_account_visibility(std::int64_t account_id, std::string_view visibility) {
+  const auto parsed = fin_db::visibility::Visibility::parse(visibility);
+  if (!parsed) return fail("Choose Shared, Balance only or Private.");
+  auto gid = from_store(db_.gid_of("account", account_id));
+  if (!gid) return tl::unexpected(gid.error());
+  if (!*gid) return fail(std::string(kNoSuchAccount));
+  auto from_partner = from_store(db_.sync_from_partner("account", **gid));
+  if (!from_partner) return tl::unexpected(from_partner.error());
+  if (*from_partner)
+    return fail("This account comes from your partner's Marlow, so they choose what it shares.");
+  if (auto r = db_.set_account_visibility(AccountId{account_id}, *parsed); !r)
+    return tl::unexpected(account_write_failure(r.error(), account_id));
+  return {};
+}
+
+Result<std::string> App::check_new_name(std::string_view name, std::string_view example) const {
+  std::string trimmed = fin_core::text::trim(name);
+  if (trimmed.empty()) return fail(fmt::format("Give it a name, such as \"{}\".", example));
+  if (fin_core::text::char_count(trimmed) > 80)
+    return fail("Keep the name to 80 characters or fewer.");
+  auto listed = accounts();
+  if (!listed) return tl::unexpected(listed.error());
+  for (const AccountRow& account : *listed)
+    if (fin_core::text::iequals_ascii(account.name, trimmed))
+      return fail(fmt::format("You already have an account or holding called {}.", trimmed));
+  return trimmed;
+}
+
+Result<std::int64_t> App::add_manual_account(std::string_view name, std::string_view kind_label,
+                                             std::int64_t opening_cents) {
+  using add_accounts::kManualKinds;
+  const std::string label = fin_core::text::trim(kind_label);
+  const auto kind = std::find_if(kManualKinds.begin(), kManualKinds.end(), [&](const auto& k) {
+    return fin_core::text::iequals_ascii(k.label, label);
+  });
+  if (kind == kManualKinds.end()) {
+    std::string labels;
+    for (const auto& k : kManualKinds)
+      labels += (labels.empty() ? "" : ", ") + std::string(k.label);
+    return fail(fmt::format("Choose one of: {}.", labels));
+  }
+  if (opening_cents < 0)
+    return fail("A balance can't be negative here. Money owed goes in as a debt.");
+  auto checked = check_new_name(name, "Credit union savings");
+  if (!checked) return tl::unexpected(checked.error());
+  // Refused here too, so a balance that cannot be stored leaves no account behind.
+  if (auto ok = check_amount(opening_cents); !ok) return tl::unexpected(ok.error());
+  auto added = from_store(db_.add_account(*checked, kind->kind, kind->label, std::nullopt));
+  if (!added) return tl::unexpected(added.error());
+  if (auto set = set_opening_balance(added->value, opening_cents); !set)
+    return tl::unexpected(set.error());
+  return added->value;
+}
+
+}  // namespace fin_app

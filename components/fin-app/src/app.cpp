@@ -1,0 +1,38 @@
+// app.cpp: building the application object and bringing the saved rule state into it.
+#include "fin_app/app.hpp"
+
+#include "fin_app/categories.hpp"
+
+namespace fin_app {
+
+App::App(fin_db::Db db) : App(std::move(db), std::make_shared<fin_core::SystemClock>()) {}
+
+App::App(fin_db::Db db, std::shared_ptr<const fin_core::Clock> clock)
+    : db_(std::move(db)),
+      rules_(fin_ledger::rules::RuleSet::starter()),
+      clock_(std::move(clock)),
+      interpreter_(std::make_unique<chat::RuleInterpreter>()),
+      activity_(std::make_shared<Guarded<std::deque<activity::ActivityEntry>>>()) {
+  load_saved_rules();
+  apply_category_aliases();
+  // Entries made from now on carry their default authors; a failure here changes nothing else.
+  (void)db_.set_history_actor(std::nullopt);
+}
+
+App::App(App&&) noexcept = default;
+App& App::operator=(App&&) noexcept = default;
+App::~App() = default;
+
+void App::load_saved_rules() {
+  const auto text = db_.get_setting(kUserRulesSetting);
+  if (!text || !*text) return;
+  const auto saved = fin_ledger::rules::read_rules(**text);
+  if (saved) rules_.load_user_rules(*saved);
+}
+
+void App::apply_category_aliases() {
+  for (const auto& [from, to] : json_setting<categories::Aliases>(categories::kAliasesSetting))
+    rules_.rename_category(from, to, false);
+}
+
+}  // namespace fin_app

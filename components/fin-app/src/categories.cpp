@@ -1,0 +1,225 @@
+// categories.cpp: the category list, adding, renaming, merging, hiding and grouping categories,
+// and the totals per category of one period.
+#include "fin_app/categories.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "fin_app/app.hpp"
+#include "fin_core/text.hpp"
+
+namespace fin_app {
+
+using fin_core::json::Json;
+using fin_core::json::OrderedJson;
+
+OrderedJson to_json(const CategoryRow& row) {
+  OrderedJson out = OrderedJson::object();
+  out["category"] = row.category;
+  out["cents"] = row.cents;
+  return out;
+}
+
+namespace categories {
+
+bool is_transfer(std::string_view name) {
+  return fin_core::text::iequals_ascii(name, kTransfer);
+}
+
+OrderedJson to_json(const CategoryRow& row) {
+  OrderedJson out = OrderedJson::object();
+  out["name"] = row.name;
+  out["kind"] = row.kind;
+  out["lines"] = row.lines;
+  out["hidden"] = row.hidden;
+  out["group"] = row.group ? OrderedJson(*row.group) : OrderedJson();
+  out["locked"] = row.locked;
+  return out;
+}
+
+OrderedJson to_json(const MergeResult& result) {
+  OrderedJson out = OrderedJson::object();
+  out["moved"] = result.moved;
+  out["rulesRewritten"] = result.rules_rewritten;
+  return out;
+}
+
+std::vector<CategoryRow> category_rows(const std::map<std::string, KindAndUses>& by_name,
+                                       const std::vector<std::string>& hidden,
+                                       const GroupMap& groups) {
+  std::vector<CategoryRow> rows;
+  rows.reserve(by_name.size());
+  for (const auto& [name, use] : by_name) {
+    CategoryRow row;
+    row.name = name;
+    row.kind = use.kind;
+    row.lines = use.lines;
+    row.hidden = std::find(hidden.begin(), hidden.end(), name) != hidden.end();
+    if (auto it = groups.find(name); it != groups.end()) row.group = it->second;
+    row.locked = is_transfer(name);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+std::vector<std::string> without(std::vector<std::string> names, std::string_view name) {
+  names.erase(std::remove(names.begin(), names.end(), name), names.end());
+  return names;
+}
+
+std::vector<std::string> without_hidden(std::vector<std::string> candidates,
+                                        const std::vector<std::string>& hidden) {
+  candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                  [&](const std::string& c) {
+                                    return std::find(hidden.begin(), hidden.end(), c) !=
+                                           hidden.end();
+                                  }),
+                   candidates.end());
+  return candidates;
+}
+
+}  // namespace categories
+
+Result<std::vector<categories::CategoryRow>> App::category_list() const {
+  using categories::KindAndUses;
+  const std::vector<std::string> hidden = hidden_categories();
+  const auto groups = json_setting<categories::GroupMap>(categories::kGroupsSetting);
+  auto usage = from_store(db_.category_usage());
+  if (!usage) return tl::unexpected(usage.error());
+  std::map<std::string, KindAndUses> by_name;
+  for (auto& use : *usage)
+    by_name.emplace(std::move(use.name), KindAndUses{std::move(use.kind), use.uses});
+  const std::vector<std::string> income = rules_.income_categories();
+  for (const std::string& name : rules_.category_names()) {
+    if (by_name.contains(name)) continue;
+    const bool is_income = std::find(income.begin(), income.end(), name) != income.end();
+    by_name.emplace(name, KindAndUses{is_income ? "income" : "expense", 0});
+  }
+  by_name.try_emplace(std::string(categories::kTransfer), KindAndUses{"transfer", 0});
+  return categories::category_rows(by_name, hidden, groups);
+}
+
+Result<std::vector<CategoryRow>> App::categories(Day day, std::string_view grain,
+                                                 bool money_in) const {
+  auto g = grain_of(grain);
+  if (!g) return tl::unexpected(g.error());
+  const auto period = fin_core::grain::PeriodKey::containing(*g, day);
+  auto totals = from_store(db_.category_totals(period, money_in));
+  if (!totals) return tl::unexpected(totals.error());
+  std::vector<CategoryRow> rows;
+  rows.reserve(totals->size());
+  for (const auto& [name, cents] : *totals) rows.push_back({name, cents.cents()});
+  return rows;
+}
+
+Result<std::vector<std::string>> App::category_choices() const {
+  auto names = from_store(db_.category_names());
+  if (!names) return tl::unexpected(names.error());
+  const std::vector<std::string> from_rules = rules_.category_names();
+  names->insert(names->end(), from_rules.begin(), from_rules.end());
+  std::sort(names->begin(), names->end());
+  names->erase(std::unique(names->begin(), names->end()), names->end());
+  return categories::without_hidden(std::move(*names), hidden_categories());
+}
+
+Result<void> App::add_category(std::string_view name, std::string_view kind,
+                               std::optional<std::string_view> group) {
+  const std::string trimmed = fin_core::text::trim(name);
+  if (trimmed.empty()) return fail("Enter a name for the category.");
+  if (categories::is_transfer(trimmed)) return fail("Transfer is Marlow's own category.");
+  if (auto added = from_store(db_.add_category(trimmed, kind)); !added) return added;
+  if (group) return set_category_group(trimmed, group);
+  return {};
+}
+
+Result<void> App::rename_category(std::string_view old_name, std::string_view new_name) {
+  const std::string from = fin_core::text::trim(old_name);
+  const std::string to = fin_core::text::trim(new_name);
+  if (to.empty()) return fail("Enter the new name.");
+  if (from == to) return {};
+  if (categories::is_transfer(from) || categories::is_transfer(to))
+    return fail("Transfer is Marlow's own category and can't be renamed.");
+  auto listed = category_list();
+  if (!listed) return tl::unexpected(listed.error());
+  if (std::any_of(listed->begin(), listed->end(),
+                  [&](const categories::CategoryRow& row) { return row.name == to; }))
+    return fail(fmt::format("{} is already a category. Merge the two instead.", to));
+  if (auto renamed = from_store(db_.rename_category(from, to)); !renamed) return renamed;
+  if (auto followed = follow_name(from, to, true); !followed)
+    return tl::unexpected(followed.error());
+  return {};
+}
+
+Result<categories::MergeResult> App::merge_category(std::string_view from, std::string_view into,
+                                                    bool rewrite_rules) {
+  const std::string source = fin_core::text::trim(from);
+  const std::string target = fin_core::text::trim(into);
+  if (target.empty() || source == target) return fail("Choose a different category to merge into.");
+  if (categories::is_transfer(source) || categories::is_transfer(target))
+    return fail("Transfer is Marlow's own category and can't be merged.");
+  auto moved = from_store(db_.merge_category(source, target));
+  if (!moved) return tl::unexpected(moved.error());
+  auto rewritten = follow_name(source, target, rewrite_rules);
+  if (!rewritten) return tl::unexpected(rewritten.error());
+  return categories::MergeResult{*moved, *rewritten};
+}
+
+std::vector<std::string> App::hidden_categories() const {
+  return json_setting<std::vector<std::string>>(categories::kHiddenSetting);
+}
+
+Result<void> App::set_category_hidden(std::string_view name, bool hide) {
+  if (categories::is_transfer(name))
+    return fail("Transfer is Marlow's own category and stays visible.");
+  std::vector<std::string> hidden = categories::without(hidden_categories(), name);
+  if (hide) {
+    hidden.emplace_back(name);
+    std::sort(hidden.begin(), hidden.end());
+  }
+  return from_store(
+      db_.set_setting(categories::kHiddenSetting, fin_core::json::write(Json(hidden))));
+}
+
+Result<void> App::set_category_group(std::string_view name, std::optional<std::string_view> group) {
+  auto groups = json_setting<categories::GroupMap>(categories::kGroupsSetting);
+  const std::string trimmed = group ? fin_core::text::trim(*group) : std::string();
+  if (trimmed.empty())
+    groups.erase(std::string(name));
+  else
+    groups[std::string(name)] = trimmed;
+  return from_store(
+      db_.set_setting(categories::kGroupsSetting, fin_core::json::write(Json(groups))));
+}
+
+Result<std::size_t> App::follow_name(std::string_view old_name, std::string_view new_name,
+                                     bool include_user) {
+  for (const std::string_view key : categories::kFollowingSettings) {
+    auto text = from_store(db_.get_setting(key));
+    if (!text) return tl::unexpected(text.error());
+    // Text that is not JSON (a repeated key included) stays exactly as it is.
+    if (!*text || !fin_core::json::parse(**text)) continue;
+    OrderedJson value = OrderedJson::parse(**text, nullptr, false);
+    if (value.is_discarded()) continue;
+    categories::rename_in(key, value, old_name, new_name);
+    if (auto written = from_store(db_.set_setting(key, fin_core::json::write(value))); !written)
+      return tl::unexpected(written.error());
+  }
+  auto aliases = json_setting<categories::Aliases>(categories::kAliasesSetting);
+  aliases.emplace_back(old_name, new_name);
+  if (auto written = from_store(
+          db_.set_setting(categories::kAliasesSetting, fin_core::json::write(Json(aliases))));
+      !written)
+    return tl::unexpected(written.error());
+  const std::size_t renamed = rules_.rename_category(old_name, new_name, include_user);
+  if (renamed != 0) {
+    const auto user = rules_.user_rules();
+    if (auto written =
+            from_store(db_.set_setting(kUserRulesSetting, fin_ledger::rules::write_rules(user)));
+        !written)
+      return tl::unexpected(written.error());
+  }
+  return renamed;
+}
+
+}  // namespace fin_app

@@ -1,0 +1,110 @@
+// categorize.cpp: filing a line under a category, learning from it, taking the step back, and a
+// line's shown merchant name.
+#include <algorithm>
+
+#include "fin_app/app.hpp"
+#include "fin_app/transactions.hpp"
+#include "fin_core/text.hpp"
+#include "month_lock.hpp"
+
+namespace fin_app {
+
+namespace {
+
+// Whether the rule's filing of a line still stands: the line's newest category change is the
+// rule's (from no category), and the line holds that category now. A person who filed the line
+// since has made a newer change, which an undo must leave alone.
+Result<bool> still_filed_by_rule(const fin_db::Db& db, std::int64_t id) {
+  auto entries = from_store(db.txn_history(id));
+  if (!entries) return tl::unexpected(entries.error());
+  const auto newest = std::find_if(entries->begin(), entries->end(),
+                                   [](const auto& e) { return e.field == "category"; });
+  if (newest == entries->end() || newest->who != "rule" || newest->before || !newest->after)
+    return false;
+  auto now = from_store(db.txn_field_raw(id, "category"));
+  if (!now) return tl::unexpected(now.error());
+  return *now == newest->after;
+}
+
+}  // namespace
+
+Result<transactions::Recategorized> App::set_category(std::int64_t id, std::string_view category,
+                                                      bool remember) {
+  const std::string name = fin_core::text::trim(category);
+  if (name.empty()) return fail("Choose or type a category.");
+  auto line = from_store(db_.get_txn(id));
+  if (!line) return tl::unexpected(line.error());
+  if (auto open = ensure_open(line->day); !open) return tl::unexpected(open.error());
+  if (auto set = from_store(db_.set_txn_category(id, name)); !set)
+    return tl::unexpected(set.error());
+
+  transactions::Recategorized answer;
+  answer.category = name;
+  answer.undo.id = id;
+  answer.undo.previous = line->category;
+  if (remember) {
+    answer.undo.rules_before = rules_.user_rules();
+    rules_.learn(line->payee, name);
+    const std::string user = fin_ledger::rules::write_rules(rules_.user_rules());
+    if (auto saved = from_store(db_.set_setting(kUserRulesSetting, user)); !saved)
+      return tl::unexpected(saved.error());
+    auto filed =
+        acting("rule", [&] { return file_others_by_rule(answer.also_updated, answer.undo.also); });
+    if (!filed) return tl::unexpected(filed.error());
+  }
+  return answer;
+}
+
+Result<void> App::file_others_by_rule(std::uint64_t& count, std::vector<std::int64_t>& ids) {
+  auto lines = from_store(db_.uncategorized_txns());
+  if (!lines) return tl::unexpected(lines.error());
+  MonthLock lock(*this);
+  for (const auto& line : *lines) {
+    auto closed = lock.closed(line.day);
+    if (!closed) return tl::unexpected(closed.error());
+    if (*closed) continue;
+    const auto category = rules_.categorize(line.payee, line.cents.cents());
+    if (!category) continue;
+    if (auto set = from_store(db_.set_txn_category(line.id, *category)); !set) return set;
+    ++count;
+    ids.push_back(line.id);
+  }
+  return {};
+}
+
+Result<void> App::undo_category(const transactions::CategoryUndo& undo) {
+  auto line = from_store(db_.get_txn(undo.id));
+  if (!line) return tl::unexpected(line.error());
+  if (auto open = ensure_open(line->day); !open) return open;
+  std::optional<std::string_view> previous;
+  if (undo.previous) previous = *undo.previous;
+  if (auto set = from_store(db_.set_txn_category(undo.id, previous)); !set) return set;
+  MonthLock lock(*this);
+  for (const std::int64_t other : undo.also) {
+    auto filed = db_.get_txn(other);
+    if (!filed) continue;  // deleted since
+    auto closed = lock.closed(filed->day);
+    if (!closed) return tl::unexpected(closed.error());
+    if (*closed) continue;
+    auto standing = still_filed_by_rule(db_, other);
+    if (!standing) return tl::unexpected(standing.error());
+    if (!*standing) continue;
+    if (auto cleared = from_store(db_.set_txn_category(other, std::nullopt)); !cleared)
+      return cleared;
+  }
+  if (undo.rules_before) {
+    rules_.set_user_rules(*undo.rules_before);
+    const std::string user = fin_ledger::rules::write_rules(rules_.user_rules());
+    return from_store(db_.set_setting(kUserRulesSetting, user));
+  }
+  return {};
+}
+
+Result<void> App::set_merchant_name(std::int64_t id, std::optional<std::string_view> name) {
+  auto line = from_store(db_.get_txn(id));
+  if (!line) return tl::unexpected(line.error());
+  if (auto open = ensure_open(line->day); !open) return open;
+  return from_store(db_.set_txn_merchant(id, name));
+}
+
+}  // namespace fin_app

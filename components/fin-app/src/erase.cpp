@@ -1,0 +1,49 @@
+// erase.cpp: erasing all of the user's data but the terms acceptance, and putting the in-memory
+// state back to a first run.
+#include "fin_app/erase.hpp"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "fin_app/app.hpp"
+#include "fin_app/terms.hpp"
+#include "fin_core/text.hpp"
+
+namespace fin_app {
+
+namespace erase {
+
+std::string remains_note(const std::optional<std::filesystem::path>& library) {
+  const std::string where = library ? fmt::format(" ({})", library->string()) : "";
+  return fmt::format(
+      "Your data in Marlow is erased. These stay on this computer until you delete them: the "
+      "Backups and Exports folders in Marlow's data folder, and the files in your document "
+      "library{}.",
+      where);
+}
+
+}  // namespace erase
+
+Result<std::string> App::erase_all_data(std::string_view confirm) {
+  if (fin_core::text::trim_view(confirm) != erase::kConfirmWord)
+    return fail(fmt::format("Type {} to confirm.", erase::kConfirmWord));
+  auto banks = linked_bank_count();
+  if (!banks) return tl::unexpected(banks.error());
+  if (*banks > 0)
+    return fail(
+        "Unlink your banks on the Banks page first, so their sign-ins are removed too. Then "
+        "erase.");
+  if (auto left = sync_leave_household(); !left) return tl::unexpected(left.error());
+  // The terms acceptance outlives an erase; every other setting goes.
+  const std::array<std::string, 1> keep{std::string(terms::kSetting)};
+  if (auto erased = from_store(db_.erase_personal_data(keep)); !erased)
+    return tl::unexpected(erased.error());
+  const auto library_in_use = library_;
+  rules_ = fin_ledger::rules::RuleSet::starter();
+  library_ = default_library_;
+  refresh_interpreter();
+  return erase::remains_note(library_in_use);
+}
+
+}  // namespace fin_app

@@ -1,0 +1,160 @@
+// folder_import.cpp: importing the statement files of one folder.
+#include "fin_app/folder_import.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "fin_app/app.hpp"
+#include "fin_core/text.hpp"
+#include "fin_ingest/encoding.hpp"
+#include "file_io.hpp"
+
+namespace fin_app {
+
+namespace folder {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kTooLarge = "This file is too large to be a statement.";
+constexpr std::string_view kNoAccount =
+    "Choose an account for CSV files; they don't say which account they are from.";
+
+std::string ascii_upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// tag_value over the text and its upper-case copy (same byte positions).
+std::optional<std::string> tag_in(std::string_view text, std::string_view upper,
+                                  std::string_view tag) {
+  std::string open = "<";
+  open.append(tag).push_back('>');
+  const auto at = upper.find(open);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view value = text.substr(at + open.size());
+  value = value.substr(0, value.find_first_of("<\r\n"));
+  std::string trimmed = fin_core::text::trim(value);
+  if (trimmed.empty()) return std::nullopt;
+  return trimmed;
+}
+
+bool statement_extension(const fs::path& p) {
+  const std::string ext = fin_core::text::ascii_lower(p.extension().string());
+  return ext == ".csv" || ext == ".ofx" || ext == ".qfx" || ext == ".pdf";
+}
+
+}  // namespace
+
+fin_core::json::OrderedJson to_json(const FolderFailure& f) {
+  fin_core::json::OrderedJson j = fin_core::json::OrderedJson::object();
+  j["name"] = f.name;
+  j["error"] = f.error;
+  return j;
+}
+
+fin_core::json::OrderedJson to_json(const FolderReport& r) {
+  fin_core::json::OrderedJson j = fin_core::json::OrderedJson::object();
+  j["found"] = r.found;
+  j["alreadyImported"] = r.already_imported;
+  j["imported"] = fin_core::json::OrderedJson::array();
+  for (const auto& one : r.imported) j["imported"].push_back(fin_app::to_json(one));
+  j["failed"] = fin_core::json::OrderedJson::array();
+  for (const auto& one : r.failed) j["failed"].push_back(to_json(one));
+  return j;
+}
+
+std::optional<std::string> tag_value(std::string_view text, std::string_view tag) {
+  return tag_in(text, ascii_upper(text), tag);
+}
+
+std::optional<OfxAccount> ofx_account(std::string_view bytes) {
+  // Decoded as the statement reader decodes, so a UTF-16 export is known as OFX here too.
+  const std::string text = fin_ingest::decode_text(bytes);
+  const std::string upper = ascii_upper(text);
+  if (upper.find("<OFX>") == std::string::npos) return std::nullopt;
+  const std::string institution = tag_in(text, upper, "ORG").value_or("Bank");
+  OfxAccount out;
+  if (upper.find("<CCSTMTRS>") != std::string::npos ||
+      upper.find("<CREDITCARDMSGSRSV1>") != std::string::npos)
+    out.kind = "credit";
+  else if (ascii_upper(tag_in(text, upper, "ACCTTYPE").value_or("")) == "SAVINGS")
+    out.kind = "savings";
+  else
+    out.kind = "checking";
+  out.name = institution;
+  if (const auto id = tag_in(text, upper, "ACCTID")) {
+    const std::u32string chars = fin_core::text::decode(*id);
+    out.name += " " + fin_core::text::encode(std::u32string_view(chars).substr(
+                          chars.size() > 4 ? chars.size() - 4 : 0));
+  }
+  return out;
+}
+
+}  // namespace folder
+
+Result<folder::FolderReport> App::import_folder(const std::filesystem::path& path,
+                                                std::string_view account, std::string_view kind) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::directory_iterator it(path, ec);
+  if (ec) return fail("Could not open that folder: " + ec.message());
+  std::vector<fs::path> files;
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code type_ec;
+    // The entry's own type: links are left out.
+    const auto status = it->symlink_status(type_ec);
+    if (!type_ec && fs::is_regular_file(status) && folder::statement_extension(it->path()))
+      files.push_back(it->path());
+  }
+  std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+    return a.filename().native() < b.filename().native();
+  });
+  if (files.size() > folder::kMaxFiles) files.resize(folder::kMaxFiles);
+
+  folder::FolderReport report;
+  report.found = files.size();
+  const std::string chosen_account = fin_core::text::trim(account);
+  for (const auto& file : files) {
+    const std::string name = fin_core::text::valid_utf8(file.filename().string());
+    const auto failed = [&](std::string error) {
+      report.failed.push_back({name, std::move(error)});
+    };
+    std::error_code size_ec;
+    const auto size = fs::file_size(file, size_ec);
+    if (size_ec || size > folder::kMaxFileBytes) {
+      failed(std::string(folder::kTooLarge));
+      continue;
+    }
+    auto bytes = file_io::read_file(file, folder::kMaxFileBytes, folder::kTooLarge);
+    if (!bytes) {
+      failed(bytes.error());
+      continue;
+    }
+    if (file_already_imported(*bytes)) {
+      ++report.already_imported;
+      continue;
+    }
+    std::string use_account = chosen_account;
+    std::string use_kind(kind);
+    if (auto named = folder::ofx_account(*bytes)) {
+      use_account = std::move(named->name);
+      use_kind = std::move(named->kind);
+    } else if (use_account.empty()) {
+      failed(std::string(folder::kNoAccount));
+      continue;
+    }
+    auto imported = import_file(name, *bytes, use_account, use_kind);
+    if (imported)
+      report.imported.push_back(std::move(*imported));
+    else
+      failed(imported.error().text());
+  }
+  return report;
+}
+
+}  // namespace fin_app

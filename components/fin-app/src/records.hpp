@@ -1,0 +1,61 @@
+// records.hpp: reading and writing the page's small records (split parts and shares, the
+// category undo).
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <tl/expected.hpp>
+
+#include "fin_core/json.hpp"
+
+namespace fin_app::records {
+
+// A record from an object, or from an array of its values in field order; any other JSON value
+// is refused with "invalid type: expected {what}" ("struct SplitPart").
+inline tl::expected<fin_core::json::Record, std::string> record(
+    const fin_core::json::Json& value, std::string_view what,
+    std::initializer_list<std::string_view> fields) {
+  if (!value.is_object() && !value.is_array())
+    return tl::unexpected("invalid type: expected " + std::string(what));
+  return fin_core::json::Record::from(value, fields);
+}
+
+// The shape of split parts and shares: a category, a whole number under `number_key` ("cents",
+// "basisPoints") and an optional side.
+struct CategoryNumber {
+  std::string category;
+  std::int64_t number = 0;
+  std::optional<std::string> side;
+};
+
+// `category` and the number are required; `side` may be absent or null.
+inline tl::expected<CategoryNumber, std::string> category_number(const fin_core::json::Json& value,
+                                                                 std::string_view what,
+                                                                 std::string_view number_key) {
+  auto r = record(value, what, {"category", number_key, "side"});
+  if (!r) return tl::unexpected(r.error());
+  auto category = r->str("category");
+  if (!category) return tl::unexpected(category.error());
+  auto number = r->i64(number_key);
+  if (!number) return tl::unexpected(number.error());
+  auto side = r->opt_str("side");
+  if (!side) return tl::unexpected(side.error());
+  return CategoryNumber{std::move(*category), *number, std::move(*side)};
+}
+
+// Keys in that order, `side` left out when none.
+inline fin_core::json::OrderedJson category_number_json(std::string_view category,
+                                                        std::string_view number_key,
+                                                        std::int64_t number,
+                                                        const std::optional<std::string>& side) {
+  fin_core::json::OrderedJson out = fin_core::json::OrderedJson::object();
+  out["category"] = category;
+  out[std::string(number_key)] = number;
+  if (side) out["side"] = *side;
+  return out;
+}
+
+}  // namespace fin_app::records

@@ -1,0 +1,130 @@
+// saved_views.cpp: the saved views of the transaction screen, checked, ordered and stored.
+#include "fin_app/saved_views.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "fin_app/app.hpp"
+#include "fin_core/text.hpp"
+#include "json_list.hpp"
+#include "records.hpp"
+
+namespace fin_app {
+
+namespace saved_views {
+
+using fin_core::json::OrderedJson;
+
+OrderedJson to_json(const SavedView& view) {
+  OrderedJson out = OrderedJson::object();
+  out["name"] = view.name;
+  out["query"] = view.query;
+  out["onlyUncategorized"] = view.only_uncategorized;
+  out["side"] = view.side;
+  if (view.days) out["days"] = *view.days;
+  if (view.from) out["from"] = *view.from;
+  if (view.to) out["to"] = *view.to;
+  return out;
+}
+
+tl::expected<SavedView, std::string> from_json(const fin_core::json::Json& value) {
+  auto r = records::record(value, "struct SavedView",
+                           {"name", "query", "onlyUncategorized", "side", "days", "from", "to"});
+  if (!r) return tl::unexpected(r.error());
+  SavedView view;
+  auto name = r->str("name");
+  if (!name) return tl::unexpected(name.error());
+  view.name = std::move(*name);
+  auto query = r->opt_str("query");
+  if (!query) return tl::unexpected(query.error());
+  view.query = query->value_or("");
+  auto only = r->opt_bool("onlyUncategorized");
+  if (!only) return tl::unexpected(only.error());
+  view.only_uncategorized = only->value_or(false);
+  auto side = r->opt_str("side");
+  if (!side) return tl::unexpected(side.error());
+  view.side = side->value_or("");
+  auto days = r->opt_i64("days");
+  if (!days) return tl::unexpected(days.error());
+  if (*days) {
+    if (**days < 0 || **days > std::numeric_limits<std::uint32_t>::max())
+      return tl::unexpected(
+          std::string("invalid value for field `days`: expected an unsigned 32-bit integer"));
+    view.days = static_cast<std::uint32_t>(**days);
+  }
+  auto from = r->opt_str("from");
+  if (!from) return tl::unexpected(from.error());
+  view.from = std::move(*from);
+  auto to = r->opt_str("to");
+  if (!to) return tl::unexpected(to.error());
+  view.to = std::move(*to);
+  return view;
+}
+
+std::string write_list(const std::vector<SavedView>& views) {
+  return json_list::write(views);
+}
+
+tl::expected<std::vector<SavedView>, std::string> read_list(std::string_view text) {
+  return json_list::read<SavedView>(text, from_json);
+}
+
+std::vector<SavedView> without_name(std::vector<SavedView> views, std::string_view name) {
+  std::erase_if(views, [&](const SavedView& v) { return fin_core::text::iequals_ascii(v.name, name); });
+  return views;
+}
+
+void order(std::vector<SavedView>& views) {
+  std::vector<std::pair<std::string, SavedView>> keyed;
+  keyed.reserve(views.size());
+  for (auto& v : views) keyed.emplace_back(fin_core::text::to_lower(v.name), std::move(v));
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  views.clear();
+  for (auto& [key, v] : keyed) views.push_back(std::move(v));
+}
+
+}  // namespace saved_views
+
+using saved_views::SavedView;
+
+Result<std::vector<SavedView>> App::saved_views() const {
+  return json_list::read_setting<SavedView>(db_, saved_views::kSetting, saved_views::from_json,
+                                            "saved views are unreadable: ");
+}
+
+Result<std::vector<SavedView>> App::save_view(SavedView view) {
+  std::string name = fin_core::text::trim(view.name);
+  if (name.empty()) return fail("Give the view a name.");
+  if (!view.days && (!view.from || !view.to))
+    return fail("A view needs a number of days or both dates.");
+  for (const auto* date : {&view.from, &view.to})
+    if (*date && !fin_core::day::parse_day(**date)) return fail("Dates must be YYYY-MM-DD.");
+  auto stored = saved_views();
+  if (!stored) return tl::unexpected(stored.error());
+  auto views = saved_views::without_name(std::move(*stored), name);
+  if (views.size() >= saved_views::kMaxViews)
+    return fail(fmt::format("Keep it to {} saved views or fewer.", saved_views::kMaxViews));
+  view.name = std::move(name);
+  view.query = fin_core::text::trim(view.query);
+  views.push_back(std::move(view));
+  saved_views::order(views);
+  if (auto stored_now = store_views(views); !stored_now) return tl::unexpected(stored_now.error());
+  return views;
+}
+
+Result<std::vector<SavedView>> App::delete_view(std::string_view name) {
+  auto stored = saved_views();
+  if (!stored) return tl::unexpected(stored.error());
+  auto views = saved_views::without_name(std::move(*stored), fin_core::text::trim(name));
+  if (auto stored_now = store_views(views); !stored_now) return tl::unexpected(stored_now.error());
+  return views;
+}
+
+Result<void> App::store_views(const std::vector<SavedView>& views) {
+  return from_store(db_.set_setting(saved_views::kSetting, saved_views::write_list(views)));
+}
+
+}  // namespace fin_app

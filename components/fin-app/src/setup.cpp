@@ -1,0 +1,70 @@
+// setup.cpp: the getting-started check list, and the plain read of one setting's text.
+#include "fin_app/setup.hpp"
+
+#include <algorithm>
+
+#include "fin_app/app.hpp"
+
+namespace fin_app {
+
+namespace setup {
+
+fin_core::json::OrderedJson to_json(const SetupStep& step) {
+  fin_core::json::OrderedJson out = fin_core::json::OrderedJson::object();
+  out["key"] = step.key;
+  out["title"] = step.title;
+  out["done"] = step.done;
+  out["page"] = step.page;
+  return out;
+}
+
+fin_core::json::OrderedJson to_json(const Setup& setup) {
+  fin_core::json::OrderedJson out = fin_core::json::OrderedJson::object();
+  out["steps"] = fin_core::json::OrderedJson::array();
+  for (const auto& step : setup.steps) out["steps"].push_back(to_json(step));
+  out["done"] = setup.done;
+  out["complete"] = setup.complete;
+  return out;
+}
+
+}  // namespace setup
+
+Result<setup::Setup> App::setup_progress() const {
+  auto accounts = this->accounts();
+  if (!accounts) return tl::unexpected(accounts.error());
+  const bool imported = !accounts->empty();
+  bool categorised = false;
+  if (imported) {
+    auto uncategorized = from_store(db_.uncategorized_txns());
+    if (!uncategorized) return tl::unexpected(uncategorized.error());
+    categorised = uncategorized->empty();
+  }
+  auto household = household_is_saved();
+  if (!household) return tl::unexpected(household.error());
+  auto budget = has_monthly_budget();
+  if (!budget) return tl::unexpected(budget.error());
+  auto goals = savings_goal_count();
+  if (!goals) return tl::unexpected(goals.error());
+
+  setup::Setup out;
+  out.steps = {
+      {"import", "Import a bank or card statement", imported, "Documents"},
+      {"categories", "Give every transaction a category", categorised, "Transactions"},
+      {"household", "Tell Marlow about your household for the retirement plan", *household,
+       "Retirement"},
+      {"budget", "Set a monthly budget for a category", *budget, "Overview"},
+      {"goal", "Add a savings goal", *goals > 0, "Overview"},
+  };
+  out.done = static_cast<std::size_t>(
+      std::count_if(out.steps.begin(), out.steps.end(), [](const auto& s) { return s.done; }));
+  out.complete = out.done == out.steps.size();
+  return out;
+}
+
+Result<std::string> App::setting(std::string_view key) const {
+  auto text = from_store(db_.get_setting(key));
+  if (!text) return tl::unexpected(text.error());
+  return text->value_or("");
+}
+
+}  // namespace fin_app

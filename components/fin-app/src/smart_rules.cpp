@@ -1,0 +1,404 @@
+// smart_rules.cpp: the user's smart rules on the books: keeping the list, the ledger view the
+// rules run on, previewing one rule, and carrying the rules' outcomes out on lines.
+#include "fin_app/smart_rules.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "fin_app/app.hpp"
+#include "fin_app/side_filter.hpp"
+#include "fin_app/split_rules.hpp"
+#include "fin_core/text.hpp"
+#include "month_lock.hpp"
+#include "numbers.hpp"
+#include "split_math.hpp"
+
+namespace fin_app {
+
+namespace smart_rules {
+
+using fin_core::json::OrderedJson;
+
+fin_ledger::smart_rules::RuleLine rule_line(const LineState& line) {
+  return {line.payee, line.owner, line.cents, line.account_id, line.category};
+}
+
+bool eligible(const LineState& line, const transactions::IdSet& leave_alone,
+              std::span<const SmartRule> rules) {
+  if (leave_alone.contains(line.id)) return false;
+  if (line.category != categories::kTransfer) return true;
+  return std::any_of(rules.begin(), rules.end(), [](const SmartRule& rule) {
+    const auto& names = rule.when.categories;
+    return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+      return fin_core::text::iequals_ascii(name, "transfer");
+    });
+  });
+}
+
+namespace {
+
+// The outcome's tags, lower-cased, that the line lacks, first occurrence of each.
+std::vector<std::string> new_tags(const std::vector<std::string>& present, const Outcome& outcome) {
+  std::vector<std::string> added;
+  for (const auto& tag : outcome.tags) {
+    std::string lowered = fin_core::text::to_lower(tag);
+    if (std::find(present.begin(), present.end(), lowered) != present.end()) continue;
+    if (std::find(added.begin(), added.end(), lowered) != added.end()) continue;
+    added.push_back(std::move(lowered));
+  }
+  return added;
+}
+
+// The parts the outcome's split gives the line, when it would split it.
+std::optional<std::vector<split_rules::SplitShare>> outcome_parts(const LineState& line,
+                                                                  const Outcome& outcome) {
+  if (outcome.split.empty() || line.split) return std::nullopt;
+  return split_rules::parts_for(line.cents, shares(outcome.split));
+}
+
+bool renames(const LineState& line, const Outcome& outcome) {
+  return outcome.rename && line.merchant != outcome.rename;
+}
+
+bool recategorizes(const LineState& line, const Outcome& outcome) {
+  return outcome.category && !line.split &&
+         line.category.value_or("Uncategorized") != *outcome.category;
+}
+
+bool resides(const LineState& line, const Outcome& outcome) {
+  return outcome.side && line.side != outcome.side;
+}
+
+}  // namespace
+
+std::vector<std::string> changes(const LineState& line, const Outcome& outcome) {
+  std::vector<std::string> out;
+  if (renames(line, outcome)) out.push_back("Name: " + *outcome.rename);
+  if (recategorizes(line, outcome)) {
+    out.push_back(fmt::format("Category: {} \u2192 {}", line.category.value_or("Uncategorized"),
+                              *outcome.category));
+  }
+  if (outcome_parts(line, outcome)) {
+    std::vector<std::string> labels;
+    for (const auto& share : outcome.split)
+      labels.push_back(
+          fmt::format("{}% {}", fin_ledger::smart_rules::pct(share.basis_points), share.category));
+    out.push_back(fmt::format("Split: {}", fmt::join(labels, " / ")));
+  }
+  // The outcome's own spelling is shown; the comparison is by lower case.
+  std::vector<std::string> shown;
+  for (const auto& tag : outcome.tags) {
+    std::string low = fin_core::text::to_lower(tag);
+    if (std::find(line.tags.begin(), line.tags.end(), low) != line.tags.end()) continue;
+    shown.push_back(tag);
+  }
+  if (!shown.empty()) out.push_back(fmt::format("Tags: +{}", fmt::join(shown, ", +")));
+  if (resides(line, outcome)) out.push_back("Side: " + *outcome.side);
+  if (outcome.hide && !line.hidden) out.push_back("Hidden from totals");
+  return out;
+}
+
+OrderedJson to_json(const SmartRuleRow& row) {
+  OrderedJson out = fin_ledger::smart_rules::to_json(row.rule);
+  out["summary"] = row.summary;
+  return out;
+}
+
+std::vector<SmartRuleRow> rows(std::span<const SmartRule> rules) {
+  std::vector<SmartRuleRow> out;
+  out.reserve(rules.size());
+  for (const SmartRule& rule : rules) out.push_back({rule, rule.describe()});
+  return out;
+}
+
+std::vector<SmartRule> without(std::vector<SmartRule> rules, std::int64_t id) {
+  std::erase_if(rules, [&](const SmartRule& r) { return r.id == id; });
+  return rules;
+}
+
+OrderedJson to_json(const PreviewLine& line) {
+  OrderedJson out = OrderedJson::object();
+  out["id"] = line.id;
+  out["day"] = fin_core::day::format_day(line.day);
+  out["payee"] = line.payee;
+  out["amountCents"] = line.amount_cents;
+  out["account"] = line.account;
+  out["changes"] = line.changes;
+  return out;
+}
+
+OrderedJson to_json(const RulePreview& preview) {
+  OrderedJson out = OrderedJson::object();
+  out["summary"] = preview.summary;
+  out["matched"] = preview.matched;
+  out["wouldChange"] = preview.would_change;
+  out["closed"] = preview.closed;
+  OrderedJson lines = OrderedJson::array();
+  for (const PreviewLine& line : preview.lines) lines.push_back(to_json(line));
+  out["lines"] = std::move(lines);
+  return out;
+}
+
+namespace {
+
+// "smart_rules_last_id" as a whole number; anything else counts as 0.
+std::int64_t last_seen(const std::optional<std::string>& text) {
+  return text ? numbers::whole_number(*text).value_or(0) : 0;
+}
+
+std::string side_word(fin_db::sides::Side side) {
+  return std::string(side.text());
+}
+
+}  // namespace
+
+}  // namespace smart_rules
+
+using smart_rules::SmartRule;
+
+Result<std::vector<SmartRule>> App::load_smart_rules() const {
+  auto text = from_store(db_.get_setting(smart_rules::kSetting));
+  if (!text) return tl::unexpected(text.error());
+  if (!*text) return std::vector<SmartRule>{};
+  auto rules = fin_ledger::smart_rules::read_rules(**text);
+  if (!rules) return fail("saved rules: " + rules.error().text());
+  return std::move(*rules);
+}
+
+Result<void> App::store_smart_rules(std::span<const SmartRule> rules) {
+  if (auto written = from_store(
+          db_.set_setting(smart_rules::kSetting, fin_ledger::smart_rules::write_rules(rules)));
+      !written)
+    return written;
+  return mark_rules_seen();
+}
+
+Result<void> App::mark_rules_seen() {
+  auto highest = from_store(db_.highest_txn_id(business::far_past(), business::far_future()));
+  if (!highest) return tl::unexpected(highest.error());
+  return from_store(db_.set_setting(smart_rules::kLastIdSetting, std::to_string(*highest)));
+}
+
+Result<std::vector<smart_rules::SmartRuleRow>> App::smart_rules() const {
+  auto rules = load_smart_rules();
+  if (!rules) return tl::unexpected(rules.error());
+  return smart_rules::rows(*rules);
+}
+
+Result<smart_rules::SmartRuleRow> App::save_smart_rule(SmartRule rule) {
+  if (auto problem = rule.problem()) return fail(*problem);
+  for (const auto& share : rule.then.split) {
+    if (auto side = business::side_filter(share.side); !side) return tl::unexpected(side.error());
+  }
+  rule.name = fin_core::text::trim(rule.name);
+  auto rules = load_smart_rules();
+  if (!rules) return tl::unexpected(rules.error());
+  if (rule.id > 0) {
+    const auto it = std::find_if(rules->begin(), rules->end(),
+                                 [&](const SmartRule& r) { return r.id == rule.id; });
+    if (it == rules->end()) return fail("That rule no longer exists.");
+    *it = rule;
+  } else {
+    rule.id = fin_ledger::smart_rules::next_id(*rules);
+    rules->push_back(rule);
+  }
+  if (auto stored = store_smart_rules(*rules); !stored) return tl::unexpected(stored.error());
+  return smart_rules::SmartRuleRow{rule, rule.describe()};
+}
+
+Result<void> App::move_smart_rule(std::int64_t id, bool up) {
+  auto rules = load_smart_rules();
+  if (!rules) return tl::unexpected(rules.error());
+  const auto it =
+      std::find_if(rules->begin(), rules->end(), [&](const SmartRule& r) { return r.id == id; });
+  if (it == rules->end()) return fail("That rule no longer exists.");
+  if (up ? it == rules->begin() : it + 1 == rules->end()) return {};
+  std::iter_swap(it, up ? it - 1 : it + 1);
+  return store_smart_rules(*rules);
+}
+
+Result<void> App::delete_smart_rule(std::int64_t id) {
+  auto rules = load_smart_rules();
+  if (!rules) return tl::unexpected(rules.error());
+  auto kept = smart_rules::without(*rules, id);
+  if (kept.size() == rules->size()) return fail("That rule no longer exists.");
+  return store_smart_rules(kept);
+}
+
+Result<smart_rules::Ledger> App::ledger_state(std::optional<std::int64_t> after_id) const {
+  auto names = from_store(db_.account_names());
+  if (!names) return tl::unexpected(names.error());
+  auto extras = from_store(db_.txn_extras());
+  if (!extras) return tl::unexpected(extras.error());
+  auto merchants = from_store(db_.txn_merchants());
+  if (!merchants) return tl::unexpected(merchants.error());
+  auto hidden = from_store(db_.hidden_ids());
+  if (!hidden) return tl::unexpected(hidden.error());
+  auto sides = from_store(db_.txn_sides());
+  if (!sides) return tl::unexpected(sides.error());
+  auto splits = from_store(db_.all_splits());
+  if (!splits) return tl::unexpected(splits.error());
+  auto people = owners();
+  if (!people) return tl::unexpected(people.error());
+  // Only the lines after `after_id` are read when that is all the caller keeps.
+  auto lines =
+      from_store(after_id ? db_.txns_after(*after_id, business::far_past(), business::far_future())
+                          : db_.txns_between(business::far_past(), business::far_future()));
+  if (!lines) return tl::unexpected(lines.error());
+
+  smart_rules::Ledger ledger;
+  ledger.accounts = std::move(*names);
+  ledger.lines.reserve(lines->size());
+  for (auto& t : *lines) {
+    smart_rules::LineState s;
+    s.id = t.id;
+    s.account_id = t.account_id;
+    s.day = t.day;
+    s.cents = t.cents.cents();
+    s.payee = std::move(t.payee);
+    s.category = std::move(t.category);
+    if (auto it = merchants->find(t.id); it != merchants->end()) s.merchant = it->second;
+    if (auto it = extras->find(t.id); it != extras->end()) {
+      s.note = it->second.note;
+      s.tags = smart_rules::tags_of(it->second.tags);
+    }
+    s.owner = people->line(t.id, t.account_id).value_or("joint");
+    if (auto it = sides->find(t.id); it != sides->end())
+      s.side = smart_rules::side_word(it->second);
+    s.hidden = hidden->contains(t.id);
+    s.split = splits->contains(t.id);
+    ledger.lines.push_back(std::move(s));
+  }
+  return ledger;
+}
+
+namespace {
+
+// Writes the outcome's changes to the line, in order, stopping at the first failure.
+Result<void> carry_out(fin_db::Db& db, const smart_rules::LineState& line,
+                       const smart_rules::Outcome& outcome) {
+  if (smart_rules::renames(line, outcome)) {
+    if (auto r = from_store(db.set_txn_merchant(line.id, *outcome.rename)); !r) return r;
+  }
+  if (smart_rules::recategorizes(line, outcome)) {
+    if (auto r = from_store(db.set_txn_category(line.id, *outcome.category)); !r) return r;
+  }
+  if (const auto parts = smart_rules::outcome_parts(line, outcome)) {
+    auto sided = split_rules::sided_parts(*parts);
+    if (!sided) return tl::unexpected(sided.error());
+    if (auto r = from_store(db.set_sided_splits(line.id, *sided)); !r) return r;
+  }
+  if (const auto added = smart_rules::new_tags(line.tags, outcome); !added.empty()) {
+    std::vector<std::string> tags = line.tags;
+    tags.insert(tags.end(), added.begin(), added.end());
+    if (auto r =
+            from_store(db.set_txn_note_tags(line.id, line.note, transactions::join_tags(tags)));
+        !r)
+      return r;
+  }
+  if (smart_rules::resides(line, outcome)) {
+    auto side = business::side_filter(*outcome.side);
+    if (!side) return tl::unexpected(side.error());
+    if (auto r = from_store(db.set_txn_side(line.id, *side)); !r) return r;
+  }
+  if (outcome.hide && !line.hidden) {
+    if (auto r = from_store(db.set_txn_hidden(line.id, true)); !r) return r;
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<std::uint64_t> App::apply_rules_to(std::span<const SmartRule> rules,
+                                          std::span<const smart_rules::LineState> lines) {
+  auto netted = netted_set();
+  if (!netted) return tl::unexpected(netted.error());
+  const fin_ledger::smart_rules::PreparedRules prepared(rules);
+  MonthLock lock(*this);
+  std::uint64_t count = 0;
+  for (const auto& line : lines) {
+    if (!smart_rules::eligible(line, *netted, rules)) continue;
+    const auto outcome = prepared.evaluate(smart_rules::rule_line(line));
+    if (!outcome || smart_rules::changes(line, *outcome).empty()) continue;
+    auto closed = lock.closed(line.day);
+    if (!closed) return tl::unexpected(closed.error());
+    if (*closed) continue;
+    if (auto written = carry_out(db_, line, *outcome); !written)
+      return tl::unexpected(written.error());
+    ++count;
+  }
+  return count;
+}
+
+Result<std::uint64_t> App::apply_smart_rule(std::int64_t id) {
+  auto rules = load_smart_rules();
+  if (!rules) return tl::unexpected(rules.error());
+  const auto it =
+      std::find_if(rules->begin(), rules->end(), [&](const SmartRule& r) { return r.id == id; });
+  if (it == rules->end()) return fail("That rule no longer exists.");
+  SmartRule rule = *it;
+  rule.enabled = true;  // a switched-off rule can still be run by hand
+  return acting("rule", [&]() -> Result<std::uint64_t> {
+    auto ledger = ledger_state(std::nullopt);
+    if (!ledger) return tl::unexpected(ledger.error());
+    return apply_rules_to(std::span<const SmartRule>(&rule, 1), ledger->lines);
+  });
+}
+
+Result<std::uint64_t> App::apply_smart_rules_to_new() {
+  return acting("rule", [&]() -> Result<std::uint64_t> {
+    auto rules = load_smart_rules();
+    if (!rules) return tl::unexpected(rules.error());
+    auto last = from_store(db_.get_setting(smart_rules::kLastIdSetting));
+    if (!last) return tl::unexpected(last.error());
+    std::uint64_t count = 0;
+    if (std::any_of(rules->begin(), rules->end(), [](const SmartRule& r) { return r.enabled; })) {
+      auto ledger = ledger_state(smart_rules::last_seen(*last));
+      if (!ledger) return tl::unexpected(ledger.error());
+      auto changed = apply_rules_to(*rules, ledger->lines);
+      if (!changed) return tl::unexpected(changed.error());
+      count = *changed;
+    }
+    if (auto seen = mark_rules_seen(); !seen) return tl::unexpected(seen.error());
+    return count;
+  });
+}
+
+Result<smart_rules::RulePreview> App::preview_smart_rule(const SmartRule& rule) const {
+  if (auto problem = rule.problem()) return fail(*problem);
+  SmartRule copy = rule;
+  copy.enabled = true;
+  const std::span<const SmartRule> one(&copy, 1);
+  auto ledger = ledger_state(std::nullopt);
+  if (!ledger) return tl::unexpected(ledger.error());
+  auto netted = netted_set();
+  if (!netted) return tl::unexpected(netted.error());
+  const fin_ledger::smart_rules::PreparedRules prepared(one);
+  MonthLock lock(*this);
+  smart_rules::RulePreview preview;
+  preview.summary = copy.describe();
+  for (auto it = ledger->lines.rbegin(); it != ledger->lines.rend(); ++it) {
+    if (!smart_rules::eligible(*it, *netted, one)) continue;
+    const auto outcome = prepared.evaluate(smart_rules::rule_line(*it));
+    if (!outcome) continue;
+    ++preview.matched;
+    auto changes = smart_rules::changes(*it, *outcome);
+    if (changes.empty()) continue;
+    auto closed = lock.closed(it->day);
+    if (!closed) return tl::unexpected(closed.error());
+    if (*closed) {
+      ++preview.closed;
+      continue;
+    }
+    ++preview.would_change;
+    if (preview.lines.size() == smart_rules::kPreviewLines) continue;
+    const auto account = ledger->accounts.find(it->account_id);
+    preview.lines.push_back({it->id, it->day, it->payee, it->cents,
+                             account != ledger->accounts.end() ? account->second : std::string(),
+                             std::move(changes)});
+  }
+  return preview;
+}
+
+}  // namespace fin_app

@@ -1,0 +1,49 @@
+// terms.cpp: accepting the terms of use and reading back what was accepted.
+#include "fin_app/terms.hpp"
+
+#include "fin_app/app.hpp"
+#include "fin_core/text.hpp"
+#include "records.hpp"
+
+namespace fin_app {
+
+namespace terms {
+
+fin_core::json::OrderedJson to_json(const TermsAcceptance& acceptance) {
+  fin_core::json::OrderedJson out = fin_core::json::OrderedJson::object();
+  out["version"] = acceptance.version;
+  out["acceptedOn"] = acceptance.accepted_on;
+  return out;
+}
+
+std::optional<TermsAcceptance> read(std::string_view text) {
+  const auto value = fin_core::json::parse(text);
+  if (!value) return std::nullopt;
+  const auto r = records::record(*value, "struct TermsAcceptance", {"version", "acceptedOn"});
+  if (!r) return std::nullopt;
+  auto version = r->str("version");
+  auto accepted_on = r->str("acceptedOn");
+  if (!version || !accepted_on) return std::nullopt;
+  return TermsAcceptance{std::move(*version), std::move(*accepted_on)};
+}
+
+}  // namespace terms
+
+Result<terms::TermsAcceptance> App::accept_terms(std::string_view version) {
+  std::string trimmed = fin_core::text::trim(version);
+  if (trimmed.empty() || trimmed.size() > terms::kMaxVersionBytes)
+    return fail("That terms version isn't valid.");
+  terms::TermsAcceptance acceptance{std::move(trimmed), fin_core::day::format_day(today())};
+  auto stored = from_store(db_.set_setting(terms::kSetting, fin_core::json::write(terms::to_json(acceptance))));
+  if (!stored) return tl::unexpected(stored.error());
+  return acceptance;
+}
+
+Result<std::optional<terms::TermsAcceptance>> App::terms_acceptance() const {
+  auto text = from_store(db_.get_setting(terms::kSetting));
+  if (!text) return tl::unexpected(text.error());
+  if (!*text) return std::optional<terms::TermsAcceptance>{};
+  return terms::read(**text);
+}
+
+}  // namespace fin_app

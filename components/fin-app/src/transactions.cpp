@@ -1,0 +1,321 @@
+// transactions.cpp: the transaction list (lines joined with what the books know about them),
+// the records the transactions page exchanges, the tag rule, and hiding a line.
+#include "fin_app/transactions.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "fin_app/app.hpp"
+#include "fin_core/text.hpp"
+#include "records.hpp"
+
+namespace fin_app {
+
+namespace transactions {
+
+using fin_core::json::Json;
+using fin_core::json::OrderedJson;
+
+OrderedJson to_json(const SplitPart& part) {
+  return records::category_number_json(part.category, "cents", part.cents, part.side);
+}
+
+tl::expected<SplitPart, std::string> split_part_from_json(const Json& value) {
+  auto read = records::category_number(value, "struct SplitPart", "cents");
+  if (!read) return tl::unexpected(read.error());
+  return SplitPart{std::move(read->category), read->number, std::move(read->side)};
+}
+
+OrderedJson to_json(const TxnRow& row) {
+  OrderedJson out = OrderedJson::object();
+  out["id"] = row.id;
+  out["day"] = fin_core::day::format_day(row.day);
+  out["payee"] = row.payee;
+  out["memo"] = row.memo;
+  out["amountCents"] = row.amount_cents;
+  out["category"] = row.category ? OrderedJson(*row.category) : OrderedJson();
+  out["account"] = row.account;
+  out["note"] = row.note;
+  out["tags"] = row.tags;
+  OrderedJson splits = OrderedJson::array();
+  for (const SplitPart& part : row.splits) splits.push_back(to_json(part));
+  out["splits"] = std::move(splits);
+  out["refunded"] = row.refunded;
+  out["partialRefund"] = row.partial_refund;
+  out["side"] = row.side;
+  out["sideByHand"] = row.side_by_hand;
+  out["owner"] = row.owner;
+  out["ownerByHand"] = row.owner_by_hand;
+  if (row.merchant) out["merchant"] = *row.merchant;
+  out["hidden"] = row.hidden;
+  out["byHand"] = row.by_hand;
+  out["private"] = row.is_private;
+  return out;
+}
+
+OrderedJson to_json(const CategoryUndo& undo) {
+  OrderedJson out = OrderedJson::object();
+  out["id"] = undo.id;
+  out["previous"] = undo.previous ? OrderedJson(*undo.previous) : OrderedJson();
+  out["also"] = undo.also;
+  if (undo.rules_before) {
+    OrderedJson rules = OrderedJson::array();
+    for (const auto& rule : *undo.rules_before) rules.push_back(fin_ledger::rules::to_json(rule));
+    out["rulesBefore"] = std::move(rules);
+  } else {
+    out["rulesBefore"] = nullptr;
+  }
+  return out;
+}
+
+tl::expected<CategoryUndo, std::string> category_undo_from_json(const Json& value) {
+  auto r = records::record(value, "struct CategoryUndo", {"id", "previous", "also", "rulesBefore"});
+  if (!r) return tl::unexpected(r.error());
+  CategoryUndo undo;
+  auto id = r->i64("id");
+  if (!id) return tl::unexpected(id.error());
+  undo.id = *id;
+  auto previous = r->opt_str("previous");
+  if (!previous) return tl::unexpected(previous.error());
+  undo.previous = std::move(*previous);
+  if (r->has("also")) {
+    const Json& also = *r->get("also");
+    if (!also.is_array())
+      return tl::unexpected(std::string("invalid type for field `also`: expected a sequence"));
+    for (const Json& item : also) {
+      if (!item.is_number_integer())
+        return tl::unexpected(std::string("invalid type for field `also`: expected i64"));
+      undo.also.push_back(item.get<std::int64_t>());
+    }
+  }
+  if (r->has("rulesBefore")) {
+    const Json& rules = *r->get("rulesBefore");
+    if (!rules.is_array())
+      return tl::unexpected(
+          std::string("invalid type for field `rulesBefore`: expected a sequence"));
+    std::vector<fin_ledger::rules::Rule> read;
+    for (const Json& item : rules) {
+      auto rule = fin_ledger::rules::rule_from_json(item);
+      if (!rule) return tl::unexpected(rule.error().text());
+      read.push_back(std::move(*rule));
+    }
+    undo.rules_before = std::move(read);
+  }
+  return undo;
+}
+
+OrderedJson to_json(const Recategorized& r) {
+  OrderedJson out = OrderedJson::object();
+  out["category"] = r.category;
+  out["alsoUpdated"] = r.also_updated;
+  out["undo"] = to_json(r.undo);
+  return out;
+}
+
+std::vector<std::string> split_tags(std::string_view text) {
+  std::vector<std::string> tags;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string_view piece = text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    std::string tag = fin_core::text::to_lower(fin_core::text::trim_view(piece));
+    if (!tag.empty()) tags.push_back(std::move(tag));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return tags;
+}
+
+std::vector<std::string> unique_tags(std::vector<std::string> tags) {
+  std::vector<std::string> out;
+  for (auto& tag : tags) {
+    if (std::find(out.begin(), out.end(), tag) == out.end()) out.push_back(std::move(tag));
+  }
+  return out;
+}
+
+std::string join_tags(std::span<const std::string> tags) {
+  return fmt::format("{}", fmt::join(tags, ","));
+}
+
+std::string parts_text(std::span<const fin_db::ledger::Split> parts) {
+  if (parts.empty()) return "not split";
+  std::string text;
+  for (const auto& part : parts) {
+    if (!text.empty()) text += ", ";
+    const std::int64_t cents = part.cents.cents();
+    const std::uint64_t magnitude = cents < 0 ? std::uint64_t(0) - static_cast<std::uint64_t>(cents)
+                                              : static_cast<std::uint64_t>(cents);
+    text += fmt::format("{} {}.{:02}", fin_core::text::trim(part.category), magnitude / 100,
+                        magnitude % 100);
+  }
+  return text;
+}
+
+namespace {
+
+IdSet id_set(const std::vector<std::int64_t>& ids) {
+  return IdSet(ids.begin(), ids.end());
+}
+
+// The tables a row is joined from, each read once per listing.
+struct RowTables {
+  std::map<std::int64_t, std::string> accounts;
+  std::map<std::int64_t, std::vector<fin_db::ledger::SidedSplit>> splits;
+  std::map<std::int64_t, fin_db::ledger::NoteTags> extras;
+  IdSet netted;
+  IdSet refunds;
+  std::map<std::int64_t, fin_db::sides::Side> account_sides;
+  std::map<std::int64_t, fin_db::sides::Side> line_sides;
+  std::map<std::int64_t, fin_db::sides::SideBy> side_by;
+  owners::Owners owners;
+  std::map<std::int64_t, std::string> merchants;
+  std::set<std::int64_t> hidden;
+  IdSet manual;
+  std::map<std::int64_t, fin_db::owners::Owner> line_owners;
+  IdSet private_lines;
+};
+
+template <class T, class F>
+Result<void> read_into(T& into, F&& read) {
+  auto got = from_store(std::forward<F>(read)());
+  if (!got) return tl::unexpected(got.error());
+  into = std::move(*got);
+  return {};
+}
+
+std::string side_text(fin_db::sides::Side side) {
+  return side == fin_db::sides::Side::Business ? "business" : "personal";
+}
+
+TxnRow build_row(const fin_db::ledger::Txn& t, const RowTables& tables) {
+  TxnRow row;
+  row.id = t.id;
+  row.day = t.day;
+  row.payee = t.payee;
+  row.memo = t.memo;
+  row.amount_cents = t.cents.cents();
+  row.category = t.category;
+  if (auto it = tables.accounts.find(t.account_id); it != tables.accounts.end())
+    row.account = it->second;
+  if (auto it = tables.extras.find(t.id); it != tables.extras.end()) {
+    row.note = it->second.note;
+    row.tags = split_tags(it->second.tags);
+  }
+  if (auto it = tables.splits.find(t.id); it != tables.splits.end()) {
+    for (const auto& part : it->second) {
+      std::optional<std::string> side;
+      if (part.side) side = side_text(*part.side);
+      row.splits.push_back({part.category, part.cents.cents(), std::move(side)});
+    }
+  }
+  row.refunded = tables.netted.contains(t.id);
+  row.partial_refund = tables.refunds.contains(t.id);
+  fin_db::sides::Side side = fin_db::sides::Side::Personal;
+  if (auto own = tables.line_sides.find(t.id); own != tables.line_sides.end()) {
+    side = own->second;
+    row.side_by_hand = !tables.side_by.contains(t.id);
+  } else if (auto acc = tables.account_sides.find(t.account_id);
+             acc != tables.account_sides.end()) {
+    side = acc->second;
+  }
+  row.side = side_text(side);
+  row.owner = tables.owners.line(t.id, t.account_id).value_or("joint");
+  row.owner_by_hand = tables.line_owners.contains(t.id);
+  if (auto it = tables.merchants.find(t.id); it != tables.merchants.end())
+    row.merchant = it->second;
+  row.hidden = tables.hidden.contains(t.id);
+  row.by_hand = tables.manual.contains(t.id);
+  row.is_private = tables.private_lines.contains(t.id);
+  return row;
+}
+
+}  // namespace
+
+}  // namespace transactions
+
+namespace {
+
+using transactions::RowTables;
+
+Result<RowTables> row_tables(const App& app) {
+  const fin_db::Db& db = app.db();
+  RowTables t;
+  std::vector<std::int64_t> ids;
+  Result<void> r = transactions::read_into(t.accounts, [&] { return db.account_names(); });
+  if (r) r = transactions::read_into(t.splits, [&] { return db.all_sided_splits(); });
+  if (r) r = transactions::read_into(t.extras, [&] { return db.txn_extras(); });
+  if (r) r = transactions::read_into(ids, [&] { return db.netted_ids(); });
+  if (r) t.netted = transactions::id_set(ids);
+  if (r) r = transactions::read_into(ids, [&] { return db.refund_ids(); });
+  if (r) t.refunds = transactions::id_set(ids);
+  if (r) r = transactions::read_into(t.account_sides, [&] { return db.account_sides(); });
+  if (r) r = transactions::read_into(t.line_sides, [&] { return db.txn_sides(); });
+  if (r) r = transactions::read_into(t.side_by, [&] { return db.txn_side_by(); });
+  if (!r) return tl::unexpected(r.error());
+  auto owners = app.owners();
+  if (!owners) return tl::unexpected(owners.error());
+  t.owners = std::move(*owners);
+  r = transactions::read_into(t.merchants, [&] { return db.txn_merchants(); });
+  if (r) r = transactions::read_into(t.hidden, [&] { return db.hidden_ids(); });
+  if (r) r = transactions::read_into(ids, [&] { return db.manual_ids(); });
+  if (r) t.manual = transactions::id_set(ids);
+  if (r) r = transactions::read_into(t.line_owners, [&] { return db.txn_owners(); });
+  if (r) r = transactions::read_into(ids, [&] { return db.private_txn_ids(); });
+  if (r) t.private_lines = transactions::id_set(ids);
+  if (!r) return tl::unexpected(r.error());
+  return t;
+}
+
+constexpr std::size_t kListLimit = 500;
+
+}  // namespace
+
+Result<std::vector<transactions::TxnRow>> App::transactions_limited(std::string_view first,
+                                                                    std::string_view last,
+                                                                    bool only_uncategorized,
+                                                                    bool limited) const {
+  auto tables = row_tables(*this);
+  if (!tables) return tl::unexpected(tables.error());
+  auto from = parse_day(first);
+  if (!from) return tl::unexpected(from.error());
+  auto to = parse_day(last);
+  if (!to) return tl::unexpected(to.error());
+  // Newest first, so a capped list stops reading at its last row.
+  std::vector<transactions::TxnRow> rows;
+  auto walked = from_store(db_.each_txn_newest_first(*from, *to, [&](fin_db::ledger::Txn&& line) {
+    if (only_uncategorized && line.category) return true;
+    rows.push_back(transactions::build_row(line, *tables));
+    return !limited || rows.size() < kListLimit;
+  }));
+  if (!walked) return tl::unexpected(walked.error());
+  return rows;
+}
+
+Result<std::vector<transactions::TxnRow>> App::transactions(std::string_view first,
+                                                            std::string_view last,
+                                                            bool only_uncategorized) const {
+  return transactions_limited(first, last, only_uncategorized, true);
+}
+
+Result<std::vector<transactions::TxnRow>> App::all_transactions(std::string_view first,
+                                                                std::string_view last) const {
+  return transactions_limited(first, last, false, false);
+}
+
+Result<transactions::IdSet> App::netted_set() const {
+  auto ids = from_store(db_.netted_ids());
+  if (!ids) return tl::unexpected(ids.error());
+  return transactions::IdSet(ids->begin(), ids->end());
+}
+
+Result<void> App::set_hidden(std::int64_t id, bool hidden) {
+  auto line = from_store(db_.get_txn(id));
+  if (!line) return tl::unexpected(line.error());
+  if (auto open = ensure_open(line->day); !open) return open;
+  return from_store(db_.set_txn_hidden(id, hidden));
+}
+
+}  // namespace fin_app

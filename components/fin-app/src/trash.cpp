@@ -1,0 +1,95 @@
+// trash.cpp: deleting lines into Recently deleted, listing it, and purging what is older than
+// the 30 days a line stays there.
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "fin_app/app.hpp"
+#include "fin_db/dupes.hpp"
+
+namespace fin_app {
+
+namespace {
+
+constexpr std::chrono::days kRetention{30};
+
+// The ledger's lines for the partner search; wider than the whole ledger's usual bound.
+const Day kTrashSearchLast = Day(std::chrono::year(2999) / 12 / 31);
+
+// For each deleted netted line, in the given order, the netted line on the same account that
+// cancels it out under the same payee, nearest in days, then lowest id; each released once.
+std::vector<std::int64_t> released_partners(
+    const std::vector<fin_db::ledger::Txn>& ledger,
+    const std::vector<const fin_db::ledger::Txn*>& deleted_netted,
+    const transactions::IdSet& netted, const std::unordered_set<std::int64_t>& deleting) {
+  std::vector<std::int64_t> chosen;
+  for (const auto* gone : deleted_netted) {
+    const fin_db::ledger::Txn* best = nullptr;
+    std::int64_t best_days = 0;
+    for (const auto& t : ledger) {
+      if (!netted.contains(t.id) || deleting.contains(t.id)) continue;
+      if (std::find(chosen.begin(), chosen.end(), t.id) != chosen.end()) continue;
+      if (t.account_id != gone->account_id) continue;
+      if (static_cast<__int128>(t.cents.cents()) + gone->cents.cents() != 0) continue;
+      if (!fin_db::dupes::same_payee(gone->payee, t.payee)) continue;
+      const std::int64_t days = std::llabs((t.day - gone->day).count());
+      if (best == nullptr || days < best_days || (days == best_days && t.id < best->id)) {
+        best = &t;
+        best_days = days;
+      }
+    }
+    if (best != nullptr) chosen.push_back(best->id);
+  }
+  return chosen;
+}
+
+}  // namespace
+
+Result<std::uint64_t> App::delete_transactions(std::span<const std::int64_t> ids) {
+  std::vector<fin_db::ledger::Txn> lines;
+  for (const std::int64_t id : ids) {
+    auto line = from_store(db_.get_txn(id));
+    if (!line) return tl::unexpected(line.error());
+    if (auto open = ensure_open(line->day); !open) return tl::unexpected(open.error());
+    lines.push_back(std::move(*line));
+  }
+  auto netted = netted_set();
+  if (!netted) return tl::unexpected(netted.error());
+  const std::unordered_set<std::int64_t> deleting(ids.begin(), ids.end());
+  std::vector<const fin_db::ledger::Txn*> deleted_netted;
+  std::unordered_set<std::int64_t> taken;  // an id named twice looks for one partner
+  for (const auto& line : lines) {
+    if (netted->contains(line.id) && taken.insert(line.id).second) deleted_netted.push_back(&line);
+  }
+  std::vector<std::int64_t> partners;
+  if (!deleted_netted.empty()) {
+    auto ledger = from_store(db_.txns_between(business::far_past(), kTrashSearchLast));
+    if (!ledger) return tl::unexpected(ledger.error());
+    partners = released_partners(*ledger, deleted_netted, *netted, deleting);
+  }
+  auto moved = from_store(db_.delete_txns(ids, fin_core::day::format_day(today())));
+  if (!moved) return tl::unexpected(moved.error());
+  if (!partners.empty()) {
+    if (auto released = from_store(db_.set_netted(partners, false)); !released)
+      return tl::unexpected(released.error());
+    if (auto marked = mark_refunds(); !marked) return tl::unexpected(marked.error());
+  }
+  if (auto purged = purge_old_trash(); !purged) return tl::unexpected(purged.error());
+  return *moved;
+}
+
+Result<std::vector<fin_db::trash::TrashedTxn>> App::recently_deleted() {
+  if (auto purged = purge_old_trash(); !purged) return tl::unexpected(purged.error());
+  return from_store(db_.trashed_txns());
+}
+
+Result<void> App::purge_old_trash() {
+  const std::string cutoff = fin_core::day::format_day(today() - kRetention);
+  if (auto purged = from_store(db_.purge_trash(cutoff)); !purged)
+    return tl::unexpected(purged.error());
+  if (auto orphans = from_store(db_.purge_orphan_history()); !orphans)
+    return tl::unexpected(orphans.error());
+  return {};
+}
+
+}  // namespace fin_app

@@ -1,0 +1,72 @@
+// watchlists.cpp: the watch lists of the transaction screen, checked and stored whole.
+#include "fin_app/watchlists.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "fin_app/app.hpp"
+#include "fin_core/text.hpp"
+#include "json_list.hpp"
+#include "records.hpp"
+
+namespace fin_app {
+
+namespace watchlists {
+
+fin_core::json::OrderedJson to_json(const WatchList& list) {
+  fin_core::json::OrderedJson out = fin_core::json::OrderedJson::object();
+  out["name"] = list.name;
+  out["query"] = list.query;
+  return out;
+}
+
+tl::expected<WatchList, std::string> from_json(const fin_core::json::Json& value) {
+  auto r = records::record(value, "struct WatchList", {"name", "query"});
+  if (!r) return tl::unexpected(r.error());
+  auto name = r->str("name");
+  if (!name) return tl::unexpected(name.error());
+  auto query = r->str("query");
+  if (!query) return tl::unexpected(query.error());
+  return WatchList{std::move(*name), std::move(*query)};
+}
+
+std::string write_list(const std::vector<WatchList>& lists) {
+  return json_list::write(lists);
+}
+
+tl::expected<std::vector<WatchList>, std::string> read_list(std::string_view text) {
+  return json_list::read<WatchList>(text, from_json);
+}
+
+}  // namespace watchlists
+
+using watchlists::WatchList;
+
+Result<std::vector<WatchList>> App::watch_lists() const {
+  return json_list::read_setting<WatchList>(db_, watchlists::kSetting, watchlists::from_json,
+                                            "saved watch lists are unreadable: ");
+}
+
+Result<std::vector<WatchList>> App::save_watch_lists(const std::vector<WatchList>& lists) {
+  if (lists.size() > watchlists::kMaxLists)
+    return fail(fmt::format("Keep it to {} watch lists or fewer.", watchlists::kMaxLists));
+  std::vector<WatchList> kept;
+  kept.reserve(lists.size());
+  for (const WatchList& list : lists) {
+    WatchList clean{fin_core::text::trim(list.name), fin_core::text::trim(list.query)};
+    if (clean.name.empty() || clean.query.empty())
+      return fail("Give each watch list a name and something to look for.");
+    const bool seen = std::any_of(kept.begin(), kept.end(), [&](const WatchList& earlier) {
+      return fin_core::text::iequals_ascii(earlier.name, clean.name);
+    });
+    if (seen) return fail(fmt::format("You already have a watch list called {}.", clean.name));
+    kept.push_back(std::move(clean));
+  }
+  if (auto stored = from_store(db_.set_setting(watchlists::kSetting, watchlists::write_list(kept)));
+      !stored)
+    return tl::unexpected(stored.error());
+  return kept;
+}
+
+}  // namespace fin_app

@@ -1,0 +1,69 @@
+// The memory of imported files: hashes, the cap, and a list that does not read.
+#include "fin_app/imported_files.hpp"
+
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+
+namespace fin_app {
+namespace {
+
+using testing::AppTest;
+
+TEST(FileHash, Sha256InLowerCaseHex) {
+  EXPECT_EQ(folder::file_hash(""),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(folder::file_hash("abc"),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+}
+
+using ImportedFiles = AppTest;
+
+TEST_F(ImportedFiles, RemembersEachContentOnceAndKeepsTheNewest5000) {
+  std::string full;
+  for (int i = 0; i < 5000; ++i) full += (i ? "\n" : "") + ("h" + std::to_string(i));
+  set(kImportedHashesSetting, full);
+
+  ASSERT_TRUE(app->remember_file("statement bytes"));
+  auto hashes = app->seen_hashes();
+  ASSERT_EQ(hashes.size(), 5000u);
+  EXPECT_EQ(hashes.front(), "h1");
+  EXPECT_EQ(hashes.back(), folder::file_hash("statement bytes"));
+  const std::string stored = setting(kImportedHashesSetting);
+
+  ASSERT_TRUE(app->remember_file("statement bytes"));
+  EXPECT_EQ(setting(kImportedHashesSetting), stored);
+  EXPECT_TRUE(app->file_already_imported("statement bytes"));
+  EXPECT_FALSE(app->file_already_imported("other bytes"));
+}
+
+TEST_F(ImportedFiles, LinesEndAtLineFeedsOrCrLf) {
+  EXPECT_TRUE(app->seen_hashes().empty());
+  set(kImportedHashesSetting, "a\r\nb\n\nc\n");
+  EXPECT_EQ(app->seen_hashes(), (std::vector<std::string>{"a", "b", "", "c"}));
+  ASSERT_TRUE(app->remember_file("x"));
+  EXPECT_EQ(setting(kImportedHashesSetting), "a\nb\n\nc\n" + folder::file_hash("x"));
+}
+
+TEST_F(ImportedFiles, AListThatDoesNotReadIsNeverWrittenOver) {
+  set(kImportedHashesSetting, "first\nsecond");
+  // Reading the list now fails while writes still go through.
+  ASSERT_EQ(sql("ALTER TABLE setting RENAME TO setting_kept;"
+                "CREATE VIEW setting AS SELECT key, CASE WHEN key = 'imported_file_hashes' "
+                "THEN abs(-9223372036854775807 - 1) ELSE value END AS value FROM setting_kept;"
+                "CREATE TRIGGER setting_put INSTEAD OF INSERT ON setting BEGIN "
+                "INSERT OR REPLACE INTO setting_kept(key, value) VALUES (NEW.key, NEW.value); END;"
+                "CREATE TRIGGER setting_change INSTEAD OF UPDATE ON setting BEGIN "
+                "UPDATE setting_kept SET value = NEW.value WHERE key = OLD.key; END;"),
+            "");
+  const auto r = app->remember_file("new file");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "database error: integer overflow");
+  EXPECT_TRUE(app->seen_hashes().empty());  // a question only: counts as none
+  EXPECT_FALSE(app->file_already_imported("new file"));
+  ASSERT_EQ(sql("DROP VIEW setting; ALTER TABLE setting_kept RENAME TO setting;"), "");
+  EXPECT_EQ(setting(kImportedHashesSetting), "first\nsecond");
+}
+
+}  // namespace
+}  // namespace fin_app

@@ -1,0 +1,117 @@
+// A line's change history in words, undoing one change, and restoring from Recently deleted.
+#include "fin_app/txn_history.hpp"
+
+#include <gmock/gmock.h>
+
+#include "books_fixture.hpp"
+
+namespace {
+
+using namespace books_test;
+
+class History : public Books {
+ protected:
+  void SetUp() override {
+    Books::SetUp();
+    main_ = account("Main");
+  }
+  // "what | who | undo" per entry, newest first.
+  std::vector<std::string> shown(std::int64_t id) {
+    auto entries = app->transaction_history(id);
+    EXPECT_TRUE(entries) << entries.error().text();
+    std::vector<std::string> out;
+    for (const auto& e : entries.value_or(std::vector<fin_app::txn_history::HistoryEntry>{}))
+      out.push_back(e.what + " | " + e.who + (e.can_undo ? " | undo" : ""));
+    return out;
+  }
+  std::int64_t newest_entry(std::int64_t id) { return app->transaction_history(id)->front().id; }
+  std::int64_t main_ = 0;
+};
+
+TEST(HistoryWords, WhoLabels) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"you", "You"},
+      {"ask", "Ask"},
+      {"rule", "A rule"},
+      {"bank", "Bank sync"},
+      {"import", "Statement import"},
+      {"statement", "Statement import"},
+      {"restore", "You (restored)"},
+      {"assistant", "An AI assistant"},
+      {"partner", "partner"},
+  };
+  for (const auto& [actor, label] : cases) EXPECT_EQ(fin_app::txn_history::who_label(actor), label);
+}
+
+TEST_F(History, CategoryChangesAndTheirUndo) {
+  const auto id = add({main_, "2026-05-01", -500, "Cafe", "Food"});
+  ASSERT_TRUE(app->set_category(id, "Coffee", false));
+  ASSERT_TRUE(app->set_category(id, "Treats", false));
+  EXPECT_THAT(shown(id), ::testing::ElementsAre("Category: Coffee \u2192 Treats | You | undo",
+                                                "Category: Food \u2192 Coffee | You",
+                                                "Added from a statement | Statement import"));
+  const auto older = app->transaction_history(id)->at(1).id;
+  EXPECT_EQ(error_of(app->undo_history(older)),
+            "This line has changed since, so that change can't be undone.");
+  ASSERT_EQ(error_of(app->undo_history(newest_entry(id))), "ok");
+  EXPECT_EQ(category_of(id), "Coffee");
+  EXPECT_EQ(shown(id).front(), "Category: Treats \u2192 Coffee | You | undo");
+  EXPECT_EQ(error_of(app->undo_history(987654)), "That change is no longer in the history.");
+
+  // The category is gone since: its name reads "no category".
+  ASSERT_TRUE(app->merge_category("Treats", "Sweets", false));
+  EXPECT_EQ(shown(id).at(1), "Category: Coffee \u2192 no category | You");
+}
+
+TEST_F(History, NotesHidingSplitsAndAdds) {
+  const auto id = add({main_, "2026-05-01", -500, "Cafe", std::nullopt});
+  ASSERT_TRUE(app->set_note_tags(id, "latte", ""));
+  ASSERT_TRUE(app->set_note_tags(id, "", ""));
+  ASSERT_TRUE(app->set_hidden(id, true));
+  ASSERT_TRUE(app->set_splits(id, std::vector<fin_app::transactions::SplitPart>{
+                                      {"A", -200, std::nullopt}, {"B", -300, std::nullopt}}));
+  EXPECT_THAT(shown(id),
+              ::testing::ElementsAre("Split: not split \u2192 A 2.00, B 3.00 | You",
+                                     "Hidden from spending, income and budgets | You | undo",
+                                     "Note: latte \u2192 nothing | You | undo",
+                                     "Note: nothing \u2192 latte | You",
+                                     "Added from a statement | Statement import"));
+  ASSERT_EQ(error_of(app->undo_history(app->transaction_history(id)->at(1).id)), "ok");
+  EXPECT_EQ(shown(id).front(), "Counted again | You | undo");
+  EXPECT_FALSE(db().hidden_ids()->contains(id));
+}
+
+TEST_F(History, UndoRespectsTheLock) {
+  const auto id = add({main_, "2026-04-01", -500, "Cafe", std::nullopt});
+  ASSERT_TRUE(app->set_hidden(id, true));
+  close("2026-04");
+  EXPECT_EQ(error_of(app->undo_history(newest_entry(id))),
+            "April 2026 is closed. Reopen it on the Close page to change it.");
+  EXPECT_TRUE(db().hidden_ids()->contains(id));
+}
+
+TEST_F(History, RestoringFromRecentlyDeleted) {
+  const auto id = add({main_, "2026-05-01", -500, "Cafe", std::nullopt});
+  const std::int64_t ids[] = {id};
+  ASSERT_TRUE(db().set_netted(ids, true));
+  ASSERT_TRUE(app->delete_transactions(ids));
+  ASSERT_TRUE(db().set_history_actor("statement"));
+  ASSERT_EQ(error_of(app->restore_transaction(id)), "ok");
+  EXPECT_EQ(db().history_actor().value(), "statement");  // put back as it was
+  EXPECT_EQ(shown(id).front(), "Restored from Recently deleted | You (restored)");
+  EXPECT_TRUE(db().netted_ids()->empty());
+  EXPECT_EQ(error_of(app->restore_transaction(id)), "That line is no longer in Recently deleted.");
+  EXPECT_EQ(db().history_actor().value(), "statement");
+}
+
+TEST_F(History, ALineOfAClosedMonthStaysDeleted) {
+  const auto id = add({main_, "2026-04-01", -500, "Cafe", std::nullopt});
+  const std::int64_t ids[] = {id};
+  ASSERT_TRUE(app->delete_transactions(ids));
+  close("2026-04");
+  EXPECT_EQ(error_of(app->restore_transaction(id)),
+            "April 2026 is closed. Reopen it on the Close page to change it.");
+  EXPECT_EQ(db().trashed_txns()->size(), 1u);
+}
+
+}  // namespace
