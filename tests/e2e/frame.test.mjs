@@ -121,11 +121,11 @@ test('the page shows the frame and drops the token from its address', async () =
 test('invoke reaches the program and rejects with its message, also after a reload', async () => {
   const page = await openPage();
   const outcome = () =>
-    page.evaluate(() => window.__MARLOW__.invoke('accounts', {}).then((value) => ({ value }), (e) => ({ error: e.message })));
-  assert.deepEqual(await outcome(), { error: 'Command accounts not found' });
+    page.evaluate(() => window.__MARLOW__.invoke('no_such_command', {}).then((value) => ({ value }), (e) => ({ error: e.message })));
+  assert.deepEqual(await outcome(), { error: 'Command no_such_command not found' });
   await page.reload();
   await page.locator('.brand').waitFor();
-  assert.deepEqual(await outcome(), { error: 'Command accounts not found' });
+  assert.deepEqual(await outcome(), { error: 'Command no_such_command not found' });
   await page.close();
 });
 

@@ -11,6 +11,8 @@ inline constexpr std::string_view bundle_identifier = MARLOW_BUNDLE_IDENTIFIER;
 inline constexpr std::string_view keychain_service = MARLOW_KEYCHAIN_SERVICE;
 inline constexpr std::string_view version = MARLOW_VERSION;
 inline constexpr std::string_view build_number = MARLOW_BUILD_NUMBER;
+// The source revision built: seven lower-case hexadecimal digits.
+inline constexpr std::string_view commit = MARLOW_COMMIT;
 
 // "{version}+{build number}", naming this build in the keychain re-save note.
 std::string stamp();

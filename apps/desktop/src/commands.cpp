@@ -1,11 +1,179 @@
-// commands.cpp: the command handler the shell is given.
-#include "lib.hpp"
+// commands.cpp: the command list, the matcher, and the command handler the shell is given.
+#include "commands.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "usage.hpp"
 
 namespace marlow_desktop_lib {
 
-shell::InvokeHandler command_handler(shell::Shell&) {
-  // The dispatcher and its command list plug in here.
-  return {};
+namespace {
+
+using Arm = void (*)(Call&);
+
+struct Command {
+  std::string_view name;
+  Arm arm;
+};
+
+// Every command this build serves, with its arm: the command function and the keys of its JSON
+// parameters in declaration order.
+constexpr Command kCommands[] = {
+    // Transactions.
+    {"transactions", [](Call& c) { quick(c, &transactions, "from", "to", "onlyUncategorized"); }},
+    {"all_transactions", [](Call& c) { quick(c, &all_transactions, "from", "to"); }},
+    {"add_transaction",
+     [](Call& c) {
+       quick(c, &add_transaction, "accountId", "day", "cents", "payee", "category", "note");
+     }},
+    {"set_category", [](Call& c) { quick(c, &set_category, "id", "category", "remember"); }},
+    {"undo_category", [](Call& c) { quick(c, &undo_category, "undo"); }},
+    {"set_note_tags", [](Call& c) { quick(c, &set_note_tags, "id", "note", "tags"); }},
+    {"set_splits", [](Call& c) { quick(c, &set_splits, "id", "parts", "remember"); }},
+    {"set_hidden", [](Call& c) { quick(c, &set_hidden, "id", "hidden"); }},
+    {"delete_transactions", [](Call& c) { quick(c, &delete_transactions, "ids"); }},
+    {"recently_deleted", [](Call& c) { quick(c, &recently_deleted); }},
+    {"restore_transaction", [](Call& c) { quick(c, &restore_transaction, "id"); }},
+    {"transaction_history", [](Call& c) { quick(c, &transaction_history, "id"); }},
+    {"undo_history", [](Call& c) { quick(c, &undo_history, "entry"); }},
+    // Accounts.
+    {"accounts", [](Call& c) { quick(c, &accounts); }},
+    {"set_opening_balance",
+     [](Call& c) { quick(c, &set_opening_balance, "accountId", "cents"); }},
+    {"set_amounts_reversed",
+     [](Call& c) { quick(c, &set_amounts_reversed, "accountId", "reversed"); }},
+    {"set_account_group", [](Call& c) { quick(c, &set_account_group, "accountId", "group"); }},
+    {"add_manual_account",
+     [](Call& c) { quick(c, &add_manual_account, "name", "kind", "balanceCents"); }},
+    {"side_suggestions", [](Call& c) { quick(c, &side_suggestions); }},
+    {"set_txn_side", [](Call& c) { quick(c, &set_txn_side, "id", "side", "remember"); }},
+    {"set_account_side", [](Call& c) { quick(c, &set_account_side, "accountId", "side"); }},
+    {"categories", [](Call& c) { quick(c, &categories, "day", "grain", "income", "side"); }},
+    {"cash_flow", [](Call& c) { quick(c, &cash_flow, "from", "to", "grain", "side"); }},
+    // Categories.
+    {"category_list", [](Call& c) { quick(c, &category_list); }},
+    {"category_choices", [](Call& c) { quick(c, &category_choices); }},
+    {"add_category", [](Call& c) { quick(c, &add_category, "name", "kind", "group"); }},
+    {"rename_category", [](Call& c) { quick(c, &rename_category, "old", "new"); }},
+    {"merge_category",
+     [](Call& c) { quick(c, &merge_category, "from", "into", "rewriteRules"); }},
+    {"set_category_hidden", [](Call& c) { quick(c, &set_category_hidden, "name", "hidden"); }},
+    {"set_category_group", [](Call& c) { quick(c, &set_category_group, "name", "group"); }},
+    // Merchants.
+    {"merchant_lookalikes", [](Call& c) { quick(c, &merchant_lookalikes); }},
+    {"merge_merchants", [](Call& c) { quick(c, &merge_merchants, "names", "into"); }},
+    {"dismiss_lookalike", [](Call& c) { quick(c, &dismiss_lookalike, "key"); }},
+    {"set_merchant_name", [](Call& c) { quick(c, &set_merchant_name, "id", "name"); }},
+    // Saved views and watch lists.
+    {"saved_views", [](Call& c) { quick(c, &saved_views); }},
+    {"save_view", [](Call& c) { quick(c, &save_view, "view"); }},
+    {"delete_view", [](Call& c) { quick(c, &delete_view, "name"); }},
+    {"watch_lists", [](Call& c) { quick(c, &watch_lists); }},
+    {"save_watch_lists", [](Call& c) { quick(c, &save_watch_lists, "lists"); }},
+    // Smart rules.
+    {"smart_rules", [](Call& c) { quick(c, &smart_rules); }},
+    {"save_smart_rule", [](Call& c) { quick(c, &save_smart_rule, "rule"); }},
+    {"delete_smart_rule", [](Call& c) { quick(c, &delete_smart_rule, "id"); }},
+    {"move_smart_rule", [](Call& c) { quick(c, &move_smart_rule, "id", "up"); }},
+    {"preview_smart_rule", [](Call& c) { quick(c, &preview_smart_rule, "rule"); }},
+    {"apply_smart_rule", [](Call& c) { quick(c, &apply_smart_rule, "id"); }},
+    // Month close and the forecast.
+    {"month_close_check", [](Call& c) { quick(c, &month_close_check, "month"); }},
+    {"close_month", [](Call& c) { quick(c, &close_month, "month"); }},
+    {"reopen_month", [](Call& c) { quick(c, &reopen_month, "month"); }},
+    {"forecast", [](Call& c) { quick(c, &forecast, "months"); }},
+    // Statement import (the file commands run on the worker pool) and past balances.
+    {"import_statement",
+     [](Call& c) { blocking(c, &import_statement, "bytes", "account", "kind"); }},
+    {"import_file",
+     [](Call& c) { blocking(c, &import_file, "name", "bytes", "account", "kind"); }},
+    {"import_file_mapped",
+     [](Call& c) {
+       blocking(c, &import_file_mapped, "name", "bytes", "account", "kind", "pick");
+     }},
+    {"import_folder", [](Call& c) { blocking(c, &import_folder, "path", "account", "kind"); }},
+    {"csv_preview", [](Call& c) { quick(c, &csv_preview, "bytes"); }},
+    {"import_past_balances", [](Call& c) { quick(c, &import_past_balances, "text"); }},
+    {"past_balances", [](Call& c) { quick(c, &past_balances); }},
+    {"remove_past_balance", [](Call& c) { quick(c, &remove_past_balance, "month"); }},
+    // The application.
+    {"app_info", [](Call& c) { quick(c, &app_info); }},
+    {"os_notify", [](Call& c) { quick(c, &os_notify, "count"); }},
+    {"downloads_folder", [](Call& c) { quick(c, &downloads_folder); }},
+    {"client_log", [](Call& c) { quick(c, &client_log, "level", "source", "message"); }},
+    {"log_folder", [](Call& c) { quick(c, &log_folder); }},
+    {"log_tail", [](Call& c) { quick(c, &log_tail, "lines"); }},
+    {"terms_acceptance", [](Call& c) { quick(c, &terms_acceptance); }},
+    {"accept_terms", [](Call& c) { quick(c, &accept_terms, "version"); }},
+    {"erase_all_data", [](Call& c) { quick(c, &erase_all_data, "confirm"); }},
+    {"setup_progress", [](Call& c) { quick(c, &setup_progress); }},
+};
+
+constexpr std::size_t kShortest = 3;
+constexpr std::size_t kLongest = 25;
+
+// The list ordered by name length, with where each length's names begin, made when the program
+// is compiled: a request only compares its name with the names of its own length.
+struct ByLength {
+  std::array<Command, std::size(kCommands)> commands{};
+  std::array<std::size_t, kLongest + 2> first{};  // names of length n: [first[n], first[n + 1])
+};
+
+constexpr ByLength by_length() {
+  ByLength table;
+  std::copy(std::begin(kCommands), std::end(kCommands), table.commands.begin());
+  std::sort(table.commands.begin(), table.commands.end(), [](const Command& a, const Command& b) {
+    return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
+  });
+  std::size_t at = 0;
+  for (std::size_t length = 0; length <= kLongest + 1; ++length) {
+    while (at < table.commands.size() && table.commands[at].name.size() < length) ++at;
+    table.first[length] = at;
+  }
+  return table;
+}
+
+constexpr ByLength kByLength = by_length();
+
+constexpr bool well_formed() {
+  for (const Command& command : kCommands) {
+    if (command.name.size() < kShortest || command.name.size() > kLongest) return false;
+    for (const char c : command.name) {
+      if (!((c >= 'a' && c <= 'z') || c == '_')) return false;
+    }
+    for (const Command& other : kCommands) {
+      if (&other != &command && other.name == command.name) return false;
+    }
+  }
+  return true;
+}
+static_assert(well_formed(), "command names are unique lower-case snake_case of 3 to 25 bytes");
+
+Arm find_arm(std::string_view name) {
+  const std::size_t length = name.size();
+  if (length < kShortest || length > kLongest) return nullptr;
+  for (std::size_t i = kByLength.first[length]; i < kByLength.first[length + 1]; ++i) {
+    if (kByLength.commands[i].name == name) return kByLength.commands[i].arm;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool dispatch(Call call) {
+  const Arm arm = find_arm(call.command);
+  if (arm == nullptr) return false;
+  arm(call);
+  return true;
+}
+
+shell::InvokeHandler command_handler(shell::Shell& app) {
+  return logged(
+      [&app](std::string_view command, std::string args, shell::Responder responder) {
+        return dispatch(Call{app, command, std::move(args), std::move(responder)});
+      },
+      usage::count);
 }
 
 }  // namespace marlow_desktop_lib

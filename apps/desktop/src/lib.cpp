@@ -19,6 +19,7 @@
 #include "build_info.hpp"
 #include "crash.hpp"
 #include "deep_link.hpp"
+#include "fin_core/clock.hpp"
 #include "fin_log/log.hpp"
 #include "keychain.hpp"
 #include "paths.hpp"
@@ -66,9 +67,10 @@ std::string could_not_start(std::string_view error) {
 
 void place_application(shell::Shell& app, fin_db::Db db, const fs::path& data_folder) {
   (void)data_folder;
-  // App::new, its library root and older statements, the interpreter, text recognition and the
-  // cloud client join here, in that order, before the application goes behind its lock.
-  app.state().manage(std::make_shared<Books>(std::move(db)));
+  fin_app::App books(std::move(db), std::make_shared<fin_core::SystemClock>());
+  // The library root and older statements, the interpreter, text recognition and the cloud
+  // client join here, in that order, before the application goes behind its lock.
+  app.state().manage(std::make_shared<Books>(std::move(books)));
 }
 
 tl::expected<void, std::string> setup(shell::Shell& app, fin_app::keystore::KeyStore& keys) {

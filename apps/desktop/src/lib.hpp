@@ -13,6 +13,7 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_app/app.hpp"
 #include "fin_db/db.hpp"
 #include "keystore.hpp"
 #include "shell/ipc.hpp"
@@ -40,9 +41,8 @@ McpSource mcp_source(fin_app::keystore::KeyStore& keys);
 // Whether `MARLOW_LOG` asks for debug records: exactly "debug".
 bool debug_logging(const char* value);
 
-// The books behind their one lock, as managed state holds them. Becomes `Locked<fin_app::App>`
-// once the application object exists.
-using Books = shell::Locked<fin_db::Db>;
+// The books behind their one lock, as managed state holds them.
+using Books = shell::Locked<fin_app::App>;
 
 // "Marlow could not start: {}", the start-up note of a failed start.
 std::string could_not_start(std::string_view error);
@@ -52,13 +52,12 @@ std::string could_not_start(std::string_view error);
 [[nodiscard]] tl::expected<void, std::string> setup(shell::Shell& app,
                                                     fin_app::keystore::KeyStore& keys);
 
-// The application step of `setup`: builds the application over the open store, gives it its
-// library root, interpreter, text recognition and cloud client, and places it behind its one
-// lock in managed state. Until the application object exists the store itself is placed.
+// The application step of `setup`: builds the application over the open store, with the
+// computer's clock, and places it behind its one lock in managed state.
 void place_application(shell::Shell& app, fin_db::Db db, const std::filesystem::path& data_folder);
 
-// The handler of every page request, wrapped for logging and counting (commands.cpp). An empty
-// handler makes the shell answer every command "Command {} not found".
+// The handler of every page request, wrapped for logging and counting (commands.cpp). A name not
+// in the command list is left to the shell, which answers "Command {} not found".
 shell::InvokeHandler command_handler(shell::Shell& app);
 
 }  // namespace marlow_desktop_lib

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace marlow_desktop_lib::paths {
@@ -45,6 +47,34 @@ std::optional<fs::path> data_folder(std::string_view bundle) {
 
 std::optional<fs::path> config_folder(std::string_view bundle) {
   return xdg_folder("XDG_CONFIG_HOME", ".config", bundle);
+}
+
+std::optional<fs::path> downloads_folder() {
+  const auto home = env("HOME");
+  if (!home) return std::nullopt;
+  fs::path dirs = fs::path(*home) / ".config";
+  if (auto config = env("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute()) {
+    dirs = *config;
+  }
+  // Lines of the form XDG_DOWNLOAD_DIR="$HOME/Downloads": a quoted absolute path, or one
+  // relative to the home folder.
+  std::ifstream file(dirs / "user-dirs.dirs");
+  constexpr std::string_view kKey = "XDG_DOWNLOAD_DIR=\"";
+  std::optional<fs::path> found;
+  for (std::string line; std::getline(file, line);) {
+    std::string_view text(line);
+    if (text.size() <= kKey.size() || !text.starts_with(kKey) || !text.ends_with('"')) continue;
+    text = text.substr(kKey.size(), text.size() - kKey.size() - 1);
+    if (text == "$HOME") {
+      found = fs::path(*home);
+    } else if (text.starts_with("$HOME/")) {
+      found = fs::path(*home) / text.substr(6);
+    } else if (text.starts_with('/')) {
+      found = fs::path(text);
+    }
+  }
+  if (found) return found;
+  return fs::path(*home) / "Downloads";
 }
 
 std::optional<fs::path> runtime_folder() {

@@ -23,6 +23,11 @@ std::optional<std::filesystem::path> data_folder(std::string_view bundle);
 // a copied data folder carries no secret.
 std::optional<std::filesystem::path> config_folder(std::string_view bundle);
 
+// The user's Downloads folder: XDG_DOWNLOAD_DIR of the user's "user-dirs.dirs" (in
+// `$XDG_CONFIG_HOME` or `~/.config`), else `~/Downloads`; none without a home folder. Whether
+// it exists is the caller's question.
+std::optional<std::filesystem::path> downloads_folder();
+
 // `$XDG_RUNTIME_DIR` when set to an absolute path.
 std::optional<std::filesystem::path> runtime_folder();
 

@@ -77,12 +77,15 @@ TEST_F(Startup, TheFirstStartMakesTheStoreAndKeyTheNextKeepsThem) {
   EXPECT_TRUE(std::regex_match(key, std::regex("[0-9a-f]{64}"))) << read_file(secrets());
   EXPECT_FALSE(fin_db::Db::is_plain_file(data() / "marlow.db"));
 
-  // The transport of the running program: without a command list every name is unknown.
+  // The transport of the running program: the books answer, unknown names do not.
   httplib::Client client("127.0.0.1", std::stoi((*ready)[1]));
-  auto answer = client.Post("/ipc/accounts", {{"Authorization", "Bearer " + (*ready)[2]}}, "{}",
-                            "application/json");
+  const httplib::Headers bearer = {{"Authorization", "Bearer " + (*ready)[2]}};
+  auto answer = client.Post("/ipc/accounts", bearer, "{}", "application/json");
   ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->body, R"({"ok":false,"error":"Command accounts not found"})");
+  EXPECT_EQ(answer->body, R"({"ok":true,"value":[]})");
+  auto unknown = client.Post("/ipc/Accounts", bearer, "{}", "application/json");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->body, R"({"ok":false,"error":"Command Accounts not found"})");
   auto refused = client.Post("/ipc/accounts", "{}", "application/json");
   ASSERT_TRUE(refused);
   EXPECT_EQ(refused->status, 401);

@@ -6,6 +6,7 @@
 #include "fin_app/transactions.hpp"
 #include "fin_core/text.hpp"
 #include "month_lock.hpp"
+#include "sweep.hpp"
 
 namespace fin_app {
 
@@ -59,17 +60,19 @@ Result<void> App::file_others_by_rule(std::uint64_t& count, std::vector<std::int
   auto lines = from_store(db_.uncategorized_txns());
   if (!lines) return tl::unexpected(lines.error());
   MonthLock lock(*this);
-  for (const auto& line : *lines) {
-    auto closed = lock.closed(line.day);
-    if (!closed) return tl::unexpected(closed.error());
-    if (*closed) continue;
-    const auto category = rules_.categorize(line.payee, line.cents.cents());
-    if (!category) continue;
-    if (auto set = from_store(db_.set_txn_category(line.id, *category)); !set) return set;
-    ++count;
-    ids.push_back(line.id);
-  }
-  return {};
+  return sweep<void>(db_, [&]() -> Result<void> {
+    for (const auto& line : *lines) {
+      auto closed = lock.closed(line.day);
+      if (!closed) return tl::unexpected(closed.error());
+      if (*closed) continue;
+      const auto category = rules_.categorize(line.payee, line.cents.cents());
+      if (!category) continue;
+      if (auto set = from_store(db_.set_txn_category(line.id, *category)); !set) return set;
+      ++count;
+      ids.push_back(line.id);
+    }
+    return {};
+  });
 }
 
 Result<void> App::undo_category(const transactions::CategoryUndo& undo) {
@@ -80,18 +83,21 @@ Result<void> App::undo_category(const transactions::CategoryUndo& undo) {
   if (undo.previous) previous = *undo.previous;
   if (auto set = from_store(db_.set_txn_category(undo.id, previous)); !set) return set;
   MonthLock lock(*this);
-  for (const std::int64_t other : undo.also) {
-    auto filed = db_.get_txn(other);
-    if (!filed) continue;  // deleted since
-    auto closed = lock.closed(filed->day);
-    if (!closed) return tl::unexpected(closed.error());
-    if (*closed) continue;
-    auto standing = still_filed_by_rule(db_, other);
-    if (!standing) return tl::unexpected(standing.error());
-    if (!*standing) continue;
-    if (auto cleared = from_store(db_.set_txn_category(other, std::nullopt)); !cleared)
-      return cleared;
-  }
+  auto cleared = sweep<void>(db_, [&]() -> Result<void> {
+    for (const std::int64_t other : undo.also) {
+      auto filed = db_.get_txn(other);
+      if (!filed) continue;  // deleted since
+      auto closed = lock.closed(filed->day);
+      if (!closed) return tl::unexpected(closed.error());
+      if (*closed) continue;
+      auto standing = still_filed_by_rule(db_, other);
+      if (!standing) return tl::unexpected(standing.error());
+      if (!*standing) continue;
+      if (auto done = from_store(db_.set_txn_category(other, std::nullopt)); !done) return done;
+    }
+    return {};
+  });
+  if (!cleared) return cleared;
   if (undo.rules_before) {
     rules_.set_user_rules(*undo.rules_before);
     const std::string user = fin_ledger::rules::write_rules(rules_.user_rules());

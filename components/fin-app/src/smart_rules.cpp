@@ -13,6 +13,7 @@
 #include "month_lock.hpp"
 #include "numbers.hpp"
 #include "split_math.hpp"
+#include "sweep.hpp"
 
 namespace fin_app {
 
@@ -276,8 +277,8 @@ Result<smart_rules::Ledger> App::ledger_state(std::optional<std::int64_t> after_
 namespace {
 
 // Writes the outcome's changes to the line, in order, stopping at the first failure.
-Result<void> carry_out(fin_db::Db& db, const smart_rules::LineState& line,
-                       const smart_rules::Outcome& outcome) {
+Result<void> write_outcome(fin_db::Db& db, const smart_rules::LineState& line,
+                           const smart_rules::Outcome& outcome) {
   if (smart_rules::renames(line, outcome)) {
     if (auto r = from_store(db.set_txn_merchant(line.id, *outcome.rename)); !r) return r;
   }
@@ -308,6 +309,20 @@ Result<void> carry_out(fin_db::Db& db, const smart_rules::LineState& line,
   return {};
 }
 
+// The outcome on the line, all of it or, when a write fails, none of it.
+Result<void> carry_out(fin_db::Db& db, const smart_rules::LineState& line,
+                       const smart_rules::Outcome& outcome) {
+  std::optional<AppError> failed;
+  auto written = db.in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+    auto done = write_outcome(db, line, outcome);
+    if (done) return {};
+    failed = done.error();
+    return tl::unexpected(fin_db::DbError::invalid(done.error().text()));  // rolls the line back
+  });
+  if (failed) return tl::unexpected(*failed);
+  return from_store(std::move(written));
+}
+
 }  // namespace
 
 Result<std::uint64_t> App::apply_rules_to(std::span<const SmartRule> rules,
@@ -316,19 +331,21 @@ Result<std::uint64_t> App::apply_rules_to(std::span<const SmartRule> rules,
   if (!netted) return tl::unexpected(netted.error());
   const fin_ledger::smart_rules::PreparedRules prepared(rules);
   MonthLock lock(*this);
-  std::uint64_t count = 0;
-  for (const auto& line : lines) {
-    if (!smart_rules::eligible(line, *netted, rules)) continue;
-    const auto outcome = prepared.evaluate(smart_rules::rule_line(line));
-    if (!outcome || smart_rules::changes(line, *outcome).empty()) continue;
-    auto closed = lock.closed(line.day);
-    if (!closed) return tl::unexpected(closed.error());
-    if (*closed) continue;
-    if (auto written = carry_out(db_, line, *outcome); !written)
-      return tl::unexpected(written.error());
-    ++count;
-  }
-  return count;
+  return sweep<std::uint64_t>(db_, [&]() -> Result<std::uint64_t> {
+    std::uint64_t count = 0;
+    for (const auto& line : lines) {
+      if (!smart_rules::eligible(line, *netted, rules)) continue;
+      const auto outcome = prepared.evaluate(smart_rules::rule_line(line));
+      if (!outcome || smart_rules::changes(line, *outcome).empty()) continue;
+      auto closed = lock.closed(line.day);
+      if (!closed) return tl::unexpected(closed.error());
+      if (*closed) continue;
+      if (auto written = carry_out(db_, line, *outcome); !written)
+        return tl::unexpected(written.error());
+      ++count;
+    }
+    return count;
+  });
 }
 
 Result<std::uint64_t> App::apply_smart_rule(std::int64_t id) {

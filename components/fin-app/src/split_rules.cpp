@@ -11,6 +11,7 @@
 #include "month_lock.hpp"
 #include "records.hpp"
 #include "split_math.hpp"
+#include "sweep.hpp"
 
 namespace fin_app {
 
@@ -183,26 +184,28 @@ Result<std::uint64_t> App::apply_split_rules() {
     auto lines = from_store(db_.txns_between(business::far_past(), business::far_future()));
     if (!lines) return tl::unexpected(lines.error());
     MonthLock lock(*this);
-    std::uint64_t count = 0;
-    for (const auto& line : *lines) {
-      if (split->contains(line.id) || netted->contains(line.id) ||
-          line.category == categories::kTransfer)
-        continue;
-      const auto* shares =
-          split_rules::choose(rules, fin_ledger::normalize::merchant_key(line.payee));
-      if (shares == nullptr) continue;
-      const auto parts = split_rules::parts_for(line.cents.cents(), *shares);
-      if (!parts) continue;
-      auto closed = lock.closed(line.day);
-      if (!closed) return tl::unexpected(closed.error());
-      if (*closed) continue;
-      auto sided = split_rules::sided_parts(*parts);
-      if (!sided) return tl::unexpected(sided.error());
-      if (auto written = from_store(db_.set_sided_splits(line.id, *sided)); !written)
-        return tl::unexpected(written.error());
-      ++count;
-    }
-    return count;
+    return sweep<std::uint64_t>(db_, [&]() -> Result<std::uint64_t> {
+      std::uint64_t count = 0;
+      for (const auto& line : *lines) {
+        if (split->contains(line.id) || netted->contains(line.id) ||
+            line.category == categories::kTransfer)
+          continue;
+        const auto* shares =
+            split_rules::choose(rules, fin_ledger::normalize::merchant_key(line.payee));
+        if (shares == nullptr) continue;
+        const auto parts = split_rules::parts_for(line.cents.cents(), *shares);
+        if (!parts) continue;
+        auto closed = lock.closed(line.day);
+        if (!closed) return tl::unexpected(closed.error());
+        if (*closed) continue;
+        auto sided = split_rules::sided_parts(*parts);
+        if (!sided) return tl::unexpected(sided.error());
+        if (auto written = from_store(db_.set_sided_splits(line.id, *sided)); !written)
+          return tl::unexpected(written.error());
+        ++count;
+      }
+      return count;
+    });
   });
 }
 

@@ -3,6 +3,7 @@
 #include "fin_app/transactions.hpp"
 
 #include <algorithm>
+#include <map>
 
 #include <fmt/format.h>
 

@@ -195,6 +195,26 @@ TEST_F(SmartRules, ApplyingARuleCarriesEveryActionOut) {
   EXPECT_EQ(*app->apply_smart_rule(id), 0u);
 }
 
+TEST_F(SmartRules, AFailedWriteStopsTheRunAndKeepsTheLinesBefore) {
+  const auto ids = add({{main_, "2026-05-01", -1000, "Blue Cafe 1", std::nullopt},
+                        {main_, "2026-05-02", -1100, "Blue Cafe 2", std::nullopt},
+                        {main_, "2026-05-03", -1200, "Blue Cafe 3", std::nullopt}});
+  SmartRule rule = rule_for("blue cafe", std::nullopt);
+  rule.then.rename = "Blue Cafe";
+  rule.then.hide = true;
+  const auto id = save(rule);
+  ASSERT_EQ(sql("CREATE TRIGGER hide_fails BEFORE UPDATE OF hidden ON txn WHEN NEW.payee = 'Blue Cafe 2' "
+                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+            "");
+  EXPECT_EQ(error_of(app->apply_smart_rule(id)), "database error: disk full");
+  const auto merchants = db().txn_merchants().value();
+  EXPECT_TRUE(merchants.contains(ids[0]));   // written before the failure
+  EXPECT_FALSE(merchants.contains(ids[1]));  // nothing of the failing line
+  EXPECT_FALSE(merchants.contains(ids[2]));  // not reached
+  EXPECT_EQ(db().hidden_ids().value(), (std::set<std::int64_t>{ids[0]}));
+  EXPECT_EQ(db().history_actor().value(), std::nullopt);
+}
+
 TEST_F(SmartRules, SplitsByShares) {
   const auto id = add({main_, "2026-05-01", -1001, "Costco", std::nullopt});
   SmartRule rule = rule_for("costco", std::nullopt);

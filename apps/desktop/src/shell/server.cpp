@@ -124,6 +124,9 @@ struct HttpServer::Impl {
     // httplib takes ownership of the queue it is given.
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     server.set_payload_max_length(options.max_body);
+    // An answer goes out as headers and body in two writes; without this the second waits for
+    // the page's delayed acknowledgement of the first, tens of milliseconds per command.
+    server.set_tcp_nodelay(true);
     server.set_default_headers({{"Content-Security-Policy", std::string(content_security_policy)}});
     server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       const RequestFacts facts{

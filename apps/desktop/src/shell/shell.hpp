@@ -16,6 +16,7 @@
 #include "shell/events.hpp"
 #include "shell/ipc.hpp"
 #include "shell/main_loop.hpp"
+#include "shell/notifier.hpp"
 #include "shell/state.hpp"
 #include "shell/worker_pool.hpp"
 
@@ -34,6 +35,10 @@ class Shell {
 
   ManagedState& state() { return state_; }
   WorkerPool& workers() { return workers_; }
+
+  // System notifications: the desktop's service unless replaced (before any command runs).
+  Notifier& notifier() { return *notifier_; }
+  void set_notifier(std::unique_ptr<Notifier> notifier) { notifier_ = std::move(notifier); }
 
   // The one command handler; set before `serve`.
   void set_invoke_handler(InvokeHandler handler);
@@ -75,6 +80,7 @@ class Shell {
   std::mutex listeners_mutex_;
   std::multimap<std::string, std::function<void(const std::string&)>, std::less<>> listeners_;
   InvokeHandler handler_;
+  std::unique_ptr<Notifier> notifier_ = desktop_notifier();
   std::unique_ptr<HttpServer> server_;
   WorkerPool workers_;  // last: its jobs may use everything above until it is joined
 };

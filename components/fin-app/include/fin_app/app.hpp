@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -316,6 +317,25 @@ class App {
     (void)db_.set_history_actor(earlier);  // a failure here leaves only the label of later changes
     return result;
   }
+
+  // ---- Sides of the books (side_books.cpp) ----
+
+  // Sets or clears the line's own side; with `remember` the payee's merchant stem learns the
+  // side in "side_rules". The number of other lines the learned rule moved.
+  Result<std::uint64_t> move_txn_side(std::int64_t id, std::optional<std::string_view> side,
+                                      bool remember);
+  // Refused while a line that follows the account lies in a closed month.
+  Result<void> set_account_side(std::int64_t account_id, std::string_view side);
+  // Day texts are trimmed; the side counts only while the business side is on.
+  Result<std::vector<PeriodRow>> side_cash_flow_str(std::string_view from, std::string_view to,
+                                                    std::string_view grain,
+                                                    std::optional<std::string_view> side) const;
+  Result<std::vector<CategoryRow>> side_categories_str(std::string_view day, std::string_view grain,
+                                                       bool income,
+                                                       std::optional<std::string_view> side) const;
+  // Merchant stem to "personal" or "business"; unreadable reads as none.
+  std::map<std::string, std::string> side_rules() const;
+  Result<void> save_side_rules(const std::map<std::string, std::string>& rules);
 
   // ---- Stand-ins for the budget and business books (books_stand_ins.cpp) ----
 

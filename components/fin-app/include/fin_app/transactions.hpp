@@ -2,7 +2,6 @@
 // split line, the undo record of a category change, and the small text rules these share.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>

@@ -1,0 +1,134 @@
+// dispatch.cpp: the wrapper, the argument readers' texts and the record readers.
+#include "dispatch.hpp"
+
+#include "fin_log/log.hpp"
+
+namespace marlow_desktop_lib {
+
+shell::InvokeHandler logged(shell::InvokeHandler handler,
+                            std::function<void(std::string_view)> count) {
+  return [handler = std::move(handler), count = std::move(count)](
+             std::string_view command, std::string args, shell::Responder responder) {
+    // The page's own log lines are written by their command; logging their name would double
+    // every one of them.
+    if (command != "client_log") fin_log::info("cmd", command);
+    if (count) count(command);
+    return handler(command, std::move(args), std::move(responder));
+  };
+}
+
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view detail) {
+  return fmt::format("invalid args `{}` for command `{}`: {}", key, command, detail);
+}
+
+std::string state_not_managed(std::string_view key, std::string_view command) {
+  return fmt::format(
+      "state not managed for field `{}` on command `{}`. You must call `.manage()` before using "
+      "this command",
+      key, command);
+}
+
+std::string command_failed(const std::exception& e) {
+  return fmt::format("The command failed: {}", e.what());
+}
+
+std::shared_ptr<Books> books_of(shell::Shell& app) {
+  return app.state().shared<Books>();
+}
+
+namespace {
+
+// How the JSON reader names what it found instead.
+std::string found(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      return "null";
+    case Json::value_t::boolean:
+      return fmt::format("boolean `{}`", value.get<bool>());
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+      return detail::integer_text(value);
+    case Json::value_t::number_float:
+      return fmt::format("floating point `{}`", value.get<double>());
+    case Json::value_t::string:
+      return fmt::format("string {}", fin_core::json::write(value));
+    case Json::value_t::array:
+      return "sequence";
+    default:
+      return "map";
+  }
+}
+
+}  // namespace
+
+std::string invalid_type(const Json& value, std::string_view expected) {
+  return fmt::format("invalid type: {}, expected {}", found(value), expected);
+}
+
+namespace detail {
+
+std::optional<std::int64_t> as_signed(const Json& value) {
+  if (value.is_number_unsigned()) return std::nullopt;
+  if (!value.is_number_integer()) return std::nullopt;
+  return value.get<std::int64_t>();
+}
+
+std::optional<std::uint64_t> as_unsigned(const Json& value) {
+  if (!value.is_number_unsigned()) return std::nullopt;
+  return value.get<std::uint64_t>();
+}
+
+std::string integer_text(const Json& value) {
+  if (const auto u = as_unsigned(value)) return fmt::format("integer `{}`", *u);
+  return fmt::format("integer `{}`", value.get<std::int64_t>());
+}
+
+}  // namespace detail
+
+Reply<std::string> ArgReader<std::string>::read(const Json& value) {
+  if (!value.is_string()) return tl::unexpected(invalid_type(value, "a string"));
+  return value.get<std::string>();
+}
+
+Reply<bool> ArgReader<bool>::read(const Json& value) {
+  if (!value.is_boolean()) return tl::unexpected(invalid_type(value, "a boolean"));
+  return value.get<bool>();
+}
+
+Reply<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value) {
+  return fin_ledger::smart_rules::rule_from_json(value).map_error(
+      [](const fin_ledger::LedgerError& e) { return e.text(); });
+}
+
+Reply<const Json*> Args::find(std::string_view key) {
+  if (form_ == Form::Unread) {
+    // A body that is no JSON at all arrived as bytes; one that repeats a key is refused by the
+    // strict reader rather than having one of the two silently win.
+    if (!Json::accept(text_.begin(), text_.end())) {
+      form_ = Form::Bytes;
+    } else if (auto parsed = fin_core::json::parse(text_)) {
+      value_ = std::move(*parsed);
+      form_ = Form::Json;
+    } else {
+      refusal_ = std::move(parsed.error());
+      form_ = Form::Refused;
+    }
+  }
+  switch (form_) {
+    case Form::Bytes:
+      return tl::unexpected(invalid_args(
+          key, command_,
+          fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
+                      command_, key)));
+    case Form::Refused:
+      return tl::unexpected(invalid_args(key, command_, refusal_));
+    default:
+      break;
+  }
+  if (!value_.is_object()) return nullptr;
+  const auto it = value_.find(key);
+  if (it == value_.end()) return nullptr;
+  return &*it;
+}
+
+}  // namespace marlow_desktop_lib

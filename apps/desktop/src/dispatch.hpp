@@ -1,0 +1,333 @@
+// dispatch.hpp: how a page request reaches its command: the logging and counting wrapper, the
+// argument readers, and the two shapes of an arm (quick, on the delivering thread; blocking, on
+// the worker pool).
+//
+// A command function takes its injected state first (the books behind their lock, or the
+// application handle), then its JSON parameters in declaration order, and answers its value or
+// the message for the user. An arm reads the parameters by their camelCase keys, stops at the
+// first that does not read, calls the function and answers with the value written as JSON.
+#pragma once
+#include <array>
+#include <concepts>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <tl/expected.hpp>
+
+#include "fin_app/app.hpp"
+#include "fin_core/json.hpp"
+#include "lib.hpp"
+#include "shell/ipc.hpp"
+#include "shell/shell.hpp"
+#include "shell/worker_pool.hpp"
+
+namespace marlow_desktop_lib {
+
+// A command's answer: its value, or the message the page shows unchanged.
+template <class T>
+using Reply = tl::expected<T, std::string>;
+
+// An application result as a command's answer.
+template <class T>
+Reply<T> reply(fin_app::Result<T> result) {
+  return std::move(result).map_error([](const fin_app::AppError& e) { return e.text(); });
+}
+
+// An optional text as the operations take it.
+inline std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return std::string_view(*text);
+}
+
+// Wraps the command handler: logs every name but `client_log` at info level under the target
+// "cmd" (before it is matched, so unknown names are logged too), offers every name to `count`,
+// then hands the request on.
+shell::InvokeHandler logged(shell::InvokeHandler handler,
+                            std::function<void(std::string_view)> count);
+
+// One request on its way to its command.
+struct Call {
+  shell::Shell& app;
+  std::string_view command;
+  std::string args;  // the arguments' JSON text, as sent
+  shell::Responder responder;
+};
+
+// "invalid args `{key}` for command `{command}`: {detail}".
+std::string invalid_args(std::string_view key, std::string_view command, std::string_view detail);
+// The refusal of a command whose injected state is not placed yet.
+std::string state_not_managed(std::string_view key, std::string_view command);
+
+// The JSON reader of one parameter type: the value, or the reader's description of the fault.
+template <class T>
+struct ArgReader;
+
+using Json = fin_core::json::Json;
+
+// "invalid type: integer `5`, expected a string".
+std::string invalid_type(const Json& value, std::string_view expected);
+
+template <>
+struct ArgReader<std::string> {
+  static Reply<std::string> read(const Json& value);
+};
+template <>
+struct ArgReader<bool> {
+  static Reply<bool> read(const Json& value);
+};
+
+namespace detail {
+// The whole number `value` holds, when it is one; none for any other kind.
+std::optional<std::int64_t> as_signed(const Json& value);
+std::optional<std::uint64_t> as_unsigned(const Json& value);
+// "integer `{}`" of a whole number, for the out-of-range message.
+std::string integer_text(const Json& value);
+}  // namespace detail
+
+template <class T>
+  requires(std::integral<T> && !std::same_as<T, bool>)
+struct ArgReader<T> {
+  static Reply<T> read(const Json& value) {
+    const std::string name = fmt::format("{}{}", std::is_signed_v<T> ? 'i' : 'u', sizeof(T) * 8);
+    if (!value.is_number_integer()) return tl::unexpected(invalid_type(value, name));
+    bool fits = false;
+    T out{};
+    if (const auto s = detail::as_signed(value)) {
+      fits = std::in_range<T>(*s);
+      if (fits) out = static_cast<T>(*s);
+    } else if (const auto u = detail::as_unsigned(value)) {
+      fits = std::in_range<T>(*u);
+      if (fits) out = static_cast<T>(*u);
+    }
+    if (!fits) {
+      return tl::unexpected(
+          fmt::format("invalid value: {}, expected {}", detail::integer_text(value), name));
+    }
+    return out;
+  }
+};
+
+template <class T>
+struct ArgReader<std::vector<T>> {
+  static Reply<std::vector<T>> read(const Json& value) {
+    if (!value.is_array()) return tl::unexpected(invalid_type(value, "a sequence"));
+    std::vector<T> out;
+    out.reserve(value.size());
+    for (const auto& item : value) {
+      auto one = ArgReader<T>::read(item);
+      if (!one) return tl::unexpected(std::move(one.error()));
+      out.push_back(std::move(*one));
+    }
+    return out;
+  }
+};
+
+// The program's own records, read by their own readers.
+template <class T, auto read_record>
+struct RecordReader {
+  static Reply<T> read(const Json& value) { return read_record(value); }
+};
+Reply<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value);
+
+template <>
+struct ArgReader<fin_app::transactions::SplitPart>
+    : RecordReader<fin_app::transactions::SplitPart, &fin_app::transactions::split_part_from_json> {};
+template <>
+struct ArgReader<fin_app::transactions::CategoryUndo>
+    : RecordReader<fin_app::transactions::CategoryUndo,
+                   &fin_app::transactions::category_undo_from_json> {};
+template <>
+struct ArgReader<fin_app::saved_views::SavedView>
+    : RecordReader<fin_app::saved_views::SavedView, &fin_app::saved_views::from_json> {};
+template <>
+struct ArgReader<fin_app::watchlists::WatchList>
+    : RecordReader<fin_app::watchlists::WatchList, &fin_app::watchlists::from_json> {};
+template <>
+struct ArgReader<fin_ledger::smart_rules::SmartRule>
+    : RecordReader<fin_ledger::smart_rules::SmartRule, &smart_rule_from_json> {};
+template <>
+struct ArgReader<fin_app::csv_mapping::ColumnPick>
+    : RecordReader<fin_app::csv_mapping::ColumnPick, &fin_app::csv_mapping::read_pick> {};
+
+template <class T>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// The arguments of one request, read key by key. The text is parsed on the first read, so a
+// command without JSON parameters accepts any body.
+class Args {
+ public:
+  Args(std::string_view command, std::string_view text) : command_(command), text_(text) {}
+
+  // The parameter `key`: a missing or null optional reads as none; keys are matched exactly.
+  template <class T>
+  Reply<T> read(std::string_view key) {
+    auto found = find(key);
+    if (!found) return tl::unexpected(std::move(found.error()));
+    const Json* value = *found;
+    if constexpr (IsOptional<T>::value) {
+      if (value == nullptr || value->is_null()) return T{};
+      auto inner = ArgReader<typename T::value_type>::read(*value);
+      if (!inner) return tl::unexpected(invalid_args(key, command_, inner.error()));
+      return T(std::move(*inner));
+    } else {
+      if (value == nullptr) {
+        return tl::unexpected(invalid_args(
+            key, command_, fmt::format("command {} missing required key {}", command_, key)));
+      }
+      auto read = ArgReader<T>::read(*value);
+      if (!read) return tl::unexpected(invalid_args(key, command_, read.error()));
+      return read;
+    }
+  }
+
+ private:
+  // The key's value; nullptr when absent. Fails when the body is no JSON at all (the request
+  // carried bytes) or repeats a key.
+  Reply<const Json*> find(std::string_view key);
+
+  enum class Form { Unread, Json, Bytes, Refused };
+  std::string_view command_;
+  std::string_view text_;
+  Form form_ = Form::Unread;
+  Json value_;
+  std::string refusal_;
+};
+
+// The value of a command's answer as JSON: records by their own writers, lists as arrays, an
+// absent value as null.
+template <class T>
+fin_core::json::OrderedJson to_answer(const T& value) {
+  using fin_core::json::OrderedJson;
+  if constexpr (std::is_same_v<T, OrderedJson>) {
+    return value;
+  } else if constexpr (std::is_same_v<T, std::string> || std::is_arithmetic_v<T>) {
+    return OrderedJson(value);
+  } else if constexpr (IsOptional<T>::value) {
+    if (!value) return OrderedJson(nullptr);
+    return to_answer(*value);
+  } else if constexpr (requires { value.begin(); value.end(); }) {
+    OrderedJson out = OrderedJson::array();
+    for (const auto& item : value) out.push_back(to_answer(item));
+    return out;
+  } else if constexpr (requires { { to_json(value) } -> std::convertible_to<OrderedJson>; }) {
+    return to_json(value);
+  } else {
+    OrderedJson out = value;  // a record with a writer of the JSON library's form
+    return out;
+  }
+}
+
+// The reply as the shell carries it: the value as JSON text (null for none), or the message.
+template <class T>
+shell::IpcReply to_ipc(Reply<T> answer) {
+  if (!answer) return tl::unexpected(std::move(answer.error()));
+  if constexpr (std::is_void_v<T>) {
+    return std::string("null");
+  } else if constexpr (std::is_same_v<T, Json>) {
+    return fin_core::json::write(*answer);
+  } else {
+    return fin_core::json::write(to_answer(*answer));
+  }
+}
+
+// "The command failed: {}", the answer of a quick command that threw.
+std::string command_failed(const std::exception& e);
+
+namespace detail {
+
+template <std::size_t N>
+using Keys = std::array<std::string_view, N>;
+
+// Reads the parameters in order, then calls `run` with them. The first parameter that does not
+// read is the answer, and `run` is not called.
+template <class R, class... P, class Run>
+shell::IpcReply run_command(std::string_view command, std::string_view text, Run run,
+                            const Keys<sizeof...(P)>& keys) {
+  Args args(command, text);
+  std::tuple<std::optional<P>...> values;
+  std::optional<std::string> failure;
+  const auto read = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+    auto value = args.read<std::tuple_element_t<I, std::tuple<P...>>>(keys[I]);
+    if (!value) {
+      failure = std::move(value.error());
+      return false;
+    }
+    std::get<I>(values).emplace(std::move(*value));
+    return true;
+  };
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    (void)(read(std::integral_constant<std::size_t, I>{}) && ...);
+  }(std::index_sequence_for<P...>{});
+  if (failure) return tl::unexpected(std::move(*failure));
+  return to_ipc<R>(std::apply([&](auto&... value) { return run(std::move(*value)...); }, values));
+}
+
+// A quick command's reply; one that throws is answered with its description, and the lock it
+// held is free again.
+template <class R, class... P, class Run>
+shell::IpcReply run_quick(const Call& call, Run run, const Keys<sizeof...(P)>& keys) {
+  try {
+    return run_command<R, P...>(call.command, call.args, std::move(run), keys);
+  } catch (const std::exception& e) {
+    return tl::unexpected(command_failed(e));
+  }
+}
+
+}  // namespace detail
+
+// The books behind their lock, from the managed state; none before the setup step placed them.
+std::shared_ptr<Books> books_of(shell::Shell& app);
+
+// Quick arms: the command runs on the delivering thread. The first parameter of the command
+// tells what is injected: the books, the application handle, or nothing.
+template <class R, class... P, class... K>
+void quick(Call& call, Reply<R> (*command)(Books&, P...), K... keys) {
+  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
+  const auto books = books_of(call.app);
+  if (!books) return call.responder.reject(state_not_managed("app", call.command));
+  call.responder.answer(detail::run_quick<R, std::decay_t<P>...>(
+      call, [&](auto&&... value) { return command(*books, std::move(value)...); }, {keys...}));
+}
+template <class R, class... P, class... K>
+void quick(Call& call, Reply<R> (*command)(shell::Shell&, P...), K... keys) {
+  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
+  call.responder.answer(detail::run_quick<R, std::decay_t<P>...>(
+      call, [&](auto&&... value) { return command(call.app, std::move(value)...); }, {keys...}));
+}
+template <class R, class... P, class... K>
+void quick(Call& call, Reply<R> (*command)(P...), K... keys) {
+  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
+  call.responder.answer(detail::run_quick<R, std::decay_t<P>...>(
+      call, [&](auto&&... value) { return command(std::move(value)...); }, {keys...}));
+}
+
+// The blocking arm: the handler returns at once; the parameters are read and the command runs
+// on the worker pool, taking the books' lock itself. A worker that fails without an answer
+// rejects the call with the pool's description, and the lock is free again.
+template <class R, class... P, class... K>
+void blocking(Call& call, Reply<R> (*command)(Books&, P...), K... keys) {
+  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
+  auto books = books_of(call.app);
+  if (!books) return call.responder.reject(state_not_managed("app", call.command));
+  shell::spawn_blocking(
+      call.app.workers(), call.responder,
+      [books = std::move(books), command, name = std::string(call.command),
+       text = std::move(call.args), key_list = detail::Keys<sizeof...(P)>{keys...}] {
+        return detail::run_command<R, std::decay_t<P>...>(
+            name, text, [&](auto&&... value) { return command(*books, std::move(value)...); },
+            key_list);
+      });
+}
+
+}  // namespace marlow_desktop_lib

@@ -1,0 +1,62 @@
+// import_commands.cpp: the commands of the import screen: statement files, mapped CSV files,
+// folders, and pasted past balances.
+#include <filesystem>
+
+#include "commands.hpp"
+#include "fin_core/text.hpp"
+
+namespace marlow_desktop_lib {
+
+using fin_app::ImportReport;
+using fin_app::csv_mapping::ColumnPick;
+using fin_app::past_balances::PastBalance;
+
+namespace {
+
+// The page sends a file as its bytes; the operations read them as one string.
+std::string content_of(const std::vector<std::uint8_t>& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+Reply<ImportReport> import_statement(Books& books, std::vector<std::uint8_t> bytes,
+                                     std::string account, std::string kind) {
+  return reply(books.lock()->import_statement(content_of(bytes), account, kind));
+}
+
+Reply<ImportReport> import_file(Books& books, std::string name, std::vector<std::uint8_t> bytes,
+                                std::string account, std::string kind) {
+  return reply(books.lock()->import_file(name, content_of(bytes), account, kind));
+}
+
+Reply<ImportReport> import_file_mapped(Books& books, std::string name,
+                                       std::vector<std::uint8_t> bytes, std::string account,
+                                       std::string kind, ColumnPick pick) {
+  return reply(books.lock()->import_file_mapped(name, content_of(bytes), account, kind, pick));
+}
+
+Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string path,
+                                                   std::string account, std::string kind) {
+  const std::filesystem::path folder(fin_core::text::trim(path));
+  return reply(books.lock()->import_folder(folder, account, kind));
+}
+
+Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books,
+                                                    std::vector<std::uint8_t> bytes) {
+  return reply(books.lock()->csv_preview(content_of(bytes)));
+}
+
+Reply<fin_app::past_balances::PastImport> import_past_balances(Books& books, std::string text) {
+  return reply(books.lock()->import_past_balances(text));
+}
+
+Reply<std::vector<PastBalance>> past_balances(Books& books) {
+  return reply(books.lock()->past_balances());
+}
+
+Reply<std::vector<PastBalance>> remove_past_balance(Books& books, std::string month) {
+  return reply(books.lock()->remove_past_balance(month));
+}
+
+}  // namespace marlow_desktop_lib

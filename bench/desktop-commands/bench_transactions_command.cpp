@@ -1,0 +1,202 @@
+// The `transactions` command end to end: an HTTP request to the shell's server on the loopback
+// address, the dispatcher, the application over a store of 1,000,000 lines, and the JSON answer
+// back. The store is filled once per run.
+#include <benchmark/benchmark.h>
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "fin_core/clock.hpp"
+#include "fin_core/day.hpp"
+#include "db_impl.hpp"
+#include "fin_db/db.hpp"
+#include "statement.hpp"
+#include "lib.hpp"
+#include "shell/access.hpp"
+#include "shell/events.hpp"
+#include "shell/main_loop.hpp"
+#include "shell/server.hpp"
+#include "shell/shell.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace marlow_desktop_lib;
+using fin_core::day::Day;
+
+constexpr std::string_view kKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+// MARLOW_BENCH_LINES sets a smaller store for a quick run.
+int line_count() {
+  if (const char* text = std::getenv("MARLOW_BENCH_LINES")) return std::max(1, std::atoi(text));
+  return 1'000'000;
+}
+const Day kFirst = *fin_core::day::parse_day("2017-01-01");
+constexpr int kDays = 3652;  // ten years
+constexpr int kAccounts = 6;
+constexpr int kPayees = 300;
+constexpr int kCategories = 40;
+
+struct Served {
+  fs::path dir;
+  shell::Shell app{std::make_unique<shell::HeadlessLoop>(), {}};
+  shell::EventHub hub;
+  std::unique_ptr<shell::HttpServer> server;
+  std::unique_ptr<httplib::Client> client;
+  httplib::Headers bearer;
+  std::string error;
+  double fill_seconds = 0;
+
+  Served() {
+    std::string pattern = (fs::temp_directory_path() / "desktop-commands-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      error = "no temporary folder";
+      return;
+    }
+    dir = pattern;
+    auto db = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
+    if (!db) {
+      error = db.error().text();
+      return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    if (auto filled = fill(*db); !filled) {
+      error = filled.error().text();
+      return;
+    }
+    fill_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    app.state().manage(std::make_shared<Books>(
+        std::move(*db), std::make_shared<fin_core::FixedClock>(kFirst + std::chrono::days(kDays))));
+    auto token = shell::make_token();
+    if (!token) {
+      error = token.error();
+      return;
+    }
+    bearer = {{"Authorization", "Bearer " + *token}};
+    server = std::make_unique<shell::HttpServer>(std::span<const shell::Asset>(), command_handler(app),
+                                                 hub, *token);
+    if (auto up = server->start(); !up) {
+      error = up.error();
+      return;
+    }
+    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    client->set_keep_alive(true);
+    client->set_tcp_nodelay(true);
+    client->set_read_timeout(std::chrono::seconds(120));
+  }
+  ~Served() {
+    if (server) server->stop();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+
+  // Lines spread evenly over the ten years, one in twenty uncategorised and one in fifty entered
+  // by hand, written by prepared statements of the store's own schema in one transaction: a
+  // million hand entries one by one would take far longer. The store's triggers still run for
+  // every line.
+  static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
+    using fin_db::detail::Statement;
+    sqlite3* conn = fin_db::detail::DbAccess::conn(db);
+    // A page cache that holds the indexes while they grow.
+    if (auto r = fin_db::detail::exec(conn, "PRAGMA cache_size = -524288"); !r) return tl::unexpected(r.error());
+    auto tx = fin_db::detail::Transaction::begin(conn);
+    if (!tx) return tl::unexpected(tx.error());
+    auto account = Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, 'checking')");
+    auto category = Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, 'expense')");
+    auto line = Statement::prepare(conn,
+                                   "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+                                   "cents, payee, category_id, dedupe_key, gid) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
+    if (!account) return tl::unexpected(account.error());
+    if (!category) return tl::unexpected(category.error());
+    if (!line) return tl::unexpected(line.error());
+    for (int a = 1; a <= kAccounts; ++a) {
+      if (auto r = account->bind(a, "Account " + std::to_string(a)).run(); !r) return tl::unexpected(r.error());
+    }
+    for (int c = 1; c <= kCategories; ++c) {
+      if (auto r = category->bind(c, "Category " + std::to_string(c)).run(); !r) return tl::unexpected(r.error());
+    }
+    const int lines = line_count();
+    std::mt19937_64 rng(7);
+    std::uniform_int_distribution<int> payee(0, kPayees - 1);
+    std::uniform_int_distribution<int> account_of(1, kAccounts);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_int_distribution<std::int64_t> cents(100, 40000);
+    for (int i = 0; i < lines; ++i) {
+      const Day day = kFirst + std::chrono::days(static_cast<long long>(i) * kDays / lines);
+      const auto keys = fin_db::ledger::PeriodKeys::of(day);
+      const int p = payee(rng);
+      std::optional<int> category_id;
+      if (percent(rng) >= 5) category_id = p % kCategories + 1;
+      const std::int64_t amount = percent(rng) < 10 ? cents(rng) * 5 : -cents(rng);
+      auto r = line->bind(account_of(rng), fin_core::day::format_day(day), keys.week, keys.month, keys.quarter,
+                          keys.year, amount, "Merchant " + std::to_string(p) + " store", category_id,
+                          (i % 50 == 0 ? "manual|0|" : "bench|") + std::to_string(i), fmt::format("d:bench{}", i))
+                   .run();
+      if (!r) return tl::unexpected(r.error());
+    }
+    return tx->commit();
+  }
+};
+
+Served& served() {
+  static Served s;
+  return s;
+}
+
+void request(benchmark::State& state, const std::string& body) {
+  Served& s = served();
+  if (!s.error.empty()) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto answer = s.client->Post("/ipc/transactions", s.bearer, body, "application/json");
+    if (!answer || answer->status != 200 || answer->body.rfind(R"({"ok":true)", 0) != 0) {
+      state.SkipWithError(answer ? answer->body.c_str() : "no answer");
+      return;
+    }
+    bytes = answer->body.size();
+  }
+  state.counters["lines"] = line_count();
+  state.counters["answerBytes"] = static_cast<double>(bytes);
+  state.counters["fillSeconds"] = s.fill_seconds;
+}
+
+// The 500 newest rows of the last year, of all ten years, and of the uncategorised lines.
+void BM_TransactionsOfAYear(benchmark::State& state) {
+  request(state, R"({"from":"2026-01-01","to":"2026-12-31","onlyUncategorized":false})");
+}
+void BM_TransactionsOfTenYears(benchmark::State& state) {
+  request(state, R"({"from":"2017-01-01","to":"2026-12-31","onlyUncategorized":false})");
+}
+void BM_TransactionsUncategorized(benchmark::State& state) {
+  request(state, R"({"from":"2017-01-01","to":"2026-12-31","onlyUncategorized":true})");
+}
+// A refused request: the dispatcher's own cost without the store's work.
+void BM_RefusedArguments(benchmark::State& state) {
+  Served& s = served();
+  if (!s.error.empty()) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  for (auto _ : state) {
+    auto answer = s.client->Post("/ipc/transactions", s.bearer, R"({"from":"x"})", "application/json");
+    benchmark::DoNotOptimize(answer);
+  }
+}
+
+BENCHMARK(BM_TransactionsOfAYear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransactionsOfTenYears)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TransactionsUncategorized)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RefusedArguments)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,27 @@
+// sweep.hpp: the operations that write many lines in one run (rules, undo of a rule's filing)
+// commit once instead of once per write.
+#pragma once
+#include <optional>
+#include <utility>
+
+#include "fin_app/app_error.hpp"
+#include "fin_db/db.hpp"
+
+namespace fin_app {
+
+// Runs `run` inside one store transaction. Its failure is answered after the lines it wrote
+// before failing are committed, as they would stand had each write committed by itself; a line
+// written in several steps goes inside `Db::in_transaction` of its own, so a failure leaves
+// nothing of that line.
+template <class T, class F>
+Result<T> sweep(fin_db::Db& db, F&& run) {
+  std::optional<Result<T>> result;
+  auto committed = db.in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+    result.emplace(std::forward<F>(run)());
+    return {};
+  });
+  if (!committed) return tl::unexpected(store_error(committed.error()));
+  return std::move(*result);
+}
+
+}  // namespace fin_app

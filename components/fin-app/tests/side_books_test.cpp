@@ -1,0 +1,88 @@
+#include "app_fixture.hpp"
+
+namespace fin_app::testing {
+namespace {
+
+class SideBooksTest : public AppTest {};
+
+TEST_F(SideBooksTest, MovingALineChecksItsArgumentsInOrder) {
+  const auto acct = account("Checking");
+  const auto id = line(acct, "2026-02-10", -1250, "ADOBE CREATIVE CLOUD 123");
+  set("closed_months", R"(["2026-01"])");
+  const auto in_january = line(acct, "2026-01-10", -100, "ADOBE");
+  const auto count = [](std::uint64_t n) { return std::to_string(n); };
+  const std::tuple<std::int64_t, std::optional<std::string_view>, std::string> cases[] = {
+      {id, "desk", "Unknown side \"desk\"."},
+      {id, " Business ", "0"},
+      {999, "business", "No such transaction."},
+      {in_january, "business", "January 2026 is closed. Reopen it on the Close page to change it."},
+      {id, std::nullopt, "0"},
+  };
+  for (const auto& [txn, side, want] : cases) {
+    SCOPED_TRACE(want);
+    EXPECT_EQ(outcome(app->move_txn_side(txn, side, false), count), want);
+  }
+  EXPECT_FALSE(db().txn_sides()->contains(id));  // the last case cleared it again
+}
+
+TEST_F(SideBooksTest, RememberingLearnsTheMerchantStemInByteOrder) {
+  const auto acct = account("Checking");
+  const auto a = line(acct, "2026-02-10", -1250, "Zoom Video Communications");
+  const auto b = line(acct, "2026-02-11", -900, "Adobe Creative Cloud");
+  ASSERT_TRUE(app->move_txn_side(a, "business", true));
+  ASSERT_TRUE(app->move_txn_side(b, "personal", true));
+  EXPECT_EQ(setting("side_rules"),
+            R"({"adobe creative cloud":"personal","zoom video communications":"business"})");
+  EXPECT_EQ(db().txn_sides()->at(a), fin_db::sides::Side::Business);
+  ASSERT_TRUE(app->move_txn_side(a, "all", true));  // no side: the stem's rule goes
+  EXPECT_EQ(setting("side_rules"), R"({"adobe creative cloud":"personal"})");
+}
+
+TEST_F(SideBooksTest, AnAccountCannotMoveWhileItsFollowingLinesAreClosed) {
+  const auto acct = account("Card");
+  const auto own = line(acct, "2026-01-05", -100, "Lunch");
+  ASSERT_TRUE(app->move_txn_side(own, "personal", false));
+  set("closed_months", R"(["2026-01"])");
+  EXPECT_EQ(outcome(app->set_account_side(acct, " all")), "Unknown side \" all\".");
+  EXPECT_EQ(outcome(app->set_account_side(acct, "Business")), "ok");  // its January line has its own side
+  line(acct, "2026-01-20", -200, "Printer paper");
+  EXPECT_EQ(outcome(app->set_account_side(acct, "personal")),
+            "January 2026 is closed. Reopen it on the Close page to change it.");
+  EXPECT_EQ(db().account_sides()->at(acct), fin_db::sides::Side::Business);
+}
+
+TEST_F(SideBooksTest, TheSideFiltersTheViewsOnlyWhileBusinessIsOn) {
+  const auto personal = account("Checking");
+  const auto business = account("Business card");
+  ASSERT_TRUE(app->set_account_side(business, "business"));
+  line(personal, "2026-02-03", -5000, "Grocer", "Groceries");
+  line(business, "2026-02-04", -3000, "Adobe", "Software");
+  const auto flow = [](const std::vector<PeriodRow>& rows) {
+    std::string out;
+    for (const auto& r : rows) out += r.period + ":" + std::to_string(r.spending_cents) + " ";
+    return out;
+  };
+  const auto names = [](const std::vector<CategoryRow>& rows) {
+    std::string out;
+    for (const auto& r : rows) out += r.category + " ";
+    return out;
+  };
+  EXPECT_EQ(outcome(app->side_cash_flow_str(" 2026-02-01 ", "2026-02-28", "month", "business"), flow),
+            outcome(app->side_cash_flow_str("2026-02-01", "2026-02-28", "month", std::nullopt), flow));
+  EXPECT_EQ(outcome(app->side_categories_str("2026-02-10", "month", false, "business"), names),
+            "Groceries Software ");
+  set("business_enabled", "1");
+  EXPECT_EQ(outcome(app->side_categories_str("2026-02-10", "month", false, "business"), names),
+            "Software ");
+  EXPECT_EQ(outcome(app->side_cash_flow_str("2026-02-30", "x", "month", std::nullopt), flow),
+            "not a date: 2026-02-30");
+  EXPECT_EQ(outcome(app->side_cash_flow_str("2026-02-01", "x", "month", std::nullopt), flow),
+            "not a date: x");
+  EXPECT_EQ(outcome(app->side_categories_str("2026-02-10", "Month", true, "nope"), names),
+            "Unknown side \"nope\".");
+  EXPECT_EQ(outcome(app->side_categories_str("2026-02-10", "Month", true, "all"), names),
+            "unknown grain: Month");
+}
+
+}  // namespace
+}  // namespace fin_app::testing
