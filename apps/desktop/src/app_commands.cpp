@@ -63,9 +63,9 @@ Reply<fin_app::terms::TermsAcceptance> accept_terms(Books& books, std::string ve
   return reply(books.lock()->accept_terms(version));
 }
 
-Reply<void> erase_all_data(Books& books, std::string confirm) {
-  // The command answers nothing; what stays on disk is the page's to say.
-  return reply(books.lock()->erase_all_data(confirm)).map([](const std::string&) {});
+// Answers what stays on disk (backups, exports, the document library), so the person knows.
+Reply<std::string> erase_all_data(Books& books, std::string confirm) {
+  return reply(books.lock()->erase_all_data(confirm));
 }
 
 Reply<fin_app::setup::Setup> setup_progress(Books& books) {

@@ -128,7 +128,7 @@ Reply<std::optional<std::string>> log_folder();
 Reply<std::string> log_tail(std::size_t lines);
 Reply<std::optional<fin_app::terms::TermsAcceptance>> terms_acceptance(Books& books);
 Reply<fin_app::terms::TermsAcceptance> accept_terms(Books& books, std::string version);
-Reply<void> erase_all_data(Books& books, std::string confirm);
+Reply<std::string> erase_all_data(Books& books, std::string confirm);
 Reply<fin_app::setup::Setup> setup_progress(Books& books);
 
 // The texts of the heads-up notification for `count` new heads-ups.

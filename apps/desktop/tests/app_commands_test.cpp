@@ -161,7 +161,8 @@ TEST_F(AppCommands, TermsSetupAndErasingEverything) {
   EXPECT_EQ(value("accounts").size(), 1u);
   books->with([](fin_app::App& a) { ASSERT_TRUE(a.db().delete_setting("bank.items")); });
 
-  EXPECT_EQ(answer("erase_all_data", "{\"confirm\":\" DELETE\\n\"}"), "null");
+  EXPECT_EQ(value("erase_all_data", "{\"confirm\":\" DELETE\\n\"}").get<std::string>().substr(0, 30),
+            "Your data in Marlow is erased.");
   EXPECT_EQ(answer("accounts"), "[]");
   EXPECT_EQ(answer("terms_acceptance"), R"({"version":"2026-01","acceptedOn":"2026-03-15"})");
   const auto after = value("setup_progress");
