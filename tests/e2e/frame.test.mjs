@@ -1,65 +1,17 @@
 // Browser test of the running program: starts `marlow` headless under a temporary HOME, opens
 // the address it announces in the chromium found on PATH, and checks the page's frame, its
-// commands, its events and its error display.
+// commands, its events and its error display, then walks the main road of the books: an
+// account, lines by hand, categorising and its undo, a split, a closed month, and Recently
+// deleted. The tests run in order and share one set of books.
 //
 // MARLOW_BINARY names the program (CTest sets it).
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { accessSync, constants, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { chromium } from 'playwright-core';
+import { launchBrowser, makeHome, readyAddress, startMarlow as start, stopMarlow } from './program.mjs';
 
-const binary = process.env.MARLOW_BINARY;
-const readyLine = /^Marlow is ready at (http:\/\/127\.0\.0\.1:(\d+)\/)#token=([0-9a-f]{64})$/m;
-
-function onPath(names) {
-  for (const dir of (process.env.PATH ?? '').split(':')) {
-    for (const name of names) {
-      const candidate = path.join(dir, name);
-      try {
-        accessSync(candidate, constants.X_OK);
-        return candidate;
-      } catch {
-        // not here
-      }
-    }
-  }
-  throw new Error(`none of ${names.join(', ')} is on PATH`);
-}
-
-const home = mkdtempSync(path.join(tmpdir(), 'marlow-e2e-'));
-mkdirSync(path.join(home, 'run'), { mode: 0o700 });
-// No display and no session bus: the program runs headless and keeps its key in a file.
-const env = {
-  PATH: process.env.PATH,
-  HOME: home,
-  XDG_RUNTIME_DIR: path.join(home, 'run'),
-  ...(process.env.ASAN_OPTIONS ? { ASAN_OPTIONS: process.env.ASAN_OPTIONS } : {}),
-  ...(process.env.UBSAN_OPTIONS ? { UBSAN_OPTIONS: process.env.UBSAN_OPTIONS } : {}),
-};
-
-function startMarlow(args = []) {
-  const child = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
-  child.output = '';
-  child.errors = '';
-  child.stdout.on('data', (chunk) => (child.output += chunk));
-  child.stderr.on('data', (chunk) => (child.errors += chunk));
-  child.ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve(code ?? signal)));
-  return child;
-}
-
-async function waitFor(check, what, ms = 60_000) {
-  const until = Date.now() + ms;
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 25));
-  }
-}
+const { env, remove } = makeHome('marlow-e2e-');
+const startMarlow = (args = []) => start(env, args);
 
 let marlow;
 let origin;
@@ -68,31 +20,15 @@ let browser;
 const problems = [];
 
 before(async () => {
-  assert.ok(binary, 'MARLOW_BINARY names the program');
   marlow = startMarlow();
-  const match = await waitFor(() => readyLine.exec(marlow.output), `the ready line (stderr: ${marlow.errors})`);
-  origin = match[1];
-  address = `${origin}#token=${match[3]}`;
-
-  const args = [
-    '--disable-gpu',
-    '--disable-quic',
-    '--no-first-run',
-    '--disable-background-networking',
-    '--disable-component-update',
-    '--disable-sync',
-  ];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  browser = await chromium.launch({ executablePath: onPath(['chromium', 'chromium-browser']), headless: true, args });
+  ({ origin, address } = await readyAddress(marlow));
+  browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
-  if (marlow && marlow.exitCode === null) {
-    marlow.kill('SIGTERM');
-    await marlow.ended;
-  }
-  rmSync(home, { recursive: true, force: true });
+  await stopMarlow(marlow);
+  remove();
 });
 
 async function openPage(url = address) {
@@ -154,7 +90,7 @@ test('listen hears the deep link that a second start hands over', async () => {
   for (let attempt = 0; attempt < 40 && heard === undefined; attempt++) {
     const second = startMarlow([link]);
     assert.equal(await second.ended, 0, second.errors);
-    assert.equal(readyLine.test(second.output), false);
+    assert.equal(second.output.includes('Marlow is ready at'), false);
     await page.waitForTimeout(250);
     heard = await page.evaluate(() => window.__heard);
   }
@@ -165,10 +101,375 @@ test('listen hears the deep link that a second start hands over', async () => {
 test('a page opened without the token says so and reaches nothing', async () => {
   const page = await openPage(origin);
   const shown = page.locator('.errors .error-text');
-  await shown.waitFor();
+  await shown.first().waitFor();
+  // However many of the page's requests were refused, the message shows once.
+  assert.equal(await shown.count(), 1);
   assert.equal(
     await shown.first().textContent(),
     'This page has no valid access key for Marlow. Open it from the address Marlow printed, or from its window.',
   );
+  await page.close();
+});
+
+// ---- The books' main road ----
+
+const pad = (n) => String(n).padStart(2, '0');
+const dayText = (date) => `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+const monthNames = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
+const now = new Date();
+const today = dayText(now);
+const lastMonth = new Date(now.getFullYear(), now.getMonth() - 1, 15);
+const lastMonthDay = dayText(lastMonth);
+const lastMonthLabel = `${monthNames[lastMonth.getMonth()]} ${lastMonth.getFullYear()}`;
+
+const accountName = 'Everyday <b>checking</b>';
+const payee = 'Fennimore & <i>Daughters</i>';
+
+async function go(page, title) {
+  await page.locator('nav .nav-item', { hasText: title }).click();
+  await page.locator('h1', { hasText: title }).waitFor();
+}
+
+// The newest message of the error display, after which the display is cleared.
+async function refusal(page) {
+  const shown = page.locator('.errors .error-text').last();
+  await shown.waitFor();
+  const text = await shown.textContent();
+  for (let n = await page.locator('.errors button').count(); n > 0; n--) await page.locator('.errors button').first().click();
+  return text;
+}
+
+async function noRefusal(page) {
+  await page.waitForTimeout(100);
+  const shown = await page.locator('.errors .error-text').allTextContents();
+  assert.deepEqual(shown, []);
+}
+
+const lineRow = (page, text) => page.locator('.vrow', { hasText: text });
+
+async function openLine(page, text) {
+  await lineRow(page, text).locator('.line-button').click();
+  const panel = page.getByRole('complementary', { name: 'Line' });
+  await panel.waitFor();
+  return panel;
+}
+
+test('the terms are accepted once and the check list starts with nothing done', async () => {
+  const page = await openPage();
+  await page.getByRole('button', { name: 'I accept the terms' }).click();
+  await page.locator('.terms-accepted').waitFor();
+  assert.equal(await page.locator('.terms-accepted').textContent(), `You accepted the terms of use (version 2026-12-05) on ${today}.`);
+  const steps = page.locator('.setup .step');
+  assert.equal(await steps.count(), 5);
+  assert.equal(await page.locator('.setup .step.done').count(), 0);
+  assert.equal(await page.locator('.setup > p').textContent(), '0 of 5 done.');
+  await page.reload();
+  await page.locator('.terms-accepted').waitFor();
+  await noRefusal(page);
+  await page.close();
+});
+
+test('an account added by hand shows its balance, group and group total', async () => {
+  const page = await openPage();
+  await go(page, 'Accounts');
+  const form = page.getByRole('form', { name: 'Add an account' });
+  await form.locator('input[name=name]').fill('Owed');
+  await form.locator('input[name=balance]').fill('-5');
+  await form.getByRole('button', { name: 'Add account' }).click();
+  assert.equal(await refusal(page), "A balance can't be negative here. Money owed goes in as a debt.");
+
+  await form.locator('input[name=name]').fill(accountName);
+  await form.locator('select[name=kind]').selectOption('Checking');
+  await form.locator('input[name=balance]').fill('1,000.00');
+  await form.getByRole('button', { name: 'Add account' }).click();
+  const row = page.locator(`tr[data-account="${accountName}"]`);
+  await row.waitFor();
+  assert.equal(await row.locator('.name').textContent(), accountName);
+  assert.equal(await row.locator('.balance').textContent(), '$1,000.00');
+  assert.equal(await page.locator('.screen b').count(), 0);
+
+  await form.locator('input[name=name]').fill('Rainy day');
+  await form.locator('select[name=kind]').selectOption('Savings');
+  await form.locator('input[name=balance]').fill('250');
+  await form.getByRole('button', { name: 'Add account' }).click();
+  await page.locator('tr[data-account="Rainy day"]').waitFor();
+  assert.equal(await page.locator('.total').textContent(), 'Total of all accounts: $1,250.00');
+
+  await row.getByLabel(`Group of ${accountName}`).fill('Daily');
+  await row.getByLabel(`Group of ${accountName}`).press('Enter');
+  const daily = page.getByRole('region', { name: 'Daily' });
+  await daily.waitFor();
+  assert.equal(await daily.locator('.group-total').textContent(), '$1,000.00');
+  const loose = page.getByRole('region', { name: 'Not in a group' });
+  assert.equal(await loose.locator('.group-total').textContent(), '$250.00');
+  assert.equal(await loose.locator('tr[data-account="Rainy day"]').count(), 1);
+  await noRefusal(page);
+  await page.close();
+});
+
+test('lines added by hand are listed and move the balance', async () => {
+  const page = await openPage();
+  await go(page, 'Transactions');
+  const form = page.getByRole('form', { name: 'Add a line' });
+  const add = async (day, who, amount, direction) => {
+    await form.locator('select[name=account]').selectOption({ label: accountName });
+    await form.locator('input[name=day]').fill(day);
+    await form.locator('input[name=payee]').fill(who);
+    await form.locator('input[name=amount]').fill(amount);
+    await form.locator('select[name=direction]').selectOption(direction);
+    await form.getByRole('button', { name: 'Add line' }).click();
+  };
+  await add(lastMonthDay, '   ', '5.00', 'out');
+  assert.equal(await refusal(page), 'Say who it was paid to or received from.');
+
+  await add(lastMonthDay, payee, '42.50', 'out');
+  await lineRow(page, payee).waitFor();
+  await add(lastMonthDay, 'Northwind Payroll', '2,000.00', 'in');
+  await add(today, 'Corner Bakery', '7.25', 'out');
+  await lineRow(page, 'Corner Bakery').waitFor();
+  await lineRow(page, 'Northwind Payroll').waitFor();
+  assert.equal(await lineRow(page, payee).locator('.payee').textContent(), payee);
+  assert.equal(await lineRow(page, payee).locator('.amount').textContent(), '-$42.50');
+  assert.equal(await lineRow(page, 'Northwind Payroll').locator('.amount').textContent(), '$2,000.00');
+  assert.equal(await page.locator('.screen i').count(), 0);
+  // Newest first.
+  assert.match(await page.locator('.vrow').first().textContent(), /Corner Bakery/);
+
+  await go(page, 'Accounts');
+  const row = page.locator(`tr[data-account="${accountName}"]`);
+  await row.waitFor();
+  assert.equal(await row.locator('.balance').textContent(), '$2,950.25');
+  await noRefusal(page);
+  await page.close();
+});
+
+test('a category change is taken back with one undo, and a note with its history entry', async () => {
+  const page = await openPage();
+  await go(page, 'Transactions');
+  const before = await lineRow(page, payee).locator('.category').textContent();
+  let panel = await openLine(page, payee);
+  await panel.getByLabel('Category', { exact: true }).fill('Hardware');
+  await panel.getByRole('button', { name: 'Set category' }).click();
+  await page.locator('.undo-bar').waitFor();
+  assert.equal(await page.locator('.undo-bar span').textContent(), `Filed ${payee} under Hardware.`);
+  await page.waitForFunction(() => [...document.querySelectorAll('.vrow')].some((row) => row.textContent.includes('Hardware')));
+  assert.equal(await lineRow(page, payee).locator('.category').textContent(), 'Hardware');
+
+  await page.locator('.undo-bar').getByRole('button', { name: 'Undo' }).click();
+  await page.locator('.undo-bar').waitFor({ state: 'detached' });
+  await page.waitForFunction(() => ![...document.querySelectorAll('.vrow')].some((row) => row.textContent.includes('Hardware')));
+  assert.equal(await lineRow(page, payee).locator('.category').textContent(), before);
+
+  panel = page.getByRole('complementary', { name: 'Line' });
+  const noteForm = panel.getByRole('form', { name: 'Note and tags' });
+  await noteForm.locator('input[name=note]').fill('for the <u>shed</u>');
+  await noteForm.locator('input[name=tags]').fill('Home, DIY, home');
+  await noteForm.getByRole('button', { name: 'Save note and tags' }).click();
+  const history = panel.getByRole('list', { name: 'History' });
+  const noteEntry = history.locator('li', { hasText: 'Note: nothing → for the <u>shed</u>' });
+  await noteEntry.waitFor();
+  assert.equal(await panel.locator('input[name=tags]').inputValue(), 'home, diy');
+  await noteEntry.getByRole('button', { name: 'Undo' }).click();
+  await history.locator('li', { hasText: 'Note: for the <u>shed</u> → nothing' }).waitFor();
+  assert.equal(await panel.locator('input[name=note]').inputValue(), '');
+  assert.equal(await page.locator('.screen u').count(), 0);
+  await noRefusal(page);
+  await page.close();
+});
+
+test('a split must add up to the line, and then shows as split', async () => {
+  const page = await openPage();
+  await go(page, 'Transactions');
+  const panel = await openLine(page, payee);
+  const split = panel.getByRole('form', { name: 'Split' });
+  await split.getByLabel('Part 1 category').fill('Groceries');
+  await split.getByLabel('Part 1 amount').fill('30.00');
+  await split.getByLabel('Part 2 category').fill('Household');
+  await split.getByLabel('Part 2 amount').fill('10.00');
+  assert.equal(await split.locator('.split-left').textContent(), 'Left to share: -$2.50');
+  await split.getByRole('button', { name: 'Save split' }).click();
+  assert.equal(await refusal(page), 'The parts add up to -4000 cents but the line is -4250 cents.');
+
+  await split.getByLabel('Part 2 amount').fill('12.50');
+  assert.equal(await split.locator('.split-left').textContent(), 'Left to share: $0.00');
+  await split.getByRole('button', { name: 'Save split' }).click();
+  await page.waitForFunction(
+    (who) => [...document.querySelectorAll('.vrow')].some((row) => row.textContent.includes(who) && row.textContent.includes('Split')),
+    payee,
+  );
+  const saved = page.getByRole('complementary', { name: 'Line' }).getByRole('form', { name: 'Split' });
+  assert.equal(await saved.getByLabel('Part 1 amount').inputValue(), '30.00');
+  assert.equal(await saved.getByLabel('Part 2 category').inputValue(), 'Household');
+  await saved.getByRole('button', { name: 'Remove split' }).waitFor();
+  await noRefusal(page);
+  await page.close();
+});
+
+test('a closed month refuses edits until it is reopened', async () => {
+  const page = await openPage();
+  await go(page, 'Close');
+  const report = page.getByRole('region', { name: 'Month close' });
+  await report.locator('h2', { hasText: lastMonthLabel }).waitFor();
+  assert.match(await report.locator('.summary').textContent(), new RegExp(`^${lastMonthLabel}: \\$2,000 came in`));
+  await report.getByRole('button', { name: 'Close month' }).click();
+  await report.locator('.badge', { hasText: 'Closed' }).waitFor();
+
+  const closed = `${lastMonthLabel} is closed. Reopen it on the Close page to change it.`;
+  await go(page, 'Transactions');
+  const panel = await openLine(page, 'Northwind Payroll');
+  await panel.getByLabel('Category', { exact: true }).fill('Salary');
+  await panel.getByRole('button', { name: 'Set category' }).click();
+  assert.equal(await refusal(page), closed);
+  await panel.getByRole('button', { name: 'Delete line' }).click();
+  assert.equal(await refusal(page), closed);
+  await lineRow(page, 'Northwind Payroll').waitFor();
+
+  await go(page, 'Close');
+  await report.getByRole('button', { name: 'Reopen month' }).click();
+  await report.locator('.badge', { hasText: 'Open' }).waitFor();
+  await go(page, 'Transactions');
+  const reopened = await openLine(page, 'Northwind Payroll');
+  await reopened.getByLabel('Category', { exact: true }).fill('Salary');
+  await reopened.getByRole('button', { name: 'Set category' }).click();
+  await page.locator('.undo-bar').waitFor();
+  await noRefusal(page);
+  await page.close();
+});
+
+test('a deleted line is restored from Recently deleted', async () => {
+  const page = await openPage();
+  await go(page, 'Transactions');
+  const panel = await openLine(page, 'Corner Bakery');
+  await panel.getByRole('button', { name: 'Delete line' }).click();
+  await lineRow(page, 'Corner Bakery').waitFor({ state: 'detached' });
+  await page.getByRole('button', { name: 'Recently deleted' }).click();
+  const trash = page.getByRole('region', { name: 'Recently deleted' });
+  const entry = trash.locator('tr', { hasText: 'Corner Bakery' });
+  await entry.waitFor();
+  assert.equal(await entry.locator('.amount').textContent(), '-$7.25');
+  await entry.getByRole('button', { name: 'Restore' }).click();
+  await trash.locator('p', { hasText: 'Nothing was deleted in the last 30 days.' }).waitFor();
+  await lineRow(page, 'Corner Bakery').waitFor();
+  const restored = await openLine(page, 'Corner Bakery');
+  await restored.getByRole('list', { name: 'History' }).locator('li', { hasText: 'Restored from Recently deleted' }).waitFor();
+  await noRefusal(page);
+  await page.close();
+});
+
+test('a smart rule shows its own problem, previews its changes and applies', async () => {
+  const page = await openPage();
+  await go(page, 'Rules');
+  await page.getByRole('button', { name: 'New rule' }).click();
+  const editor = page.getByRole('form', { name: 'Rule' });
+  await editor.locator('input[name=name]').fill('Bakery treats');
+  await editor.getByLabel('Merchant text').fill('bakery');
+  await editor.getByRole('button', { name: 'Save rule' }).click();
+  assert.equal(await editor.locator('.problem').textContent(), 'Add at least one action.');
+  assert.equal(await page.locator('.errors').count(), 0);
+
+  await editor.locator('input[name=category]').fill('Treats');
+  await editor.getByRole('button', { name: 'Preview' }).click();
+  const line = editor.locator('.preview tr', { hasText: 'Corner Bakery' });
+  await line.waitFor();
+  assert.match(await line.locator('.changes').textContent(), /→ Treats$/);
+  assert.equal(await editor.locator('.problem').count(), 0);
+  await editor.getByRole('button', { name: 'Save rule' }).click();
+  const rule = page.locator('.rule[data-rule="Bakery treats"]');
+  await rule.waitFor();
+  assert.match(await rule.locator('.summary').textContent(), /file under Treats/);
+  await rule.getByRole('button', { name: 'Apply now' }).click();
+  await page.locator('p[role=status]', { hasText: 'Bakery treats changed 1 line.' }).waitFor();
+
+  await go(page, 'Transactions');
+  assert.equal(await lineRow(page, 'Corner Bakery').locator('.category').textContent(), 'Treats');
+  await noRefusal(page);
+  await page.close();
+});
+
+test('categories show their use counts and are renamed', async () => {
+  const page = await openPage();
+  await go(page, 'Categories');
+  const treats = page.locator('tr[data-category="Treats"]');
+  await treats.waitFor();
+  assert.equal(await treats.locator('.uses').textContent(), '1');
+  assert.equal(await page.locator('tr[data-category="Transfer"]').getByRole('button').count(), 0);
+  await treats.getByRole('button', { name: 'Change' }).click();
+  const panel = page.getByRole('complementary', { name: 'Category' });
+  await panel.locator('input[name=newName]').fill('Sweets');
+  await panel.getByRole('button', { name: 'Rename' }).click();
+  const sweets = page.locator('tr[data-category="Sweets"]');
+  await sweets.waitFor();
+  assert.equal(await sweets.locator('.uses').textContent(), '1');
+  assert.equal(await page.locator('tr[data-category="Treats"]').count(), 0);
+  await noRefusal(page);
+  await page.close();
+});
+
+test('cash flow and the forecast are drawn as charts with their tables', async () => {
+  const page = await openPage();
+  await go(page, 'Cash flow');
+  const flow = page.getByRole('region', { name: 'Cash flow' });
+  const period = flow.getByRole('table', { name: 'Cash flow table' }).locator('tr', { hasText: lastMonthDay.slice(0, 7) });
+  await period.waitFor();
+  assert.equal(await period.locator('td').nth(1).textContent(), '$2,000.00');
+  assert.equal(await period.locator('td').nth(2).textContent(), '$42.50');
+  assert.ok((await flow.locator('svg rect.bar').count()) > 0);
+  const ahead = page.getByRole('region', { name: 'Forecast' });
+  await ahead.getByRole('table', { name: 'Forecast table' }).waitFor();
+  assert.equal(await ahead.locator('tbody tr').count(), 12);
+  assert.equal(await ahead.locator('svg polyline').count(), 1);
+  await noRefusal(page);
+  await page.close();
+});
+
+test('a long list draws only the lines on screen', async () => {
+  const page = await openPage();
+  const accountId = await page.evaluate(async (name) => {
+    const accounts = await window.__MARLOW__.invoke('accounts', {});
+    return accounts.find((account) => account.name === name).id;
+  }, accountName);
+  await page.evaluate(
+    async ({ accountId, day }) => {
+      for (let i = 0; i < 700; i++)
+        await window.__MARLOW__.invoke('add_transaction', { accountId, day, cents: -(100 + i), payee: `Bulk ${i}`, note: '' });
+    },
+    { accountId, day: today },
+  );
+  await go(page, 'Transactions');
+  await page.locator('.count').waitFor();
+  assert.equal(await page.locator('.count').textContent(), '500 lines: the newest 500. Narrow the range or show every line to see more.');
+  assert.ok((await page.locator('.vrow').count()) < 60);
+  await page.locator('input[name=every]').check();
+  await page.locator('.count', { hasText: '703 lines' }).waitFor();
+  assert.ok((await page.locator('.vrow').count()) < 60);
+  await page.locator('.vlist').evaluate((list) => (list.scrollTop = list.scrollHeight));
+  await lineRow(page, payee).waitFor();
+  assert.ok((await page.locator('.vrow').count()) < 60);
+  await noRefusal(page);
+  await page.close();
+});
+
+test('About names the build, the log shows its lines, and erasing needs its word', async () => {
+  const page = await openPage();
+  await go(page, 'About');
+  await page.locator('.version').waitFor();
+  assert.match(await page.locator('.version').textContent(), /^\d+\.\d+\.\d+$/);
+  await page.locator('pre.log').waitFor();
+  assert.notEqual(await page.locator('pre.log').textContent(), '');
+
+  const erase = page.getByRole('form', { name: 'Erase all data' });
+  const button = erase.getByRole('button', { name: 'Erase everything' });
+  await erase.locator('input[name=confirm]').fill('delete');
+  assert.equal(await button.isDisabled(), true);
+  await erase.locator('input[name=confirm]').fill(' DELETE ');
+  await button.click();
+  await erase.locator('p[role=status]', { hasText: 'Your data in Marlow is erased.' }).waitFor();
+
+  await go(page, 'Accounts');
+  await page.locator('p', { hasText: 'No accounts yet.' }).waitFor();
+  await go(page, 'Home');
+  await page.locator('.terms-accepted').waitFor();
+  assert.equal(await page.locator('.setup > p').textContent(), '0 of 5 done.');
+  await noRefusal(page);
   await page.close();
 });

@@ -4,11 +4,29 @@ import type { ComponentType } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 
 import { dismissError, watchErrors, type Shown } from './errors';
+import { AboutScreen } from './screens/about';
+import { Accounts } from './screens/accounts';
+import { CashFlowScreen } from './screens/cashflow';
+import { Categories } from './screens/categories';
+import { Close } from './screens/close';
 import { Home } from './screens/home';
+import { ImportScreen } from './screens/import';
+import { Rules } from './screens/rules';
+import { Transactions } from './screens/transactions';
 
 type Screen = { path: string; title: string; view: ComponentType };
 
-export const screens: Screen[] = [{ path: 'home', title: 'Home', view: Home }];
+export const screens: Screen[] = [
+  { path: 'home', title: 'Home', view: Home },
+  { path: 'accounts', title: 'Accounts', view: Accounts },
+  { path: 'transactions', title: 'Transactions', view: Transactions },
+  { path: 'import', title: 'Import', view: ImportScreen },
+  { path: 'categories', title: 'Categories', view: Categories },
+  { path: 'rules', title: 'Rules', view: Rules },
+  { path: 'close', title: 'Close', view: Close },
+  { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
+  { path: 'about', title: 'About', view: AboutScreen },
+];
 
 // The screen named by the address ("#/home"), else the first.
 function screenOf(hash: string): Screen {
@@ -70,7 +88,7 @@ export function App() {
       <main class="screen">
         <ErrorDisplay />
         <h1>{screen.title}</h1>
-        <View />
+        <View key={screen.path} />
       </main>
     </div>
   );

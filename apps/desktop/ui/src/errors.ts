@@ -11,7 +11,10 @@ function publish() {
   for (const watcher of watchers) watcher(shown);
 }
 
+// A message already on show is not shown twice: a screen's several requests often meet the same
+// refusal.
 export function showError(message: string) {
+  if (shown.some((entry) => entry.message === message)) return;
   shown = [...shown, { id: next++, message }];
   publish();
 }

@@ -2,6 +2,7 @@
 // that no screen handled.
 import { render } from 'preact';
 
+import { clientLog } from './api';
 import { App } from './app';
 import { showError } from './errors';
 import { IpcError, hasToken, invoke, listen, startEvents } from './ipc';
@@ -21,6 +22,11 @@ addEventListener('unhandledrejection', (event) => {
     event.preventDefault();
     showError(event.reason.message);
   }
+});
+
+// The page's own faults go into the program's log beside its other lines.
+addEventListener('error', (event) => {
+  clientLog('error', 'page', event.message).catch(() => {});
 });
 
 if (hasToken()) startEvents(showError);

@@ -1,4 +1,79 @@
-// home.tsx: the first screen.
+// home.tsx: the first screen: the terms of use until they are accepted, and the getting-started
+// check list.
+import * as api from '../api';
+import { attempt, Loading, useLoad } from '../components/common';
+
+// The version of the terms this page shows and asks the person to accept.
+export const termsVersion = '2026-12-05';
+
+// The check list names the program's pages; those this page has are links.
+const pagePaths: Record<string, string> = { Transactions: 'transactions', Accounts: 'accounts' };
+
+function Terms() {
+  const [accepted, reload] = useLoad(api.termsAcceptance, []);
+  if (accepted === undefined) return null;
+  if (accepted !== null && accepted.version === termsVersion)
+    return (
+      <p class="quiet terms-accepted">
+        You accepted the terms of use (version {accepted.version}) on {accepted.acceptedOn}.
+      </p>
+    );
+  const accept = async () => {
+    if ((await attempt(api.acceptTerms(termsVersion))) !== undefined) await reload();
+  };
+  return (
+    <section class="card terms" aria-label="Terms of use">
+      <h2>Terms of use</h2>
+      <p>
+        Marlow keeps your books on this computer, in an encrypted file that only this computer's key opens. What it
+        shows you (totals, forecasts, suggestions) is worked out from what you give it and is not financial, tax or legal
+        advice.
+      </p>
+      <p class="quiet">Version {termsVersion}</p>
+      <button type="button" onClick={() => void accept()}>
+        I accept the terms
+      </button>
+    </section>
+  );
+}
+
+function Checklist() {
+  const [setup] = useLoad(api.setupProgress, []);
+  if (setup === undefined) return <Loading />;
+  return (
+    <section class="card setup" aria-label="Getting started">
+      <h2>Getting started</h2>
+      <p class="quiet">
+        {setup.complete ? 'All done.' : `${setup.done} of ${setup.steps.length} done.`}
+      </p>
+      <ul class="steps">
+        {setup.steps.map((step) => {
+          const path = pagePaths[step.page];
+          return (
+            <li key={step.key} class={step.done ? 'step done' : 'step'} data-step={step.key}>
+              <span class="mark" aria-label={step.done ? 'Done' : 'To do'}>
+                {step.done ? '✓' : '○'}
+              </span>
+              <span class="title">{step.title}</span>
+              {path === undefined ? (
+                <span class="quiet"> on the {step.page} page</span>
+              ) : (
+                <a href={`#/${path}`}> Go to {step.page}</a>
+              )}
+            </li>
+          );
+        })}
+      </ul>
+    </section>
+  );
+}
+
 export function Home() {
-  return <p class="lead">Your books stay on this computer, encrypted.</p>;
+  return (
+    <div class="stack">
+      <p class="lead">Your books stay on this computer, encrypted.</p>
+      <Terms />
+      <Checklist />
+    </div>
+  );
 }

@@ -1,0 +1,177 @@
+// accounts.tsx: the accounts with their balances, grouped, with their side, group and opening
+// balance, and the form that adds an account kept by hand.
+import { useState } from 'preact/hooks';
+
+import * as api from '../api';
+import { Amount, attempt, Loading, useLoad } from '../components/common';
+import { netWorth, sections } from '../groups';
+import { centsForInput, parseAmount } from '../money';
+import { showError } from '../errors';
+
+function AddAccount({ added }: { added: () => void }) {
+  const [name, setName] = useState('');
+  const [kind, setKind] = useState<string>(api.manualAccountKinds[0]);
+  const [balance, setBalance] = useState('0.00');
+  const submit = async (event: Event) => {
+    event.preventDefault();
+    const amount = parseAmount(balance);
+    if (!amount.ok) return showError(amount.error);
+    const id = await attempt(api.addManualAccount(name, kind, amount.value));
+    if (id === undefined) return;
+    setName('');
+    setBalance('0.00');
+    added();
+  };
+  return (
+    <form class="card form-row" onSubmit={submit} aria-label="Add an account">
+      <h2>Add an account</h2>
+      <label>
+        Name
+        <input name="name" value={name} onInput={(e) => setName(e.currentTarget.value)} placeholder="Credit union savings" />
+      </label>
+      <label>
+        Kind
+        <select name="kind" value={kind} onChange={(e) => setKind(e.currentTarget.value)}>
+          {api.manualAccountKinds.map((label) => (
+            <option key={label} value={label}>
+              {label}
+            </option>
+          ))}
+        </select>
+      </label>
+      <label>
+        Balance today
+        <input name="balance" inputMode="decimal" value={balance} onInput={(e) => setBalance(e.currentTarget.value)} />
+      </label>
+      <button type="submit">Add account</button>
+    </form>
+  );
+}
+
+function OpeningBalance({ account, changed }: { account: api.AccountRow; changed: () => void }) {
+  const [text, setText] = useState(centsForInput(account.openingCents));
+  const save = async (event: Event) => {
+    event.preventDefault();
+    const amount = parseAmount(text);
+    if (!amount.ok) return showError(amount.error);
+    if ((await attempt(api.setOpeningBalance(account.id, amount.value))) !== undefined) changed();
+  };
+  return (
+    <form class="inline" onSubmit={save}>
+      <input
+        aria-label={`Opening balance of ${account.name}`}
+        class="amount-input"
+        inputMode="decimal"
+        value={text}
+        onInput={(e) => setText(e.currentTarget.value)}
+      />
+      <button type="submit">Set</button>
+    </form>
+  );
+}
+
+function GroupField({ account, changed }: { account: api.AccountRow; changed: () => void }) {
+  const [text, setText] = useState(account.group ?? '');
+  const save = async (event: Event) => {
+    event.preventDefault();
+    const group = text.trim() === '' ? null : text;
+    if ((await attempt(api.setAccountGroup(account.id, group))) !== undefined) changed();
+  };
+  return (
+    <form class="inline" onSubmit={save}>
+      <input
+        aria-label={`Group of ${account.name}`}
+        list="account-groups"
+        value={text}
+        placeholder="No group"
+        onInput={(e) => setText(e.currentTarget.value)}
+      />
+      <button type="submit">Set</button>
+    </form>
+  );
+}
+
+function AccountLine({ account, changed }: { account: api.AccountRow; changed: () => void }) {
+  const moveSide = async (side: api.Side) => {
+    // Reloaded either way, so a refused move puts the choice back.
+    await attempt(api.setAccountSide(account.id, side));
+    changed();
+  };
+  return (
+    <tr data-account={account.name}>
+      <td class="name">{account.name}</td>
+      <td>{account.kind}</td>
+      <td>
+        <select
+          aria-label={`Side of ${account.name}`}
+          value={account.side}
+          onChange={(e) => void moveSide(e.currentTarget.value as api.Side)}
+        >
+          <option value="personal">Personal</option>
+          <option value="business">Business</option>
+        </select>
+      </td>
+      <td>
+        <GroupField key={`${account.id}:${account.group ?? ''}`} account={account} changed={changed} />
+      </td>
+      <td>
+        <OpeningBalance key={`${account.id}:${account.openingCents}`} account={account} changed={changed} />
+      </td>
+      <td class="num balance">
+        <Amount cents={account.balanceCents} />
+      </td>
+    </tr>
+  );
+}
+
+export function Accounts() {
+  const [rows, reload] = useLoad(api.accounts, []);
+  if (rows === undefined) return <Loading />;
+  const groups = [...new Set(rows.flatMap((row) => (row.group === null ? [] : [row.group])))];
+  return (
+    <div class="stack">
+      <p class="total">
+        Total of all accounts: <Amount cents={netWorth(rows)} />
+      </p>
+      <datalist id="account-groups">
+        {groups.map((group) => (
+          <option key={group} value={group} />
+        ))}
+      </datalist>
+      {rows.length === 0 ? (
+        <p class="quiet">No accounts yet. Add one below, or import a statement.</p>
+      ) : (
+        sections(rows).map((section) => (
+          <section class="card" key={section.name ?? ''} aria-label={section.name ?? 'Accounts'}>
+            {section.name === null ? null : (
+              <h2 class="group-head">
+                <span class="group-name">{section.name}</span>
+                <span class="group-total">
+                  <Amount cents={section.totalCents} />
+                </span>
+              </h2>
+            )}
+            <table class="grid accounts-table">
+              <thead>
+                <tr>
+                  <th>Account</th>
+                  <th>Kind</th>
+                  <th>Side</th>
+                  <th>Group</th>
+                  <th>Opening balance</th>
+                  <th class="num">Balance</th>
+                </tr>
+              </thead>
+              <tbody>
+                {section.accounts.map((account) => (
+                  <AccountLine key={account.id} account={account} changed={reload} />
+                ))}
+              </tbody>
+            </table>
+          </section>
+        ))
+      )}
+      <AddAccount added={reload} />
+    </div>
+  );
+}

@@ -1,0 +1,89 @@
+// What every browser test shares: the program started headless under a temporary HOME, and
+// chromium found on PATH.
+import { spawn } from 'node:child_process';
+import { accessSync, constants, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { chromium } from 'playwright-core';
+
+const readyLine = /^Marlow is ready at (http:\/\/127\.0\.0\.1:(\d+)\/)#token=([0-9a-f]{64})$/m;
+
+export function onPath(names) {
+  for (const dir of (process.env.PATH ?? '').split(':')) {
+    for (const name of names) {
+      const candidate = path.join(dir, name);
+      try {
+        accessSync(candidate, constants.X_OK);
+        return candidate;
+      } catch {
+        // not here
+      }
+    }
+  }
+  throw new Error(`none of ${names.join(', ')} is on PATH`);
+}
+
+export async function waitFor(check, what, ms = 60_000) {
+  const until = Date.now() + ms;
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
+
+// A temporary HOME with a private runtime folder. No display and no session bus: the program
+// runs headless and keeps its key in a file.
+export function makeHome(prefix) {
+  const home = mkdtempSync(path.join(tmpdir(), prefix));
+  mkdirSync(path.join(home, 'run'), { mode: 0o700 });
+  const env = {
+    PATH: process.env.PATH,
+    HOME: home,
+    XDG_RUNTIME_DIR: path.join(home, 'run'),
+    ...(process.env.ASAN_OPTIONS ? { ASAN_OPTIONS: process.env.ASAN_OPTIONS } : {}),
+    ...(process.env.UBSAN_OPTIONS ? { UBSAN_OPTIONS: process.env.UBSAN_OPTIONS } : {}),
+  };
+  return { home, env, remove: () => rmSync(home, { recursive: true, force: true }) };
+}
+
+export function startMarlow(env, args = []) {
+  const binary = process.env.MARLOW_BINARY;
+  if (!binary) throw new Error('MARLOW_BINARY names the program');
+  const child = spawn(binary, args, { env, stdio: ['ignore', 'pipe', 'pipe'] });
+  child.output = '';
+  child.errors = '';
+  child.stdout.on('data', (chunk) => (child.output += chunk));
+  child.stderr.on('data', (chunk) => (child.errors += chunk));
+  child.ended = new Promise((resolve) => child.on('exit', (code, signal) => resolve(code ?? signal)));
+  return child;
+}
+
+// Waits for the ready line; the origin and the address with its token.
+export async function readyAddress(child) {
+  const match = await waitFor(() => readyLine.exec(child.output), `the ready line (stderr: ${child.errors})`);
+  return { origin: match[1], address: `${match[1]}#token=${match[3]}` };
+}
+
+export async function stopMarlow(child) {
+  if (child && child.exitCode === null) {
+    child.kill('SIGTERM');
+    await child.ended;
+  }
+}
+
+export function launchBrowser() {
+  const args = [
+    '--disable-gpu',
+    '--disable-quic',
+    '--no-first-run',
+    '--disable-background-networking',
+    '--disable-component-update',
+    '--disable-sync',
+  ];
+  // Chromium will not start as root without it; the project's users are not root.
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: onPath(['chromium', 'chromium-browser']), headless: true, args });
+}
