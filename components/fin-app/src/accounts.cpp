@@ -113,15 +113,7 @@ Result<std::vector<AccountRow>> App::accounts() const {
 }
 
 Result<std::vector<PeriodRow>> App::cash_flow(Day first, Day last, std::string_view grain) const {
-  auto g = grain_of(grain);
-  if (!g) return tl::unexpected(g.error());
-  auto totals = from_store(db_.totals(first, last, *g));
-  if (!totals) return tl::unexpected(totals.error());
-  std::vector<PeriodRow> rows;
-  rows.reserve(totals->size());
-  for (const auto& t : *totals)
-    rows.push_back({t.period, t.income.cents(), t.spending.cents(), t.net.cents(), t.count});
-  return rows;
+  return side_cash_flow(first, last, grain, std::nullopt);
 }
 
 AppError App::account_write_failure(const fin_db::DbError& e, std::int64_t account_id) const {

@@ -102,15 +102,7 @@ Result<std::vector<categories::CategoryRow>> App::category_list() const {
 
 Result<std::vector<CategoryRow>> App::categories(Day day, std::string_view grain,
                                                  bool money_in) const {
-  auto g = grain_of(grain);
-  if (!g) return tl::unexpected(g.error());
-  const auto period = fin_core::grain::PeriodKey::containing(*g, day);
-  auto totals = from_store(db_.category_totals(period, money_in));
-  if (!totals) return tl::unexpected(totals.error());
-  std::vector<CategoryRow> rows;
-  rows.reserve(totals->size());
-  for (const auto& [name, cents] : *totals) rows.push_back({name, cents.cents()});
-  return rows;
+  return side_categories(day, grain, money_in, std::nullopt);
 }
 
 Result<std::vector<std::string>> App::category_choices() const {

@@ -18,9 +18,6 @@ namespace {
 constexpr std::string_view kSideRules = "side_rules";
 constexpr std::string_view kNoSuchTransaction = "No such transaction.";
 
-// "not a date: {}" with the text as sent.
-Result<Day> day_text(std::string_view text) { return parse_day(text); }
-
 }  // namespace
 
 std::map<std::string, std::string> App::side_rules() const {
@@ -94,19 +91,11 @@ Result<void> App::set_account_side(std::int64_t account_id, std::string_view sid
   return mark_refunds();
 }
 
-Result<std::vector<PeriodRow>> App::side_cash_flow_str(std::string_view from, std::string_view to,
-                                                       std::string_view grain,
-                                                       std::optional<std::string_view> side) const {
-  auto first = day_text(from);
-  if (!first) return tl::unexpected(first.error());
-  auto last = day_text(to);
-  if (!last) return tl::unexpected(last.error());
-  auto wanted = business::side_filter(side);
-  if (!wanted) return tl::unexpected(wanted.error());
+Result<std::vector<PeriodRow>> App::side_cash_flow(Day first, Day last, std::string_view grain,
+                                                   std::optional<fin_db::sides::Side> side) const {
   auto g = grain_of(grain);
   if (!g) return tl::unexpected(g.error());
-  const auto filter = business_enabled() ? *wanted : std::nullopt;
-  auto totals = from_store(db_.side_totals(*first, *last, *g, filter));
+  auto totals = from_store(db_.side_totals(first, last, *g, side));
   if (!totals) return tl::unexpected(totals.error());
   std::vector<PeriodRow> rows;
   rows.reserve(totals->size());
@@ -115,23 +104,39 @@ Result<std::vector<PeriodRow>> App::side_cash_flow_str(std::string_view from, st
   return rows;
 }
 
-Result<std::vector<CategoryRow>> App::side_categories_str(std::string_view day, std::string_view grain,
-                                                          bool income,
-                                                          std::optional<std::string_view> side) const {
-  auto d = day_text(day);
-  if (!d) return tl::unexpected(d.error());
-  auto wanted = business::side_filter(side);
-  if (!wanted) return tl::unexpected(wanted.error());
+Result<std::vector<CategoryRow>> App::side_categories(Day day, std::string_view grain, bool money_in,
+                                                      std::optional<fin_db::sides::Side> side) const {
   auto g = grain_of(grain);
   if (!g) return tl::unexpected(g.error());
-  const auto filter = business_enabled() ? *wanted : std::nullopt;
-  const auto period = fin_core::grain::PeriodKey::containing(*g, *d);
-  auto totals = from_store(db_.side_category_totals(period, income, filter));
+  const auto period = fin_core::grain::PeriodKey::containing(*g, day);
+  auto totals = from_store(db_.side_category_totals(period, money_in, side));
   if (!totals) return tl::unexpected(totals.error());
   std::vector<CategoryRow> rows;
   rows.reserve(totals->size());
   for (const auto& [name, cents] : *totals) rows.push_back({name, cents.cents()});
   return rows;
+}
+
+Result<std::vector<PeriodRow>> App::side_cash_flow_str(std::string_view from, std::string_view to,
+                                                       std::string_view grain,
+                                                       std::optional<std::string_view> side) const {
+  auto first = parse_day(from);
+  if (!first) return tl::unexpected(first.error());
+  auto last = parse_day(to);
+  if (!last) return tl::unexpected(last.error());
+  auto wanted = business::side_filter(side);
+  if (!wanted) return tl::unexpected(wanted.error());
+  return side_cash_flow(*first, *last, grain, business_enabled() ? *wanted : std::nullopt);
+}
+
+Result<std::vector<CategoryRow>> App::side_categories_str(std::string_view day, std::string_view grain,
+                                                          bool income,
+                                                          std::optional<std::string_view> side) const {
+  auto d = parse_day(day);
+  if (!d) return tl::unexpected(d.error());
+  auto wanted = business::side_filter(side);
+  if (!wanted) return tl::unexpected(wanted.error());
+  return side_categories(*d, grain, income, business_enabled() ? *wanted : std::nullopt);
 }
 
 }  // namespace fin_app

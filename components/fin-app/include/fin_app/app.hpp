@@ -326,6 +326,11 @@ class App {
                                       bool remember);
   // Refused while a line that follows the account lies in a closed month.
   Result<void> set_account_side(std::int64_t account_id, std::string_view side);
+  // One side's totals (none: both sides); the grain as text.
+  Result<std::vector<PeriodRow>> side_cash_flow(Day first, Day last, std::string_view grain,
+                                                std::optional<fin_db::sides::Side> side) const;
+  Result<std::vector<CategoryRow>> side_categories(Day day, std::string_view grain, bool money_in,
+                                                   std::optional<fin_db::sides::Side> side) const;
   // Day texts are trimmed; the side counts only while the business side is on.
   Result<std::vector<PeriodRow>> side_cash_flow_str(std::string_view from, std::string_view to,
                                                     std::string_view grain,
