@@ -9,36 +9,13 @@
 #include <sstream>
 #include <string>
 
+#include "fin_core/testing/temp_folder.hpp"
+
 namespace marlow_desktop_lib::testing {
 
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "marlow-test-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-inline void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using fin_core::testing::TempFolder;
+using fin_core::testing::read_file;
+using fin_core::testing::write_file;
 
 // The permission bits, 0 when the file is missing.
 inline unsigned mode_of(const std::filesystem::path& path) {

@@ -1,6 +1,7 @@
 // store_fixture.hpp: real encrypted stores in temporary folders, and SQL of the tests' own
 // through the store's connection.
 #pragma once
+#include "fin_core/testing/temp_folder.hpp"
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -25,29 +26,9 @@ namespace fs = std::filesystem;
 inline constexpr std::string_view kKey =
     "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "fin-db-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(std::string_view name) const { return path_ / name; }
+using TempDir = fin_core::testing::TempFolder;
 
- private:
-  fs::path path_;
-};
-
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using fin_core::testing::read_file;
 
 // Every result row as its cells joined by "|", rows joined by "\n"; NULL shows as "NULL".
 // A failure shows as "error: " and the engine's text.
