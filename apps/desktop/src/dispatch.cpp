@@ -1,6 +1,9 @@
 // dispatch.cpp: the wrapper, the argument readers' texts and the record readers.
 #include "dispatch.hpp"
 
+#include <set>
+#include <vector>
+
 #include "fin_log/log.hpp"
 
 namespace marlow_desktop_lib {
@@ -100,13 +103,52 @@ Reply<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value
       [](const fin_ledger::LedgerError& e) { return e.text(); });
 }
 
+namespace {
+
+// The body as JSON, noting for each key of the top object the first key repeated anywhere in
+// its value, so that only a parameter that reads a repeat is refused and the repeat is named.
+tl::expected<Json, std::string> parse_noting_repeats(
+    std::string_view text, std::map<std::string, std::string, std::less<>>& repeats) {
+  std::vector<std::set<std::string>> keys;
+  bool top_is_object = false;
+  std::string top_key;
+  auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
+    switch (event) {
+      case Json::parse_event_t::object_start:
+        if (depth == 0) top_is_object = true;
+        keys.emplace_back();
+        break;
+      case Json::parse_event_t::object_end:
+        if (!keys.empty()) keys.pop_back();
+        break;
+      case Json::parse_event_t::key: {
+        const auto& name = parsed.get_ref<const std::string&>();
+        if (top_is_object && depth == 1) top_key = name;
+        if (top_is_object && !keys.empty() && !keys.back().insert(name).second)
+          repeats.try_emplace(top_key, name);
+        break;
+      }
+      default:
+        break;
+    }
+    return true;
+  };
+  try {
+    return Json::parse(text.begin(), text.end(), watch);
+  } catch (const std::exception& e) {
+    return tl::unexpected(std::string(e.what()));
+  }
+}
+
+}  // namespace
+
 Reply<const Json*> Args::find(std::string_view key) {
   if (form_ == Form::Unread) {
-    // A body that is no JSON at all arrived as bytes; one that repeats a key is refused by the
-    // strict reader rather than having one of the two silently win.
+    // A body that is no JSON at all arrived as bytes. A repeated key is refused rather than
+    // having one of the two silently win, but only by a parameter that reads it.
     if (!Json::accept(text_.begin(), text_.end())) {
       form_ = Form::Bytes;
-    } else if (auto parsed = fin_core::json::parse(text_)) {
+    } else if (auto parsed = parse_noting_repeats(text_, repeats_)) {
       value_ = std::move(*parsed);
       form_ = Form::Json;
     } else {
@@ -126,6 +168,9 @@ Reply<const Json*> Args::find(std::string_view key) {
       break;
   }
   if (!value_.is_object()) return nullptr;
+  if (const auto repeat = repeats_.find(key); repeat != repeats_.end())
+    return tl::unexpected(
+        invalid_args(key, command_, fin_core::json::duplicate_field(repeat->second)));
   const auto it = value_.find(key);
   if (it == value_.end()) return nullptr;
   return &*it;
