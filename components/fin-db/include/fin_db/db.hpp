@@ -335,7 +335,7 @@ class Db {
       std::span<const std::string> keys);
   // The row's current values of `fields` in their JSON forms; none when the row is gone or has no
   // gid.
-  [[nodiscard]] tl::expected<std::optional<sync_apply::FieldValues>, DbError> sync_values(
+  [[nodiscard]] tl::expected<std::optional<outbox::Values>, DbError> sync_values(
       std::string_view table, std::int64_t id, std::span<const std::string_view> fields) const;
   // The outbox folded into one change per row, oldest first, each changed field with its value
   // now; changes before a row's latest deletion are dropped. Only reads.
