@@ -16,7 +16,7 @@ import { draftsOf, partsOf, remainder, type PartDraft } from '../splits';
 // so that every column keeps room beside the line's panel.
 const rowHeight = 40;
 const compactRowHeight = 50;
-const compactWidth = 640;
+const compactWidth = 800;
 
 // Every line of the range is read when asked for, or when searching (the search looks at all of
 // them, not at the newest 500).
