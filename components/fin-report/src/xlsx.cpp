@@ -3,6 +3,7 @@
 #include "fin_report/xlsx.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -100,33 +101,46 @@ enum Style : int {
   IntegerStyle = 10,
 };
 
+// Bytes that are not copied as they stand: markup, control characters, and the start of every
+// multi-byte sequence (checked whole, so invalid UTF-8 becomes U+FFFD).
+constexpr std::array<bool, 256> special = [] {
+  std::array<bool, 256> t{};
+  for (int b = 0; b < 0x20; ++b) t[b] = b != '\t' && b != '\n' && b != '\r';
+  for (int b = 0x80; b < 0x100; ++b) t[b] = true;
+  t['&'] = t['<'] = t['>'] = t['"'] = true;
+  return t;
+}();
+
 void append_esc(std::string& out, std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    const auto byte = static_cast<unsigned char>(s[i]);
-    if (byte < 0x80) {
-      ++i;
-      switch (byte) {
-        case '&':
-          out += "&amp;";
-          break;
-        case '<':
-          out += "&lt;";
-          break;
-        case '>':
-          out += "&gt;";
-          break;
-        case '"':
-          out += "&quot;";
-          break;
-        case '\t':
-        case '\n':
-        case '\r':
-          out.push_back(static_cast<char>(byte));
-          break;
-        default:
-          if (byte >= 0x20) out.push_back(static_cast<char>(byte));
-      }
+    std::size_t run = i;
+    while (run < s.size() && !special[static_cast<unsigned char>(s[run])]) ++run;
+    out.append(s.data() + i, run - i);
+    if (run == s.size()) return;
+    i = run;
+    switch (s[i]) {
+      case '&':
+        out += "&amp;";
+        ++i;
+        continue;
+      case '<':
+        out += "&lt;";
+        ++i;
+        continue;
+      case '>':
+        out += "&gt;";
+        ++i;
+        continue;
+      case '"':
+        out += "&quot;";
+        ++i;
+        continue;
+      default:
+        break;
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;  // a control character: dropped
       continue;
     }
     const char32_t c = text::next_char(s, i);
@@ -490,16 +504,17 @@ std::size_t shown_width(const Cell& cell) {
 
 std::vector<double> widths(const Sheet& sheet) {
   const std::size_t c = longest_row(sheet);
+  const std::size_t given = std::min(c, sheet.widths.size());
+  // One pass over the rows for every automatic column at once.
+  std::vector<std::size_t> m(c, 0);
+  for (const auto& row : sheet.rows)
+    for (std::size_t j = given; j < row.size(); ++j) m[j] = std::max(m[j], shown_width(row[j]));
   std::vector<double> out(c);
   for (std::size_t j = 0; j < c; ++j) {
-    if (j < sheet.widths.size()) {
-      out[j] = sheet.widths[j];
-      continue;
-    }
-    std::size_t m = 0;
-    for (const auto& row : sheet.rows)
-      if (j < row.size()) m = std::max(m, shown_width(row[j]));
-    out[j] = static_cast<double>(std::min<std::size_t>(std::max<std::size_t>(m, 6), 60) + 2);
+    out[j] =
+        j < given
+            ? sheet.widths[j]
+            : static_cast<double>(std::min<std::size_t>(std::max<std::size_t>(m[j], 6), 60) + 2);
   }
   return out;
 }
