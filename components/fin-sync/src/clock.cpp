@@ -61,13 +61,13 @@ void append_hlc(std::string& out, const Hlc& stamp) {
   out += '}';
 }
 
-tl::expected<Hlc, std::string> read_hlc(const json::Json& value) {
+tl::expected<Hlc, std::string> read_hlc(json::Json&& value) {
   if (auto ok = detail::object_or_error(value); !ok) return tl::unexpected(ok.error());
   auto ms = detail::u64_member(value, "ms");
   if (!ms) return tl::unexpected(ms.error());
   auto n = detail::u32_member(value, "n");
   if (!n) return tl::unexpected(n.error());
-  auto dev = detail::text_member(value, "dev");
+  auto dev = detail::take_text(value, "dev");
   if (!dev) return tl::unexpected(dev.error());
   return Hlc{*ms, *n, std::move(*dev)};
 }
@@ -83,9 +83,9 @@ tl::expected<Clock, std::string> parse_clock(std::string_view text) {
   auto value = json::parse(text);
   if (!value) return tl::unexpected(value.error());
   if (auto ok = detail::object_or_error(*value); !ok) return tl::unexpected(ok.error());
-  const json::Json* last = detail::member(*value, "last");
+  json::Json* last = detail::member(*value, "last");
   if (last == nullptr) return tl::unexpected(detail::missing("last"));
-  return read_hlc(*last).map([](Hlc h) { return Clock(std::move(h)); });
+  return read_hlc(std::move(*last)).map([](Hlc h) { return Clock(std::move(h)); });
 }
 
 std::string hlc_text(const Hlc& stamp) {
@@ -98,7 +98,7 @@ std::optional<Hlc> hlc_parse(std::optional<std::string_view> text) {
   if (!text) return std::nullopt;
   auto value = json::parse(*text);
   if (!value) return std::nullopt;
-  auto stamp = read_hlc(*value);
+  auto stamp = read_hlc(std::move(*value));
   if (!stamp) return std::nullopt;
   return std::move(*stamp);
 }

@@ -1,10 +1,7 @@
-// json.cpp: a strict reader built on nlohmann's SAX interface. Repeated keys are caught against
-// the object being built, so no key set is kept per object (change files hold many objects).
+// json.cpp: comparing by kind, and the compact writer.
 #include "fin_sync/json.hpp"
 
-#include <vector>
-
-#include <fmt/format.h>
+#include "fin_core/json.hpp"
 
 namespace fin_sync::json {
 
@@ -39,94 +36,8 @@ bool same(const Json& a, const Json& b) {
   }
 }
 
-namespace {
-
-// Builds the value like nlohmann's own DOM reader, refusing a repeated key.
-class Builder {
- public:
-  explicit Builder(Json& root) : root_(root) {}
-
-  bool null() { return put(nullptr) != nullptr; }
-  bool boolean(bool v) { return put(v) != nullptr; }
-  bool number_integer(Json::number_integer_t v) { return put(v) != nullptr; }
-  bool number_unsigned(Json::number_unsigned_t v) { return put(v) != nullptr; }
-  bool number_float(Json::number_float_t v, const std::string&) { return put(v) != nullptr; }
-  bool string(Json::string_t& v) { return put(std::move(v)) != nullptr; }
-  bool binary(Json::binary_t& v) { return put(std::move(v)) != nullptr; }
-  bool start_object(std::size_t) {
-    stack_.push_back(put(Json::object()));
-    return true;
-  }
-  bool key(Json::string_t& k) {
-    Json& object = *stack_.back();
-    if (object.contains(k)) {
-      error_ = fmt::format("duplicate field `{}`", k);
-      return false;
-    }
-    slot_ = &object[std::move(k)];
-    return true;
-  }
-  bool end_object() {
-    stack_.pop_back();
-    return true;
-  }
-  bool start_array(std::size_t) {
-    stack_.push_back(put(Json::array()));
-    return true;
-  }
-  bool end_array() {
-    stack_.pop_back();
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-    std::string_view what = e.what();
-    // Drops nlohmann's "[json.exception.parse_error.101] " prefix.
-    if (const auto close = what.find("] ");
-        !what.empty() && what.front() == '[' && close != std::string_view::npos)
-      what.remove_prefix(close + 2);
-    error_ = std::string(what);
-    return false;
-  }
-
-  const std::string& error() const { return error_; }
-
- private:
-  template <class V>
-  Json* put(V&& v) {
-    if (stack_.empty()) {
-      root_ = Json(std::forward<V>(v));
-      return &root_;
-    }
-    Json& top = *stack_.back();
-    if (top.is_array()) {
-      top.emplace_back(std::forward<V>(v));
-      return &top.back();
-    }
-    *slot_ = Json(std::forward<V>(v));
-    return slot_;
-  }
-
-  Json& root_;
-  std::vector<Json*> stack_;
-  Json* slot_ = nullptr;
-  std::string error_;
-};
-
-}  // namespace
-
 tl::expected<Json, std::string> parse(std::string_view text) {
-  Json root;
-  Builder builder(root);
-  bool ok = false;
-  try {
-    ok = Json::sax_parse(text.begin(), text.end(), &builder);
-  } catch (const std::exception& e) {
-    return tl::unexpected(std::string(e.what()));
-  }
-  if (!ok)
-    return tl::unexpected(builder.error().empty() ? std::string("unreadable JSON")
-                                                  : builder.error());
-  return root;
+  return fin_core::json::parse(text);
 }
 
 void append(std::string& out, const Json& value) {

@@ -66,10 +66,10 @@ tl::expected<Op, std::string> read_op(json::Json&& value) {
   auto schema = detail::u32_member(value, "schema");
   if (!schema) return tl::unexpected(schema.error());
   op.schema = *schema;
-  auto table = detail::text_member(value, "table");
+  auto table = detail::take_text(value, "table");
   if (!table) return tl::unexpected(table.error());
   op.table = std::move(*table);
-  auto gid = detail::text_member(value, "gid");
+  auto gid = detail::take_text(value, "gid");
   if (!gid) return tl::unexpected(gid.error());
   op.gid = std::move(*gid);
   auto kind = detail::text_member(value, "kind");
@@ -81,18 +81,18 @@ tl::expected<Op, std::string> read_op(json::Json&& value) {
   else
     return tl::unexpected(fmt::format("unknown operation kind `{}`", *kind));
   if (detail::member(value, "field") != nullptr) {
-    auto field = detail::text_member(value, "field");
+    auto field = detail::take_text(value, "field");
     if (!field) return tl::unexpected(field.error());
     op.field = std::move(*field);
   }
   if (json::Json* v = detail::member(value, "value")) op.value = std::move(*v);
-  const json::Json* at = detail::member(value, "at");
+  json::Json* at = detail::member(value, "at");
   if (at == nullptr) return tl::unexpected(detail::missing("at"));
-  auto stamp = clock::read_hlc(*at);
+  auto stamp = clock::read_hlc(std::move(*at));
   if (!stamp) return tl::unexpected(stamp.error());
   op.at = std::move(*stamp);
-  if (const json::Json* b = detail::member(value, "base"); b != nullptr && !b->is_null()) {
-    auto base = clock::read_hlc(*b);
+  if (json::Json* b = detail::member(value, "base"); b != nullptr && !b->is_null()) {
+    auto base = clock::read_hlc(std::move(*b));
     if (!base) return tl::unexpected(base.error());
     op.base = std::move(*base);
   }

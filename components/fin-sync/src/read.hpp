@@ -48,6 +48,14 @@ inline Read<std::string> text_member(const Json& object, std::string_view name) 
   return v->get<std::string>();
 }
 
+// Takes a string member out of the object, leaving an empty string behind.
+inline Read<std::string> take_text(Json& object, std::string_view name) {
+  Json* v = member(object, name);
+  if (v == nullptr) return tl::unexpected(missing(name));
+  if (!v->is_string()) return tl::unexpected(wrong_type(name, "a string"));
+  return std::move(v->get_ref<std::string&>());
+}
+
 // An unsigned integer up to `max`; a float, a negative number or a larger one is refused.
 inline Read<std::uint64_t> unsigned_value(const Json& v, std::string_view name, std::uint64_t max) {
   if (!v.is_number_integer()) return tl::unexpected(wrong_type(name, "an unsigned integer"));

@@ -83,10 +83,10 @@ tl::expected<Batch, std::string> parse_batch(std::string_view text) {
   auto schema = detail::u32_member(*value, "schema");
   if (!schema) return tl::unexpected(schema.error());
   batch.schema = *schema;
-  auto household = detail::text_member(*value, "household");
+  auto household = detail::take_text(*value, "household");
   if (!household) return tl::unexpected(household.error());
   batch.household = std::move(*household);
-  auto device = detail::text_member(*value, "device");
+  auto device = detail::take_text(*value, "device");
   if (!device) return tl::unexpected(device.error());
   batch.device = std::move(*device);
   auto seq = detail::u64_member(*value, "seq");

@@ -58,7 +58,7 @@ struct Clock {
 // JSON forms: {"ms":…,"n":…,"dev":…} and {"last":{…}}. Reading needs every key; ms must fit in
 // 64 unsigned bits and n in 32.
 void append_hlc(std::string& out, const Hlc& stamp);
-[[nodiscard]] tl::expected<Hlc, std::string> read_hlc(const json::Json& value);
+[[nodiscard]] tl::expected<Hlc, std::string> read_hlc(json::Json&& value);
 std::string clock_text(const Clock& clock);
 [[nodiscard]] tl::expected<Clock, std::string> parse_clock(std::string_view text);
 
