@@ -244,16 +244,28 @@ Result<void> Folder::write_snapshot(std::string_view device, std::uint64_t seq,
   return {};
 }
 
-Result<std::optional<Snapshot>> Folder::latest_snapshot(std::string_view device) const {
+Result<std::optional<std::uint64_t>> Folder::latest_snapshot_seq(std::string_view device) const {
   auto dir = device_dir(device);
   if (!dir) return tl::unexpected(dir.error());
   std::optional<std::uint64_t> latest;
   for (const auto& name : names_in(*dir).value_or(std::vector<std::string>{}))
     if (const auto n = snap_seq(name); n && (!latest || *n > *latest)) latest = n;
-  if (!latest) return std::optional<Snapshot>{};
-  auto bytes = read_file(*dir / snapshot_name(*latest));
+  return latest;
+}
+
+Result<std::string> Folder::read_snapshot(std::string_view device, std::uint64_t seq) const {
+  auto dir = device_dir(device);
+  if (!dir) return tl::unexpected(dir.error());
+  return read_file(*dir / snapshot_name(seq));
+}
+
+Result<std::optional<Snapshot>> Folder::latest_snapshot(std::string_view device) const {
+  auto latest = latest_snapshot_seq(device);
+  if (!latest) return tl::unexpected(latest.error());
+  if (!*latest) return std::optional<Snapshot>{};
+  auto bytes = read_snapshot(device, **latest);
   if (!bytes) return tl::unexpected(bytes.error());
-  return std::optional<Snapshot>(Snapshot{*latest, std::move(*bytes)});
+  return std::optional<Snapshot>(Snapshot{**latest, std::move(*bytes)});
 }
 
 Result<void> Folder::write_named(std::string_view device, std::string_view name,

@@ -136,6 +136,9 @@ TEST(Folder, SnapshotsReplaceTheirNumberAndDropOlderOnes) {
   ASSERT_TRUE(latest);
   EXPECT_EQ(latest->seq, 50u);
   EXPECT_EQ(latest->bytes, "50");
+  EXPECT_EQ(*folder.latest_snapshot_seq("aa"), 50u);
+  EXPECT_EQ(*folder.read_snapshot("aa", 40), "40");
+  EXPECT_EQ(folder.read_snapshot("aa", 12).error().kind(), FolderError::Kind::NotFound);
   ASSERT_TRUE(folder.write_snapshot("aa", 50, "50 again"));
   EXPECT_EQ(folder.latest_snapshot("aa")->value().bytes, "50 again");
   EXPECT_FALSE(fs::exists(tmp / "devices/aa/snap-000040.mch"));

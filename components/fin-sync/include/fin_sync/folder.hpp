@@ -73,6 +73,9 @@ class Folder {
                               std::string_view bytes) const;
   // The highest-numbered snapshot with its bytes; none when there is none.
   Result<std::optional<Snapshot>> latest_snapshot(std::string_view device) const;
+  // Its number only, from the listing: a cycle need not read a snapshot it will not apply.
+  Result<std::optional<std::uint64_t>> latest_snapshot_seq(std::string_view device) const;
+  Result<std::string> read_snapshot(std::string_view device, std::uint64_t seq) const;
 
   // A file of a fixed name in the device's folder, replaced whole; no data sync.
   // REQUIRES: `name` is a plain file name of the program's own (JOIN_FILE).

@@ -24,8 +24,8 @@
 namespace fin_sync::settings {
 
 using json::Json;
-// Path to value, ordered byte-wise by path.
-using FieldMap = std::map<std::string, Json>;
+// Path to value, ordered byte-wise by path (the store's field maps have this type too).
+using FieldMap = std::map<std::string, Json, std::less<>>;
 using Change = std::pair<std::string, Json>;
 
 inline constexpr char SEPARATOR = '\x1f';
