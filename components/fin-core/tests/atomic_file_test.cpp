@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "fin_core/clock.hpp"
 #include "fin_core/testing/temp_folder.hpp"
 
@@ -63,6 +65,46 @@ TEST_F(AtomicFile, EveryFailedStepKeepsTheOldFileAndNoTemporary) {
     EXPECT_EQ(read(target), "old");
     EXPECT_EQ(entries(), 1u);
   }
+}
+
+TEST_F(AtomicFile, NeverReplacingKeepsWhatIsThereByEitherWay) {
+  // The second pass makes the file system's no-replace rename unavailable, as on some shares.
+  for (const bool by_link : {false, true}) {
+    SCOPED_TRACE(by_link);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    const auto target = dir_ / "000001.mch";
+    const fin_core::AtomicWrite once{.replace = false, .sync = true, .perms = fs::perms::owner_all};
+    if (by_link) fin_core::fail_file_step_for_tests(fin_core::FileStep::NoReplaceRename, 1);
+    ASSERT_TRUE(fin_core::write_file_atomic(target, "first", once));
+    const auto again = fin_core::write_file_atomic(target, "second", once);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), std::errc::file_exists);
+    EXPECT_EQ(read(target), "first");
+    EXPECT_EQ(entries(), 1u);
+    // A dangling link holds the name too.
+    fs::create_symlink(dir_ / "nowhere", dir_ / "000002.mch");
+    EXPECT_FALSE(fin_core::write_file_atomic(dir_ / "000002.mch", "x", once));
+    EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
+  }
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::NoReplaceRename, 0);
+}
+
+TEST_F(AtomicFile, NewFilesGetTheAskedPermissionsLessTheMask) {
+  const mode_t old = ::umask(022);
+  const fin_core::AtomicWrite shared{.replace = true,
+                                     .sync = false,
+                                     .perms = fs::perms::owner_read | fs::perms::owner_write |
+                                              fs::perms::group_read | fs::perms::group_write |
+                                              fs::perms::others_read | fs::perms::others_write};
+  ASSERT_TRUE(fin_core::write_file_atomic(dir_ / "a", "x", shared));
+  ASSERT_TRUE(fin_core::write_atomic(dir_ / "b", "x"));
+  ::umask(old);
+  EXPECT_EQ(fs::status(dir_ / "a").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::others_read);
+  EXPECT_EQ(fs::status(dir_ / "b").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(AtomicFile, MissingFolderIsAnError) {
