@@ -140,7 +140,7 @@ TEST(FederalYear, ReadingRules) {
        "unknown variant `Single`, expected one of `single`, `married_joint`, `married_separate`, "
        "`head_of_household`"},
       {[](auto& v) { v["brackets"]["single"][2] = {5040000}; },
-       "invalid type: expected a pair [first, second]"},
+       "invalid length 1, expected 2 elements"},
       {[](auto& v) { v["year"] = 3000000000LL; },
        "invalid value: integer `3000000000`, expected a 32-bit whole number"},
   };

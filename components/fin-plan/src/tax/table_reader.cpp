@@ -49,9 +49,13 @@ std::string found(const Json& v) {
   }
 }
 
-tl::unexpected<ReadError> wrong(const Json& v, const At& at, std::string_view expected) {
+}  // namespace
+
+tl::unexpected<ReadError> wrong_type(const Json& v, const At& at, std::string_view expected) {
   return fail(at, fmt::format("invalid type: {}, expected {}", found(v), expected));
 }
+
+namespace {
 
 // A whole number that fits in `lo`..`hi`; `what` names the range in the error.
 Read<std::int64_t> whole(const Json& v, const At& at, std::int64_t lo, std::int64_t hi,
@@ -66,7 +70,7 @@ Read<std::int64_t> whole(const Json& v, const At& at, std::int64_t lo, std::int6
   } else if (v.is_number_integer()) {
     n = v.get<std::int64_t>();
   } else {
-    return wrong(v, at, what);
+    return wrong_type(v, at, what);
   }
   if (n < lo || n > hi)
     return fail(at, fmt::format("invalid value: integer `{}`, expected {}", n, what));
@@ -81,17 +85,17 @@ Read<std::int64_t> cents(const Json& v, const At& at, const Context&) {
 }
 
 Read<double> number(const Json& v, const At& at, const Context&) {
-  if (!v.is_number()) return wrong(v, at, "a number");
+  if (!v.is_number()) return wrong_type(v, at, "a number");
   return v.get<double>();
 }
 
 Read<bool> flag(const Json& v, const At& at, const Context&) {
-  if (!v.is_boolean()) return wrong(v, at, "a boolean");
+  if (!v.is_boolean()) return wrong_type(v, at, "a boolean");
   return v.get<bool>();
 }
 
 Read<std::string> text(const Json& v, const At& at, const Context&) {
-  if (!v.is_string()) return wrong(v, at, "a string");
+  if (!v.is_string()) return wrong_type(v, at, "a string");
   return v.get<std::string>();
 }
 
@@ -145,7 +149,7 @@ Read<std::vector<std::pair<std::int64_t, double>>> share_pairs(const Json& v, co
 
 Read<void> map(const Json& v, const At& at,
                const std::function<Read<void>(const std::string&, const Json&, const At&)>& each) {
-  if (!v.is_object()) return wrong(v, at, "a map");
+  if (!v.is_object()) return wrong_type(v, at, "a map");
   for (auto it = v.begin(); it != v.end(); ++it) {
     auto done = each(it.key(), it.value(), at.child(std::string_view(it.key())));
     if (!done) return done;
@@ -166,7 +170,7 @@ Read<Fields> Fields::open(const Json& v, const At& at, const Context& cx,
     }
     return Fields(v, at, cx, keys);
   }
-  if (!v.is_array()) return wrong(v, at, "a record (an object, or an array of its values)");
+  if (!v.is_array()) return wrong_type(v, at, "a record (an object, or an array of its values)");
   // The array may stop early only where every value left out has a default.
   std::size_t least = 0;
   for (std::size_t i = 0; i < keys.size(); ++i) {

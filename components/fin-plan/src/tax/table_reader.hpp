@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
 #include <tl/expected.hpp>
 
 #include "fin_core/json.hpp"
@@ -52,6 +53,8 @@ template <class T>
 using Read = tl::expected<T, ReadError>;
 
 tl::unexpected<ReadError> fail(const At& at, std::string message);
+// "invalid type: {what `v` is}, expected {expected}".
+tl::unexpected<ReadError> wrong_type(const Json& v, const At& at, std::string_view expected);
 
 // Repeated keys of the text's objects, found before the values are read: the object's path,
 // the key and where its second appearance ends.
@@ -241,7 +244,7 @@ tl::expected<T, std::string> read_text(
 
 template <class T>
 Read<std::vector<T>> list(const Json& v, const At& at, const Context& cx, Reader<T> read) {
-  if (!v.is_array()) return fail(at, "invalid type: expected a list");
+  if (!v.is_array()) return wrong_type(v, at, "a list");
   std::vector<T> out;
   out.reserve(v.size());
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -255,8 +258,9 @@ Read<std::vector<T>> list(const Json& v, const At& at, const Context& cx, Reader
 template <class A, class B>
 Read<std::pair<A, B>> pair(const Json& v, const At& at, const Context& cx, Reader<A> first,
                            Reader<B> second) {
-  if (!v.is_array() || v.size() != 2)
-    return fail(at, "invalid type: expected a pair [first, second]");
+  if (!v.is_array()) return wrong_type(v, at, "a pair [first, second]");
+  if (v.size() != 2)
+    return fail(at, fmt::format("invalid length {}, expected 2 elements", v.size()));
   auto a = first(v[0], at.child(std::size_t{0}), cx);
   if (!a) return tl::unexpected(std::move(a.error()));
   auto b = second(v[1], at.child(std::size_t{1}), cx);
