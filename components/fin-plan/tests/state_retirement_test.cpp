@@ -182,11 +182,11 @@ TEST(StateRetirement, Credits) {
     EXPECT_EQ(outcome(c.code, c.status, c.income, c.taxable_ss, c.r), c.want);
   }
   // Ohio's bands: 150000 gives 2500, 150001 5000, above 800000 20000 (tax 0.10 × 5000000).
-  for (const auto& [income, credit] :
+  for (const auto& band :
        {std::pair{150000, 2500}, std::pair{150001, 5000}, std::pair{900000, 20000}}) {
-    const auto r = with(people({60}), [&](auto& x) { x.distributions = income; });
+    const auto r = with(people({60}), [&](auto& x) { x.distributions = band.first; });
     EXPECT_EQ(outcome(bare("OH"), "OH", S, 5000000, 0, r),
-              std::to_string(500000 - credit) + " on 5000000");
+              std::to_string(500000 - band.second) + " on 5000000");
   }
   // Oregon's low-income credit: 9% of min(1500000 − 500000, 1000000); none once base income
   // and benefits reach the limit.

@@ -92,7 +92,6 @@ struct Row {
 constexpr StateKind N = StateKind::None;
 constexpr StateKind F = StateKind::Flat;
 constexpr StateKind P = StateKind::Progressive;
-constexpr const char* kAgedExtras = "aged_extra_single aged_extra_joint ";
 
 const Row kRows[] = {
     {"AK", "Alaska", N, 0, 0, 0, "", 0, 0, -1, false, ""},
