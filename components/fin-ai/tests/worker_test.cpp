@@ -25,7 +25,7 @@ struct Record {
   std::condition_variable changed;
   std::vector<std::string> events;  // "load", "unload", "gen:{prompt}"
   std::vector<GenerateRequest> requests;
-  std::deque<Result<void>> load_results;  // empty: loads succeed
+  std::deque<Result<void>> load_results;    // empty: loads succeed
   std::deque<Result<std::string>> replies;  // empty: the prompt comes back
   bool gate_open = true;  // a closed gate holds `load` and `generate` until opened
   bool loaded = false;
@@ -106,15 +106,19 @@ class ScriptedBackend final : public fin_ai::backend::LlmBackend {
 struct Fixture {
   explicit Fixture(std::chrono::nanoseconds idle = 10s)
       : record(std::make_shared<Record>()),
-        worker(fin_ai::worker::ModelWorker::spawn(std::make_unique<ScriptedBackend>(record), idle)) {}
+        worker(
+            fin_ai::worker::ModelWorker::spawn(std::make_unique<ScriptedBackend>(record), idle)) {}
   fin_ai::worker::Job submit(std::uint8_t priority, std::string prompt) {
-    return worker->submit(priority, GenerateRequest{std::move(prompt), std::nullopt, 10, 0}, nullptr);
+    return worker->submit(priority, GenerateRequest{std::move(prompt), std::nullopt, 10, 0},
+                          nullptr);
   }
   std::shared_ptr<Record> record;
   std::optional<fin_ai::worker::ModelWorker> worker;
 };
 
-std::string text(Result<std::string> r) { return r ? *r : r.error().text(); }
+std::string text(Result<std::string> r) {
+  return r ? *r : r.error().text();
+}
 
 TEST(ModelWorker, HigherPriorityFirstThenSubmissionOrder) {
   Fixture f;
@@ -202,14 +206,19 @@ TEST(LocalTaskRun, SendsTheTaskGrammarAndChecksTheAnswer) {
   Fixture f;
   f.record->replies = {R"({"intent":"sideways"})", R"({"intent":"income"})"};
   const fin_ai::engine::Engine engine(*f.worker);
-  const auto out = engine.run_task(*fin_ai::task::by_id("ask_route"), {{"input", "How much came in?"}});
+  const auto out =
+      engine.run_task(*fin_ai::task::by_id("ask_route"), {{"input", "How much came in?"}});
   ASSERT_TRUE(out) << out.error().text();
   EXPECT_EQ(out->attempts, 2U);
   const std::lock_guard lock(f.record->mutex);
   ASSERT_EQ(f.record->requests.size(), 2U);
   const auto& second = f.record->requests[1];
-  EXPECT_EQ(second.prompt.rfind("How much came in?\n\nYour previous answer was rejected: $.intent: not one of the allowed values", 0), 0U);
-  const auto grammar = fin_ai::grammar::json_schema_to_gbnf(*fin_ai::task::by_id("ask_route")->schema_value());
+  EXPECT_EQ(second.prompt.rfind("How much came in?\n\nYour previous answer was rejected: $.intent: "
+                                "not one of the allowed values",
+                                0),
+            0U);
+  const auto grammar =
+      fin_ai::grammar::json_schema_to_gbnf(*fin_ai::task::by_id("ask_route")->schema_value());
   EXPECT_EQ(second.grammar, *grammar);
   EXPECT_EQ(second.max_tokens, 120U);
   EXPECT_EQ(f.record->requests[0].grammar, second.grammar);
@@ -218,14 +227,16 @@ TEST(LocalTaskRun, SendsTheTaskGrammarAndChecksTheAnswer) {
 TEST(LocalTaskRun, ErrorsEndTheRunAtOnce) {
   Fixture f;
   f.record->replies = {tl::unexpected(Error::cancelled())};
-  EXPECT_EQ(fin_ai::task::run_blocking(*f.worker, *fin_ai::task::by_id("explain"), {{"input", "x"}}, 1)
-                .error()
-                .text(),
-            "cancelled");
+  EXPECT_EQ(
+      fin_ai::task::run_blocking(*f.worker, *fin_ai::task::by_id("explain"), {{"input", "x"}}, 1)
+          .error()
+          .text(),
+      "cancelled");
   const fin_ai::task::TaskSpec no_grammar{"odd", "{{input}}", R"({"minimum":1})", 1, 10, 0};
-  EXPECT_EQ(fin_ai::task::run_blocking(*f.worker, no_grammar, {{"input", "x"}}, 1).error().text(),
-            "invalid input: schema not supported by the grammar compiler: a schema needs type, enum, "
-            "const, anyOf, oneOf or $ref");
+  EXPECT_EQ(
+      fin_ai::task::run_blocking(*f.worker, no_grammar, {{"input", "x"}}, 1).error().text(),
+      "invalid input: schema not supported by the grammar compiler: a schema needs type, enum, "
+      "const, anyOf, oneOf or $ref");
   EXPECT_EQ(f.record->snapshot(), (std::vector<std::string>{"load", "gen:x"}));
 }
 
