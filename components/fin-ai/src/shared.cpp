@@ -76,8 +76,8 @@ Result<bool> release(const fs::path& models, std::string_view app, std::string_v
   if (!can_delete(models, app, file)) return false;
   std::error_code ec;
   const fs::path target = models / file;
-  fs::symlink_status(target, ec);
-  if (ec) return false;
+  const auto st = fs::symlink_status(target, ec);
+  if (ec || st.type() == fs::file_type::not_found) return false;
   fs::remove(target, ec);
   if (ec) return tl::unexpected(Error::io(ec));
   return true;
