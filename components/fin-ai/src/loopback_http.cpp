@@ -99,6 +99,8 @@ tl::expected<void, Fail> Connection::write_all(std::string_view bytes, Ms limit)
 tl::expected<std::size_t, Fail> Connection::read_some(char* buffer, std::size_t size, Ms limit,
                                                       const std::atomic<bool>* cancel) {
   while (true) {
+    // Looked at before every read too, so a reply that streams without pause can be cancelled.
+    if (cancel != nullptr && cancel->load()) return tl::unexpected(Fail::Cancelled);
     const ssize_t n = ::recv(fd_, buffer, size, 0);
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno == EINTR) continue;
