@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fin_core/text.hpp"
+#include "json_scan.hpp"
 #include "loopback_http.hpp"
 
 namespace fin_ai::localmodel {
@@ -142,18 +143,21 @@ tl::expected<std::string, std::string> response_body(std::string_view raw) {
 }
 
 tl::expected<std::string, std::string> reply_text(const Endpoint& endpoint, std::string_view body) {
-  const auto doc = nlohmann::json::parse(body, nullptr, false);
-  if (doc.is_discarded()) return tl::unexpected(std::string(unreadable));
-  const nlohmann::json* text = nullptr;
-  if (endpoint.chat) {
-    const nlohmann::json::json_pointer at("/choices/0/message/content");
-    if (doc.contains(at)) text = &doc.at(at);
-  } else if (doc.is_object() && doc.contains("response")) {
-    text = &doc.at("response");
+  using json_scan::Step;
+  static const std::vector<Step> chat_path = {std::string_view("choices"), std::size_t{0},
+                                              std::string_view("message"),
+                                              std::string_view("content")};
+  static const std::vector<Step> generate_path = {std::string_view("response")};
+  std::string text;
+  switch (json_scan::string_at(body, endpoint.chat ? chat_path : generate_path, text)) {
+    case json_scan::Outcome::Found:
+      return text;
+    case json_scan::Outcome::NotJson:
+      return tl::unexpected(std::string(unreadable));
+    case json_scan::Outcome::NoString:
+      break;
   }
-  if (text == nullptr || !text->is_string())
-    return tl::unexpected(std::string("The model's reply had no text in it."));
-  return text->get<std::string>();
+  return tl::unexpected(std::string("The model's reply had no text in it."));
 }
 
 tl::expected<std::string, std::string> complete(const Endpoint& endpoint, std::string_view model,

@@ -22,6 +22,12 @@ bool digit(char32_t c) {
   return c >= U'0' && c <= U'9';
 }
 
+// White_Space, with the common ASCII case answered without a property look-up.
+bool white_space(char32_t c) {
+  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+  return fin_core::text::is_white_space(c);
+}
+
 bool letter_or_digit(char32_t c) {
   if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || digit(c);
   return fin_core::text::is_alphanumeric(c);
@@ -77,7 +83,7 @@ std::vector<std::u32string> words_of(std::u32string_view s) {
   std::vector<std::u32string> words;
   std::u32string word;
   for (const char32_t c : s) {
-    if (fin_core::text::is_white_space(c)) {
+    if (white_space(c)) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
     } else {
@@ -167,28 +173,35 @@ std::u32string mask_name(std::u32string_view t, std::u32string_view candidate, P
 
 }  // namespace
 
-std::string mask_emails(std::string_view text) {
-  const std::u32string t = decode(text);
+namespace {
+
+std::u32string emails_masked(std::u32string_view t) {
   std::u32string out;
   out.reserve(t.size());
   std::size_t start = 0;
   while (start < t.size()) {
     std::size_t end = start;
-    while (end < t.size() && !fin_core::text::is_white_space(t[end])) ++end;
-    std::u32string core = t.substr(start, end - start);
+    while (end < t.size() && !white_space(t[end])) ++end;
+    const std::u32string_view core = t.substr(start, end - start);
     const std::u32string_view candidate = strip_edges(core);
-    if (looks_like_email(candidate)) replace_all(core, std::u32string(candidate), U"[email]");
-    out += core;
+    if (core.find(U'@') != std::u32string_view::npos && looks_like_email(candidate)) {
+      std::u32string masked(core);
+      replace_all(masked, candidate, U"[email]");
+      out += masked;
+    } else {
+      out += core;
+    }
     if (end < t.size()) out += t[end++];
     start = end;
   }
-  return encode(out);
+  return out;
 }
 
-std::string mask_numbers(std::string_view text) {
+std::u32string numbers_masked(std::u32string_view text) {
   constexpr std::size_t grouped_min_digits = 8;
   const std::u32string t = decode(scrub::mask_grouped_numbers(
-      text, [](std::u32string_view) { return std::string("[number]"); }, grouped_min_digits));
+      encode(text), [](std::u32string_view) { return std::string("[number]"); },
+      grouped_min_digits));
   constexpr std::u32string_view separators = U" ()+-.";
   std::u32string out;
   out.reserve(t.size());
@@ -233,11 +246,21 @@ std::string mask_numbers(std::string_view text) {
       i = to;
     }
   }
-  return encode(out);
+  return out;
+}
+
+}  // namespace
+
+std::string mask_emails(std::string_view text) {
+  return encode(emails_masked(decode(text)));
+}
+
+std::string mask_numbers(std::string_view text) {
+  return encode(numbers_masked(decode(text)));
 }
 
 Minimized minimize(std::string_view prompt, const std::vector<std::string>& names) {
-  std::u32string t = decode(mask_numbers(mask_emails(prompt)));
+  std::u32string t = numbers_masked(emails_masked(decode(prompt)));
   Placeholders ph;
   for (const auto& candidate : candidates(names)) t = mask_name(t, candidate, ph);
   return {encode(t), std::move(ph.pairs)};

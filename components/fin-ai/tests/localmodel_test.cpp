@@ -232,3 +232,43 @@ TEST(ModelServerExchange, SendsOneWellFormedRequest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The reply reader checks the whole body as JSON while it takes out the one string it needs.
+TEST(ModelServerReply, BodyReading) {
+  const Endpoint generate{"127.0.0.1", 80, "/api/generate", false};
+  const Endpoint chat{"127.0.0.1", 80, "/v1/chat/completions", true};
+  const auto read = [](const Endpoint& e, const std::string& body) {
+    const auto r = fin_ai::localmodel::reply_text(e, body);
+    return r ? *r : r.error();
+  };
+  const std::string unreadable = "The model sent a reply I couldn't read.";
+  const std::string no_text = "The model's reply had no text in it.";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"( {"response":"a\"b\\c\/\n\u00e9\ud83d\ude00","done":true,"ctx":[1,-2.5e3,null,{"x":[]}]} )",
+       "a\"b\\c/\né😀"},
+      {R"({"response":"first","response":"last"})", "last"},
+      {R"({"response":"ok"} trailing)", unreadable},
+      {R"({"response":"\ud83d"})", unreadable},
+      {"{\"response\":\"bad \xff byte\"}", unreadable},
+      {"{\"response\":\"raw \x01 control\"}", unreadable},
+      {R"({"response":"x",})", unreadable},
+      {R"({"response":01})", unreadable},
+      {R"({"response":5})", no_text},
+      {R"({"nested":{"response":"no"}})", no_text},
+      {R"(["response"])", no_text},
+  };
+  for (const auto& [body, want] : cases) {
+    SCOPED_TRACE(body);
+    EXPECT_EQ(read(generate, body), want);
+  }
+  EXPECT_EQ(
+      read(
+          chat,
+          R"({"choices":[{"message":{"role":"assistant","content":"one"}},{"message":{"content":"two"}}]})"),
+      "one");
+  EXPECT_EQ(read(chat, R"({"choices":[{"message":{"content":null}}]})"), no_text);
+}
+
+}  // namespace

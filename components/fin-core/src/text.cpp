@@ -39,7 +39,21 @@ std::string encode(char32_t c) {
 std::string encode(std::u32string_view t) {
   std::string out;
   out.reserve(t.size());
-  for (char32_t c : t) out += encode(c);
+  for (char32_t c : t) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    uint8_t buf[4];
+    int32_t len = 0;
+    UBool error = false;
+    U8_APPEND(buf, len, 4, static_cast<UChar32>(c), error);
+    if (error) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(reinterpret_cast<const char*>(buf), static_cast<std::size_t>(len));
+    }
+  }
   return out;
 }
 
