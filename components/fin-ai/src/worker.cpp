@@ -4,9 +4,9 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <queue>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -80,7 +80,7 @@ struct Lower {
 struct Shared {
   std::mutex mutex;
   std::condition_variable wake;
-  std::priority_queue<std::unique_ptr<Queued>, std::vector<std::unique_ptr<Queued>>, Lower> queue;
+  std::vector<std::unique_ptr<Queued>> queue;  // a heap ordered by Lower
   std::uint64_t next_seq = 0;
   bool stop = false;
 };
@@ -116,9 +116,9 @@ void run(std::unique_ptr<backend::LlmBackend> model, std::shared_ptr<Shared> sha
           return;
         }
         if (!shared->queue.empty()) {
-          // priority_queue::top is const; the pointer itself is moved out before the pop.
-          job = std::move(const_cast<std::unique_ptr<Queued>&>(shared->queue.top()));
-          shared->queue.pop();
+          std::pop_heap(shared->queue.begin(), shared->queue.end(), Lower{});
+          job = std::move(shared->queue.back());
+          shared->queue.pop_back();
           break;
         }
         if (!model->is_loaded()) {
@@ -181,7 +181,8 @@ Job ModelWorker::submit(std::uint8_t priority, backend::GenerateRequest request,
   {
     const std::lock_guard lock(shared_->mutex);
     queued->seq = shared_->next_seq++;
-    shared_->queue.push(std::move(queued));
+    shared_->queue.push_back(std::move(queued));
+    std::push_heap(shared_->queue.begin(), shared_->queue.end(), Lower{});
   }
   shared_->wake.notify_one();
   return job;
