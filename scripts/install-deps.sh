@@ -14,6 +14,8 @@ packages=(
   # shared libraries of the components
   nlohmann-json3-dev libexpected-dev libfmt-dev libicu-dev libhowardhinnant-date-dev
   libsodium-dev zlib1g-dev libmagic-dev
+  # model downloads and the cloud transport (HTTPS with verified TLS)
+  libcurl4-openssl-dev
   # statement readers
   libpoppler-cpp-dev
   # report writers: PDF objects
