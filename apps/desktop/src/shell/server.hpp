@@ -54,9 +54,9 @@ struct ServerOptions {
   // Connections waiting for a head at once; one more closes the one that waited longest.
   std::size_t max_waiting = 128;
   // Bodies above `large_body` bytes: at most `large_at_once` are read or served at a time, the
-  // later ones wait their turn in order.
+  // later ones wait their turn in order (imports take turns on the books anyway).
   std::size_t large_body = std::size_t{1} << 20;
-  std::size_t large_at_once = 2;
+  std::size_t large_at_once = 1;
   // Open event streams; one more ends the oldest (the page opens a new one when it needs it).
   std::size_t max_streams = 64;
   // Reading one body, writing one answer or one event.
