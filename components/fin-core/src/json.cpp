@@ -8,8 +8,43 @@
 
 namespace fin_core::json {
 
-std::string missing_field(std::string_view name) { return fmt::format("missing field `{}`", name); }
-std::string duplicate_field(std::string_view name) { return fmt::format("duplicate field `{}`", name); }
+std::string missing_field(std::string_view name) {
+  return fmt::format("missing field `{}`", name);
+}
+std::string duplicate_field(std::string_view name) {
+  return fmt::format("duplicate field `{}`", name);
+}
+
+std::string invalid_type(const Json& found, std::string_view expected) {
+  std::string what;
+  switch (found.type()) {
+    case Json::value_t::null:
+      what = "null";
+      break;
+    case Json::value_t::boolean:
+      what = fmt::format("boolean `{}`", found.get<bool>());
+      break;
+    case Json::value_t::number_unsigned:
+      what = fmt::format("integer `{}`", found.get<std::uint64_t>());
+      break;
+    case Json::value_t::number_integer:
+      what = fmt::format("integer `{}`", found.get<std::int64_t>());
+      break;
+    case Json::value_t::number_float:
+      what = fmt::format("floating point `{}`", found.get<double>());
+      break;
+    case Json::value_t::string:
+      what = "string " + write(found);
+      break;
+    case Json::value_t::array:
+      what = "sequence";
+      break;
+    default:
+      what = "map";
+      break;
+  }
+  return fmt::format("invalid type: {}, expected {}", what, expected);
+}
 
 namespace {
 
@@ -61,7 +96,9 @@ tl::expected<Json, std::string> parse(std::string_view text) {
 std::string write(const OrderedJson& value) {
   return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
-std::string write(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string write(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 tl::expected<Record, std::string> Record::from(const Json& value,
                                                std::initializer_list<std::string_view> fields) {
