@@ -1,9 +1,6 @@
 // dispatch.cpp: the wrapper, the argument readers' texts and the record readers.
 #include "dispatch.hpp"
 
-#include <set>
-#include <vector>
-
 #include "fin_log/log.hpp"
 
 namespace marlow_desktop_lib {
@@ -11,7 +8,7 @@ namespace marlow_desktop_lib {
 shell::InvokeHandler logged(shell::InvokeHandler handler,
                             std::function<void(std::string_view)> count) {
   return [handler = std::move(handler), count = std::move(count)](
-             std::string_view command, std::string args, shell::Responder responder) {
+             std::string_view command, shell::IpcArgs args, shell::Responder responder) {
     // The page's own log lines are written by their command; logging their name would double
     // every one of them.
     if (command != "client_log") fin_log::info("cmd", command);
@@ -103,44 +100,17 @@ Reply<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value
       [](const fin_ledger::LedgerError& e) { return e.text(); });
 }
 
-namespace {
-
-// The body as JSON, noting for each key of the top object the first key repeated anywhere in
-// its value, so that only a parameter that reads a repeat is refused and the repeat is named.
-tl::expected<Json, std::string> parse_noting_repeats(
-    std::string_view text, std::map<std::string, std::string, std::less<>>& repeats) {
-  std::vector<std::set<std::string>> keys;
-  bool top_is_object = false;
-  std::string top_key;
-  auto watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        if (depth == 0) top_is_object = true;
-        keys.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        if (!keys.empty()) keys.pop_back();
-        break;
-      case Json::parse_event_t::key: {
-        const auto& name = parsed.get_ref<const std::string&>();
-        if (top_is_object && depth == 1) top_key = name;
-        if (top_is_object && !keys.empty() && !keys.back().insert(name).second)
-          repeats.try_emplace(top_key, name);
-        break;
-      }
-      default:
-        break;
-    }
-    return true;
-  };
-  try {
-    return Json::parse(text.begin(), text.end(), watch);
-  } catch (const std::exception& e) {
-    return tl::unexpected(std::string(e.what()));
+Reply<std::vector<std::uint8_t>> Args::take_upload() {
+  auto named = find(kUploadKey);
+  // Bytes both ways would leave one of them silently unused.
+  if (named && *named != nullptr) {
+    return tl::unexpected(
+        invalid_args(kUploadKey, command_, fmt::format("duplicate field `{}`", kUploadKey)));
   }
+  std::vector<std::uint8_t> bytes = std::move(**upload_);
+  upload_->reset();
+  return bytes;
 }
-
-}  // namespace
 
 Reply<const Json*> Args::find(std::string_view key) {
   if (form_ == Form::Unread) {
@@ -148,7 +118,7 @@ Reply<const Json*> Args::find(std::string_view key) {
     // having one of the two silently win, but only by a parameter that reads it.
     if (!Json::accept(text_.begin(), text_.end())) {
       form_ = Form::Bytes;
-    } else if (auto parsed = parse_noting_repeats(text_, repeats_)) {
+    } else if (auto parsed = fin_core::json::parse_noting_repeats(text_, repeats_)) {
       value_ = std::move(*parsed);
       form_ = Form::Json;
     } else {

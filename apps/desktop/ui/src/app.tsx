@@ -13,6 +13,7 @@ import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
 import { Rules } from './screens/rules';
+import { TaxesScreen } from './screens/taxes';
 import { Transactions } from './screens/transactions';
 
 type Screen = { path: string; title: string; view: ComponentType };
@@ -27,6 +28,7 @@ export const screens: Screen[] = [
   { path: 'rules', title: 'Rules', view: Rules },
   { path: 'close', title: 'Close', view: Close },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
+  { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 

@@ -4,7 +4,9 @@
 // "missing field `x`", a repeated key with "duplicate field `x`", unknown keys are
 // ignored, and an array of the values in field order is accepted in place of the object.
 #pragma once
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,12 @@ using OrderedJson = nlohmann::ordered_json;
 // Parses JSON text, failing on syntax errors and on any object with a repeated key.
 [[nodiscard]] tl::expected<Json, std::string> parse(std::string_view text);
 
+// Parses JSON text, failing on syntax errors only. For each key of a top-level object whose
+// value, or the key itself, repeats a key, `repeats` gets that key and the first repeated name,
+// so that a reader can refuse a repeat only where it reads one. Of repeated keys the last stays.
+[[nodiscard]] tl::expected<Json, std::string> parse_noting_repeats(
+    std::string_view text, std::map<std::string, std::string, std::less<>>& repeats);
+
 // Compact text with keys in insertion order; invalid UTF-8 is written as U+FFFD.
 std::string write(const OrderedJson& value);
 std::string write(const Json& value);
@@ -34,7 +42,7 @@ class Record {
   [[nodiscard]] static tl::expected<Record, std::string> from(
       const Json& value, const std::vector<std::string_view>& fields);
 
-  bool has(std::string_view name) const;  // present and not null
+  bool has(std::string_view name) const;         // present and not null
   const Json* get(std::string_view name) const;  // present (null included), else nullptr
 
   // Required fields: "missing field `x`" when absent; a wrong type gives
@@ -46,10 +54,14 @@ class Record {
   [[nodiscard]] tl::expected<Json, std::string> value(std::string_view name) const;
 
   // Optional fields: absent or null gives none; a wrong type is still an error.
-  [[nodiscard]] tl::expected<std::optional<std::string>, std::string> opt_str(std::string_view name) const;
-  [[nodiscard]] tl::expected<std::optional<std::int64_t>, std::string> opt_i64(std::string_view name) const;
-  [[nodiscard]] tl::expected<std::optional<double>, std::string> opt_f64(std::string_view name) const;
-  [[nodiscard]] tl::expected<std::optional<bool>, std::string> opt_bool(std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<std::string>, std::string> opt_str(
+      std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<std::int64_t>, std::string> opt_i64(
+      std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<double>, std::string> opt_f64(
+      std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<bool>, std::string> opt_bool(
+      std::string_view name) const;
 
   const Json& object() const { return obj_; }
 
@@ -60,5 +72,8 @@ class Record {
 
 std::string missing_field(std::string_view name);    // "missing field `x`"
 std::string duplicate_field(std::string_view name);  // "duplicate field `x`"
+// What a reader found in place of what it expected: "invalid type: integer `5`, expected a
+// string" (null, boolean `true`, integer `5`, floating point `1.5`, string "x", sequence, map).
+std::string invalid_type(const Json& found, std::string_view expected);
 
 }  // namespace fin_core::json
