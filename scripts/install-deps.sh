@@ -14,6 +14,8 @@ packages=(
   # shared libraries of the components
   nlohmann-json3-dev libexpected-dev libfmt-dev libicu-dev libhowardhinnant-date-dev
   libsodium-dev zlib1g-dev libmagic-dev
+  # HTTPS client of the update check, feedback and usage reports; its tests' signer and certificates
+  libcurl4-openssl-dev minisign openssl
   # statement readers
   libpoppler-cpp-dev
   # fuzzing the statement readers (clang with libFuzzer and its sanitizer runtimes)
