@@ -104,6 +104,7 @@ class UpdateCheckTest : public ::testing::Test {
                         });
     server.start();
   }
+  ~UpdateCheckTest() override { server.stop(); }  // before the members its handlers use
 
   // "none", "found {version}" or the error text; `seed_asked` tells whether the seed was needed.
   std::string run(bool on_request, std::string running = "1.0.0") {

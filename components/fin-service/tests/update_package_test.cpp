@@ -50,6 +50,7 @@ class StageTest : public ::testing::Test {
                         [](const httplib::Request&, httplib::Response& res) { res.status = 410; });
     server.start();
   }
+  ~StageTest() override { server.stop(); }  // before the members its handlers use
 
   Release release(const std::string& path, std::string version = "1.2.0") {
     Release r;

@@ -43,6 +43,7 @@ class SecretText {
 struct Signed {
   std::string install_id;  // 64 hex digits
   std::string signature;   // 128 hex digits
+  friend bool operator==(const Signed&, const Signed&) = default;
 };
 
 class InstallKey {
