@@ -3,6 +3,8 @@
 #include "usage_table.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace fin_service::usage::table {
 
@@ -217,8 +219,9 @@ constexpr std::array<Entry, command_count> entries = {{
     {"log_folder", 81, UseKind::Used},
 }};
 
-// The rows ordered by name length, then by name, with where each length begins: a lookup
-// tests the length, then binary-searches the few names of that length.
+// The rows ordered by name length, with where each length begins, and for each row a key made
+// of its first and last eight bytes: a lookup tests the length, then compares the keys of the
+// few names of that length, and the whole name only when a key matches.
 constexpr std::array<Entry, command_count> by_length = [] {
   auto sorted = entries;
   std::sort(sorted.begin(), sorted.end(), [](const Entry& a, const Entry& b) {
@@ -239,6 +242,37 @@ constexpr std::array<std::uint8_t, longest + 2> length_start = [] {
   return start;
 }();
 
+static_assert(std::endian::native == std::endian::little, "the keys read bytes little-endian");
+
+// Up to eight bytes from `at`, the first in the lowest place.
+constexpr std::uint64_t bytes_of(const char* at, std::size_t n) {
+  std::uint64_t v = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    v |= std::uint64_t{static_cast<unsigned char>(at[i])} << (8 * i);
+  return v;
+}
+
+constexpr std::uint64_t key_of(std::string_view s) {
+  const std::size_t n = s.size() < 8 ? s.size() : 8;
+  return bytes_of(s.data(), n) ^ (bytes_of(s.data() + s.size() - n, n) * 0x9E3779B97F4A7C15ull);
+}
+
+// The same key at run time: two loads for names of eight bytes or more.
+inline std::uint64_t key_at_run_time(std::string_view s) {
+  if (s.size() < 8) return key_of(s);
+  std::uint64_t head = 0;
+  std::uint64_t tail = 0;
+  std::memcpy(&head, s.data(), 8);
+  std::memcpy(&tail, s.data() + s.size() - 8, 8);
+  return head ^ (tail * 0x9E3779B97F4A7C15ull);
+}
+
+constexpr std::array<std::uint64_t, command_count> keys = [] {
+  std::array<std::uint64_t, command_count> k{};
+  for (std::size_t i = 0; i < by_length.size(); ++i) k[i] = key_of(by_length[i].command);
+  return k;
+}();
+
 static_assert(by_length.front().command.size() >= 3 && by_length.back().command.size() <= longest);
 
 }  // namespace
@@ -256,16 +290,17 @@ namespace fin_service::usage {
 
 std::optional<Hit> command_feature(std::string_view command) noexcept {
   using table::by_length;
-  using table::length_start;
   const std::size_t n = command.size();
   if (n > table::longest) return std::nullopt;
-  const table::Entry* first = by_length.data() + length_start[n];
-  const table::Entry* last = by_length.data() + length_start[n + 1];
-  const table::Entry* at =
-      std::lower_bound(first, last, command,
-                       [](const table::Entry& e, std::string_view c) { return e.command < c; });
-  if (at == last || at->command != command) return std::nullopt;
-  return Hit{table::feature_names[at->feature], at->kind};
+  const std::size_t first = table::length_start[n];
+  const std::size_t last = table::length_start[n + 1];
+  if (first == last) return std::nullopt;
+  const std::uint64_t key = table::key_at_run_time(command);
+  for (std::size_t i = first; i < last; ++i) {
+    if (table::keys[i] == key && std::memcmp(by_length[i].command.data(), command.data(), n) == 0)
+      return Hit{table::feature_names[by_length[i].feature], by_length[i].kind};
+  }
+  return std::nullopt;
 }
 
 bool in_catalogue(std::string_view feature) noexcept {
