@@ -1,8 +1,6 @@
 // update_feed.cpp: reading the feed file and sorting the answers of the update check.
 #include "fin_service/update_feed.hpp"
 
-#include <sys/utsname.h>
-
 #include <sstream>
 
 // GCC 12 at -O2 sees date.h's seconds reader as maybe uninitialised when inlined; it is not.
@@ -18,6 +16,7 @@
 
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
+#include "fin_service/platform.hpp"
 #include "fin_service/updates.hpp"
 
 namespace fin_service::updates {
@@ -82,9 +81,7 @@ std::string show_pub_date(const PubDate& d) {
 }
 
 std::string target() {
-  struct utsname u {};
-  if (::uname(&u) != 0) return "linux-unknown";
-  return std::string("linux-") + u.machine;
+  return std::string(os_name) + "-" + machine_name();
 }
 
 namespace {

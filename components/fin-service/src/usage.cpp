@@ -9,6 +9,7 @@
 
 #include "fin_core/day.hpp"
 #include "fin_core/json.hpp"
+#include "fin_service/platform.hpp"
 
 namespace fin_service::usage {
 
@@ -188,6 +189,11 @@ json recent(const std::map<std::string, std::string>& last_used, std::string_vie
 }
 
 }  // namespace
+
+Facts this_computer(std::string version) {
+  return Facts{
+      std::move(version), std::string(fin_service::os_name), fin_service::machine_name(), {}};
+}
 
 json summary(const State& state, const Facts& facts, std::string_view today) {
   json report = json::object();

@@ -157,6 +157,10 @@ TEST(UsageReport, HoldsOnlyItsMembers) {
   EXPECT_EQ(keys, (std::set<std::string>{"app", "errors", "features", "os", "settings", "used_30d",
                                          "used_7d", "version"}));
   EXPECT_EQ(r["used_7d"].size(), 3u);  // all names when today is not a date
+
+  const Facts here = this_computer("0.5.1");
+  EXPECT_EQ(here.os, "linux");
+  EXPECT_TRUE(here.arch && !here.arch->empty() && *here.arch != "unknown");
 }
 
 TEST(UsageDays, InstallWeekDaysBeforeAndTheTermsThatAllowReports) {

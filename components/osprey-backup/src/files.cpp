@@ -30,10 +30,12 @@ std::string os_error(int err) {
 
 }  // namespace
 
-Naming::Naming(std::string prefix, std::string_view extension, std::string computer)
-    : prefix_(std::move(prefix)), computer_(std::move(computer)) {
+Naming::Naming(std::string prefix, std::string_view extension, std::string_view computer)
+    : prefix_(std::move(prefix)) {
   while (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
   extension_ = std::string(extension);
+  for (const char c : computer)
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) computer_ += c;
 }
 
 std::string Naming::file_name(const LocalDateTime& taken, std::uint32_t copy) const {

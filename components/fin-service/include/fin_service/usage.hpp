@@ -69,6 +69,9 @@ struct Facts {
   std::map<std::string, std::string> settings;
 };
 
+// The facts of this computer: `version`, "linux", its machine name, no settings.
+Facts this_computer(std::string version);
+
 // The report: a JSON object whose members sort by name.
 nlohmann::json summary(const State& state, const Facts& facts, std::string_view today);
 

@@ -24,9 +24,10 @@ namespace osprey_backup {
 
 class Naming {
  public:
-  // Leading dots of the extension are dropped. `computer` is this computer's id: lower-case
-  // ASCII letters and digits, or empty for names without one.
-  Naming(std::string prefix, std::string_view extension, std::string computer = {});
+  // Leading dots of the extension are dropped. `computer` is this computer's id, of which only
+  // lower-case ASCII letters and digits are kept (so it can name nothing but a file); empty for
+  // names without one.
+  Naming(std::string prefix, std::string_view extension, std::string_view computer = {});
 
   const std::string& prefix() const { return prefix_; }
   const std::string& extension() const { return extension_; }
