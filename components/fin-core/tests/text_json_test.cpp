@@ -20,11 +20,26 @@ TEST(Text, TrimAndLowerAreUnicode) {
 }
 
 TEST(Text, InvalidUtf8ReadsAsReplacement) {
-  EXPECT_EQ(text::decode("a\xff" "b"), (std::u32string{U'a', U'\uFFFD', U'b'}));
+  EXPECT_EQ(text::decode("a\xff"
+                         "b"),
+            (std::u32string{U'a', U'\uFFFD', U'b'}));
   EXPECT_EQ(text::valid_utf8("x\xc3"), "x\uFFFD");
   EXPECT_EQ(text::to_lower("A\xfe"), "a\uFFFD");
   EXPECT_EQ(text::char_count("\u00e9t\u00e9"), 3u);
   EXPECT_EQ(text::encode(text::decode("\U0001F600 ok")), "\U0001F600 ok");
+}
+
+TEST(Text, CharacterByCharacter) {
+  const std::string_view s = "a\u00e9\xff\U0001F600";
+  std::size_t pos = 0;
+  std::u32string got;
+  while (pos < s.size()) got.push_back(text::next_char(s, pos));
+  EXPECT_EQ(got, (std::u32string{U'a', U'\u00e9', U'\uFFFD', U'\U0001F600'}));
+  std::string out;
+  for (char32_t c :
+       {U'a', U'\u20ac', static_cast<char32_t>(0xD800), static_cast<char32_t>(0x110000)})
+    text::append_utf8(out, c);
+  EXPECT_EQ(out, "a\u20ac\uFFFD\uFFFD");  // a surrogate or a value past U+10FFFF is no character
 }
 
 TEST(Text, Properties) {
@@ -66,6 +81,23 @@ TEST(Json, StrictRecords) {
       }
     }
     EXPECT_EQ(got, want);
+  }
+}
+
+TEST(Json, WhatWasFoundInstead) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"null", "invalid type: null, expected a string"},
+      {"true", "invalid type: boolean `true`, expected a string"},
+      {"-5", "invalid type: integer `-5`, expected a string"},
+      {"18446744073709551615", "invalid type: integer `18446744073709551615`, expected a string"},
+      {"1.5", "invalid type: floating point `1.5`, expected a string"},
+      {R"("a\"b")", R"(invalid type: string "a\"b", expected a string)"},
+      {"[1]", "invalid type: sequence, expected a string"},
+      {"{}", "invalid type: map, expected a string"},
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(json::invalid_type(*json::parse(text), "a string"), want);
   }
 }
 

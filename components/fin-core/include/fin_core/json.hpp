@@ -34,7 +34,7 @@ class Record {
   [[nodiscard]] static tl::expected<Record, std::string> from(
       const Json& value, const std::vector<std::string_view>& fields);
 
-  bool has(std::string_view name) const;  // present and not null
+  bool has(std::string_view name) const;         // present and not null
   const Json* get(std::string_view name) const;  // present (null included), else nullptr
 
   // Required fields: "missing field `x`" when absent; a wrong type gives
@@ -46,10 +46,14 @@ class Record {
   [[nodiscard]] tl::expected<Json, std::string> value(std::string_view name) const;
 
   // Optional fields: absent or null gives none; a wrong type is still an error.
-  [[nodiscard]] tl::expected<std::optional<std::string>, std::string> opt_str(std::string_view name) const;
-  [[nodiscard]] tl::expected<std::optional<std::int64_t>, std::string> opt_i64(std::string_view name) const;
-  [[nodiscard]] tl::expected<std::optional<double>, std::string> opt_f64(std::string_view name) const;
-  [[nodiscard]] tl::expected<std::optional<bool>, std::string> opt_bool(std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<std::string>, std::string> opt_str(
+      std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<std::int64_t>, std::string> opt_i64(
+      std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<double>, std::string> opt_f64(
+      std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<bool>, std::string> opt_bool(
+      std::string_view name) const;
 
   const Json& object() const { return obj_; }
 
@@ -60,5 +64,8 @@ class Record {
 
 std::string missing_field(std::string_view name);    // "missing field `x`"
 std::string duplicate_field(std::string_view name);  // "duplicate field `x`"
+// What a reader found in place of what it expected: "invalid type: integer `5`, expected a
+// string" (null, boolean `true`, integer `5`, floating point `1.5`, string "x", sequence, map).
+std::string invalid_type(const Json& found, std::string_view expected);
 
 }  // namespace fin_core::json
