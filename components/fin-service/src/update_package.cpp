@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "fin_core/atomic_file.hpp"
 #include "fin_core/text.hpp"
 
 namespace fin_service::updates {
@@ -45,18 +46,6 @@ InstallError download_error(std::string detail) {
 }
 InstallError install_error(std::string detail) {
   return InstallError(InstallError::Kind::Install, std::move(detail));
-}
-
-// Creates the missing folders of `folder`, each 0700.
-tl::expected<void, std::string> make_private_folder(const fs::path& folder) {
-  std::error_code ec;
-  if (fs::is_directory(folder, ec)) return {};
-  if (folder.has_parent_path() && folder.parent_path() != folder) {
-    if (auto up = make_private_folder(folder.parent_path()); !up) return up;
-  }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-    return tl::unexpected(std::string(std::strerror(errno)));
-  return {};
 }
 
 bool starts_with_https(std::string_view url) {
@@ -148,7 +137,7 @@ tl::expected<Staged, InstallError> stage(fin_core::ports::HttpClient& client,
 
   if (!starts_with_https(release.url))
     return tl::unexpected(download_error("the package address isn't https"));
-  if (const auto made = make_private_folder(folder); !made)
+  if (const auto made = fin_core::create_private_folders(folder); !made)
     return tl::unexpected(download_error(
         fmt::format("the folder {} could not be made: {}", folder.string(), made.error())));
   HiddenFile file(folder, *name);

@@ -12,6 +12,7 @@
 
 #include <fmt/format.h>
 
+#include "fin_core/atomic_file.hpp"
 #include "fin_core/text.hpp"
 
 namespace osprey_backup {
@@ -121,18 +122,6 @@ std::vector<BackupFile> list_backups(const fs::path& folder, const Naming& namin
 
 namespace {
 
-// Creates `folder` and its missing parents, each 0700; an existing folder is fine.
-tl::expected<void, int> make_folders(const fs::path& folder) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0)
-    return S_ISDIR(st.st_mode) ? tl::expected<void, int>{} : tl::unexpected(ENOTDIR);
-  if (folder.has_parent_path() && folder.parent_path() != folder) {
-    if (auto up = make_folders(folder.parent_path()); !up) return up;
-  }
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return tl::unexpected(errno);
-  return {};
-}
-
 bool path_taken(const fs::path& p) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0;
@@ -166,10 +155,9 @@ PendingBackup::PendingBackup(fs::path folder, Naming naming, LocalDateTime taken
 tl::expected<PendingBackup, std::string> PendingBackup::begin(const fs::path& folder,
                                                               const Naming& naming,
                                                               const LocalDateTime& now) {
-  if (const auto made = make_folders(folder); !made)
+  if (const auto made = fin_core::create_private_folders(folder); !made)
     return tl::unexpected(fmt::format("Couldn't open the backup folder {}: {}",
-                                      fin_core::text::valid_utf8(folder.string()),
-                                      os_error(made.error())));
+                                      fin_core::text::valid_utf8(folder.string()), made.error()));
   const LocalDateTime taken{now.date, now.seconds, 0};
   std::uint32_t copy = 1;
   while (path_taken(folder / naming.file_name(taken, copy))) ++copy;
