@@ -32,8 +32,8 @@ struct DbAccess {
 // Opens or creates the database file with the read-write, create, URI and no-mutex flags, no key.
 [[nodiscard]] tl::expected<Connection, DbError> open_connection(const std::filesystem::path& path);
 
-// Applies the passphrase with sqlite3_key (never through SQL text) and keeps the file format of
-// SQLCipher 3 when the library is newer.
+// Applies the passphrase with sqlite3_key (never through SQL text), with the library's default
+// cipher settings, and silences the library's own error printing.
 [[nodiscard]] tl::expected<void, DbError> apply_key(sqlite3* db, std::string_view key);
 
 // The path's bytes as the engine takes them, made absolute so that the URI flag never reads a
