@@ -83,8 +83,9 @@ TEST_F(ImportTest, CsvIntoANewAccountIsFiledAndRemembered) {
   EXPECT_EQ(lines(),
             "2026-01-05 -450 STARBUCKS 123 [Dining out]; 2026-01-10 200000 PAYROLL ACME [Salary]; "
             "2026-01-20 -3000 ZZQ MYSTERY");
-  EXPECT_EQ(read_file(lib() / "Statements/Acme Bank/2026/2026-01-20 Acme Bank Checking statement.csv"),
-            kJan);
+  EXPECT_EQ(
+      read_file(lib() / "Statements/Acme Bank/2026/2026-01-20 Acme Bank Checking statement.csv"),
+      kJan);
   EXPECT_EQ(app->seen_hashes(), std::vector<std::string>{folder::file_hash(kJan)});
 
   // Every added line names the import as its author; the author is put back afterwards.
@@ -148,12 +149,13 @@ TEST_F(ImportTest, PdfStatement) {
       {"First Bank statement 2024", "Beginning balance 1,000.00", "01/15 STARBUCKS 4.50 995.50",
        "01/16 PAYROLL 500.00 1,495.50", "Ending balance 1,495.50"});
   const auto r = app->import_file("statement.PDF", pdf, "First Bank", "checking");
-  EXPECT_EQ(report_json(r),
-            R"({"account":"First Bank","parsed":2,"added":2,"skippedDuplicates":0,)"
-            R"("uncategorized":0,"totalCents":49550,"periodEnd":"2024-01-16",)"
-            R"("filedAs":"Statements/First Bank/2024/2024-01-16 First Bank Checking statement.pdf",)"
-            R"("statementBalanceCents":149550,"balanceAfterCents":49550,"reconciled":false,)"
-            R"("differenceCents":100000})");
+  EXPECT_EQ(
+      report_json(r),
+      R"({"account":"First Bank","parsed":2,"added":2,"skippedDuplicates":0,)"
+      R"("uncategorized":0,"totalCents":49550,"periodEnd":"2024-01-16",)"
+      R"("filedAs":"Statements/First Bank/2024/2024-01-16 First Bank Checking statement.pdf",)"
+      R"("statementBalanceCents":149550,"balanceAfterCents":49550,"reconciled":false,)"
+      R"("differenceCents":100000})");
   EXPECT_EQ(lines(), "2024-01-15 -450 STARBUCKS [Dining out]; 2024-01-16 50000 PAYROLL [Salary]");
 }
 
@@ -173,6 +175,58 @@ TEST_F(ImportTest, RefusalsBeforeAnythingIsWritten) {
             "could not find a date column");
   EXPECT_TRUE(app->accounts()->empty());
   EXPECT_TRUE(app->seen_hashes().empty());
+}
+
+TEST_F(ImportTest, ALineTooLargeRefusesTheWholeStatement) {
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"1000000000.00", "2 added"},
+      {"-1000000000.00", "2 added"},
+      {"1000000000.01", "Line 2 of the statement: That amount is too large."},
+      {"-50000000000000000.00", "Line 2 of the statement: That amount is too large."},
+  };
+  for (const auto& [amount, want] : cases) {
+    SCOPED_TRACE(amount);
+    const std::string csv =
+        "Date,Description,Amount\n2026-01-05,ZZQ ONE,-4.50\n2026-01-06,ZZQ BIG," +
+        std::string(amount) + "\n";
+    const auto r =
+        app->import_file("big.csv", csv, std::string("Acme ") + std::string(amount), "checking");
+    EXPECT_EQ(r ? std::to_string(r->added) + " added" : r.error().text(), want);
+  }
+  EXPECT_EQ(app->accounts()->size(), 2u);  // the refused ones added no account
+  EXPECT_EQ(app->seen_hashes().size(), 2u);
+}
+
+TEST_F(ImportTest, AFailingStepTakesTheWholeImportBack) {
+  use_library();
+  const struct {
+    const char* name;
+    const char* setup;
+    std::string want;
+  } cases[] = {
+      {"an after-import pass", "INSERT INTO setting VALUES ('smart_rules', 'not rules')",
+       "saved rules: "},
+      {"the remembered file",
+       "CREATE TRIGGER no_hashes BEFORE INSERT ON setting WHEN NEW.key = "
+       "'imported_file_hashes' BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+       "database error: disk full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(sql(c.setup), "");
+    const auto r = app->import_file("jan.csv", kJan, "Acme Bank", "checking");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text().substr(0, c.want.size()), c.want);
+    EXPECT_EQ(lines(), "");
+    EXPECT_TRUE(app->accounts()->empty());
+    EXPECT_EQ(library_files(), 0u);
+    EXPECT_EQ(db().history_actor().value(), std::nullopt);
+    ASSERT_EQ(sql("DELETE FROM setting; DROP TRIGGER IF EXISTS no_hashes"), "");
+  }
+  const auto again = app->import_file("jan.csv", kJan, "Acme Bank", "checking");
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(again->added, 3u);
+  EXPECT_EQ(library_files(), 1u);
 }
 
 TEST_F(ImportTest, SignsFollowTheAccountForCsvOnly) {
@@ -258,8 +312,8 @@ TEST_F(ImportTest, NamesFromOutsideTextStayInsideTheLibrary) {
   for (const auto& e : fs::recursive_directory_iterator(dir / ""))
     if (e.is_regular_file() && e.path().filename().string().rfind("marlow.db", 0) != 0)
       written.push_back(fs::relative(e.path(), dir / "").generic_string());
-  EXPECT_EQ(written,
-            std::vector<std::string>{"lib/Statements/escape/2026/2026-01-20 escape Statement statement.x"});
+  EXPECT_EQ(written, std::vector<std::string>{
+                         "lib/Statements/escape/2026/2026-01-20 escape Statement statement.x"});
 }
 
 TEST_F(ImportTest, AFailedCopyKeepsTheLinesAndForgetsTheFile) {
@@ -267,8 +321,9 @@ TEST_F(ImportTest, AFailedCopyKeepsTheLinesAndForgetsTheFile) {
   use_library();
   const auto r = app->import_file("jan.csv", kJan, "Acme Bank", "checking");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text().rfind("The transactions were imported, but filing the original failed: ", 0),
-            0u)
+  EXPECT_EQ(
+      r.error().text().rfind("The transactions were imported, but filing the original failed: ", 0),
+      0u)
       << r.error().text();
   EXPECT_EQ(app->accounts()->front().balance_cents, 196550);
   EXPECT_TRUE(app->seen_hashes().empty());
@@ -287,9 +342,9 @@ TEST_F(ImportTest, StatementTextOfAScan) {
 
 TEST(StatementNaming, KindLabelsAndGenericNames) {
   const std::pair<std::string_view, std::string_view> labels[] = {
-      {"checking", "Checking"},     {"savings", "Savings"}, {"credit", "Credit card"},
-      {"investment", "Brokerage"},  {"retirement", "Retirement"},
-      {"loan", "Loan"},             {"Checking", "Statement"}, {"property", "Statement"}};
+      {"checking", "Checking"},    {"savings", "Savings"},       {"credit", "Credit card"},
+      {"investment", "Brokerage"}, {"retirement", "Retirement"}, {"loan", "Loan"},
+      {"Checking", "Statement"},   {"property", "Statement"}};
   for (const auto& [kind, label] : labels) EXPECT_EQ(statement_import::kind_label(kind), label);
   EXPECT_TRUE(statement_import::is_generic_account_name("  Credit Card "));
   EXPECT_TRUE(statement_import::is_generic_account_name("CHECKING"));
@@ -312,8 +367,8 @@ TEST(StatementNaming, OnlyWhatTheHeaderBearsOut) {
     std::optional<std::string> institution, last4;
   };
   const Case cases[] = {
-      {"Checking", R"({"institution":" First National Bank ","last4":"1234"})", "First National Bank",
-       "1234"},
+      {"Checking", R"({"institution":" First National Bank ","last4":"1234"})",
+       "First National Bank", "1234"},
       {"My Visa", R"({"institution":"First National Bank","last4":"1234"})", std::nullopt, "1234"},
       {"bank", R"({"institution":"Other Bank","last4":null})", std::nullopt, std::nullopt},
       {"bank", R"({"institution":"First <National>"})", std::nullopt, std::nullopt},
@@ -331,10 +386,10 @@ TEST(StatementNaming, OnlyWhatTheHeaderBearsOut) {
     EXPECT_EQ(got.last4, c.last4);
   }
   const std::string long_name(41, 'a');
-  EXPECT_EQ(statement_import::read_naming(R"({"institution":")" + long_name + "\"}",
-                                          long_name, "bank")
-                .institution,
-            std::nullopt);
+  EXPECT_EQ(
+      statement_import::read_naming(R"({"institution":")" + long_name + "\"}", long_name, "bank")
+          .institution,
+      std::nullopt);
 }
 
 }  // namespace
