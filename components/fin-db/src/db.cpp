@@ -158,6 +158,7 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   if (sqlite3_busy_timeout(db, detail::kBusyTimeoutMs) != SQLITE_OK) {
     return tl::unexpected(detail::engine_error(db));
   }
+  if (auto r = detail::add_held_sum(db); !r) return tl::unexpected(r.error());
   if (auto r = migrations::run(db); !r) return tl::unexpected(r.error());
   return Db(std::move(impl));
 }

@@ -36,6 +36,9 @@ struct DbAccess {
 // cipher settings, and silences the library's own error printing.
 [[nodiscard]] tl::expected<void, DbError> apply_key(sqlite3* db, std::string_view key);
 
+// Adds held_sum(x) to the connection's SQL: money added in 128 bits and held within 64 bits.
+[[nodiscard]] tl::expected<void, DbError> add_held_sum(sqlite3* db);
+
 // The path's bytes as the engine takes them, made absolute so that the URI flag never reads a
 // name beginning "file:" as a URI. Invalid UTF-8 is kept: the engine names files by bytes.
 std::string engine_path(const std::filesystem::path& path);
