@@ -2,15 +2,29 @@
 // query with "integer overflow" once the total leaves 64 bits, so a few huge lines would make
 // every total of the books fail; held_sum adds in 128 bits and holds the result within a 64-bit
 // figure (fin_core::money::held). NULLs are skipped; no value at all gives NULL, as sum() does.
+#include <cstdint>
+
 #include "db_impl.hpp"
 #include "fin_core/money.hpp"
 
 namespace fin_db::detail {
 namespace {
 
+// The engine's aggregate memory is aligned to 8 bytes only, so the 128-bit total is kept as two
+// halves.
 struct HeldSum {
-  __int128 total;
+  std::uint64_t low;
+  std::int64_t high;
   bool any;
+
+  __int128 total() const {
+    return static_cast<__int128>(
+        (static_cast<unsigned __int128>(static_cast<std::uint64_t>(high)) << 64) | low);
+  }
+  void set(__int128 v) {
+    low = static_cast<std::uint64_t>(static_cast<unsigned __int128>(v));
+    high = static_cast<std::int64_t>(v >> 64);
+  }
 };
 
 void held_sum_step(sqlite3_context* ctx, int, sqlite3_value** args) {
@@ -20,7 +34,7 @@ void held_sum_step(sqlite3_context* ctx, int, sqlite3_value** args) {
     sqlite3_result_error_nomem(ctx);
     return;
   }
-  state->total += sqlite3_value_int64(args[0]);
+  state->set(state->total() + sqlite3_value_int64(args[0]));
   state->any = true;
 }
 
@@ -31,7 +45,7 @@ void held_sum_final(sqlite3_context* ctx) {
     sqlite3_result_null(ctx);
     return;
   }
-  sqlite3_result_int64(ctx, fin_core::money::held(state->total));
+  sqlite3_result_int64(ctx, fin_core::money::held(state->total()));
 }
 
 }  // namespace
