@@ -26,18 +26,24 @@ Result<T> sweep(fin_db::Db& db, F&& run) {
 }
 
 // Runs `run` inside one store transaction that its failure rolls back whole: nothing it wrote
-// stays. Its own message is answered then.
-template <class T, class F>
-Result<T> all_or_nothing(fin_db::Db& db, F&& run) {
+// stays, unless `keep()` says after the failure that what was written stands. Its own message is
+// answered then; a failed commit is the answer otherwise.
+template <class T, class F, class K>
+Result<T> all_or_nothing(fin_db::Db& db, F&& run, K&& keep) {
   std::optional<Result<T>> result;
   auto committed = db.in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
     result.emplace(std::forward<F>(run)());
-    if (!*result) return tl::unexpected(fin_db::DbError::invalid(result->error().text()));
+    if (!*result && !keep()) return tl::unexpected(fin_db::DbError::invalid(result->error().text()));
     return {};
   });
   if (result && !*result) return std::move(*result);
   if (!committed) return tl::unexpected(store_error(committed.error()));
   return std::move(*result);
+}
+
+template <class T, class F>
+Result<T> all_or_nothing(fin_db::Db& db, F&& run) {
+  return all_or_nothing<T>(db, std::forward<F>(run), [] { return false; });
 }
 
 }  // namespace fin_app

@@ -215,6 +215,58 @@ TEST_F(ImportTest, RefusalsBeforeAnythingIsWritten) {
   EXPECT_TRUE(app->seen_hashes().empty());
 }
 
+TEST_F(ImportTest, ALineTooLargeRefusesTheWholeStatement) {
+  const std::pair<std::string_view, std::string> cases[] = {
+      {"1000000000.00", "2 added"},
+      {"-1000000000.00", "2 added"},
+      {"1000000000.01", "Line 2 of the statement: That amount is too large."},
+      {"-50000000000000000.00", "Line 2 of the statement: That amount is too large."},
+  };
+  for (const auto& [amount, want] : cases) {
+    SCOPED_TRACE(amount);
+    const std::string csv =
+        "Date,Description,Amount\n2026-01-05,ZZQ ONE,-4.50\n2026-01-06,ZZQ BIG," +
+        std::string(amount) + "\n";
+    const auto r =
+        app->import_file("big.csv", csv, std::string("Acme ") + std::string(amount), "checking");
+    EXPECT_EQ(r ? std::to_string(r->added) + " added" : r.error().text(), want);
+  }
+  EXPECT_EQ(app->accounts()->size(), 2u);  // the refused ones added no account
+  EXPECT_EQ(app->seen_hashes().size(), 2u);
+}
+
+TEST_F(ImportTest, AFailingStepTakesTheWholeImportBack) {
+  use_library();
+  const struct {
+    const char* name;
+    const char* setup;
+    std::string want;
+  } cases[] = {
+      {"an after-import pass", "INSERT INTO setting VALUES ('smart_rules', 'not rules')",
+       "saved rules: "},
+      {"the remembered file",
+       "CREATE TRIGGER no_hashes BEFORE INSERT ON setting WHEN NEW.key = "
+       "'imported_file_hashes' BEGIN SELECT RAISE(ABORT, 'disk full'); END",
+       "database error: disk full"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(sql(c.setup), "");
+    const auto r = app->import_file("jan.csv", kJan, "Acme Bank", "checking");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().text().substr(0, c.want.size()), c.want);
+    EXPECT_EQ(lines(), "");
+    EXPECT_TRUE(app->accounts()->empty());
+    EXPECT_EQ(library_files(), 0u);
+    EXPECT_EQ(db().history_actor().value(), std::nullopt);
+    ASSERT_EQ(sql("DELETE FROM setting; DROP TRIGGER IF EXISTS no_hashes"), "");
+  }
+  const auto again = app->import_file("jan.csv", kJan, "Acme Bank", "checking");
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(again->added, 3u);
+  EXPECT_EQ(library_files(), 1u);
+}
+
 TEST_F(ImportTest, SignsFollowTheAccountForCsvOnly) {
   constexpr std::string_view kCard =
       "Date,Description,Amount\n"

@@ -1,7 +1,7 @@
 // migrations.cpp: the store's schema as 27 numbered scripts, and the driver that applies them.
 //
 // Script N brings a database from version N-1 to N. Scripts are never edited once released:
-// a change of the schema is a new script. The SQL keeps to the dialect of SQLite 3.15.
+// a change of the schema is a new script.
 //
 // Line and split-part ids are AUTOINCREMENT so that an id is never handed out twice: a reused id
 // would inherit the old line's history and clash with its entry in Recently deleted.

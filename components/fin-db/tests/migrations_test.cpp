@@ -15,7 +15,6 @@ class SchemaTest : public StoreTest {
                          "WHERE type = '") +
              type + "' AND name NOT LIKE 'sqlite_%' ORDER BY name)");
   }
-  // Table-valued pragmas came after 3.15, so the names are gathered here.
   std::string columns(const char* table) {
     auto st = detail::Statement::prepare(raw(), std::string("PRAGMA table_info(") + table + ")");
     std::string out;
@@ -62,16 +61,20 @@ TEST_F(SchemaTest, ChecksRefuseValuesOutsideTheLists) {
   const auto l = line(id, "k");
   const std::pair<std::string, std::string> cases[] = {
       {"INSERT INTO account(name, kind) VALUES ('x', 'wallet')",
-       "CHECK constraint failed: account"},
-      {"UPDATE account SET side = 'both'", "CHECK constraint failed: account"},
-      {"UPDATE account SET visibility = 'hidden'", "CHECK constraint failed: account"},
+       "CHECK constraint failed: kind IN "
+       "('checking','savings','credit','investment','retirement','loan','property','other')"},
+      {"UPDATE account SET side = 'both'",
+       "CHECK constraint failed: side IN ('personal','business')"},
+      {"UPDATE account SET visibility = 'hidden'",
+       "CHECK constraint failed: visibility IN ('shared','balance','private')"},
       {"INSERT INTO category(name, kind) VALUES ('x', 'Expense')",
-       "CHECK constraint failed: category"},
-      {"UPDATE txn SET side = 'Business'", "CHECK constraint failed: txn"},
-      {"UPDATE txn SET side_by = 'hand'", "CHECK constraint failed: txn"},
-      {"INSERT INTO history_actor(k, who) VALUES (2, 'x')",
-       "CHECK constraint failed: history_actor"},
-      {"INSERT INTO sync_state(k) VALUES (2)", "CHECK constraint failed: sync_state"},
+       "CHECK constraint failed: kind IN ('income','expense','transfer')"},
+      {"UPDATE txn SET side = 'Business'",
+       "CHECK constraint failed: side IS NULL OR side IN ('personal','business')"},
+      {"UPDATE txn SET side_by = 'hand'",
+       "CHECK constraint failed: side_by IS NULL OR side_by IN ('rule','refund')"},
+      {"INSERT INTO history_actor(k, who) VALUES (2, 'x')", "CHECK constraint failed: k = 1"},
+      {"INSERT INTO sync_state(k) VALUES (2)", "CHECK constraint failed: k = 1"},
       {"UPDATE txn SET category_id = 999", "FOREIGN KEY constraint failed"},
       {"INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, "
        "dedupe_key) VALUES (" +

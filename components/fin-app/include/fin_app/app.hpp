@@ -86,6 +86,7 @@ class App {
 
   // Every "today" of every operation.
   Day today() const { return clock_->today(); }
+  const std::shared_ptr<const fin_core::Clock>& clock() const { return clock_; }
 
   fin_db::Db& db() { return db_; }
   const fin_db::Db& db() const { return db_; }
@@ -476,11 +477,17 @@ class App {
   // ---- Statement import (import.cpp) ----
   // Each records its changes under the history author "statement" and puts the earlier author
   // back. "Give the account a name." for a blank account; the reader's text for a file it can't
-  // read; a line in a closed month refuses the whole statement before anything is written.
+  // read; a line in a closed month refuses the whole statement before anything is written, and
+  // so does a line above 100,000,000,000 cents either way ("Line {n} of the statement: That
+  // amount is too large."). An import that answers a failure leaves none of its lines (and no
+  // account it added), except where the filed copy failed, whose text says the lines stay.
 
   // Reads the statement bytes (PDF, OFX/QFX or CSV) into the named account, found or added.
   Result<ImportReport> import_statement(std::string_view bytes, std::string_view account,
                                         std::string_view kind);
+  // The same from what statement_import::read gave for those bytes.
+  Result<ImportReport> import_read(statement_import::Read read, std::string_view bytes,
+                                   std::string_view account, std::string_view kind);
   // The same from a statement's recognised text.
   Result<ImportReport> import_statement_text(std::string_view text, std::string_view account,
                                              std::string_view kind);
@@ -495,6 +502,10 @@ class App {
   // imported, but filing the original failed: {}".
   Result<ImportReport> import_file(std::string_view name, std::string_view bytes,
                                    std::string_view account, std::string_view kind);
+  // The same from what statement_import::read gave for those bytes.
+  Result<ImportReport> import_file(std::string_view name, std::string_view bytes,
+                                   statement_import::Read read, std::string_view account,
+                                   std::string_view kind);
 
   // ---- CSV column mapping (column_map.cpp) ----
 
@@ -531,6 +542,11 @@ class App {
   Result<void> save_past(std::vector<past_balances::PastBalance> list);
 
  private:
+  // import_rows' store work, which import_rows runs in one transaction.
+  Result<ImportReport> store_rows(std::vector<fin_ingest::ParsedTxn> lines,
+                                  std::optional<std::string_view> bytes,
+                                  std::optional<fin_core::money::Money> balance,
+                                  std::string_view account, std::string_view kind);
   // The error of a failed write to an account: "No such account." when there is none.
   AppError account_write_failure(const fin_db::DbError& e, std::int64_t account_id) const;
   // The person keys of the household's people.
