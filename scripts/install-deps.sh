@@ -14,8 +14,9 @@ packages=(
   # shared libraries of the components
   nlohmann-json3-dev libexpected-dev libfmt-dev libicu-dev libhowardhinnant-date-dev
   libsodium-dev zlib1g-dev libmagic-dev
-  # model downloads and the cloud transport (HTTPS with verified TLS)
-  libcurl4-openssl-dev
+  # HTTPS (verified TLS): model downloads, the cloud transport, update checks, feedback and usage
+  # reports; the update tests' signer and certificates
+  libcurl4-openssl-dev minisign openssl
   # statement readers
   libpoppler-cpp-dev
   # report writers: PDF objects
