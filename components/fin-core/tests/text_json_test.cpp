@@ -125,6 +125,39 @@ TEST(Json, WhatWasFoundInstead) {
   }
 }
 
+TEST(Json, PlacesOfRepeatsAndValues) {
+  // A repeated key is placed where its second appearance ends; syntax errors keep the reader's.
+  const std::pair<std::string_view, std::string_view> repeats[] = {
+      {"{\"year\": 2026,\n  \"year\": 2027}", "duplicate field `year` at line 2 column 8"},
+      {R"([{"a":1},{"b":{"c":1,"c":2}}])", "duplicate field `c` at line 1 column 24"},
+      {R"({"a":[1,{"a":2}],"b":1})", "ok"},  // the same key in two objects is no repeat
+      {"{\"a\":",
+       "parse error at line 1, column 6: syntax error while parsing value - unexpected "
+       "end of input; expected '[', '{', or a literal"},
+  };
+  for (const auto& [text, want] : repeats) {
+    SCOPED_TRACE(text);
+    const auto got = json::parse_located(text);
+    EXPECT_EQ(got ? std::string("ok") : got.error(), want);
+  }
+
+  const std::string_view text = "{\"a\": [10, {\"b\": true},\n \"x\"],\n\"n\": 12}";
+  const std::pair<json::Path, std::string_view> values[] = {
+      {{}, "m at line 3 column 8"},  // the whole text
+      {{std::string("a")}, "m at line 2 column 5"},
+      {{std::string("a"), std::size_t{0}}, "m at line 1 column 9"},  // a number ends before ","
+      {{std::string("a"), std::size_t{1}, std::string("b")}, "m at line 1 column 21"},
+      {{std::string("a"), std::size_t{2}}, "m at line 2 column 4"},
+      {{std::string("n")}, "m at line 3 column 7"},
+      {{std::string("missing")}, "m at line 3 column 8"},  // nothing there: the text's end
+  };
+  for (const auto& [path, want] : values) {
+    SCOPED_TRACE(want);
+    EXPECT_EQ(json::located(text, path, "m"), want);
+  }
+  EXPECT_EQ(json::located("5", {}, "m"), "m at line 1 column 1");  // a number ending the text
+}
+
 TEST(Json, OptionalFieldsAndWriter) {
   auto r = json::Record::from(*json::parse(R"({"a":null,"b":true})"), {"a", "b", "c"});
   ASSERT_TRUE(r);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -69,6 +70,18 @@ class Record {
   explicit Record(Json obj) : obj_(std::move(obj)) {}
   Json obj_;
 };
+
+// Where a value sits in a text, one step per level from the top: an object's key or an array's
+// position.
+using Step = std::variant<std::string, std::size_t>;
+using Path = std::vector<Step>;
+
+// As `parse`, but a repeated key's message tells where it was found:
+// "duplicate field `x` at line 2 column 8". Syntax errors carry their place already.
+[[nodiscard]] tl::expected<Json, std::string> parse_located(std::string_view text);
+// "{message} at line {} column {}", the place being where the value at `path` ends in `text`
+// (the column counts the bytes of that line up to it); the text's end when no value is there.
+std::string located(std::string_view text, const Path& path, std::string_view message);
 
 std::string missing_field(std::string_view name);    // "missing field `x`"
 std::string duplicate_field(std::string_view name);  // "duplicate field `x`"
