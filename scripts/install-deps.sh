@@ -16,8 +16,12 @@ packages=(
   libsodium-dev zlib1g-dev libmagic-dev
   # statement readers
   libpoppler-cpp-dev
-  # report writers: PDF objects
+  # report writers and document readers: PDF objects
   libqpdf-dev
+  # document readers: scanned pages and photos, text recognition
+  libjpeg-dev libpng-dev libheif-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng
+  # their tests render text PDFs, which needs a font
+  fonts-dejavu-core
   # fuzzing the statement readers (clang with libFuzzer and its sanitizer runtimes)
   clang libclang-rt-14-dev
   # desktop program: loopback HTTP server, Secret Service, the optional window
