@@ -8,6 +8,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 #include <cstdio>
 
 #include <memory>
@@ -144,6 +145,17 @@ std::string encode_bmp(const Raster& raster) {
     bmp.append(row - static_cast<std::size_t>(raster.width) * 3, '\0');
   }
   return bmp;
+}
+
+std::string zlib_of(std::string_view raw, int level) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                level) != Z_OK)
+    throw std::runtime_error("zlib failed");
+  out.resize(size);
+  return out;
 }
 
 }  // namespace fin_ingest::testing

@@ -6,21 +6,14 @@
 #include <map>
 
 #include "fin_ingest/testing/pdf_objects.hpp"
+#include "fin_ingest/testing/pictures.hpp"
 
 namespace fin_ingest::scan {
 namespace {
 
 using testing::pdf_from_objects;
 using testing::stream_object;
-
-std::string zlib_of(const std::string& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
-            static_cast<uLong>(raw.size()), 9);
-  out.resize(size);
-  return out;
-}
+using testing::zlib_of;
 
 // Pages of images: each image is the text of its stream object; `extra` objects follow them and
 // are numbered from 3 + pages + images.

@@ -22,4 +22,7 @@ std::string encode_png(const Raster& raster, int dpi);
 // An uncompressed 24-bit BMP.
 std::string encode_bmp(const Raster& raster);
 
+// The bytes as a zlib stream, as PDF Flate streams hold them.
+std::string zlib_of(std::string_view raw, int level = 6);
+
 }  // namespace fin_ingest::testing
