@@ -2,13 +2,9 @@
 // at most one picture file.
 #include "fin_ingest/scan.hpp"
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
 #include "fin_ingest/no_panic.hpp"
 #include "frames.hpp"
+#include "qpdf.hpp"
 #include "scan_files.hpp"
 
 namespace fin_ingest::scan {
@@ -17,13 +13,9 @@ namespace {
 
 using files::Colour;
 using Model = Colour::Model;
+// qpdf follows an indirect reference wherever an object is used, and one that can't be
+// fetched reads as null; only the decode parameters must not be followed, so they are tested.
 using Handle = QPDFObjectHandle;
-
-// qpdf follows an indirect reference whenever the object is used; one that can't be fetched
-// reads as null.
-Handle resolve(Handle object) {
-  return object;
-}
 
 std::string bytes_of(const std::shared_ptr<Buffer>& buffer) {
   return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
@@ -68,13 +60,13 @@ std::optional<std::vector<std::string>> filters(Handle dict) {
 // The palette of [Indexed base hival lookup], three bytes per entry; none skips the image.
 std::optional<std::string> palette(Handle array) {
   if (!array.isArray() || array.getArrayNItems() < 4) return std::nullopt;
-  const auto base = family(resolve(array.getArrayItem(1)));
+  const auto base = family(array.getArrayItem(1));
   if (!base || !(is_gray(*base) || is_rgb(*base))) return std::nullopt;
   const std::size_t per_entry = is_gray(*base) ? 1 : 3;
-  Handle hival = resolve(array.getArrayItem(2));
+  Handle hival = array.getArrayItem(2);
   if (!hival.isInteger() || hival.getIntValue() < 0 || hival.getIntValue() >= 256)
     return std::nullopt;
-  Handle lookup = resolve(array.getArrayItem(3));
+  Handle lookup = array.getArrayItem(3);
   std::string table;
   if (lookup.isString()) {
     table = lookup.getStringValue();
@@ -106,7 +98,7 @@ std::optional<std::string> palette(Handle array) {
 // The colour model of a Flate image; none skips the image.
 std::optional<Colour> colour_space(Handle dict) {
   Colour colour;
-  Handle cs = resolve(dict.getKey("/ColorSpace"));
+  Handle cs = dict.getKey("/ColorSpace");
   if (cs.isNull()) return colour;
   Handle decode = dict.getKey("/Decode");
   if (decode.isArray() && decode.getArrayNItems() >= 2 && decode.getArrayItem(0).isNumber() &&
@@ -121,7 +113,7 @@ std::optional<Colour> colour_space(Handle dict) {
     colour.model = Model::Rgb;
   } else if (*name == "/ICCBased") {
     Handle profile =
-        cs.isArray() && cs.getArrayNItems() > 1 ? resolve(cs.getArrayItem(1)) : Handle::newNull();
+        cs.isArray() && cs.getArrayNItems() > 1 ? cs.getArrayItem(1) : Handle::newNull();
     const auto n = profile.isStream() ? integer(profile.getDict(), "/N") : std::nullopt;
     if (n == 1) colour.model = Model::Gray;
     if (n == 3) colour.model = Model::Rgb;

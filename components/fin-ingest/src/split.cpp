@@ -1,10 +1,6 @@
 // split.cpp: page texts, the grouping of pages into documents, and cutting a range of pages.
 #include "fin_ingest/split.hpp"
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include <optional>
 
 #include "fin_core/day.hpp"
@@ -12,6 +8,7 @@
 #include "fin_ingest/bill.hpp"
 #include "fin_ingest/no_panic.hpp"
 #include "poppler_pages.hpp"
+#include "qpdf.hpp"
 #include "words.hpp"
 
 namespace fin_ingest::split {

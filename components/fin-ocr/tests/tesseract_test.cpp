@@ -12,6 +12,13 @@
 #include "fin_ingest/scan_pdf.hpp"
 #include "fin_ingest/testing/pdf_objects.hpp"
 #include "fin_ingest/testing/pictures.hpp"
+#include "fin_ingest/testing/sanitizers.hpp"
+
+// The fixtures' libraries keep a little memory for the life of the process: fontconfig (under
+// poppler's renderer) its caches, x265 (under libheif's encoder) a table.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libx265.so\n";
+}
 
 namespace fin_ocr {
 namespace {
@@ -215,6 +222,9 @@ TEST(Tesseract, DeclaredSizeLimitAndTimeLimit) {
 }
 
 TEST(Tesseract, ReadsFromSeveralThreadsAtOnce) {
+#ifdef MARLOW_ASAN
+  GTEST_SKIP() << "fork beside allocating threads is not safe under this address sanitizer";
+#endif
   const std::string png = t::encode_png(receipt_raster(), 200);
   const auto engine = system_engine();
   std::vector<std::string> results(4);
