@@ -12,6 +12,7 @@ import { Close } from './screens/close';
 import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Rules } from './screens/rules';
+import { TaxesScreen } from './screens/taxes';
 import { Transactions } from './screens/transactions';
 
 type Screen = { path: string; title: string; view: ComponentType };
@@ -25,6 +26,7 @@ export const screens: Screen[] = [
   { path: 'rules', title: 'Rules', view: Rules },
   { path: 'close', title: 'Close', view: Close },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
+  { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 
