@@ -14,6 +14,9 @@ packages=(
   # shared libraries of the components
   nlohmann-json3-dev libexpected-dev libfmt-dev libicu-dev libhowardhinnant-date-dev
   libsodium-dev zlib1g-dev libmagic-dev
+  # HTTPS (verified TLS): model downloads, the cloud transport, update checks, feedback and usage
+  # reports; the update tests' signer and certificates
+  libcurl4-openssl-dev minisign openssl
   # statement readers
   libpoppler-cpp-dev
   # report writers: PDF objects
@@ -22,8 +25,9 @@ packages=(
   libcurl4-openssl-dev libavahi-client-dev libsane-dev libjpeg-dev
   # fuzzing the statement readers (clang with libFuzzer and its sanitizer runtimes)
   clang libclang-rt-14-dev
-  # desktop program: loopback HTTP server, Secret Service, the optional window
-  libcpp-httplib-dev libsecret-1-dev libwebkit2gtk-4.1-dev
+  # desktop program: loopback HTTP server (Boost.Beast; cpp-httplib is the tests' client),
+  # Secret Service, the optional window
+  libboost-dev libcpp-httplib-dev libsecret-1-dev libwebkit2gtk-4.1-dev
   # its tests: a real Secret Service on a private bus, the browser, a display for the window
   dbus dbus-daemon gnome-keyring chromium xvfb xauth
   # outside readers that check the written CSV, XLSX and PDF files

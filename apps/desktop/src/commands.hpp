@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "dispatch.hpp"
+#include "fin_plan/estimate.hpp"
+#include "fin_plan/tax/byrate.hpp"
+#include "fin_plan/tax/federal.hpp"
 
 namespace marlow_desktop_lib {
 
@@ -130,6 +133,25 @@ Reply<std::optional<fin_app::terms::TermsAcceptance>> terms_acceptance(Books& bo
 Reply<fin_app::terms::TermsAcceptance> accept_terms(Books& books, std::string version);
 Reply<std::string> erase_all_data(Books& books, std::string confirm);
 Reply<fin_app::setup::Setup> setup_progress(Books& books);
+
+// ---- Taxes (tax_commands.cpp): no books, no lock ----
+
+Reply<fin_plan::estimate::TaxEstimate> estimate_tax(fin_plan::estimate::TaxRequest req);
+Reply<std::vector<fin_plan::tax::byrate::YearByRate>> tax_by_rate(
+    fin_plan::tax::federal::FilingStatus filing,
+    std::vector<fin_plan::tax::byrate::YearIncome> years);
+
+template <>
+struct ArgReader<fin_plan::estimate::TaxRequest>
+    : RecordReader<fin_plan::estimate::TaxRequest, &fin_plan::estimate::tax_request_from_json> {};
+template <>
+struct ArgReader<fin_plan::tax::federal::FilingStatus>
+    : RecordReader<fin_plan::tax::federal::FilingStatus,
+                   &fin_plan::tax::federal::filing_from_json> {};
+template <>
+struct ArgReader<fin_plan::tax::byrate::YearIncome>
+    : RecordReader<fin_plan::tax::byrate::YearIncome,
+                   &fin_plan::tax::byrate::year_income_from_json> {};
 
 // The texts of the heads-up notification for `count` new heads-ups.
 struct Notice {

@@ -1,5 +1,6 @@
 // sweep.hpp: the operations that write many lines in one run (rules, undo of a rule's filing)
-// commit once instead of once per write.
+// commit once instead of once per write; those that write several records that must agree
+// commit them together or not at all.
 #pragma once
 #include <optional>
 #include <utility>
@@ -20,6 +21,21 @@ Result<T> sweep(fin_db::Db& db, F&& run) {
     result.emplace(std::forward<F>(run)());
     return {};
   });
+  if (!committed) return tl::unexpected(store_error(committed.error()));
+  return std::move(*result);
+}
+
+// Runs `run` inside one store transaction that its failure rolls back whole: nothing it wrote
+// stays. Its own message is answered then.
+template <class T, class F>
+Result<T> all_or_nothing(fin_db::Db& db, F&& run) {
+  std::optional<Result<T>> result;
+  auto committed = db.in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+    result.emplace(std::forward<F>(run)());
+    if (!*result) return tl::unexpected(fin_db::DbError::invalid(result->error().text()));
+    return {};
+  });
+  if (result && !*result) return std::move(*result);
   if (!committed) return tl::unexpected(store_error(committed.error()));
   return std::move(*result);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
 
@@ -82,6 +84,28 @@ TEST(Json, StrictRecords) {
     }
     EXPECT_EQ(got, want);
   }
+}
+
+// Repeats are noted under the top-level key they lie in, the first one each, and never refused.
+TEST(Json, RepeatsNotedByTheirTopLevelKey) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"a":1,"b":2})", ""},
+      {R"({"a":1,"a":2,"b":3})", "a:a"},
+      {R"({"a":{"x":1,"x":2,"y":1,"y":2},"b":[{"z":1,"z":2}]})", "a:x b:z"},
+      {R"({"a":{"b":{"c":1,"c":2}}})", "a:c"},
+      {R"([{"k":1,"k":2}])", ""},  // no top-level object: no key to note it under
+      {R"({"a":1,"a":{"b":1,"b":2}})", "a:a"},
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    std::map<std::string, std::string, std::less<>> repeats;
+    ASSERT_TRUE(json::parse_noting_repeats(text, repeats));
+    std::string got;
+    for (const auto& [key, name] : repeats) got += (got.empty() ? "" : " ") + key + ":" + name;
+    EXPECT_EQ(got, want);
+  }
+  std::map<std::string, std::string, std::less<>> repeats;
+  EXPECT_FALSE(json::parse_noting_repeats("{\"a\":", repeats));
 }
 
 TEST(Json, WhatWasFoundInstead) {

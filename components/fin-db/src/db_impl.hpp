@@ -5,6 +5,8 @@
 // connection as `conn()` and the statement layer of statement.hpp.
 #pragma once
 #include <filesystem>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include <tl/expected.hpp>
@@ -16,6 +18,8 @@ namespace fin_db {
 
 struct Db::Impl {
   detail::Connection conn;
+  // Name to kind of a category made by name; others are "expense".
+  std::map<std::string, std::string, std::less<>> new_category_kinds = {};
 };
 
 inline sqlite3* Db::conn() const {

@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include "variant_text.hpp"
+
 namespace fin_plan::investments {
 
 using fin_core::json::Json;
@@ -19,24 +21,6 @@ constexpr std::array<std::pair<Class, std::string_view>, 4> kClasses{{
     {Class::Cash, "cash"},
     {Class::Other, "other"},
 }};
-
-// The class as its name, or as an object whose one key is the name and whose value is null.
-tl::expected<Class, std::string> read_class(const Json& v) {
-  std::string name;
-  if (v.is_string()) {
-    name = v.get<std::string>();
-  } else if (v.is_object()) {
-    if (v.size() != 1 || !v.begin().value().is_null())
-      return tl::unexpected(std::string("invalid type for field `class`: expected map with a single key"));
-    name = v.begin().key();
-  } else {
-    return tl::unexpected(std::string("invalid type for field `class`: expected string or map"));
-  }
-  for (const auto& [c, text] : kClasses)
-    if (name == text) return c;
-  return tl::unexpected(fmt::format(
-      "unknown variant `{}`, expected one of `stock`, `bond`, `cash`, `other`", name));
-}
 
 }  // namespace
 
@@ -63,9 +47,9 @@ OrderedJson to_json(const Holding& h) {
 tl::expected<Holding, std::string> holding_from_json(const Json& v) {
   if (!v.is_object() && !v.is_array())
     return tl::unexpected(std::string("invalid type: expected struct Holding"));
-  auto r = fin_core::json::Record::from(
-      v, {"name", "valueCents", "class", "expenseBp", "singleStock", "ticker", "shares",
-          "priceCents", "priceDay"});
+  auto r =
+      fin_core::json::Record::from(v, {"name", "valueCents", "class", "expenseBp", "singleStock",
+                                       "ticker", "shares", "priceCents", "priceDay"});
   if (!r) return tl::unexpected(r.error());
   Holding h;
   auto name = r->str("name");
@@ -76,7 +60,7 @@ tl::expected<Holding, std::string> holding_from_json(const Json& v) {
   h.value_cents = *value;
   auto class_value = r->value("class");
   if (!class_value) return tl::unexpected(class_value.error());
-  auto asset_class = read_class(*class_value);
+  auto asset_class = read_variant(*class_value, kClasses, "class");
   if (!asset_class) return tl::unexpected(asset_class.error());
   h.asset_class = *asset_class;
   auto expense = r->opt_i64("expenseBp");

@@ -4,7 +4,9 @@
 // "missing field `x`", a repeated key with "duplicate field `x`", unknown keys are
 // ignored, and an array of the values in field order is accepted in place of the object.
 #pragma once
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +22,12 @@ using OrderedJson = nlohmann::ordered_json;
 
 // Parses JSON text, failing on syntax errors and on any object with a repeated key.
 [[nodiscard]] tl::expected<Json, std::string> parse(std::string_view text);
+
+// Parses JSON text, failing on syntax errors only. For each key of a top-level object whose
+// value, or the key itself, repeats a key, `repeats` gets that key and the first repeated name,
+// so that a reader can refuse a repeat only where it reads one. Of repeated keys the last stays.
+[[nodiscard]] tl::expected<Json, std::string> parse_noting_repeats(
+    std::string_view text, std::map<std::string, std::string, std::less<>>& repeats);
 
 // Compact text with keys in insertion order; invalid UTF-8 is written as U+FFFD.
 std::string write(const OrderedJson& value);
