@@ -21,8 +21,8 @@ packages=(
   libpoppler-cpp-dev
   # report writers: PDF objects
   libqpdf-dev
-  # scanners: eSCL over HTTP, DNS-SD browsing, attached scanners, JPEG pages
-  libcurl4-openssl-dev libavahi-client-dev libsane-dev libjpeg-dev
+  # scanners (eSCL goes over the libcurl above): DNS-SD browsing, attached scanners, JPEG pages
+  libavahi-client-dev libsane-dev libjpeg-dev
   # fuzzing the statement readers (clang with libFuzzer and its sanitizer runtimes)
   clang libclang-rt-14-dev
   # desktop program: loopback HTTP server (Boost.Beast; cpp-httplib is the tests' client),
