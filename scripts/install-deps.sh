@@ -22,8 +22,9 @@ packages=(
   libqpdf-dev
   # fuzzing the statement readers (clang with libFuzzer and its sanitizer runtimes)
   clang libclang-rt-14-dev
-  # desktop program: loopback HTTP server, Secret Service, the optional window
-  libcpp-httplib-dev libsecret-1-dev libwebkit2gtk-4.1-dev
+  # desktop program: loopback HTTP server (Boost.Beast; cpp-httplib is the tests' client),
+  # Secret Service, the optional window
+  libboost-dev libcpp-httplib-dev libsecret-1-dev libwebkit2gtk-4.1-dev
   # its tests: a real Secret Service on a private bus, the browser, a display for the window
   dbus dbus-daemon gnome-keyring chromium xvfb xauth
   # outside readers that check the written CSV, XLSX and PDF files

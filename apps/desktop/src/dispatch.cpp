@@ -8,7 +8,7 @@ namespace marlow_desktop_lib {
 shell::InvokeHandler logged(shell::InvokeHandler handler,
                             std::function<void(std::string_view)> count) {
   return [handler = std::move(handler), count = std::move(count)](
-             std::string_view command, std::string args, shell::Responder responder) {
+             std::string_view command, shell::IpcArgs args, shell::Responder responder) {
     // The page's own log lines are written by their command; logging their name would double
     // every one of them.
     if (command != "client_log") fin_log::info("cmd", command);
@@ -98,6 +98,18 @@ Reply<bool> ArgReader<bool>::read(const Json& value) {
 Reply<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value) {
   return fin_ledger::smart_rules::rule_from_json(value).map_error(
       [](const fin_ledger::LedgerError& e) { return e.text(); });
+}
+
+Reply<std::vector<std::uint8_t>> Args::take_upload() {
+  auto named = find(kUploadKey);
+  // Bytes both ways would leave one of them silently unused.
+  if (named && *named != nullptr) {
+    return tl::unexpected(
+        invalid_args(kUploadKey, command_, fmt::format("duplicate field `{}`", kUploadKey)));
+  }
+  std::vector<std::uint8_t> bytes = std::move(**upload_);
+  upload_->reset();
+  return bytes;
 }
 
 Reply<const Json*> Args::find(std::string_view key) {

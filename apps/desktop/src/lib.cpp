@@ -158,6 +158,10 @@ class Handoff {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Everything the program creates, through any library, is the user's alone: files 0600,
+  // folders 0700. Money is private even where the data folder's own mode does not reach (a
+  // copy of a file, an export, a snapshot).
+  ::umask(077);
   std::vector<std::string> args(argv, argv + argc);
   if (wants_mcp(args)) return run_mcp();
 

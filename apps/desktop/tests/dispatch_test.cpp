@@ -52,7 +52,7 @@ TEST_F(Dispatch, TheWrapperLogsAllButClientLogAndCountsEveryName) {
   std::vector<std::string> counted;
   std::vector<std::string> handled;
   auto wrapped = logged(
-      [&](std::string_view command, std::string, shell::Responder) {
+      [&](std::string_view command, shell::IpcArgs, shell::Responder) {
         handled.emplace_back(command);
         return command != "nowhere_to_be_found";
       },

@@ -13,6 +13,7 @@
 #include "child_process.hpp"
 #include "fin_core/json.hpp"
 #include "fin_db/db.hpp"
+#include "single_instance.hpp"
 #include "temp_folder.hpp"
 
 namespace marlow_desktop_lib {
@@ -162,6 +163,42 @@ TEST_F(Startup, ASecondStartHandsItsDeepLinkToTheRunningCopy) {
   EXPECT_EQ(other->wait(30s), 0);
   running->signal(SIGTERM);
   EXPECT_EQ(running->wait(30s), 0);
+}
+
+TEST_F(Startup, EverythingItMakesIsPrivateAndNeedsNoSharedFolder) {
+  // Without a runtime folder, and with the old shared place taken by someone else.
+  const std::filesystem::path shared = "/tmp/marlow-" + std::to_string(::geteuid());
+  const bool taken_here = !std::filesystem::exists(shared);
+  if (taken_here) std::ofstream(shared) << "not a folder";
+  std::vector<std::string> env = environment();
+  std::erase_if(env, [](const std::string& e) { return e.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
+  Child running({MARLOW_BINARY}, env);
+  const auto ready = running.line_matching(ready_line, 60s);
+  if (taken_here) std::filesystem::remove(shared);
+  ASSERT_TRUE(ready) << running.error_text();
+
+  // The store writes its log once a change is made.
+  httplib::Client client("127.0.0.1", std::stoi((*ready)[1]));
+  auto added =
+      client.Post("/ipc/add_manual_account", {{"Authorization", "Bearer " + (*ready)[2]}},
+                  R"({"name":"Cash","kind":"Cash","balanceCents":100})", "application/json");
+  ASSERT_TRUE(added);
+  const std::string lock = SingleInstance::name_for(data()) + ".lock";
+  const std::pair<std::filesystem::path, unsigned> modes[] = {
+      {data(), 0700},
+      {data() / "marlow.db", 0600},
+      {data() / "marlow.db-wal", 0600},
+      {data() / "marlow.db-shm", 0600},
+      {data() / "Logs", 0700},
+      {data() / "Logs/marlow.log", 0600},
+      {data() / lock, 0600},
+  };
+  for (const auto& [path, mode] : modes) {
+    SCOPED_TRACE(path.string());
+    EXPECT_EQ(mode_of(path), mode);
+  }
+  running.signal(SIGTERM);
+  EXPECT_EQ(running.wait(30s), 0);
 }
 
 TEST_F(Startup, TheAssistantModeIsChosenByAnExactArgument) {

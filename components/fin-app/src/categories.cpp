@@ -1,6 +1,7 @@
 // categories.cpp: the category list, adding, renaming, merging, hiding and grouping categories,
 // and the totals per category of one period.
 #include "fin_app/categories.hpp"
+#include "fin_app/text_limits.hpp"
 
 #include <algorithm>
 
@@ -119,6 +120,11 @@ Result<void> App::add_category(std::string_view name, std::string_view kind,
                                std::optional<std::string_view> group) {
   const std::string trimmed = fin_core::text::trim(name);
   if (trimmed.empty()) return fail("Enter a name for the category.");
+  if (auto too_long = text_limits::check_name(trimmed, "category name"); !too_long)
+    return tl::unexpected(too_long.error());
+  if (auto too_long = text_limits::check_name(group.value_or(""), "group name"); !too_long)
+    return tl::unexpected(too_long.error());
+
   if (categories::is_transfer(trimmed)) return fail("Transfer is Marlow's own category.");
   if (auto added = from_store(db_.add_category(trimmed, kind)); !added) return added;
   if (group) return set_category_group(trimmed, group);
@@ -129,6 +135,9 @@ Result<void> App::rename_category(std::string_view old_name, std::string_view ne
   const std::string from = fin_core::text::trim(old_name);
   const std::string to = fin_core::text::trim(new_name);
   if (to.empty()) return fail("Enter the new name.");
+  if (auto too_long = text_limits::check_name(to, "category name"); !too_long)
+    return tl::unexpected(too_long.error());
+
   if (from == to) return {};
   if (categories::is_transfer(from) || categories::is_transfer(to))
     return fail("Transfer is Marlow's own category and can't be renamed.");
@@ -148,6 +157,9 @@ Result<categories::MergeResult> App::merge_category(std::string_view from, std::
   const std::string source = fin_core::text::trim(from);
   const std::string target = fin_core::text::trim(into);
   if (target.empty() || source == target) return fail("Choose a different category to merge into.");
+  if (auto too_long = text_limits::check_name(target, "category name"); !too_long)
+    return tl::unexpected(too_long.error());
+
   if (categories::is_transfer(source) || categories::is_transfer(target))
     return fail("Transfer is Marlow's own category and can't be merged.");
   auto moved = from_store(db_.merge_category(source, target));
@@ -174,6 +186,8 @@ Result<void> App::set_category_hidden(std::string_view name, bool hide) {
 }
 
 Result<void> App::set_category_group(std::string_view name, std::optional<std::string_view> group) {
+  if (auto too_long = text_limits::check_name(group.value_or(""), "group name"); !too_long)
+    return tl::unexpected(too_long.error());
   auto groups = json_setting<categories::GroupMap>(categories::kGroupsSetting);
   const std::string trimmed = group ? fin_core::text::trim(*group) : std::string();
   if (trimmed.empty())
