@@ -87,3 +87,30 @@ export function launchBrowser() {
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   return chromium.launch({ executablePath: onPath(['chromium', 'chromium-browser']), headless: true, args });
 }
+
+// Starts the program under a fresh HOME and opens its page on the screen titled `title`; the
+// page's errors gather in `problems`. `close` ends the browser and the program and removes HOME.
+export async function openScreen(prefix, title) {
+  const { env, remove } = makeHome(prefix);
+  const marlow = startMarlow(env);
+  const problems = [];
+  let browser;
+  const close = async () => {
+    await browser?.close();
+    await stopMarlow(marlow);
+    remove();
+  };
+  try {
+    const { address } = await readyAddress(marlow);
+    browser = await launchBrowser();
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+    await page.goto(address);
+    await page.locator('nav .nav-item', { hasText: title }).click();
+    await page.locator('h1', { hasText: title }).waitFor();
+    return { page, problems, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
