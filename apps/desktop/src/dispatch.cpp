@@ -119,11 +119,11 @@ Reply<std::vector<std::uint8_t>> Args::take_upload() {
 
 Reply<const Json*> Args::find(std::string_view key) {
   if (form_ == Form::Unread) {
-    // A body that is no JSON at all arrived as bytes; one that repeats a key is refused by the
-    // strict reader rather than having one of the two silently win.
+    // A body that is no JSON at all arrived as bytes. A repeated key is refused rather than
+    // having one of the two silently win, but only by a parameter that reads it.
     if (!Json::accept(text_.begin(), text_.end())) {
       form_ = Form::Bytes;
-    } else if (auto parsed = fin_core::json::parse(text_)) {
+    } else if (auto parsed = fin_core::json::parse_noting_repeats(text_, repeats_)) {
       value_ = std::move(*parsed);
       form_ = Form::Json;
     } else {
@@ -143,6 +143,9 @@ Reply<const Json*> Args::find(std::string_view key) {
       break;
   }
   if (!value_.is_object()) return nullptr;
+  if (const auto repeat = repeats_.find(key); repeat != repeats_.end())
+    return tl::unexpected(
+        invalid_args(key, command_, fin_core::json::duplicate_field(repeat->second)));
   const auto it = value_.find(key);
   if (it == value_.end()) return nullptr;
   return &*it;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -204,7 +205,7 @@ class Args {
 
  private:
   // The key's value; nullptr when absent. Fails when the body is no JSON at all (the request
-  // carried bytes) or repeats a key.
+  // carried bytes), or when a key repeats in the key's own value or the key itself repeats.
   Reply<const Json*> find(std::string_view key);
   // The raw file; refused when the JSON arguments name `bytes` as well.
   Reply<std::vector<std::uint8_t>> take_upload();
@@ -217,6 +218,8 @@ class Args {
   Form form_ = Form::Unread;
   Json value_;
   std::string refusal_;
+  // For each key of the body, the first key repeated within its value (itself, when it repeats).
+  std::map<std::string, std::string, std::less<>> repeats_;
 };
 
 // The value of a command's answer as JSON: records by their own writers, lists as arrays, an

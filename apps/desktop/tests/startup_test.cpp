@@ -105,6 +105,48 @@ TEST_F(Startup, TheFirstStartMakesTheStoreAndKeyTheNextKeepsThem) {
   EXPECT_EQ(second->wait(30s), 0);
 }
 
+// The start-up places the document library in the documents folder, takes in the statements of
+// the data folder's older layout, and says in the log where secrets are kept without a secret
+// service.
+TEST_F(Startup, TheStatementLibraryIsOnAndTheLogNamesTheSecretsFile) {
+  const auto old_folder = data() / "Statements" / "2024" / "Checking";
+  std::filesystem::create_directories(old_folder);
+  std::ofstream(old_folder / "2024-03 First Bank 1234 statement.pdf") << "march";
+
+  auto marlow = start();
+  const auto ready = marlow->line_matching(ready_line, 60s);
+  ASSERT_TRUE(ready) << marlow->error_text();
+  const auto library = home.path() / "Documents" / "Marlow";
+  EXPECT_EQ(read_file(library / "Statements/First Bank/2024/2024-03 First Bank 1234 statement.pdf"),
+            "march");
+  EXPECT_FALSE(std::filesystem::exists(data() / "Statements"));
+
+  const std::string csv = "Date,Description,Amount\n2026-01-05,ZZQ COFFEE,-4.50\n";
+  std::string bytes;
+  for (const char c : csv) bytes += (bytes.empty() ? "" : ",") + std::to_string(int(c));
+  httplib::Client client("127.0.0.1", std::stoi((*ready)[1]));
+  client.set_read_timeout(60s);
+  auto answer = client.Post(
+      "/ipc/import_file", {{"Authorization", "Bearer " + (*ready)[2]}},
+      R"({"name":"jan.csv","bytes":[)" + bytes + R"(],"account":"Acme","kind":"checking"})",
+      "application/json");
+  ASSERT_TRUE(answer);
+  const auto reply = fin_core::json::parse(answer->body);
+  ASSERT_TRUE(reply && (*reply)["ok"] == true) << answer->body;
+  const auto filed = (*reply)["value"]["filedAs"];
+  ASSERT_TRUE(filed.is_string()) << answer->body;
+  EXPECT_EQ(filed, "Statements/Acme/2026/2026-01-05 Acme Checking statement.csv");
+  EXPECT_EQ(read_file(library / filed.get<std::string>()), csv);
+
+  marlow->signal(SIGTERM);
+  EXPECT_EQ(marlow->wait(30s), 0);
+  const std::string log = read_file(data() / "Logs" / "marlow.log");
+  const std::string said = "no secret service answers; secrets are kept in ";
+  const auto first = log.find(said);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(said, first + 1), std::string::npos) << log;
+}
+
 TEST_F(Startup, AnEncryptedStoreWithoutItsKeyIsAFatalStart) {
   {
     auto first = start();

@@ -70,12 +70,14 @@ std::vector<GroupTotal> group_totals(const std::vector<BalanceLine>& lines) {
       fresh.name = name;
       it = totals.insert(totals.end(), std::move(fresh));
     }
+    // Held within 64 bits, as the balances themselves are: no set of balances overflows a total.
+    using fin_core::money::held;
     if (line.debt) {
-      it->debts_cents += line.cents;
-      it->net_cents -= line.cents;
+      it->debts_cents = held(__int128(it->debts_cents) + line.cents);
+      it->net_cents = held(__int128(it->net_cents) - line.cents);
     } else {
-      it->assets_cents += line.cents;
-      it->net_cents += line.cents;
+      it->assets_cents = held(__int128(it->assets_cents) + line.cents);
+      it->net_cents = held(__int128(it->net_cents) + line.cents);
     }
     it->accounts.push_back(line.account);
   }

@@ -9,6 +9,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/text.hpp"
+#include "sweep.hpp"
 
 namespace fin_app {
 
@@ -111,6 +112,7 @@ Result<std::vector<std::string>> App::category_choices() const {
   if (!names) return tl::unexpected(names.error());
   const std::vector<std::string> from_rules = rules_.category_names();
   names->insert(names->end(), from_rules.begin(), from_rules.end());
+  names->emplace_back(categories::kTransfer);
   std::sort(names->begin(), names->end());
   names->erase(std::unique(names->begin(), names->end()), names->end());
   return categories::without_hidden(std::move(*names), hidden_categories());
@@ -131,6 +133,17 @@ Result<void> App::add_category(std::string_view name, std::string_view kind,
   return {};
 }
 
+template <class T, class F>
+Result<T> App::renaming(F&& run) {
+  const fin_ledger::rules::RuleSet before = rules_;
+  auto done = all_or_nothing<T>(db_, std::forward<F>(run));
+  if (!done) {
+    rules_ = before;
+    note_category_kinds();
+  }
+  return done;
+}
+
 Result<void> App::rename_category(std::string_view old_name, std::string_view new_name) {
   const std::string from = fin_core::text::trim(old_name);
   const std::string to = fin_core::text::trim(new_name);
@@ -146,10 +159,12 @@ Result<void> App::rename_category(std::string_view old_name, std::string_view ne
   if (std::any_of(listed->begin(), listed->end(),
                   [&](const categories::CategoryRow& row) { return row.name == to; }))
     return fail(fmt::format("{} is already a category. Merge the two instead.", to));
-  if (auto renamed = from_store(db_.rename_category(from, to)); !renamed) return renamed;
-  if (auto followed = follow_name(from, to, true); !followed)
-    return tl::unexpected(followed.error());
-  return {};
+  return renaming<void>([&]() -> Result<void> {
+    if (auto renamed = from_store(db_.rename_category(from, to)); !renamed) return renamed;
+    if (auto followed = follow_name(from, to, true); !followed)
+      return tl::unexpected(followed.error());
+    return {};
+  });
 }
 
 Result<categories::MergeResult> App::merge_category(std::string_view from, std::string_view into,
@@ -162,11 +177,13 @@ Result<categories::MergeResult> App::merge_category(std::string_view from, std::
 
   if (categories::is_transfer(source) || categories::is_transfer(target))
     return fail("Transfer is Marlow's own category and can't be merged.");
-  auto moved = from_store(db_.merge_category(source, target));
-  if (!moved) return tl::unexpected(moved.error());
-  auto rewritten = follow_name(source, target, rewrite_rules);
-  if (!rewritten) return tl::unexpected(rewritten.error());
-  return categories::MergeResult{*moved, *rewritten};
+  return renaming<categories::MergeResult>([&]() -> Result<categories::MergeResult> {
+    auto moved = from_store(db_.merge_category(source, target));
+    if (!moved) return tl::unexpected(moved.error());
+    auto rewritten = follow_name(source, target, rewrite_rules);
+    if (!rewritten) return tl::unexpected(rewritten.error());
+    return categories::MergeResult{*moved, *rewritten};
+  });
 }
 
 std::vector<std::string> App::hidden_categories() const {
@@ -218,6 +235,7 @@ Result<std::size_t> App::follow_name(std::string_view old_name, std::string_view
       !written)
     return tl::unexpected(written.error());
   const std::size_t renamed = rules_.rename_category(old_name, new_name, include_user);
+  note_category_kinds();
   if (renamed != 0) {
     const auto user = rules_.user_rules();
     if (auto written =
