@@ -14,6 +14,7 @@ import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
 import { Rules } from './screens/rules';
+import { UpdateBanner } from './screens/services';
 import { TaxesScreen } from './screens/taxes';
 import { Transactions } from './screens/transactions';
 
@@ -93,6 +94,7 @@ export function App() {
       </nav>
       <main class="screen">
         <ErrorDisplay />
+        <UpdateBanner />
         <h1>{screen.title}</h1>
         <View key={screen.path} />
       </main>
