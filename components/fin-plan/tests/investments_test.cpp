@@ -37,7 +37,8 @@ TEST(Holding, ReadsAndWritesInKeyOrder) {
       // Refusals.
       {R"({"valueCents":1,"class":"stock"})", "missing field `name`"},
       {R"(["A",1])", "missing field `class`"},
-      {R"(["A",1,"stock",0,false,null,null,null,null,null])", "invalid length 10, expected 9 elements"},
+      {R"(["A",1,"stock",0,false,null,null,null,null,null])",
+       "invalid length 10, expected 9 elements"},
       {R"({"name":"A","valueCents":1,"class":"gold"})",
        "unknown variant `gold`, expected one of `stock`, `bond`, `cash`, `other`"},
       {R"({"name":"A","valueCents":1,"class":{"stock":null,"bond":null}})",
@@ -58,8 +59,15 @@ TEST(Holding, ReadsAndWritesInKeyOrder) {
 }
 
 TEST(Holding, ShareCountThatIsNotFiniteIsWrittenAsNull) {
-  Holding h{"A", 1, Class::Stock, 0, false, std::nullopt,
-            std::numeric_limits<double>::infinity(), std::nullopt, std::nullopt};
+  Holding h{"A",
+            1,
+            Class::Stock,
+            0,
+            false,
+            std::nullopt,
+            std::numeric_limits<double>::infinity(),
+            std::nullopt,
+            std::nullopt};
   EXPECT_EQ(fin_core::json::write(to_json(h)),
             R"({"name":"A","valueCents":1,"class":"stock","expenseBp":0,"singleStock":false,)"
             R"("shares":null})");
