@@ -23,6 +23,8 @@ std::optional<int> digits(std::string_view s, std::size_t pos, std::size_t n) {
 }  // namespace
 
 std::optional<Day> make_day(int y, unsigned m, unsigned d) {
+  // std::chrono::year keeps a short: a year beyond it would wrap into another one.
+  if (y < static_cast<int>(year::min()) || y > static_cast<int>(year::max())) return std::nullopt;
   const year_month_day ymd{year{y}, month{m}, std::chrono::day{d}};
   if (!ymd.ok()) return std::nullopt;
   return sys_days(ymd);
@@ -44,7 +46,8 @@ std::optional<Day> parse_month(std::string_view s) {
 
 std::string format_day(Day d) {
   const year_month_day ymd{d};
-  return fmt::format("{:04}-{:02}-{:02}", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
+  return fmt::format("{:04}-{:02}-{:02}", int(ymd.year()), unsigned(ymd.month()),
+                     unsigned(ymd.day()));
 }
 
 std::string format_month(Day d) {
@@ -52,9 +55,15 @@ std::string format_month(Day d) {
   return fmt::format("{:04}-{:02}", int(ymd.year()), unsigned(ymd.month()));
 }
 
-int year_of(Day d) { return int(year_month_day{d}.year()); }
-unsigned month_of(Day d) { return unsigned(year_month_day{d}.month()); }
-unsigned day_of(Day d) { return unsigned(year_month_day{d}.day()); }
+int year_of(Day d) {
+  return int(year_month_day{d}.year());
+}
+unsigned month_of(Day d) {
+  return unsigned(year_month_day{d}.month());
+}
+unsigned day_of(Day d) {
+  return unsigned(year_month_day{d}.day());
+}
 
 unsigned days_since_monday(Day d) {
   return (weekday{d}.c_encoding() + 6) % 7;  // c_encoding: Sunday 0
