@@ -11,6 +11,7 @@
 
 #include "dispatch.hpp"
 #include "fin_plan/estimate.hpp"
+#include "fin_plan/quickplan.hpp"
 #include "fin_plan/tax/byrate.hpp"
 #include "fin_plan/tax/federal.hpp"
 
@@ -113,8 +114,7 @@ Reply<fin_app::ImportReport> import_file_mapped(Books& books, std::string name,
 // The path is taken without the white space at its ends.
 Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string path,
                                                    std::string account, std::string kind);
-Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books,
-                                                    std::vector<std::uint8_t> bytes);
+Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books, std::vector<std::uint8_t> bytes);
 Reply<fin_app::past_balances::PastImport> import_past_balances(Books& books, std::string text);
 Reply<std::vector<fin_app::past_balances::PastBalance>> past_balances(Books& books);
 Reply<std::vector<fin_app::past_balances::PastBalance>> remove_past_balance(Books& books,
@@ -152,6 +152,15 @@ template <>
 struct ArgReader<fin_plan::tax::byrate::YearIncome>
     : RecordReader<fin_plan::tax::byrate::YearIncome,
                    &fin_plan::tax::byrate::year_income_from_json> {};
+
+// ---- Plans (plan_commands.cpp): the planning engine on the worker pool, outside any lock ----
+
+Reply<fin_plan::quickplan::QuickPlanResult> quick_plan(fin_plan::quickplan::QuickPlanRequest req);
+
+template <>
+struct ArgReader<fin_plan::quickplan::QuickPlanRequest>
+    : RecordReader<fin_plan::quickplan::QuickPlanRequest, &fin_plan::quickplan::request_from_json> {
+};
 
 // The texts of the heads-up notification for `count` new heads-ups.
 struct Notice {
