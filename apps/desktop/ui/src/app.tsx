@@ -11,6 +11,7 @@ import { Categories } from './screens/categories';
 import { Close } from './screens/close';
 import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
+import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
 import { TaxesScreen } from './screens/taxes';
 import { Transactions } from './screens/transactions';
@@ -27,6 +28,7 @@ export const screens: Screen[] = [
   { path: 'close', title: 'Close', view: Close },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
+  { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 
