@@ -114,6 +114,10 @@ TEST(MonteCarlo, WithoutVolatilityEveryTrialIsTheConstantProjection) {
     EXPECT_TRUE(r.success_rate == 0.0 || r.success_rate == 1.0);
     EXPECT_EQ(r.p10, r.p90);
   }
+  // An infinite volatility is held to the largest finite one: a result, not a stop.
+  const MonteCarloResult wild = run(in, 3, 1, 0.03, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(wild.runs, 3u);
+  for (const double x : wild.trials[0].returns) EXPECT_GE(x, -0.95);
   const MonteCarloResult floor = run(in, 3, 1, -1.0, 0.0);
   for (const double x : floor.trials[0].returns) EXPECT_EQ(x, -0.95);
 }

@@ -106,6 +106,7 @@ TEST(YearPieces, SurvivorDrawsTheLargerBenefitAfterTheDeath) {
   in.filing = FilingStatus::MarriedJoint;
   in.cash = 100000000;
   in.social_security = {{0, 1000000, 66}, {1, 3000000, 66}};
+  in.medicare = true;
   SurvivorPlan s;
   s.person = 1;
   s.death_year = 2026;
@@ -116,6 +117,9 @@ TEST(YearPieces, SurvivorDrawsTheLargerBenefitAfterTheDeath) {
   // deceased's (claimed at full retirement age, survivor past it).
   EXPECT_EQ(p.rows[0].social_security, 4000000);
   EXPECT_EQ(p.rows[1].social_security, 3000000);
+  // The one who died pays no Medicare premium after the death.
+  EXPECT_EQ(p.rows[0].medicare, 2 * 290268);
+  EXPECT_EQ(p.rows[1].medicare, 290268);
 }
 
 TEST(YearPieces, RequiredDistributions) {
