@@ -170,7 +170,7 @@ bool dispatch(Call call) {
 
 shell::InvokeHandler command_handler(shell::Shell& app) {
   return logged(
-      [&app](std::string_view command, std::string args, shell::Responder responder) {
+      [&app](std::string_view command, shell::IpcArgs args, shell::Responder responder) {
         return dispatch(Call{app, command, std::move(args), std::move(responder)});
       },
       usage::count);

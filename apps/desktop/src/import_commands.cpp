@@ -18,16 +18,27 @@ std::string content_of(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// Reads the statement without the books: other commands go on while a large file is parsed, and
+// the books are held only for the store work that follows.
+fin_app::statement_import::Read read_unlocked(Books& books, std::string_view content) {
+  const auto clock = books.lock()->clock();
+  return fin_app::statement_import::read(content, *clock);
+}
+
 }  // namespace
 
 Reply<ImportReport> import_statement(Books& books, std::vector<std::uint8_t> bytes,
                                      std::string account, std::string kind) {
-  return reply(books.lock()->import_statement(content_of(bytes), account, kind));
+  const std::string content = content_of(bytes);
+  auto read = read_unlocked(books, content);
+  return reply(books.lock()->import_read(std::move(read), content, account, kind));
 }
 
 Reply<ImportReport> import_file(Books& books, std::string name, std::vector<std::uint8_t> bytes,
                                 std::string account, std::string kind) {
-  return reply(books.lock()->import_file(name, content_of(bytes), account, kind));
+  const std::string content = content_of(bytes);
+  auto read = read_unlocked(books, content);
+  return reply(books.lock()->import_file(name, content, std::move(read), account, kind));
 }
 
 Reply<ImportReport> import_file_mapped(Books& books, std::string name,
@@ -42,8 +53,7 @@ Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string pat
   return reply(books.lock()->import_folder(folder, account, kind));
 }
 
-Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books,
-                                                    std::vector<std::uint8_t> bytes) {
+Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books, std::vector<std::uint8_t> bytes) {
   return reply(books.lock()->csv_preview(content_of(bytes)));
 }
 

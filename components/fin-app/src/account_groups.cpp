@@ -1,5 +1,6 @@
 // account_groups.cpp: the group map setting, moving accounts between groups, and subtotals.
 #include "fin_app/account_groups.hpp"
+#include "fin_app/text_limits.hpp"
 
 #include <algorithm>
 
@@ -69,12 +70,14 @@ std::vector<GroupTotal> group_totals(const std::vector<BalanceLine>& lines) {
       fresh.name = name;
       it = totals.insert(totals.end(), std::move(fresh));
     }
+    // Held within 64 bits, as the balances themselves are: no set of balances overflows a total.
+    using fin_core::money::held;
     if (line.debt) {
-      it->debts_cents += line.cents;
-      it->net_cents -= line.cents;
+      it->debts_cents = held(__int128(it->debts_cents) + line.cents);
+      it->net_cents = held(__int128(it->net_cents) - line.cents);
     } else {
-      it->assets_cents += line.cents;
-      it->net_cents += line.cents;
+      it->assets_cents = held(__int128(it->assets_cents) + line.cents);
+      it->net_cents = held(__int128(it->net_cents) + line.cents);
     }
     it->accounts.push_back(line.account);
   }
@@ -102,6 +105,8 @@ Result<account_groups::GroupMap> App::account_group_map() const {
 Result<void> App::set_account_group(std::int64_t account_id,
                                     std::optional<std::string_view> group) {
   using namespace account_groups;
+  if (auto too_long = text_limits::check_name(group.value_or(""), "group name"); !too_long)
+    return tl::unexpected(too_long.error());
   auto listed = accounts();
   if (!listed) return tl::unexpected(listed.error());
   if (std::none_of(listed->begin(), listed->end(),

@@ -43,10 +43,7 @@ constexpr std::size_t kAverageMonths = 12;
 constexpr std::size_t kSeasonalHistory = 12;
 
 // Sums stay in 128 bits; what reaches a record is held within the 64-bit range.
-std::int64_t held(__int128 v) {
-  return static_cast<std::int64_t>(std::clamp<__int128>(v, std::numeric_limits<std::int64_t>::min(),
-                                                        std::numeric_limits<std::int64_t>::max()));
-}
+using fin_core::money::held;
 
 // Division rounding toward minus infinity.
 __int128 floor_div(__int128 a, __int128 b) {

@@ -8,15 +8,18 @@
 #include <set>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "fin_app/app.hpp"
-#include "fin_app/imported_files.hpp"
 #include "fin_app/import_stand_ins.hpp"
+#include "fin_app/imported_files.hpp"
 #include "fin_app/library.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/csv_reader.hpp"
 #include "fin_ingest/pdf.hpp"
 #include "fin_ingest/sniff.hpp"
 #include "json_null.hpp"
+#include "sweep.hpp"
 
 namespace fin_app {
 
@@ -25,6 +28,31 @@ namespace {
 using fin_ingest::ParsedTxn;
 
 using json_null::or_null;
+
+// A closed month the statement has lines in: a day of it, and its refusal.
+struct ClosedMonth {
+  Day day;
+  AppError refusal;
+};
+
+// Stores the rows, then answers that month's refusal when the batch added a line to one of the
+// closed months; the import's transaction, which this runs in, takes the batch back then. `newest`
+// is the highest line id before the batch; ids only grow, so a line above it was added by it.
+Result<fin_db::ledger::Imported> import_outside_closed(fin_db::Db& db,
+                                                       std::span<const fin_db::ledger::NewTxn> rows,
+                                                       const std::vector<ClosedMonth>& closed,
+                                                       std::int64_t newest) {
+  auto batch = from_store(db.import_batch(rows));
+  if (!batch) return batch;
+  for (const auto& month : closed) {
+    const auto first = fin_core::day::make_day(fin_core::day::year_of(month.day),
+                                               fin_core::day::month_of(month.day), 1);
+    auto added = from_store(db.txns_after(newest, *first, fin_core::day::month_end(month.day)));
+    if (!added) return tl::unexpected(added.error());
+    if (!added->empty()) return tl::unexpected(month.refusal);
+  }
+  return batch;
+}
 
 // Two's-complement negation: the one amount with no opposite stays as it is instead of
 // overflowing.
@@ -62,6 +90,18 @@ fin_core::json::OrderedJson to_json(const ImportReport& r) {
 }
 
 namespace statement_import {
+
+Read read(std::string_view bytes, const fin_core::Clock& clock) {
+  Read out{std::vector<fin_ingest::ParsedTxn>(), std::nullopt};
+  auto lines = fin_ingest::read_statement(bytes, clock);
+  if (!lines) {
+    out.lines = tl::unexpected(lines.error().text());
+    return out;
+  }
+  out.lines = std::move(*lines);
+  if (auto stated = fin_ingest::statement_balance(bytes, clock)) out.balance = stated->second;
+  return out;
+}
 
 std::string_view kind_label(std::string_view kind) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kLabels{{
@@ -128,14 +168,16 @@ Naming read_naming(std::string_view reply, std::string_view header, std::string_
 
 Result<ImportReport> App::import_statement(std::string_view bytes, std::string_view account,
                                            std::string_view kind) {
+  return import_read(statement_import::read(bytes, *clock_), bytes, account, kind);
+}
+
+Result<ImportReport> App::import_read(statement_import::Read read, std::string_view bytes,
+                                      std::string_view account, std::string_view kind) {
   return acting("statement", [&]() -> Result<ImportReport> {
     const std::string name = fin_core::text::trim(account);
     if (name.empty()) return fail("Give the account a name.");
-    auto lines = fin_ingest::read_statement(bytes, *clock_);
-    if (!lines) return fail(lines.error().text());
-    std::optional<fin_core::money::Money> balance;
-    if (auto stated = fin_ingest::statement_balance(bytes, *clock_)) balance = stated->second;
-    return import_rows(std::move(*lines), bytes, balance, name, kind);
+    if (!read.lines) return fail(read.lines.error());
+    return import_rows(std::move(*read.lines), bytes, read.balance, name, kind);
   });
 }
 
@@ -156,15 +198,43 @@ Result<ImportReport> App::import_rows(std::vector<fin_ingest::ParsedTxn> lines,
                                       std::optional<std::string_view> bytes,
                                       std::optional<fin_core::money::Money> balance,
                                       std::string_view account, std::string_view kind) {
-  // A closed month refuses the whole statement before anything is written. Each month is asked
-  // once, in the order its first line comes.
+  // A line no hand entry could hold refuses the statement: such sums would not fit the books.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::int64_t cents = lines[i].cents.cents();
+    if (cents > transactions::kMaxLineCents || cents < -transactions::kMaxLineCents)
+      return fail(fmt::format("Line {} of the statement: That amount is too large.", i + 1));
+  }
+  return all_or_nothing<ImportReport>(
+      db_, [&] { return store_rows(std::move(lines), bytes, balance, account, kind); });
+}
+
+Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
+                                     std::optional<std::string_view> bytes,
+                                     std::optional<fin_core::money::Money> balance,
+                                     std::string_view account, std::string_view kind) {
+  // A line that the statement would add to a closed month refuses the whole statement; a line the
+  // books already hold (a duplicate, skipped) never does. Each month is asked once, in the order
+  // its first line comes. An account not made yet holds no line.
   std::set<std::pair<int, unsigned>> months;
+  std::vector<ClosedMonth> closed;
   for (const auto& line : lines) {
     if (!months.emplace(fin_core::day::year_of(line.day), fin_core::day::month_of(line.day)).second)
       continue;
-    if (auto open = ensure_open(line.day); !open) return tl::unexpected(open.error());
+    auto is_closed = is_month_closed(line.day);
+    if (!is_closed) return tl::unexpected(is_closed.error());
+    if (*is_closed) closed.push_back({line.day, ensure_open(line.day).error()});
   }
-
+  std::int64_t newest = 0;
+  if (!closed.empty()) {
+    auto names = from_store(db_.account_names());
+    if (!names) return tl::unexpected(names.error());
+    if (std::none_of(names->begin(), names->end(),
+                     [&](const auto& n) { return n.second == account; }))
+      return tl::unexpected(closed.front().refusal);
+    auto highest = from_store(db_.highest_txn_id(business::far_past(), business::far_future()));
+    if (!highest) return tl::unexpected(highest.error());
+    newest = *highest;
+  }
   auto account_id = from_store(db_.find_or_add_account(account, kind));
   if (!account_id) return tl::unexpected(account_id.error());
   auto stored = from_store(db_.accounts());
@@ -208,12 +278,12 @@ Result<ImportReport> App::import_rows(std::vector<fin_ingest::ParsedTxn> lines,
                     std::move(category), std::nullopt});
   }
 
-  auto imported = from_store(db_.import_batch(rows));
+  auto imported = import_outside_closed(db_, rows, closed, newest);
   if (!imported) return tl::unexpected(imported.error());
   if (auto merged = from_store(db_.reconcile_bank(*account_id)); !merged)
     return tl::unexpected(merged.error());
 
-  // The passes pick their own lines; a failure keeps what was inserted.
+  // The passes pick their own lines; a failure takes back the whole import.
   if (auto r = mark_transfers(); !r) return tl::unexpected(r.error());
   if (auto r = apply_smart_rules_to_new(); !r) return tl::unexpected(r.error());
   if (auto r = apply_side_rules(); !r) return tl::unexpected(r.error());
@@ -247,38 +317,57 @@ Result<ImportReport> App::import_rows(std::vector<fin_ingest::ParsedTxn> lines,
 
 Result<ImportReport> App::import_file(std::string_view name, std::string_view bytes,
                                       std::string_view account, std::string_view kind) {
-  auto report = import_statement(bytes, account, kind);
-  if (!report) return report;
-  if (library_ && report->added > 0 && report->period_end) {
-    auto date = parse_day(*report->period_end);
-    if (!date) return tl::unexpected(date.error());
-    fin_ingest::library::StatementMeta meta;
-    meta.institution = report->account;
-    meta.account = std::string(statement_import::kind_label(kind));
-    meta.date = *date;
-    meta.extension = std::filesystem::path(name).extension().string();
-    if (meta.extension.empty()) meta.extension = "csv";
-    if (completer_) {
-      const std::string header = ai::statement_header(bytes);
-      if (!fin_core::text::trim(header).empty()) {
-        // A failed or unusable reply only leaves the copy named after the account.
-        if (auto reply = completer_->complete_task("name_statement",
-                                                   statement_import::naming_prompt(header))) {
-          auto naming = statement_import::read_naming(*reply, header, report->account);
-          if (naming.institution) meta.institution = std::move(*naming.institution);
-          if (naming.last4) meta.last4 = std::move(naming.last4);
+  return import_file(name, bytes, statement_import::read(bytes, *clock_), account, kind);
+}
+
+Result<ImportReport> App::import_file(std::string_view name, std::string_view bytes,
+                                      statement_import::Read read, std::string_view account,
+                                      std::string_view kind) {
+  std::optional<std::filesystem::path> filed;
+  bool keep_lines = false;  // the filed copy failed: the lines stay, as its message says
+  auto result = all_or_nothing<ImportReport>(db_, [&]() -> Result<ImportReport> {
+    auto report = import_read(std::move(read), bytes, account, kind);
+    if (!report) return report;
+    if (library_ && report->added > 0 && report->period_end) {
+      auto date = parse_day(*report->period_end);
+      if (!date) return tl::unexpected(date.error());
+      fin_ingest::library::StatementMeta meta;
+      meta.institution = report->account;
+      meta.account = std::string(statement_import::kind_label(kind));
+      meta.date = *date;
+      meta.extension = std::filesystem::path(name).extension().string();
+      if (meta.extension.empty()) meta.extension = "csv";
+      if (completer_) {
+        const std::string header = ai::statement_header(bytes);
+        if (!fin_core::text::trim(header).empty()) {
+          // A failed or unusable reply only leaves the copy named after the account.
+          if (auto reply = completer_->complete_task("name_statement",
+                                                     statement_import::naming_prompt(header))) {
+            auto naming = statement_import::read_naming(*reply, header, report->account);
+            if (naming.institution) meta.institution = std::move(*naming.institution);
+            if (naming.last4) meta.last4 = std::move(naming.last4);
+          }
         }
       }
+      auto copy = library::file_statement(*library_, bytes, meta);
+      if (!copy) {
+        keep_lines = true;
+        return fail("The transactions were imported, but filing the original failed: " +
+                    copy.error());
+      }
+      filed = *library_ / *copy;
+      report->filed_as = std::move(*copy);
     }
-    auto filed = library::file_statement(*library_, bytes, meta);
-    if (!filed)
-      return fail("The transactions were imported, but filing the original failed: " +
-                  filed.error());
-    report->filed_as = std::move(*filed);
+    if (auto remembered = remember_file(bytes); !remembered)
+      return tl::unexpected(remembered.error());
+    return report;
+  }, [&] { return keep_lines; });
+  // Taken back: the copy filed for it goes too.
+  if (!result && !keep_lines && filed) {
+    std::error_code ignored;
+    std::filesystem::remove(*filed, ignored);
   }
-  if (auto remembered = remember_file(bytes); !remembered)
-    return tl::unexpected(remembered.error());
-  return report;
+  return result;
 }
 
 }  // namespace fin_app

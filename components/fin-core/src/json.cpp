@@ -70,7 +70,9 @@ namespace {
 // being built. (A parse callback that keeps a key set per object is ~50x slower on large text.)
 class Builder {
  public:
-  explicit Builder(Json& root) : root_(root) {}
+  // With `repeats`, a repeated key is noted under its top-level key instead of refused.
+  explicit Builder(Json& root, std::map<std::string, std::string, std::less<>>* repeats = nullptr)
+      : root_(root), repeats_(repeats) {}
 
   bool null() { return put(nullptr) != nullptr; }
   bool boolean(bool v) { return put(v) != nullptr; }
@@ -85,9 +87,13 @@ class Builder {
   }
   bool key(Json::string_t& k) {
     Json& object = *stack_.back();
+    if (stack_.size() == 1) top_key_ = k;
     if (object.contains(k)) {
-      error_ = duplicate_field(k);
-      return false;
+      if (repeats_ == nullptr) {
+        error_ = duplicate_field(k);
+        return false;
+      }
+      if (root_.is_object()) repeats_->try_emplace(top_key_, k);
     }
     slot_ = &object[std::move(k)];
     return true;
@@ -128,22 +134,36 @@ class Builder {
   }
 
   Json& root_;
+  std::map<std::string, std::string, std::less<>>* repeats_;
   std::vector<Json*> stack_;
   Json* slot_ = nullptr;
+  std::string top_key_;  // the top-level object's key being read
   std::string error_;
 };
+
+// The value the builder makes of the text, or its error.
+tl::expected<Json, std::string> built(std::string_view text, Builder& builder, Json& root) {
+  try {
+    if (Json::sax_parse(text.begin(), text.end(), &builder)) return std::move(root);
+  } catch (const std::exception& e) {
+    return tl::unexpected(plain_message(e));
+  }
+  return tl::unexpected(builder.error());
+}
 
 }  // namespace
 
 tl::expected<Json, std::string> parse(std::string_view text) {
   Json root;
   Builder builder(root);
-  try {
-    if (Json::sax_parse(text.begin(), text.end(), &builder)) return root;
-  } catch (const std::exception& e) {
-    return tl::unexpected(plain_message(e));
-  }
-  return tl::unexpected(builder.error());
+  return built(text, builder, root);
+}
+
+tl::expected<Json, std::string> parse_noting_repeats(
+    std::string_view text, std::map<std::string, std::string, std::less<>>& repeats) {
+  Json root;
+  Builder builder(root, &repeats);
+  return built(text, builder, root);
 }
 
 std::string write(const OrderedJson& value) {

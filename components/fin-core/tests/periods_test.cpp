@@ -120,4 +120,18 @@ TEST(Day, StrictReading) {
   EXPECT_EQ(format_day(fin_core::day::add_months(d("2026-01-31"), -2)), "2025-11-30");
 }
 
+TEST(Day, WrittenWithFourDigitYearsAndOutside) {
+  using std::chrono::year;
+  using std::chrono::year_month_day;
+  const std::pair<year_month_day, std::string_view> cases[] = {
+      {year(0) / 1 / 1, "0000-01-01"},      {year(7) / 9 / 30, "0007-09-30"},
+      {year(1999) / 12 / 31, "1999-12-31"}, {year(9999) / 12 / 31, "9999-12-31"},
+      {year(10000) / 1 / 1, "10000-01-01"}, {year(-1) / 6 / 15, "-001-06-15"},
+  };
+  for (const auto& [ymd, text] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(format_day(std::chrono::sys_days(ymd)), text);
+  }
+}
+
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
 
@@ -84,6 +86,28 @@ TEST(Json, StrictRecords) {
   }
 }
 
+// Repeats are noted under the top-level key they lie in, the first one each, and never refused.
+TEST(Json, RepeatsNotedByTheirTopLevelKey) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"a":1,"b":2})", ""},
+      {R"({"a":1,"a":2,"b":3})", "a:a"},
+      {R"({"a":{"x":1,"x":2,"y":1,"y":2},"b":[{"z":1,"z":2}]})", "a:x b:z"},
+      {R"({"a":{"b":{"c":1,"c":2}}})", "a:c"},
+      {R"([{"k":1,"k":2}])", ""},  // no top-level object: no key to note it under
+      {R"({"a":1,"a":{"b":1,"b":2}})", "a:a"},
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    std::map<std::string, std::string, std::less<>> repeats;
+    ASSERT_TRUE(json::parse_noting_repeats(text, repeats));
+    std::string got;
+    for (const auto& [key, name] : repeats) got += (got.empty() ? "" : " ") + key + ":" + name;
+    EXPECT_EQ(got, want);
+  }
+  std::map<std::string, std::string, std::less<>> repeats;
+  EXPECT_FALSE(json::parse_noting_repeats("{\"a\":", repeats));
+}
+
 TEST(Json, WhatWasFoundInstead) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"null", "invalid type: null, expected a string"},
@@ -99,6 +123,39 @@ TEST(Json, WhatWasFoundInstead) {
     SCOPED_TRACE(text);
     EXPECT_EQ(json::invalid_type(*json::parse(text), "a string"), want);
   }
+}
+
+TEST(Json, PlacesOfRepeatsAndValues) {
+  // A repeated key is placed where its second appearance ends; syntax errors keep the reader's.
+  const std::pair<std::string_view, std::string_view> repeats[] = {
+      {"{\"year\": 2026,\n  \"year\": 2027}", "duplicate field `year` at line 2 column 8"},
+      {R"([{"a":1},{"b":{"c":1,"c":2}}])", "duplicate field `c` at line 1 column 24"},
+      {R"({"a":[1,{"a":2}],"b":1})", "ok"},  // the same key in two objects is no repeat
+      {"{\"a\":",
+       "parse error at line 1, column 6: syntax error while parsing value - unexpected "
+       "end of input; expected '[', '{', or a literal"},
+  };
+  for (const auto& [text, want] : repeats) {
+    SCOPED_TRACE(text);
+    const auto got = json::parse_located(text);
+    EXPECT_EQ(got ? std::string("ok") : got.error(), want);
+  }
+
+  const std::string_view text = "{\"a\": [10, {\"b\": true},\n \"x\"],\n\"n\": 12}";
+  const std::pair<json::Path, std::string_view> values[] = {
+      {{}, "m at line 3 column 8"},  // the whole text
+      {{std::string("a")}, "m at line 2 column 5"},
+      {{std::string("a"), std::size_t{0}}, "m at line 1 column 9"},  // a number ends before ","
+      {{std::string("a"), std::size_t{1}, std::string("b")}, "m at line 1 column 21"},
+      {{std::string("a"), std::size_t{2}}, "m at line 2 column 4"},
+      {{std::string("n")}, "m at line 3 column 7"},
+      {{std::string("missing")}, "m at line 3 column 8"},  // nothing there: the text's end
+  };
+  for (const auto& [path, want] : values) {
+    SCOPED_TRACE(want);
+    EXPECT_EQ(json::located(text, path, "m"), want);
+  }
+  EXPECT_EQ(json::located("5", {}, "m"), "m at line 1 column 1");  // a number ending the text
 }
 
 TEST(Json, OptionalFieldsAndWriter) {

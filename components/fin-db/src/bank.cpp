@@ -59,7 +59,7 @@ tl::expected<void, DbError> carry_over(sqlite3* db, std::int64_t stays, std::int
       auto fixed = detail::run(
           db,
           "UPDATE split SET cents = cents + (SELECT cents FROM txn WHERE id=?1) "
-          "- (SELECT sum(cents) FROM split WHERE txn_id=?1) "
+          "- (SELECT held_sum(cents) FROM split WHERE txn_id=?1) "
           "WHERE id = (SELECT id FROM split WHERE txn_id=?1 ORDER BY abs(cents) DESC, id LIMIT 1)",
           stays);
       if (!fixed) return tl::unexpected(fixed.error());

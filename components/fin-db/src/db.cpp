@@ -1,8 +1,8 @@
 // db.cpp: opening the store, converting an unencrypted file, and writing snapshots.
 //
 // The key is a passphrase: it is applied with sqlite3_key or bound as a parameter, never written
-// into SQL text, and never logged. The store writes the SQLCipher 3 file format (3.4.1's
-// defaults); a newer library is told to keep it.
+// into SQL text, and never logged. The store writes SQLCipher 4's default file format: no cipher
+// setting of its own, so a file opens with the library's defaults and the key.
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -23,19 +23,10 @@ constexpr int kBusyTimeoutMs = 5000;
 constexpr int kOpenFlags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
-bool cipher_4_or_newer(sqlite3* db) {
-  auto v = query_text(db, "PRAGMA cipher_version");
-  return v && *v && !(*v)->empty() && (*v)->front() >= '4' && (*v)->front() <= '9';
-}
-
-// Files written by a SQLCipher 4 library stay in the SQLCipher 3 format: for the keyed main
-// database, and for the databases it attaches from now on.
-tl::expected<void, DbError> keep_format_3(sqlite3* db, bool keyed) {
-  if (!cipher_4_or_newer(db)) return {};
-  if (keyed) {
-    if (auto r = exec(db, "PRAGMA cipher_compatibility = 3"); !r) return r;
-  }
-  return exec(db, "PRAGMA cipher_default_compatibility = 3");
+// The library writes its own errors (a wrong key's "hmac check failed") to stderr; the store
+// reports them through DbError instead.
+void quiet_cipher_log(sqlite3* db) {
+  (void)exec(db, "PRAGMA cipher_log_level = NONE");
 }
 
 bool busy_code(sqlite3* db) {
@@ -75,23 +66,21 @@ bool fold_log(sqlite3* db) {
   return still_busy == 0 && log_frames == folded_frames;
 }
 
-// Copies the whole main database, schema and rows, into a new file at `target` attached as
-// `schema` (a fixed name), under `key` or, without one, under the main database's own key; then
-// gives the copy `version` and flushes it to the disk.
-tl::expected<void, DbError> export_copy(sqlite3* db, const char* schema,
-                                        const std::filesystem::path& target,
-                                        std::optional<std::string_view> key, int version) {
+// Copies the whole plain database, schema and rows, into a new file at `target` encrypted with
+// `key`, gives the copy `version` and flushes it to the disk.
+tl::expected<void, DbError> export_encrypted(sqlite3* db, const std::filesystem::path& target,
+                                             std::string_view key, int version) {
   const std::string name = engine_path(target);
   if (name.find('\0') != std::string::npos) {
     return tl::unexpected(DbError::sqlite("path contains a zero byte"));
   }
-  auto attached = key ? run(db, fmt::format("ATTACH DATABASE ?1 AS {} KEY ?2", schema), name, *key)
-                      : run(db, fmt::format("ATTACH DATABASE ?1 AS {}", schema), name);
-  if (!attached) return tl::unexpected(attached.error());
-  const std::string copy = fmt::format(
-      "SELECT sqlcipher_export('{0}'); PRAGMA {0}.user_version = {1};", schema, version);
+  if (auto r = run(db, "ATTACH DATABASE ?1 AS enc KEY ?2", name, key); !r) {
+    return tl::unexpected(r.error());
+  }
+  const std::string copy =
+      fmt::format("SELECT sqlcipher_export('enc'); PRAGMA enc.user_version = {};", version);
   auto copied = exec(db, copy.c_str());
-  auto detached = exec(db, fmt::format("DETACH DATABASE {}", schema).c_str());
+  auto detached = exec(db, "DETACH DATABASE enc");
   if (!copied) return copied;
   if (!detached) return detached;
   if (auto ec = sync_file(target)) return tl::unexpected(DbError::sqlite(ec.message()));
@@ -110,6 +99,7 @@ tl::expected<Connection, DbError> open_connection(const std::filesystem::path& p
   if (path.native().find('\0') != std::string::npos) {
     return tl::unexpected(DbError::sqlite("path contains a zero byte"));
   }
+  make_private(engine_path(path));
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(engine_path(path).c_str(), &raw, kOpenFlags, nullptr);
   Connection conn(raw);
@@ -123,7 +113,8 @@ tl::expected<void, DbError> apply_key(sqlite3* db, std::string_view key) {
       sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
     return tl::unexpected(engine_error(db));
   }
-  return keep_format_3(db, true);
+  quiet_cipher_log(db);
+  return {};
 }
 
 }  // namespace detail
@@ -158,6 +149,8 @@ tl::expected<Db, DbError> Db::open_encrypted(const std::filesystem::path& path,
 tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   sqlite3* db = impl->conn.get();
   if (auto r = detail::exec(db, "PRAGMA foreign_keys = ON"); !r) return tl::unexpected(r.error());
+  // The triggers were written for the engine's own default; Debian's build turns it on.
+  (void)detail::exec(db, "PRAGMA recursive_triggers = OFF");
   // The store works in whatever mode it has when WAL is refused.
   (void)detail::exec(db, "PRAGMA journal_mode = WAL");
   // Every page read from disk is decrypted; a larger cache keeps whole-ledger scans from
@@ -166,6 +159,7 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   if (sqlite3_busy_timeout(db, detail::kBusyTimeoutMs) != SQLITE_OK) {
     return tl::unexpected(detail::engine_error(db));
   }
+  if (auto r = detail::add_held_sum(db); !r) return tl::unexpected(r.error());
   if (auto r = migrations::run(db); !r) return tl::unexpected(r.error());
   return Db(std::move(impl));
 }
@@ -195,8 +189,8 @@ tl::expected<void, DbError> Db::encrypt_plain_file(const std::filesystem::path& 
     if (!detail::fold_log(db)) return tl::unexpected(detail::busy());
     auto version = migrations::version(db);
     if (!version) return tl::unexpected(version.error());
-    if (auto r = detail::keep_format_3(db, false); !r) return r;
-    if (auto r = detail::export_copy(db, "enc", tmp, key, *version); !r) {
+    detail::quiet_cipher_log(db);
+    if (auto r = detail::export_encrypted(db, tmp, key, *version); !r) {
       conn->reset();
       detail::remove_quietly(tmp);
       return r;
@@ -225,19 +219,25 @@ tl::expected<void, DbError> Db::snapshot_to(const std::filesystem::path& target)
   if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
     return tl::unexpected(DbError::invalid(fmt::format("{} already exists", target.string())));
   }
-  sqlite3* db = conn();
-  auto version = migrations::version(db);
-  if (!version) return tl::unexpected(version.error());
-
   // A hidden name beside the target, appended piecewise (GCC 12 warns falsely on "." + name).
   std::string hidden = ".";
   hidden += target.filename().string();
   hidden += ".tmp";
   const auto tmp = target.parent_path() / hidden;
   detail::remove_quietly(tmp);
-  if (auto r = detail::export_copy(db, "snap", tmp, std::nullopt, *version); !r) {
+  const std::string name = detail::engine_path(tmp);
+  if (name.find('\0') != std::string::npos) {
+    return tl::unexpected(DbError::sqlite("path contains a zero byte"));
+  }
+  // Written through the keyed connection, the copy has the store's key and cipher settings, and
+  // it is one consistent read: changes still in the write-ahead log are in it.
+  auto copied = detail::run(conn(), "VACUUM INTO ?1", name);
+  if (copied) {
+    if (auto ec = detail::sync_file(tmp)) copied = tl::unexpected(DbError::sqlite(ec.message()));
+  }
+  if (!copied) {
     detail::remove_quietly(tmp);
-    return r;
+    return tl::unexpected(copied.error());
   }
   if (auto failed = detail::rename_durably(tmp, target)) {
     detail::remove_quietly(tmp);

@@ -5,6 +5,8 @@
 // connection as `conn()` and the statement layer of statement.hpp.
 #pragma once
 #include <filesystem>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include <tl/expected.hpp>
@@ -16,6 +18,8 @@ namespace fin_db {
 
 struct Db::Impl {
   detail::Connection conn;
+  // Name to kind of a category made by name; others are "expense".
+  std::map<std::string, std::string, std::less<>> new_category_kinds = {};
 };
 
 inline sqlite3* Db::conn() const {
@@ -32,9 +36,12 @@ struct DbAccess {
 // Opens or creates the database file with the read-write, create, URI and no-mutex flags, no key.
 [[nodiscard]] tl::expected<Connection, DbError> open_connection(const std::filesystem::path& path);
 
-// Applies the passphrase with sqlite3_key (never through SQL text) and keeps the file format of
-// SQLCipher 3 when the library is newer.
+// Applies the passphrase with sqlite3_key (never through SQL text), with the library's default
+// cipher settings, and silences the library's own error printing.
 [[nodiscard]] tl::expected<void, DbError> apply_key(sqlite3* db, std::string_view key);
+
+// Adds held_sum(x) to the connection's SQL: money added in 128 bits and held within 64 bits.
+[[nodiscard]] tl::expected<void, DbError> add_held_sum(sqlite3* db);
 
 // The path's bytes as the engine takes them, made absolute so that the URI flag never reads a
 // name beginning "file:" as a URI. Invalid UTF-8 is kept: the engine names files by bytes.

@@ -41,14 +41,16 @@ tl::expected<AccountId, DbError> Db::find_or_add_account(std::string_view name, 
 }
 
 tl::expected<std::vector<ledger::Account>, DbError> Db::accounts() const {
+  // Opening and lines are added in 128 bits: no stored amounts can make the balance fail.
   auto st = Statement::prepare(conn(),
-                               "SELECT a.id, a.name, a.kind, a.opening_cents + coalesce(sum(t.cents),0) "
+                               "SELECT a.id, a.name, a.kind, a.opening_cents, coalesce(held_sum(t.cents),0) "
                                "FROM account a LEFT JOIN txn t ON t.account_id=a.id "
                                "WHERE a.closed=0 GROUP BY a.id ORDER BY a.id");
   if (!st) return tl::unexpected(st.error());
   std::vector<ledger::Account> out;
   auto walked = st->each([&](const Statement& row) {
-    out.push_back({AccountId{row.i64(0)}, row.text(1), row.text(2), ledger::Money(row.i64(3))});
+    const __int128 balance = static_cast<__int128>(row.i64(3)) + row.i64(4);
+    out.push_back({AccountId{row.i64(0)}, row.text(1), row.text(2), ledger::Money(fin_core::money::held(balance))});
   });
   if (!walked) return tl::unexpected(walked.error());
   return out;
@@ -103,10 +105,17 @@ tl::expected<std::int64_t, DbError> Db::category_id(std::string_view name) {
   auto found = detail::query_i64(db, "SELECT id FROM category WHERE name=?1", name);
   if (!found) return tl::unexpected(found.error());
   if (*found) return **found;
-  if (auto r = detail::run(db, "INSERT INTO category(name, kind) VALUES (?1,'expense')", name); !r) {
+  const auto& kinds = impl_->new_category_kinds;
+  const auto kind = kinds.find(name);
+  const std::string_view made = kind == kinds.end() ? std::string_view("expense") : kind->second;
+  if (auto r = detail::run(db, "INSERT INTO category(name, kind) VALUES (?1,?2)", name, made); !r) {
     return tl::unexpected(r.error());
   }
   return sqlite3_last_insert_rowid(db);
+}
+
+void Db::set_new_category_kinds(std::map<std::string, std::string, std::less<>> kinds) {
+  impl_->new_category_kinds = std::move(kinds);
 }
 
 tl::expected<void, DbError> Db::add_category(std::string_view name, std::string_view kind) {

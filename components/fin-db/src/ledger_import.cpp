@@ -4,6 +4,7 @@
 // rest are inserted. Every batch records the day span it covered per account.
 #include <algorithm>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include <fmt/format.h>
@@ -143,6 +144,62 @@ tl::expected<std::vector<Near>, DbError> existing_for_fuzzy(
   return out;
 }
 
+// The hand-entered lines a batch may take over, read once: those of its accounts within 5 days of
+// its days. A row takes the line of its account and cents nearest its day, at most 5 days away,
+// the lowest id among equals, as manual::find_manual would; a line taken over is no longer
+// hand-entered, so it answers for one row only.
+class ManualList {
+ public:
+  static tl::expected<ManualList, DbError> read(sqlite3* db,
+                                                const std::map<std::int64_t, Range>& ranges) {
+    auto st = Statement::prepare(
+        db,
+        "SELECT id, cents, day FROM txn INDEXED BY txn_manual WHERE account_id = ?1 AND "
+        "dedupe_key LIKE 'manual|%' AND day BETWEEN ?2 AND ?3");
+    if (!st) return tl::unexpected(st.error());
+    ManualList out;
+    for (const auto& [account, range] : ranges) {
+      const Day first = *fin_core::day::parse_day(range.first);
+      const Day last = *fin_core::day::parse_day(range.last);
+      auto walked = st->bind(account, format_day(detail::shift_within_calendar(first, -5)),
+                             format_day(detail::shift_within_calendar(last, 5)))
+                        .each([&](const Statement& row) {
+                          out.lines_[{account, row.i64(1)}].push_back(
+                              {row.i64(0), row.text(2), fin_core::day::parse_day(row.text(2))});
+                        });
+      if (!walked) return tl::unexpected(walked.error());
+    }
+    return out;
+  }
+
+  std::optional<std::int64_t> take(const NewTxn& row) {
+    const auto bucket = lines_.find({row.account_id.value, row.cents});
+    if (bucket == lines_.end()) return std::nullopt;
+    const std::string from = format_day(detail::shift_within_calendar(row.day, -5));
+    const std::string to = format_day(detail::shift_within_calendar(row.day, 5));
+    Line* chosen = nullptr;
+    for (Line& line : bucket->second) {
+      if (line.gone || line.text < from || line.text > to) continue;
+      if (chosen == nullptr || line.rank(row.day) < chosen->rank(row.day)) chosen = &line;
+    }
+    if (chosen == nullptr) return std::nullopt;
+    chosen->gone = true;
+    return chosen->id;
+  }
+
+ private:
+  struct Line {
+    std::int64_t id;
+    std::string text;
+    std::optional<Day> day;  // none for a stored text that is no date: the engine sorts it first
+    bool gone = false;
+    std::tuple<bool, std::int64_t, std::int64_t> rank(Day near) const {
+      return {day.has_value(), day ? detail::day_distance(*day, near) : 0, id};
+    }
+  };
+  std::map<std::pair<std::int64_t, std::int64_t>, std::vector<Line>> lines_;
+};
+
 // Import spans by account, each account's in the order the table gave them.
 tl::expected<std::unordered_map<std::int64_t, std::vector<Range>>, DbError> spans(sqlite3* db) {
   auto st = Statement::prepare(db, "SELECT account_id, first_day, last_day FROM import_span");
@@ -152,6 +209,99 @@ tl::expected<std::unordered_map<std::int64_t, std::vector<Range>>, DbError> span
     out[row.i64(0)].push_back({row.text(1), row.text(2)});
   });
   if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+// Rows per insert statement. Within one transaction every statement that writes several tables
+// keeps a copy of each page it first changes, so rows that share pages (the period indexes, the
+// history) are cheaper together; each row still runs its own triggers, in order.
+constexpr std::size_t kRowsPerInsert = 64;
+constexpr std::string_view kInsertHead =
+    "INSERT OR IGNORE INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+    "cents, payee, memo, category_id, stream, dedupe_key, gid) VALUES ";
+constexpr int kInsertColumns = 13;
+
+// A day's text and period texts, made once per batch for each day its rows name.
+struct DayTexts {
+  std::string day;
+  ledger::PeriodKeys period;
+};
+
+struct InsertRow {
+  const NewTxn* row;
+  const DayTexts* texts;
+  std::optional<std::int64_t> category;
+  std::string key;
+  std::optional<std::string> gid;
+};
+
+// Inserts the rows in their order with one statement; the number of rows added.
+tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<InsertRow>& rows) {
+  std::string sql(kInsertHead);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    sql += i == 0 ? "(" : ",(";
+    for (int c = 1; c <= kInsertColumns; ++c) {
+      sql += fmt::format("{}?{}", c == 1 ? "" : ",", i * kInsertColumns + c);
+    }
+    sql += ')';
+  }
+  sql += " RETURNING id";
+  auto st = Statement::prepare(db, sql);
+  if (!st) return tl::unexpected(st.error());
+  sqlite3_stmt* raw = st->get();
+  int rc = SQLITE_OK;
+  auto text = [&](int at, std::string_view v) {
+    // A non-null pointer even for "", so the value is an empty text rather than NULL.
+    if (rc == SQLITE_OK)
+      rc = sqlite3_bind_text64(raw, at, v.empty() ? "" : v.data(), v.size(), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+  };
+  auto number = [&](int at, std::optional<std::int64_t> v) {
+    if (rc == SQLITE_OK) rc = v ? sqlite3_bind_int64(raw, at, *v) : sqlite3_bind_null(raw, at);
+  };
+  auto maybe_text = [&](int at, const std::optional<std::string>& v) {
+    if (!v) {
+      if (rc == SQLITE_OK) rc = sqlite3_bind_null(raw, at);
+    } else {
+      text(at, *v);
+    }
+  };
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const InsertRow& r = rows[i];
+    const int at = static_cast<int>(i) * kInsertColumns;
+    const ledger::PeriodKeys& period = r.texts->period;
+    number(at + 1, r.row->account_id.value);
+    text(at + 2, r.texts->day);
+    text(at + 3, period.week);
+    text(at + 4, period.month);
+    text(at + 5, period.quarter);
+    text(at + 6, period.year);
+    number(at + 7, r.row->cents);
+    text(at + 8, r.row->payee);
+    text(at + 9, r.row->memo);
+    number(at + 10, r.category);
+    maybe_text(at + 11, r.row->stream);
+    text(at + 12, r.key);
+    maybe_text(at + 13, r.gid);
+  }
+  if (rc != SQLITE_OK) return tl::unexpected(detail::engine_error(db));
+  std::size_t added = 0;
+  auto walked = st->each([&](const Statement&) { ++added; });
+  if (!walked) return tl::unexpected(walked.error());
+  return added;
+}
+
+// The household id of each of the batch's accounts; none where an account has none.
+tl::expected<std::unordered_map<std::int64_t, std::optional<std::string>>, DbError> gids_of(
+    sqlite3* db, const std::map<std::int64_t, Range>& accounts) {
+  auto st = Statement::prepare(db, "SELECT gid FROM account WHERE id = ?1");
+  if (!st) return tl::unexpected(st.error());
+  std::unordered_map<std::int64_t, std::optional<std::string>> out;
+  for (const auto& [account, range] : accounts) {
+    auto gid = st->bind(account).first([](const Statement& row) { return row.opt_text(0); });
+    if (!gid) return tl::unexpected(gid.error());
+    out[account] = gid->value_or(std::nullopt);
+  }
   return out;
 }
 
@@ -209,16 +359,17 @@ tl::expected<ledger::Imported, DbError> Db::import_batch(std::span<const NewTxn>
   }
 
   // A hand-entered line for the same payment becomes the imported line.
+  auto manual_lines = ManualList::read(db, ranges);
+  if (!manual_lines) return tl::unexpected(manual_lines.error());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (settled[i]) continue;
     const auto& row = rows[i];
-    auto manual = manual::find_manual(db, row.account_id, row.cents, row.day);
-    if (!manual) return tl::unexpected(manual.error());
-    if (!*manual) continue;
-    if (auto r = manual::take_over(db, **manual, row.day, row.payee, row.memo, keys[i]); !r) {
+    const auto manual = manual_lines->take(row);
+    if (!manual) continue;
+    if (auto r = manual::take_over(db, *manual, row.day, row.payee, row.memo, keys[i]); !r) {
       return tl::unexpected(r.error());
     }
-    near.remove(**manual);
+    near.remove(*manual);
     settled[i] = true;
   }
 
@@ -248,13 +399,25 @@ tl::expected<ledger::Imported, DbError> Db::import_batch(std::span<const NewTxn>
   }
 
   ledger::Imported result;
-  auto insert = Statement::prepare(
-      db,
-      "INSERT OR IGNORE INTO txn(account_id, day, week_key, month_key, quarter_key, "
-      "year_key, cents, payee, memo, category_id, stream, dedupe_key) "
-      "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)");
-  if (!insert) return tl::unexpected(insert.error());
+  // The household id is written with the row, as the id trigger would write it ("d:", the
+  // account's id, the key past its local account id), so no second write of the row is needed;
+  // the trigger stays for every other writer.
+  auto account_gids = gids_of(db, ranges);
+  if (!account_gids) return tl::unexpected(account_gids.error());
   std::unordered_map<std::string, std::int64_t> category_ids;
+  std::unordered_map<std::int64_t, DayTexts> day_texts;  // node-based: the pointers stay put
+  std::vector<InsertRow> pending;
+  pending.reserve(kRowsPerInsert);
+  auto flush = [&]() -> tl::expected<void, DbError> {
+    if (pending.empty()) return {};
+    auto added = insert_rows(db, pending);
+    if (!added) return tl::unexpected(added.error());
+    // A row not added was kept out by the trash guard, or clashed on a unique column.
+    result.added += *added;
+    result.skipped += pending.size() - *added;
+    pending.clear();
+    return {};
+  };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (settled[i]) {
       ++result.skipped;
@@ -271,20 +434,18 @@ tl::expected<ledger::Imported, DbError> Db::import_batch(std::span<const NewTxn>
       }
       category = known->second;
     }
-    const auto period = ledger::PeriodKeys::of(row.day);
-    auto n = insert
-                 ->bind(row.account_id.value, format_day(row.day), period.week, period.month,
-                        period.quarter, period.year, row.cents, row.payee, row.memo, category,
-                        row.stream, keys[i])
-                 .run();
-    if (!n) return tl::unexpected(n.error());
-    // Nothing inserted: the trash guard kept a deleted line out, or a unique column clashed.
-    if (*n == 1) {
-      ++result.added;
-    } else {
-      ++result.skipped;
+    std::optional<std::string> gid;
+    if (const auto& account_gid = account_gids->at(row.account_id.value)) {
+      gid = "d:" + *account_gid + keys[i].substr(keys[i].find('|'));
+    }
+    auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
+    if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
+    pending.push_back({&row, &texts->second, category, std::move(keys[i]), std::move(gid)});
+    if (pending.size() == kRowsPerInsert) {
+      if (auto r = flush(); !r) return tl::unexpected(r.error());
     }
   }
+  if (auto r = flush(); !r) return tl::unexpected(r.error());
 
   auto span = Statement::prepare(
       db, "INSERT INTO import_span(account_id, first_day, last_day) VALUES (?1,?2,?3)");

@@ -4,7 +4,8 @@
 // is filed under "Transfer", netted or hidden; a split line counts through its parts, each with
 // its own category and amount and its line's day, period and refund flag. Money in is a positive
 // amount on a line that is not a refund; everything else (refunds included) is money out, so a
-// refund lowers spending. Nothing else is left out. The engine adds up; no line is loaded.
+// refund lowers spending. Nothing else is left out. The engine adds up with held_sum, so no set
+// of stored amounts can make a total fail; no line is loaded.
 #include <fmt/format.h>
 
 #include <unordered_map>
@@ -64,8 +65,8 @@ std::optional<std::string_view> side_text(const std::optional<sides::Side>& side
 
 // Sums of money in (positive) and out (negative or refund) over rows (id, k, cents, refund).
 constexpr std::string_view kInOut =
-    "coalesce(sum(CASE WHEN cents>0 AND refund=0 THEN cents END),0), "
-    "coalesce(sum(CASE WHEN cents<0 OR refund=1 THEN cents END),0)";
+    "coalesce(held_sum(CASE WHEN cents>0 AND refund=0 THEN cents END),0), "
+    "coalesce(held_sum(CASE WHEN cents<0 OR refund=1 THEN cents END),0)";
 
 }  // namespace
 
@@ -118,7 +119,7 @@ tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_categ
   // Parts go by their line's direction, not their own sign.
   const std::string_view direction = money_in ? "(t.cents > 0 AND t.refund = 0)" : "(t.cents < 0 OR t.refund = 1)";
   const std::string sql = fmt::format(
-      "SELECT name, sum(cents) FROM ("
+      "SELECT name, held_sum(cents) FROM ("
       "SELECT coalesce(c.name,'Uncategorized') AS name, t.cents AS cents "
       "FROM txn t LEFT JOIN category c ON c.id=t.category_id "
       "WHERE t.{k} = ?1 AND {dir} AND t.netted=0 AND t.hidden=0 "
@@ -126,7 +127,7 @@ tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_categ
       "UNION ALL "
       "SELECT c.name, s.cents {parts} "
       "WHERE t.{k} = ?1 AND {dir} AND t.netted=0 AND t.hidden=0 AND {part_side}"
-      ") WHERE name <> 'Transfer' GROUP BY 1 ORDER BY sum(cents) * {sign} DESC, 1",
+      ") WHERE name <> 'Transfer' GROUP BY 1 ORDER BY held_sum(cents) * {sign} DESC, 1",
       fmt::arg("k", k), fmt::arg("dir", direction), fmt::arg("line_side", line_side(2)),
       fmt::arg("parts", kPartsOfLines), fmt::arg("part_side", part_side(2)), fmt::arg("sign", money_in ? "1" : "-1"));
   auto st = Statement::prepare(conn(), sql);
@@ -147,7 +148,7 @@ tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::category_t
 
 tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::daily_spending(Day first, Day last) const {
   const std::string sql = fmt::format(
-      "SELECT k, coalesce(sum(CASE WHEN cents<0 OR refund=1 THEN cents END),0) FROM ("
+      "SELECT k, coalesce(held_sum(CASE WHEN cents<0 OR refund=1 THEN cents END),0) FROM ("
       "SELECT t.day AS k, t.cents AS cents, t.refund AS refund FROM txn t "
       "WHERE t.day BETWEEN ?1 AND ?2 AND {line} "
       "UNION ALL "

@@ -1,11 +1,12 @@
 // migrations.cpp: the store's schema as 27 numbered scripts, and the driver that applies them.
 //
 // Script N brings a database from version N-1 to N. Scripts are never edited once released:
-// a change of the schema is a new script. The SQL keeps to the dialect of SQLite 3.15.
+// a change of the schema is a new script.
 //
 // Line and split-part ids are AUTOINCREMENT so that an id is never handed out twice: a reused id
 // would inherit the old line's history and clash with its entry in Recently deleted.
 #include "migrations.hpp"
+#include "never_reused_ids.hpp"
 
 #include <array>
 #include <string>
@@ -504,6 +505,7 @@ CREATE INDEX IF NOT EXISTS txn_manual ON txn(account_id, cents, day) WHERE dedup
 
 tl::expected<void, DbError> run(sqlite3* db) {
   if (auto r = run_to(db, latest); !r) return r;
+  if (auto r = make_ids_never_reused(db); !r) return r;
   if (auto r = detail::exec(db, kArrivalIndexes); !r) return r;
   return detail::exec(db, kLedgerIndexes);
 }

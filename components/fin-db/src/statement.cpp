@@ -2,8 +2,109 @@
 #include "statement.hpp"
 
 #include <climits>
+#include <functional>
+#include <string>
+#include <unordered_map>
 
 namespace fin_db::detail {
+
+// One statement the connection keeps. While a Statement holds it, it is busy; an entry whose
+// cache went while it was busy is orphaned, and its holder finalizes it.
+struct KeptStatement {
+  sqlite3_stmt* stmt = nullptr;
+  std::uint64_t last_used = 0;
+  bool busy = false;
+  bool orphaned = false;
+};
+
+namespace {
+
+constexpr const char* kCacheName = "fin_db.statements";
+// Enough for every fixed statement of the store; texts built per call (lists of ids) make the
+// rest, and the least recently used of those go first.
+constexpr std::size_t kCacheSize = 256;
+
+class StatementCache {
+ public:
+  StatementCache() = default;
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  ~StatementCache() { clear(); }
+
+  static StatementCache& of(sqlite3* db) {
+    if (auto* cache = static_cast<StatementCache*>(sqlite3_get_clientdata(db, kCacheName)))
+      return *cache;
+    auto* cache = new StatementCache();
+    sqlite3_set_clientdata(db, kCacheName, cache,
+                           [](void* p) { delete static_cast<StatementCache*>(p); });
+    return *cache;
+  }
+  static StatementCache* existing(sqlite3* db) {
+    return static_cast<StatementCache*>(sqlite3_get_clientdata(db, kCacheName));
+  }
+
+  // The free entry for `sql`, marked busy; null when there is none.
+  KeptStatement* take(std::string_view sql) {
+    const auto it = entries_.find(sql);
+    if (it == entries_.end() || it->second->busy) return nullptr;
+    it->second->busy = true;
+    it->second->last_used = ++clock_;
+    return it->second;
+  }
+
+  // Keeps `stmt` for `sql`, busy; null when another statement of that text is kept already.
+  KeptStatement* keep(std::string_view sql, sqlite3_stmt* stmt) {
+    if (entries_.size() >= kCacheSize) evict_one();
+    auto [it, fresh] = entries_.try_emplace(std::string(sql), nullptr);
+    if (!fresh) return nullptr;
+    it->second = new KeptStatement{stmt, ++clock_, true, false};
+    return it->second;
+  }
+
+  // Finalizes every free statement; busy ones are left to their holders.
+  void clear() {
+    for (auto& [sql, entry] : entries_) {
+      if (entry->busy) {
+        entry->orphaned = true;
+      } else {
+        sqlite3_finalize(entry->stmt);
+        delete entry;
+      }
+    }
+    entries_.clear();
+  }
+
+ private:
+  void evict_one() {
+    auto oldest = entries_.end();
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (!it->second->busy &&
+          (oldest == entries_.end() || it->second->last_used < oldest->second->last_used))
+        oldest = it;
+    }
+    if (oldest == entries_.end()) return;
+    sqlite3_finalize(oldest->second->stmt);
+    delete oldest->second;
+    entries_.erase(oldest);
+  }
+
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  std::unordered_map<std::string, KeptStatement*, TextHash, std::equal_to<>> entries_;
+  std::uint64_t clock_ = 0;
+};
+
+}  // namespace
+
+void CloseDb::operator()(sqlite3* db) const {
+  // Kept statements would hold the connection open (a zombie) until finalized.
+  if (auto* cache = StatementCache::existing(db)) cache->clear();
+  sqlite3_close_v2(db);
+}
 
 DbError engine_error(sqlite3* db) {
   const char* text = db != nullptr ? sqlite3_errmsg(db) : nullptr;
@@ -17,22 +118,39 @@ DbError no_rows() {
 tl::expected<Statement, DbError> Statement::prepare(sqlite3* db, std::string_view sql) {
   if (sql.size() > static_cast<std::size_t>(INT_MAX))
     return tl::unexpected(DbError::sqlite("string or blob too big"));
+  StatementCache& cache = StatementCache::of(db);
+  if (KeptStatement* kept = cache.take(sql)) return Statement(db, kept->stmt, kept);
+
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &raw, &tail);
+  const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &raw, &tail);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(raw);
     return tl::unexpected(engine_error(db));
   }
   if (raw == nullptr) return tl::unexpected(DbError::sqlite("empty statement"));
-  Statement st(db, raw);
   // Only one statement per Statement: trailing SQL would silently never run.
   for (const char* p = tail; p != nullptr && p < sql.data() + sql.size(); ++p) {
     if (*p != ' ' && *p != '\n' && *p != '\t' && *p != '\r' && *p != ';') {
+      sqlite3_finalize(raw);
       return tl::unexpected(DbError::sqlite("multiple statements provided"));
     }
   }
-  return st;
+  // A text already kept and busy (a walk that runs its own SQL again) gets a statement of its own.
+  return Statement(db, raw, cache.keep(sql, raw));
+}
+
+Statement::~Statement() {
+  if (stmt_ == nullptr) return;
+  if (kept_ == nullptr || kept_->orphaned) {
+    sqlite3_finalize(stmt_);
+    delete kept_;
+    return;
+  }
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  kept_->busy = false;
 }
 
 tl::expected<bool, DbError> Statement::step() {
@@ -40,14 +158,14 @@ tl::expected<bool, DbError> Statement::step() {
     DbError error = *pending_;
     return tl::unexpected(std::move(error));
   }
-  const int rc = sqlite3_step(stmt_.get());
+  const int rc = sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) {
-    sqlite3_reset(stmt_.get());
+    sqlite3_reset(stmt_);
     return false;
   }
   DbError error = engine_error(db_);
-  sqlite3_reset(stmt_.get());
+  sqlite3_reset(stmt_);
   return tl::unexpected(std::move(error));
 }
 
@@ -55,26 +173,26 @@ tl::expected<std::int64_t, DbError> Statement::run() {
   auto row = step();
   if (!row) return tl::unexpected(row.error());
   if (*row) {
-    sqlite3_reset(stmt_.get());
+    sqlite3_reset(stmt_);
     return tl::unexpected(DbError::sqlite("statement returned rows where none were expected"));
   }
   return static_cast<std::int64_t>(sqlite3_changes(db_));
 }
 
 std::string Statement::name(int col) const {
-  const char* n = sqlite3_column_name(stmt_.get(), col);
+  const char* n = sqlite3_column_name(stmt_, col);
   return n != nullptr ? n : "";
 }
 
 std::string Statement::text(int col) const {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), col));
-  const int n = sqlite3_column_bytes(stmt_.get(), col);
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  const int n = sqlite3_column_bytes(stmt_, col);
   return p != nullptr ? std::string(p, static_cast<std::size_t>(n)) : std::string();
 }
 
 std::string Statement::bytes(int col) const {
-  const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_.get(), col));
-  const int n = sqlite3_column_bytes(stmt_.get(), col);
+  const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
+  const int n = sqlite3_column_bytes(stmt_, col);
   return p != nullptr ? std::string(p, static_cast<std::size_t>(n)) : std::string();
 }
 
@@ -90,16 +208,15 @@ std::optional<std::string> Statement::opt_text(int col) const {
 
 void Statement::bind_text(int index, std::string_view text) {
   // A non-null pointer even for "", so the value is an empty text rather than NULL.
-  check_bind(sqlite3_bind_text64(stmt_.get(), index, text.empty() ? "" : text.data(), text.size(),
+  check_bind(sqlite3_bind_text64(stmt_, index, text.empty() ? "" : text.data(), text.size(),
                                  SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 void Statement::bind_blob(int index, std::string_view bytes) {
   if (bytes.empty()) {
-    check_bind(sqlite3_bind_zeroblob(stmt_.get(), index, 0));
+    check_bind(sqlite3_bind_zeroblob(stmt_, index, 0));
   } else {
-    check_bind(
-        sqlite3_bind_blob64(stmt_.get(), index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
+    check_bind(sqlite3_bind_blob64(stmt_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT));
   }
 }
 

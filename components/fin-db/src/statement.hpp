@@ -2,6 +2,9 @@
 // fin-db: the owned connection, prepared statements with positional binding and typed column
 // reads, fixed batches, and transactions that roll back unless committed. Every engine failure
 // becomes DbError::sqlite carrying the engine's text. Nothing here logs SQL or bound values.
+//
+// Prepared statements are kept per connection and handed out again for the same SQL text, so a
+// statement run once per line or once per call is prepared only once.
 #pragma once
 #include <sqlcipher/sqlite3.h>
 
@@ -20,8 +23,9 @@
 
 namespace fin_db::detail {
 
+// Finalizes the connection's kept statements, then closes it.
 struct CloseDb {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  void operator()(sqlite3* db) const;
 };
 using Connection = std::unique_ptr<sqlite3, CloseDb>;
 
@@ -40,22 +44,34 @@ struct IsOptional : std::false_type {};
 template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
+struct KeptStatement;
+
 // One prepared statement. Parameters are bound all at once, in order, as ?1, ?2, ...; text and
 // bytes are copied, so temporaries may be passed. A statement is reset after it finishes, so it
 // can be bound and run again (prepare once, run in a loop).
 class Statement {
  public:
+  // The connection's kept statement for `sql` when one is free, else a newly prepared one that is
+  // kept from then on. Released (reset, bindings cleared) when this object goes.
   [[nodiscard]] static tl::expected<Statement, DbError> prepare(sqlite3* db, std::string_view sql);
+
+  Statement(Statement&& other) noexcept
+      : db_(other.db_),
+        stmt_(std::exchange(other.stmt_, nullptr)),
+        kept_(std::exchange(other.kept_, nullptr)),
+        pending_(std::move(other.pending_)) {}
+  Statement& operator=(Statement&&) = delete;
+  ~Statement();
 
   // Binds every parameter: integers (bool as 0/1), doubles, texts, Blob, std::nullopt or an
   // optional of those (none binds NULL). A count that differs from the statement's parameter
   // count, or a failed bind, is reported by the next step.
   template <class... Args>
   Statement& bind(const Args&... args) {
-    sqlite3_reset(stmt_.get());
-    sqlite3_clear_bindings(stmt_.get());
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
     pending_.reset();
-    const int wanted = sqlite3_bind_parameter_count(stmt_.get());
+    const int wanted = sqlite3_bind_parameter_count(stmt_);
     if (static_cast<int>(sizeof...(Args)) != wanted) {
       pending_ = DbError::sqlite("wrong number of parameters: " + std::to_string(sizeof...(Args)) +
                                  " given, " + std::to_string(wanted) + " needed");
@@ -84,7 +100,7 @@ class Statement {
         read(std::as_const(*this));
       } else {
         if (auto r = read(std::as_const(*this)); !r) {
-          sqlite3_reset(stmt_.get());
+          sqlite3_reset(stmt_);
           return tl::unexpected(r.error());
         }
       }
@@ -100,7 +116,7 @@ class Statement {
     if (!row) return tl::unexpected(row.error());
     if (!*row) return std::optional<T>();
     std::optional<T> value(read(std::as_const(*this)));
-    sqlite3_reset(stmt_.get());
+    sqlite3_reset(stmt_);
     return value;
   }
 
@@ -115,41 +131,39 @@ class Statement {
   }
 
   // Column readers of the current row, counted from 0.
-  bool is_null(int col) const { return sqlite3_column_type(stmt_.get(), col) == SQLITE_NULL; }
-  int type(int col) const { return sqlite3_column_type(stmt_.get(), col); }
-  int columns() const { return sqlite3_column_count(stmt_.get()); }
+  bool is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+  int type(int col) const { return sqlite3_column_type(stmt_, col); }
+  int columns() const { return sqlite3_column_count(stmt_); }
   std::string name(int col) const;
-  std::int64_t i64(int col) const { return sqlite3_column_int64(stmt_.get(), col); }
-  double f64(int col) const { return sqlite3_column_double(stmt_.get(), col); }
+  std::int64_t i64(int col) const { return sqlite3_column_int64(stmt_, col); }
+  double f64(int col) const { return sqlite3_column_double(stmt_, col); }
   std::string text(int col) const;
   std::string bytes(int col) const;  // a BLOB's bytes
   std::optional<std::int64_t> opt_i64(int col) const;
   std::optional<std::string> opt_text(int col) const;
 
-  sqlite3_stmt* get() const { return stmt_.get(); }
+  sqlite3_stmt* get() const { return stmt_; }
 
  private:
-  struct Finalize {
-    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
-  };
-  Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+  Statement(sqlite3* db, sqlite3_stmt* stmt, KeptStatement* kept)
+      : db_(db), stmt_(stmt), kept_(kept) {}
 
   template <class T>
   void bind_one(int index, const T& value) {
     if constexpr (std::is_same_v<T, std::nullopt_t>) {
-      check_bind(sqlite3_bind_null(stmt_.get(), index));
+      check_bind(sqlite3_bind_null(stmt_, index));
     } else if constexpr (IsOptional<T>::value) {
       if (value) {
         bind_one(index, *value);
       } else {
-        check_bind(sqlite3_bind_null(stmt_.get(), index));
+        check_bind(sqlite3_bind_null(stmt_, index));
       }
     } else if constexpr (std::is_same_v<T, Blob>) {
       bind_blob(index, value.bytes);
     } else if constexpr (std::is_integral_v<T>) {
-      check_bind(sqlite3_bind_int64(stmt_.get(), index, static_cast<sqlite3_int64>(value)));
+      check_bind(sqlite3_bind_int64(stmt_, index, static_cast<sqlite3_int64>(value)));
     } else if constexpr (std::is_floating_point_v<T>) {
-      check_bind(sqlite3_bind_double(stmt_.get(), index, static_cast<double>(value)));
+      check_bind(sqlite3_bind_double(stmt_, index, static_cast<double>(value)));
     } else {
       static_assert(std::is_convertible_v<const T&, std::string_view>, "unbindable type");
       bind_text(index, std::string_view(value));
@@ -160,7 +174,8 @@ class Statement {
   void check_bind(int rc);
 
   sqlite3* db_;
-  std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
+  sqlite3_stmt* stmt_;
+  KeptStatement* kept_;             // the connection's entry, or null when owned alone
   std::optional<DbError> pending_;  // a binding error, reported by the next step
 };
 

@@ -43,11 +43,60 @@ detail::Connection plain_with_log(const fs::path& path) {
   return writer;
 }
 
-TEST(Engine, IsSqlCipherAloneOnSqlite3152) {
+TEST(Engine, IsSqlCipher46AloneOnSqlite346) {
   TempDir dir;
   auto conn = raw_store(dir / "e.db", kKey, std::nullopt);
-  EXPECT_EQ(rows(conn.get(), "SELECT sqlite_version()"), "3.15.2");
-  EXPECT_EQ(rows(conn.get(), "PRAGMA cipher_version"), "3.4.1");
+  EXPECT_EQ(rows(conn.get(), "SELECT sqlite_version()").substr(0, 5), "3.46.");
+  EXPECT_EQ(rows(conn.get(), "PRAGMA cipher_version").substr(0, 4), "4.6.");
+}
+
+// A bare connection given only the key: the library's own defaults and nothing else.
+detail::Connection bare(const fs::path& path, std::string_view key, const char* setting) {
+  sqlite3* raw = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  detail::Connection conn(raw);
+  EXPECT_EQ(sqlite3_key(raw, key.data(), static_cast<int>(key.size())), SQLITE_OK);
+  EXPECT_EQ(exec(raw, "PRAGMA cipher_log_level = NONE"), "");
+  if (setting != nullptr) {
+    EXPECT_EQ(exec(raw, setting), "");
+  }
+  return conn;
+}
+
+TEST(Engine, StoreFilesOpenWithTheLibraryDefaultsAndTheKey) {
+  TempDir dir;
+  const auto path = dir / "marlow.db";
+  {
+    auto db = Db::open_encrypted(path, kKey);
+    ASSERT_TRUE(db) << db.error().text();
+    ASSERT_TRUE(db->set_setting("a", "b"));
+  }
+  const struct {
+    std::string_view key;
+    const char* setting;
+    std::string want;
+  } cases[] = {
+      {kKey, nullptr, "b"},
+      {"another key", nullptr, "error: file is not a database"},
+      // Not the older file format.
+      {kKey, "PRAGMA cipher_compatibility = 3", "error: file is not a database"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + (c.setting ? c.setting : ""));
+    auto conn = bare(path, c.key, c.setting);
+    EXPECT_EQ(rows(conn.get(), "SELECT value FROM setting WHERE key = 'a'"), c.want);
+  }
+}
+
+TEST(Engine, AWrongKeyPrintsNothing) {
+  TempDir dir;
+  const auto path = dir / "marlow.db";
+  ASSERT_TRUE(Db::open_encrypted(path, kKey));
+  ::testing::internal::CaptureStderr();
+  const auto wrong = Db::open_encrypted(path, "another key");
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(outcome(wrong), "invalid: wrong key or not a Marlow database");
+  EXPECT_EQ(printed, "");
 }
 
 TEST(Open, NewFileIsEncryptedAtTheLatestVersion) {
@@ -223,6 +272,8 @@ TEST_F(SnapshotTest, HoldsChangesStillInTheLog) {
   EXPECT_FALSE(Db::is_plain_file(target));
   EXPECT_FALSE(fs::exists(dir / ".backups-marlow-backup-1.db.tmp"));
 
+  EXPECT_EQ(outcome(Db::open_encrypted(target, "another key")),
+            "invalid: wrong key or not a Marlow database");
   auto copy = Db::open_encrypted(target, kKey);
   ASSERT_TRUE(copy) << copy.error().text();
   auto conn = detail::DbAccess::conn(*copy);

@@ -55,6 +55,66 @@ TEST_F(ImportTest, KeysNumberIdenticalRowsAndReimportAddsNothing) {
   EXPECT_EQ(import({row(b, "2026-03-05", -1250, "COFFEE")}), (Imported{1, 0}));
 }
 
+// The rows as a plain insert would store them, the household id left to its trigger.
+void insert_as_the_trigger_would(sqlite3* conn, std::int64_t account,
+                                 const std::vector<std::pair<NewTxn, std::string>>& rows) {
+  for (const auto& [r, key] : rows) {
+    const auto keys = ledger::PeriodKeys::of(r.day);
+    std::optional<std::int64_t> category;
+    if (r.category) {
+      ASSERT_TRUE(detail::run(
+          conn, "INSERT OR IGNORE INTO category(name, kind) VALUES (?1,'expense')", *r.category));
+      category = detail::query_i64(conn, "SELECT id FROM category WHERE name = ?1", *r.category)
+                     .value()
+                     .value();
+    }
+    ASSERT_TRUE(detail::run(conn,
+                            "INSERT OR IGNORE INTO txn(account_id, day, week_key, month_key, "
+                            "quarter_key, year_key, cents, payee, memo, category_id, stream, "
+                            "dedupe_key) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)",
+                            account, fin_core::day::format_day(r.day), keys.week, keys.month,
+                            keys.quarter, keys.year, r.cents, r.payee, r.memo, category, r.stream,
+                            key));
+  }
+}
+
+TEST_F(ImportTest, StoresWhatThePlainInsertAndItsTriggersWould) {
+  // Two stores alike: one account of the same household id, capture on, one key in the trash.
+  auto other_store = Db::open_encrypted(dir / "other.db", kKey);
+  ASSERT_TRUE(other_store) << other_store.error().text();
+  sqlite3* other = detail::DbAccess::conn(*other_store);
+  const std::int64_t a = 1;  // the first account of each
+  for (sqlite3* conn : {raw(), other}) {
+    ASSERT_EQ(exec(conn,
+                   "INSERT INTO account(name, kind, gid) VALUES ('Checking', 'checking', 'a:one');"
+                   "UPDATE sync_state SET on_ = 1;"
+                   "INSERT INTO txn_trash(deleted_at, row_json, dedupe_key) "
+                   "VALUES ('2026-03-01', '{}', '1|2026-03-06|-3|GONE|#0');"),
+              "");
+  }
+  std::vector<NewTxn> file = {
+      row(a, "2026-03-05", -1250, "COFFEE"), row(a, "2026-03-05", -1250, "COFFEE"),
+      row(a, "2026-03-06", -3, "GONE"), row(a, "2026-03-07", 500, "Pay|day", "memo")};
+  file[0].category = "Coffee";
+  file[3].category = "Pay";
+  file[3].stream = "work";
+  EXPECT_EQ(import(file), (Imported{3, 1}));
+  insert_as_the_trigger_would(other, a,
+                              {{file[0], "1|2026-03-05|-1250|COFFEE|#0"},
+                               {file[1], "1|2026-03-05|-1250|COFFEE|#1"},
+                               {file[2], "1|2026-03-06|-3|GONE|#0"},
+                               {file[3], "1|2026-03-07|500|Pay|day|memo#0"}});
+  for (const char* table :
+       {"SELECT id, gid, dedupe_key, category_id, stream FROM txn ORDER BY id",
+        "SELECT id, name, kind FROM category ORDER BY id",
+        "SELECT id, txn_id, field, before, after, who FROM txn_history ORDER BY id",
+        "SELECT seq, tbl, rid, gid, field, del FROM sync_outbox ORDER BY seq"}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(q(table), rows(other, table));
+  }
+  EXPECT_EQ(q("SELECT gid FROM txn WHERE id = 1"), "d:a:one|2026-03-05|-1250|COFFEE|#0");
+}
+
 TEST_F(ImportTest, SpansPerAccountInAccountOrder) {
   const auto a = account();
   const auto b = account("Card");
@@ -91,6 +151,27 @@ TEST_F(ImportTest, HandEnteredLinesAreTakenOver) {
             "2026-03-05|DELI|REF 9|" + std::to_string(a) + "|2026-03-05|-4200|DELI|REF 9#0");
   EXPECT_EQ(cell(far, "substr(dedupe_key, 1, 7)"), "manual|");
   EXPECT_EQ(count("txn"), "3");
+}
+
+TEST_F(ImportTest, HandEnteredLinesAreChosenNearestFirstThenByLowestId) {
+  const auto a = account();
+  const auto b = account("Card");
+  // By id: 1 on 03-12, 2 on 03-08, 3 on 03-16 (other cents), 4 in the other account on 03-10,
+  // 5 on 03-04.
+  const std::vector<NewTxn> by_hand = {row(a, "2026-03-12", -500), row(a, "2026-03-08", -500),
+                                       row(a, "2026-03-16", -700), row(b, "2026-03-10", -500),
+                                       row(a, "2026-03-04", -500)};
+  std::vector<std::int64_t> ids;
+  for (const auto& line : by_hand) ids.push_back(db->add_manual_txn(line).value());
+  // 03-10 is 2 days from both 1 and 2: the lower id wins; the next row takes 2; the third finds
+  // 5 six days away, too far; 03-10 at 700 finds 3 six days away, too far; 03-11 at 700 takes it.
+  EXPECT_EQ(import({row(a, "2026-03-10", -500, "ONE"), row(a, "2026-03-10", -500, "TWO"),
+                    row(a, "2026-03-10", -500, "THREE"), row(a, "2026-03-10", -700, "FAR"),
+                    row(a, "2026-03-11", -700, "FOUR")}),
+            (Imported{2, 3}));
+  std::string payees;
+  for (const auto id : ids) payees += cell(id, "payee") + " ";
+  EXPECT_EQ(payees, "ONE TWO FOUR COFFEE COFFEE ");
 }
 
 TEST_F(ImportTest, CategoriesByNameAndStreams) {

@@ -126,6 +126,36 @@ TEST_F(TotalsTest, WholeLines) {
   });
 }
 
+// Amounts no statement could hold (stored before imports were limited) never make a total fail:
+// sums are held at 2^63 - 1 either way.
+TEST_F(TotalsTest, HugeAmountsAreHeldNotFailed) {
+  constexpr std::int64_t kHuge = 5'000'000'000'000'000'000;
+  run({
+      {"two huge lines in",
+       {{kHuge}, {kHuge}, {-100}},
+       "in 9223372036854775807 out 100 net 9223372036854775707 n3 | out Food 100 | in Food "
+       "9223372036854775807 | days 05:100"},
+      {"two huge lines out",
+       {{-kHuge}, {-kHuge}, {100}},
+       "in 100 out 9223372036854775807 net -9223372036854775707 n3 | out Food 9223372036854775807 "
+       "| in Food 100 | "
+       "days 05:9223372036854775807"},
+      {"huge parts",
+       {{-kHuge, "Food", {{"Rent", -kHuge / 2}, {"Fun", -kHuge / 2}}}, {-kHuge, "Rent"}},
+       "in 0 out 9223372036854775807 net -9223372036854775807 n2 | out Rent 7500000000000000000, "
+       "Fun "
+       "2500000000000000000 | in - | days 05:9223372036854775807"},
+  });
+  load({{kHuge}, {kHuge}, {kHuge, "Food", {}, "", "2026-10-05", "business"}});
+  sql("UPDATE account SET opening_cents = 9223372036854775807");
+  auto accounts = db->accounts();
+  ASSERT_TRUE(accounts) << accounts.error().text();
+  std::string balances;
+  for (const auto& a : *accounts)
+    balances += a.name + " " + std::to_string(a.balance.cents()) + "; ";
+  EXPECT_EQ(balances, "Personal 9223372036854775807; Business 9223372036854775807; ");
+}
+
 TEST_F(TotalsTest, Refunds) {
   run({
       {"a refund lowers spending",

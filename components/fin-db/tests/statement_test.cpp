@@ -69,5 +69,75 @@ TEST_F(StatementTest, NestedTransactionsRollBackOnlyTheirOwnPart) {
   EXPECT_EQ(q("SELECT group_concat(key) FROM setting"), "outer");
 }
 
+TEST_F(StatementTest, KeptStatementsComeBackClean) {
+  using detail::Statement;
+  sql("INSERT INTO setting VALUES ('a', '1'), ('b', '2')");
+  const std::string_view text = "SELECT key FROM setting WHERE value >= ?1 ORDER BY key";
+  sqlite3_stmt* first = nullptr;
+  {
+    auto st = Statement::prepare(raw(), text);
+    ASSERT_TRUE(st);
+    first = st->get();
+    // Left in the middle of a walk, with a binding.
+    ASSERT_TRUE(st->bind("1").step().value());
+  }
+  auto again = Statement::prepare(raw(), text);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->get(), first);  // prepared once
+  EXPECT_EQ(sqlite3_stmt_busy(again->get()), 0);
+  EXPECT_EQ(sqlite3_bind_parameter_count(again->get()), 1);
+  EXPECT_EQ(sqlite3_sql(again->get()), std::string(text));
+
+  // The same text while it is in use: a statement of its own, and both walks see every row.
+  std::string seen;
+  auto walked = again->bind("1").each([&](const Statement& outer) {
+    auto inner = Statement::prepare(raw(), text);
+    EXPECT_NE(inner->get(), first);
+    auto count = inner->bind("2").each([&](const Statement& s) { seen += s.text(0); });
+    EXPECT_TRUE(count);
+    seen += outer.text(0) + " ";
+  });
+  ASSERT_TRUE(walked);
+  EXPECT_EQ(seen, "ba bb ");
+}
+
+TEST_F(StatementTest, KeptStatementsFollowTheSchemaAndManyTexts) {
+  using detail::Statement;
+  auto read = [&](std::string_view text) {
+    auto st = Statement::prepare(raw(), text);
+    if (!st) return st.error().text();
+    auto v = st->one([](const Statement& s) { return s.text(0); });
+    return v ? *v : v.error().text();
+  };
+  sql("CREATE TABLE t(a)");
+  sql("INSERT INTO t VALUES ('x')");
+  EXPECT_EQ(read("SELECT * FROM t"), "x");
+  sql("ALTER TABLE t ADD COLUMN b DEFAULT 'y'");
+  EXPECT_EQ(read("SELECT group_concat(a || b) FROM (SELECT * FROM t)"), "xy");
+  sql("DROP TABLE t");
+  EXPECT_EQ(read("SELECT * FROM t"), "database error: no such table: t");
+  // More distinct texts than are kept: the oldest give way, every answer stays right.
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 600; ++i) {
+      ASSERT_EQ(read("SELECT " + std::to_string(i)), std::to_string(i));
+    }
+  }
+}
+
+TEST_F(StatementTest, ClosingWithKeptStatementsClosesTheFile) {
+  {
+    auto conn = raw_store(dir / "other.db", kKey, std::nullopt);
+    ASSERT_EQ(
+        exec(conn.get(), "PRAGMA journal_mode = WAL; CREATE TABLE t(a); INSERT INTO t VALUES (1)"),
+        "");
+    EXPECT_EQ(rows(conn.get(), "SELECT a FROM t"), "1");
+    EXPECT_NE(sqlite3_next_stmt(conn.get(), nullptr), nullptr);
+  }
+  // A connection left open by its kept statements would keep its write-ahead log.
+  EXPECT_FALSE(fs::exists(dir / "other.db-wal"));
+  auto reopened = raw_store(dir / "other.db", kKey, std::nullopt);
+  EXPECT_EQ(rows(reopened.get(), "SELECT a FROM t"), "1");
+}
+
 }  // namespace
 }  // namespace fin_db::testing

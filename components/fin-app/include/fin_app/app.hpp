@@ -86,6 +86,7 @@ class App {
 
   // Every "today" of every operation.
   Day today() const { return clock_->today(); }
+  const std::shared_ptr<const fin_core::Clock>& clock() const { return clock_; }
 
   fin_db::Db& db() { return db_; }
   const fin_db::Db& db() const { return db_; }
@@ -101,6 +102,9 @@ class App {
   void load_saved_rules();
   // Replays the category renames of "categories.aliases" on the built-in rules, oldest first.
   void apply_category_aliases();
+  // Tells the store the kinds of the categories it makes by name: "Transfer" is made a
+  // transfer one, and the categories the rules file money in under income ones.
+  void note_category_kinds();
 
   const chat::Interpreter& interpreter() const { return *interpreter_; }
   const std::shared_ptr<model::Completer>& completer() const { return completer_; }
@@ -150,13 +154,16 @@ class App {
   Result<std::vector<categories::CategoryRow>> category_list() const;
   // The category totals of the period of `grain` holding `day`, money in or out.
   Result<std::vector<CategoryRow>> categories(Day day, std::string_view grain, bool money_in) const;
-  // The names offered in pickers: rule-set and store names, sorted, without the hidden ones.
+  // The names offered in pickers: store and rule-set names and "Transfer", sorted, without the
+  // hidden ones.
   Result<std::vector<std::string>> category_choices() const;
   Result<void> add_category(std::string_view name, std::string_view kind,
                             std::optional<std::string_view> group);
+  // The store, the settings that name categories, the aliases and the user rules change
+  // together or not at all.
   Result<void> rename_category(std::string_view old_name, std::string_view new_name);
   // Moves the lines and split parts of `from` into `into` and deletes `from`; with
-  // `rewrite_rules` the user rules follow too.
+  // `rewrite_rules` the user rules follow too. All or nothing, as a rename.
   Result<categories::MergeResult> merge_category(std::string_view from, std::string_view into,
                                                  bool rewrite_rules);
   // Never fails: an unreadable list is empty.
@@ -470,11 +477,17 @@ class App {
   // ---- Statement import (import.cpp) ----
   // Each records its changes under the history author "statement" and puts the earlier author
   // back. "Give the account a name." for a blank account; the reader's text for a file it can't
-  // read; a line in a closed month refuses the whole statement before anything is written.
+  // read; a line in a closed month refuses the whole statement before anything is written, and
+  // so does a line above 100,000,000,000 cents either way ("Line {n} of the statement: That
+  // amount is too large."). An import that answers a failure leaves none of its lines (and no
+  // account it added), except where the filed copy failed, whose text says the lines stay.
 
   // Reads the statement bytes (PDF, OFX/QFX or CSV) into the named account, found or added.
   Result<ImportReport> import_statement(std::string_view bytes, std::string_view account,
                                         std::string_view kind);
+  // The same from what statement_import::read gave for those bytes.
+  Result<ImportReport> import_read(statement_import::Read read, std::string_view bytes,
+                                   std::string_view account, std::string_view kind);
   // The same from a statement's recognised text.
   Result<ImportReport> import_statement_text(std::string_view text, std::string_view account,
                                              std::string_view kind);
@@ -489,6 +502,10 @@ class App {
   // imported, but filing the original failed: {}".
   Result<ImportReport> import_file(std::string_view name, std::string_view bytes,
                                    std::string_view account, std::string_view kind);
+  // The same from what statement_import::read gave for those bytes.
+  Result<ImportReport> import_file(std::string_view name, std::string_view bytes,
+                                   statement_import::Read read, std::string_view account,
+                                   std::string_view kind);
 
   // ---- CSV column mapping (column_map.cpp) ----
 
@@ -525,10 +542,19 @@ class App {
   Result<void> save_past(std::vector<past_balances::PastBalance> list);
 
  private:
+  // import_rows' store work, which import_rows runs in one transaction.
+  Result<ImportReport> store_rows(std::vector<fin_ingest::ParsedTxn> lines,
+                                  std::optional<std::string_view> bytes,
+                                  std::optional<fin_core::money::Money> balance,
+                                  std::string_view account, std::string_view kind);
   // The error of a failed write to an account: "No such account." when there is none.
   AppError account_write_failure(const fin_db::DbError& e, std::int64_t account_id) const;
   // The person keys of the household's people.
   std::set<std::string> household_people() const;
+  // Runs a rename or merge in one store transaction; when it fails, the rule set is put back
+  // as it was too (categories.cpp).
+  template <class T, class F>
+  Result<T> renaming(F&& run);
 
   fin_db::Db db_;
   fin_ledger::rules::RuleSet rules_;

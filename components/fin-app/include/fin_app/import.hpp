@@ -6,7 +6,14 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "fin_core/clock.hpp"
 #include "fin_core/json.hpp"
+#include "fin_core/money.hpp"
+#include "fin_ingest/statement.hpp"
 
 namespace fin_app {
 
@@ -31,6 +38,14 @@ struct ImportReport {
 fin_core::json::OrderedJson to_json(const ImportReport& report);
 
 namespace statement_import {
+
+// A statement's lines and stated closing balance, read from its bytes. Reading touches neither
+// the store nor the application, so it can run before the books are taken for the import.
+struct Read {
+  tl::expected<std::vector<fin_ingest::ParsedTxn>, std::string> lines;  // or the reader's text
+  std::optional<fin_core::money::Money> balance;
+};
+Read read(std::string_view bytes, const fin_core::Clock& clock);
 
 // The label an account kind gets in a filed statement's name: "checking" is "Checking", "credit"
 // is "Credit card", ...; "Statement" for a kind outside the list.

@@ -2,6 +2,7 @@
 #pragma once
 #include <compare>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,13 @@ class MoneyError {
   Kind kind_;
   std::string text_;  // the caller's untrimmed text, for Invalid
 };
+
+// A sum kept in 128 bits, held within what a 64-bit figure can show: at most 2^63 - 1 either
+// way, so that its negation fits too.
+constexpr std::int64_t held(__int128 cents) {
+  constexpr __int128 limit = std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(cents > limit ? limit : cents < -limit ? -limit : cents);
+}
 
 // Negative is money out. JSON form: the bare integer of cents.
 class Money {

@@ -12,6 +12,8 @@
 
 #include <fmt/format.h>
 
+#include "fin_core/json_cursor.hpp"
+
 namespace fin_plan::tax::table {
 
 Path path_of(const At& at) {
@@ -209,30 +211,7 @@ std::string Fields::null_message(std::string_view key) {
 
 namespace {
 
-// The text as the JSON reader's input, keeping how far it has read.
-struct Cursor {
-  using iterator_category = std::forward_iterator_tag;
-  using value_type = char;
-  using difference_type = std::ptrdiff_t;
-  using pointer = const char*;
-  using reference = const char&;
-
-  const char* at = nullptr;
-  const char** furthest = nullptr;
-
-  reference operator*() const { return *at; }
-  Cursor& operator++() {
-    ++at;
-    if (*furthest < at) *furthest = at;
-    return *this;
-  }
-  Cursor operator++(int) {
-    Cursor before = *this;
-    ++*this;
-    return before;
-  }
-  bool operator==(const Cursor& other) const { return at == other.at; }
-};
+using fin_core::json::Cursor;
 
 // Walks the text's events with the path of every value. Collects the repeated keys of the
 // objects that are records, or, given a target, stops where the target value ends.
