@@ -356,10 +356,10 @@ void blocking(Call& call, Reply<R> (*command)(P...), K... keys) {
   static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
   shell::spawn_blocking(
       call.app.workers(), call.responder,
-      [command, name = std::string(call.command), text = std::move(call.args),
-       key_list = detail::Keys<sizeof...(P)>{keys...}] {
+      [command, name = std::string(call.command), sent = std::move(call.args),
+       key_list = detail::Keys<sizeof...(P)>{keys...}]() mutable {
         return detail::run_command<R, std::decay_t<P>...>(
-            name, text, [&](auto&&... value) { return command(std::move(value)...); }, key_list);
+            name, sent, [&](auto&&... value) { return command(std::move(value)...); }, key_list);
       });
 }
 
