@@ -6,6 +6,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
 import { Accounts } from './screens/accounts';
+import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
@@ -31,6 +32,7 @@ export const screens: Screen[] = [
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
+  { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 
