@@ -186,20 +186,31 @@ class Statement {
 // One transaction on the connection: "BEGIN DEFERRED", or a savepoint when the connection is
 // already inside one, so operations compose. The destructor rolls back unless commit()
 // succeeded; a failing rollback is not reported.
+//
+// join() takes no savepoint inside a transaction begun here: a savepoint keeps a copy of every
+// page changed under it until it ends, which for a bulk write is most of the indexes. A joined
+// transaction that ends without commit() cannot take back its own writes, so the innermost
+// transaction around it can then no longer commit: its commit() rolls it back and fails, and its
+// rollback clears the mark.
 class Transaction {
  public:
   [[nodiscard]] static tl::expected<Transaction, DbError> begin(sqlite3* db);
+  [[nodiscard]] static tl::expected<Transaction, DbError> join(sqlite3* db);
   [[nodiscard]] tl::expected<void, DbError> commit();
 
   Transaction(Transaction&& other) noexcept
-      : db_(std::exchange(other.db_, nullptr)), nested_(other.nested_) {}
+      : db_(std::exchange(other.db_, nullptr)), kind_(other.kind_), level_(other.level_) {}
   Transaction& operator=(Transaction&&) = delete;
   ~Transaction();
 
  private:
-  Transaction(sqlite3* db, bool nested) : db_(db), nested_(nested) {}
+  enum class Kind { Outer, Savepoint, Joined };
+  Transaction(sqlite3* db, Kind kind, int level) : db_(db), kind_(kind), level_(level) {}
+  void roll_back();
+
   sqlite3* db_;  // null once committed or moved from
-  bool nested_;
+  Kind kind_;
+  int level_;  // how many begun transactions hold the connection, this one included
 };
 
 // The dialect's upsert: runs `update_sql`, and `insert_sql` when the update changed no row,

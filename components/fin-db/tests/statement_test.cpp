@@ -69,6 +69,74 @@ TEST_F(StatementTest, NestedTransactionsRollBackOnlyTheirOwnPart) {
   EXPECT_EQ(q("SELECT group_concat(key) FROM setting"), "outer");
 }
 
+// A joined transaction takes no savepoint inside a begun one; when it ends uncommitted, the
+// innermost begun transaction around it refuses to commit (rolling itself back), and a rollback
+// of that one clears the refusal.
+TEST_F(StatementTest, JoinedTransactionThatFailsTakesItsHolderBack) {
+  struct Case {
+    const char* name;
+    bool outer;      // a begun transaction holds everything
+    bool savepoint;  // a nested one holds the joined one
+    bool joined_commits;
+    bool savepoint_commits;  // else it is dropped
+    bool savepoint_committed;
+    bool outer_committed;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"alone, committed", false, false, true, false, false, false, "joined"},
+      {"alone, dropped", false, false, false, false, false, false, ""},
+      {"in a transaction, committed", true, false, true, false, false, true, "joined,outer"},
+      {"in a transaction, dropped", true, false, false, false, false, false, ""},
+      {"in a savepoint rolled back", true, true, false, false, false, true, "outer"},
+      {"in a savepoint that commits", true, true, false, true, false, true, "outer"},
+      {"in a savepoint, all committed", true, true, true, true, true, true, "joined,nested,outer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql("DELETE FROM setting");
+    // Begins a transaction into `into` that writes the setting `key`.
+    auto begin_writing = [&](std::optional<detail::Transaction>& into, const char* key) {
+      auto begun = detail::Transaction::begin(raw());
+      ASSERT_TRUE(begun);
+      into.emplace(std::move(*begun));
+      sql(("INSERT INTO setting VALUES ('" + std::string(key) + "', '1')").c_str());
+    };
+    std::optional<detail::Transaction> outer;
+    if (c.outer) begin_writing(outer, "outer");
+    std::optional<detail::Transaction> nested;
+    if (c.savepoint) begin_writing(nested, "nested");
+    {
+      auto joined = detail::Transaction::join(raw());
+      ASSERT_TRUE(joined);
+      sql("INSERT INTO setting VALUES ('joined', '1')");
+      if (c.joined_commits) {
+        ASSERT_TRUE(joined->commit());
+      }
+    }
+    if (nested && c.savepoint_commits) {
+      EXPECT_EQ(bool(nested->commit()), c.savepoint_committed);
+    }
+    nested.reset();
+    if (outer) {
+      auto committed = outer->commit();
+      EXPECT_EQ(bool(committed), c.outer_committed);
+      if (!committed) {
+        EXPECT_EQ(committed.error().text(),
+                  "database error: the change was taken back: one of its steps failed part-way");
+      }
+    }
+    outer.reset();
+    EXPECT_EQ(
+        q("SELECT coalesce(group_concat(key), '') FROM (SELECT key FROM setting ORDER BY key)"),
+        c.kept);
+    // Whatever happened, the connection takes a new transaction normally.
+    auto next = detail::Transaction::begin(raw());
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->commit());
+  }
+}
+
 TEST_F(StatementTest, KeptStatementsComeBackClean) {
   using detail::Statement;
   sql("INSERT INTO setting VALUES ('a', '1'), ('b', '2')");
