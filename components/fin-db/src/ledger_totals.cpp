@@ -118,25 +118,32 @@ tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_categ
   const std::string_view k = period_column(period.grain());
   // Parts go by their line's direction, not their own sign.
   const std::string_view direction = money_in ? "(t.cents > 0 AND t.refund = 0)" : "(t.cents < 0 OR t.refund = 1)";
+  // The period's lines are found by their days (?3 to ?4) through the day index; the key is
+  // written with the day, so the test of it keeps the same lines.
   const std::string sql = fmt::format(
       "SELECT name, held_sum(cents) FROM ("
       "SELECT coalesce(c.name,'Uncategorized') AS name, t.cents AS cents "
       "FROM txn t LEFT JOIN category c ON c.id=t.category_id "
-      "WHERE t.{k} = ?1 AND {dir} AND t.netted=0 AND t.hidden=0 "
+      "WHERE t.day BETWEEN ?3 AND ?4 AND t.{k} = ?1 AND {dir} AND t.netted=0 AND t.hidden=0 "
       "AND NOT EXISTS (SELECT 1 FROM split s WHERE s.txn_id = t.id) AND {line_side} "
       "UNION ALL "
       "SELECT c.name, s.cents {parts} "
-      "WHERE t.{k} = ?1 AND {dir} AND t.netted=0 AND t.hidden=0 AND {part_side}"
+      "WHERE t.day BETWEEN ?3 AND ?4 AND t.{k} = ?1 AND {dir} AND t.netted=0 AND t.hidden=0 AND "
+      "{part_side}"
       ") WHERE name <> 'Transfer' GROUP BY 1 ORDER BY held_sum(cents) * {sign} DESC, 1",
       fmt::arg("k", k), fmt::arg("dir", direction), fmt::arg("line_side", line_side(2)),
-      fmt::arg("parts", kPartsOfLines), fmt::arg("part_side", part_side(2)), fmt::arg("sign", money_in ? "1" : "-1"));
+      fmt::arg("parts", kPartsOfLines), fmt::arg("part_side", part_side(2)),
+      fmt::arg("sign", money_in ? "1" : "-1"));
   auto st = Statement::prepare(conn(), sql);
   if (!st) return tl::unexpected(st.error());
   const std::int64_t sign = money_in ? 1 : -1;
   std::vector<std::pair<std::string, Money>> out;
-  auto walked = st->bind(period.to_string(), side_text(side)).each([&](const Statement& row) {
-    out.emplace_back(row.text(0), Money(row.i64(1) * sign));
-  });
+  auto walked =
+      st->bind(period.to_string(), side_text(side), fin_core::day::format_day(period.start()),
+               fin_core::day::format_day(period.end()))
+          .each([&](const Statement& row) {
+            out.emplace_back(row.text(0), Money(row.i64(1) * sign));
+          });
   if (!walked) return tl::unexpected(walked.error());
   return out;
 }
