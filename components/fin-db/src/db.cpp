@@ -142,7 +142,7 @@ tl::expected<Db, DbError> Db::open_encrypted(const std::filesystem::path& path,
     if (detail::busy_code(db)) return tl::unexpected(proof.error());
     return tl::unexpected(DbError::invalid("wrong key or not a Marlow database"));
   }
-  return init(std::make_unique<Impl>(Impl{std::move(*conn)}));
+  return init(std::make_unique<Impl>(std::move(*conn)));
 }
 
 tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
@@ -160,6 +160,7 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   }
   if (auto r = detail::add_held_sum(db); !r) return tl::unexpected(r.error());
   if (auto r = migrations::run(db); !r) return tl::unexpected(r.error());
+  impl->balances.watch(db);
   return Db(std::move(impl));
 }
 

@@ -9,12 +9,17 @@
 
 #include <tl/expected.hpp>
 
+#include "balances.hpp"
 #include "fin_db/db.hpp"
 #include "statement.hpp"
 
 namespace fin_db {
 
 struct Db::Impl {
+  explicit Impl(detail::Connection c) : conn(std::move(c)) {}
+
+  // First, so that it outlives the connection that calls it.
+  detail::Balances balances;
   detail::Connection conn;
 };
 
