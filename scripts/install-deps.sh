@@ -14,14 +14,28 @@ packages=(
   # shared libraries of the components
   nlohmann-json3-dev libexpected-dev libfmt-dev libicu-dev libhowardhinnant-date-dev
   libsodium-dev zlib1g-dev libmagic-dev
+  # HTTPS (verified TLS): model downloads, the cloud transport, update checks, feedback and usage
+  # reports; the update tests' signer and certificates
+  libcurl4-openssl-dev minisign openssl
   # statement readers
   libpoppler-cpp-dev
+  # report writers and document readers: PDF objects
+  libqpdf-dev
+  # document readers: scanned pages and photos, text recognition
+  libjpeg-dev libpng-dev libheif-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng
+  # their tests render text PDFs, which needs a font
+  fonts-dejavu-core
+  # scanners (eSCL goes over the libcurl above): DNS-SD browsing, attached scanners, JPEG pages (libjpeg above)
+  libavahi-client-dev libsane-dev
   # fuzzing the statement readers (clang with libFuzzer and its sanitizer runtimes)
   clang libclang-rt-14-dev
-  # desktop program: loopback HTTP server, Secret Service, the optional window
-  libcpp-httplib-dev libsecret-1-dev libwebkit2gtk-4.1-dev
+  # desktop program: loopback HTTP server (Boost.Beast; cpp-httplib is the tests' client),
+  # Secret Service, the optional window
+  libboost-dev libcpp-httplib-dev libsecret-1-dev libwebkit2gtk-4.1-dev
   # its tests: a real Secret Service on a private bus, the browser, a display for the window
   dbus dbus-daemon gnome-keyring chromium xvfb xauth
+  # outside readers that check the written CSV, XLSX and PDF files
+  python3 python3-openpyxl libreoffice-calc-nogui qpdf poppler-utils
 )
 
 # The page bundle and the browser tests are built with the machine's Node.js (20.19 or later)

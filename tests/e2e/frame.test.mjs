@@ -8,7 +8,18 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, makeHome, readyAddress, startMarlow as start, stopMarlow } from './program.mjs';
+import {
+  dayText,
+  go,
+  launchBrowser,
+  makeHome,
+  noRefusal,
+  openPage as open,
+  readyAddress,
+  refusal,
+  startMarlow as start,
+  stopMarlow,
+} from './program.mjs';
 
 const { env, remove } = makeHome('marlow-e2e-');
 const startMarlow = (args = []) => start(env, args);
@@ -31,16 +42,7 @@ after(async () => {
   remove();
 });
 
-async function openPage(url = address) {
-  const page = await browser.newPage();
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
-  });
-  await page.goto(url);
-  await page.locator('.brand').waitFor();
-  return page;
-}
+const openPage = (url = address) => open(browser, url, problems);
 
 test('the page shows the frame and drops the token from its address', async () => {
   const page = await openPage();
@@ -113,8 +115,6 @@ test('a page opened without the token says so and reaches nothing', async () => 
 
 // ---- The books' main road ----
 
-const pad = (n) => String(n).padStart(2, '0');
-const dayText = (date) => `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
 const monthNames = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'];
 const now = new Date();
 const today = dayText(now);
@@ -125,25 +125,6 @@ const lastMonthLabel = `${monthNames[lastMonth.getMonth()]} ${lastMonth.getFullY
 const accountName = 'Everyday <b>checking</b>';
 const payee = 'Fennimore & <i>Daughters</i>';
 
-async function go(page, title) {
-  await page.locator('nav .nav-item', { hasText: title }).click();
-  await page.locator('h1', { hasText: title }).waitFor();
-}
-
-// The newest message of the error display, after which the display is cleared.
-async function refusal(page) {
-  const shown = page.locator('.errors .error-text').last();
-  await shown.waitFor();
-  const text = await shown.textContent();
-  for (let n = await page.locator('.errors button').count(); n > 0; n--) await page.locator('.errors button').first().click();
-  return text;
-}
-
-async function noRefusal(page) {
-  await page.waitForTimeout(100);
-  const shown = await page.locator('.errors .error-text').allTextContents();
-  assert.deepEqual(shown, []);
-}
 
 const lineRow = (page, text) => page.locator('.vrow', { hasText: text });
 
@@ -163,6 +144,13 @@ test('the terms are accepted once and the check list starts with nothing done', 
   assert.equal(await steps.count(), 5);
   assert.equal(await page.locator('.setup .step.done').count(), 0);
   assert.equal(await page.locator('.setup > p').textContent(), '0 of 5 done.');
+  // A step whose page is not built says so; the categories step opens the lines it speaks of.
+  assert.equal(await page.locator('.setup .step[data-step=household] .quiet').textContent(), " (the Retirement page isn't in Marlow yet)");
+  await page.locator('.setup .step[data-step=categories] a', { hasText: 'Go to Transactions' }).click();
+  await page.locator('h1', { hasText: 'Transactions' }).waitFor();
+  assert.equal(await page.locator('input[name=onlyUncategorized]').isChecked(), true);
+  await page.goBack();
+  await page.locator('.terms-accepted').waitFor();
   await page.reload();
   await page.locator('.terms-accepted').waitFor();
   await noRefusal(page);
@@ -247,6 +235,7 @@ test('a category change is taken back with one undo, and a note with its history
   const page = await openPage();
   await go(page, 'Transactions');
   const before = await lineRow(page, payee).locator('.category').textContent();
+  await page.locator('#category-choices option[value="Transfer"]').waitFor({ state: 'attached' });
   let panel = await openLine(page, payee);
   await panel.getByLabel('Category', { exact: true }).fill('Hardware');
   await panel.getByRole('button', { name: 'Set category' }).click();
@@ -311,8 +300,12 @@ test('a closed month refuses edits until it is reopened', async () => {
   const report = page.getByRole('region', { name: 'Month close' });
   await report.locator('h2', { hasText: lastMonthLabel }).waitFor();
   assert.match(await report.locator('.summary').textContent(), new RegExp(`^${lastMonthLabel}: \\$2,000 came in`));
+  await report.locator('h3', { hasText: 'Before you close' }).waitFor();
   await report.getByRole('button', { name: 'Close month' }).click();
   await report.locator('.badge', { hasText: 'Closed' }).waitFor();
+  // Once closed, the checks and their warnings are gone.
+  assert.equal(await report.locator('h3', { hasText: 'Before you close' }).count(), 0);
+  assert.equal(await report.locator('.issues').count(), 0);
 
   const closed = `${lastMonthLabel} is closed. Reopen it on the Close page to change it.`;
   await go(page, 'Transactions');
@@ -401,6 +394,11 @@ test('categories show their use counts and are renamed', async () => {
   await sweets.waitFor();
   assert.equal(await sweets.locator('.uses').textContent(), '1');
   assert.equal(await page.locator('tr[data-category="Treats"]').count(), 0);
+  // Each category shows its own kind, also one first made by filing a line under it.
+  assert.equal(await page.locator('tr[data-category="Salary"] .kind').textContent(), 'Income');
+  assert.equal(await page.locator('tr[data-category="Interest"] .kind').textContent(), 'Income');
+  assert.equal(await page.locator('tr[data-category="Transfer"] .kind').textContent(), 'Transfer');
+  assert.equal(await sweets.locator('.kind').textContent(), 'Spending');
   await noRefusal(page);
   await page.close();
 });

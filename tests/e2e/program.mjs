@@ -1,9 +1,11 @@
-// What every browser test shares: the program started headless under a temporary HOME, and
-// chromium found on PATH.
+// What every browser test shares: the program started headless under a temporary HOME, chromium
+// found on PATH, and the steps the screens' tests take.
 import { spawn } from 'node:child_process';
 import { accessSync, constants, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+
+import assert from 'node:assert/strict';
 
 import { chromium } from 'playwright-core';
 
@@ -86,4 +88,64 @@ export function launchBrowser() {
   // Chromium will not start as root without it; the project's users are not root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   return chromium.launch({ executablePath: onPath(['chromium', 'chromium-browser']), headless: true, args });
+}
+
+// A new page at `url`, its script errors and console errors gathered into `problems`.
+export async function openPage(browser, url, problems) {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+  });
+  await page.goto(url);
+  await page.locator('.brand').waitFor();
+  return page;
+}
+
+export async function go(page, title) {
+  await page.locator('nav .nav-item', { hasText: title }).click();
+  await page.locator('h1', { hasText: title }).waitFor();
+}
+
+// The newest message of the error display, after which the display is cleared.
+export async function refusal(page) {
+  const shown = page.locator('.errors .error-text').last();
+  await shown.waitFor();
+  const text = await shown.textContent();
+  for (let n = await page.locator('.errors button').count(); n > 0; n--) await page.locator('.errors button').first().click();
+  return text;
+}
+
+export async function noRefusal(page) {
+  await page.waitForTimeout(100);
+  assert.deepEqual(await page.locator('.errors .error-text').allTextContents(), []);
+}
+
+const pad = (n) => String(n).padStart(2, '0');
+// "2026-10-05", the program's form of a day.
+export const dayText = (date) => `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+
+// Starts the program under a fresh HOME and opens its page on the screen titled `title`; the
+// page's script and console errors gather in `problems`. `close` ends the browser and the
+// program and removes HOME.
+export async function openScreen(prefix, title) {
+  const { env, remove } = makeHome(prefix);
+  const marlow = startMarlow(env);
+  const problems = [];
+  let browser;
+  const close = async () => {
+    await browser?.close();
+    await stopMarlow(marlow);
+    remove();
+  };
+  try {
+    const { address } = await readyAddress(marlow);
+    browser = await launchBrowser();
+    const page = await openPage(browser, address, problems);
+    await go(page, title);
+    return { page, problems, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
 }

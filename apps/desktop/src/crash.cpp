@@ -18,6 +18,8 @@
 
 #include <fmt/format.h>
 
+#include "fin_core/text.hpp"
+#include "fin_log/line.hpp"
 #include "fin_log/log.hpp"
 #include "note_file.hpp"
 #include "paths.hpp"
@@ -121,7 +123,8 @@ void on_fatal_signal(int signal) {
 
 void write_startup_note(std::string_view text) {
   fin_log::error("marlow_desktop_lib", text);
-  std::string line(text);
+  // A file name in an error must not drive the terminal that shows standard error.
+  std::string line = fin_log::escape_controls(fin_core::text::valid_utf8(text));
   line += '\n';
   if (const std::string path = note_path_now(); !path.empty()) (void)write_note(path, line);
   write_stderr(line.data(), line.size());

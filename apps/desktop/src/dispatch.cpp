@@ -8,7 +8,7 @@ namespace marlow_desktop_lib {
 shell::InvokeHandler logged(shell::InvokeHandler handler,
                             std::function<void(std::string_view)> count) {
   return [handler = std::move(handler), count = std::move(count)](
-             std::string_view command, std::string args, shell::Responder responder) {
+             std::string_view command, shell::IpcArgs args, shell::Responder responder) {
     // The page's own log lines are written by their command; logging their name would double
     // every one of them.
     if (command != "client_log") fin_log::info("cmd", command);
@@ -95,18 +95,35 @@ Reply<bool> ArgReader<bool>::read(const Json& value) {
   return value.get<bool>();
 }
 
+Reply<double> ArgReader<double>::read(const Json& value) {
+  if (!value.is_number()) return tl::unexpected(invalid_type(value, "f64"));
+  return value.get<double>();
+}
+
 Reply<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value) {
   return fin_ledger::smart_rules::rule_from_json(value).map_error(
       [](const fin_ledger::LedgerError& e) { return e.text(); });
 }
 
+Reply<std::vector<std::uint8_t>> Args::take_upload() {
+  auto named = find(kUploadKey);
+  // Bytes both ways would leave one of them silently unused.
+  if (named && *named != nullptr) {
+    return tl::unexpected(
+        invalid_args(kUploadKey, command_, fmt::format("duplicate field `{}`", kUploadKey)));
+  }
+  std::vector<std::uint8_t> bytes = std::move(**upload_);
+  upload_->reset();
+  return bytes;
+}
+
 Reply<const Json*> Args::find(std::string_view key) {
   if (form_ == Form::Unread) {
-    // A body that is no JSON at all arrived as bytes; one that repeats a key is refused by the
-    // strict reader rather than having one of the two silently win.
+    // A body that is no JSON at all arrived as bytes. A repeated key is refused rather than
+    // having one of the two silently win, but only by a parameter that reads it.
     if (!Json::accept(text_.begin(), text_.end())) {
       form_ = Form::Bytes;
-    } else if (auto parsed = fin_core::json::parse(text_)) {
+    } else if (auto parsed = fin_core::json::parse_noting_repeats(text_, repeats_)) {
       value_ = std::move(*parsed);
       form_ = Form::Json;
     } else {
@@ -126,6 +143,9 @@ Reply<const Json*> Args::find(std::string_view key) {
       break;
   }
   if (!value_.is_object()) return nullptr;
+  if (const auto repeat = repeats_.find(key); repeat != repeats_.end())
+    return tl::unexpected(
+        invalid_args(key, command_, fin_core::json::duplicate_field(repeat->second)));
   const auto it = value_.find(key);
   if (it == value_.end()) return nullptr;
   return &*it;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,7 +59,7 @@ shell::InvokeHandler logged(shell::InvokeHandler handler,
 struct Call {
   shell::Shell& app;
   std::string_view command;
-  std::string args;  // the arguments' JSON text, as sent
+  shell::IpcArgs args;  // the arguments' JSON text as sent, and a file sent raw
   shell::Responder responder;
 };
 
@@ -83,6 +84,11 @@ struct ArgReader<std::string> {
 template <>
 struct ArgReader<bool> {
   static Reply<bool> read(const Json& value);
+};
+// Any JSON number, whole or not.
+template <>
+struct ArgReader<double> {
+  static Reply<double> read(const Json& value);
 };
 
 namespace detail {
@@ -164,14 +170,20 @@ template <class T>
 struct IsOptional<std::optional<T>> : std::true_type {};
 
 // The arguments of one request, read key by key. The text is parsed on the first read, so a
-// command without JSON parameters accepts any body.
+// command without JSON parameters accepts any body. A file sent raw (`upload`) is the parameter
+// `bytes`; it is moved out when read.
 class Args {
  public:
-  Args(std::string_view command, std::string_view text) : command_(command), text_(text) {}
+  Args(std::string_view command, std::string_view text,
+       std::optional<std::vector<std::uint8_t>>* upload = nullptr)
+      : command_(command), text_(text), upload_(upload) {}
 
   // The parameter `key`: a missing or null optional reads as none; keys are matched exactly.
   template <class T>
   Reply<T> read(std::string_view key) {
+    if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+      if (key == kUploadKey && upload_ != nullptr && upload_->has_value()) return take_upload();
+    }
     auto found = find(key);
     if (!found) return tl::unexpected(std::move(found.error()));
     const Json* value = *found;
@@ -193,15 +205,21 @@ class Args {
 
  private:
   // The key's value; nullptr when absent. Fails when the body is no JSON at all (the request
-  // carried bytes) or repeats a key.
+  // carried bytes), or when a key repeats in the key's own value or the key itself repeats.
   Reply<const Json*> find(std::string_view key);
+  // The raw file; refused when the JSON arguments name `bytes` as well.
+  Reply<std::vector<std::uint8_t>> take_upload();
 
+  static constexpr std::string_view kUploadKey = "bytes";
   enum class Form { Unread, Json, Bytes, Refused };
   std::string_view command_;
   std::string_view text_;
+  std::optional<std::vector<std::uint8_t>>* upload_;
   Form form_ = Form::Unread;
   Json value_;
   std::string refusal_;
+  // For each key of the body, the first key repeated within its value (itself, when it repeats).
+  std::map<std::string, std::string, std::less<>> repeats_;
 };
 
 // The value of a command's answer as JSON: records by their own writers, lists as arrays, an
@@ -252,9 +270,9 @@ using Keys = std::array<std::string_view, N>;
 // Reads the parameters in order, then calls `run` with them. The first parameter that does not
 // read is the answer, and `run` is not called.
 template <class R, class... P, class Run>
-shell::IpcReply run_command(std::string_view command, std::string_view text, Run run,
+shell::IpcReply run_command(std::string_view command, shell::IpcArgs& sent, Run run,
                             const Keys<sizeof...(P)>& keys) {
-  Args args(command, text);
+  Args args(command, sent.json, &sent.bytes);
   std::tuple<std::optional<P>...> values;
   std::optional<std::string> failure;
   const auto read = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
@@ -276,7 +294,7 @@ shell::IpcReply run_command(std::string_view command, std::string_view text, Run
 // A quick command's reply; one that throws is answered with its description, and the lock it
 // held is free again.
 template <class R, class... P, class Run>
-shell::IpcReply run_quick(const Call& call, Run run, const Keys<sizeof...(P)>& keys) {
+shell::IpcReply run_quick(Call& call, Run run, const Keys<sizeof...(P)>& keys) {
   try {
     return run_command<R, P...>(call.command, call.args, std::move(run), keys);
   } catch (const std::exception& e) {
@@ -323,9 +341,9 @@ void blocking(Call& call, Reply<R> (*command)(Books&, P...), K... keys) {
   shell::spawn_blocking(
       call.app.workers(), call.responder,
       [books = std::move(books), command, name = std::string(call.command),
-       text = std::move(call.args), key_list = detail::Keys<sizeof...(P)>{keys...}] {
+       sent = std::move(call.args), key_list = detail::Keys<sizeof...(P)>{keys...}]() mutable {
         return detail::run_command<R, std::decay_t<P>...>(
-            name, text, [&](auto&&... value) { return command(*books, std::move(value)...); },
+            name, sent, [&](auto&&... value) { return command(*books, std::move(value)...); },
             key_list);
       });
 }

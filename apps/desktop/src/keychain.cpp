@@ -48,11 +48,34 @@ std::unique_ptr<Backend> choose_backend() {
   return secret_file(*folder);
 }
 
+Backend& chosen_backend() {
+  static const std::unique_ptr<Backend> backend = choose_backend();
+  return *backend;
+}
+
+// Chooses on the first operation rather than when a key store is made: the program makes its
+// key store before the log starts, and the log must say where secrets are kept.
+class OnFirstUse final : public Backend {
+ public:
+  tl::expected<std::optional<std::string>, std::string> get(std::string_view service,
+                                                            std::string_view account) override {
+    return chosen_backend().get(service, account);
+  }
+  tl::expected<void, std::string> set(std::string_view service, std::string_view account,
+                                      std::string_view text) override {
+    return chosen_backend().set(service, account, text);
+  }
+  tl::expected<void, std::string> remove(std::string_view service,
+                                         std::string_view account) override {
+    return chosen_backend().remove(service, account);
+  }
+};
+
 }  // namespace
 
 Backend& system_backend() {
-  static const std::unique_ptr<Backend> backend = choose_backend();
-  return *backend;
+  static OnFirstUse backend;
+  return backend;
 }
 
 void MarkerPath::set(std::filesystem::path path) {

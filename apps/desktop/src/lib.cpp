@@ -19,6 +19,7 @@
 #include "build_info.hpp"
 #include "crash.hpp"
 #include "deep_link.hpp"
+#include "fin_app/library.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_log/log.hpp"
 #include "keychain.hpp"
@@ -66,10 +67,15 @@ std::string could_not_start(std::string_view error) {
 }
 
 void place_application(shell::Shell& app, fin_db::Db db, const fs::path& data_folder) {
-  (void)data_folder;
   fin_app::App books(std::move(db), std::make_shared<fin_core::SystemClock>());
-  // The library root and older statements, the interpreter, text recognition and the cloud
-  // client join here, in that order, before the application goes behind its lock.
+  books.with_library(fin_app::library::marlow_root(paths::documents_folder(), data_folder));
+  // A failed move leaves the older files where they are; the next start tries again.
+  if (auto moved = books.adopt_old_statements(fin_app::library::default_root(data_folder));
+      !moved) {
+    std::fprintf(stderr, "could not move earlier statements: %s\n", moved.error().text().c_str());
+  }
+  // The interpreter, text recognition and the cloud client join here, in that order, before
+  // the application goes behind its lock.
   app.state().manage(std::make_shared<Books>(std::move(books)));
 }
 
@@ -158,6 +164,10 @@ class Handoff {
 }  // namespace
 
 int run(int argc, char** argv) {
+  // Everything the program creates, through any library, is the user's alone: files 0600,
+  // folders 0700. Money is private even where the data folder's own mode does not reach (a
+  // copy of a file, an export, a snapshot).
+  ::umask(077);
   std::vector<std::string> args(argv, argv + argc);
   if (wants_mcp(args)) return run_mcp();
 

@@ -53,7 +53,9 @@ std::string could_not_start(std::string_view error);
                                                     fin_app::keystore::KeyStore& keys);
 
 // The application step of `setup`: builds the application over the open store, with the
-// computer's clock, and places it behind its one lock in managed state.
+// computer's clock and the document library ("Marlow" in the documents folder, else in the data
+// folder), takes in the statements of the data folder's older layout, and places it behind its
+// one lock in managed state.
 void place_application(shell::Shell& app, fin_db::Db db, const std::filesystem::path& data_folder);
 
 // The handler of every page request, wrapped for logging and counting (commands.cpp). A name not

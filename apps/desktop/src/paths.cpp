@@ -49,22 +49,25 @@ std::optional<fs::path> config_folder(std::string_view bundle) {
   return xdg_folder("XDG_CONFIG_HOME", ".config", bundle);
 }
 
-std::optional<fs::path> downloads_folder() {
+namespace {
+
+// The user's folder of `key` in "user-dirs.dirs" (in `$XDG_CONFIG_HOME` or `~/.config`), else
+// `~/<fallback>`; none without a home folder. Lines read KEY="$HOME/Folder": a quoted absolute
+// path, or one relative to the home folder.
+std::optional<fs::path> user_folder(std::string_view key, const char* fallback) {
   const auto home = env("HOME");
   if (!home) return std::nullopt;
   fs::path dirs = fs::path(*home) / ".config";
   if (auto config = env("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute()) {
     dirs = *config;
   }
-  // Lines of the form XDG_DOWNLOAD_DIR="$HOME/Downloads": a quoted absolute path, or one
-  // relative to the home folder.
   std::ifstream file(dirs / "user-dirs.dirs");
-  constexpr std::string_view kKey = "XDG_DOWNLOAD_DIR=\"";
+  const std::string prefix = std::string(key) + "=\"";
   std::optional<fs::path> found;
   for (std::string line; std::getline(file, line);) {
     std::string_view text(line);
-    if (text.size() <= kKey.size() || !text.starts_with(kKey) || !text.ends_with('"')) continue;
-    text = text.substr(kKey.size(), text.size() - kKey.size() - 1);
+    if (text.size() <= prefix.size() || !text.starts_with(prefix) || !text.ends_with('"')) continue;
+    text = text.substr(prefix.size(), text.size() - prefix.size() - 1);
     if (text == "$HOME") {
       found = fs::path(*home);
     } else if (text.starts_with("$HOME/")) {
@@ -74,7 +77,17 @@ std::optional<fs::path> downloads_folder() {
     }
   }
   if (found) return found;
-  return fs::path(*home) / "Downloads";
+  return fs::path(*home) / fallback;
+}
+
+}  // namespace
+
+std::optional<fs::path> downloads_folder() {
+  return user_folder("XDG_DOWNLOAD_DIR", "Downloads");
+}
+
+std::optional<fs::path> documents_folder() {
+  return user_folder("XDG_DOCUMENTS_DIR", "Documents");
 }
 
 std::optional<fs::path> runtime_folder() {

@@ -27,6 +27,8 @@ std::optional<std::filesystem::path> config_folder(std::string_view bundle);
 // `$XDG_CONFIG_HOME` or `~/.config`), else `~/Downloads`; none without a home folder. Whether
 // it exists is the caller's question.
 std::optional<std::filesystem::path> downloads_folder();
+// The user's documents folder: XDG_DOCUMENTS_DIR the same way, else `~/Documents`.
+std::optional<std::filesystem::path> documents_folder();
 
 // `$XDG_RUNTIME_DIR` when set to an absolute path.
 std::optional<std::filesystem::path> runtime_folder();

@@ -35,9 +35,9 @@ std::unique_ptr<Backend> secret_service();
 // The file `secrets.json` in `folder` (created rwx for the owner only when missing).
 std::unique_ptr<Backend> secret_file(std::filesystem::path folder);
 
-// The backend of this process, chosen on first use: the Secret Service when one answers, else
-// the file in the config folder (noted once in the log). Without a config folder (no HOME),
-// every operation fails with a message saying so.
+// The backend of this process, chosen on its first operation: the Secret Service when one
+// answers, else the file in the config folder (noted once in the log). Without a config folder (no
+// HOME), every operation fails with a message saying so.
 Backend& system_backend();
 
 }  // namespace marlow_desktop_lib::keychain

@@ -5,12 +5,14 @@
 #include "single_instance.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -29,6 +31,10 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t max_message = 1 << 20;
 constexpr auto answer_wait = 5s;
+// A peer has this long to send its whole message; at most this many are heard at once, and one
+// more closes the one that waited longest. So idle peers never hold up a real hand-over.
+constexpr auto message_wait = 2s;
+constexpr std::size_t max_peers = 16;
 
 std::string os_error() {
   return std::strerror(errno);
@@ -138,28 +144,35 @@ bool hand_over(const fs::path& socket, const std::string& message) {
   return send_all(fd.get(), message.data(), message.size()) && receive_all(fd.get(), &answer, 1);
 }
 
-// Reads one hand-over; none when it does not read.
-std::optional<std::pair<std::vector<std::string>, std::string>> read_message(int fd) {
-  unsigned char size_bytes[4];
-  if (!receive_all(fd, reinterpret_cast<char*>(size_bytes), 4)) return std::nullopt;
+// The hand-over in `bytes` once it has all arrived: none while it is incomplete, an empty
+// `args` list inside when it can never read (too long, or not the message).
+struct Message {
+  std::vector<std::string> args;
+  std::string cwd;
+  bool valid = false;
+};
+std::optional<Message> message_in(std::string_view bytes) {
+  if (bytes.size() < 4) return std::nullopt;
   std::uint32_t size = 0;
-  for (int i = 0; i < 4; ++i) size |= static_cast<std::uint32_t>(size_bytes[i]) << (8 * i);
-  if (size > max_message) return std::nullopt;
-  std::string body(size, '\0');
-  if (!receive_all(fd, body.data(), size)) return std::nullopt;
-  const auto parsed = fin_core::json::parse(body);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
+  for (int i = 0; i < 4; ++i)
+    size |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+  if (size > max_message) return Message{};
+  if (bytes.size() < 4 + std::size_t{size}) return std::nullopt;
+  const auto parsed = fin_core::json::parse(bytes.substr(4, size));
+  if (!parsed || !parsed->is_object()) return Message{};
   const auto args = parsed->find("args");
   const auto cwd = parsed->find("cwd");
   if (args == parsed->end() || !args->is_array() || cwd == parsed->end() || !cwd->is_string()) {
-    return std::nullopt;
+    return Message{};
   }
-  std::vector<std::string> list;
+  Message message;
   for (const auto& arg : *args) {
-    if (!arg.is_string()) return std::nullopt;
-    list.push_back(arg.get<std::string>());
+    if (!arg.is_string()) return Message{};
+    message.args.push_back(arg.get<std::string>());
   }
-  return std::make_pair(std::move(list), cwd->get<std::string>());
+  message.cwd = cwd->get<std::string>();
+  message.valid = true;
+  return message;
 }
 
 }  // namespace
@@ -171,28 +184,26 @@ std::string SingleInstance::name_for(const fs::path& data_folder) {
   return fmt::format("marlow-{:016x}", fnv1a(absolute.string()));
 }
 
-tl::expected<fs::path, std::string> SingleInstance::folder() {
-  if (auto runtime = paths::runtime_folder()) return *runtime;
-  const fs::path fallback = fmt::format("/tmp/marlow-{}", ::geteuid());
-  if (::mkdir(fallback.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
-    return tl::unexpected(fmt::format("cannot create {}: {}", fallback.string(), os_error()));
+tl::expected<fs::path, std::string> SingleInstance::folder(const fs::path& data_folder) {
+  // The runtime folder only when it is plainly this user's alone; otherwise the data folder,
+  // which is private too. Never a shared folder such as /tmp, where another user could take
+  // the name first.
+  if (auto runtime = paths::runtime_folder()) {
+    struct stat info {};
+    if (::stat(runtime->c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::geteuid() && (info.st_mode & 077) == 0) {
+      return *runtime;
+    }
   }
-  struct stat info {};
-  if (::lstat(fallback.c_str(), &info) != 0) {
-    return tl::unexpected(fmt::format("cannot inspect {}: {}", fallback.string(), os_error()));
+  if (auto made = paths::make_private_folder(data_folder); !made) {
+    return tl::unexpected(fmt::format("cannot create {}: {}", data_folder.string(), made.error()));
   }
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-    return tl::unexpected(fmt::format("{} is not a folder of this user's", fallback.string()));
-  }
-  if ((info.st_mode & 077) != 0 && ::chmod(fallback.c_str(), S_IRWXU) != 0) {
-    return tl::unexpected(fmt::format("cannot make {} private: {}", fallback.string(), os_error()));
-  }
-  return fallback;
+  return data_folder;
 }
 
 tl::expected<SingleInstance::Outcome, std::string> SingleInstance::acquire(
     const fs::path& data_folder, const std::vector<std::string>& args, Callback on_second_start) {
-  auto where = folder();
+  auto where = folder(data_folder);
   if (!where) return tl::unexpected(where.error());
   const std::string name = name_for(data_folder);
   const fs::path lock_path = *where / (name + ".lock");
@@ -220,49 +231,105 @@ tl::expected<SingleInstance::Outcome, std::string> SingleInstance::acquire(
   auto address = address_of(socket_path);
   if (!address) return tl::unexpected(address.error());
   ::unlink(socket_path.c_str());  // left behind by a copy that ended without cleaning up
-  Fd listen_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  // Non-blocking: the listening thread takes every waiting peer, then goes back to poll.
+  Fd listen_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (listen_fd.get() < 0)
     return tl::unexpected(fmt::format("cannot make a socket: {}", os_error()));
   if (::bind(listen_fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
-      ::chmod(socket_path.c_str(), S_IRUSR | S_IWUSR) != 0 || ::listen(listen_fd.get(), 8) != 0) {
+      ::chmod(socket_path.c_str(), S_IRUSR | S_IWUSR) != 0 ||
+      ::listen(listen_fd.get(), SOMAXCONN) != 0) {
     return tl::unexpected(fmt::format("cannot listen on {}: {}", socket_path.string(), os_error()));
   }
-  return Outcome(std::make_unique<SingleInstance>(Key(), lock.release(), listen_fd.release(),
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    return tl::unexpected(fmt::format("cannot make a pipe: {}", os_error()));
+  }
+  return Outcome(std::make_unique<SingleInstance>(Key(), lock.release(), listen_fd.release(), wake,
                                                   socket_path, std::move(on_second_start)));
 }
 
-SingleInstance::SingleInstance(Key, int lock_fd, int listen_fd, fs::path socket, Callback callback)
+SingleInstance::SingleInstance(Key, int lock_fd, int listen_fd, const int wake[2], fs::path socket,
+                               Callback callback)
     : lock_fd_(lock_fd),
       listen_fd_(listen_fd),
+      wake_{wake[0], wake[1]},
       socket_(std::move(socket)),
       callback_(std::move(callback)),
       listener_([this] { serve(); }) {}
 
 SingleInstance::~SingleInstance() {
-  stopping_.store(true);
-  ::shutdown(listen_fd_, SHUT_RDWR);  // wakes the blocked accept
+  const char stop = 1;
+  [[maybe_unused]] const ssize_t written = ::write(wake_[1], &stop, 1);
   listener_.join();
   ::unlink(socket_.c_str());
+  ::close(wake_[0]);
+  ::close(wake_[1]);
   ::close(listen_fd_);
   ::close(lock_fd_);
 }
 
 void SingleInstance::serve() {
-  while (!stopping_.load()) {
-    Fd peer(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC));
-    if (peer.get() < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      if (stopping_.load()) return;
-      std::this_thread::sleep_for(100ms);  // e.g. out of descriptors: try again shortly
+  // Every peer at once, each with its deadline: a hand-over never queues behind a slow one.
+  struct Peer {
+    Fd fd;
+    std::string got;
+    std::chrono::steady_clock::time_point until;
+  };
+  std::vector<Peer> peers;  // oldest first
+  for (;;) {
+    const auto now = std::chrono::steady_clock::now();
+    std::erase_if(peers, [now](const Peer& peer) { return peer.until <= now; });
+    std::vector<pollfd> watched = {{wake_[0], POLLIN, 0}, {listen_fd_, POLLIN, 0}};
+    int timeout = -1;
+    for (const Peer& peer : peers) {
+      watched.push_back({peer.fd.get(), POLLIN, 0});
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(peer.until - now).count();
+      timeout = timeout < 0 ? static_cast<int>(left) : std::min(timeout, static_cast<int>(left));
+    }
+    if (::poll(watched.data(), watched.size(), timeout) < 0) {
+      if (errno == EINTR) continue;
+      std::this_thread::sleep_for(100ms);
       continue;
     }
-    if (!same_user(peer.get())) continue;
-    set_timeout(peer.get(), std::chrono::seconds(2));
-    auto message = read_message(peer.get());
-    if (!message) continue;
-    if (callback_) callback_(std::move(message->first), std::move(message->second));
-    const char done = 1;
-    (void)send_all(peer.get(), &done, 1);
+    if (watched[0].revents != 0) return;
+    for (std::size_t i = peers.size(); i-- > 0;) {
+      if (watched[i + 2].revents == 0) continue;
+      Peer& peer = peers[i];
+      char buffer[4096];
+      const ssize_t n = ::recv(peer.fd.get(), buffer, sizeof buffer, MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      bool done = n <= 0;
+      if (!done) {
+        peer.got.append(buffer, static_cast<std::size_t>(n));
+        if (auto message = message_in(peer.got)) {
+          done = true;
+          if (message->valid && callback_) {
+            callback_(std::move(message->args), std::move(message->cwd));
+            const char answer = 1;
+            (void)::send(peer.fd.get(), &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+          }
+        }
+      }
+      if (done) peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (watched[1].revents != 0) {
+      for (;;) {
+        Fd peer(::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (peer.get() < 0) {
+          if (errno == EMFILE || errno == ENFILE) {
+            // Out of descriptors: the peer that waited longest makes room, or we wait a moment.
+            if (peers.empty())
+              std::this_thread::sleep_for(100ms);
+            else
+              peers.erase(peers.begin());
+          }
+          break;
+        }
+        if (!same_user(peer.get())) continue;
+        if (peers.size() >= max_peers) peers.erase(peers.begin());
+        peers.push_back({std::move(peer), {}, std::chrono::steady_clock::now() + message_wait});
+      }
+    }
   }
 }
 

@@ -52,7 +52,7 @@ TEST_F(Dispatch, TheWrapperLogsAllButClientLogAndCountsEveryName) {
   std::vector<std::string> counted;
   std::vector<std::string> handled;
   auto wrapped = logged(
-      [&](std::string_view command, std::string, shell::Responder) {
+      [&](std::string_view command, shell::IpcArgs, shell::Responder) {
         handled.emplace_back(command);
         return command != "nowhere_to_be_found";
       },
@@ -124,6 +124,11 @@ TEST_F(Dispatch, ArgumentsAreReadInOrderAndOnlyTheFirstFaultIsTold) {
        "value for key version but the IPC call used a bytes payload"},
       {"accept_terms", R"({"version":"a","version":"b"})",
        "! invalid args `version` for command `accept_terms`: duplicate field `version`"},
+      // Only a parameter that reads a repeat refuses it, and the message names the repeat.
+      {"save_view", R"({"view":{"name":"a","days":3,"name":"b"}})",
+       "! invalid args `view` for command `save_view`: duplicate field `name`"},
+      {"save_view", R"({"view":{"name":"a","when":[{"x":1,"x":2}]},"view":{"name":"b"}})",
+       "! invalid args `view` for command `save_view`: duplicate field `x`"},
       // Not an object: every key is missing.
       {"accept_terms", "[\"1\"]",
        "! invalid args `version` for command `accept_terms`: command accept_terms missing "
@@ -136,6 +141,8 @@ TEST_F(Dispatch, ArgumentsAreReadInOrderAndOnlyTheFirstFaultIsTold) {
        "1"},
       {"set_amounts_reversed", R"({"accountId":1,"reversed":true})", "null"},
       {"set_amounts_reversed", R"({"accountId":1,"reversed":null})", "null"},
+      // Repeats under keys that no parameter reads are no fault.
+      {"set_amounts_reversed", R"({"accountId":1,"note":{"a":1,"a":2},"x":1,"x":2})", "null"},
       {"set_amounts_reversed", R"({"accountId":1,"reversed":"yes"})",
        "! invalid args `reversed` for command `set_amounts_reversed`: invalid type: string "
        "\"yes\", expected a boolean"},

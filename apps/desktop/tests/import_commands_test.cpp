@@ -159,7 +159,7 @@ TEST_F(ImportCommands, PreviewThenMappedImport) {
        "! Pick the amount column, or the money out and money in columns."},
       {R"({"date":2,"amount":2})", "! Each column can only be used once."},
       {R"({"date":0,"date":1,"amount":2})",
-       "! invalid args `name` for command `import_file_mapped`: duplicate field `date`"},
+       "! invalid args `pick` for command `import_file_mapped`: duplicate field `date`"},
   };
   for (const Case& c : refusals) EXPECT_EQ(mapped(c.pick), c.answer) << c.pick;
 

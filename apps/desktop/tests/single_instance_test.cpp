@@ -1,12 +1,15 @@
 // One running copy per data folder: the second start hands its arguments over.
 #include "single_instance.hpp"
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "temp_folder.hpp"
@@ -52,7 +55,7 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsArgumentsToTheFirst) {
 
   auto second =
       SingleInstance::acquire(data, {"marlow", "marlow://plaid?public_token=p&state=s"}, {});
-  ASSERT_TRUE(second);
+  ASSERT_TRUE(second) << second.error();
   EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
   std::lock_guard guard(mutex);
   ASSERT_EQ(received.size(), 1u);
@@ -84,15 +87,54 @@ TEST_F(SingleInstanceTest, TheNameFollowsTheFolderNotItsSpelling) {
   EXPECT_EQ(a.size(), 7u + 16u);
 }
 
-TEST_F(SingleInstanceTest, WithoutARuntimeFolderAPrivateOneInTmpServes) {
-  ::unsetenv("XDG_RUNTIME_DIR");
-  auto folder = SingleInstance::folder();
-  ASSERT_TRUE(folder) << folder.error();
-  EXPECT_EQ(*folder, std::filesystem::path("/tmp/marlow-" + std::to_string(::geteuid())));
-  struct stat info {};
-  ASSERT_EQ(::lstat(folder->c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-  EXPECT_EQ(info.st_uid, ::geteuid());
+TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheDataFolderServes) {
+  const auto data = runtime.path() / "data";
+  // Unset, and set to a folder other users may enter: neither is used.
+  std::filesystem::create_directory(runtime.path() / "open");
+  ::chmod((runtime.path() / "open").c_str(), 0777);
+  for (const char* value : {static_cast<const char*>(nullptr), "open"}) {
+    SCOPED_TRACE(value ? value : "unset");
+    if (value) {
+      ::setenv("XDG_RUNTIME_DIR", (runtime.path() / value).c_str(), 1);
+    } else {
+      ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    auto folder = SingleInstance::folder(data);
+    ASSERT_TRUE(folder) << folder.error();
+    EXPECT_EQ(*folder, data);
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder->c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    auto first = running(SingleInstance::acquire(data, {"marlow"}, recorder()));
+    ASSERT_TRUE(first);
+    auto second = SingleInstance::acquire(data, {"marlow", "again"}, {});
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
+  }
+}
+
+TEST_F(SingleInstanceTest, IdleConnectionsToTheSocketDoNotHoldUpAHandOver) {
+  const auto data = runtime.path() / "data";
+  auto first = running(SingleInstance::acquire(data, {"marlow"}, recorder()));
+  ASSERT_TRUE(first);
+  const auto socket_path = runtime.path() / "run" / (SingleInstance::name_for(data) + ".sock");
+  std::vector<int> idle;
+  for (int i = 0; i < 20; ++i) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, socket_path.c_str());
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    idle.push_back(fd);
+  }
+  auto second = SingleInstance::acquire(data, {"marlow", "marlow://x"}, {});
+  for (const int fd : idle) ::close(fd);
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
+  std::lock_guard guard(mutex);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], (std::vector<std::string>{"marlow", "marlow://x"}));
 }
 
 }  // namespace

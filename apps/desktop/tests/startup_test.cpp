@@ -13,6 +13,7 @@
 #include "child_process.hpp"
 #include "fin_core/json.hpp"
 #include "fin_db/db.hpp"
+#include "single_instance.hpp"
 #include "temp_folder.hpp"
 
 namespace marlow_desktop_lib {
@@ -104,6 +105,48 @@ TEST_F(Startup, TheFirstStartMakesTheStoreAndKeyTheNextKeepsThem) {
   EXPECT_EQ(second->wait(30s), 0);
 }
 
+// The start-up places the document library in the documents folder, takes in the statements of
+// the data folder's older layout, and says in the log where secrets are kept without a secret
+// service.
+TEST_F(Startup, TheStatementLibraryIsOnAndTheLogNamesTheSecretsFile) {
+  const auto old_folder = data() / "Statements" / "2024" / "Checking";
+  std::filesystem::create_directories(old_folder);
+  std::ofstream(old_folder / "2024-03 First Bank 1234 statement.pdf") << "march";
+
+  auto marlow = start();
+  const auto ready = marlow->line_matching(ready_line, 60s);
+  ASSERT_TRUE(ready) << marlow->error_text();
+  const auto library = home.path() / "Documents" / "Marlow";
+  EXPECT_EQ(read_file(library / "Statements/First Bank/2024/2024-03 First Bank 1234 statement.pdf"),
+            "march");
+  EXPECT_FALSE(std::filesystem::exists(data() / "Statements"));
+
+  const std::string csv = "Date,Description,Amount\n2026-01-05,ZZQ COFFEE,-4.50\n";
+  std::string bytes;
+  for (const char c : csv) bytes += (bytes.empty() ? "" : ",") + std::to_string(int(c));
+  httplib::Client client("127.0.0.1", std::stoi((*ready)[1]));
+  client.set_read_timeout(60s);
+  auto answer = client.Post(
+      "/ipc/import_file", {{"Authorization", "Bearer " + (*ready)[2]}},
+      R"({"name":"jan.csv","bytes":[)" + bytes + R"(],"account":"Acme","kind":"checking"})",
+      "application/json");
+  ASSERT_TRUE(answer);
+  const auto reply = fin_core::json::parse(answer->body);
+  ASSERT_TRUE(reply && (*reply)["ok"] == true) << answer->body;
+  const auto filed = (*reply)["value"]["filedAs"];
+  ASSERT_TRUE(filed.is_string()) << answer->body;
+  EXPECT_EQ(filed, "Statements/Acme/2026/2026-01-05 Acme Checking statement.csv");
+  EXPECT_EQ(read_file(library / filed.get<std::string>()), csv);
+
+  marlow->signal(SIGTERM);
+  EXPECT_EQ(marlow->wait(30s), 0);
+  const std::string log = read_file(data() / "Logs" / "marlow.log");
+  const std::string said = "no secret service answers; secrets are kept in ";
+  const auto first = log.find(said);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(said, first + 1), std::string::npos) << log;
+}
+
 TEST_F(Startup, AnEncryptedStoreWithoutItsKeyIsAFatalStart) {
   {
     auto first = start();
@@ -162,6 +205,42 @@ TEST_F(Startup, ASecondStartHandsItsDeepLinkToTheRunningCopy) {
   EXPECT_EQ(other->wait(30s), 0);
   running->signal(SIGTERM);
   EXPECT_EQ(running->wait(30s), 0);
+}
+
+TEST_F(Startup, EverythingItMakesIsPrivateAndNeedsNoSharedFolder) {
+  // Without a runtime folder, and with the old shared place taken by someone else.
+  const std::filesystem::path shared = "/tmp/marlow-" + std::to_string(::geteuid());
+  const bool taken_here = !std::filesystem::exists(shared);
+  if (taken_here) std::ofstream(shared) << "not a folder";
+  std::vector<std::string> env = environment();
+  std::erase_if(env, [](const std::string& e) { return e.rfind("XDG_RUNTIME_DIR=", 0) == 0; });
+  Child running({MARLOW_BINARY}, env);
+  const auto ready = running.line_matching(ready_line, 60s);
+  if (taken_here) std::filesystem::remove(shared);
+  ASSERT_TRUE(ready) << running.error_text();
+
+  // The store writes its log once a change is made.
+  httplib::Client client("127.0.0.1", std::stoi((*ready)[1]));
+  auto added =
+      client.Post("/ipc/add_manual_account", {{"Authorization", "Bearer " + (*ready)[2]}},
+                  R"({"name":"Cash","kind":"Cash","balanceCents":100})", "application/json");
+  ASSERT_TRUE(added);
+  const std::string lock = SingleInstance::name_for(data()) + ".lock";
+  const std::pair<std::filesystem::path, unsigned> modes[] = {
+      {data(), 0700},
+      {data() / "marlow.db", 0600},
+      {data() / "marlow.db-wal", 0600},
+      {data() / "marlow.db-shm", 0600},
+      {data() / "Logs", 0700},
+      {data() / "Logs/marlow.log", 0600},
+      {data() / lock, 0600},
+  };
+  for (const auto& [path, mode] : modes) {
+    SCOPED_TRACE(path.string());
+    EXPECT_EQ(mode_of(path), mode);
+  }
+  running.signal(SIGTERM);
+  EXPECT_EQ(running.wait(30s), 0);
 }
 
 TEST_F(Startup, TheAssistantModeIsChosenByAnExactArgument) {

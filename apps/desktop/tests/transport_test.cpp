@@ -28,8 +28,8 @@ class Transport : public ::testing::Test {
     ASSERT_TRUE(token);
     server = std::make_unique<HttpServer>(
         test_assets,
-        [this](std::string_view command, std::string args, Responder responder) {
-          return handle(command, std::move(args), std::move(responder));
+        [this](std::string_view command, IpcArgs args, Responder responder) {
+          return handle(command, std::move(args.json), std::move(responder));
         },
         hub, *token);
     ASSERT_TRUE(server->start());

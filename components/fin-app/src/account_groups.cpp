@@ -1,5 +1,6 @@
 // account_groups.cpp: the group map setting, moving accounts between groups, and subtotals.
 #include "fin_app/account_groups.hpp"
+#include "fin_app/text_limits.hpp"
 
 #include <algorithm>
 
@@ -104,6 +105,8 @@ Result<account_groups::GroupMap> App::account_group_map() const {
 Result<void> App::set_account_group(std::int64_t account_id,
                                     std::optional<std::string_view> group) {
   using namespace account_groups;
+  if (auto too_long = text_limits::check_name(group.value_or(""), "group name"); !too_long)
+    return tl::unexpected(too_long.error());
   auto listed = accounts();
   if (!listed) return tl::unexpected(listed.error());
   if (std::none_of(listed->begin(), listed->end(),

@@ -1,6 +1,8 @@
 // app.cpp: building the application object and bringing the saved rule state into it.
 #include "fin_app/app.hpp"
 
+#include <map>
+
 #include "fin_app/categories.hpp"
 
 namespace fin_app {
@@ -15,6 +17,7 @@ App::App(fin_db::Db db, std::shared_ptr<const fin_core::Clock> clock)
       activity_(std::make_shared<Guarded<std::deque<activity::ActivityEntry>>>()) {
   load_saved_rules();
   apply_category_aliases();
+  note_category_kinds();
   // Entries made from now on carry their default authors; a failure here changes nothing else.
   (void)db_.set_history_actor(std::nullopt);
 }
@@ -33,6 +36,13 @@ void App::load_saved_rules() {
 void App::apply_category_aliases() {
   for (const auto& [from, to] : json_setting<categories::Aliases>(categories::kAliasesSetting))
     rules_.rename_category(from, to, false);
+}
+
+void App::note_category_kinds() {
+  std::map<std::string, std::string, std::less<>> kinds;
+  for (auto& name : rules_.income_categories()) kinds.emplace(std::move(name), "income");
+  kinds[std::string(categories::kTransfer)] = "transfer";
+  db_.set_new_category_kinds(std::move(kinds));
 }
 
 }  // namespace fin_app

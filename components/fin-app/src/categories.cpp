@@ -1,6 +1,7 @@
 // categories.cpp: the category list, adding, renaming, merging, hiding and grouping categories,
 // and the totals per category of one period.
 #include "fin_app/categories.hpp"
+#include "fin_app/text_limits.hpp"
 
 #include <algorithm>
 
@@ -8,6 +9,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/text.hpp"
+#include "sweep.hpp"
 
 namespace fin_app {
 
@@ -110,6 +112,7 @@ Result<std::vector<std::string>> App::category_choices() const {
   if (!names) return tl::unexpected(names.error());
   const std::vector<std::string> from_rules = rules_.category_names();
   names->insert(names->end(), from_rules.begin(), from_rules.end());
+  names->emplace_back(categories::kTransfer);
   std::sort(names->begin(), names->end());
   names->erase(std::unique(names->begin(), names->end()), names->end());
   return categories::without_hidden(std::move(*names), hidden_categories());
@@ -119,16 +122,35 @@ Result<void> App::add_category(std::string_view name, std::string_view kind,
                                std::optional<std::string_view> group) {
   const std::string trimmed = fin_core::text::trim(name);
   if (trimmed.empty()) return fail("Enter a name for the category.");
+  if (auto too_long = text_limits::check_name(trimmed, "category name"); !too_long)
+    return tl::unexpected(too_long.error());
+  if (auto too_long = text_limits::check_name(group.value_or(""), "group name"); !too_long)
+    return tl::unexpected(too_long.error());
+
   if (categories::is_transfer(trimmed)) return fail("Transfer is Marlow's own category.");
   if (auto added = from_store(db_.add_category(trimmed, kind)); !added) return added;
   if (group) return set_category_group(trimmed, group);
   return {};
 }
 
+template <class T, class F>
+Result<T> App::renaming(F&& run) {
+  const fin_ledger::rules::RuleSet before = rules_;
+  auto done = all_or_nothing<T>(db_, std::forward<F>(run));
+  if (!done) {
+    rules_ = before;
+    note_category_kinds();
+  }
+  return done;
+}
+
 Result<void> App::rename_category(std::string_view old_name, std::string_view new_name) {
   const std::string from = fin_core::text::trim(old_name);
   const std::string to = fin_core::text::trim(new_name);
   if (to.empty()) return fail("Enter the new name.");
+  if (auto too_long = text_limits::check_name(to, "category name"); !too_long)
+    return tl::unexpected(too_long.error());
+
   if (from == to) return {};
   if (categories::is_transfer(from) || categories::is_transfer(to))
     return fail("Transfer is Marlow's own category and can't be renamed.");
@@ -137,10 +159,12 @@ Result<void> App::rename_category(std::string_view old_name, std::string_view ne
   if (std::any_of(listed->begin(), listed->end(),
                   [&](const categories::CategoryRow& row) { return row.name == to; }))
     return fail(fmt::format("{} is already a category. Merge the two instead.", to));
-  if (auto renamed = from_store(db_.rename_category(from, to)); !renamed) return renamed;
-  if (auto followed = follow_name(from, to, true); !followed)
-    return tl::unexpected(followed.error());
-  return {};
+  return renaming<void>([&]() -> Result<void> {
+    if (auto renamed = from_store(db_.rename_category(from, to)); !renamed) return renamed;
+    if (auto followed = follow_name(from, to, true); !followed)
+      return tl::unexpected(followed.error());
+    return {};
+  });
 }
 
 Result<categories::MergeResult> App::merge_category(std::string_view from, std::string_view into,
@@ -148,13 +172,18 @@ Result<categories::MergeResult> App::merge_category(std::string_view from, std::
   const std::string source = fin_core::text::trim(from);
   const std::string target = fin_core::text::trim(into);
   if (target.empty() || source == target) return fail("Choose a different category to merge into.");
+  if (auto too_long = text_limits::check_name(target, "category name"); !too_long)
+    return tl::unexpected(too_long.error());
+
   if (categories::is_transfer(source) || categories::is_transfer(target))
     return fail("Transfer is Marlow's own category and can't be merged.");
-  auto moved = from_store(db_.merge_category(source, target));
-  if (!moved) return tl::unexpected(moved.error());
-  auto rewritten = follow_name(source, target, rewrite_rules);
-  if (!rewritten) return tl::unexpected(rewritten.error());
-  return categories::MergeResult{*moved, *rewritten};
+  return renaming<categories::MergeResult>([&]() -> Result<categories::MergeResult> {
+    auto moved = from_store(db_.merge_category(source, target));
+    if (!moved) return tl::unexpected(moved.error());
+    auto rewritten = follow_name(source, target, rewrite_rules);
+    if (!rewritten) return tl::unexpected(rewritten.error());
+    return categories::MergeResult{*moved, *rewritten};
+  });
 }
 
 std::vector<std::string> App::hidden_categories() const {
@@ -174,6 +203,8 @@ Result<void> App::set_category_hidden(std::string_view name, bool hide) {
 }
 
 Result<void> App::set_category_group(std::string_view name, std::optional<std::string_view> group) {
+  if (auto too_long = text_limits::check_name(group.value_or(""), "group name"); !too_long)
+    return tl::unexpected(too_long.error());
   auto groups = json_setting<categories::GroupMap>(categories::kGroupsSetting);
   const std::string trimmed = group ? fin_core::text::trim(*group) : std::string();
   if (trimmed.empty())
@@ -204,6 +235,7 @@ Result<std::size_t> App::follow_name(std::string_view old_name, std::string_view
       !written)
     return tl::unexpected(written.error());
   const std::size_t renamed = rules_.rename_category(old_name, new_name, include_user);
+  note_category_kinds();
   if (renamed != 0) {
     const auto user = rules_.user_rules();
     if (auto written =

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fin_app/app.hpp"
+#include "fin_app/text_limits.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_core/text.hpp"
 #include "month_lock.hpp"
@@ -33,6 +34,9 @@ Result<transactions::Recategorized> App::set_category(std::int64_t id, std::stri
                                                       bool remember) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose or type a category.");
+  if (auto too_long = text_limits::check_name(name, "category name"); !too_long)
+    return tl::unexpected(too_long.error());
+
   auto line = from_store(db_.get_txn(id));
   if (!line) return tl::unexpected(line.error());
   if (auto open = ensure_open(line->day); !open) return tl::unexpected(open.error());
@@ -107,6 +111,8 @@ Result<void> App::undo_category(const transactions::CategoryUndo& undo) {
 }
 
 Result<void> App::set_merchant_name(std::int64_t id, std::optional<std::string_view> name) {
+  if (auto too_long = text_limits::check_name(name.value_or(""), "name"); !too_long)
+    return tl::unexpected(too_long.error());
   auto line = from_store(db_.get_txn(id));
   if (!line) return tl::unexpected(line.error());
   if (auto open = ensure_open(line->day); !open) return open;

@@ -11,14 +11,15 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
-#include "fin_app/imported_files.hpp"
 #include "fin_app/import_stand_ins.hpp"
+#include "fin_app/imported_files.hpp"
 #include "fin_app/library.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/csv_reader.hpp"
 #include "fin_ingest/pdf.hpp"
 #include "fin_ingest/sniff.hpp"
 #include "json_null.hpp"
+#include "sweep.hpp"
 
 namespace fin_app {
 
@@ -27,6 +28,31 @@ namespace {
 using fin_ingest::ParsedTxn;
 
 using json_null::or_null;
+
+// A closed month the statement has lines in: a day of it, and its refusal.
+struct ClosedMonth {
+  Day day;
+  AppError refusal;
+};
+
+// Stores the rows, then answers that month's refusal when the batch added a line to one of the
+// closed months; the import's transaction, which this runs in, takes the batch back then. `newest`
+// is the highest line id before the batch; ids only grow, so a line above it was added by it.
+Result<fin_db::ledger::Imported> import_outside_closed(fin_db::Db& db,
+                                                       std::span<const fin_db::ledger::NewTxn> rows,
+                                                       const std::vector<ClosedMonth>& closed,
+                                                       std::int64_t newest) {
+  auto batch = from_store(db.import_batch(rows));
+  if (!batch) return batch;
+  for (const auto& month : closed) {
+    const auto first = fin_core::day::make_day(fin_core::day::year_of(month.day),
+                                               fin_core::day::month_of(month.day), 1);
+    auto added = from_store(db.txns_after(newest, *first, fin_core::day::month_end(month.day)));
+    if (!added) return tl::unexpected(added.error());
+    if (!added->empty()) return tl::unexpected(month.refusal);
+  }
+  return batch;
+}
 
 // Two's-complement negation: the one amount with no opposite stays as it is instead of
 // overflowing.
@@ -42,21 +68,6 @@ bool is_naming_char(char32_t c) {
 
 bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
-}
-
-// Runs `step` in one store transaction: kept when it succeeds or when `keep()` says so after its
-// failure, else taken back whole and its failure answered. A failed commit is the answer then.
-template <class F, class K>
-Result<ImportReport> all_or_nothing(fin_db::Db& db, F&& step, K&& keep) {
-  std::optional<Result<ImportReport>> result;
-  auto done = db.in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-    result.emplace(step());
-    if (*result || keep()) return {};
-    return tl::unexpected(fin_db::DbError::invalid("the import was taken back"));
-  });
-  if (!done && result && !*result) return std::move(*result);
-  if (!done) return tl::unexpected(store_error(done.error()));
-  return std::move(*result);
 }
 
 }  // namespace
@@ -193,25 +204,39 @@ Result<ImportReport> App::import_rows(std::vector<fin_ingest::ParsedTxn> lines,
     if (cents > transactions::kMaxLineCents || cents < -transactions::kMaxLineCents)
       return fail(fmt::format("Line {} of the statement: That amount is too large.", i + 1));
   }
-  // A closed month refuses the whole statement before anything is written. Each month is asked
-  // once, in the order its first line comes.
-  std::set<std::pair<int, unsigned>> months;
-  for (const auto& line : lines) {
-    if (!months.emplace(fin_core::day::year_of(line.day), fin_core::day::month_of(line.day)).second)
-      continue;
-    if (auto open = ensure_open(line.day); !open) return tl::unexpected(open.error());
-  }
   // Inside import_file's transaction a failure takes that back whole.
   if (whole_import_open_) return store_rows(std::move(lines), bytes, balance, account, kind);
-  return all_or_nothing(
-      db_, [&] { return store_rows(std::move(lines), bytes, balance, account, kind); },
-      [] { return false; });
+  return all_or_nothing<ImportReport>(
+      db_, [&] { return store_rows(std::move(lines), bytes, balance, account, kind); });
 }
 
 Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
                                      std::optional<std::string_view> bytes,
                                      std::optional<fin_core::money::Money> balance,
                                      std::string_view account, std::string_view kind) {
+  // A line that the statement would add to a closed month refuses the whole statement; a line the
+  // books already hold (a duplicate, skipped) never does. Each month is asked once, in the order
+  // its first line comes. An account not made yet holds no line.
+  std::set<std::pair<int, unsigned>> months;
+  std::vector<ClosedMonth> closed;
+  for (const auto& line : lines) {
+    if (!months.emplace(fin_core::day::year_of(line.day), fin_core::day::month_of(line.day)).second)
+      continue;
+    auto is_closed = is_month_closed(line.day);
+    if (!is_closed) return tl::unexpected(is_closed.error());
+    if (*is_closed) closed.push_back({line.day, ensure_open(line.day).error()});
+  }
+  std::int64_t newest = 0;
+  if (!closed.empty()) {
+    auto names = from_store(db_.account_names());
+    if (!names) return tl::unexpected(names.error());
+    if (std::none_of(names->begin(), names->end(),
+                     [&](const auto& n) { return n.second == account; }))
+      return tl::unexpected(closed.front().refusal);
+    auto highest = from_store(db_.highest_txn_id(business::far_past(), business::far_future()));
+    if (!highest) return tl::unexpected(highest.error());
+    newest = *highest;
+  }
   auto account_id = from_store(db_.find_or_add_account(account, kind));
   if (!account_id) return tl::unexpected(account_id.error());
   auto stored = from_store(db_.accounts());
@@ -255,7 +280,7 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
                     std::move(category), std::nullopt});
   }
 
-  auto imported = from_store(db_.import_batch(rows));
+  auto imported = import_outside_closed(db_, rows, closed, newest);
   if (!imported) return tl::unexpected(imported.error());
   if (auto merged = from_store(db_.reconcile_bank(*account_id)); !merged)
     return tl::unexpected(merged.error());
@@ -302,7 +327,7 @@ Result<ImportReport> App::import_file(std::string_view name, std::string_view by
                                       std::string_view kind) {
   std::optional<std::filesystem::path> filed;
   bool keep_lines = false;  // the filed copy failed: the lines stay, as its message says
-  auto result = all_or_nothing(db_, [&]() -> Result<ImportReport> {
+  auto result = all_or_nothing<ImportReport>(db_, [&]() -> Result<ImportReport> {
     whole_import_open_ = true;
     auto report = import_read(std::move(read), bytes, account, kind);
     whole_import_open_ = false;

@@ -1,6 +1,7 @@
 // investments.cpp: the stored holdings list, holdings read from an exported file, and assets
 // added as accounts of their own.
 #include "fin_app/investments.hpp"
+#include "fin_app/text_limits.hpp"
 
 #include <algorithm>
 
@@ -80,6 +81,9 @@ Result<std::vector<Holding>> App::parse_holdings(std::string_view text) const {
 Result<void> App::add_holding(std::string_view name, std::string_view kind, std::int64_t value_cents) {
   const std::string trimmed = fin_core::text::trim(name);
   if (trimmed.empty()) return fail("Give it a name, such as \"2019 Honda Civic\".");
+  if (auto too_long = text_limits::check_name(trimmed, "name"); !too_long)
+    return tl::unexpected(too_long.error());
+
   const std::string label = fin_core::text::trim(kind);
   const auto& kinds = investments::kAssetKinds;
   const auto found = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) {

@@ -6,6 +6,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/side_filter.hpp"
+#include "fin_app/text_limits.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"
@@ -56,6 +57,10 @@ Result<void> App::set_splits(std::int64_t id, std::span<const transactions::Spli
   if (!line) return tl::unexpected(line.error());
   if (auto open = ensure_open(line->day); !open) return open;
   if (auto checked = check_parts(line->cents.cents(), parts); !checked) return checked;
+  for (const auto& part : parts) {
+    if (auto too_long = text_limits::check_name(part.category, "category name"); !too_long)
+      return tl::unexpected(too_long.error());
+  }
   std::vector<fin_db::ledger::SidedSplit> sided;
   std::vector<fin_db::ledger::Split> plain;
   for (const auto& part : parts) {
@@ -79,6 +84,10 @@ Result<void> App::set_splits(std::int64_t id, std::span<const transactions::Spli
 }
 
 Result<void> App::set_note_tags(std::int64_t id, std::string_view note, std::string_view tags) {
+  if (auto too_long = text_limits::check(note, text_limits::kNote, "note"); !too_long)
+    return tl::unexpected(too_long.error());
+  if (auto too_long = text_limits::check_name(tags, "tags"); !too_long)
+    return tl::unexpected(too_long.error());
   auto line = from_store(db_.get_txn(id));
   if (!line) return tl::unexpected(line.error());
   if (auto open = ensure_open(line->day); !open) return open;
@@ -96,6 +105,13 @@ Result<std::int64_t> App::add_transaction(std::int64_t account_id, std::string_v
   if (auto open = ensure_open(*when); !open) return tl::unexpected(open.error());
   const std::string name = fin_core::text::trim(payee);
   if (name.empty()) return fail("Say who it was paid to or received from.");
+  if (auto too_long = text_limits::check_name(name, "payee"); !too_long)
+    return tl::unexpected(too_long.error());
+  if (auto too_long = text_limits::check(note, text_limits::kNote, "note"); !too_long)
+    return tl::unexpected(too_long.error());
+  if (auto too_long = text_limits::check_name(category.value_or(""), "category name"); !too_long)
+    return tl::unexpected(too_long.error());
+
   if (cents == 0) return fail("Enter an amount.");
   if (cents > transactions::kMaxLineCents || cents < -transactions::kMaxLineCents)
     return fail("That amount is too large.");

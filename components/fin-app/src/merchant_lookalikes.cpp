@@ -1,6 +1,7 @@
 // merchant_lookalikes.cpp: grouping look-alike merchant names by brand, dismissing groups, and
 // merging a group's names into one through rename rules, so later lines get the kept name too.
 #include "fin_app/merchant_lookalikes.hpp"
+#include "fin_app/text_limits.hpp"
 
 #include <algorithm>
 #include <array>
@@ -151,6 +152,9 @@ Result<std::uint64_t> App::merge_merchants(std::string_view keep,
                                            const std::vector<std::string>& names) {
   const std::string kept = fin_core::text::trim(keep);
   if (kept.empty()) return fail("Choose the name to keep.");
+  if (auto too_long = text_limits::check_name(kept, "name"); !too_long)
+    return tl::unexpected(too_long.error());
+
   std::set<std::string> merging;
   for (const auto& n : names) {
     std::string trimmed = fin_core::text::trim(n);

@@ -1,5 +1,6 @@
 // saved_views.cpp: the saved views of the transaction screen, checked, ordered and stored.
 #include "fin_app/saved_views.hpp"
+#include "fin_app/text_limits.hpp"
 
 #include <algorithm>
 #include <limits>
@@ -98,6 +99,11 @@ Result<std::vector<SavedView>> App::saved_views() const {
 Result<std::vector<SavedView>> App::save_view(SavedView view) {
   std::string name = fin_core::text::trim(view.name);
   if (name.empty()) return fail("Give the view a name.");
+  if (auto too_long = text_limits::check_name(name, "view name"); !too_long)
+    return tl::unexpected(too_long.error());
+  if (auto too_long = text_limits::check(view.query, text_limits::kNote, "search"); !too_long)
+    return tl::unexpected(too_long.error());
+
   if (!view.days && (!view.from || !view.to))
     return fail("A view needs a number of days or both dates.");
   for (const auto* date : {&view.from, &view.to})

@@ -1,6 +1,7 @@
 // smart_rules.cpp: the user's smart rules on the books: keeping the list, the ledger view the
 // rules run on, previewing one rule, and carrying the rules' outcomes out on lines.
 #include "fin_app/smart_rules.hpp"
+#include "fin_app/text_limits.hpp"
 
 #include <algorithm>
 
@@ -158,6 +159,26 @@ std::string side_word(fin_db::sides::Side side) {
 
 using smart_rules::SmartRule;
 
+namespace {
+
+// Every text a rule holds is within the limit of a name.
+Result<void> texts_fit(const SmartRule& rule) {
+  std::vector<std::string_view> texts = {rule.name};
+  if (rule.when.merchant) texts.push_back(rule.when.merchant->text);
+  texts.insert(texts.end(), rule.when.owners.begin(), rule.when.owners.end());
+  texts.insert(texts.end(), rule.when.categories.begin(), rule.when.categories.end());
+  if (rule.then.category) texts.push_back(*rule.then.category);
+  if (rule.then.rename) texts.push_back(*rule.then.rename);
+  texts.insert(texts.end(), rule.then.add_tags.begin(), rule.then.add_tags.end());
+  for (const auto& share : rule.then.split) texts.push_back(share.category);
+  for (const std::string_view text : texts) {
+    if (auto fits = text_limits::check_name(text, "rule's text"); !fits) return fits;
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<std::vector<SmartRule>> App::load_smart_rules() const {
   auto text = from_store(db_.get_setting(smart_rules::kSetting));
   if (!text) return tl::unexpected(text.error());
@@ -189,6 +210,7 @@ Result<std::vector<smart_rules::SmartRuleRow>> App::smart_rules() const {
 
 Result<smart_rules::SmartRuleRow> App::save_smart_rule(SmartRule rule) {
   if (auto problem = rule.problem()) return fail(*problem);
+  if (auto fits = texts_fit(rule); !fits) return tl::unexpected(fits.error());
   for (const auto& share : rule.then.split) {
     if (auto side = business::side_filter(share.side); !side) return tl::unexpected(side.error());
   }

@@ -1,5 +1,6 @@
 // watchlists.cpp: the watch lists of the transaction screen, checked and stored whole.
 #include "fin_app/watchlists.hpp"
+#include "fin_app/text_limits.hpp"
 
 #include <algorithm>
 
@@ -57,6 +58,11 @@ Result<std::vector<WatchList>> App::save_watch_lists(const std::vector<WatchList
     WatchList clean{fin_core::text::trim(list.name), fin_core::text::trim(list.query)};
     if (clean.name.empty() || clean.query.empty())
       return fail("Give each watch list a name and something to look for.");
+    if (auto too_long = text_limits::check_name(clean.name, "watch list name"); !too_long)
+      return tl::unexpected(too_long.error());
+    if (auto too_long = text_limits::check(clean.query, text_limits::kNote, "search"); !too_long)
+      return tl::unexpected(too_long.error());
+
     const bool seen = std::any_of(kept.begin(), kept.end(), [&](const WatchList& earlier) {
       return fin_core::text::iequals_ascii(earlier.name, clean.name);
     });

@@ -1,5 +1,8 @@
 // Categories: the list, adding, renaming, merging, hiding, grouping and totals.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "app_fixture.hpp"
 #include "fin_ledger/smart_rules.hpp"
@@ -205,6 +208,70 @@ TEST_F(AppTest, CategoryChoicesLeaveOutHiddenOnes) {
   EXPECT_EQ(std::count(choices->begin(), choices->end(), "Groceries"), 1);
   EXPECT_EQ(std::count(choices->begin(), choices->end(), "Zoo"), 1);
   EXPECT_EQ(std::count(choices->begin(), choices->end(), "Shopping"), 0);
+  EXPECT_EQ(std::count(choices->begin(), choices->end(), "Transfer"), 1);
+}
+
+// A category made by filing a line under a name has that name's own kind.
+TEST_F(AppTest, CategoriesMadeByFilingKeepTheirOwnKind) {
+  const auto a = account("Checking");
+  line(a, "2026-03-01", 250000, "ACME PAYROLL", "Salary");
+  line(a, "2026-03-02", 12, "SAVINGS INTEREST", "Interest");
+  line(a, "2026-03-03", -900, "CORNER SHOP", "Groceries");
+  const auto moved = line(a, "2026-03-04", -5000, "TO SAVINGS");
+  ASSERT_TRUE(app->set_category(moved, "Transfer", false));
+  const std::pair<const char*, const char*> cases[] = {
+      {"Salary", "income"},
+      {"Interest", "income"},
+      {"Groceries", "expense"},
+      {"Transfer", "transfer"},
+  };
+  for (const auto& [name, kind] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(row_of(*app, name),
+              fmt::format(R"({{"name":"{}","kind":"{}","lines":1,"hidden":false,"group":null,)"
+                          R"("locked":{}}})",
+                          name, kind, std::string_view(name) == "Transfer"));
+  }
+  // A renamed income category is still made as one.
+  ASSERT_EQ(outcome(app->rename_category("Salary", "Wages")), "ok");
+  reopen();
+  const auto b = account("Other");
+  line(b, "2026-03-05", 1000, "SIDE JOB", "Wages");
+  EXPECT_EQ(
+      row_of(*app, "Wages"),
+      R"({"name":"Wages","kind":"income","lines":2,"hidden":false,"group":null,"locked":false})");
+}
+
+// A rename or merge whose last write fails leaves the store, the settings, the aliases and the
+// rules as they were.
+TEST_F(AppTest, RenameAndMergeChangeEverythingOrNothing) {
+  const auto a = account("Checking");
+  const auto id = line(a, "2026-03-01", -900, "CORNER SHOP", "Groceries");
+  set("budgets", R"({"monthly":{"Groceries":50000}})");
+  set(kUserRulesSetting,
+      R"([{"contains":"corner shop","category":"Groceries","direction":null,"user":true}])");
+  reopen();
+  ASSERT_EQ(sql("CREATE TRIGGER rules_stuck BEFORE UPDATE ON setting WHEN NEW.key = 'user_rules' "
+                "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END"),
+            "");
+  const std::pair<const char*, std::function<std::string()>> cases[] = {
+      {"rename", [&] { return outcome(app->rename_category("Groceries", "Meals")); }},
+      {"merge",
+       [&] {
+         const auto merged = app->merge_category("Groceries", "Meals", true);
+         return merged ? std::string("ok") : merged.error().text();
+       }},
+  };
+  for (const auto& [what, run] : cases) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(run(), "database error: disk on fire");
+    EXPECT_EQ(db().get_txn(id)->category, "Groceries");
+    EXPECT_EQ(setting("budgets"), R"({"monthly":{"Groceries":50000}})");
+    EXPECT_EQ(setting("categories.aliases"), "(absent)");
+    EXPECT_EQ(row_of(*app, "Meals"), "(none)");
+    EXPECT_EQ(app->rules().categorize("CORNER SHOP", -100), "Groceries");
+    EXPECT_EQ(app->rules().categorize("TRADER JOE'S", -100), "Groceries");
+  }
 }
 
 TEST_F(AppTest, CategoryGroups) {

@@ -166,6 +166,46 @@ TEST_F(ImportTest, AClosedMonthRefusesTheWholeStatement) {
   EXPECT_EQ(db().history_actor().value(), std::nullopt);
 }
 
+// Only a line the statement would add to a closed month refuses it: the lines the books already
+// hold there are skipped, whether by their key or as another layout's near twin.
+TEST_F(ImportTest, DuplicatesInAClosedMonthNeverBlockAnImport) {
+  ASSERT_TRUE(app->import_statement(kJan, "Acme Bank", "checking"));
+  ASSERT_TRUE(app->close_month("2026-01"));
+  const std::string before = lines();
+  const std::string closed = "January 2026 is closed. Reopen it on the Close page to change it.";
+  struct Case {
+    const char* what;
+    std::string_view csv;
+    const char* account;
+    std::string want;  // "added/skipped", or the refusal
+  };
+  const Case cases[] = {
+      {"a new file overlapping by one known line", kJanFeb, "Acme Bank", "2/1"},
+      {"the whole of January again, and one more February line",
+       "Date,Description,Amount\n2026-01-05,STARBUCKS 123,-4.50\n2026-01-10,PAYROLL "
+       "ACME,2000.00\n2026-01-20,ZZQ MYSTERY,-30.00\n2026-02-11,ZZQ FOURTH,-2.00\n",
+       "Acme Bank", "1/3"},
+      {"another layout of a January line",
+       "Date,Description,Amount\n01/20/2026,ZZQ MYSTERY 4471,-30.00\n", "Acme Bank", "0/1"},
+      {"a January line the books don't have",
+       "Date,Description,Amount\n2026-01-25,ZZQ NEW,-9.00\n2026-02-12,ZZQ FIFTH,-3.00\n",
+       "Acme Bank", closed},
+      {"January into an account not made yet", kJan, "Other Bank", closed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = app->import_statement(c.csv, c.account, "checking");
+    EXPECT_EQ(r ? std::to_string(r->added) + "/" + std::to_string(r->skipped_duplicates)
+                : r.error().text(),
+              c.want);
+  }
+  // The refused statements left nothing: no line, no account.
+  EXPECT_EQ(lines(), before +
+                         "; 2026-02-03 -1200 ZZQ OTHER; 2026-02-10 -100 ZZQ THIRD; "
+                         "2026-02-11 -200 ZZQ FOURTH");
+  EXPECT_EQ(app->accounts()->size(), 1u);
+}
+
 TEST_F(ImportTest, RefusalsBeforeAnythingIsWritten) {
   EXPECT_EQ(report_json(app->import_file("a.csv", kJan, " \t", "checking")),
             "Give the account a name.");

@@ -1,13 +1,16 @@
-// atomic_file.cpp: temporary name beside the target, fsync, rename, then fsync of the folder.
+// atomic_file.cpp: the bytes go to a hidden temporary beside the target and are synced; then a
+// rename puts it in place (replacing the target, or refusing an existing one), or a link creates
+// it under the first free name. The folder is synced last.
 #include "fin_core/atomic_file.hpp"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <random>
 
 namespace fin_core {
@@ -23,17 +26,88 @@ bool injected(FileStep step) {
   return fail_countdown.fetch_sub(1) == 1;
 }
 
-std::string os_error(int err) { return std::strerror(err); }
+std::error_code os_error(int err) { return {err, std::system_category()}; }
 
-std::string temp_name(const std::filesystem::path& target) {
+std::string os_text(int err) { return os_error(err).message(); }
+
+std::string random_hex() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
   char suffix[17];
   std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(rng()));
-  std::string name(".");
-  name += target.filename().string();
-  name += ".tmp-";
-  name += suffix;
-  return name;
+  return suffix;
+}
+
+std::string temp_name(const std::filesystem::path& target) {
+  return "." + target.filename().string() + ".tmp-" + random_hex();
+}
+
+// Writes all of `bytes` to `fd`, then syncs it when `sync`; 0 or the errno of the step that
+// failed. Large contents go in pieces, so each piece is a step the tests can fail.
+int fill(int fd, std::string_view bytes, bool sync) {
+  constexpr std::size_t piece = std::size_t{1} << 20;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (injected(FileStep::Write)) return EIO;
+    const ssize_t n = ::write(fd, bytes.data() + done, std::min(piece, bytes.size() - done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (!sync) return 0;
+  if (injected(FileStep::Fsync)) return EIO;
+  if (::fsync(fd) != 0) return errno;
+  return 0;
+}
+
+// A name that stays inside its folder.
+bool plain_name(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
+}
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+void sync_folder(const std::filesystem::path& folder) {
+  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+bool exists_here(const std::filesystem::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+// Gives `temp` the name `target` unless something already has it; errno on failure.
+int rename_no_replace(const std::filesystem::path& temp, const std::filesystem::path& target) {
+  int r = injected(FileStep::NoReplaceRename)
+              ? (errno = EINVAL, -1)
+              : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+  if (r == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // No such rename on this file system: a hard link never replaces either.
+  if (::link(temp.c_str(), target.c_str()) == 0) {
+    ::unlink(temp.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+  // Nor hard links (FAT, some network shares): only this program writes the name, so a last
+  // look before the rename is all that is left.
+  if (exists_here(target)) return EEXIST;
+  return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -43,48 +117,101 @@ void fail_file_step_for_tests(FileStep step, int nth) {
   fail_countdown.store(nth);
 }
 
-tl::expected<void, std::string> write_atomic(const std::filesystem::path& target,
-                                             std::string_view bytes) {
+tl::expected<void, std::error_code> write_file_atomic(const std::filesystem::path& target,
+                                                      std::string_view bytes,
+                                                      const AtomicWrite& how) {
+  if (!how.replace && exists_here(target)) return tl::unexpected(os_error(EEXIST));
   const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
   const auto temp = folder / temp_name(target);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                        static_cast<mode_t>(how.perms) & 07777);
   if (fd < 0) return tl::unexpected(os_error(errno));
-  auto fail = [&](int err) -> tl::expected<void, std::string> {
+  if (const int err = fill(fd, bytes, how.sync); err != 0) {
     ::close(fd);
     ::unlink(temp.c_str());
     return tl::unexpected(os_error(err));
-  };
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (injected(FileStep::Write)) return fail(EIO);
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
   }
-  if (injected(FileStep::Fsync)) return fail(EIO);
-  if (::fsync(fd) != 0) return fail(errno);
   // Keep the target's permissions when replacing it.
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
+  if (how.replace && ::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
   if (::close(fd) != 0) {
     const int err = errno;
     ::unlink(temp.c_str());
     return tl::unexpected(os_error(err));
   }
-  const int renamed = injected(FileStep::Rename) ? (errno = EIO, -1)
-                                                 : ::rename(temp.c_str(), target.c_str());
-  if (renamed != 0) {
-    const int err = errno;
+  int err = 0;
+  if (injected(FileStep::Rename))
+    err = EIO;
+  else if (how.replace)
+    err = ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+  else
+    err = rename_no_replace(temp, target);
+  if (err != 0) {
     ::unlink(temp.c_str());
     return tl::unexpected(os_error(err));
   }
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  if (how.sync) sync_folder(folder);
+  return {};
+}
+
+tl::expected<void, std::string> write_atomic(const std::filesystem::path& target,
+                                             std::string_view bytes) {
+  return write_file_atomic(target, bytes, AtomicWrite{}).map_error([](const std::error_code& e) {
+    return e.message();
+  });
+}
+
+tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem::path& folder,
+                                                           const CandidateName& name,
+                                                           std::string_view bytes) {
+  std::string candidate = name(1);
+  if (!plain_name(candidate)) return tl::unexpected(os_text(EINVAL));
+  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return tl::unexpected(os_text(errno));
+
+  // Not named after the target, so a long name cannot make the temporary's name too long.
+  const std::string temp = ".marlow-" + random_hex() + ".tmp";
+  const int fd =
+      ::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return tl::unexpected(os_text(errno));
+  int err = fill(fd, bytes, true);
+  if (::close(fd) != 0 && err == 0) err = errno;
+  auto fail = [&](int e) -> tl::expected<std::filesystem::path, std::string> {
+    ::unlinkat(dir.get(), temp.c_str(), 0);
+    return tl::unexpected(os_text(e));
+  };
+  if (err != 0) return fail(err);
+
+  // A link never replaces what is at its new name, nor follows a link found there.
+  for (std::uint64_t n = 2;; ++n) {
+    const int linked = injected(FileStep::Link)
+                           ? (errno = EIO, -1)
+                           : ::linkat(dir.get(), temp.c_str(), dir.get(), candidate.c_str(), 0);
+    if (linked == 0) break;
+    if (errno != EEXIST) return fail(errno);
+    candidate = name(n);
+    if (!plain_name(candidate)) return fail(EINVAL);
+  }
+  if (::unlinkat(dir.get(), temp.c_str(), 0) != 0) {
+    err = errno;
+    ::unlinkat(dir.get(), candidate.c_str(), 0);
+    return fail(err);
+  }
+  ::fsync(dir.get());
+  return folder / candidate;
+}
+
+tl::expected<void, std::string> create_private_folders(const std::filesystem::path& folder) {
+  std::filesystem::path built;
+  for (const auto& part : folder) {
+    built /= part;
+    if (part.empty() || part == "/" || part == "." || part == "..") continue;
+    if (::mkdir(built.c_str(), 0700) == 0) continue;
+    const int err = errno;
+    if (err != EEXIST) return tl::unexpected(os_text(err));
+    struct stat st {};
+    if (::stat(built.c_str(), &st) != 0) return tl::unexpected(os_text(errno));
+    if (!S_ISDIR(st.st_mode)) return tl::unexpected(os_text(ENOTDIR));
   }
   return {};
 }

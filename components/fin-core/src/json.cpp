@@ -1,15 +1,50 @@
-// json.cpp: strict JSON records. nlohmann keeps the last of repeated keys silently,
-// so the parse callback watches every object's keys to refuse them.
+// json.cpp: strict JSON records. nlohmann keeps the last of repeated keys silently, so the
+// reader builds the value itself through nlohmann's SAX interface and refuses them.
 #include "fin_core/json.hpp"
 
-#include <set>
+#include <vector>
 
 #include <fmt/format.h>
 
 namespace fin_core::json {
 
-std::string missing_field(std::string_view name) { return fmt::format("missing field `{}`", name); }
-std::string duplicate_field(std::string_view name) { return fmt::format("duplicate field `{}`", name); }
+std::string missing_field(std::string_view name) {
+  return fmt::format("missing field `{}`", name);
+}
+std::string duplicate_field(std::string_view name) {
+  return fmt::format("duplicate field `{}`", name);
+}
+
+std::string invalid_type(const Json& found, std::string_view expected) {
+  std::string what;
+  switch (found.type()) {
+    case Json::value_t::null:
+      what = "null";
+      break;
+    case Json::value_t::boolean:
+      what = fmt::format("boolean `{}`", found.get<bool>());
+      break;
+    case Json::value_t::number_unsigned:
+      what = fmt::format("integer `{}`", found.get<std::uint64_t>());
+      break;
+    case Json::value_t::number_integer:
+      what = fmt::format("integer `{}`", found.get<std::int64_t>());
+      break;
+    case Json::value_t::number_float:
+      what = fmt::format("floating point `{}`", found.get<double>());
+      break;
+    case Json::value_t::string:
+      what = "string " + write(found);
+      break;
+    case Json::value_t::array:
+      what = "sequence";
+      break;
+    default:
+      what = "map";
+      break;
+  }
+  return fmt::format("invalid type: {}, expected {}", what, expected);
+}
 
 namespace {
 
@@ -29,39 +64,114 @@ std::string invalid_type(std::string_view name, std::string_view what) {
 
 }  // namespace
 
-tl::expected<Json, std::string> parse(std::string_view text) {
-  std::vector<std::set<std::string>> keys;
-  std::optional<std::string> duplicate;
-  auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
-    switch (event) {
-      case Json::parse_event_t::object_start:
-        keys.emplace_back();
-        break;
-      case Json::parse_event_t::object_end:
-        if (!keys.empty()) keys.pop_back();
-        break;
-      case Json::parse_event_t::key:
-        if (!keys.empty() && !keys.back().insert(parsed.get<std::string>()).second && !duplicate)
-          duplicate = parsed.get<std::string>();
-        break;
-      default:
-        break;
-    }
+namespace {
+
+// Builds the value as nlohmann's own DOM reader does, refusing a repeated key against the object
+// being built. (A parse callback that keeps a key set per object is ~50x slower on large text.)
+class Builder {
+ public:
+  // With `repeats`, a repeated key is noted under its top-level key instead of refused.
+  explicit Builder(Json& root, std::map<std::string, std::string, std::less<>>* repeats = nullptr)
+      : root_(root), repeats_(repeats) {}
+
+  bool null() { return put(nullptr) != nullptr; }
+  bool boolean(bool v) { return put(v) != nullptr; }
+  bool number_integer(Json::number_integer_t v) { return put(v) != nullptr; }
+  bool number_unsigned(Json::number_unsigned_t v) { return put(v) != nullptr; }
+  bool number_float(Json::number_float_t v, const std::string&) { return put(v) != nullptr; }
+  bool string(Json::string_t& v) { return put(std::move(v)) != nullptr; }
+  bool binary(Json::binary_t& v) { return put(std::move(v)) != nullptr; }
+  bool start_object(std::size_t) {
+    stack_.push_back(put(Json::object()));
     return true;
-  };
+  }
+  bool key(Json::string_t& k) {
+    Json& object = *stack_.back();
+    if (stack_.size() == 1) top_key_ = k;
+    if (object.contains(k)) {
+      if (repeats_ == nullptr) {
+        error_ = duplicate_field(k);
+        return false;
+      }
+      if (root_.is_object()) repeats_->try_emplace(top_key_, k);
+    }
+    slot_ = &object[std::move(k)];
+    return true;
+  }
+  bool end_object() {
+    stack_.pop_back();
+    return true;
+  }
+  bool start_array(std::size_t) {
+    stack_.push_back(put(Json::array()));
+    return true;
+  }
+  bool end_array() {
+    stack_.pop_back();
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    error_ = plain_message(e);
+    return false;
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  template <class V>
+  Json* put(V&& v) {
+    if (stack_.empty()) {
+      root_ = Json(std::forward<V>(v));
+      return &root_;
+    }
+    Json& top = *stack_.back();
+    if (top.is_array()) {
+      top.emplace_back(std::forward<V>(v));
+      return &top.back();
+    }
+    *slot_ = Json(std::forward<V>(v));
+    return slot_;
+  }
+
+  Json& root_;
+  std::map<std::string, std::string, std::less<>>* repeats_;
+  std::vector<Json*> stack_;
+  Json* slot_ = nullptr;
+  std::string top_key_;  // the top-level object's key being read
+  std::string error_;
+};
+
+// The value the builder makes of the text, or its error.
+tl::expected<Json, std::string> built(std::string_view text, Builder& builder, Json& root) {
   try {
-    Json value = Json::parse(text.begin(), text.end(), watch);
-    if (duplicate) return tl::unexpected(duplicate_field(*duplicate));
-    return value;
+    if (Json::sax_parse(text.begin(), text.end(), &builder)) return std::move(root);
   } catch (const std::exception& e) {
     return tl::unexpected(plain_message(e));
   }
+  return tl::unexpected(builder.error());
+}
+
+}  // namespace
+
+tl::expected<Json, std::string> parse(std::string_view text) {
+  Json root;
+  Builder builder(root);
+  return built(text, builder, root);
+}
+
+tl::expected<Json, std::string> parse_noting_repeats(
+    std::string_view text, std::map<std::string, std::string, std::less<>>& repeats) {
+  Json root;
+  Builder builder(root, &repeats);
+  return built(text, builder, root);
 }
 
 std::string write(const OrderedJson& value) {
   return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
-std::string write(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string write(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 tl::expected<Record, std::string> Record::from(const Json& value,
                                                std::initializer_list<std::string_view> fields) {

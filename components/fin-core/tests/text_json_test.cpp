@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
 
@@ -20,11 +22,26 @@ TEST(Text, TrimAndLowerAreUnicode) {
 }
 
 TEST(Text, InvalidUtf8ReadsAsReplacement) {
-  EXPECT_EQ(text::decode("a\xff" "b"), (std::u32string{U'a', U'\uFFFD', U'b'}));
+  EXPECT_EQ(text::decode("a\xff"
+                         "b"),
+            (std::u32string{U'a', U'\uFFFD', U'b'}));
   EXPECT_EQ(text::valid_utf8("x\xc3"), "x\uFFFD");
   EXPECT_EQ(text::to_lower("A\xfe"), "a\uFFFD");
   EXPECT_EQ(text::char_count("\u00e9t\u00e9"), 3u);
   EXPECT_EQ(text::encode(text::decode("\U0001F600 ok")), "\U0001F600 ok");
+}
+
+TEST(Text, CharacterByCharacter) {
+  const std::string_view s = "a\u00e9\xff\U0001F600";
+  std::size_t pos = 0;
+  std::u32string got;
+  while (pos < s.size()) got.push_back(text::next_char(s, pos));
+  EXPECT_EQ(got, (std::u32string{U'a', U'\u00e9', U'\uFFFD', U'\U0001F600'}));
+  std::string out;
+  for (char32_t c :
+       {U'a', U'\u20ac', static_cast<char32_t>(0xD800), static_cast<char32_t>(0x110000)})
+    text::append_utf8(out, c);
+  EXPECT_EQ(out, "a\u20ac\uFFFD\uFFFD");  // a surrogate or a value past U+10FFFF is no character
 }
 
 TEST(Text, Properties) {
@@ -67,6 +84,78 @@ TEST(Json, StrictRecords) {
     }
     EXPECT_EQ(got, want);
   }
+}
+
+// Repeats are noted under the top-level key they lie in, the first one each, and never refused.
+TEST(Json, RepeatsNotedByTheirTopLevelKey) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"({"a":1,"b":2})", ""},
+      {R"({"a":1,"a":2,"b":3})", "a:a"},
+      {R"({"a":{"x":1,"x":2,"y":1,"y":2},"b":[{"z":1,"z":2}]})", "a:x b:z"},
+      {R"({"a":{"b":{"c":1,"c":2}}})", "a:c"},
+      {R"([{"k":1,"k":2}])", ""},  // no top-level object: no key to note it under
+      {R"({"a":1,"a":{"b":1,"b":2}})", "a:a"},
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    std::map<std::string, std::string, std::less<>> repeats;
+    ASSERT_TRUE(json::parse_noting_repeats(text, repeats));
+    std::string got;
+    for (const auto& [key, name] : repeats) got += (got.empty() ? "" : " ") + key + ":" + name;
+    EXPECT_EQ(got, want);
+  }
+  std::map<std::string, std::string, std::less<>> repeats;
+  EXPECT_FALSE(json::parse_noting_repeats("{\"a\":", repeats));
+}
+
+TEST(Json, WhatWasFoundInstead) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"null", "invalid type: null, expected a string"},
+      {"true", "invalid type: boolean `true`, expected a string"},
+      {"-5", "invalid type: integer `-5`, expected a string"},
+      {"18446744073709551615", "invalid type: integer `18446744073709551615`, expected a string"},
+      {"1.5", "invalid type: floating point `1.5`, expected a string"},
+      {R"("a\"b")", R"(invalid type: string "a\"b", expected a string)"},
+      {"[1]", "invalid type: sequence, expected a string"},
+      {"{}", "invalid type: map, expected a string"},
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(json::invalid_type(*json::parse(text), "a string"), want);
+  }
+}
+
+TEST(Json, PlacesOfRepeatsAndValues) {
+  // A repeated key is placed where its second appearance ends; syntax errors keep the reader's.
+  const std::pair<std::string_view, std::string_view> repeats[] = {
+      {"{\"year\": 2026,\n  \"year\": 2027}", "duplicate field `year` at line 2 column 8"},
+      {R"([{"a":1},{"b":{"c":1,"c":2}}])", "duplicate field `c` at line 1 column 24"},
+      {R"({"a":[1,{"a":2}],"b":1})", "ok"},  // the same key in two objects is no repeat
+      {"{\"a\":",
+       "parse error at line 1, column 6: syntax error while parsing value - unexpected "
+       "end of input; expected '[', '{', or a literal"},
+  };
+  for (const auto& [text, want] : repeats) {
+    SCOPED_TRACE(text);
+    const auto got = json::parse_located(text);
+    EXPECT_EQ(got ? std::string("ok") : got.error(), want);
+  }
+
+  const std::string_view text = "{\"a\": [10, {\"b\": true},\n \"x\"],\n\"n\": 12}";
+  const std::pair<json::Path, std::string_view> values[] = {
+      {{}, "m at line 3 column 8"},  // the whole text
+      {{std::string("a")}, "m at line 2 column 5"},
+      {{std::string("a"), std::size_t{0}}, "m at line 1 column 9"},  // a number ends before ","
+      {{std::string("a"), std::size_t{1}, std::string("b")}, "m at line 1 column 21"},
+      {{std::string("a"), std::size_t{2}}, "m at line 2 column 4"},
+      {{std::string("n")}, "m at line 3 column 7"},
+      {{std::string("missing")}, "m at line 3 column 8"},  // nothing there: the text's end
+  };
+  for (const auto& [path, want] : values) {
+    SCOPED_TRACE(want);
+    EXPECT_EQ(json::located(text, path, "m"), want);
+  }
+  EXPECT_EQ(json::located("5", {}, "m"), "m at line 1 column 1");  // a number ending the text
 }
 
 TEST(Json, OptionalFieldsAndWriter) {

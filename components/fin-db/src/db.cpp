@@ -99,6 +99,7 @@ tl::expected<Connection, DbError> open_connection(const std::filesystem::path& p
   if (path.native().find('\0') != std::string::npos) {
     return tl::unexpected(DbError::sqlite("path contains a zero byte"));
   }
+  make_private(engine_path(path));
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(engine_path(path).c_str(), &raw, kOpenFlags, nullptr);
   Connection conn(raw);

@@ -5,6 +5,8 @@
 // connection as `conn()` and the statement layer of statement.hpp.
 #pragma once
 #include <filesystem>
+#include <map>
+#include <string>
 #include <string_view>
 
 #include <tl/expected.hpp>
@@ -21,6 +23,8 @@ struct Db::Impl {
   // First, so that it outlives the connection that calls it.
   detail::Balances balances;
   detail::Connection conn;
+  // Name to kind of a category made by name; others are "expense".
+  std::map<std::string, std::string, std::less<>> new_category_kinds = {};
 };
 
 inline sqlite3* Db::conn() const {

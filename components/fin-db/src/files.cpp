@@ -2,6 +2,7 @@
 #include "files.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +23,17 @@ std::error_code sync_path(const std::filesystem::path& path, int flags) {
 }
 
 }  // namespace
+
+void make_private(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) ::close(fd);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const std::filesystem::path file = path.native() + suffix;
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if ((info.st_mode & 077) != 0) (void)::chmod(file.c_str(), info.st_mode & 0700);
+  }
+}
 
 std::error_code sync_file(const std::filesystem::path& path) {
   return sync_path(path, O_RDONLY);

@@ -109,10 +109,17 @@ tl::expected<std::int64_t, DbError> Db::category_id(std::string_view name) {
   auto found = detail::query_i64(db, "SELECT id FROM category WHERE name=?1", name);
   if (!found) return tl::unexpected(found.error());
   if (*found) return **found;
-  if (auto r = detail::run(db, "INSERT INTO category(name, kind) VALUES (?1,'expense')", name); !r) {
+  const auto& kinds = impl_->new_category_kinds;
+  const auto kind = kinds.find(name);
+  const std::string_view made = kind == kinds.end() ? std::string_view("expense") : kind->second;
+  if (auto r = detail::run(db, "INSERT INTO category(name, kind) VALUES (?1,?2)", name, made); !r) {
     return tl::unexpected(r.error());
   }
   return sqlite3_last_insert_rowid(db);
+}
+
+void Db::set_new_category_kinds(std::map<std::string, std::string, std::less<>> kinds) {
+  impl_->new_category_kinds = std::move(kinds);
 }
 
 tl::expected<void, DbError> Db::add_category(std::string_view name, std::string_view kind) {

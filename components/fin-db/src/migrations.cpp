@@ -6,6 +6,7 @@
 // Line and split-part ids are AUTOINCREMENT so that an id is never handed out twice: a reused id
 // would inherit the old line's history and clash with its entry in Recently deleted.
 #include "migrations.hpp"
+#include "never_reused_ids.hpp"
 
 #include <array>
 #include <string>
@@ -518,6 +519,7 @@ DROP INDEX IF EXISTS txn_year;
 tl::expected<void, DbError> run(sqlite3* db) {
   if (auto r = run_to(db, latest); !r) return r;
   if (auto r = detail::exec(db, kUnusedIndexes); !r) return r;
+  if (auto r = make_ids_never_reused(db); !r) return r;
   if (auto r = detail::exec(db, kArrivalIndexes); !r) return r;
   return detail::exec(db, kLedgerIndexes);
 }

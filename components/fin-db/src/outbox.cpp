@@ -19,8 +19,8 @@
 namespace fin_db {
 
 using detail::Statement;
-using sync_apply::FieldValues;
-using sync_apply::Json;
+using FieldValues = outbox::Values;
+using Json = outbox::Value;
 
 namespace detail {
 

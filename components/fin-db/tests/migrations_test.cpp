@@ -178,6 +178,163 @@ TEST(Migrate, OlderFileGainsHistoryIdsAndSyncTables) {
   EXPECT_EQ(rows(conn, "SELECT count(*) FROM txn_history"), "0");
 }
 
+// The first and eighth scripts as they were first released, before line and split-part ids
+// were AUTOINCREMENT.
+constexpr const char* kOriginalFirstScript = R"(
+CREATE TABLE account (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK (kind IN ('checking','savings','credit','investment','retirement','loan','property','other')),
+  institution TEXT,
+  last4 TEXT,
+  closed INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE category (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  parent INTEGER REFERENCES category(id),
+  kind TEXT NOT NULL CHECK (kind IN ('income','expense','transfer'))
+);
+CREATE TABLE txn (
+  id INTEGER PRIMARY KEY,
+  account_id INTEGER NOT NULL REFERENCES account(id) ON DELETE CASCADE,
+  day TEXT NOT NULL,
+  week_key TEXT NOT NULL,
+  month_key TEXT NOT NULL,
+  quarter_key TEXT NOT NULL,
+  year_key TEXT NOT NULL,
+  cents INTEGER NOT NULL,
+  payee TEXT NOT NULL DEFAULT '',
+  memo TEXT NOT NULL DEFAULT '',
+  category_id INTEGER REFERENCES category(id),
+  stream TEXT,
+  dedupe_key TEXT UNIQUE
+);
+CREATE INDEX txn_day ON txn(day);
+CREATE INDEX txn_week ON txn(week_key);
+CREATE INDEX txn_month ON txn(month_key);
+CREATE INDEX txn_quarter ON txn(quarter_key);
+CREATE INDEX txn_year ON txn(year_key);
+CREATE INDEX txn_account ON txn(account_id, day);
+PRAGMA user_version = 1;
+)";
+constexpr const char* kOriginalSplitScript = R"(
+CREATE TABLE split (
+  id INTEGER PRIMARY KEY,
+  txn_id INTEGER NOT NULL REFERENCES txn(id) ON DELETE CASCADE,
+  category_id INTEGER NOT NULL REFERENCES category(id),
+  cents INTEGER NOT NULL
+);
+CREATE INDEX split_txn ON split(txn_id);
+PRAGMA user_version = 8;
+)";
+
+// A store made by the original scripts, at `version` (8 or later).
+detail::Connection original_store(const fs::path& path, int version) {
+  auto conn = raw_store(path, kKey, std::nullopt);
+  EXPECT_EQ(exec(conn.get(), kOriginalFirstScript), "");
+  EXPECT_TRUE(migrations::run_to(conn.get(), 7));
+  EXPECT_EQ(exec(conn.get(), kOriginalSplitScript), "");
+  EXPECT_TRUE(migrations::run_to(conn.get(), version));
+  return conn;
+}
+
+TEST(Migrate, StoresFromTheOriginalScriptsNeverHandOutAnIdTwice) {
+  TempDir dir;
+  const auto path = dir / "marlow.db";
+  {
+    auto conn = original_store(path, 8);
+    ASSERT_EQ(exec(conn.get(),
+                   "INSERT INTO account(id, name, kind) VALUES (1, 'Checking', 'checking');"
+                   "INSERT INTO category(id, name, kind) VALUES (1, 'Food', 'expense');"
+                   "INSERT INTO txn(id, account_id, day, week_key, month_key, quarter_key, "
+                   "year_key, cents, payee, dedupe_key) VALUES "
+                   "(1, 1, '2026-01-05', 'w', 'm', 'q', 'y', -450, 'CAFE', 'k1'),"
+                   "(2, 1, '2026-01-06', 'w', 'm', 'q', 'y', -900, 'DELI', 'k2'),"
+                   "(3, 1, '2026-01-07', 'w', 'm', 'q', 'y', -120, 'KIOSK', 'k3');"
+                   "INSERT INTO split(id, txn_id, category_id, cents) VALUES "
+                   "(1, 1, 1, -200), (2, 1, 1, -250), (3, 3, 1, -120);"),
+              "");
+  }
+  std::string schema;
+  {
+    auto db = Db::open_encrypted(path, kKey);
+    ASSERT_TRUE(db) << db.error().text();
+    auto conn = detail::DbAccess::conn(*db);
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
+    EXPECT_EQ(rows(conn,
+                   "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('txn', "
+                   "'split') AND sql LIKE '%AUTOINCREMENT%' ORDER BY name"),
+              "split\ntxn");
+    EXPECT_EQ(rows(conn, "SELECT group_concat(id || payee, ' ') FROM txn"), "1CAFE 2DELI 3KIOSK");
+    EXPECT_EQ(rows(conn, "SELECT group_concat(id || ':' || txn_id, ' ') FROM split"),
+              "1:1 2:1 3:3");
+    // Every index and trigger of the two tables is back, and nothing else changed.
+    schema = rows(conn, "SELECT type, name FROM sqlite_master ORDER BY type, name");
+    TempDir fresh_dir;
+    auto fresh = Db::open_encrypted(fresh_dir / "marlow.db", kKey);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(schema, rows(detail::DbAccess::conn(*fresh),
+                           "SELECT type, name FROM sqlite_master ORDER BY type, name"));
+    EXPECT_EQ(rows(conn, "PRAGMA foreign_keys"), "1");
+
+    // The newest line and a split part go; new ones take ids of their own.
+    const std::int64_t newest[] = {3};
+    ASSERT_EQ(db->delete_txns(newest, "2026-02-01").value_or(0), 1u);
+    ASSERT_EQ(exec(conn, "DELETE FROM split WHERE id = 2"), "");
+    ASSERT_EQ(exec(conn,
+                   "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+                   "cents, payee, dedupe_key) VALUES (1, '2026-01-08', 'w', 'm', 'q', 'y', -75, "
+                   "'NEWS', 'k4');"
+                   "INSERT INTO split(txn_id, category_id, cents) VALUES (2, 1, -900);"),
+              "");
+    EXPECT_EQ(rows(conn, "SELECT id FROM txn WHERE payee = 'NEWS'"), "4");
+    EXPECT_EQ(rows(conn, "SELECT id FROM split WHERE txn_id = 2"), "4");
+    EXPECT_EQ(rows(conn, "SELECT field FROM txn_history WHERE txn_id = 4"), "added");
+    const auto trashed = db->trashed_txns();
+    ASSERT_TRUE(trashed && trashed->size() == 1u);
+    EXPECT_EQ((*trashed)[0].payee, "KIOSK");
+    // The line deleted from the rebuilt table comes back under its own id.
+    ASSERT_TRUE(db->restore_txn(3));
+    EXPECT_EQ(rows(conn, "SELECT payee FROM txn WHERE id = 3"), "KIOSK");
+    EXPECT_EQ(rows(conn, "SELECT id FROM split WHERE txn_id = 3"), "3");
+  }
+  // The next opening finds the tables as they should be and leaves them.
+  auto again = Db::open_encrypted(path, kKey);
+  ASSERT_TRUE(again) << again.error().text();
+  auto conn = detail::DbAccess::conn(*again);
+  EXPECT_EQ(rows(conn, "SELECT type, name FROM sqlite_master ORDER BY type, name"), schema);
+  EXPECT_EQ(rows(conn,
+                 "SELECT name, seq FROM sqlite_sequence WHERE name IN ('txn', 'split') "
+                 "ORDER BY name"),
+            "split|4\ntxn|4");
+}
+
+TEST(Migrate, TheSequenceStartsAboveIdsOnlyTheTrashAndHistoryRemember) {
+  TempDir dir;
+  const auto path = dir / "marlow.db";
+  {
+    auto conn = original_store(path, 27);
+    // Line 9 and its part 7 are in Recently deleted; line 12 only in the change history.
+    ASSERT_EQ(exec(conn.get(),
+                   "INSERT INTO account(id, name, kind) VALUES (1, 'Checking', 'checking');"
+                   "INSERT INTO txn(id, account_id, day, week_key, month_key, quarter_key, "
+                   "year_key, cents, dedupe_key) VALUES (2, 1, '2026-01-05', 'w', 'm', 'q', "
+                   "'y', -450, 'k2');"
+                   "INSERT INTO txn_trash(id, deleted_at, row_json, splits_json) VALUES (9, "
+                   "'2026-02-01', '{}', '[{\"id\":7,\"txn_id\":9}]');"
+                   "INSERT INTO txn_history(txn_id, at, field, who) VALUES (12, "
+                   "'2026-02-01 10:00:00', 'added', 'you');"),
+              "");
+  }
+  auto db = Db::open_encrypted(path, kKey);
+  ASSERT_TRUE(db) << db.error().text();
+  EXPECT_EQ(rows(detail::DbAccess::conn(*db),
+                 "SELECT name, seq FROM sqlite_sequence WHERE name IN ('txn', 'split') ORDER BY "
+                 "name"),
+            "split|7\ntxn|12");
+}
+
 TEST(Migrate, FailingScriptLeavesNoTraceAndIsRetried) {
   TempDir dir;
   const auto path = dir / "marlow.db";

@@ -164,6 +164,9 @@ TEST_F(OutboxTest, SplitsAndReceiptLinksTravelAsFieldsOfTheirRows) {
                                                                 {"cents", -450},
                                                                 {"side", "business"},
                                                                 {"owner", nullptr}}})}}));
+  // A part's fields travel in their own order.
+  EXPECT_EQ(got[0].fields.at("splits").dump(),
+            R"([{"category":"Food","cents":-450,"side":"business","owner":null}])");
 
   sql("DELETE FROM split");
   sql("DELETE FROM receipt_link");
@@ -221,12 +224,11 @@ TEST_F(OutboxTest, SyncValuesRefusesWhatIsNotSynced) {
   const auto t = line(a);
   const std::string_view dedupe[] = {"dedupe_key"};
   const std::string_view note[] = {"note"};
-  const std::pair<tl::expected<std::optional<sync_apply::FieldValues>, DbError>, std::string>
-      cases[] = {
-          {db->sync_values("split", 1, note), "invalid: split is not synced"},
-          {db->sync_values("txn", t, dedupe), "invalid: txn.dedupe_key is not synced"},
-          {db->sync_values("txn", 99, dedupe), "absent"},  // no row: nothing else is read
-      };
+  const std::pair<tl::expected<std::optional<outbox::Values>, DbError>, std::string> cases[] = {
+      {db->sync_values("split", 1, note), "invalid: split is not synced"},
+      {db->sync_values("txn", t, dedupe), "invalid: txn.dedupe_key is not synced"},
+      {db->sync_values("txn", 99, dedupe), "absent"},  // no row: nothing else is read
+  };
   for (const auto& [got, want] : cases) {
     SCOPED_TRACE(want);
     EXPECT_EQ(got ? (*got ? "values" : "absent") : got.error().text(), want);

@@ -76,6 +76,28 @@ bool contains_any(std::string_view haystack, std::initializer_list<std::string_v
   return false;
 }
 
+// The balance a line gives under one of `labels`: the first money word after the label that
+// comes first on the line. A summary line may hold both balances ("Beginning balance $1,482.10
+// Ending balance $1,703.82"), so each is read from its own label; without a label found, the
+// line's last money word.
+std::optional<Amount> labelled_money(std::string_view line,
+                                     std::initializer_list<std::string_view> labels) {
+  const std::string lower = fin_core::text::ascii_lower(line);
+  std::size_t at = std::string::npos;
+  std::size_t length = 0;
+  for (auto label : labels) {
+    const auto found = lower.find(label);
+    if (found < at) {
+      at = found;
+      length = label.size();
+    }
+  }
+  if (at == std::string::npos) return last_money(line);
+  for (const auto word : words::split_white(line.substr(at + length)))
+    if (auto m = parse_money(word)) return m;
+  return std::nullopt;
+}
+
 bool is_balance_text(std::string_view text) {
   const std::string lower = fin_core::text::ascii_lower(fin_core::text::trim_view(text));
   if (lower == "balance") return true;
@@ -289,7 +311,8 @@ tl::expected<std::vector<ParsedTxn>, IngestError> parse_text(std::string_view te
     const std::string lower = fin_core::text::to_lower(line);
     if (!contains_any(lower, {"beginning balance", "previous balance", "opening balance"}))
       continue;
-    if (const auto m = last_money(line)) {
+    if (const auto m =
+            labelled_money(line, {"beginning balance", "previous balance", "opening balance"})) {
       running = signed_cents(*m);
       break;
     }
@@ -353,7 +376,8 @@ std::optional<std::pair<Day, Money>> closing_balance(std::string_view text,
   for (auto it = ls.rbegin(); it != ls.rend(); ++it) {
     const std::string lower = fin_core::text::to_lower(*it);
     if (!contains_any(lower, {"ending balance", "closing balance"})) continue;
-    if (const auto m = last_money(*it)) return std::pair{latest, Money(signed_cents(*m))};
+    if (const auto m = labelled_money(*it, {"ending balance", "closing balance"}))
+      return std::pair{latest, Money(signed_cents(*m))};
   }
   if (rs.back().balance) return std::pair{latest, Money(signed_cents(*rs.back().balance))};
   return std::nullopt;

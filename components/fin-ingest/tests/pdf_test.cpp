@@ -169,6 +169,13 @@ TEST(PdfParseText, SignsFromBalancesMarksAndCardPhrases) {
       {"2024\nOpening balance (overdrawn) (10.00)\n02/03 DEPOSIT 15.00 5.00\n",
        "2024-02-03 1500 DEPOSIT"},
       {"2024\nPrevious balance\n02/03 X 1.00\n", "2024-02-03 100 X"},
+      // Both balances on one summary line, in either order: each is read after its own label.
+      {"Statement 2024\nBeginning balance $1,482.10   Ending balance $1,703.82\n10/02 PAYROLL "
+       "250.00 1,732.10\n10/05 GROCER 28.28 1,703.82\n",
+       "2024-10-02 25000 PAYROLL; 2024-10-05 -2828 GROCER"},
+      {"Statement 2024\nEnding balance $1,703.82 Beginning balance $1,482.10\n10/02 PAYROLL "
+       "250.00 1,732.10\n",
+       "2024-10-02 25000 PAYROLL"},
       {"Nothing dated here 2024\nTotal 5.00\n",
        "Found no dated transaction lines in this PDF. Download a CSV or OFX file from your bank "
        "instead."},
@@ -198,6 +205,11 @@ TEST(PdfClosingBalance, LastStatedElseLastRunningBalance) {
   EXPECT_EQ(cb("2024\n01/05 A 1.00 2.00\n01/03 B 1.00 3.00CR\nEnding balance\n"), "2024-01-05 300");
   EXPECT_EQ(cb("2024\n01/05 A 1.00\n"), "none");
   EXPECT_EQ(cb("2024\nClosing balance 5.00\n"), "none");
+  EXPECT_EQ(cb("2024\nBeginning balance $1,482.10   Ending balance $1,703.82 as of 10/31\n10/05 "
+               "A 1.00\n"),
+            "2024-10-05 170382");
+  EXPECT_EQ(cb("2024\nClosing balance $1,703.82 Opening balance $1,482.10\n10/05 A 1.00\n"),
+            "2024-10-05 170382");
 }
 
 TEST(PdfExtract, TextOfAGeneratedPdf) {

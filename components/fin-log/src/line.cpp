@@ -37,7 +37,37 @@ std::string utc_millis(std::chrono::system_clock::time_point now) {
 }  // namespace
 
 void flatten_line_breaks(std::string& text) {
-  std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+}
+
+std::string escape_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    unsigned control = 0x100;  // none
+    if ((byte < 0x20 && byte != '\n' && byte != '\r') || byte == 0x7f) {
+      control = byte;
+    } else if (byte == 0xc2 && i + 1 < text.size()) {
+      // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F in UTF-8.
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next >= 0x80 && next <= 0x9f) {
+        control = next;
+        ++i;
+      }
+    }
+    if (control == 0x100) {
+      out += text[i];
+    } else if (control == '\t') {
+      out += "\\t";
+    } else if (control == 0) {
+      out += "\\0";
+    } else {
+      out += fmt::format("\\x{:02x}", control);
+    }
+  }
+  return out;
 }
 
 std::string format_line(std::chrono::system_clock::time_point now, Level level,
@@ -53,7 +83,7 @@ std::string format_line(std::chrono::system_clock::time_point now, Level level,
   }
   flatten_line_breaks(text);
   return fmt::format("{} {:<5} {} {}", utc_millis(now), level_name(level),
-                     sanitize::sanitize(target), text);
+                     escape_controls(sanitize::sanitize(target)), escape_controls(text));
 }
 
 }  // namespace fin_log

@@ -23,10 +23,21 @@ namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
 
+// The log is the owner's alone: made 0600, and a file an earlier build left readable to others
+// loses that.
 tl::expected<int, std::error_code> open_for_append(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return tl::unexpected(last_error());
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) (void)::fchmod(fd, st.st_mode & 0700);
   return fd;
+}
+
+void make_private_folder(const std::filesystem::path& folder) {
+  struct stat st {};
+  if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+    (void)::chmod(folder.c_str(), st.st_mode & 0700);
+  }
 }
 
 tl::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
@@ -98,14 +109,23 @@ tl::expected<RotatingFile, std::error_code> RotatingFile::open(const std::filesy
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return tl::unexpected(ec);
+  make_private_folder(folder);
   const auto path = folder / fmt::format("{}.log", base);
   const auto fd = open_for_append(path);
   if (!fd) return tl::unexpected(fd.error());
   Fd owned(*fd);
   struct stat st {};
   if (::fstat(owned.get(), &st) != 0) return tl::unexpected(last_error());
-  return RotatingFile(folder, std::move(base), limit, std::max<std::size_t>(keep, 1),
-                      static_cast<std::uint64_t>(st.st_size), std::move(owned));
+  RotatingFile file(folder, std::move(base), limit, std::max<std::size_t>(keep, 1),
+                    static_cast<std::uint64_t>(st.st_size), std::move(owned));
+  for (std::size_t j = 1; j <= file.keep_; ++j) {
+    struct stat rotated {};
+    const auto older = file.path_of(j);
+    if (::stat(older.c_str(), &rotated) == 0 && (rotated.st_mode & 077) != 0) {
+      (void)::chmod(older.c_str(), rotated.st_mode & 0700);
+    }
+  }
+  return file;
 }
 
 std::filesystem::path RotatingFile::path_of(std::size_t j) const {

@@ -50,6 +50,27 @@ TEST(FormatLine, KeepsEachRecordOnOneLine) {
             "2026-02-15T09:30:05.123Z WARN  t one two  three four");
 }
 
+TEST(FormatLine, EscapesControlCharacters) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {std::string_view("z\x1b[31mred\tx\0y", 13), "z\\x1b[31mred\\tx\\0y"},
+      {"del\x7f bell\x07", "del\\x7f bell\\x07"},
+      {"csi\xc2\x9b"
+       "2J nel\xc2\x85",
+       "csi\\x9b2J nel\\x85"},
+      {"caf\xc3\xa9 \xc2\xa0kept", "caf\xc3\xa9 \xc2\xa0kept"},  // not controls
+  };
+  for (const auto& [message, want] : cases) {
+    SCOPED_TRACE(want);
+    EXPECT_EQ(format_line(kNow, Level::Info, "cmd", message),
+              "2026-02-15T09:30:05.123Z INFO  cmd " + std::string(want));
+  }
+  EXPECT_EQ(format_line(kNow, Level::Info,
+                        "ui:a\x1b"
+                        "b",
+                        "m"),
+            "2026-02-15T09:30:05.123Z INFO  ui:a\\x1bb m");
+}
+
 TEST(FormatLine, SanitisesTheTarget) {
   EXPECT_EQ(format_line(kNow, Level::Info, "ui:ann@example.com", "token: abc"),
             "2026-02-15T09:30:05.123Z INFO  [email] token: [redacted]");

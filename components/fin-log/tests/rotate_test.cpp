@@ -1,5 +1,7 @@
 #include "fin_log/rotate.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +116,34 @@ TEST_F(RotatingFileTest, OpenMakesMissingFoldersAndReportsWhatStopsIt) {
   const auto blocked = RotatingFile::open(at("plain") / "sub", "marlow", 100, 5);
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().message(), "Not a directory");
+}
+
+unsigned mode_of(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000;
+}
+
+TEST_F(RotatingFileTest, TheFolderAndItsFilesAreTheOwnersAlone) {
+  const mode_t old_umask = ::umask(022);
+  {
+    auto file = RotatingFile::open(at("Logs"), "marlow", 10, 5);
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->append("first line"));
+    ASSERT_TRUE(file->append("second line"));
+  }
+  EXPECT_EQ(mode_of(at("Logs")), 0700u);
+  EXPECT_EQ(mode_of(at("Logs/marlow.log")), 0600u);
+  EXPECT_EQ(mode_of(at("Logs/marlow.1.log")), 0600u);
+
+  // What an earlier build left readable to everyone is closed at the next open.
+  for (const char* name : {"Logs", "Logs/marlow.log", "Logs/marlow.1.log"}) {
+    ASSERT_EQ(::chmod(at(name).c_str(), name == std::string("Logs") ? 0755 : 0644), 0);
+  }
+  ASSERT_TRUE(RotatingFile::open(at("Logs"), "marlow", 10, 5));
+  EXPECT_EQ(mode_of(at("Logs")), 0700u);
+  EXPECT_EQ(mode_of(at("Logs/marlow.log")), 0600u);
+  EXPECT_EQ(mode_of(at("Logs/marlow.1.log")), 0600u);
+  ::umask(old_umask);
 }
 
 TEST_F(RotatingFileTest, TailReadsBackAcrossFiles) {

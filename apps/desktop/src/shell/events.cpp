@@ -5,14 +5,31 @@
 
 namespace marlow_desktop_lib::shell {
 
-Subscription::Wait Subscription::next(std::chrono::milliseconds timeout, Event& out) {
-  std::unique_lock lock(mutex_);
-  ready_.wait_for(lock, timeout, [this] { return closed_ || !queue_.empty(); });
-  if (closed_) return Wait::Closed;
-  if (queue_.empty()) return Wait::Timeout;
-  out = std::move(queue_.front());
-  queue_.pop_front();
-  return Wait::Event;
+void Subscription::on_ready(std::function<void()> wake) {
+  bool pending = false;
+  {
+    std::lock_guard guard(mutex_);
+    wake_ = std::move(wake);
+    pending = closed_ || !queue_.empty();
+  }
+  if (pending) this->wake();
+}
+
+Subscription::Batch Subscription::take() {
+  std::lock_guard guard(mutex_);
+  Batch batch;
+  batch.events.swap(queue_);
+  batch.closed = closed_;
+  return batch;
+}
+
+void Subscription::wake() {
+  std::function<void()> wake;
+  {
+    std::lock_guard guard(mutex_);
+    wake = wake_;
+  }
+  if (wake) wake();
 }
 
 void Subscription::push(const Event& event) {
@@ -21,7 +38,7 @@ void Subscription::push(const Event& event) {
     if (queue_.size() == capacity) queue_.pop_front();
     queue_.push_back(event);
   }
-  ready_.notify_one();
+  wake();
 }
 
 void Subscription::close() {
@@ -29,7 +46,7 @@ void Subscription::close() {
     std::lock_guard guard(mutex_);
     closed_ = true;
   }
-  ready_.notify_all();
+  wake();
 }
 
 std::shared_ptr<Subscription> EventHub::subscribe() {

@@ -1,9 +1,8 @@
 // events.hpp: events on their way to the page, fanned out to every open event stream.
 #pragma once
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,24 +16,33 @@ struct Event {
   std::string payload;  // JSON text
 };
 
-// One open stream's queue. A stream that falls far behind loses its oldest events.
+// One open stream's queue. A stream that falls far behind loses its oldest events. Nobody waits
+// on it: the stream is told when there is something to take.
 class Subscription {
  public:
   static constexpr std::size_t capacity = 1024;
 
-  enum class Wait { Event, Timeout, Closed };
-  // Waits up to `timeout` for the next event, moved into `out`.
-  Wait next(std::chrono::milliseconds timeout, Event& out);
+  // `wake` is called on the thread that queues an event or closes the stream (without this
+  // queue's lock held), and at once when something is already waiting. It should only schedule.
+  void on_ready(std::function<void()> wake);
+
+  struct Batch {
+    std::deque<Event> events;  // oldest first
+    bool closed = false;       // the hub ended this stream; nothing more will come
+  };
+  // Everything queued so far.
+  Batch take();
 
  private:
   friend class EventHub;
   void push(const Event& event);
   void close();
+  void wake();
 
   std::mutex mutex_;
-  std::condition_variable ready_;
   std::deque<Event> queue_;
   bool closed_ = false;
+  std::function<void()> wake_;
 };
 
 class EventHub {

@@ -10,25 +10,30 @@
 namespace marlow_desktop_lib::shell {
 
 struct Responder::State {
-  std::promise<IpcReply> promise;
+  std::function<void(IpcReply)> deliver;
   std::atomic<bool> answered{false};
 
   ~State() {
-    if (!answered.exchange(true)) {
-      promise.set_value(tl::unexpected(std::string(unanswered_message)));
-    }
+    if (!answered.exchange(true)) deliver(tl::unexpected(std::string(unanswered_message)));
   }
 };
 
 void Responder::answer(IpcReply reply) const {
   if (!state_ || state_->answered.exchange(true)) return;
-  state_->promise.set_value(std::move(reply));
+  state_->deliver(std::move(reply));
 }
 
 std::pair<Responder, std::future<IpcReply>> Responder::make() {
+  auto promise = std::make_shared<std::promise<IpcReply>>();
+  auto future = promise->get_future();
+  return {make([promise](IpcReply reply) { promise->set_value(std::move(reply)); }),
+          std::move(future)};
+}
+
+Responder Responder::make(std::function<void(IpcReply)> deliver) {
   auto state = std::make_shared<State>();
-  auto future = state->promise.get_future();
-  return {Responder(std::move(state)), std::move(future)};
+  state->deliver = std::move(deliver);
+  return Responder(std::move(state));
 }
 
 std::string not_found_message(std::string_view command) {

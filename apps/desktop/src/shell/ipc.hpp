@@ -5,12 +5,15 @@
 // channel. The handler either answers (now, or later from a worker) and returns true, or returns
 // false for a name it does not know, which the shell answers with "Command {} not found".
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -31,6 +34,9 @@ class Responder {
 
   // A channel and the future that its answer fills.
   static std::pair<Responder, std::future<IpcReply>> make();
+  // A channel whose answer is handed to `deliver`, exactly once, on the thread that answers
+  // (or that drops the last copy unanswered).
+  static Responder make(std::function<void(IpcReply)> deliver);
 
  private:
   struct State;
@@ -40,11 +46,24 @@ class Responder {
 
 inline constexpr std::string_view unanswered_message = "The command ended without an answer.";
 
-// The one entry point of every page request: command name, arguments as JSON text (the request
-// body as sent, "{}" when empty), and the answer channel. True: handled (answered, or a task that
-// will answer was started). False: not a command; the responder must be left unused.
+// What a request carries besides its name. Usually the JSON arguments as sent ("{}" for an empty
+// body). A file may instead travel raw: its bytes fill the parameter `bytes`, and `json` holds
+// the other arguments, or is empty when the request named none.
+struct IpcArgs {
+  IpcArgs(std::string json_text) : json(std::move(json_text)) {}
+  IpcArgs(const char* json_text) : json(json_text) {}
+  IpcArgs(std::string json_text, std::vector<std::uint8_t> file)
+      : json(std::move(json_text)), bytes(std::move(file)) {}
+
+  std::string json;
+  std::optional<std::vector<std::uint8_t>> bytes;
+};
+
+// The one entry point of every page request: command name, arguments, and the answer channel. True:
+// handled (answered, or a task that will answer was started). False: not a command; the responder
+// must be left unused.
 using InvokeHandler =
-    std::function<bool(std::string_view command, std::string args, Responder responder)>;
+    std::function<bool(std::string_view command, IpcArgs args, Responder responder)>;
 
 // "Command {} not found".
 std::string not_found_message(std::string_view command);

@@ -111,6 +111,10 @@ export const setAccountGroup = (accountId: number, group: string | null) =>
 export const addManualAccount = (name: string, kind: string, balanceCents: Cents) =>
   invoke<number>('add_manual_account', { name, kind, balanceCents });
 export const setAccountSide = (accountId: number, side: Side) => invoke<null>('set_account_side', { accountId, side });
+// True marks an account whose statements give charges as positive amounts; null leaves it to
+// each file.
+export const setAmountsReversed = (accountId: number, reversed: boolean | null) =>
+  invoke<null>('set_amounts_reversed', { accountId, reversed });
 
 // ---- Categories ----
 
@@ -139,6 +143,36 @@ export const setCategoryHidden = (name: string, hidden: boolean) =>
   invoke<null>('set_category_hidden', { name, hidden });
 export const setCategoryGroup = (name: string, group: string | null) =>
   invoke<null>('set_category_group', { name, group });
+
+// ---- Merchants ----
+
+export type MerchantName = { name: string; lines: number };
+export type LookalikeGroup = { key: string; names: MerchantName[]; suggested: string };
+
+export const merchantLookalikes = () => invoke<LookalikeGroup[]>('merchant_lookalikes');
+export const mergeMerchants = (names: string[], into: string) => invoke<number>('merge_merchants', { names, into });
+export const dismissLookalike = (key: string) => invoke<null>('dismiss_lookalike', { key });
+
+// ---- Saved views and watch lists ----
+
+// A view has a number of recent days, or both dates.
+export type SavedView = {
+  name: string;
+  query: string;
+  onlyUncategorized: boolean;
+  side: string;
+  days?: number;
+  from?: string;
+  to?: string;
+};
+
+export type WatchList = { name: string; query: string };
+
+export const savedViews = () => invoke<SavedView[]>('saved_views');
+export const saveView = (view: SavedView) => invoke<SavedView[]>('save_view', { view });
+export const deleteView = (name: string) => invoke<SavedView[]>('delete_view', { name });
+export const watchLists = () => invoke<WatchList[]>('watch_lists');
+export const saveWatchLists = (lists: WatchList[]) => invoke<WatchList[]>('save_watch_lists', { lists });
 
 // ---- Smart rules ----
 

@@ -6,12 +6,15 @@ import { useEffect, useState } from 'preact/hooks';
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
 import { Accounts } from './screens/accounts';
+import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
 import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
+import { Merchants } from './screens/merchants';
 import { Rules } from './screens/rules';
+import { TaxesScreen } from './screens/taxes';
 import { Transactions } from './screens/transactions';
 
 type Screen = { path: string; title: string; view: ComponentType };
@@ -22,15 +25,18 @@ export const screens: Screen[] = [
   { path: 'transactions', title: 'Transactions', view: Transactions },
   { path: 'import', title: 'Import', view: ImportScreen },
   { path: 'categories', title: 'Categories', view: Categories },
+  { path: 'merchants', title: 'Merchants', view: Merchants },
   { path: 'rules', title: 'Rules', view: Rules },
   { path: 'close', title: 'Close', view: Close },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
+  { path: 'taxes', title: 'Taxes', view: TaxesScreen },
+  { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 
-// The screen named by the address ("#/home"), else the first.
+// The screen named by the address ("#/home", "#/transactions?uncategorized=1"), else the first.
 function screenOf(hash: string): Screen {
-  const path = hash.startsWith('#/') ? hash.slice(2) : '';
+  const path = hash.startsWith('#/') ? hash.slice(2).split('?')[0] : '';
   return screens.find((screen) => screen.path === path) ?? screens[0];
 }
 

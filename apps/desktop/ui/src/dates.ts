@@ -42,3 +42,28 @@ export function monthLabel(month: string): string {
   const [year, index] = month.split('-').map(Number);
   return `${monthNames[index - 1] ?? month} ${year}`;
 }
+
+// Whether the text is a real day in the program's form, "2026-10-05".
+export function isDay(text: string): boolean {
+  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(text);
+  if (match === null) return false;
+  const [year, month, date] = [Number(match[1]), Number(match[2]), Number(match[3])];
+  const check = new Date(Date.UTC(year, month - 1, date));
+  return check.getUTCFullYear() === year && check.getUTCMonth() === month - 1 && check.getUTCDate() === date;
+}
+
+// The day `count` days after `day` (negative goes back).
+export function addDays(day: string, count: number): string {
+  const [year, month, date] = day.split('-').map(Number);
+  const moved = new Date(Date.UTC(year, month - 1, date + count));
+  return `${pad(moved.getUTCFullYear(), 4)}-${pad(moved.getUTCMonth() + 1)}-${pad(moved.getUTCDate())}`;
+}
+
+// How many days from `first` to `last`, both counted.
+export function daysIn(first: string, last: string): number {
+  const at = (day: string) => {
+    const [year, month, date] = day.split('-').map(Number);
+    return Date.UTC(year, month - 1, date);
+  };
+  return Math.round((at(last) - at(first)) / 86_400_000) + 1;
+}

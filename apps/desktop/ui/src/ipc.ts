@@ -45,16 +45,44 @@ const unreachable = 'Marlow could not be reached. Is it still running?';
 
 type Answer = { ok: true; value: unknown } | { ok: false; error: string };
 
+// A file's content travels raw rather than as a JSON list of numbers (several bytes of text per
+// byte, and far more memory in the program while it is read): the body is the bytes, and the
+// other arguments ride percent-encoded in the header Marlow-Args.
+function fileBytes(value: unknown): Uint8Array<ArrayBuffer> | null {
+  if (value instanceof Uint8Array) return Uint8Array.from(value);
+  if (!Array.isArray(value) || !value.every((b) => Number.isInteger(b) && b >= 0 && b <= 255)) {
+    return null;
+  }
+  return Uint8Array.from(value as number[]);
+}
+
+function request(args: Record<string, unknown>): RequestInit {
+  const { bytes, ...rest } = args;
+  const raw = fileBytes(bytes);
+  if (raw === null) {
+    return {
+      method: 'POST',
+      headers: { ...headers(), 'Content-Type': 'application/json' },
+      body: JSON.stringify(args),
+    };
+  }
+  return {
+    method: 'POST',
+    headers: {
+      ...headers(),
+      'Content-Type': 'application/octet-stream',
+      'Marlow-Args': encodeURIComponent(JSON.stringify(rest)),
+    },
+    body: raw,
+  };
+}
+
 // Runs a command. Resolves with its value; rejects with an IpcError holding the command's
 // message unchanged.
 export async function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
   let response: Response;
   try {
-    response = await fetch(`/ipc/${encodeURIComponent(name)}`, {
-      method: 'POST',
-      headers: { ...headers(), 'Content-Type': 'application/json' },
-      body: JSON.stringify(args),
-    });
+    response = await fetch(`/ipc/${encodeURIComponent(name)}`, request(args));
   } catch {
     throw new IpcError(unreachable);
   }

@@ -1,10 +1,11 @@
 import { describe, expect, test } from 'vitest';
 
-import type { AccountRow } from './api';
+import type { AccountRow, TxnRow } from './api';
 import { axisFor, labelEvery, yOf } from './chart';
-import { addMonths, lastDay, monthLabel } from './dates';
+import { addDays, addMonths, daysIn, isDay, lastDay, monthLabel } from './dates';
 import { groupOrder, sections } from './groups';
 import { draftOf, emptyDraft, listOf, ruleOf } from './rules';
+import { matches, searchWords, viewOf, viewRange } from './search';
 import { partsOf, remainder } from './splits';
 import { visibleRows } from './virtual';
 
@@ -208,5 +209,64 @@ describe('rule editor', () => {
 
   test('lists drop blank pieces', () => {
     expect(listOf(' a, ,b ,, c ')).toEqual(['a', 'b', 'c']);
+  });
+});
+
+describe('days', () => {
+  test('only real days in the program\'s form read as days', () => {
+    const cases: [string, boolean][] = [
+      ['2026-10-05', true],
+      ['2028-02-29', true],
+      ['2026-02-29', false],
+      ['2026-13-01', false],
+      ['10/05/2026', false],
+      ['2026-1-05', false],
+      [' 2026-10-05', false],
+    ];
+    for (const [text, want] of cases) expect([text, isDay(text)]).toEqual([text, want]);
+  });
+
+  test('steps across months and years, and counts both ends', () => {
+    expect(addDays('2026-12-31', 1)).toBe('2027-01-01');
+    expect(addDays('2026-03-01', -1)).toBe('2026-02-28');
+    expect(daysIn('2026-10-01', '2026-10-01')).toBe(1);
+    expect(daysIn('2026-02-27', '2026-03-02')).toBe(4);
+  });
+});
+
+function line(change: Partial<TxnRow>): TxnRow {
+  return {
+    id: 1, day: '2026-10-05', payee: 'BLUE BOTTLE 123', memo: '', amountCents: -450, category: null, account: 'Checking',
+    note: '', tags: [], splits: [], refunded: false, partialRefund: false, side: 'personal', sideByHand: false,
+    owner: 'joint', ownerByHand: false, hidden: false, byHand: true, private: false, ...change,
+  };
+}
+
+describe('search', () => {
+  test('every word must be found, letter case aside, in any of the line\'s texts', () => {
+    const row = line({ merchant: 'Blue Bottle', note: 'With Sam', tags: ['treat'], splits: [{ category: 'Coffee', cents: -450 }] });
+    const cases: [string, boolean][] = [
+      ['', true],
+      ['blue   SAM', true],
+      ['coffee', true],
+      ['treat checking', true],
+      ['-$4.50', true],
+      ['uncategorized', true],
+      ['blue tea', false],
+      ['savings', false],
+    ];
+    for (const [query, want] of cases) expect([query, matches(row, searchWords(query))]).toEqual([query, want]);
+    expect(matches(line({ category: 'Dining out' }), searchWords('uncategorized'))).toBe(false);
+  });
+
+  test('a view keeps its dates, or the number of days up to the day it is opened', () => {
+    const filter = { from: '2026-10-01', to: '2026-10-30', onlyUncategorized: true, query: 'cafe', side: '' };
+    const fixed = viewOf('October', filter, false);
+    expect(fixed).toEqual({ name: 'October', query: 'cafe', onlyUncategorized: true, side: '', from: '2026-10-01', to: '2026-10-30' });
+    expect(viewRange(fixed, '2027-01-15')).toEqual({ from: '2026-10-01', to: '2026-10-30' });
+    const recent = viewOf('Month', filter, true);
+    expect(recent.days).toBe(30);
+    expect(recent.from).toBeUndefined();
+    expect(viewRange(recent, '2027-01-15')).toEqual({ from: '2026-12-17', to: '2027-01-15' });
   });
 });

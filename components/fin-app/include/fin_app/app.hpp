@@ -102,6 +102,9 @@ class App {
   void load_saved_rules();
   // Replays the category renames of "categories.aliases" on the built-in rules, oldest first.
   void apply_category_aliases();
+  // Tells the store the kinds of the categories it makes by name: "Transfer" is made a
+  // transfer one, and the categories the rules file money in under income ones.
+  void note_category_kinds();
 
   const chat::Interpreter& interpreter() const { return *interpreter_; }
   const std::shared_ptr<model::Completer>& completer() const { return completer_; }
@@ -151,13 +154,16 @@ class App {
   Result<std::vector<categories::CategoryRow>> category_list() const;
   // The category totals of the period of `grain` holding `day`, money in or out.
   Result<std::vector<CategoryRow>> categories(Day day, std::string_view grain, bool money_in) const;
-  // The names offered in pickers: rule-set and store names, sorted, without the hidden ones.
+  // The names offered in pickers: store and rule-set names and "Transfer", sorted, without the
+  // hidden ones.
   Result<std::vector<std::string>> category_choices() const;
   Result<void> add_category(std::string_view name, std::string_view kind,
                             std::optional<std::string_view> group);
+  // The store, the settings that name categories, the aliases and the user rules change
+  // together or not at all.
   Result<void> rename_category(std::string_view old_name, std::string_view new_name);
   // Moves the lines and split parts of `from` into `into` and deletes `from`; with
-  // `rewrite_rules` the user rules follow too.
+  // `rewrite_rules` the user rules follow too. All or nothing, as a rename.
   Result<categories::MergeResult> merge_category(std::string_view from, std::string_view into,
                                                  bool rewrite_rules);
   // Never fails: an unreadable list is empty.
@@ -545,6 +551,10 @@ class App {
   AppError account_write_failure(const fin_db::DbError& e, std::int64_t account_id) const;
   // The person keys of the household's people.
   std::set<std::string> household_people() const;
+  // Runs a rename or merge in one store transaction; when it fails, the rule set is put back
+  // as it was too (categories.cpp).
+  template <class T, class F>
+  Result<T> renaming(F&& run);
 
   fin_db::Db db_;
   fin_ledger::rules::RuleSet rules_;

@@ -4,10 +4,13 @@
 // "missing field `x`", a repeated key with "duplicate field `x`", unknown keys are
 // ignored, and an array of the values in field order is accepted in place of the object.
 #pragma once
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +23,12 @@ using OrderedJson = nlohmann::ordered_json;
 
 // Parses JSON text, failing on syntax errors and on any object with a repeated key.
 [[nodiscard]] tl::expected<Json, std::string> parse(std::string_view text);
+
+// Parses JSON text, failing on syntax errors only. For each key of a top-level object whose
+// value, or the key itself, repeats a key, `repeats` gets that key and the first repeated name,
+// so that a reader can refuse a repeat only where it reads one. Of repeated keys the last stays.
+[[nodiscard]] tl::expected<Json, std::string> parse_noting_repeats(
+    std::string_view text, std::map<std::string, std::string, std::less<>>& repeats);
 
 // Compact text with keys in insertion order; invalid UTF-8 is written as U+FFFD.
 std::string write(const OrderedJson& value);
@@ -34,7 +43,7 @@ class Record {
   [[nodiscard]] static tl::expected<Record, std::string> from(
       const Json& value, const std::vector<std::string_view>& fields);
 
-  bool has(std::string_view name) const;  // present and not null
+  bool has(std::string_view name) const;         // present and not null
   const Json* get(std::string_view name) const;  // present (null included), else nullptr
 
   // Required fields: "missing field `x`" when absent; a wrong type gives
@@ -46,10 +55,14 @@ class Record {
   [[nodiscard]] tl::expected<Json, std::string> value(std::string_view name) const;
 
   // Optional fields: absent or null gives none; a wrong type is still an error.
-  [[nodiscard]] tl::expected<std::optional<std::string>, std::string> opt_str(std::string_view name) const;
-  [[nodiscard]] tl::expected<std::optional<std::int64_t>, std::string> opt_i64(std::string_view name) const;
-  [[nodiscard]] tl::expected<std::optional<double>, std::string> opt_f64(std::string_view name) const;
-  [[nodiscard]] tl::expected<std::optional<bool>, std::string> opt_bool(std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<std::string>, std::string> opt_str(
+      std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<std::int64_t>, std::string> opt_i64(
+      std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<double>, std::string> opt_f64(
+      std::string_view name) const;
+  [[nodiscard]] tl::expected<std::optional<bool>, std::string> opt_bool(
+      std::string_view name) const;
 
   const Json& object() const { return obj_; }
 
@@ -58,7 +71,22 @@ class Record {
   Json obj_;
 };
 
+// Where a value sits in a text, one step per level from the top: an object's key or an array's
+// position.
+using Step = std::variant<std::string, std::size_t>;
+using Path = std::vector<Step>;
+
+// As `parse`, but a repeated key's message tells where it was found:
+// "duplicate field `x` at line 2 column 8". Syntax errors carry their place already.
+[[nodiscard]] tl::expected<Json, std::string> parse_located(std::string_view text);
+// "{message} at line {} column {}", the place being where the value at `path` ends in `text`
+// (the column counts the bytes of that line up to it); the text's end when no value is there.
+std::string located(std::string_view text, const Path& path, std::string_view message);
+
 std::string missing_field(std::string_view name);    // "missing field `x`"
 std::string duplicate_field(std::string_view name);  // "duplicate field `x`"
+// What a reader found in place of what it expected: "invalid type: integer `5`, expected a
+// string" (null, boolean `true`, integer `5`, floating point `1.5`, string "x", sequence, map).
+std::string invalid_type(const Json& found, std::string_view expected);
 
 }  // namespace fin_core::json

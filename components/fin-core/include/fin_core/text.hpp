@@ -14,6 +14,11 @@ std::string encode(char32_t c);
 std::string valid_utf8(std::string_view utf8);
 // Number of Unicode scalar values.
 std::size_t char_count(std::string_view utf8);
+// Reads the character at byte `pos` and moves `pos` past it; an invalid sequence reads as
+// U+FFFD. REQUIRES: pos < utf8.size().
+char32_t next_char(std::string_view utf8, std::size_t& pos);
+// Appends `c` in UTF-8; a value that is no Unicode scalar value appends U+FFFD.
+void append_utf8(std::string& out, char32_t c);
 
 // Unicode White_Space.
 bool is_white_space(char32_t c);

@@ -209,8 +209,12 @@ class Db {
   // None makes it undecided again. Sqlite "Query returned no rows" for a missing account.
   [[nodiscard]] tl::expected<void, DbError> set_amounts_reversed(ledger::AccountId account,
                                                                  std::optional<bool> reversed);
-  // The id of the category of exactly `name` (untrimmed), made as an "expense" when missing.
+  // The id of the category of exactly `name` (untrimmed), made when missing with the kind
+  // `set_new_category_kinds` gives that name, else "expense".
   [[nodiscard]] tl::expected<std::int64_t, DbError> category_id(std::string_view name);
+  // The kinds of categories made by name from now on, by exact name ("income", "expense" or
+  // "transfer"): the application's own categories and those its rules file money in under.
+  void set_new_category_kinds(std::map<std::string, std::string, std::less<>> kinds);
   // Adds the trimmed name with `kind` ("income", "expense" or "transfer", exactly), or gives an
   // existing one that kind. Invalid "name is empty", "unknown kind {}".
   [[nodiscard]] tl::expected<void, DbError> add_category(std::string_view name, std::string_view kind);
@@ -354,7 +358,7 @@ class Db {
       std::span<const std::string> keys);
   // The row's current values of `fields` in their JSON forms; none when the row is gone or has no
   // gid.
-  [[nodiscard]] tl::expected<std::optional<sync_apply::FieldValues>, DbError> sync_values(
+  [[nodiscard]] tl::expected<std::optional<outbox::Values>, DbError> sync_values(
       std::string_view table, std::int64_t id, std::span<const std::string_view> fields) const;
   // The outbox folded into one change per row, oldest first, each changed field with its value
   // now; changes before a row's latest deletion are dropped. Only reads.

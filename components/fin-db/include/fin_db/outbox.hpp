@@ -3,6 +3,8 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,12 +24,18 @@ inline constexpr std::array<std::string_view, 10> ACCOUNT_FIELDS = {
 inline constexpr std::array<std::string_view, 6> DOCUMENT_FIELDS = {"name",  "kind",   "year",
                                                                     "added", "fields", "txn"};
 
+// A value as it goes out. Its objects keep their keys in the order written: a split part's are
+// category, cents, side, owner.
+using Value = nlohmann::ordered_json;
+// Field name to value, ordered by field name.
+using Values = std::map<std::string, Value, std::less<>>;
+
 // One outgoing change of one row, carrying the current values of its changed fields.
 struct Change {
   std::string table;  // "account", "txn" or "document"
   std::string gid;
   std::int64_t seq = 0;            // of the newest outbox entry folded in
-  sync_apply::FieldValues fields;  // empty for a deletion
+  Values fields;                   // empty for a deletion
   std::int64_t ms = 0;             // capture time of that entry, Unix milliseconds
   bool deleted = false;
   bool operator==(const Change&) const = default;
@@ -43,6 +51,6 @@ struct ChangedSettings {
 
 // The JSON form of a stored value: NULL and BLOB as null, a non-finite REAL as null, TEXT as a
 // string with invalid UTF-8 replaced by U+FFFD.
-sync_apply::Json col(const sync_apply::SqlValue& value);
+Value col(const sync_apply::SqlValue& value);
 
 }  // namespace fin_db::outbox

@@ -20,4 +20,9 @@ std::string format_line(std::chrono::system_clock::time_point now, Level level,
 // Replaces each line feed and carriage return by a space, so the text cannot start a line.
 void flatten_line_breaks(std::string& text);
 
+// Writes every other control character as an escape, so a text cannot drive the terminal or
+// viewer that shows it: TAB as "\t", NUL as "\0", the rest of C0, DEL and C1 as "\x" and two
+// hexadecimal digits ("\x1b", "\x9b"). Line feeds and carriage returns stay. `text` is UTF-8.
+std::string escape_controls(std::string_view text);
+
 }  // namespace fin_log

@@ -1,8 +1,9 @@
 // common.tsx: small pieces every screen uses: loading a command's answer, running a change and
 // showing its refusal, and amounts in the program's money form.
-import type { ComponentChildren } from 'preact';
-import { useCallback, useEffect, useState } from 'preact/hooks';
+import type { ComponentChildren, JSX } from 'preact';
+import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 
+import { isDay } from '../dates';
 import { showError } from '../errors';
 import { IpcError } from '../ipc';
 import { formatCents, type Cents } from '../money';
@@ -18,8 +19,9 @@ export async function attempt<T>(work: Promise<T>): Promise<T | undefined> {
 }
 
 // The answer of `load`, fetched again whenever `deps` change or `reload` is called; undefined
-// until the first answer. A refusal goes to the error display, or with `inline` is handed back
-// as the third value for the screen to show in place.
+// until the first answer. Only the newest request's answer is taken: one that arrives late, after
+// `deps` changed again, is dropped. A refusal goes to the error display, or with `inline` is
+// handed back as the third value for the screen to show in place.
 export function useLoad<T>(
   load: () => Promise<T>,
   deps: unknown[],
@@ -27,11 +29,16 @@ export function useLoad<T>(
 ): [T | undefined, () => Promise<void>, string | undefined] {
   const [value, setValue] = useState<T | undefined>(undefined);
   const [refusal, setRefusal] = useState<string | undefined>(undefined);
+  const newest = useRef(0);
   const reload = useCallback(async () => {
+    const ticket = ++newest.current;
     try {
-      setValue(await load());
+      const answer = await load();
+      if (ticket !== newest.current) return;
+      setValue(answer);
       setRefusal(undefined);
     } catch (error) {
+      if (ticket !== newest.current) return;
       const message = error instanceof IpcError ? error.message : String(error);
       if (inline) {
         setValue(undefined);
@@ -94,5 +101,35 @@ export function LineTable<T>(props: {
         })}
       </tbody>
     </table>
+  );
+}
+
+// Days are typed as the program shows them everywhere, "2026-10-05".
+export function DayText(props: JSX.InputHTMLAttributes<HTMLInputElement>) {
+  return <input type="text" inputMode="numeric" placeholder="YYYY-MM-DD" maxLength={10} class="day-input" {...props} />;
+}
+
+export const dayRefusal = 'Enter a day like 2026-10-05.';
+
+// A day of a filter: taken when the person leaves the field or presses Enter, and only when it
+// reads as a day; otherwise the field goes back to the day in use.
+export function DayFilter({ name, label, value, set }: { name: string; label: string; value: string; set: (day: string) => void }) {
+  const [text, setText] = useState(value);
+  useEffect(() => setText(value), [value]);
+  const commit = () => {
+    const typed = text.trim();
+    if (typed === value) return;
+    if (!isDay(typed)) {
+      showError(dayRefusal);
+      setText(value);
+      return;
+    }
+    set(typed);
+  };
+  return (
+    <label>
+      {label}
+      <DayText name={name} value={text} onInput={(e) => setText(e.currentTarget.value)} onChange={commit} />
+    </label>
   );
 }

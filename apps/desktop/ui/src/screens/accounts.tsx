@@ -1,5 +1,6 @@
-// accounts.tsx: the accounts with their balances, grouped, with their side, group and opening
-// balance, and the form that adds an account kept by hand.
+// accounts.tsx: the accounts with their balances, grouped, with their side, group, opening
+// balance and the sign of charges in their statements, and the form that adds an account kept by
+// hand.
 import { useState } from 'preact/hooks';
 
 import * as api from '../api';
@@ -91,6 +92,32 @@ function GroupField({ account, changed }: { account: api.AccountRow; changed: ()
   );
 }
 
+// How an account's statements write charges: left to each file (null), as positive amounts
+// (reversed, as many cards do) or as negative ones.
+const signChoices: { value: string; reversed: boolean | null; label: string }[] = [
+  { value: 'file', reversed: null, label: 'Worked out from each file' },
+  { value: 'reversed', reversed: true, label: 'Shown as positive amounts' },
+  { value: 'normal', reversed: false, label: 'Shown as negative amounts' },
+];
+
+function StatementSigns({ account, changed }: { account: api.AccountRow; changed: () => void }) {
+  const current = signChoices.find((choice) => choice.reversed === account.amountsReversed) ?? signChoices[0];
+  const choose = async (value: string) => {
+    const choice = signChoices.find((entry) => entry.value === value) ?? signChoices[0];
+    await attempt(api.setAmountsReversed(account.id, choice.reversed));
+    changed();
+  };
+  return (
+    <select aria-label={`Charges in statements of ${account.name}`} value={current.value} onChange={(e) => void choose(e.currentTarget.value)}>
+      {signChoices.map((choice) => (
+        <option key={choice.value} value={choice.value}>
+          {choice.label}
+        </option>
+      ))}
+    </select>
+  );
+}
+
 function AccountLine({ account, changed }: { account: api.AccountRow; changed: () => void }) {
   const moveSide = async (side: api.Side) => {
     // Reloaded either way, so a refused move puts the choice back.
@@ -99,23 +126,36 @@ function AccountLine({ account, changed }: { account: api.AccountRow; changed: (
   };
   return (
     <tr data-account={account.name}>
-      <td class="name">{account.name}</td>
-      <td>{account.kind}</td>
       <td>
-        <select
-          aria-label={`Side of ${account.name}`}
-          value={account.side}
-          onChange={(e) => void moveSide(e.currentTarget.value as api.Side)}
-        >
-          <option value="personal">Personal</option>
-          <option value="business">Business</option>
-        </select>
+        <span class="name">{account.name}</span>
+        <span class="quiet kind">{account.kind}</span>
       </td>
       <td>
-        <GroupField key={`${account.id}:${account.group ?? ''}`} account={account} changed={changed} />
-      </td>
-      <td>
-        <OpeningBalance key={`${account.id}:${account.openingCents}`} account={account} changed={changed} />
+        <div class="account-settings">
+          <div class="setting">
+            <span class="caption">Side</span>
+            <select
+              aria-label={`Side of ${account.name}`}
+              value={account.side}
+              onChange={(e) => void moveSide(e.currentTarget.value as api.Side)}
+            >
+              <option value="personal">Personal</option>
+              <option value="business">Business</option>
+            </select>
+          </div>
+          <div class="setting">
+            <span class="caption">Group</span>
+            <GroupField key={`${account.id}:${account.group ?? ''}`} account={account} changed={changed} />
+          </div>
+          <div class="setting">
+            <span class="caption">Opening balance</span>
+            <OpeningBalance key={`${account.id}:${account.openingCents}`} account={account} changed={changed} />
+          </div>
+          <div class="setting">
+            <span class="caption">Charges in statements</span>
+            <StatementSigns account={account} changed={changed} />
+          </div>
+        </div>
       </td>
       <td class="num balance">
         <Amount cents={account.balanceCents} />
@@ -155,10 +195,7 @@ export function Accounts() {
               <thead>
                 <tr>
                   <th>Account</th>
-                  <th>Kind</th>
-                  <th>Side</th>
-                  <th>Group</th>
-                  <th>Opening balance</th>
+                  <th>Settings</th>
                   <th class="num">Balance</th>
                 </tr>
               </thead>

@@ -3,7 +3,7 @@
 import { useState } from 'preact/hooks';
 
 import * as api from '../api';
-import { Amount, Loading, useLoad } from '../components/common';
+import { Amount, DayFilter, Loading, useLoad } from '../components/common';
 import { Chart } from '../components/chart';
 import { addMonths, firstDay, monthOf, today } from '../dates';
 import type { Cents } from '../money';
@@ -51,14 +51,8 @@ function CashFlow() {
     <section class="card" aria-label="Cash flow">
       <h2>Cash flow</h2>
       <form class="form-row" onSubmit={(e) => e.preventDefault()}>
-        <label>
-          From
-          <input name="from" type="date" value={from} onChange={(e) => setFrom(e.currentTarget.value)} />
-        </label>
-        <label>
-          To
-          <input name="to" type="date" value={to} onChange={(e) => setTo(e.currentTarget.value)} />
-        </label>
+        <DayFilter name="from" label="From" value={from} set={setFrom} />
+        <DayFilter name="to" label="To" value={to} set={setTo} />
         <label>
           By
           <select name="grain" value={grain} onChange={(e) => setGrain(e.currentTarget.value as api.Grain)}>

@@ -150,7 +150,7 @@ export function Categories() {
             {rows.map((entry) => (
               <tr key={entry.name} data-category={entry.name} class={entry.name === selected ? 'selected' : ''}>
                 <td class="name">{entry.name}</td>
-                <td>{kindLabel[entry.kind] ?? entry.kind}</td>
+                <td class="kind">{kindLabel[entry.kind] ?? entry.kind}</td>
                 <td class="num uses">{entry.lines}</td>
                 <td>{entry.group ?? ''}</td>
                 <td>

@@ -57,17 +57,22 @@ export function Close() {
             <dt>Lines</dt>
             <dd>{shown.count}</dd>
           </dl>
-          <h3>Before you close</h3>
-          {shown.issues.length === 0 ? (
-            <p class="quiet">Nothing to look at.</p>
-          ) : (
-            <ul class="issues" aria-label="Check list">
-              {shown.issues.map((issue, index) => (
-                <li key={index} class={`issue ${issue.kind}`}>
-                  {issue.text}
-                </li>
-              ))}
-            </ul>
+          {/* Once closed, the checks have done their work. */}
+          {shown.closed ? null : (
+            <>
+              <h3>Before you close</h3>
+              {shown.issues.length === 0 ? (
+                <p class="quiet">Nothing to look at.</p>
+              ) : (
+                <ul class="issues" aria-label="Check list">
+                  {shown.issues.map((issue, index) => (
+                    <li key={index} class={`issue ${issue.kind}`}>
+                      {issue.text}
+                    </li>
+                  ))}
+                </ul>
+              )}
+            </>
           )}
           <div class="form-row">
             {shown.closed ? (

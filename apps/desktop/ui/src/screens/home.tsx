@@ -6,8 +6,12 @@ import { attempt, Loading, useLoad } from '../components/common';
 // The version of the terms this page shows and asks the person to accept.
 export const termsVersion = '2026-12-05';
 
-// The check list names the program's pages; those this page has are links.
-const pagePaths: Record<string, string> = { Transactions: 'transactions', Accounts: 'accounts' };
+// Where each step of the check list is done, on this page: a screen and the filter it opens
+// with. A step whose page is not in Marlow yet says so.
+const stepLinks: Record<string, { href: string; title: string }> = {
+  import: { href: '#/import', title: 'Import' },
+  categories: { href: '#/transactions?uncategorized=1', title: 'Transactions' },
+};
 
 function Terms() {
   const [accepted, reload] = useLoad(api.termsAcceptance, []);
@@ -48,17 +52,17 @@ function Checklist() {
       </p>
       <ul class="steps">
         {setup.steps.map((step) => {
-          const path = pagePaths[step.page];
+          const link = stepLinks[step.key];
           return (
             <li key={step.key} class={step.done ? 'step done' : 'step'} data-step={step.key}>
               <span class="mark" aria-label={step.done ? 'Done' : 'To do'}>
                 {step.done ? '✓' : '○'}
               </span>
               <span class="title">{step.title}</span>
-              {path === undefined ? (
-                <span class="quiet"> on the {step.page} page</span>
+              {link === undefined ? (
+                <span class="quiet"> (the {step.page} page isn't in Marlow yet)</span>
               ) : (
-                <a href={`#/${path}`}> Go to {step.page}</a>
+                <a href={link.href}> Go to {link.title}</a>
               )}
             </li>
           );

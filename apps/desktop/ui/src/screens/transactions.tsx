@@ -1,25 +1,57 @@
-// transactions.tsx: the lines of a date range, with the one-step undo of a category change, the
-// line's own panel (category, note and tags, split, hiding, deleting, its history), lines added by
-// hand, and Recently deleted.
-import { useEffect, useState } from 'preact/hooks';
+// transactions.tsx: the lines of a date range, searched, with saved views and watch lists, the
+// one-step undo of a category change, the line's own panel (category, note and tags, split,
+// hiding, deleting, its history), lines added by hand, and Recently deleted.
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 
 import * as api from '../api';
-import { Amount, attempt, LineTable, Loading, useLoad } from '../components/common';
+import { Amount, attempt, DayFilter, DayText, LineTable, Loading, useLoad } from '../components/common';
 import { VirtualList } from '../components/virtual_list';
 import { addMonths, firstDay, monthOf, today } from '../dates';
 import { showError } from '../errors';
 import { formatCents, parseAmount } from '../money';
+import { matches, searchWords, viewOf, viewRange, type Filter } from '../search';
 import { draftsOf, partsOf, remainder, type PartDraft } from '../splits';
 
+// A line takes one row of the list; below `compactWidth` pixels of list the row takes two lines,
+// so that every column keeps room beside the line's panel.
 const rowHeight = 40;
+const compactRowHeight = 50;
+const compactWidth = 800;
 
-type Range = { from: string; to: string; onlyUncategorized: boolean; every: boolean };
-
-function loadLines(range: Range): Promise<api.TxnRow[]> {
-  if (!range.every) return api.transactions(range.from, range.to, range.onlyUncategorized);
+// Every line of the range is read when asked for, or when searching (the search looks at all of
+// them, not at the newest 500).
+function loadLines(filter: Filter, every: boolean): Promise<api.TxnRow[]> {
+  if (!every) return api.transactions(filter.from, filter.to, filter.onlyUncategorized);
   return api
-    .allTransactions(range.from, range.to)
-    .then((rows) => (range.onlyUncategorized ? rows.filter((row) => row.category === null) : rows));
+    .allTransactions(filter.from, filter.to)
+    .then((rows) => (filter.onlyUncategorized ? rows.filter((row) => row.category === null) : rows));
+}
+
+// The filter the screen opens with: the last three months; "#/transactions?uncategorized=1" asks
+// for only the lines without a category.
+function startFilter(): Filter {
+  const asked = new URLSearchParams(location.hash.split('?')[1] ?? '');
+  return {
+    from: firstDay(addMonths(monthOf(today()), -2)),
+    to: today(),
+    onlyUncategorized: asked.get('uncategorized') === '1',
+    query: '',
+    side: '',
+  };
+}
+
+// Whether the element is narrower than `width`, followed as it resizes.
+function useNarrow(width: number) {
+  const box = useRef<HTMLElement>(null);
+  const [narrow, setNarrow] = useState(false);
+  useEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    const watch = new ResizeObserver(() => setNarrow(element.clientWidth < width));
+    watch.observe(element);
+    return () => watch.disconnect();
+  }, [width]);
+  return [box, narrow] as const;
 }
 
 function CategoryChoices({ choices }: { choices: string[] }) {
@@ -77,7 +109,7 @@ function AddLine({ accounts, added }: { accounts: api.AccountRow[]; added: () =>
       </label>
       <label>
         Day
-        <input name="day" type="date" value={day} onInput={(e) => setDay(e.currentTarget.value)} />
+        <DayText name="day" value={day} onInput={(e) => setDay(e.currentTarget.value)} />
       </label>
       <label>
         Paid to or received from
@@ -292,12 +324,12 @@ function LinePanel(props: {
   );
 }
 
-function RecentlyDeleted({ restored }: { restored: () => void }) {
+function RecentlyDeleted({ restored }: { restored: (id: number) => void }) {
   const [entries, reload] = useLoad(api.recentlyDeleted, []);
   const restore = async (id: number) => {
     if ((await attempt(api.restoreTransaction(id))) === undefined) return;
     await reload();
-    restored();
+    restored(id);
   };
   if (entries === undefined) return <Loading />;
   return (
@@ -326,36 +358,203 @@ function RecentlyDeleted({ restored }: { restored: () => void }) {
   );
 }
 
+// The saved views: picking one sets the whole filter; the filter in use is saved under a name,
+// with its dates or as the same number of days up to today.
+function SavedViews({ filter, apply }: { filter: Filter; apply: (view: api.SavedView) => void }) {
+  const [views, setViews] = useState<api.SavedView[] | undefined>(undefined);
+  const [loaded] = useLoad(api.savedViews, []);
+  const [chosen, setChosen] = useState('');
+  const [saving, setSaving] = useState(false);
+  const [name, setName] = useState('');
+  const [recent, setRecent] = useState(false);
+  const list = views ?? loaded ?? [];
+  const pick = (picked: string) => {
+    setChosen(picked);
+    const view = list.find((entry) => entry.name === picked);
+    if (view !== undefined) apply(view);
+  };
+  const save = async (event: Event) => {
+    event.preventDefault();
+    const answer = await attempt(api.saveView(viewOf(name, filter, recent)));
+    if (answer === undefined) return;
+    setViews(answer);
+    setChosen(answer.find((entry) => entry.name.toLowerCase() === name.trim().toLowerCase())?.name ?? '');
+    setSaving(false);
+    setName('');
+  };
+  const remove = async () => {
+    const answer = await attempt(api.deleteView(chosen));
+    if (answer === undefined) return;
+    setViews(answer);
+    setChosen('');
+  };
+  return (
+    <div class="views">
+      <div class="form-row">
+        <label>
+          Saved view
+          <select name="view" value={chosen} onChange={(e) => pick(e.currentTarget.value)}>
+            <option value="">{list.length === 0 ? 'No saved views yet' : 'Choose a view'}</option>
+            {list.map((view) => (
+              <option key={view.name} value={view.name}>
+                {view.name}
+              </option>
+            ))}
+          </select>
+        </label>
+        <button type="button" onClick={() => setSaving(!saving)} aria-expanded={saving}>
+          Save this view
+        </button>
+        {chosen === '' ? null : (
+          <button type="button" onClick={() => void remove()}>
+            Delete view
+          </button>
+        )}
+      </div>
+      {saving ? (
+        <form class="form-row save-view" aria-label="Save view" onSubmit={save}>
+          <label>
+            Name
+            <input name="viewName" value={name} onInput={(e) => setName(e.currentTarget.value)} />
+          </label>
+          <label>
+            Days
+            <select name="viewDays" value={recent ? 'recent' : 'fixed'} onChange={(e) => setRecent(e.currentTarget.value === 'recent')}>
+              <option value="fixed">
+                These dates, {filter.from} to {filter.to}
+              </option>
+              <option value="recent">The same number of days, up to the day it is opened</option>
+            </select>
+          </label>
+          <button type="submit">Save view</button>
+        </form>
+      ) : null}
+    </div>
+  );
+}
+
+// The watch lists: named searches, picked to search the lines; changed and saved all at once.
+function WatchLists({ search }: { search: (query: string) => void }) {
+  const [lists, setLists] = useState<api.WatchList[] | undefined>(undefined);
+  const [loaded] = useLoad(api.watchLists, []);
+  const [drafts, setDrafts] = useState<api.WatchList[] | null>(null);
+  const shown = lists ?? loaded;
+  if (shown === undefined) return <Loading />;
+  const edit = (index: number, change: Partial<api.WatchList>) =>
+    setDrafts((drafts ?? []).map((draft, at) => (at === index ? { ...draft, ...change } : draft)));
+  const save = async (event: Event) => {
+    event.preventDefault();
+    const answer = await attempt(api.saveWatchLists(drafts ?? []));
+    if (answer === undefined) return;
+    setLists(answer);
+    setDrafts(null);
+  };
+  return (
+    <section class="card watch-lists" aria-label="Watch lists">
+      <h2>Watch lists</h2>
+      {drafts === null ? (
+        <>
+          {shown.length === 0 ? (
+            <p class="quiet">No watch lists yet. A watch list keeps a search under a name, to look again later.</p>
+          ) : (
+            <ul class="watch">
+              {shown.map((list) => (
+                <li key={list.name} data-watch={list.name}>
+                  <button type="button" class="watch-name" onClick={() => search(list.query)}>
+                    {list.name}
+                  </button>
+                  <span class="quiet query">{list.query}</span>
+                </li>
+              ))}
+            </ul>
+          )}
+          <button type="button" onClick={() => setDrafts(shown.map((list) => ({ ...list })))}>
+            Change watch lists
+          </button>
+        </>
+      ) : (
+        <form class="watch-editor" aria-label="Change watch lists" onSubmit={save}>
+          {drafts.map((draft, index) => (
+            <div class="form-row" key={index}>
+              <input aria-label={`Watch list ${index + 1} name`} value={draft.name} placeholder="Name" onInput={(e) => edit(index, { name: e.currentTarget.value })} />
+              <input aria-label={`Watch list ${index + 1} search`} value={draft.query} placeholder="What to look for" onInput={(e) => edit(index, { query: e.currentTarget.value })} />
+              <button type="button" aria-label={`Remove watch list ${index + 1}`} onClick={() => setDrafts(drafts.filter((_, at) => at !== index))}>
+                ×
+              </button>
+            </div>
+          ))}
+          <div class="form-row">
+            <button type="button" onClick={() => setDrafts([...drafts, { name: '', query: '' }])}>
+              Add a watch list
+            </button>
+            <button type="submit">Save watch lists</button>
+            <button type="button" onClick={() => setDrafts(null)}>
+              Cancel
+            </button>
+          </div>
+        </form>
+      )}
+    </section>
+  );
+}
+
+function LineHead({ compact }: { compact: boolean }) {
+  return (
+    <div class={compact ? 'line-head compact' : 'line-head'} aria-hidden="true">
+      <span class="day">Day</span>
+      <span class="payee">Payee</span>
+      <span class="account">Account</span>
+      <span class="category">Category</span>
+      <span class="num">Amount</span>
+    </div>
+  );
+}
+
 type Undoable = { undo: api.CategoryUndo; text: string };
 
 export function Transactions() {
-  const [range, setRange] = useState<Range>(() => ({
-    from: firstDay(addMonths(monthOf(today()), -2)),
-    to: today(),
-    onlyUncategorized: false,
-    every: false,
-  }));
-  const [lines, reloadLines] = useLoad(() => loadLines(range), [range]);
+  const [filter, setFilter] = useState<Filter>(startFilter);
+  const [every, setEvery] = useState(false);
+  const searching = filter.query.trim() !== '';
+  const reading = { from: filter.from, to: filter.to, onlyUncategorized: filter.onlyUncategorized };
+  const [lines, reloadLines] = useLoad(() => loadLines(filter, every || searching), [
+    reading.from,
+    reading.to,
+    reading.onlyUncategorized,
+    every || searching,
+  ]);
   const [accountRows] = useLoad(api.accounts, []);
   const [choices, reloadChoices] = useLoad(api.categoryChoices, []);
   const [selected, setSelected] = useState<number | null>(null);
-  const [version, setVersion] = useState(0);
+  // Each line's editors start afresh when that line changes, and only then: an answer about one
+  // line never resets what is being typed for another.
+  const [versions, setVersions] = useState<Record<number, number>>({});
   const [undoable, setUndoable] = useState<Undoable | null>(null);
   const [showDeleted, setShowDeleted] = useState(false);
+  const [showWatch, setShowWatch] = useState(false);
   const [deletedVersion, setDeletedVersion] = useState(0);
+  const [box, compact] = useNarrow(compactWidth);
 
-  const refresh = async () => {
+  const refresh = async (changed?: number) => {
     await reloadLines();
-    setVersion((v) => v + 1);
+    if (changed !== undefined) setVersions((v) => ({ ...v, [changed]: (v[changed] ?? 0) + 1 }));
   };
   useEffect(() => {
     if (selected !== null && lines !== undefined && !lines.some((line) => line.id === selected)) setSelected(null);
   }, [lines, selected]);
 
+  const shown = useMemo(() => {
+    if (lines === undefined) return undefined;
+    const words = searchWords(filter.query);
+    const side = filter.side.trim().toLowerCase();
+    const bySide = side === 'personal' || side === 'business';
+    return lines.filter((row) => matches(row, words) && (!bySide || row.side === side));
+  }, [lines, filter.query, filter.side]);
+
   const categorised = (change: api.Recategorized, line: api.TxnRow) => {
     const others = change.alsoUpdated === 0 ? '' : ` and ${change.alsoUpdated} other line${change.alsoUpdated === 1 ? '' : 's'}`;
     setUndoable({ undo: change.undo, text: `Filed ${line.payee}${others} under ${change.category}.` });
-    void refresh();
+    void refresh(line.id);
     void reloadChoices();
   };
   const undo = async () => {
@@ -363,39 +562,64 @@ export function Transactions() {
     const taken = undoable;
     setUndoable(null);
     if ((await attempt(api.undoCategory(taken.undo))) === undefined) setUndoable(taken);
-    await refresh();
+    await refresh(taken.undo.id);
+  };
+  const applyView = (view: api.SavedView) => {
+    setFilter({ ...viewRange(view, today()), onlyUncategorized: view.onlyUncategorized, query: view.query, side: view.side });
   };
 
-  const line = lines?.find((row) => row.id === selected);
-  const limited = !range.every && lines !== undefined && lines.length >= 500;
+  const line = shown?.find((row) => row.id === selected);
+  const limited = !(every || searching) && lines !== undefined && lines.length >= 500;
+  const version = (id: number) => versions[id] ?? 0;
+  const sideShown = filter.side.trim().toLowerCase();
   return (
     <div class="stack">
       <form class="form-row filters" aria-label="Range" onSubmit={(e) => e.preventDefault()}>
-        <label>
-          From
-          <input name="from" type="date" value={range.from} onChange={(e) => setRange({ ...range, from: e.currentTarget.value })} />
-        </label>
-        <label>
-          To
-          <input name="to" type="date" value={range.to} onChange={(e) => setRange({ ...range, to: e.currentTarget.value })} />
+        <DayFilter name="from" label="From" value={filter.from} set={(from) => setFilter({ ...filter, from })} />
+        <DayFilter name="to" label="To" value={filter.to} set={(to) => setFilter({ ...filter, to })} />
+        <label class="search">
+          Search
+          <input
+            name="search"
+            type="search"
+            value={filter.query}
+            placeholder="Payee, category, note, tag or amount"
+            onInput={(e) => setFilter({ ...filter, query: e.currentTarget.value })}
+          />
         </label>
         <label class="check">
           <input
             type="checkbox"
             name="onlyUncategorized"
-            checked={range.onlyUncategorized}
-            onChange={(e) => setRange({ ...range, onlyUncategorized: e.currentTarget.checked })}
+            checked={filter.onlyUncategorized}
+            onChange={(e) => setFilter({ ...filter, onlyUncategorized: e.currentTarget.checked })}
           />
           Only lines without a category
         </label>
         <label class="check">
-          <input type="checkbox" name="every" checked={range.every} onChange={(e) => setRange({ ...range, every: e.currentTarget.checked })} />
+          <input type="checkbox" name="every" checked={every} onChange={(e) => setEvery(e.currentTarget.checked)} />
           Every line of the range
         </label>
-        <button type="button" onClick={() => setShowDeleted(!showDeleted)} aria-pressed={showDeleted}>
-          Recently deleted
-        </button>
       </form>
+      <div class="form-row view-bar">
+        <SavedViews filter={filter} apply={applyView} />
+        <div class="form-row toggles">
+          <button type="button" onClick={() => setShowWatch(!showWatch)} aria-pressed={showWatch}>
+            Watch lists
+          </button>
+          <button type="button" onClick={() => setShowDeleted(!showDeleted)} aria-pressed={showDeleted}>
+            Recently deleted
+          </button>
+        </div>
+      </div>
+      {sideShown === 'personal' || sideShown === 'business' ? (
+        <p class="quiet side-note">
+          Only the {sideShown} side.{' '}
+          <button type="button" onClick={() => setFilter({ ...filter, side: '' })}>
+            Show both sides
+          </button>
+        </p>
+      ) : null}
       {undoable === null ? null : (
         <div class="undo-bar" role="status">
           <span>{undoable.text}</span>
@@ -404,48 +628,49 @@ export function Transactions() {
           </button>
         </div>
       )}
-      {showDeleted ? <RecentlyDeleted key={deletedVersion} restored={() => void refresh()} /> : null}
+      {showWatch ? <WatchLists search={(query) => setFilter({ ...filter, query })} /> : null}
+      {showDeleted ? <RecentlyDeleted key={deletedVersion} restored={(id) => void refresh(id)} /> : null}
       <CategoryChoices choices={choices ?? []} />
       <div class="with-panel">
-        <section class="lines" aria-label="Lines">
-          {lines === undefined ? (
+        <section ref={box} class={compact ? 'lines compact' : 'lines'} aria-label="Lines">
+          {shown === undefined || lines === undefined ? (
             <Loading />
           ) : lines.length === 0 ? (
             <p class="quiet">No lines in this range.</p>
           ) : (
             <>
               <p class="quiet count">
-                {lines.length} line{lines.length === 1 ? '' : 's'}
+                {searching || shown.length !== lines.length
+                  ? `${shown.length} of ${lines.length} line${lines.length === 1 ? '' : 's'} match.`
+                  : `${lines.length} line${lines.length === 1 ? '' : 's'}`}
                 {limited ? ': the newest 500. Narrow the range or show every line to see more.' : ''}
               </p>
-              <div class="line-head" aria-hidden="true">
-                <span>Day</span>
-                <span>Payee</span>
-                <span>Account</span>
-                <span>Category</span>
-                <span class="num">Amount</span>
-              </div>
-              <VirtualList
-                items={lines}
-                rowHeight={rowHeight}
-                height={520}
-                label="Lines"
-                keyOf={(row) => row.id}
-                rowClass={(row) => (row.id === selected ? 'line selected' : row.hidden ? 'line hidden' : 'line')}
-                row={(row) => (
-                  <button type="button" class="line-button" data-id={row.id} onClick={() => setSelected(row.id)}>
-                    <span class="day">{row.day}</span>
-                    <span class="payee">{row.merchant ?? row.payee}</span>
-                    <span class="account">{row.account}</span>
-                    <span class={row.category === null && row.splits.length === 0 ? 'category none' : 'category'}>
-                      {row.splits.length > 0 ? 'Split' : (row.category ?? 'Uncategorized')}
-                    </span>
-                    <span class="num">
-                      <Amount cents={row.amountCents} />
-                    </span>
-                  </button>
-                )}
-              />
+              {shown.length === 0 ? null : (
+                <>
+                  <LineHead compact={compact} />
+                  <VirtualList
+                    items={shown}
+                    rowHeight={compact ? compactRowHeight : rowHeight}
+                    height={520}
+                    label="Lines"
+                    keyOf={(row) => row.id}
+                    rowClass={(row) => (row.id === selected ? 'line selected' : row.hidden ? 'line hidden' : 'line')}
+                    row={(row) => (
+                      <button type="button" class="line-button" data-id={row.id} onClick={() => setSelected(row.id)}>
+                        <span class="day">{row.day}</span>
+                        <span class="payee">{row.merchant ?? row.payee}</span>
+                        <span class="account">{row.account}</span>
+                        <span class={row.category === null && row.splits.length === 0 ? 'category none' : 'category'}>
+                          {row.splits.length > 0 ? 'Split' : (row.category ?? 'Uncategorized')}
+                        </span>
+                        <span class="num">
+                          <Amount cents={row.amountCents} />
+                        </span>
+                      </button>
+                    )}
+                  />
+                </>
+              )}
             </>
           )}
         </section>
@@ -453,9 +678,9 @@ export function Transactions() {
           <LinePanel
             key={line.id}
             line={line}
-            version={version}
+            version={version(line.id)}
             categorised={categorised}
-            changed={() => void refresh()}
+            changed={() => void refresh(line.id)}
             deleted={() => {
               setSelected(null);
               setDeletedVersion((v) => v + 1);

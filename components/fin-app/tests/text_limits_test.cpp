@@ -1,0 +1,148 @@
+// Texts a person gives the books have limits no one meets by hand: past them the operation
+// answers a plain sentence and writes nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app_fixture.hpp"
+#include "fin_app/text_limits.hpp"
+
+namespace fin_app::testing {
+namespace {
+
+using fin_ledger::smart_rules::MerchantCondition;
+using fin_ledger::smart_rules::SmartRule;
+
+std::string outcome_of(const Result<void>& r) {
+  return outcome(r);
+}
+template <class T>
+std::string outcome_of(const Result<T>& r) {
+  return r ? "ok" : r.error().text();
+}
+
+class TextLimits : public AppTest {
+ protected:
+  // Rows the store's connection has changed so far.
+  std::int64_t changes() { return sqlite3_total_changes64(fin_db::detail::DbAccess::conn(db())); }
+};
+
+TEST_F(TextLimits, LongTextsAreRefusedAndNothingIsWritten) {
+  const std::int64_t checking = account("Checking");
+  const std::int64_t id = line(checking, "2026-03-02", -500, "ZZQ CAFE");
+  ASSERT_TRUE(app->add_category("Food", "expense", std::nullopt));
+  const std::string name(1001, 'n');
+  const std::string note(10001, 'x');
+  SmartRule rule;
+  rule.name = "Coffee";
+  rule.when.merchant = MerchantCondition{fin_ledger::smart_rules::TextMatch::Contains, name};
+  rule.then.category = "Food";
+  const saved_views::SavedView view{name, "", false, "", 30, std::nullopt, std::nullopt};
+  const saved_views::SavedView searching{"v", note, false, "", 30, std::nullopt, std::nullopt};
+
+  struct Case {
+    const char* what;
+    std::function<std::string()> run;
+    std::string want;
+  };
+  const auto name_case = [&](const char* what, std::function<std::string()> run,
+                             std::string_view field) {
+    return Case{what, std::move(run),
+                "Keep the " + std::string(field) + " to 1,000 characters or fewer."};
+  };
+  const Case cases[] = {
+      name_case(
+          "payee",
+          [&] {
+            return outcome_of(
+                app->add_transaction(checking, "2026-03-03", name, -100, std::nullopt, ""));
+          },
+          "payee"),
+      {"note of a new line",
+       [&] {
+         return outcome_of(
+             app->add_transaction(checking, "2026-03-03", "Shop", -100, std::nullopt, note));
+       },
+       "Keep the note to 10,000 characters or fewer."},
+      name_case(
+          "category of a new line",
+          [&] {
+            return outcome_of(app->add_transaction(checking, "2026-03-03", "Shop", -100, name, ""));
+          },
+          "category name"),
+      {"note", [&] { return outcome_of(app->set_note_tags(id, note, "")); },
+       "Keep the note to 10,000 characters or fewer."},
+      name_case(
+          "tags", [&] { return outcome_of(app->set_note_tags(id, "", name)); }, "tags"),
+      name_case(
+          "category", [&] { return outcome_of(app->set_category(id, name, true)); },
+          "category name"),
+      name_case(
+          "merchant name", [&] { return outcome_of(app->set_merchant_name(id, name)); }, "name"),
+      name_case(
+          "split part",
+          [&] {
+            const transactions::SplitPart parts[] = {{"Food", -200, std::nullopt},
+                                                     {name, -300, std::nullopt}};
+            return outcome_of(app->set_splits(id, parts));
+          },
+          "category name"),
+      name_case(
+          "account group", [&] { return outcome_of(app->set_account_group(checking, name)); },
+          "group name"),
+      name_case(
+          "new category", [&] { return outcome_of(app->add_category(name, "expense", {})); },
+          "category name"),
+      name_case(
+          "new category's group",
+          [&] { return outcome_of(app->add_category("Books", "expense", name)); }, "group name"),
+      name_case(
+          "renamed category", [&] { return outcome_of(app->rename_category("Food", name)); },
+          "category name"),
+      name_case(
+          "merged category", [&] { return outcome_of(app->merge_category("Food", name, true)); },
+          "category name"),
+      name_case(
+          "category group", [&] { return outcome_of(app->set_category_group("Food", name)); },
+          "group name"),
+      name_case(
+          "view", [&] { return outcome_of(app->save_view(view)); }, "view name"),
+      {"view's search", [&] { return outcome_of(app->save_view(searching)); },
+       "Keep the search to 10,000 characters or fewer."},
+      name_case(
+          "watch list",
+          [&] {
+            return outcome_of(app->save_watch_lists({{name, "cafe"}}));
+          },
+          "watch list name"),
+      name_case(
+          "smart rule", [&] { return outcome_of(app->save_smart_rule(rule)); }, "rule's text"),
+      name_case(
+          "merchant kept", [&] { return outcome_of(app->merge_merchants(name, {"ZZQ CAFE"})); },
+          "name"),
+      name_case(
+          "holding", [&] { return outcome_of(app->add_holding(name, "Vehicle", 100)); }, "name"),
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::int64_t before = changes();
+    EXPECT_EQ(c.run(), c.want);
+    EXPECT_EQ(changes(), before);
+  }
+}
+
+TEST_F(TextLimits, CharactersAreCountedNotBytes) {
+  const std::int64_t checking = account("Checking");
+  // 1,000 two-byte letters are within the limit; one more is not.
+  std::string payee;
+  for (int i = 0; i < 1000; ++i) payee += "\xc3\xa9";
+  EXPECT_EQ(outcome_of(app->add_transaction(checking, "2026-03-03", payee, -100, std::nullopt,
+                                            std::string(10000, 'x'))),
+            "ok");
+  EXPECT_EQ(outcome_of(app->add_transaction(checking, "2026-03-03", payee + "\xc3\xa9", -100,
+                                            std::nullopt, "")),
+            "Keep the payee to 1,000 characters or fewer.");
+}
+
+}  // namespace
+}  // namespace fin_app::testing

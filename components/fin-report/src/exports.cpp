@@ -1,0 +1,219 @@
+// exports.cpp: export rows, their CSV and workbook forms, names and files.
+#include "fin_report/exports.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "fin_core/atomic_file.hpp"
+#include "fin_core/text.hpp"
+#include "fin_report/xlsx.hpp"
+
+namespace fin_report::exports {
+
+namespace {
+
+// The rows one sheet holds under its header row.
+constexpr std::size_t max_sheet_lines = 1'048'576 - 1;
+
+std::string side_text(Side side) {
+  return side == Side::Business ? "Business" : "Personal";
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  return fin_core::text::iequals_ascii(a, b);
+}
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// An optional sign, then digits with an optional fraction and exponent, or inf, infinity, nan.
+bool reads_as_number(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  if (ascii_iequals(s, "inf") || ascii_iequals(s, "infinity") || ascii_iequals(s, "nan"))
+    return true;
+  std::size_t i = 0;
+  std::size_t mantissa = 0;
+  while (i < s.size() && is_digit(s[i])) ++i, ++mantissa;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && is_digit(s[i])) ++i, ++mantissa;
+  }
+  if (mantissa == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    const std::size_t exponent_start = i;
+    while (i < s.size() && is_digit(s[i])) ++i;
+    if (i == exponent_start) return false;
+  }
+  return i == s.size();
+}
+
+}  // namespace
+
+std::vector<Row> rows(std::vector<Line> lines, const Books& books, bool business,
+                      std::optional<Side> only) {
+  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+    return a.day != b.day ? a.day < b.day : a.id < b.id;
+  });
+  // While the business side is off every line is exported whole.
+  const bool every_side = !business || !only.has_value();
+  const Side wanted = only.value_or(Side::Personal);
+  std::vector<Row> out;
+  out.reserve(lines.size());
+  for (auto& line : lines) {
+    Side side = Side::Personal;
+    if (const auto own = books.line_sides.find(line.id); own != books.line_sides.end()) {
+      side = own->second;
+    } else if (const auto acc = books.account_sides.find(line.account_id);
+               acc != books.account_sides.end()) {
+      side = acc->second;
+    }
+    const std::vector<Part>* parts = nullptr;
+    if (business) {
+      const auto it = books.parts.find(line.id);
+      if (it != books.parts.end() && !it->second.empty()) parts = &it->second;
+    }
+    const auto account = books.account_names.find(line.account_id);
+    const auto emit = [&](std::string category, std::int64_t cents, Side row_side) {
+      out.push_back(Row{
+          .date = fin_core::day::format_day(line.day),
+          .account = account == books.account_names.end() ? std::string() : account->second,
+          .payee = line.payee,
+          .memo = line.memo,
+          .category = std::move(category),
+          .side = business ? side_text(row_side) : std::string(),
+          .cents = cents,
+      });
+    };
+    const auto whole = [&] { emit(line.category.value_or(""), line.cents, side); };
+    const auto part_side = [&](const Part& p) { return p.side.value_or(side); };
+    if (every_side) {
+      if (parts == nullptr || std::all_of(parts->begin(), parts->end(),
+                                          [&](const Part& p) { return part_side(p) == side; })) {
+        whole();
+      } else {
+        for (const auto& p : *parts) emit(p.category, p.cents, part_side(p));
+      }
+    } else if (parts == nullptr) {
+      if (side == wanted) whole();
+    } else {
+      for (const auto& p : *parts)
+        if (part_side(p) == wanted) emit(p.category, p.cents, wanted);
+    }
+  }
+  return out;
+}
+
+tl::expected<fin_core::day::Day, std::string> read_day(std::string_view text) {
+  if (const auto day = fin_core::day::parse_day(fin_core::text::trim_view(text))) return *day;
+  return tl::unexpected("not a date: " + std::string(text));
+}
+
+std::string cell(std::string_view text) {
+  std::string field;
+  static constexpr std::string_view formula_starts = "\t\r+-=@";
+  if (!text.empty() && formula_starts.find(text.front()) != std::string_view::npos &&
+      !reads_as_number(text))
+    field = "'";
+  field += text;
+  if (field.find_first_of(",\"\n\r") == std::string::npos) return field;
+  std::string quoted = "\"";
+  for (char c : field) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  return quoted + "\"";
+}
+
+std::string amount(std::int64_t cents) {
+  return xlsx::money_value(cents);
+}
+
+std::string csv(const std::vector<Row>& rows, bool business) {
+  std::string out = "Date,Account,Payee,Memo,Amount,Category";
+  if (business) out += ",Side";
+  out += "\r\n";
+  for (const auto& r : rows) {
+    out += r.date;
+    out += ',';
+    out += cell(r.account);
+    out += ',';
+    out += cell(r.payee);
+    out += ',';
+    out += cell(r.memo);
+    out += ',';
+    out += amount(r.cents);
+    out += ',';
+    out += cell(r.category);
+    if (business) {
+      out += ',';
+      out += r.side;
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+tl::expected<void, std::string> fits_one_sheet(std::size_t lines) {
+  if (lines <= max_sheet_lines) return {};
+  return tl::unexpected(std::string(
+      "That range has too many lines for one sheet. Export it as CSV, or pick a shorter range."));
+}
+
+tl::expected<std::string, std::string> workbook(std::vector<Row>&& rows, bool business) {
+  if (auto fits = fits_one_sheet(rows.size()); !fits)
+    return tl::unexpected(std::move(fits.error()));
+  xlsx::Sheet sheet;
+  sheet.name = "Transactions";
+  sheet.header = 0;
+  sheet.filter = true;
+  sheet.rows.reserve(rows.size() + 1);
+  auto& header = sheet.rows.emplace_back();
+  for (const char* title : {"Date", "Account", "Payee", "Memo", "Amount", "Category"})
+    header.push_back(xlsx::Text{title});
+  if (business) header.push_back(xlsx::Text{"Side"});
+  for (auto& r : rows) {
+    auto& cells = sheet.rows.emplace_back();
+    cells.reserve(business ? 7 : 6);
+    if (const auto day = fin_core::day::parse_day(r.date)) {
+      cells.push_back(xlsx::Date{*day});
+    } else {
+      cells.push_back(xlsx::Text{std::move(r.date)});
+    }
+    cells.push_back(xlsx::Text{std::move(r.account)});
+    cells.push_back(xlsx::Text{std::move(r.payee)});
+    cells.push_back(xlsx::Text{std::move(r.memo)});
+    cells.push_back(xlsx::Money{r.cents});
+    cells.push_back(xlsx::Text{std::move(r.category)});
+    if (business) cells.push_back(xlsx::Text{std::move(r.side)});
+  }
+  std::vector<Row>().swap(rows);
+  return xlsx::workbook({std::move(sheet)});
+}
+
+std::string file_name(fin_core::day::Day from, fin_core::day::Day to, std::optional<Side> side) {
+  std::string name = "marlow-";
+  if (side) name += *side == Side::Business ? "business-" : "personal-";
+  return name + "transactions-" + fin_core::day::format_day(from) + "-to-" +
+         fin_core::day::format_day(to);
+}
+
+tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem::path& folder,
+                                                           std::string_view name,
+                                                           std::string_view extension,
+                                                           std::string_view bytes) {
+  if (auto made = fin_core::create_private_folders(folder); !made)
+    return tl::unexpected(std::move(made.error()));
+  const std::string base(name);
+  const std::string ext(extension);
+  return fin_core::write_new(
+      folder,
+      [&](std::uint64_t n) {
+        return n == 1 ? base + "." + ext : base + " (" + std::to_string(n) + ")." + ext;
+      },
+      bytes);
+}
+
+}  // namespace fin_report::exports

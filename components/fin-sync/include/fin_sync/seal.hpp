@@ -1,0 +1,80 @@
+// fin_sync/seal.hpp: change and snapshot files. A file holds one batch of operations, encrypted
+// with the household key (XChaCha20-Poly1305) and signed with the writing device's Ed25519 key.
+// The additional data binds it to the household, the writer and the file's number, so a file
+// given another number or put into another device's folder does not open, and a snapshot
+// (bound to `snapshot_household`) is never taken for a change file.
+//
+// Layout: "MCH1", a 24-byte nonce, the ciphertext of the batch's JSON with its 16-byte tag, and
+// a 64-byte signature over everything before it: the JSON's length plus 108 bytes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "fin_sync/keys.hpp"
+#include "fin_sync/op.hpp"
+
+namespace fin_sync::seal {
+
+using keys::HouseholdKey;
+using keys::SigningKey;
+using keys::VerifyingKey;
+
+// The smallest file: magic, nonce, tag and signature around nothing.
+inline constexpr std::size_t MIN_FILE_SIZE = 108;
+
+struct Batch {
+  std::uint32_t schema = 1;
+  std::string household;  // the household id, or `snapshot_household` of it
+  std::string device;     // the writer's device id
+  std::uint64_t seq = 0;  // the file's number in the writer's folder
+  std::vector<op::Op> ops;
+  // The writer's read cursors: per partner device id, the highest of that partner's change
+  // files the writer has applied.
+  std::map<std::string, std::uint64_t> read;
+
+  // Schema 1, no read cursors.
+  static Batch make(std::string household, std::string device, std::uint64_t seq,
+                    std::vector<op::Op> ops);
+  bool operator==(const Batch&) const = default;
+};
+
+// JSON form: {"schema","household","device","seq","ops","read"}, always all six in that order,
+// "read" keyed in byte order. Reading needs all but "read" (missing: no cursors).
+std::string batch_text(const Batch& batch);
+[[nodiscard]] tl::expected<Batch, std::string> parse_batch(std::string_view text);
+
+// Why a file was refused.
+enum class SealError { NotAChangeFile, BadSignature, WrongKey, Mismatch };
+// "not a Marlow change file", "signature doesn't match the partner's device", "can't be opened
+// with this household's key", "contents don't match the file's name".
+std::string_view error_text(SealError error);
+
+// The household text snapshots are bound to: the id followed by "#snapshot".
+std::string snapshot_household(std::string_view household);
+
+// The additional data a file is bound by: the change-file label, household, device and number
+// in decimal, joined by "|".
+std::string additional_data(std::string_view household, std::string_view device, std::uint64_t seq);
+
+// The bytes of the file for `batch`, bound to its own household, device and seq.
+std::string seal(const Batch& batch, const HouseholdKey& key, const SigningKey& signer);
+
+// The batch of a file that the expected partner signed for exactly this household, device and
+// number; else the first check that failed: magic and size, signature, decryption, contents.
+[[nodiscard]] tl::expected<Batch, SealError> open(std::string_view file, std::string_view household,
+                                                  std::string_view device, std::uint64_t seq,
+                                                  const HouseholdKey& key,
+                                                  const VerifyingKey& writer);
+
+// A change file carries only its writer's own changes: drops every operation whose stamp names
+// another device than the batch's, and answers how many were dropped, so one partner cannot pass
+// its writes off as another's. (Snapshots may carry any member's stamps; they are not filtered.)
+std::size_t drop_foreign_stamps(Batch& batch);
+
+}  // namespace fin_sync::seal

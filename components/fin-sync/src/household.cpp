@@ -1,0 +1,204 @@
+// household.cpp: the membership record and the store-free steps of pairing.
+#include "fin_sync/household.hpp"
+
+#include <system_error>
+
+#include "fin_sync/json.hpp"
+#include "read.hpp"
+
+namespace fin_sync::household {
+
+namespace fs = std::filesystem;
+
+Secrets::~Secrets() {
+  keys::wipe(key);
+  keys::wipe(signer);
+}
+
+std::string secrets_text(const Secrets& secrets) {
+  using detail::key;
+  std::string out = "{";
+  key(out, "household", true);
+  json::append_string(out, secrets.household);
+  key(out, "key");
+  json::append_string(out, secrets.key);
+  key(out, "signer");
+  json::append_string(out, secrets.signer);
+  key(out, "partners");
+  out += '{';
+  bool first = true;
+  for (const auto& [device, public_key] : secrets.partners) {
+    if (!first) out += ',';
+    first = false;
+    json::append_string(out, device);
+    out += ':';
+    json::append_string(out, public_key);
+  }
+  out += '}';
+  key(out, "folder");
+  json::append_string(out, secrets.folder);
+  out += '}';
+  return out;
+}
+
+std::optional<Secrets> parse_secrets(std::string_view text) {
+  auto value = json::parse(text);
+  if (!value || !value->is_object()) return std::nullopt;
+  Secrets s;
+  for (auto [name, field] :
+       {std::pair{"household", &Secrets::household}, std::pair{"key", &Secrets::key},
+        std::pair{"signer", &Secrets::signer}, std::pair{"folder", &Secrets::folder}}) {
+    auto got = detail::text_member(*value, name);
+    if (!got) return std::nullopt;
+    s.*field = std::move(*got);
+  }
+  const json::Json* partners = detail::member(*value, "partners");
+  if (partners == nullptr || !partners->is_object()) return std::nullopt;
+  for (const auto& [device, public_key] : partners->items()) {
+    if (!public_key.is_string()) return std::nullopt;
+    s.partners.emplace(device, public_key.get<std::string>());
+  }
+  return s;
+}
+
+Result<HouseholdKey> household_key(const Secrets& secrets) {
+  auto key = HouseholdKey::from_hex(secrets.key);
+  if (!key) return tl::unexpected(std::string(HOUSEHOLD_KEY_DAMAGED));
+  return std::move(*key);
+}
+
+Result<SigningKey> signer(const Secrets& secrets) {
+  auto key = SigningKey::from_hex(secrets.signer);
+  if (!key) return tl::unexpected(std::string(SIGNER_DAMAGED));
+  return std::move(*key);
+}
+
+Result<Keys> keys_of(const Secrets& secrets) {
+  std::map<std::string, VerifyingKey> partners;
+  for (const auto& [device, text] : secrets.partners) {
+    auto key = keys::verifying_key(text);
+    if (!key) return tl::unexpected(std::string(PARTNER_KEY_DAMAGED));
+    partners.emplace(device, *key);
+  }
+  auto key = household_key(secrets);
+  if (!key) return tl::unexpected(key.error());
+  auto own = signer(secrets);
+  if (!own) return tl::unexpected(own.error());
+  return Keys{secrets.household, std::move(*key), std::move(*own), std::move(partners)};
+}
+
+std::string new_id() {
+  return keys::hex(keys::random_bytes(8));
+}
+
+Result<folder::Folder> make_household_folder(const fs::path& chosen, std::string_view household,
+                                             std::string_view device) {
+  folder::Folder made(chosen / std::string(HOUSEHOLDS_FOLDER) / std::string(household));
+  auto dir = made.device_dir(device);
+  if (!dir) return tl::unexpected(std::string(MAKE_FOLDER_FAILED) + dir.error().text());
+  std::error_code ec;
+  fs::create_directories(*dir, ec);
+  if (ec) return tl::unexpected(std::string(MAKE_FOLDER_FAILED) + ec.message());
+  return made;
+}
+
+Result<void> publish_invite(const folder::Folder& folder, const pair::Invite& invite,
+                            const pair::Code& code) {
+  auto written = folder.write_invite(pair::seal_invite(invite, code));
+  if (!written) return tl::unexpected(std::string(WRITE_INVITE_FAILED) + written.error().text());
+  return {};
+}
+
+namespace {
+
+// The folders of `dir` (links followed), in listing order; nothing when it cannot be listed.
+std::vector<fs::path> folders_in(const fs::path& dir) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return out;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::error_code kind;
+    if (it->is_directory(kind)) out.push_back(it->path());
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<FoundInvite> find_invite(const fs::path& chosen, const pair::Code& code) {
+  std::vector<fs::path> candidates{chosen};
+  for (auto& p : folders_in(chosen)) candidates.push_back(std::move(p));
+  for (auto& p : folders_in(chosen / std::string(HOUSEHOLDS_FOLDER)))
+    candidates.push_back(std::move(p));
+  bool seen = false;
+  for (const auto& candidate : candidates) {
+    auto bytes = folder::read_file(candidate / std::string(folder::INVITE_FILE));
+    if (!bytes) continue;
+    if (auto invite = pair::open_invite(*bytes, code))
+      return FoundInvite{candidate, std::move(*invite)};
+    seen = true;
+  }
+  return tl::unexpected(std::string(seen ? CODE_DOES_NOT_OPEN : NO_INVITE));
+}
+
+Result<InviteKeys> check_invite(const pair::Invite& invite, fin_core::day::Day today) {
+  const auto made = fin_core::day::parse_day(invite.made);
+  if (!made) return tl::unexpected(std::string(INVITE_DAMAGED));
+  if ((today - *made).count() > INVITE_DAYS) return tl::unexpected(std::string(INVITE_EXPIRED));
+  auto key = HouseholdKey::from_hex(invite.key);
+  if (!key) return tl::unexpected(std::string(INVITE_DAMAGED));
+  auto inviter = keys::verifying_key(invite.device_key);
+  if (!inviter) return tl::unexpected(std::string(INVITE_DAMAGED));
+  return InviteKeys{std::move(*key), *inviter};
+}
+
+Result<void> publish_join(const folder::Folder& folder, const pair::Join& join,
+                          const HouseholdKey& key, const SigningKey& signer) {
+  auto written =
+      folder.write_named(join.device, folder::JOIN_FILE, pair::seal_join(join, key, signer));
+  if (!written) return tl::unexpected(std::string(WRITE_FOLDER_FAILED) + written.error().text());
+  return {};
+}
+
+std::vector<PendingJoin> pending_joins(const folder::Folder& folder, const Secrets& secrets,
+                                       const HouseholdKey& key, const SigningKey& own_signer,
+                                       std::string_view own_device) {
+  std::vector<PendingJoin> out;
+  for (const auto& device : folder.devices()) {
+    if (device == own_device || secrets.partners.contains(device)) continue;
+    auto bytes = folder.read_named(device, folder::JOIN_FILE);
+    if (!bytes) continue;
+    auto opened = pair::open_join(*bytes, secrets.household, key);
+    if (!opened || opened->join.device != device) continue;
+    const std::vector<pair::Member> pairing{{std::string(own_device), own_signer.verifying_key()},
+                                            {device, opened->signer}};
+    out.push_back({device, pair::safety_phrase(secrets.household, key, pairing)});
+  }
+  return out;
+}
+
+Result<VerifyingKey> answered_join(const folder::Folder& folder, const Secrets& secrets,
+                                   const HouseholdKey& key, std::string_view device) {
+  if (secrets.partners.contains(std::string(device)))
+    return tl::unexpected(std::string(ALREADY_PARTNER));
+  auto bytes = folder.read_named(device, folder::JOIN_FILE);
+  if (!bytes) return tl::unexpected(std::string(NOT_ANSWERED));
+  auto opened = pair::open_join(*bytes, secrets.household, key);
+  if (!opened || opened->join.device != device) return tl::unexpected(std::string(ANSWER_DAMAGED));
+  return opened->signer;
+}
+
+Result<std::vector<pair::Member>> members(const Secrets& secrets, const SigningKey& own_signer,
+                                          std::string_view own_device) {
+  std::vector<pair::Member> out{{std::string(own_device), own_signer.verifying_key()}};
+  for (const auto& [device, text] : secrets.partners) {
+    auto key = keys::verifying_key(text);
+    if (!key) return tl::unexpected(std::string(PARTNER_KEY_DAMAGED));
+    out.push_back({device, *key});
+  }
+  return out;
+}
+
+}  // namespace fin_sync::household

@@ -1,0 +1,173 @@
+// Browser test of the screens' layout at the window's first size (1280×820) and at its smallest
+// (960×640): starts `marlow` headless under a temporary HOME, fills the books with long names,
+// and checks by the boxes the page draws that every column of the lists stays readable with the
+// line's panel open, that headings stand over their columns, that a message does not push the
+// page down, and that the rules' buttons keep to one line. A screenshot of each screen is kept
+// in MARLOW_SCREENSHOTS (default: "screenshots" here) to look at.
+//
+// MARLOW_BINARY names the program (CTest sets it).
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser, makeHome, readyAddress, startMarlow, stopMarlow } from './program.mjs';
+
+const { env, remove } = makeHome('marlow-layout-');
+const shots = process.env.MARLOW_SCREENSHOTS ?? path.join(process.cwd(), 'screenshots');
+
+let marlow;
+let origin;
+let address;
+let browser;
+
+before(async () => {
+  marlow = startMarlow(env);
+  ({ origin, address } = await readyAddress(marlow));
+  browser = await launchBrowser();
+  mkdirSync(shots, { recursive: true });
+  const page = await browser.newPage();
+  await page.goto(address);
+  await page.locator('.brand').waitFor();
+  await page.evaluate(async () => {
+    const invoke = window.__MARLOW__.invoke;
+    const accountId = await invoke('add_manual_account', { name: 'Everyday joint checking', kind: 'Checking', balanceCents: 100000 });
+    const pad = (n) => String(n).padStart(2, '0');
+    const now = new Date();
+    const names = ['Fennimore & Daughters Hardware and Garden', 'Northwind Traders Payroll', 'Corner Bakery Cafe', 'AMZN Mktp US*2K4', 'AMAZON MKTPL'];
+    for (let i = 0; i < 24; i++) {
+      const d = new Date(now.getFullYear(), now.getMonth(), now.getDate() - i);
+      const day = `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())}`;
+      const category = i % 3 === 0 ? 'Home improvement' : undefined;
+      await invoke('add_transaction', { accountId, day, cents: -(1000 + i * 137), payee: names[i % names.length], note: '', ...(category ? { category } : {}) });
+    }
+    const lines = await invoke('transactions', { from: '1900-01-01', to: '2200-01-01', onlyUncategorized: false });
+    await invoke('delete_transactions', { ids: [lines[4].id] });
+    await invoke('save_smart_rule', {
+      rule: { id: 0, name: 'Weekend bakery treats for the whole family', enabled: true, when: { merchant: { how: 'contains', text: 'bakery' } }, then: { category: 'Treats' } },
+    });
+  });
+  await page.close();
+});
+
+after(async () => {
+  await browser?.close();
+  await stopMarlow(marlow);
+  remove();
+});
+
+const box = (locator) => locator.boundingBox();
+
+// Left edges within a pixel.
+function sameLeft(a, b, what) {
+  assert.ok(Math.abs(a.x - b.x) <= 1, `${what}: heading at ${a.x}, its cells at ${b.x}`);
+}
+
+for (const [width, height] of [
+  [1280, 820],
+  [960, 640],
+]) {
+  const size = `${width}x${height}`;
+
+  const openAt = async (screen) => {
+    const page = await browser.newPage({ viewport: { width, height } });
+    await page.goto(address);
+    await page.locator('.brand').waitFor();
+    await page.goto(`${origin}#/${screen}`);
+    return page;
+  };
+
+  test(`at ${size} every column of the lines stays readable beside the open line`, async () => {
+    const page = await openAt('transactions');
+    await page.locator('.vrow .line-button').nth(1).click();
+    const panel = page.getByRole('complementary', { name: 'Line' });
+    await panel.waitFor();
+    await page.screenshot({ path: path.join(shots, `transactions-panel-${size}.png`) });
+
+    const lines = await box(page.getByRole('region', { name: 'Lines' }));
+    const side = await box(panel);
+    assert.ok(lines.x + lines.width <= side.x, `the lines (to ${lines.x + lines.width}) run under the panel (from ${side.x})`);
+    for (const column of ['day', 'payee', 'account', 'category', 'num']) {
+      const head = await box(page.locator(`.line-head > .${column}`));
+      const cell = await box(page.locator(`.vrow .line-button > .${column}`).first());
+      sameLeft(head, cell, column);
+      assert.ok(head.x + head.width <= side.x, `the ${column} heading runs under the panel`);
+      assert.ok(cell.width >= (column === 'payee' ? 160 : 70), `the ${column} column is ${cell.width} px wide`);
+    }
+    // Every row's amount ends inside the list.
+    const amount = await box(page.locator('.vrow .line-button > .num .amount').first());
+    assert.ok(amount.x + amount.width <= lines.x + lines.width, 'an amount runs out of the list');
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), true, 'the page scrolls sideways');
+    await page.close();
+  });
+
+  test(`at ${size} the lines and Recently deleted have their headings over their cells`, async () => {
+    const page = await openAt('transactions');
+    await page.locator('.vrow').first().waitFor();
+    await page.screenshot({ path: path.join(shots, `transactions-${size}.png`) });
+    for (const column of ['day', 'payee', 'account', 'category', 'num']) {
+      sameLeft(await box(page.locator(`.line-head > .${column}`)), await box(page.locator(`.vrow .line-button > .${column}`).first()), column);
+    }
+    await page.getByRole('button', { name: 'Recently deleted' }).click();
+    const trash = page.getByRole('region', { name: 'Recently deleted' });
+    await trash.locator('tbody tr').first().waitFor();
+    await page.screenshot({ path: path.join(shots, `recently-deleted-${size}.png`) });
+    const heads = trash.locator('thead th');
+    const cells = trash.locator('tbody tr').first().locator('td');
+    for (let i = 0; i < (await heads.count()); i++) sameLeft(await box(heads.nth(i)), await box(cells.nth(i)), `column ${i + 1}`);
+    await page.close();
+  });
+
+  test(`at ${size} a message lies over the page instead of pushing it down`, async () => {
+    const page = await openAt('transactions');
+    const title = page.locator('h1');
+    await page.locator('.vrow').first().waitFor();
+    const before = await box(title);
+    await page.locator('input[name=from]').fill('2026-02-30');
+    await page.locator('input[name=from]').press('Enter');
+    await page.locator('.errors .error-text', { hasText: 'Enter a day like 2026-10-05.' }).waitFor();
+    await page.screenshot({ path: path.join(shots, `message-${size}.png`) });
+    assert.deepEqual(await box(title), before);
+    const shown = await box(page.locator('.errors'));
+    assert.ok(shown.x + shown.width <= width, 'the message runs out of the window');
+    await page.close();
+  });
+
+  test(`at ${size} a rule's buttons keep to one line inside its card`, async () => {
+    const page = await openAt('rules');
+    const rule = page.locator('.rule').first();
+    await rule.waitFor();
+    await page.screenshot({ path: path.join(shots, `rules-${size}.png`) });
+    const edit = await box(rule.getByRole('button', { name: 'Edit' }));
+    const remove = await box(rule.getByRole('button', { name: 'Delete' }));
+    const card = await box(rule);
+    assert.equal(remove.y, edit.y, 'Delete sits below the other buttons');
+    assert.ok(remove.height <= edit.height + 1, 'Delete wraps');
+    assert.ok(remove.x + remove.width <= card.x + card.width, 'Delete runs out of its card');
+    await page.close();
+  });
+
+  test(`at ${size} an account's settings stay inside its row`, async () => {
+    const page = await openAt('accounts');
+    const row = page.locator('tr[data-account]').first();
+    await row.waitFor();
+    await page.screenshot({ path: path.join(shots, `accounts-${size}.png`) });
+    const balance = await box(row.locator('.balance'));
+    const settings = row.locator('.setting');
+    for (let i = 0; i < (await settings.count()); i++) {
+      const setting = await box(settings.nth(i));
+      assert.ok(setting.x + setting.width <= balance.x, `setting ${i + 1} runs into the balance`);
+    }
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), true, 'the page scrolls sideways');
+    await page.close();
+  });
+
+  test(`at ${size} the merchant look-alikes are drawn`, async () => {
+    const page = await openAt('merchants');
+    await page.locator('h1', { hasText: 'Merchants' }).waitFor();
+    await page.locator('.merchant-group').first().waitFor();
+    await page.screenshot({ path: path.join(shots, `merchants-${size}.png`) });
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth <= innerWidth), true, 'the page scrolls sideways');
+    await page.close();
+  });
+}
