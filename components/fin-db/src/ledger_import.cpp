@@ -315,6 +315,7 @@ tl::expected<ledger::Imported, DbError> Db::import_batch(std::span<const NewTxn>
   // Inside the caller's transaction no savepoint of its own: it would copy most index pages.
   auto tx = detail::Transaction::join(db);
   if (!tx) return tl::unexpected(tx.error());
+  detail::Transaction::raise_cache(db);
 
   // The batch's own day range per account (every row, whatever becomes of it).
   std::map<std::int64_t, Range> ranges;

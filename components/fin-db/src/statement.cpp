@@ -187,9 +187,13 @@ std::string Statement::name(int col) const {
 }
 
 std::string Statement::text(int col) const {
+  return std::string(text_view(col));
+}
+
+std::string_view Statement::text_view(int col) const {
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
   const int n = sqlite3_column_bytes(stmt_, col);
-  return p != nullptr ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+  return p != nullptr ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
 }
 
 std::string Statement::bytes(int col) const {
@@ -243,12 +247,25 @@ namespace {
 struct TransactionState {
   int open = 0;
   int doomed_at = 0;
+  bool cache_raised = false;  // the outer one puts the page cache back when it ends
 };
 
 constexpr const char* kTransactionsName = "fin_db.transactions";
 
 TransactionState& transactions_of(sqlite3* db) {
   return client_data<TransactionState>(db, kTransactionsName);
+}
+
+// A failure leaves the cache as it was, which costs only memory.
+void set_cache_kib(sqlite3* db, int kib) {
+  (void)exec(db, ("PRAGMA cache_size = -" + std::to_string(kib)).c_str());
+}
+
+// The pages the bulk write kept beyond the usual size are let go once it has ended.
+void lower_cache(sqlite3* db, TransactionState& state) {
+  if (!state.cache_raised) return;
+  set_cache_kib(db, kCacheKiB);
+  state.cache_raised = false;
 }
 
 }  // namespace
@@ -259,7 +276,10 @@ tl::expected<Transaction, DbError> Transaction::begin(sqlite3* db) {
     return tl::unexpected(r.error());
   }
   TransactionState& state = transactions_of(db);
-  if (!nested) state = TransactionState{};
+  if (!nested) {
+    if (state.cache_raised) set_cache_kib(db, kCacheKiB);
+    state = TransactionState{};
+  }
   ++state.open;
   return Transaction(db, nested ? Kind::Savepoint : Kind::Outer, state.open);
 }
@@ -287,8 +307,16 @@ tl::expected<void, DbError> Transaction::commit() {
     return r;
   TransactionState& open = transactions_of(db_);
   open.open = kind_ == Kind::Outer ? 0 : level_ - 1;
+  if (kind_ == Kind::Outer) lower_cache(db_, open);
   db_ = nullptr;
   return {};
+}
+
+void Transaction::raise_cache(sqlite3* db) {
+  TransactionState& state = transactions_of(db);
+  if (state.open == 0 || state.cache_raised) return;
+  set_cache_kib(db, kBulkCacheKiB);
+  state.cache_raised = true;
 }
 
 void Transaction::roll_back() {
@@ -302,6 +330,7 @@ void Transaction::roll_back() {
   // What the failed joined transaction left is gone with this one.
   if (state.doomed_at >= level_) state.doomed_at = 0;
   state.open = kind_ == Kind::Outer ? 0 : level_ - 1;
+  if (kind_ == Kind::Outer) lower_cache(db_, state);
   db_ = nullptr;
 }
 
