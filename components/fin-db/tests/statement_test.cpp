@@ -137,6 +137,36 @@ TEST_F(StatementTest, JoinedTransactionThatFailsTakesItsHolderBack) {
   }
 }
 
+// A bulk write's larger page cache lasts until the outermost transaction ends, committed or
+// rolled back, and is then given back; outside a transaction nothing changes.
+TEST_F(StatementTest, BulkCacheIsGivenBackWhenTheOuterTransactionEnds) {
+  const std::string usual = "-" + std::to_string(detail::kCacheKiB);
+  const std::string bulk = "-" + std::to_string(detail::kBulkCacheKiB);
+  for (const bool commits : {true, false}) {
+    SCOPED_TRACE(commits ? "committed" : "rolled back");
+    detail::Transaction::raise_cache(raw());
+    EXPECT_EQ(q("PRAGMA cache_size"), usual);
+    {
+      auto outer = detail::Transaction::begin(raw());
+      ASSERT_TRUE(outer);
+      {
+        auto nested = detail::Transaction::begin(raw());
+        ASSERT_TRUE(nested);
+        detail::Transaction::raise_cache(raw());
+        sql("INSERT INTO setting VALUES ('k', '1')");
+        ASSERT_TRUE(nested->commit());
+      }
+      EXPECT_EQ(q("PRAGMA cache_size"), bulk);
+      if (commits) {
+        ASSERT_TRUE(outer->commit());
+      }
+    }
+    EXPECT_EQ(q("PRAGMA cache_size"), usual);
+    EXPECT_EQ(q("SELECT count(*) FROM setting WHERE key = 'k'"), commits ? "1" : "0");
+    sql("DELETE FROM setting");
+  }
+}
+
 TEST_F(StatementTest, KeptStatementsComeBackClean) {
   using detail::Statement;
   sql("INSERT INTO setting VALUES ('a', '1'), ('b', '2')");
