@@ -261,11 +261,13 @@ Result<std::vector<transactions::TxnRow>> App::transactions_limited(std::string_
   // Newest first, so a capped list stops reading at its last row; then only the listed lines'
   // own facts are read.
   std::vector<fin_db::ledger::Txn> lines;
-  auto walked = from_store(db_.each_txn_newest_first(*from, *to, [&](fin_db::ledger::Txn&& line) {
-    if (only_uncategorized && line.category) return true;
-    lines.push_back(std::move(line));
-    return !limited || lines.size() < kListLimit;
-  }));
+  auto walked = from_store(db_.each_txn_newest_first(
+      *from, *to,
+      [&](fin_db::ledger::Txn&& line) {
+        lines.push_back(std::move(line));
+        return !limited || lines.size() < kListLimit;
+      },
+      only_uncategorized));
   if (!walked) return tl::unexpected(walked.error());
   auto tables = row_tables(*this, lines, household_people());
   if (!tables) return tl::unexpected(tables.error());

@@ -14,13 +14,15 @@ namespace fin_db {
 using detail::Statement;
 
 tl::expected<void, DbError> Db::each_txn_newest_first(
-    ledger::Day first, ledger::Day last, const std::function<bool(ledger::Txn&&)>& visit) const {
+    ledger::Day first, ledger::Day last, const std::function<bool(ledger::Txn&&)>& visit,
+    bool only_uncategorized) const {
   // The day index holds the row id, so this walks it backwards with no sort.
-  auto st = Statement::prepare(conn(),
-                               std::string(detail::kTxnColumns) +
-                                   "WHERE t.day BETWEEN ?1 AND ?2 ORDER BY t.day DESC, t.id DESC");
+  auto st = Statement::prepare(conn(), std::string(detail::kTxnColumns) +
+                                           "WHERE t.day BETWEEN ?1 AND ?2 AND (?3 = 0 OR c.name IS "
+                                           "NULL) ORDER BY t.day DESC, t.id DESC");
   if (!st) return tl::unexpected(st.error());
-  st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last));
+  st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last),
+           static_cast<std::int64_t>(only_uncategorized ? 1 : 0));
   for (;;) {
     auto more = st->step();
     if (!more) return tl::unexpected(more.error());

@@ -159,8 +159,10 @@ class Db {
 
   // The lines of [first, last], newest first (day, then id, descending), each handed to `visit`
   // until it answers false; nothing more is read after that. A failed read stops the walk.
+  // `only_uncategorized` skips lines with a category in the query, so they are never built.
   [[nodiscard]] tl::expected<void, DbError> each_txn_newest_first(
-      ledger::Day first, ledger::Day last, const std::function<bool(ledger::Txn&&)>& visit) const;
+      ledger::Day first, ledger::Day last, const std::function<bool(ledger::Txn&&)>& visit,
+      bool only_uncategorized = false) const;
   // The open accounts' names by id, as `accounts` has them, without adding up their lines.
   [[nodiscard]] tl::expected<std::map<std::int64_t, std::string>, DbError> account_names() const;
   // The lines of [first, last] whose id is above `after_id`, by day then id, as `txns_between`
