@@ -266,7 +266,9 @@ export const monthCloseCheck = (month: string) => invoke<CloseReport>('month_clo
 export const closeMonth = (month: string) => invoke<CloseReport>('close_month', { month });
 export const reopenMonth = (month: string) => invoke<CloseReport>('reopen_month', { month });
 export const forecast = (months: number) => invoke<Forecast>('forecast', { months });
-export const cashFlow = (from: string, to: string, grain: Grain) => invoke<PeriodRow[]>('cash_flow', { from, to, grain });
+// An empty side counts both; the side counts only while the business side is on.
+export const cashFlow = (from: string, to: string, grain: Grain, side = '') =>
+  invoke<PeriodRow[]>('cash_flow', { from, to, grain, side });
 
 // ---- The application ----
 

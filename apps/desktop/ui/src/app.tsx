@@ -5,6 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
+import { BusinessScreen } from './screens/business';
 import { Accounts } from './screens/accounts';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
@@ -29,6 +30,7 @@ export const screens: Screen[] = [
   { path: 'rules', title: 'Rules', view: Rules },
   { path: 'close', title: 'Close', view: Close },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
+  { path: 'business', title: 'Business', view: BusinessScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'about', title: 'About', view: AboutScreen },
