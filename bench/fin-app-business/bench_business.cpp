@@ -3,14 +3,12 @@
 // against one full read of the ledger, both when it places lines and when nothing is left to
 // change, and Schedule C of a year beside it.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 
+#include "bench_books.hpp"
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
@@ -22,11 +20,8 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using fin_core::day::Day;
 
-constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 constexpr int kLines = 1'000'000;
 constexpr int kAccounts = 8;
 constexpr int kMerchants = 1000;
@@ -41,106 +36,69 @@ std::string payee(int k) {
 const char* const kCategories[] = {"Software", "Business meals", "Advertising", "Office supplies",
                                    "Travel",   "Groceries",      "Consulting",  "Web hosting"};
 
-struct Store {
-  fs::path dir;
-  std::optional<fin_app::App> app;
-  std::string error;
+// Ten years of lines, a tenth of them money in, each merchant filed under one of the categories.
+tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
+  using fin_db::detail::Statement;
+  sqlite3* conn = fin_db::detail::DbAccess::conn(db);
+  auto tx = fin_db::detail::Transaction::begin(conn);
+  if (!tx) return tl::unexpected(tx.error());
+  auto account = Statement::prepare(
+      conn, "INSERT INTO account(id, name, kind, side) VALUES (?1, ?2, 'checking', ?3)");
+  auto cat =
+      Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, 'expense')");
+  auto line = Statement::prepare(
+      conn,
+      "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+      "cents, payee, category_id, dedupe_key) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
+  if (!account || !cat || !line) return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
+  for (int a = 1; a <= kAccounts; ++a)
+    if (auto r =
+            account->bind(a, "Account " + std::to_string(a), a > 6 ? "business" : "personal").run();
+        !r)
+      return tl::unexpected(r.error());
+  for (int c = 0; c < 8; ++c)
+    if (auto r = cat->bind(c + 1, kCategories[c]).run(); !r) return tl::unexpected(r.error());
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<int> pct(0, 99);
+  std::uniform_int_distribution<std::int64_t> amount(100, 50000);
+  std::uniform_int_distribution<int> who(0, kMerchants - 1);
+  std::uniform_int_distribution<int> acct(1, kAccounts);
+  for (int i = 0; i < kLines; ++i) {
+    const Day d = kFirst + std::chrono::days(static_cast<long long>(i) * kDays / kLines);
+    const auto keys = fin_db::ledger::PeriodKeys::of(d);
+    const int k = who(rng);
+    const std::int64_t cents = pct(rng) < 10 ? amount(rng) * 4 : -amount(rng);
+    if (auto r =
+            line->bind(acct(rng), fin_core::day::format_day(d), keys.week, keys.month, keys.quarter,
+                       keys.year, cents, payee(k), k % 8 + 1, "b|" + std::to_string(i))
+                .run();
+        !r)
+      return tl::unexpected(r.error());
+  }
+  return tx->commit();
+}
 
-  Store() {
-    std::string pattern = (fs::temp_directory_path() / "fin-app-business-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "no temporary folder";
-      return;
-    }
-    dir = pattern;
-    auto opened = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
-    if (!opened) {
-      error = opened.error().text();
-      return;
-    }
-    if (auto r = fill(*opened); !r) {
-      error = r.error().text();
-      return;
-    }
-    app.emplace(std::move(*opened),
-                std::make_shared<fin_core::FixedClock>(kFirst + std::chrono::days(kDays)));
+// The books with a learned rule for each merchant: the odd ones business, the even personal.
+bench_books::Books& books() {
+  static bench_books::Books b("fin-app-business-bench-", &fill, kFirst + std::chrono::days(kDays));
+  static const bool ruled = [] {
+    if (!b.error.empty()) return false;
     fin_ledger::side_rules::RuleSet rules;
     for (int k = 0; k < kMerchants; ++k)
       rules.emplace(fin_ledger::normalize::merchant_stem(payee(k)),
                     k % 2 ? "business" : "personal");
-    if (auto r = app->save_side_rules(rules); !r) error = r.error().text();
-  }
-  ~Store() {
-    app.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-
-  static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
-    using fin_db::detail::Statement;
-    sqlite3* conn = fin_db::detail::DbAccess::conn(db);
-    auto tx = fin_db::detail::Transaction::begin(conn);
-    if (!tx) return tl::unexpected(tx.error());
-    auto account = Statement::prepare(
-        conn, "INSERT INTO account(id, name, kind, side) VALUES (?1, ?2, 'checking', ?3)");
-    auto cat =
-        Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, 'expense')");
-    auto line = Statement::prepare(
-        conn,
-        "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
-        "cents, payee, category_id, dedupe_key) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
-    if (!account || !cat || !line) return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
-    for (int a = 1; a <= kAccounts; ++a)
-      if (auto r = account->bind(a, "Account " + std::to_string(a), a > 6 ? "business" : "personal")
-                       .run();
-          !r)
-        return tl::unexpected(r.error());
-    for (int c = 0; c < 8; ++c)
-      if (auto r = cat->bind(c + 1, kCategories[c]).run(); !r) return tl::unexpected(r.error());
-    std::mt19937_64 rng(7);
-    std::uniform_int_distribution<int> pct(0, 99);
-    std::uniform_int_distribution<std::int64_t> amount(100, 50000);
-    std::uniform_int_distribution<int> who(0, kMerchants - 1);
-    std::uniform_int_distribution<int> acct(1, kAccounts);
-    for (int i = 0; i < kLines; ++i) {
-      const Day d = kFirst + std::chrono::days(static_cast<long long>(i) * kDays / kLines);
-      const auto keys = fin_db::ledger::PeriodKeys::of(d);
-      const int k = who(rng);
-      const std::int64_t cents = pct(rng) < 10 ? amount(rng) * 4 : -amount(rng);
-      if (auto r = line->bind(acct(rng), fin_core::day::format_day(d), keys.week, keys.month,
-                              keys.quarter, keys.year, cents, payee(k), k % 8 + 1,
-                              "b|" + std::to_string(i))
-                       .run();
-          !r)
-        return tl::unexpected(r.error());
-    }
-    return tx->commit();
-  }
-};
-
-Store& store() {
-  static Store s;
-  return s;
+    if (auto r = b.app->save_side_rules(rules); !r) b.error = r.error().text();
+    return true;
+  }();
+  (void)ruled;
+  return b;
 }
 
 template <class Step, class Count>
 void measure(benchmark::State& state, const char* what, Step step, Count counted) {
-  Store& s = store();
-  if (!s.error.empty()) {
-    state.SkipWithError(s.error.c_str());
-    return;
-  }
-  double figure = 0;
-  for (auto _ : state) {
-    auto r = step(*s.app);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
-    figure = static_cast<double>(counted(*r));
-    benchmark::DoNotOptimize(r);
-  }
-  state.counters[what] = figure;
+  bench_books::measure(
+      state, books(), what, [&](fin_app::App& app, benchmark::State&) { return step(app); },
+      counted);
 }
 
 // What the side rules' run is measured against: every line read once.
