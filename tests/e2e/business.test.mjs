@@ -11,7 +11,8 @@ import { go, noRefusal, openScreen } from './program.mjs';
 let screen;
 let page;
 let problems;
-const year = new Date().getFullYear();
+// Last year's books, so that every line lies before today whenever the test runs.
+const year = new Date().getFullYear() - 1;
 
 before(async () => {
   screen = await openScreen('marlow-business-', 'Business');
@@ -68,7 +69,9 @@ test('a line moved with remember takes the merchant\'s other lines along', async
 
 test('Schedule C puts Software on line 18 and meals at half, and a line can be chosen', async () => {
   await go(page, 'Business');
+  await card('Business side').locator('input[name="year"]').fill(String(year));
   const schedule = card('Schedule C');
+  await schedule.locator('h2', { hasText: String(year) }).waitFor();
   const software = schedule.locator('tr.schedule-line', { hasText: 'Software' });
   await software.waitFor();
   assert.equal(await software.getAttribute('data-line'), '18');
