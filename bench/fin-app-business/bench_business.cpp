@@ -1,7 +1,7 @@
 // The business books over a store of 1,000,000 lines: ten years of eight accounts (two of them
 // business) and 1,000 merchants, each with a learned side rule. The side rules' run is measured
-// against one full read of the ledger, both when it places lines and when nothing is left to
-// change, and Schedule C of a year beside it.
+// against one full read of the ledger, both when it places a hundredth of the lines and when
+// nothing is left to change, and Schedule C of a year beside it.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <optional>
@@ -37,6 +37,9 @@ const char* const kCategories[] = {"Software", "Business meals", "Advertising", 
                                    "Travel",   "Groceries",      "Consulting",  "Web hosting"};
 
 // Ten years of lines, a tenth of them money in, each merchant filed under one of the categories.
+// The odd merchants are paid from the two business accounts and the even ones from the six
+// personal accounts, but for one line in a hundred paid from an account of the other side: the
+// lines the rules move.
 tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
   using fin_db::detail::Statement;
   sqlite3* conn = fin_db::detail::DbAccess::conn(db);
@@ -62,16 +65,18 @@ tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
   std::uniform_int_distribution<int> pct(0, 99);
   std::uniform_int_distribution<std::int64_t> amount(100, 50000);
   std::uniform_int_distribution<int> who(0, kMerchants - 1);
-  std::uniform_int_distribution<int> acct(1, kAccounts);
+  std::uniform_int_distribution<int> personal(1, 6);
+  std::uniform_int_distribution<int> business(7, 8);
   for (int i = 0; i < kLines; ++i) {
     const Day d = kFirst + std::chrono::days(static_cast<long long>(i) * kDays / kLines);
     const auto keys = fin_db::ledger::PeriodKeys::of(d);
     const int k = who(rng);
     const std::int64_t cents = pct(rng) < 10 ? amount(rng) * 4 : -amount(rng);
-    if (auto r =
-            line->bind(acct(rng), fin_core::day::format_day(d), keys.week, keys.month, keys.quarter,
-                       keys.year, cents, payee(k), k % 8 + 1, "b|" + std::to_string(i))
-                .run();
+    const bool on_business = (k % 2 == 1) != (pct(rng) == 0);
+    const int acct = on_business ? business(rng) : personal(rng);
+    if (auto r = line->bind(acct, fin_core::day::format_day(d), keys.week, keys.month, keys.quarter,
+                            keys.year, cents, payee(k), k % 8 + 1, "b|" + std::to_string(i))
+                     .run();
         !r)
       return tl::unexpected(r.error());
   }
@@ -112,8 +117,8 @@ void BM_ReadWholeLedger(benchmark::State& state) {
       [](const auto& lines) { return lines.size(); });
 }
 
-// The first run places the lines whose rule differs from their account (registered first);
-// later runs find nothing left to change.
+// The first run places the lines whose rule differs from their account, a hundredth (registered
+// first); later runs find nothing left to change.
 void apply_rules(benchmark::State& state) {
   measure(
       state, "changed", [](fin_app::App& app) { return app.apply_side_rules(); },
