@@ -6,7 +6,7 @@ import { useState } from 'preact/hooks';
 import * as business from '../api/business';
 import type { EstPayment, LineChoice, ScheduleC } from '../api/business';
 import { barShares, paidTotals, yearOf } from '../business';
-import { Amount, attempt, DayText, Loading, useLoad } from '../components/common';
+import { Amount, attempt, CategoryAmounts, DayText, Loading, useLoad } from '../components/common';
 import { today } from '../dates';
 import { showError } from '../errors';
 import { parseAmount } from '../money';
@@ -33,18 +33,7 @@ function ScheduleCReport({ report, choices, changed }: { report: ScheduleC; choi
     <>
       <h3>Income</h3>
       {report.income.length === 0 ? <p class="quiet">No business income this year.</p> : null}
-      <table class="grid schedule-income">
-        <tbody>
-          {report.income.map((row) => (
-            <tr key={row.category}>
-              <td>{row.category}</td>
-              <td class="num">
-                <Amount cents={row.cents} />
-              </td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <CategoryAmounts label="Business income" rows={report.income} />
       <h3>Expense lines</h3>
       {report.lines.length === 0 ? <p class="quiet">No business expenses this year.</p> : null}
       <table class="grid schedule-lines">

@@ -3,8 +3,7 @@
 import { useState } from 'preact/hooks';
 
 import * as api from '../api';
-import * as business from '../api/business';
-import { Amount, DayFilter, Loading, useLoad } from '../components/common';
+import { Amount, DayFilter, Loading, SideSelect, useLoad } from '../components/common';
 import { Chart } from '../components/chart';
 import { addMonths, firstDay, monthOf, today } from '../dates';
 import type { Cents } from '../money';
@@ -48,7 +47,6 @@ function CashFlow() {
   const [to, setTo] = useState(today);
   const [grain, setGrain] = useState<api.Grain>('month');
   const [side, setSide] = useState('');
-  const [sided] = useLoad(business.businessEnabled, []);
   const [rows, , refusal] = useLoad(() => api.cashFlow(from, to, grain, side), [from, to, grain, side], true);
   return (
     <section class="card" aria-label="Cash flow">
@@ -66,16 +64,7 @@ function CashFlow() {
             ))}
           </select>
         </label>
-        {sided ? (
-          <label>
-            Side
-            <select name="side" value={side} onChange={(e) => setSide(e.currentTarget.value)}>
-              <option value="">Both sides</option>
-              <option value="personal">Personal</option>
-              <option value="business">Business</option>
-            </select>
-          </label>
-        ) : null}
+        <SideSelect value={side} onChange={setSide} />
       </form>
       {refusal !== undefined ? (
         <p class="quiet refusal">{refusal}</p>
