@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "service_commands.hpp"
 #include "usage.hpp"
 
 namespace marlow_desktop_lib {
@@ -128,6 +129,8 @@ constexpr Command kCommands[] = {
              "years");
      }},
     {"sepp", [](Call& c) { quick(c, &sepp, "balanceCents", "age", "rateBp"); }},
+    // Plans: simulations on the worker pool, without the books.
+    {"quick_plan", [](Call& c) { blocking(c, &quick_plan, "req"); }},
     // The application.
     {"app_info", [](Call& c) { quick(c, &app_info); }},
     {"os_notify", [](Call& c) { quick(c, &os_notify, "count"); }},
@@ -139,6 +142,14 @@ constexpr Command kCommands[] = {
     {"accept_terms", [](Call& c) { quick(c, &accept_terms, "version"); }},
     {"erase_all_data", [](Call& c) { quick(c, &erase_all_data, "confirm"); }},
     {"setup_progress", [](Call& c) { quick(c, &setup_progress); }},
+    // The maker's services: feedback and self-update.
+    {"send_feedback", &send_feedback_arm},
+    {"feedback_available", [](Call& c) { quick(c, &feedback_available); }},
+    {"check_for_update", &check_for_update_arm},
+    {"install_update", &install_update_arm},
+    {"pending_update", [](Call& c) { quick(c, &pending_update); }},
+    {"update_settings", [](Call& c) { quick(c, &update_settings); }},
+    {"set_update_auto_check", [](Call& c) { quick(c, &set_update_auto_check, "on"); }},
 };
 
 constexpr std::size_t kShortest = 3;
