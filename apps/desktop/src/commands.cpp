@@ -93,6 +93,17 @@ constexpr Command kCommands[] = {
     {"import_past_balances", [](Call& c) { quick(c, &import_past_balances, "text"); }},
     {"past_balances", [](Call& c) { quick(c, &past_balances); }},
     {"remove_past_balance", [](Call& c) { quick(c, &remove_past_balance, "month"); }},
+    // Business books.
+    {"business_enabled", [](Call& c) { quick(c, &business_enabled); }},
+    {"set_business_enabled", [](Call& c) { quick(c, &set_business_enabled, "on"); }},
+    {"schedule_c", [](Call& c) { quick(c, &schedule_c, "year"); }},
+    {"schedule_c_lines", [](Call& c) { quick(c, &schedule_c_lines); }},
+    {"set_schedule_c_line", [](Call& c) { quick(c, &set_schedule_c_line, "category", "line"); }},
+    {"estimated_payments", [](Call& c) { quick(c, &estimated_payments, "year"); }},
+    {"add_estimated_payment",
+     [](Call& c) { quick(c, &add_estimated_payment, "year", "day", "cents", "kind", "txnId"); }},
+    {"remove_estimated_payment", [](Call& c) { quick(c, &remove_estimated_payment, "id"); }},
+    {"found_estimated_payments", [](Call& c) { quick(c, &found_estimated_payments, "year"); }},
     // Taxes: pure calculations, without the books.
     {"estimate_tax", [](Call& c) { quick(c, &estimate_tax, "req"); }},
     {"tax_by_rate", [](Call& c) { quick(c, &tax_by_rate, "filing", "years"); }},

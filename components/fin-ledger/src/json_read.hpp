@@ -1,6 +1,7 @@
 // json_read.hpp: pieces shared by the readers of the rule records.
 #pragma once
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -62,5 +63,12 @@ std::string write_list(std::span<const T> items, WriteOne write_one) {
   for (const T& item : items) list.push_back(write_one(item));
   return fin_core::json::write(list);
 }
+
+// A JSON object whose values are all texts (the learned side rules, the Schedule C lines), keys
+// in ascending byte order. Anything else fails with the reader's message.
+using TextMap = std::map<std::string, std::string, std::less<>>;
+tl::expected<TextMap, std::string> read_text_map(std::string_view text);
+// Compact JSON, keys in ascending byte order.
+std::string write_text_map(const TextMap& map);
 
 }  // namespace fin_ledger::json_read

@@ -266,7 +266,12 @@ export const monthCloseCheck = (month: string) => invoke<CloseReport>('month_clo
 export const closeMonth = (month: string) => invoke<CloseReport>('close_month', { month });
 export const reopenMonth = (month: string) => invoke<CloseReport>('reopen_month', { month });
 export const forecast = (months: number) => invoke<Forecast>('forecast', { months });
-export const cashFlow = (from: string, to: string, grain: Grain) => invoke<PeriodRow[]>('cash_flow', { from, to, grain });
+// One period's money out (or in, with `income`) per category, the period of `grain` holding `day`.
+export const categoryTotals = (day: string, grain: Grain, income: boolean, side = '') =>
+  invoke<{ category: string; cents: Cents }[]>('categories', { day, grain, income, side });
+// An empty side counts both; the side counts only while the business side is on.
+export const cashFlow = (from: string, to: string, grain: Grain, side = '') =>
+  invoke<PeriodRow[]>('cash_flow', { from, to, grain, side });
 
 // ---- The application ----
 

@@ -5,6 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
+import { BusinessScreen } from './screens/business';
 import { Accounts } from './screens/accounts';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
@@ -31,6 +32,7 @@ export const screens: Screen[] = [
   { path: 'rules', title: 'Rules', view: Rules },
   { path: 'close', title: 'Close', view: Close },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
+  { path: 'business', title: 'Business', view: BusinessScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },

@@ -198,13 +198,17 @@ class App {
 
   // The lines of the range (days read by `parse_day`), newest first (day, then id, descending),
   // without the categorised ones when `only_uncategorized`, at most 500 when `limited`.
-  Result<std::vector<transactions::TxnRow>> transactions_limited(std::string_view first, std::string_view last,
-                                                                 bool only_uncategorized, bool limited) const;
+  Result<std::vector<transactions::TxnRow>> transactions_limited(std::string_view first,
+                                                                 std::string_view last,
+                                                                 bool only_uncategorized,
+                                                                 bool limited) const;
   // At most the 500 newest.
-  Result<std::vector<transactions::TxnRow>> transactions(std::string_view first, std::string_view last,
+  Result<std::vector<transactions::TxnRow>> transactions(std::string_view first,
+                                                         std::string_view last,
                                                          bool only_uncategorized) const;
   // Every line of the range.
-  Result<std::vector<transactions::TxnRow>> all_transactions(std::string_view first, std::string_view last) const;
+  Result<std::vector<transactions::TxnRow>> all_transactions(std::string_view first,
+                                                             std::string_view last) const;
   // The ids of the netted lines.
   Result<transactions::IdSet> netted_set() const;
   // Hides the line from totals, or counts it again.
@@ -220,15 +224,17 @@ class App {
   // Adds a line by hand, with its note, and answers its id. A blank or absent category lets the
   // rule set choose. Once the line is stored the answer is its id: a failure of the transfer or
   // side rules that follow is logged.
-  Result<std::int64_t> add_transaction(std::int64_t account_id, std::string_view day, std::string_view payee,
-                                       std::int64_t cents, std::optional<std::string_view> category,
+  Result<std::int64_t> add_transaction(std::int64_t account_id, std::string_view day,
+                                       std::string_view payee, std::int64_t cents,
+                                       std::optional<std::string_view> category,
                                        std::string_view note);
 
   // ---- Categorising lines (categorize.cpp) ----
 
   // Files the line under the trimmed category; with `remember` the rule set learns the payee
   // and every uncategorised line of an open month that the rules now file is filed too.
-  Result<transactions::Recategorized> set_category(std::int64_t id, std::string_view category, bool remember);
+  Result<transactions::Recategorized> set_category(std::int64_t id, std::string_view category,
+                                                   bool remember);
   // Takes a category step back: the line's previous category, the other lines cleared while
   // they still hold what the rule gave them (in open months; lines gone since are skipped), and
   // the user rules as they were.
@@ -271,7 +277,8 @@ class App {
   split_rules::RuleMap split_rules() const;
   // Splits the line; with `remember` keeps the shares under the payee's merchant stem (or drops
   // the stem's rule for no shares) and splits the books by the rules. The number they split.
-  Result<std::uint64_t> save_split(std::int64_t id, std::span<const transactions::SplitPart> parts, bool remember);
+  Result<std::uint64_t> save_split(std::int64_t id, std::span<const transactions::SplitPart> parts,
+                                   bool remember);
   // Splits every unsplit, un-netted, non-transfer line of an open month whose merchant has a
   // rule; the number split.
   Result<std::uint64_t> apply_split_rules();
@@ -317,7 +324,8 @@ class App {
   auto acting(std::string_view actor, F&& action) -> decltype(action()) {
     auto before = db_.history_actor();
     if (!before) return tl::unexpected(store_error(before.error()));
-    if (auto set = db_.set_history_actor(actor); !set) return tl::unexpected(store_error(set.error()));
+    if (auto set = db_.set_history_actor(actor); !set)
+      return tl::unexpected(store_error(set.error()));
     auto result = std::forward<F>(action)();
     std::optional<std::string_view> earlier;
     if (*before) earlier = **before;
@@ -345,16 +353,22 @@ class App {
   Result<std::vector<CategoryRow>> side_categories_str(std::string_view day, std::string_view grain,
                                                        bool income,
                                                        std::optional<std::string_view> side) const;
-  // Merchant stem to "personal" or "business"; unreadable reads as none.
-  std::map<std::string, std::string> side_rules() const;
-  Result<void> save_side_rules(const std::map<std::string, std::string>& rules);
+  // Merchant stem to "personal" or "business"; text that does not read gives none, a store
+  // failure its message.
+  Result<fin_ledger::side_rules::RuleSet> side_rules() const;
+  Result<void> save_side_rules(const fin_ledger::side_rules::RuleSet& rules);
+  // Puts each line without a side by hand on the side its merchant's rule gives, or back on its
+  // account's; lines of closed months stay. Changes nothing while the saved rules do not read.
+  // The number of lines changed.
+  Result<std::uint64_t> apply_side_rules();
+  // The business switch: "1" on, "0" off.
+  Result<void> set_business_enabled(bool on);
 
-  // ---- Stand-ins for the budget and business books (books_stand_ins.cpp) ----
+  // ---- Stand-ins for the budget books (books_stand_ins.cpp) ----
 
-  // Pair transfers between own accounts, run the side rules, find refunds: none of these books
-  // is kept yet, so each succeeds without a change.
+  // Pair transfers between own accounts, find refunds: neither book is kept yet, so each
+  // succeeds without a change.
   Result<void> mark_transfers();
-  Result<void> apply_side_rules();
   Result<void> mark_refunds();
 
   // ---- Saved views (saved_views.cpp) ----
@@ -430,7 +444,8 @@ class App {
   Result<void> dismiss_lookalike(std::string_view key);
   // Saves and applies one rename rule per merchant key of the merged names' lines; the number of
   // lines changed. Rules saved before a failure stay saved.
-  Result<std::uint64_t> merge_merchants(std::string_view keep, const std::vector<std::string>& names);
+  Result<std::uint64_t> merge_merchants(std::string_view keep,
+                                        const std::vector<std::string>& names);
 
   // ---- Later subsystems, standing in (later_stand_ins.cpp) ----
   // Until the household, goals, budgets, bank links, household sync and the assistant are

@@ -3,7 +3,7 @@
 import { useState } from 'preact/hooks';
 
 import * as api from '../api';
-import { Amount, DayFilter, Loading, useLoad } from '../components/common';
+import { Amount, DayFilter, Loading, SideSelect, useLoad } from '../components/common';
 import { Chart } from '../components/chart';
 import { addMonths, firstDay, monthOf, today } from '../dates';
 import type { Cents } from '../money';
@@ -46,7 +46,8 @@ function CashFlow() {
   const [from, setFrom] = useState(() => firstDay(addMonths(monthOf(today()), -11)));
   const [to, setTo] = useState(today);
   const [grain, setGrain] = useState<api.Grain>('month');
-  const [rows, , refusal] = useLoad(() => api.cashFlow(from, to, grain), [from, to, grain], true);
+  const [side, setSide] = useState('');
+  const [rows, , refusal] = useLoad(() => api.cashFlow(from, to, grain, side), [from, to, grain, side], true);
   return (
     <section class="card" aria-label="Cash flow">
       <h2>Cash flow</h2>
@@ -63,6 +64,7 @@ function CashFlow() {
             ))}
           </select>
         </label>
+        <SideSelect value={side} onChange={setSide} />
       </form>
       {refusal !== undefined ? (
         <p class="quiet refusal">{refusal}</p>

@@ -4,6 +4,8 @@
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 
 import * as api from '../api';
+import * as business from '../api/business';
+import { followedText } from '../business';
 import { Amount, attempt, DayFilter, DayText, LineTable, Loading, useLoad } from '../components/common';
 import { VirtualList } from '../components/virtual_list';
 import { addMonths, firstDay, monthOf, today } from '../dates';
@@ -246,6 +248,42 @@ function SplitEditor({ line, changed }: { line: api.TxnRow; changed: () => void 
   );
 }
 
+// Moves the line to the business or personal side, or back to its account's, and with
+// "remember" puts the merchant's other lines there too.
+function SideEditor({ line, changed }: { line: api.TxnRow; changed: () => void }) {
+  const [remember, setRemember] = useState(false);
+  const [followed, setFollowed] = useState<string | undefined>(undefined);
+  const move = async (side: string) => {
+    const moved = await attempt(business.setTxnSide(line.id, side, remember));
+    if (moved === undefined) return;
+    setFollowed(remember ? followedText(moved) : undefined);
+    changed();
+  };
+  return (
+    <div class="stack side-editor">
+      <p class="quiet">
+        On the {line.side} side{line.sideByHand ? ', placed by hand' : ''}.
+      </p>
+      <div class="form-row">
+        <button type="button" onClick={() => void move('business')}>
+          Move to business
+        </button>
+        <button type="button" onClick={() => void move('personal')}>
+          Move to personal
+        </button>
+        <button type="button" onClick={() => void move('')}>
+          Follow the account
+        </button>
+        <label class="check">
+          <input type="checkbox" name="remember-side" checked={remember} onChange={(e) => setRemember(e.currentTarget.checked)} />
+          Remember for this merchant
+        </label>
+      </div>
+      {followed !== undefined ? <p class="quiet side-followed">{followed}</p> : null}
+    </div>
+  );
+}
+
 function History({ line, version, changed }: { line: api.TxnRow; version: number; changed: () => void }) {
   const [entries, reload] = useLoad(() => api.transactionHistory(line.id), [line.id, version]);
   const undo = async (entry: api.HistoryEntry) => {
@@ -282,6 +320,7 @@ function LinePanel(props: {
   deleted: () => void;
 }) {
   const { line, version, changed } = props;
+  const [sided] = useLoad(business.businessEnabled, []);
   const hide = async (hidden: boolean) => {
     await attempt(api.setHidden(line.id, hidden));
     changed();
@@ -304,6 +343,12 @@ function LinePanel(props: {
       <h3>Category</h3>
       {line.splits.length > 0 ? <p class="quiet">Split: each part has its own category.</p> : null}
       <CategoryEditor key={fresh} line={line} done={(change) => props.categorised(change, line)} />
+      {sided ? (
+        <>
+          <h3>Side</h3>
+          <SideEditor key={line.id} line={line} changed={changed} />
+        </>
+      ) : null}
       <h3>Note and tags</h3>
       <NoteTagsEditor key={fresh} line={line} changed={changed} />
       <h3>Split</h3>
