@@ -25,6 +25,8 @@ packages=(
   libjpeg-dev libpng-dev libheif-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng
   # their tests render text PDFs, which needs a font
   fonts-dejavu-core
+  # scanners (eSCL goes over the libcurl above): DNS-SD browsing, attached scanners, JPEG pages (libjpeg above)
+  libavahi-client-dev libsane-dev
   # fuzzing the statement readers (clang with libFuzzer and its sanitizer runtimes)
   clang libclang-rt-14-dev
   # desktop program: loopback HTTP server (Boost.Beast; cpp-httplib is the tests' client),
