@@ -88,7 +88,8 @@ Result<void> App::set_account_side(std::int64_t account_id, std::string_view sid
   if (auto set = from_store(db_.set_account_side(fin_db::ledger::AccountId{account_id}, *parsed)); !set)
     return set;
   if (auto applied = apply_side_rules(); !applied) return applied;
-  return mark_refunds();
+  if (auto marked = mark_refunds(); !marked) return tl::unexpected(marked.error());
+  return {};
 }
 
 Result<std::vector<PeriodRow>> App::side_cash_flow(Day first, Day last, std::string_view grain,
@@ -137,6 +138,14 @@ Result<std::vector<CategoryRow>> App::side_categories_str(std::string_view day, 
   auto wanted = business::side_filter(side);
   if (!wanted) return tl::unexpected(wanted.error());
   return side_categories(*d, grain, income, business_enabled() ? *wanted : std::nullopt);
+}
+
+}  // namespace fin_app
+
+namespace fin_app {
+
+Result<void> App::apply_side_rules() {
+  return {};
 }
 
 }  // namespace fin_app

@@ -6,6 +6,8 @@ import { useEffect, useState } from 'preact/hooks';
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
 import { Accounts } from './screens/accounts';
+import { BillsScreen } from './screens/bills';
+import { BudgetsScreen } from './screens/budgets';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { Categories } from './screens/categories';
@@ -28,6 +30,8 @@ export const screens: Screen[] = [
   { path: 'merchants', title: 'Merchants', view: Merchants },
   { path: 'rules', title: 'Rules', view: Rules },
   { path: 'close', title: 'Close', view: Close },
+  { path: 'budgets', title: 'Budgets', view: BudgetsScreen },
+  { path: 'bills', title: 'Bills', view: BillsScreen },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },

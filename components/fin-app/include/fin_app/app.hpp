@@ -349,13 +349,16 @@ class App {
   std::map<std::string, std::string> side_rules() const;
   Result<void> save_side_rules(const std::map<std::string, std::string>& rules);
 
-  // ---- Stand-ins for the budget and business books (books_stand_ins.cpp) ----
+  // ---- Marking over the whole ledger (transfers.cpp, refunds.cpp, side_books.cpp) ----
 
-  // Pair transfers between own accounts, run the side rules, find refunds: none of these books
-  // is kept yet, so each succeeds without a change.
-  Result<void> mark_transfers();
+  // Files trades in investment accounts and transfer pairs between own accounts under
+  // "Transfer", lines of closed months left alone; gives the number of lines filed.
+  Result<std::uint64_t> mark_transfers();
+  // The side rules: none are kept until the business books build them, so nothing changes.
   Result<void> apply_side_rules();
-  Result<void> mark_refunds();
+  // Nets full reversals with their payment and flags refunds against an earlier purchase;
+  // gives the number of lines newly marked.
+  Result<std::uint64_t> mark_refunds();
 
   // ---- Saved views (saved_views.cpp) ----
 
@@ -442,7 +445,7 @@ class App {
   Result<allocate::HouseholdFacts> plan_household() const;
   // No savings goals are kept yet.
   Result<std::size_t> savings_goal_count() const;
-  // The budgets of no named side ("budgets") hold a monthly budget.
+  // The budgets of no named side ("budgets") hold a monthly budget (budget.cpp).
   Result<bool> has_monthly_budget() const;
   // The entries of "bank.items".
   Result<std::size_t> linked_bank_count() const;

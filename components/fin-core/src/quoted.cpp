@@ -1,11 +1,11 @@
 // quoted.cpp: escaping texts for error sentences.
-#include "quoted.hpp"
+#include "fin_core/quoted.hpp"
 
 #include <fmt/format.h>
 
 #include "fin_core/text.hpp"
 
-namespace fin_db::detail {
+namespace fin_core::text {
 
 std::string quoted(std::string_view text) {
   std::string out = "\"";
@@ -29,4 +29,4 @@ std::string quoted(std::string_view text) {
   return out;
 }
 
-}  // namespace fin_db::detail
+}  // namespace fin_core::text
