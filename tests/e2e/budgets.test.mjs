@@ -91,7 +91,8 @@ test('budgets show the period with the refund netted and the transfer left out, 
     'Subscriptions|$15.49|$0.00|$4.51',
     'Shopping|$50.00|$0.00|$50.00',
   ]);
-  await page.locator('input[aria-label="Roll over Groceries"]').check();
+  // The box follows the saved budgets, so it is clicked and the answer awaited.
+  await page.locator('input[aria-label="Roll over Groceries"]').click();
   // Three earlier months each left 50.00 of the groceries budget.
   await page.waitForFunction(() =>
     [...document.querySelectorAll('table[aria-label="Budgets"] tbody tr')].some((tr) => tr.textContent.includes('$150.00-$50.00')),
@@ -159,8 +160,7 @@ test('a kind and a need are chosen', async () => {
 
 test('a subscription is marked to cancel', async () => {
   await go(page, 'Bills');
-  const mark = page.locator('input[aria-label="Cancel NETFLIX"]');
-  await mark.check();
+  await page.locator('input[aria-label="Cancel NETFLIX"]').click();
   await page.locator('ul[aria-label="Cancel list"] li', { hasText: 'NETFLIX' }).waitFor();
   assert.equal(await page.locator('table[aria-label="Repeating payments"] tbody tr', { hasText: 'NETFLIX' }).locator('td').nth(1).textContent(), 'monthly');
   await noRefusal(page);
