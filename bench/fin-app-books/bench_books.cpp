@@ -92,7 +92,9 @@ struct Store {
         "cents, payee, category_id, dedupe_key) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
     if (!account || !cat || !line) return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
     for (int a = 1; a <= kAccounts; ++a) {
-      if (auto r = account->bind(a, fmt::format("Account {}", a), a == kAccounts ? "investment" : "checking")
+      if (auto r = account
+                       ->bind(a, fmt::format("Account {}", a),
+                              a == kAccounts ? "investment" : "checking")
                        .run();
           !r)
         return tl::unexpected(r.error());
@@ -128,7 +130,9 @@ struct Store {
       } else if (shape < 6) {  // money moved between two own accounts
         const int b = a % kAccounts + 1;
         r = add(a, d, -cents, "ONLINE TRANSFER TO SAVINGS", std::nullopt);
-        if (r) r = add(b, d + std::chrono::days(1), cents, "ONLINE TRANSFER FROM CHECKING", std::nullopt);
+        if (r)
+          r = add(b, d + std::chrono::days(1), cents, "ONLINE TRANSFER FROM CHECKING",
+                  std::nullopt);
       } else if (shape < 8) {  // pay
         r = add(a, d, 400000, "ACME PAYROLL", std::nullopt);
       } else {
@@ -138,10 +142,10 @@ struct Store {
     }
     for (int b = 0; b < kBills; ++b) {
       const Day statement = kToday - std::chrono::days(30 * (b % 60) + 20);
-      const std::string text = fmt::format(
-          "{}\nAmount Due ${}.00\nStatement Date {}\nDue Date {}", merchant(b % kMerchants),
-          100 + b, fin_core::day::format_day(statement),
-          fin_core::day::format_day(statement + std::chrono::days(20)));
+      const std::string text =
+          fmt::format("{}\nAmount Due ${}.00\nStatement Date {}\nDue Date {}",
+                      merchant(b % kMerchants), 100 + b, fin_core::day::format_day(statement),
+                      fin_core::day::format_day(statement + std::chrono::days(20)));
       auto doc = db.add_document(fmt::format("bill {}.pdf", b), "Bill", 2026, "2026-01-01", 1, "{}",
                                  text, "x");
       if (!doc) return tl::unexpected(doc.error());
@@ -196,9 +200,11 @@ void BM_MarkRefunds(benchmark::State& state) {
 void BM_BudgetGrid(benchmark::State& state) {
   const auto months = static_cast<std::uint64_t>(state.range(1));
   measure(state, [&](fin_app::App& app) {
-    auto grid = fin_app::budget_plan::budget_grid(
-        app, fin_core::day::format_month(fin_core::day::add_months(kToday, -static_cast<int>(months) + 1)),
-        "month", months, std::nullopt);
+    auto grid =
+        fin_app::budget_plan::budget_grid(app,
+                                          fin_core::day::format_month(fin_core::day::add_months(
+                                              kToday, -static_cast<int>(months) + 1)),
+                                          "month", months, std::nullopt);
     return grid ? fin_app::Result<std::size_t>(grid->rows.size())
                 : fin_app::Result<std::size_t>(tl::unexpected(grid.error()));
   });
@@ -227,11 +233,34 @@ void BM_MatchBills200(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_WholeLedgerRead)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MarkTransfers)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Name("MarkTransfers/first")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MarkTransfers)->Arg(100'000)->Arg(1'000'000)->Iterations(3)->Name("MarkTransfers/second")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MarkRefunds)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Name("MarkRefunds/first")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MarkRefunds)->Arg(100'000)->Arg(1'000'000)->Iterations(3)->Name("MarkRefunds/second")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BudgetGrid)->Args({1'000'000, 12})->Args({1'000'000, 120})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkTransfers)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Name("MarkTransfers/first")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkTransfers)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(3)
+    ->Name("MarkTransfers/second")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkRefunds)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Name("MarkRefunds/first")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkRefunds)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(3)
+    ->Name("MarkRefunds/second")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BudgetGrid)
+    ->Args({1'000'000, 12})
+    ->Args({1'000'000, 120})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BudgetStatusWithRollover)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recurring1098Days)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchBills200)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

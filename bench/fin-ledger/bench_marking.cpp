@@ -58,7 +58,8 @@ const Ledger& ledger(std::size_t count) {
       rows.push_back({account, d, 250'000 + cents, fmt::format("EMPLOYER{} PAYROLL", merchant % 20),
                       shape < 9 ? std::optional<std::string>("Salary") : std::nullopt});
     } else {
-      rows.push_back({account, d, -cents, fmt::format("CHECKCARD {} SHOP{} STORE", pick(9999), merchant),
+      rows.push_back({account, d, -cents,
+                      fmt::format("CHECKCARD {} SHOP{} STORE", pick(9999), merchant),
                       pick(10) ? std::optional<std::string>(kinds[merchant % 5]) : std::nullopt});
     }
   }
@@ -73,8 +74,8 @@ const Ledger& ledger(std::size_t count) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::optional<std::string_view> category;
     if (l.categories[i]) category = *l.categories[i];
-    l.lines.push_back({static_cast<std::int64_t>(i + 1), rows[i].account, rows[i].day, rows[i].cents,
-                       l.payees[i], category});
+    l.lines.push_back({static_cast<std::int64_t>(i + 1), rows[i].account, rows[i].day,
+                       rows[i].cents, l.payees[i], category});
   }
   return l;
 }
@@ -114,7 +115,8 @@ BENCHMARK(BM_PlanTransfers)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMill
 void BM_FindRecurring(benchmark::State& state) {
   const Ledger& l = ledger(static_cast<std::size_t>(state.range(0)));
   std::vector<fin_ledger::recurring::Occurrence> lines;
-  for (const LineView& v : l.lines) lines.push_back({v.day, v.cents, v.payee, "personal", v.category});
+  for (const LineView& v : l.lines)
+    lines.push_back({v.day, v.cents, v.payee, "personal", v.category});
   std::size_t found = 0;
   for (auto _ : state) {
     found = fin_ledger::recurring::find(lines).size();

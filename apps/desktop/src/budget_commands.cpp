@@ -21,8 +21,8 @@ Reply<std::vector<fin_app::budget::BudgetRow>> budget_status(Books& books, std::
 
 Reply<void> set_budget(Books& books, std::string category, std::int64_t monthly_cents,
                        std::optional<std::string> side) {
-  return dropped(fin_app::budget::set_side_budget(*books.lock(), category, monthly_cents,
-                                                  view_of(side)));
+  return dropped(
+      fin_app::budget::set_side_budget(*books.lock(), category, monthly_cents, view_of(side)));
 }
 
 Reply<void> set_budget_rollover(Books& books, std::string category, bool on,

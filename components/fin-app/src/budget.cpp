@@ -19,8 +19,8 @@ Result<Budgets> read(const App& app, const SideOf& side) {
 }
 
 Result<Budgets> write(App& app, const SideOf& side, Budgets budgets) {
-  if (auto stored = budget_reads::store(app, side.key(kSetting),
-                                        fin_core::json::write(lb::to_json(budgets)));
+  if (auto stored =
+          budget_reads::store(app, side.key(kSetting), fin_core::json::write(lb::to_json(budgets)));
       !stored)
     return tl::unexpected(stored.error());
   return budgets;
@@ -88,8 +88,7 @@ Result<std::vector<BudgetRow>> side_budget_status(const App& app, std::string_vi
     if (!first) return tl::unexpected(first.error());
     std::vector<lb::CategoryTotals> past;
     if (*first) {
-      for (const Day month :
-           lb::months_back(period.start(), lb::month_start(**first), 12)) {
+      for (const Day month : lb::months_back(period.start(), lb::month_start(**first), 12)) {
         auto totals = budget_reads::month_spending(app, month, resolved->code);
         if (!totals) return tl::unexpected(totals.error());
         past.push_back(std::move(*totals));

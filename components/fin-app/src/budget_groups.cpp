@@ -21,9 +21,8 @@ Result<ChosenKinds> budget_kinds(const App& app) {
 Result<void> set_budget_kind(App& app, std::string_view category, std::string_view group) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose a category.");
-  auto kinds = budget_reads::for_change<ChosenKinds>(app, kSetting,
-                                                     "saved budget kinds are unreadable",
-                                                     lg::read_kinds);
+  auto kinds = budget_reads::for_change<ChosenKinds>(
+      app, kSetting, "saved budget kinds are unreadable", lg::read_kinds);
   if (!kinds) return tl::unexpected(kinds.error());
   const std::string_view wanted = fin_core::text::trim_view(group);
   if (wanted.empty()) {

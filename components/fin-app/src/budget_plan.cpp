@@ -122,13 +122,10 @@ Result<Day> start_of(std::string_view from) {
   return parse_day(from);
 }
 
-using MonthTotals = std::map<std::string, std::vector<std::pair<std::string, fin_core::money::Money>>>;
-
-lb::CategoryTotals totals_of(const MonthTotals& by_month, Day month) {
+lb::CategoryTotals totals_of(
+    const std::vector<std::pair<std::string, fin_core::money::Money>>& rows) {
   lb::CategoryTotals out;
-  const auto it = by_month.find(lp::month_key(month));
-  if (it == by_month.end()) return out;
-  for (const auto& [name, cents] : it->second) out[name] += cents.cents();
+  for (const auto& [name, cents] : rows) out[name] += cents.cents();
   return out;
 }
 
@@ -172,21 +169,22 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::strin
   const Day shown_first = periods.front().months.front();
   const Day shown_last = std::min(periods.back().months.back(), current);
   if (first_month && shown_first <= shown_last) {
-    auto income = from_store(
-        app.db().side_category_month_totals(shown_first, shown_last, true, resolved->code));
-    if (!income) return tl::unexpected(income.error());
-    auto spent = from_store(
-        app.db().side_category_month_totals(shown_first, shown_last, false, resolved->code));
-    if (!spent) return tl::unexpected(spent.error());
+    auto totals =
+        from_store(app.db().side_category_month_totals(shown_first, shown_last, resolved->code));
+    if (!totals) return tl::unexpected(totals.error());
     for (const auto& p : periods)
-      for (const Day m : p.months)
-        if (m <= current && m >= *first_month)
-          actual[m] = {totals_of(*income, m), totals_of(*spent, m)};
+      for (const Day m : p.months) {
+        if (m > current || m < *first_month) continue;
+        const auto it = totals->find(lp::month_key(m));
+        actual[m] = it == totals->end() ? lp::MonthTotals{}
+                                        : lp::MonthTotals{totals_of(it->second.income),
+                                                          totals_of(it->second.spending)};
+      }
   }
 
-  auto found = recurring::recurring(
-      app, fin_core::day::format_day(current - std::chrono::days(1098)),
-      fin_core::day::format_day(today));
+  auto found =
+      recurring::recurring(app, fin_core::day::format_day(current - std::chrono::days(1098)),
+                           fin_core::day::format_day(today));
   if (!found) return tl::unexpected(found.error());
   std::vector<lp::Charge> charges;
   for (const auto& r : *found) {

@@ -13,8 +13,8 @@ namespace fin_app::budget_reads {
 using fin_ledger::budget::CategoryTotals;
 
 struct SideOf {
-  bool business = false;                     // the business side's own settings apply
-  std::optional<fin_db::sides::Side> code;   // for ledger totals; none counts both sides
+  bool business = false;                    // the business side's own settings apply
+  std::optional<fin_db::sides::Side> code;  // for ledger totals; none counts both sides
   // `base` for the personal side and both sides, `base` + ".business" for the business side.
   std::string key(std::string_view base) const;
 };

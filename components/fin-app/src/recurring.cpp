@@ -55,9 +55,8 @@ Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
 }
 
 Result<std::vector<std::string>> cancel_marks(const App& app) {
-  return budget_reads::for_change<std::vector<std::string>>(app, kSetting,
-                                                            "saved list is unreadable",
-                                                            lr::read_marks);
+  return budget_reads::for_change<std::vector<std::string>>(
+      app, kSetting, "saved list is unreadable", lr::read_marks);
 }
 
 Result<std::vector<std::string>> set_cancel_mark(App& app, std::string_view payee, bool on) {

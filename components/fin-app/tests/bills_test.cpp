@@ -56,8 +56,8 @@ class Bills : public books_test::Books {
 TEST_F(Bills, TheFirstBillTakesTheOnePaymentAndTheOtherIsOverdue) {
   const auto first = document("a.pdf", kWaterBill);
   const auto second = document("b.pdf", kWaterBill);
-  const auto card = document("c.pdf", "Capital One\nStatement Date 03/01/2026",
-                             "Credit card statement");
+  const auto card =
+      document("c.pdf", "Capital One\nStatement Date 03/01/2026", "Credit card statement");
   document("note.pdf", kWaterBill, "Receipt");
   const auto ids = add({{checking_, "2026-03-10", -12000, "Hilltop Water", std::nullopt},
                         {checking_, "2026-03-11", -4500, "CAPITAL ONE PAYMENT", std::nullopt},
@@ -137,8 +137,8 @@ TEST_F(Bills, RenamingTouchesNothingOutsideTheBillsFolder) {
   EXPECT_EQ(read(root / "Bills" / "Hilltop Water District" / "2026" / "keep.txt"), "folder stays");
 
   set("biller_names", "[]");
-  EXPECT_EQ(error_of(bills::rename_biller(*app, climbing, "Hilltop")).rfind(
-                "saved biller names are unreadable: ", 0),
+  EXPECT_EQ(error_of(bills::rename_biller(*app, climbing, "Hilltop"))
+                .rfind("saved biller names are unreadable: ", 0),
             0u);
   EXPECT_EQ(setting("biller_names"), "[]");
 }

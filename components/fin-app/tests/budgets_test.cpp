@@ -92,12 +92,11 @@ TEST_F(Budgets, ChangesAreCheckedAndAnUnreadableSettingIsKept) {
             "a budget can't be negative");
   EXPECT_EQ(error_of(budget::set_side_budget(*app, "Food", 100'000'000'001, std::nullopt)),
             "That amount is too large.");
-  EXPECT_EQ(error_of(budget::set_side_budget(*app, "Food", 5, "both")),
-            "Unknown side \"both\".");
+  EXPECT_EQ(error_of(budget::set_side_budget(*app, "Food", 5, "both")), "Unknown side \"both\".");
   EXPECT_EQ(setting("budgets"), "(absent)");
   set("budgets", "{\"monthly\":[1]}");
-  EXPECT_EQ(error_of(budget::set_side_budget(*app, "Food", 5, std::nullopt)).rfind(
-                "saved budgets are unreadable: ", 0),
+  EXPECT_EQ(error_of(budget::set_side_budget(*app, "Food", 5, std::nullopt))
+                .rfind("saved budgets are unreadable: ", 0),
             0u);
   EXPECT_EQ(setting("budgets"), "{\"monthly\":[1]}");
 }
@@ -108,8 +107,7 @@ TEST_F(Budgets, TheBusinessSideKeepsItsOwnBudgetsOnlyWhileItIsOn) {
   set("business_enabled", "1");
   budget_of("Ads", 700, "business");
   EXPECT_EQ(setting("budgets.business"), "{\"monthly\":{\"Ads\":700},\"rollover\":[]}");
-  EXPECT_EQ(status("2026-06-01", "month", "personal"),
-            std::vector<std::string>{"Ads 500/0/500/0"});
+  EXPECT_EQ(status("2026-06-01", "month", "personal"), std::vector<std::string>{"Ads 500/0/500/0"});
 }
 
 TEST_F(Budgets, FillSuggestsFromWholeMonthsAndAppliesPicks) {
@@ -176,11 +174,11 @@ TEST_F(Budgets, UnreadableChoicesAreNeverWrittenOver) {
   set("spending.needs", "{\"Rent\":1}");
   EXPECT_TRUE(fin_app::budget_groups::budget_kinds(*app)->empty());
   EXPECT_TRUE(fin_app::needs_wants::need_choices(*app)->empty());
-  EXPECT_EQ(error_of(fin_app::budget_groups::set_budget_kind(*app, "Food", "fixed")).rfind(
-                "saved budget kinds are unreadable: ", 0),
+  EXPECT_EQ(error_of(fin_app::budget_groups::set_budget_kind(*app, "Food", "fixed"))
+                .rfind("saved budget kinds are unreadable: ", 0),
             0u);
-  EXPECT_EQ(error_of(fin_app::needs_wants::set_category_need(*app, "Food", true)).rfind(
-                "saved needs and wants are unreadable: ", 0),
+  EXPECT_EQ(error_of(fin_app::needs_wants::set_category_need(*app, "Food", true))
+                .rfind("saved needs and wants are unreadable: ", 0),
             0u);
   EXPECT_EQ(setting("budget.kinds"), "{\"Rent\":\"weekly\"}");
   EXPECT_EQ(setting("spending.needs"), "{\"Rent\":1}");
@@ -210,8 +208,8 @@ TEST_F(Budgets, CancelMarksStaySortedAndAnUnreadableListIsKept) {
   EXPECT_EQ(error_of(fin_app::recurring::set_cancel_mark(*app, "  ", true)),
             "Choose a payment first.");
   set("cancel_marks", "{}");
-  EXPECT_EQ(error_of(fin_app::recurring::set_cancel_mark(*app, "Gym", false)).rfind(
-                "saved list is unreadable: ", 0),
+  EXPECT_EQ(error_of(fin_app::recurring::set_cancel_mark(*app, "Gym", false))
+                .rfind("saved list is unreadable: ", 0),
             0u);
   EXPECT_EQ(setting("cancel_marks"), "{}");
 }
@@ -257,12 +255,12 @@ class Grid : public Budgets {
 
 TEST_F(Grid, CellsFallBackFromThePlanToTheBudgetToRecurringCharges) {
   const auto ids = add({{main_, "2026-02-03", -1500, "Streamly", "Fun"},
-       {main_, "2026-03-03", -1500, "Streamly", "Fun"},
-       {main_, "2026-04-03", -1500, "Streamly", "Fun"},
-       {main_, "2026-05-03", -1500, "Streamly", "Fun"},
-       {main_, "2026-06-01", 300000, "Employer", "Salary"},
-       {main_, "2026-05-10", -4000, "Grocer", "Food"},
-       {main_, "2026-05-11", 6000, "Grocer refund", std::nullopt}});
+                        {main_, "2026-03-03", -1500, "Streamly", "Fun"},
+                        {main_, "2026-04-03", -1500, "Streamly", "Fun"},
+                        {main_, "2026-05-03", -1500, "Streamly", "Fun"},
+                        {main_, "2026-06-01", 300000, "Employer", "Salary"},
+                        {main_, "2026-05-10", -4000, "Grocer", "Food"},
+                        {main_, "2026-05-11", 6000, "Grocer refund", std::nullopt}});
   const std::vector<std::int64_t> refund = {ids[6]};
   ASSERT_TRUE(db().set_refund(refund, true));
   ASSERT_TRUE(db().set_txn_category(ids[6], std::string_view("Food")));
@@ -270,11 +268,12 @@ TEST_F(Grid, CellsFallBackFromThePlanToTheBudgetToRecurringCharges) {
   const std::vector<std::string> july = {"2026-07"};
   ASSERT_TRUE(plan::set_budget_months(*app, "Food", july, 0, std::nullopt));
   ASSERT_TRUE(plan::set_planned_income(*app, "Salary", 250000, std::nullopt));
-  EXPECT_EQ(grid("2026-05", "month", 3),
-            (std::vector<std::string>{
-                "current 1", "Salary income -: 250000/0/budget 250000/300000/budget 250000/0/budget",
-                "Fun fixed 3: 1500/1500/recurring 1500/0/recurring 1500/0/recurring",
-                "Food nonMonthly -: 5000/0/budget 5000/0/budget 0/0/set"}));
+  EXPECT_EQ(
+      grid("2026-05", "month", 3),
+      (std::vector<std::string>{
+          "current 1", "Salary income -: 250000/0/budget 250000/300000/budget 250000/0/budget",
+          "Fun fixed 3: 1500/1500/recurring 1500/0/recurring 1500/0/recurring",
+          "Food nonMonthly -: 5000/0/budget 5000/0/budget 0/0/set"}));
   EXPECT_EQ(grid("2026", "year", 1)[3], "Food nonMonthly -: 55000/0/mixed");
   EXPECT_EQ(grid("2026", "year", 11), std::vector<std::string>{"Show between 1 and 120 months."});
   EXPECT_EQ(grid("2026", "week", 1),
@@ -310,8 +309,8 @@ TEST_F(Grid, ChangesToThePlanAreCheckedWhole) {
   ASSERT_TRUE(plan::set_budget_months(*app, "Eats", two, std::nullopt, std::nullopt));
   EXPECT_EQ(setting("budget.plan"), "{\"months\":{},\"income\":{\"Earnings\":9000}}");
   set("budget.plan", "[1]");
-  EXPECT_EQ(error_of(plan::set_planned_income(*app, "Pay", 1, std::nullopt)).rfind(
-                "the saved budget plan is unreadable: ", 0),
+  EXPECT_EQ(error_of(plan::set_planned_income(*app, "Pay", 1, std::nullopt))
+                .rfind("the saved budget plan is unreadable: ", 0),
             0u);
 }
 
@@ -319,8 +318,8 @@ TEST_F(Grid, ChangesToThePlanAreCheckedWhole) {
 TEST_F(Grid, MonthRangeTotalsEqualEachMonthsTotals) {
   const auto other = account("Savings");
   set("business_enabled", "1");
-  ASSERT_TRUE(db().set_account_side(fin_db::ledger::AccountId{other},
-                                    fin_db::sides::Side::Business));
+  ASSERT_TRUE(
+      db().set_account_side(fin_db::ledger::AccountId{other}, fin_db::sides::Side::Business));
   const auto ids = add({{main_, "2026-01-31", -100, "A", "Food"},
                         {main_, "2026-02-01", -250, "B", "Food"},
                         {other, "2026-02-14", -900, "C", "Ads"},
@@ -335,19 +334,18 @@ TEST_F(Grid, MonthRangeTotalsEqualEachMonthsTotals) {
   using fin_db::sides::Side;
   for (const auto side : {std::optional<Side>(), std::optional<Side>(Side::Personal),
                           std::optional<Side>(Side::Business)}) {
+    auto range = db().side_category_month_totals(day("2026-01-05"), day("2026-05-20"), side);
+    ASSERT_TRUE(range) << range.error().text();
     for (const bool money_in : {false, true}) {
-      auto range = db().side_category_month_totals(day("2026-01-05"), day("2026-05-20"), money_in,
-                                                   side);
-      ASSERT_TRUE(range) << range.error().text();
-      for (Day m = day("2026-01-01"); m <= day("2026-05-01");
-           m = fin_core::day::add_months(m, 1)) {
+      for (Day m = day("2026-01-01"); m <= day("2026-05-01"); m = fin_core::day::add_months(m, 1)) {
         auto one = db().side_category_totals(
             fin_core::grain::PeriodKey::containing(fin_core::grain::Grain::Month, m), money_in,
             side);
         ASSERT_TRUE(one);
         const auto it = range->find(fin_core::day::format_month(m));
-        const std::vector<std::pair<std::string, fin_core::money::Money>> none;
-        EXPECT_EQ(it == range->end() ? none : it->second, *one)
+        const fin_db::ledger::MonthCategoryTotals none;
+        const auto& both = it == range->end() ? none : it->second;
+        EXPECT_EQ(money_in ? both.income : both.spending, *one)
             << fin_core::day::format_month(m) << " in " << money_in;
       }
     }

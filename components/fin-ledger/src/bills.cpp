@@ -35,10 +35,14 @@ std::string current_company(std::string_view file_name, std::string_view service
 
 std::string_view status_text(Status status) {
   switch (status) {
-    case Status::Paid: return "paid";
-    case Status::Suggested: return "suggested";
-    case Status::Overdue: return "overdue";
-    case Status::Due: return "due";
+    case Status::Paid:
+      return "paid";
+    case Status::Suggested:
+      return "suggested";
+    case Status::Overdue:
+      return "overdue";
+    case Status::Due:
+      return "due";
   }
   return "due";
 }
@@ -87,8 +91,8 @@ std::vector<Match> match(std::span<const BillFacts> bills, std::span<const LineV
       for (; it != lines.end() && it->day <= range->last; ++it) {
         const auto i = static_cast<std::size_t>(it - lines.begin());
         if (it->cents >= 0 || linked_lines.contains(it->id)) continue;
-        const bool amount =
-            bill.amount_due && static_cast<__int128>(*bill.amount_due) == -static_cast<__int128>(it->cents);
+        const bool amount = bill.amount_due && static_cast<__int128>(*bill.amount_due) ==
+                                                   -static_cast<__int128>(it->cents);
         const bool paid_to = !amount && bill.card_statement && names_company(i);
         if (!amount && !paid_to) continue;
         const bool other = !(paid_to || names_company(i));

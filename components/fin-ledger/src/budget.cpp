@@ -12,10 +12,18 @@ using fin_core::money::held;
 std::int64_t convert_monthly(std::int64_t monthly, Grain grain) {
   __int128 f = 0;
   switch (grain) {
-    case Grain::Week: f = 33'600; break;
-    case Grain::Month: f = 146'097; break;
-    case Grain::Quarter: f = 438'291; break;
-    case Grain::Year: f = 1'753'164; break;
+    case Grain::Week:
+      f = 33'600;
+      break;
+    case Grain::Month:
+      f = 146'097;
+      break;
+    case Grain::Quarter:
+      f = 438'291;
+      break;
+    case Grain::Year:
+      f = 1'753'164;
+      break;
   }
   return held((2 * static_cast<__int128>(monthly) * f + 146'097) / 292'194);
 }
@@ -43,8 +51,7 @@ std::map<std::string, std::int64_t, std::less<>> rollover_into(
     for (const auto& name : budgets.rollover) {
       const auto amount = budgets.monthly.find(name);
       if (amount == budgets.monthly.end()) continue;
-      const std::int64_t spent =
-          name == kOverall ? sum_of(past[m]) : value_or_zero(past[m], name);
+      const std::int64_t spent = name == kOverall ? sum_of(past[m]) : value_or_zero(past[m], name);
       sums[name] += static_cast<__int128>(amount->second) - spent;
     }
   }
@@ -81,7 +88,8 @@ std::vector<BudgetRow> status_rows(
     return a.category < b.category;
   });
   if (const auto overall = budgets.monthly.find(kOverall); overall != budgets.monthly.end())
-    rows.insert(rows.begin(), row(std::string(kTotalRow), kOverall, overall->second, sum_of(spent)));
+    rows.insert(rows.begin(),
+                row(std::string(kTotalRow), kOverall, overall->second, sum_of(spent)));
   return rows;
 }
 

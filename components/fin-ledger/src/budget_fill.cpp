@@ -43,9 +43,8 @@ Fill suggest(std::span<const MonthSpending> months, const Budgets& current) {
     total += row.average;
     fill.rows.push_back(std::move(row));
   }
-  std::stable_sort(fill.rows.begin(), fill.rows.end(), [](const FillRow& a, const FillRow& b) {
-    return a.average > b.average;
-  });
+  std::stable_sort(fill.rows.begin(), fill.rows.end(),
+                   [](const FillRow& a, const FillRow& b) { return a.average > b.average; });
   fill.months = months.size();
   fill.from_month = months.back().month;
   fill.to_month = months.front().month;

@@ -12,18 +12,24 @@ using fin_core::money::held;
 
 std::string_view kind_text(BudgetKind kind) {
   switch (kind) {
-    case BudgetKind::Fixed: return "fixed";
-    case BudgetKind::Flexible: return "flexible";
-    case BudgetKind::NonMonthly: return "nonMonthly";
+    case BudgetKind::Fixed:
+      return "fixed";
+    case BudgetKind::Flexible:
+      return "flexible";
+    case BudgetKind::NonMonthly:
+      return "nonMonthly";
   }
   return "flexible";
 }
 
 std::string_view kind_label(BudgetKind kind) {
   switch (kind) {
-    case BudgetKind::Fixed: return "Fixed";
-    case BudgetKind::Flexible: return "Flexible";
-    case BudgetKind::NonMonthly: return "Non-monthly";
+    case BudgetKind::Fixed:
+      return "Fixed";
+    case BudgetKind::Flexible:
+      return "Flexible";
+    case BudgetKind::NonMonthly:
+      return "Non-monthly";
   }
   return "Flexible";
 }
@@ -39,10 +45,8 @@ std::optional<BudgetKind> kind_of(std::string_view text) {
 BudgetKind guess_kind(std::span<const std::int64_t> monthly) {
   const std::size_t n = monthly.size();
   if (n < 3) return BudgetKind::Flexible;
-  const auto active =
-      static_cast<std::size_t>(std::count_if(monthly.begin(), monthly.end(), [](std::int64_t c) {
-        return c > 0;
-      }));
+  const auto active = static_cast<std::size_t>(
+      std::count_if(monthly.begin(), monthly.end(), [](std::int64_t c) { return c > 0; }));
   if (2 * active < n) return BudgetKind::NonMonthly;
   if (active < n) return BudgetKind::Flexible;
   const auto [low, high] = std::minmax_element(monthly.begin(), monthly.end());

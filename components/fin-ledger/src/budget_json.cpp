@@ -20,7 +20,8 @@ using Read = tl::expected<T, std::string>;
 Read<std::int64_t> cents_of(const Json& v) {
   if (v.is_number_integer()) {
     if (v.is_number_unsigned() &&
-        v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        v.get<std::uint64_t>() >
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
       return tl::unexpected(fmt::format("invalid value: integer `{}`, expected i64", v.dump()));
     return v.get<std::int64_t>();
   }
@@ -40,7 +41,9 @@ Read<std::map<std::string, V, std::less<>>> map_of(const Json& v, One one) {
   return out;
 }
 
-Read<Json> parse(std::string_view text) { return fin_core::json::parse(text); }
+Read<Json> parse(std::string_view text) {
+  return fin_core::json::parse(text);
+}
 
 template <class Map>
 OrderedJson object_of(const Map& map) {
@@ -86,9 +89,9 @@ tl::expected<Budgets, std::string> read_budgets(std::string_view text) {
 }
 
 OrderedJson to_json(const BudgetRow& row) {
-  return OrderedJson{{"category", row.category},         {"budgetCents", row.budget},
-                     {"spentCents", row.spent},          {"remainingCents", row.remaining},
-                     {"rolloverCents", row.rollover},    {"rolls", row.rolls}};
+  return OrderedJson{{"category", row.category},      {"budgetCents", row.budget},
+                     {"spentCents", row.spent},       {"remainingCents", row.remaining},
+                     {"rolloverCents", row.rollover}, {"rolls", row.rolls}};
 }
 
 }  // namespace budget

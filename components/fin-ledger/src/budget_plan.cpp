@@ -110,9 +110,8 @@ void set_income(BudgetPlan& plan, const std::string& category, std::int64_t cent
 
 std::vector<Period> periods(Day start, GridGrain grain, std::size_t count) {
   std::vector<Period> out;
-  Day first = grain == GridGrain::Month
-                  ? budget::month_start(start)
-                  : *day::make_day(day::year_of(start), 1, 1);
+  Day first = grain == GridGrain::Month ? budget::month_start(start)
+                                        : *day::make_day(day::year_of(start), 1, 1);
   for (std::size_t i = 0; i < count; ++i) {
     Period p;
     const int span = grain == GridGrain::Month ? 1 : 12;
@@ -170,7 +169,8 @@ std::vector<GridRow> grid_rows(const GridFacts& facts) {
   std::vector<const MonthTotals*> shown;
   for (const Period& p : facts.periods)
     for (Day m : p.months)
-      if (const auto it = facts.actual.find(m); it != facts.actual.end()) shown.push_back(&it->second);
+      if (const auto it = facts.actual.find(m); it != facts.actual.end())
+        shown.push_back(&it->second);
 
   Names income;
   for (const auto& [name, cents] : facts.plan.income) income.insert(name);
@@ -198,13 +198,15 @@ std::vector<GridRow> grid_rows(const GridFacts& facts) {
     if (is_income) {
       if (const auto it = facts.plan.income.find(name); it != facts.plan.income.end())
         monthly = it->second;
-    } else if (const auto it = facts.budgets.monthly.find(name); it != facts.budgets.monthly.end()) {
+    } else if (const auto it = facts.budgets.monthly.find(name);
+               it != facts.budgets.monthly.end()) {
       monthly = it->second;
     }
     const auto planned_months = facts.plan.months.find(name);
     const auto charges = by_category.find(name);
-    const std::span<const Charge> own =
-        charges == by_category.end() ? std::span<const Charge>() : std::span<const Charge>(charges->second);
+    const std::span<const Charge> own = charges == by_category.end()
+                                            ? std::span<const Charge>()
+                                            : std::span<const Charge>(charges->second);
     for (const Period& p : facts.periods) {
       GridCell cell;
       __int128 actual = 0;

@@ -13,10 +13,10 @@ using fin_core::money::held;
 
 bool guess_need(std::string_view category) {
   static constexpr std::array<std::string_view, 25> kNeedWords = {
-      "housing",  "rent",    "mortgage",  "utilit",     "electric",    "water",    "internet",
-      "phone",    "grocer",  "insurance", "health",     "medical",     "doctor",   "dental",
-      "pharmac",  "childcare", "child care", "daycare", "transport",   "fuel",     "gas",
-      "loan",     "debt",    "property",  "car payment"};
+      "housing", "rent",      "mortgage",   "utilit",     "electric",  "water",  "internet",
+      "phone",   "grocer",    "insurance",  "health",     "medical",   "doctor", "dental",
+      "pharmac", "childcare", "child care", "daycare",    "transport", "fuel",   "gas",
+      "loan",    "debt",      "property",   "car payment"};
   const std::string lower = fin_core::text::to_lower(category);
   return std::any_of(kNeedWords.begin(), kNeedWords.end(),
                      [&](std::string_view w) { return lower.find(w) != std::string::npos; });

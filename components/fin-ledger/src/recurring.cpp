@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <unordered_map>
 
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
@@ -77,13 +78,15 @@ std::optional<Cadence> classify(std::span<const std::pair<Day, std::int64_t>> oc
 
 std::vector<Recurring> find(std::span<const Occurrence> lines) {
   std::map<std::pair<std::string, bool>, std::vector<std::size_t>> groups;
+  // Payees repeat; each is read once.
+  std::unordered_map<std::string_view, std::string> keys;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Occurrence& line = lines[i];
-    if (line.left_out || line.cents == 0 || line.category == std::string_view("Transfer"))
-      continue;
-    std::string key = key_of(line.payee);
-    if (key.empty()) continue;
-    groups[{std::move(key), line.cents > 0}].push_back(i);
+    if (line.left_out || line.cents == 0 || line.category == std::string_view("Transfer")) continue;
+    auto [known, added] = keys.try_emplace(line.payee);
+    if (added) known->second = key_of(line.payee);
+    if (known->second.empty()) continue;
+    groups[{known->second, line.cents > 0}].push_back(i);
   }
   std::vector<Recurring> found;
   for (auto& [key, members] : groups) {
@@ -101,8 +104,8 @@ std::vector<Recurring> find(std::span<const Occurrence> lines) {
     if (!cadence) continue;
     const std::int64_t typical = median(amounts);
     const __int128 scale = magnitude(typical) * 3;
-    const auto similar = static_cast<std::size_t>(
-        std::count_if(amounts.begin(), amounts.end(), [&](std::int64_t c) {
+    const auto similar =
+        static_cast<std::size_t>(std::count_if(amounts.begin(), amounts.end(), [&](std::int64_t c) {
           return magnitude(static_cast<__int128>(c) - typical) * 10 <= scale;
         }));
     if (similar * 4 < amounts.size() * 3) continue;

@@ -75,8 +75,8 @@ struct Run::Impl {
       std::vector<std::uint32_t> ids;
       ids.reserve(keys.size());
       for (const auto& k : keys)
-        ids.push_back(key_ids.try_emplace(k, static_cast<std::uint32_t>(key_ids.size()))
-                          .first->second);
+        ids.push_back(
+            key_ids.try_emplace(k, static_cast<std::uint32_t>(key_ids.size())).first->second);
       std::sort(ids.begin(), ids.end());
       return ids;
     };
@@ -203,7 +203,8 @@ RefundMarks Run::mark_refunds(const LineFacts& facts) {
     left[*purchase] = left_of(*purchase) - refund.cents;
 
     const bool closed = facts.closed_months.contains(budget::month_start(refund.day));
-    const bool by_hand = facts.sides.contains(refund.id) && !facts.side_set_by_mark.contains(refund.id);
+    const bool by_hand =
+        facts.sides.contains(refund.id) && !facts.side_set_by_mark.contains(refund.id);
     Change change;
     change.id = refund.id;
     if (!closed && !by_hand) {

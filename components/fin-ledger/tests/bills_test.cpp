@@ -78,7 +78,7 @@ TEST(MatchBills, AmountDueWithinTheWindow) {
   Books r;
   r.line(1, day(2026, 2, 27), -8'000, "ACME POWER");  // before the window
   r.line(2, day(2026, 3, 10), -8'000, "ACME POWER");
-  r.line(3, day(2026, 3, 11), 8'000, "ACME POWER");  // money in
+  r.line(3, day(2026, 3, 11), 8'000, "ACME POWER");   // money in
   r.line(4, day(2026, 3, 31), -8'000, "ACME POWER");  // after it
   r.bills = {{10, false, "Acme Power", 8'000, day(2026, 3, 1), day(2026, 3, 20)}};
   EXPECT_EQ(r.outcome(), (std::vector<std::string>{"paid 2 now"}));

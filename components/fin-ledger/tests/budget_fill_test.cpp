@@ -53,7 +53,9 @@ TEST(BudgetFill, Picks) {
   const std::vector<Pick> many(kMaxPicks + 1, Pick{"Food", 1});
   const Case cases[] = {
       {"fine", {{"Food", 0}, {"Rent", fin_ledger::budget::kMaxAmount}}, std::nullopt},
-      {"negative first, whatever else is wrong", {{" ", 5}, {"Food", -1}}, "a budget can't be negative"},
+      {"negative first, whatever else is wrong",
+       {{" ", 5}, {"Food", -1}},
+       "a budget can't be negative"},
       {"blank", {{"Food", 5}, {"  ", 5}}, "choose a category for each budget"},
       {"overall", {{" * ", 5}}, "choose a category for each budget"},
       {"too large", {{"Food", fin_ledger::budget::kMaxAmount + 1}}, "That amount is too large."},

@@ -15,7 +15,7 @@ TEST(GuessKind, Cases) {
   const Case cases[] = {
       {{0, 0, 12'000, 0, 0, 0}, BudgetKind::NonMonthly},  // 1 active month of 6
       {{0, 5'000, 6'000, 5'500}, BudgetKind::Flexible},   // an empty month
-      {{1'000, 1'150, 1'000}, BudgetKind::Fixed},          // spread within the 200 floor
+      {{1'000, 1'150, 1'000}, BudgetKind::Fixed},         // spread within the 200 floor
       {{1'000, 1'250, 1'000}, BudgetKind::Flexible},
       {{10'000, 15'000, 12'500}, BudgetKind::Flexible},  // spread above a tenth of the mean
       {{10'000, 10'500, 10'000}, BudgetKind::Fixed},     // 500 within 1,016
@@ -33,10 +33,14 @@ TEST(GuessKind, Cases) {
 
 TEST(BudgetKinds, Texts) {
   const std::pair<const char*, std::optional<BudgetKind>> cases[] = {
-      {"fixed", BudgetKind::Fixed},           {"flexible", BudgetKind::Flexible},
-      {"nonMonthly", BudgetKind::NonMonthly}, {"nonmonthly", BudgetKind::NonMonthly},
-      {"non_monthly", BudgetKind::NonMonthly}, {"Fixed", std::nullopt},
-      {"non-monthly", std::nullopt},          {"", std::nullopt},
+      {"fixed", BudgetKind::Fixed},
+      {"flexible", BudgetKind::Flexible},
+      {"nonMonthly", BudgetKind::NonMonthly},
+      {"nonmonthly", BudgetKind::NonMonthly},
+      {"non_monthly", BudgetKind::NonMonthly},
+      {"Fixed", std::nullopt},
+      {"non-monthly", std::nullopt},
+      {"", std::nullopt},
   };
   for (const auto& [text, want] : cases) {
     SCOPED_TRACE(text);
@@ -48,7 +52,8 @@ TEST(BudgetKinds, Texts) {
 
 TEST(BudgetGroups, GroupsByKind) {
   Budgets b;
-  b.monthly = {{"*", 99'999}, {"Rent", 150'000}, {"Gifts", 5'000}, {"Food", 40'000}, {"Gym", 3'000}};
+  b.monthly = {
+      {"*", 99'999}, {"Rent", 150'000}, {"Gifts", 5'000}, {"Food", 40'000}, {"Gym", 3'000}};
   const std::vector<CategoryTotals> history = {
       {{"Rent", 150'000}, {"Food", 30'000}},
       {{"Rent", 150'000}, {"Food", 45'000}},
@@ -61,7 +66,8 @@ TEST(BudgetGroups, GroupsByKind) {
   ASSERT_EQ(groups.size(), 3u);
   EXPECT_EQ(groups[0].kind, BudgetKind::Fixed);
   ASSERT_EQ(groups[0].rows.size(), 2u);
-  EXPECT_EQ(groups[0].rows[0], (GroupRow{"Gym", BudgetKind::Fixed, false, 3'000, 0, 3'000, 9'000, 0}));
+  EXPECT_EQ(groups[0].rows[0],
+            (GroupRow{"Gym", BudgetKind::Fixed, false, 3'000, 0, 3'000, 9'000, 0}));
   EXPECT_EQ(groups[0].rows[1],
             (GroupRow{"Rent", BudgetKind::Fixed, true, 150'000, 150'000, 0, 450'000, 450'000}));
   EXPECT_EQ(groups[0].budget, 153'000);

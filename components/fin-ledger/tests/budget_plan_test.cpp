@@ -18,13 +18,20 @@ Day day(int y, unsigned m, unsigned d) {
 
 TEST(ParseMonth, Cases) {
   const std::pair<const char*, std::optional<Day>> cases[] = {
-      {"2026-05", month(2026, 5)},   {"2026-5", month(2026, 5)},
-      {"  2026-05\t", month(2026, 5)}, {"+2026-+5", month(2026, 5)},
-      {"0001-12", month(1, 12)},     {"2026-0000000000000000000000000012", month(2026, 12)},
-      {"2026/05", std::nullopt},     {"2026-13", std::nullopt},
-      {"2026-00", std::nullopt},     {"2026-05-01", std::nullopt},
-      {"May 2026", std::nullopt},    {"-2026-05", std::nullopt},  // split at the first hyphen
-      {"2026-", std::nullopt},       {"10000-01", std::nullopt},
+      {"2026-05", month(2026, 5)},
+      {"2026-5", month(2026, 5)},
+      {"  2026-05\t", month(2026, 5)},
+      {"+2026-+5", month(2026, 5)},
+      {"0001-12", month(1, 12)},
+      {"2026-0000000000000000000000000012", month(2026, 12)},
+      {"2026/05", std::nullopt},
+      {"2026-13", std::nullopt},
+      {"2026-00", std::nullopt},
+      {"2026-05-01", std::nullopt},
+      {"May 2026", std::nullopt},
+      {"-2026-05", std::nullopt},  // split at the first hyphen
+      {"2026-", std::nullopt},
+      {"10000-01", std::nullopt},
       {"99999999999999999999-01", std::nullopt},
   };
   for (const auto& [text, want] : cases) {
@@ -195,7 +202,8 @@ TEST(BudgetGrid, GroupGuessedFromHistory) {
   Grid g;
   g.periods = periods(month(2026, 4), GridGrain::Month, 1);
   g.budgets.monthly = {{"Insurance", 10'000}, {"Gifts", 10'000}};
-  g.history = {{{"Insurance", 10'000}}, {{"Insurance", 10'000}}, {{"Insurance", 10'000}, {"Gifts", 1}}};
+  g.history = {
+      {{"Insurance", 10'000}}, {{"Insurance", 10'000}}, {{"Insurance", 10'000}, {"Gifts", 1}}};
   const auto rows = g.rows();
   EXPECT_EQ(row_of(rows, "Insurance").group, "fixed");
   EXPECT_EQ(row_of(rows, "Gifts").group, "nonMonthly");

@@ -21,9 +21,12 @@ TEST(ConvertMonthly, Grains) {
     std::int64_t want;
   };
   const Case cases[] = {
-      {100'000, Grain::Week, 22'998},     {100'000, Grain::Month, 100'000},
-      {100'000, Grain::Quarter, 300'000}, {100'000, Grain::Year, 1'200'000},
-      {3, Grain::Week, 1},                {1, Grain::Week, 0},
+      {100'000, Grain::Week, 22'998},
+      {100'000, Grain::Month, 100'000},
+      {100'000, Grain::Quarter, 300'000},
+      {100'000, Grain::Year, 1'200'000},
+      {3, Grain::Week, 1},
+      {1, Grain::Week, 0},
       {0, Grain::Year, 0},
       // Large amounts stay exact in 128 bits and are held within 64 bits.
       {kMaxAmount, Grain::Year, 12 * kMaxAmount},
@@ -107,7 +110,8 @@ TEST(Months, FirstCompleteMonthAndMonthsBack) {
   EXPECT_EQ(months_back(day(2026, 3, 15), day(2025, 1, 1), 2),
             (std::vector<Day>{day(2026, 2, 1), day(2026, 1, 1)}));
   // A floor within a month lets that month in.
-  EXPECT_EQ(months_back(day(2026, 3, 1), day(2026, 2, 20), 12), (std::vector<Day>{day(2026, 2, 1)}));
+  EXPECT_EQ(months_back(day(2026, 3, 1), day(2026, 2, 20), 12),
+            (std::vector<Day>{day(2026, 2, 1)}));
   EXPECT_TRUE(months_back(day(2026, 3, 1), day(2026, 3, 1), 12).empty());
   EXPECT_TRUE(months_back(day(2026, 3, 1), std::nullopt, 12).empty());
 }

@@ -74,9 +74,9 @@ TEST(SamePayee, WordsAndNumbers) {
 // beginnings of every length, channel words, numbers and empty pieces.
 TEST(SamePayee, KeysNeverHideAMatch) {
   const std::vector<std::string> vocabulary = {
-      "a",    "ab",   "abc",  "abcd", "abcde", "abce", "abd", "é",   "éa",     "日",  "日本",
-      "shop", "shop", "oak",  "elm",  "zelle", "to",   "from", "pos", "payment", "ach", "online",
-      "123",  "0042", "42",   "-",    "*",     "x1"};
+      "a",    "ab",     "abc",  "abcd", "abcde", "abce",  "abd", "é",    "éa",  "日",
+      "日本", "shop",   "shop", "oak",  "elm",   "zelle", "to",  "from", "pos", "payment",
+      "ach",  "online", "123",  "0042", "42",    "-",     "*",   "x1"};
   std::mt19937 random(20260101);
   std::uniform_int_distribution<std::size_t> pick(0, vocabulary.size() - 1);
   std::uniform_int_distribution<int> length(0, 4);

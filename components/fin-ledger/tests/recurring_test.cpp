@@ -51,8 +51,8 @@ TEST(Classify, Cadences) {
     std::optional<std::string_view> want;
   };
   const Case cases[] = {
-      {"monthly on the 1st", on({day(2026, 2, 1), day(2026, 3, 1), day(2026, 4, 1), day(2026, 5, 1),
-                                 day(2026, 6, 1)}),
+      {"monthly on the 1st",
+       on({day(2026, 2, 1), day(2026, 3, 1), day(2026, 4, 1), day(2026, 5, 1), day(2026, 6, 1)}),
        "monthly"},
       {"weekly", on({day(2026, 1, 1), day(2026, 1, 8), day(2026, 1, 15)}), "weekly"},
       {"two weeks", on({day(2026, 1, 1), day(2026, 1, 15), day(2026, 1, 29)}), "every two weeks"},
@@ -62,8 +62,8 @@ TEST(Classify, Cadences) {
        on({day(2025, 1, 1), day(2025, 4, 11), day(2025, 7, 20)}),  // gaps 100, 100
        "quarterly"},
       {"yearly", on({day(2023, 5, 1), day(2024, 5, 3), day(2025, 4, 29)}), "yearly"},
-      {"irregular gaps", on({day(2026, 1, 1), day(2026, 1, 31), day(2026, 2, 4), day(2026, 3, 6),
-                             day(2026, 3, 10)}),
+      {"irregular gaps",
+       on({day(2026, 1, 1), day(2026, 1, 31), day(2026, 2, 4), day(2026, 3, 6), day(2026, 3, 10)}),
        std::nullopt},
       {"one point", on({day(2026, 1, 1)}), std::nullopt},
   };
@@ -77,8 +77,9 @@ TEST(Classify, Cadences) {
 struct Lines {
   std::vector<std::string> payees;  // kept alive for the views
   std::vector<Occurrence> lines;
-  void add(Day d, std::int64_t cents, std::string payee, std::optional<std::string_view> category = {},
-           bool left_out = false, std::string_view side = "personal") {
+  void add(Day d, std::int64_t cents, std::string payee,
+           std::optional<std::string_view> category = {}, bool left_out = false,
+           std::string_view side = "personal") {
     payees.push_back(std::move(payee));
     lines.push_back({d, cents, {}, side, category, left_out});
   }
@@ -98,12 +99,26 @@ TEST(FindRecurring, MonthlyPaymentsAndPaychecksApart) {
   l.add(day(2026, 6, 2), -1'599, "Transfer netflix", "Transfer");
   const auto found = l.found();
   ASSERT_EQ(found.size(), 3u);
-  EXPECT_EQ(found[0], (Recurring{"ACME PAYROLL", {"monthly", 30, 12}, 250'000, 5, day(2026, 6, 15),
-                                 day(2026, 7, 15), 3'000'000, "business", std::nullopt}));
+  EXPECT_EQ(found[0], (Recurring{"ACME PAYROLL",
+                                 {"monthly", 30, 12},
+                                 250'000,
+                                 5,
+                                 day(2026, 6, 15),
+                                 day(2026, 7, 15),
+                                 3'000'000,
+                                 "business",
+                                 std::nullopt}));
   EXPECT_EQ(found[1].payee, "ACME PAYROLL");
   EXPECT_EQ(found[1].typical, -10'000);
-  EXPECT_EQ(found[2], (Recurring{"NETFLIX.COM 6", {"monthly", 30, 12}, -1'599, 5, day(2026, 6, 1),
-                                 day(2026, 7, 1), -19'188, "personal", "Streaming"}));
+  EXPECT_EQ(found[2], (Recurring{"NETFLIX.COM 6",
+                                 {"monthly", 30, 12},
+                                 -1'599,
+                                 5,
+                                 day(2026, 6, 1),
+                                 day(2026, 7, 1),
+                                 -19'188,
+                                 "personal",
+                                 "Streaming"}));
 }
 
 TEST(FindRecurring, WhatNeverCounts) {

@@ -125,8 +125,8 @@ Outcome literal(const Ledger& l) {
         best = &p;
     if (!best) continue;
     left[best->id] = left_of(*best) - c.cents;
-    const bool closed = l.closed.contains(*make_day(fin_core::day::year_of(c.day),
-                                                    fin_core::day::month_of(c.day), 1));
+    const bool closed = l.closed.contains(
+        *make_day(fin_core::day::year_of(c.day), fin_core::day::month_of(c.day), 1));
     const bool by_hand = l.sides.contains(c.id) && !l.marked.contains(c.id);
     Change change{c.id, false, std::nullopt, std::nullopt};
     if (!closed && !by_hand && side_of(best->id) != side_of(c.id)) {
@@ -246,11 +246,26 @@ TEST(MarkRefunds, SecondRunMarksNothing) {
 }
 
 TEST(MarkRefunds, SameMarksAsComparingEveryPair) {
-  const std::vector<std::string> payees = {
-      "ACME",           "Acme Store",  "ACME STORE 0042", "ZELLE TO JOHN", "ZELLE FROM JOHN",
-      "zelle john",     "",            "  ",              "CHECK 12",      "CHECK 13",
-      "ab shop",        "abc",         "abstract art",    "ACH",           "POS PURCHASE",
-      "Shell Oil",      "OIL SHELL",   "日本 store",      "日 market",     "Walmart"};
+  const std::vector<std::string> payees = {"ACME",
+                                           "Acme Store",
+                                           "ACME STORE 0042",
+                                           "ZELLE TO JOHN",
+                                           "ZELLE FROM JOHN",
+                                           "zelle john",
+                                           "",
+                                           "  ",
+                                           "CHECK 12",
+                                           "CHECK 13",
+                                           "ab shop",
+                                           "abc",
+                                           "abstract art",
+                                           "ACH",
+                                           "POS PURCHASE",
+                                           "Shell Oil",
+                                           "OIL SHELL",
+                                           "日本 store",
+                                           "日 market",
+                                           "Walmart"};
   const std::vector<std::optional<std::string>> categories = {
       std::nullopt, std::nullopt, std::nullopt, "Food", "Transfer", "salary", "Bonus", "Income"};
   const std::int64_t amounts[] = {500, 1'000, 2'500, 4'000};
@@ -266,7 +281,8 @@ TEST(MarkRefunds, SameMarksAsComparingEveryPair) {
     for (std::size_t i = 0; i < count; ++i) {
       const std::int64_t sign = pick(5) < 3 ? -1 : 1;
       l.add(static_cast<std::int64_t>(1 + pick(2)), day(2026, 1, 1) + std::chrono::days(pick(300)),
-            sign * amounts[pick(4)], payees[pick(payees.size())], categories[pick(categories.size())]);
+            sign * amounts[pick(4)], payees[pick(payees.size())],
+            categories[pick(categories.size())]);
     }
     std::shuffle(l.rows.begin(), l.rows.end(), random);  // ids out of day order
     for (const auto& r : l.rows) {

@@ -65,9 +65,9 @@ std::map<std::string, std::int64_t, std::less<>> rollover_into(
 // The status of one period: a row per budgeted category, most overspent first (ties by name),
 // after a "Total" row when "*" has a budget. `rollover` is what rollover_into gave, or empty
 // outside monthly views.
-std::vector<BudgetRow> status_rows(const Budgets& budgets, Grain grain,
-                                   const CategoryTotals& spent,
-                                   const std::map<std::string, std::int64_t, std::less<>>& rollover);
+std::vector<BudgetRow> status_rows(
+    const Budgets& budgets, Grain grain, const CategoryTotals& spent,
+    const std::map<std::string, std::int64_t, std::less<>>& rollover);
 
 // The sum of every total, held within 64 bits.
 std::int64_t sum_of(const CategoryTotals& totals);

@@ -51,7 +51,7 @@ std::string write_kinds(const ChosenKinds& kinds);
 }  // namespace budget_groups
 
 namespace needs_wants {
-OrderedJson to_json(const NeedRow& row);  // {"category","annualCents","need","guessed"}
+OrderedJson to_json(const NeedRow& row);       // {"category","annualCents","need","guessed"}
 OrderedJson to_json(const NeedsWants& split);  // {"months","needsCents","wantsCents","rows"}
 // An object of category to true (need) or false (want).
 tl::expected<NeedChoices, std::string> read_choices(std::string_view text);

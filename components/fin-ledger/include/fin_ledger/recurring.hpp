@@ -66,7 +66,6 @@ std::vector<Recurring> find(std::span<const Occurrence> lines);
 
 // The cancel list after marking (`on`) or unmarking `payee`: every equal entry removed, the
 // payee appended once when on, sorted by bytes.
-std::vector<std::string> with_mark(std::vector<std::string> marks, std::string_view payee,
-                                   bool on);
+std::vector<std::string> with_mark(std::vector<std::string> marks, std::string_view payee, bool on);
 
 }  // namespace fin_ledger::recurring

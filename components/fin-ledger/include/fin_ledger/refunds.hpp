@@ -32,9 +32,9 @@ std::vector<std::string> income_categories(std::span<const std::string> rule_set
 
 // What the store knows of the lines' sides and flags when refunds are marked.
 struct LineFacts {
-  const IdSet& refunds;                                       // flagged before the run
+  const IdSet& refunds;                                        // flagged before the run
   const std::unordered_map<std::int64_t, std::string>& sides;  // each line's own side, if any
-  const IdSet& side_set_by_mark;  // own sides that a rule or a refund set, not a hand
+  const IdSet& side_set_by_mark;       // own sides that a rule or a refund set, not a hand
   const std::set<Day>& closed_months;  // their first days
 };
 
@@ -48,8 +48,8 @@ struct Change {
 };
 
 struct RefundMarks {
-  std::vector<Change> changes;         // in the lines' order
-  std::vector<std::int64_t> refunds;   // lines to flag as refunds, none flagged before
+  std::vector<Change> changes;        // in the lines' order
+  std::vector<std::int64_t> refunds;  // lines to flag as refunds, none flagged before
   bool operator==(const RefundMarks&) const = default;
 };
 
