@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "business_commands.hpp"
+#include "budget_commands.hpp"
 #include "dispatch.hpp"
 #include "fin_plan/aca.hpp"
 #include "fin_plan/daf.hpp"

@@ -12,6 +12,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/import_stand_ins.hpp"
+#include "fin_ledger/transfers.hpp"
 #include "fin_app/imported_files.hpp"
 #include "fin_app/library.hpp"
 #include "fin_core/text.hpp"
@@ -271,7 +272,7 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
   rows.reserve(lines.size());
   for (const auto& line : lines) {
     std::optional<std::string> category;
-    if (investment && is_trade(line.payee))
+    if (investment && fin_ledger::transfers::is_trade(line.payee))
       category = "Transfer";
     else
       category = rules_.categorize(line.payee, line.cents.cents());

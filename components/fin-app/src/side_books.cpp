@@ -158,7 +158,8 @@ Result<void> App::set_account_side(std::int64_t account_id, std::string_view sid
       !set)
     return set;
   if (auto applied = apply_side_rules(); !applied) return tl::unexpected(applied.error());
-  return mark_refunds();
+  if (auto marked = mark_refunds(); !marked) return tl::unexpected(marked.error());
+  return {};
 }
 
 Result<std::vector<PeriodRow>> App::side_cash_flow(Day first, Day last, std::string_view grain,

@@ -137,37 +137,60 @@ tl::expected<std::vector<ledger::PeriodTotal>, DbError> Db::totals(Day first, Da
   return side_totals(first, last, grain, std::nullopt);
 }
 
-tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_category_totals(
-    const PeriodKey& period, bool money_in, std::optional<sides::Side> side) const {
-  const std::string_view k = period_column(period.grain());
-  // Parts go by their line's direction, not their own sign.
-  const std::string_view direction = money_in ? "(t.cents > 0 AND t.refund = 0)" : "(t.cents < 0 OR t.refund = 1)";
-  // The period's lines are found by their days (?3 to ?4) through the day index; the key is
-  // written with the day, so the test of it keeps the same lines.
-  const std::string sql = fmt::format(
-      "SELECT name, held_sum(cents) FROM ("
-      "SELECT coalesce(c.name,'Uncategorized') AS name, t.cents AS cents "
+namespace {
+
+// The per-category sums of the lines whose period key `k` lies in [?1, ?3] (?2 is the side) in
+// one direction, or with none in both: rows of (period, direction (1 for money in), category,
+// sum), by period, direction, amount (largest first) and name. Parts go by their line's
+// direction, not their own sign.
+std::string category_sums_sql(std::string_view k, std::optional<bool> money_in) {
+  constexpr std::string_view in = "(t.cents > 0 AND t.refund = 0)";
+  constexpr std::string_view out = "(t.cents < 0 OR t.refund = 1)";
+  const std::string direction = !money_in ? fmt::format("({} OR {})", in, out) : std::string(*money_in ? in : out);
+  return fmt::format(
+      "SELECT p, dir, name, held_sum(cents) FROM ("
+      "SELECT t.{k} AS p, {in} AS dir, coalesce(c.name,'Uncategorized') AS name, t.cents AS cents "
       "FROM txn t LEFT JOIN category c ON c.id=t.category_id "
-      "WHERE t.day BETWEEN ?3 AND ?4 AND t.{k} = ?1 AND {dir} AND t.netted=0 AND t.hidden=0 "
+      "WHERE t.{k} BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 "
       "AND NOT EXISTS (SELECT 1 FROM split s WHERE s.txn_id = t.id) AND {line_side} "
       "UNION ALL "
-      "SELECT c.name, s.cents {parts} "
-      "WHERE t.day BETWEEN ?3 AND ?4 AND t.{k} = ?1 AND {dir} AND t.netted=0 AND t.hidden=0 AND "
-      "{part_side}"
-      ") WHERE name <> 'Transfer' GROUP BY 1 ORDER BY held_sum(cents) * {sign} DESC, 1",
-      fmt::arg("k", k), fmt::arg("dir", direction), fmt::arg("line_side", line_side(2)),
-      fmt::arg("parts", kPartsOfLines), fmt::arg("part_side", part_side(2)),
-      fmt::arg("sign", money_in ? "1" : "-1"));
-  auto st = Statement::prepare(conn(), sql);
+      "SELECT t.{k}, {in}, c.name, s.cents {parts} "
+      "WHERE t.{k} BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 AND {part_side}"
+      ") WHERE name <> 'Transfer' GROUP BY 1, 2, 3 "
+      "ORDER BY 1, 2, CASE WHEN dir THEN held_sum(cents) ELSE -held_sum(cents) END DESC, 3",
+      fmt::arg("k", k), fmt::arg("in", in), fmt::arg("dir", direction), fmt::arg("line_side", line_side(2)),
+      fmt::arg("parts", kPartsOfLines), fmt::arg("part_side", part_side(2)));
+}
+
+}  // namespace
+
+tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_category_totals(
+    const PeriodKey& period, bool money_in, std::optional<sides::Side> side) const {
+  auto st = Statement::prepare(conn(), category_sums_sql(period_column(period.grain()), money_in));
   if (!st) return tl::unexpected(st.error());
   const std::int64_t sign = money_in ? 1 : -1;
+  const std::string key = period.to_string();
   std::vector<std::pair<std::string, Money>> out;
-  auto walked =
-      st->bind(period.to_string(), side_text(side), fin_core::day::format_day(period.start()),
-               fin_core::day::format_day(period.end()))
-          .each([&](const Statement& row) {
-            out.emplace_back(row.text(0), Money(row.i64(1) * sign));
-          });
+  auto walked = st->bind(key, side_text(side), key).each([&](const Statement& row) {
+    out.emplace_back(row.text(2), Money(row.i64(3) * sign));
+  });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<std::map<std::string, ledger::MonthCategoryTotals>, DbError> Db::side_category_month_totals(
+    Day first, Day last, std::optional<sides::Side> side) const {
+  auto st = Statement::prepare(conn(), category_sums_sql(period_column(Grain::Month), std::nullopt));
+  if (!st) return tl::unexpected(st.error());
+  std::map<std::string, ledger::MonthCategoryTotals> out;
+  auto walked = st->bind(fin_core::day::format_month(first), side_text(side), fin_core::day::format_month(last))
+                    .each([&](const Statement& row) {
+                      auto& month = out[row.text(0)];
+                      if (row.i64(1) != 0)
+                        month.income.emplace_back(row.text(2), Money(row.i64(3)));
+                      else
+                        month.spending.emplace_back(row.text(2), Money(-row.i64(3)));
+                    });
   if (!walked) return tl::unexpected(walked.error());
   return out;
 }

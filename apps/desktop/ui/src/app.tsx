@@ -7,6 +7,8 @@ import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
 import { BusinessScreen } from './screens/business';
 import { Accounts } from './screens/accounts';
+import { BillsScreen } from './screens/bills';
+import { BudgetsScreen } from './screens/budgets';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { Categories } from './screens/categories';
@@ -31,6 +33,8 @@ export const screens: Screen[] = [
   { path: 'merchants', title: 'Merchants', view: Merchants },
   { path: 'rules', title: 'Rules', view: Rules },
   { path: 'close', title: 'Close', view: Close },
+  { path: 'budgets', title: 'Budgets', view: BudgetsScreen },
+  { path: 'bills', title: 'Bills', view: BillsScreen },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
   { path: 'business', title: 'Business', view: BusinessScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },

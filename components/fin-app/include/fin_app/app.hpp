@@ -364,12 +364,14 @@ class App {
   // The business switch: "1" on, "0" off.
   Result<void> set_business_enabled(bool on);
 
-  // ---- Stand-ins for the budget books (books_stand_ins.cpp) ----
+  // ---- Marking over the whole ledger (transfers.cpp, refunds.cpp, side_books.cpp) ----
 
-  // Pair transfers between own accounts, find refunds: neither book is kept yet, so each
-  // succeeds without a change.
-  Result<void> mark_transfers();
-  Result<void> mark_refunds();
+  // Files trades in investment accounts and transfer pairs between own accounts under
+  // "Transfer", lines of closed months left alone; gives the number of lines filed.
+  Result<std::uint64_t> mark_transfers();
+  // Nets full reversals with their payment and flags refunds against an earlier purchase;
+  // gives the number of lines newly marked.
+  Result<std::uint64_t> mark_refunds();
 
   // ---- Saved views (saved_views.cpp) ----
 
@@ -457,7 +459,7 @@ class App {
   Result<allocate::HouseholdFacts> plan_household() const;
   // No savings goals are kept yet.
   Result<std::size_t> savings_goal_count() const;
-  // The budgets of no named side ("budgets") hold a monthly budget.
+  // The budgets of no named side ("budgets") hold a monthly budget (budget.cpp).
   Result<bool> has_monthly_budget() const;
   // The entries of "bank.items".
   Result<std::size_t> linked_bank_count() const;

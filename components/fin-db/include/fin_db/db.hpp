@@ -263,6 +263,11 @@ class Db {
   // category come as "Uncategorized".
   [[nodiscard]] tl::expected<std::vector<std::pair<std::string, ledger::Money>>, DbError> side_category_totals(
       const ledger::PeriodKey& period, bool money_in, std::optional<sides::Side> side) const;
+  // The same totals, both directions in one pass, for every month from the one holding `first`
+  // to the one holding `last`, by month key ("2026-05"); months without counted lines are left
+  // out.
+  [[nodiscard]] tl::expected<std::map<std::string, ledger::MonthCategoryTotals>, DbError>
+  side_category_month_totals(ledger::Day first, ledger::Day last, std::optional<sides::Side> side) const;
   [[nodiscard]] tl::expected<std::vector<std::pair<std::string, ledger::Money>>, DbError> category_totals(
       const ledger::PeriodKey& period, bool money_in) const;
   // ("%Y-%m-%d", spending) of each day in the range with counted lines, in day order.

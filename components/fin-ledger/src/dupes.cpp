@@ -1,6 +1,6 @@
 // dupes.cpp: the payee comparison that the statement import, the bank feed and the receipt and
 // bill matchers share.
-#include "fin_db/dupes.hpp"
+#include "fin_ledger/dupes.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 
 #include "fin_core/text.hpp"
 
-namespace fin_db::dupes {
+namespace fin_ledger::dupes {
 namespace {
 
 using std::string_view_literals::operator""sv;
@@ -52,20 +52,6 @@ std::vector<std::u32string> pieces(std::string_view text) {
 
 bool ascii_digit(char32_t c) {
   return c >= U'0' && c <= U'9';
-}
-
-struct Side {
-  std::vector<std::string> channel;  // the leading run of channel words
-  std::vector<std::string> rest;     // from the first other word on
-};
-
-Side split_channel(std::vector<std::string> words) {
-  Side side;
-  std::size_t i = 0;
-  while (i < words.size() && listed(kChannelWords, words[i])) ++i;
-  side.channel.assign(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(i));
-  side.rest.assign(words.begin() + static_cast<std::ptrdiff_t>(i), words.end());
-  return side;
 }
 
 enum class Direction { None, Out, In };
@@ -114,16 +100,25 @@ std::vector<std::string> specific_channel(const std::vector<std::string>& channe
   return out;
 }
 
-bool channels_agree(std::string_view a, std::string_view b, const Side& sa, const Side& sb) {
-  const auto na = numbers(a);
-  const auto nb = numbers(b);
-  if (!na.empty() && !nb.empty()) {
-    const bool shared = std::any_of(na.begin(), na.end(), [&](const std::string& n) {
-      return std::find(nb.begin(), nb.end(), n) != nb.end();
-    });
-    if (!shared) return false;
+bool numbers_agree(const std::vector<std::string>& na, const std::vector<std::string>& nb) {
+  if (na.empty() || nb.empty()) return true;
+  return std::any_of(na.begin(), na.end(), [&](const std::string& n) {
+    return std::find(nb.begin(), nb.end(), n) != nb.end();
+  });
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string out;
+  for (const auto& w : words) {
+    if (!out.empty()) out += ' ';
+    out += w;
   }
-  return specific_channel(sa.channel) == specific_channel(sb.channel);
+  return out;
+}
+
+void sort_unique(std::vector<std::string>& keys) {
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
 }  // namespace
@@ -149,21 +144,58 @@ std::vector<std::string> numbers(std::string_view text) {
   return out;
 }
 
-bool same_payee(std::string_view a, std::string_view b) {
-  auto wa = words(fin_core::text::to_lower(a));
-  auto wb = words(fin_core::text::to_lower(b));
-  if (wa.empty() || wb.empty()) return wa.empty() && wb.empty();
-  const Side sa = split_channel(std::move(wa));
-  const Side sb = split_channel(std::move(wb));
-  const Direction da = direction(sa.channel);
-  const Direction db = direction(sb.channel);
+Payee::Payee(std::string_view text) : numbers_(numbers(text)) {
+  std::vector<std::string> all = words(fin_core::text::to_lower(text));
+  no_words_ = all.empty();
+  std::size_t i = 0;
+  while (i < all.size() && listed(kChannelWords, all[i])) ++i;
+  channel_.assign(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(i));
+  rest_.assign(all.begin() + static_cast<std::ptrdiff_t>(i), all.end());
+}
+
+bool same_payee(const Payee& a, const Payee& b) {
+  if (a.no_words_ || b.no_words_) return a.no_words_ && b.no_words_;
+  const Direction da = direction(a.channel_);
+  const Direction db = direction(b.channel_);
   if ((da == Direction::Out && db == Direction::In) ||
       (da == Direction::In && db == Direction::Out)) {
     return false;
   }
-  if (!sa.rest.empty()) return rests_agree(sa.rest, sb.rest);
-  if (!sb.rest.empty()) return false;
-  return channels_agree(a, b, sa, sb);
+  if (!a.rest_.empty()) return rests_agree(a.rest_, b.rest_);
+  if (!b.rest_.empty()) return false;
+  return numbers_agree(a.numbers_, b.numbers_) &&
+         specific_channel(a.channel_) == specific_channel(b.channel_);
 }
 
-}  // namespace fin_db::dupes
+bool same_payee(std::string_view a, std::string_view b) {
+  return same_payee(Payee(a), Payee(b));
+}
+
+// The keys follow the three ways same_payee can hold: no words on either side ("e"); channel
+// words only, the same specific ones on both sides ("c:"); or a shared word ("w:") or first words
+// that agree. First words agree when their first min(4, shorter) characters are equal: a word is
+// filed under its first min(4, length) characters ("f:") and under each shorter start ("s:"), and
+// looked up by each of its starts up to 4 characters ("f:") and, when shorter than 4, by itself
+// ("s:").
+std::vector<std::string> Payee::keys(bool probe) const {
+  if (no_words_) return {"e"};
+  if (rest_.empty()) return {"c:" + joined(specific_channel(channel_))};
+  std::vector<std::string> keys;
+  for (const auto& w : rest_) keys.push_back("w:" + w);
+  const std::u32string first = fin_core::text::decode(rest_.front());
+  const std::size_t head = std::min<std::size_t>(4, first.size());
+  const auto start = [&](std::size_t n) {
+    return fin_core::text::encode(std::u32string_view(first).substr(0, n));
+  };
+  if (probe) {
+    for (std::size_t k = 1; k <= head; ++k) keys.push_back("f:" + start(k));
+    if (first.size() < 4) keys.push_back("s:" + rest_.front());
+  } else {
+    keys.push_back("f:" + start(head));
+    for (std::size_t k = 1; k < head; ++k) keys.push_back("s:" + start(k));
+  }
+  sort_unique(keys);
+  return keys;
+}
+
+}  // namespace fin_ledger::dupes

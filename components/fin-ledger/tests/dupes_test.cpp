@@ -1,16 +1,20 @@
 // Payee comparison: one table of pairs, each with the verdict in both orders where it differs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <string_view>
 #include <vector>
 
-#include "fin_db/dupes.hpp"
+#include "fin_ledger/dupes.hpp"
 
 namespace {
 
-using fin_db::dupes::numbers;
-using fin_db::dupes::same_payee;
-using fin_db::dupes::words;
+using fin_ledger::dupes::numbers;
+using fin_ledger::dupes::Payee;
+using fin_ledger::dupes::same_payee;
+using fin_ledger::dupes::words;
 
 struct Case {
   std::string_view a;
@@ -63,6 +67,52 @@ TEST(SamePayee, WordsAndNumbers) {
   EXPECT_EQ(numbers("\xff"
                     "12"),
             (std::vector<std::string>{"12"}));  // invalid byte separates
+}
+
+// The keys may only narrow a search: wherever same_payee holds, in either order, the one
+// payee's filed keys meet the other's probe keys. Payees are drawn from words that share
+// beginnings of every length, channel words, numbers and empty pieces.
+TEST(SamePayee, KeysNeverHideAMatch) {
+  const std::vector<std::string> vocabulary = {
+      "a",    "ab",     "abc",  "abcd", "abcde", "abce",  "abd", "é",    "éa",  "日",
+      "日本", "shop",   "shop", "oak",  "elm",   "zelle", "to",  "from", "pos", "payment",
+      "ach",  "online", "123",  "0042", "42",    "-",     "*",   "x1"};
+  std::mt19937 random(20260101);
+  std::uniform_int_distribution<std::size_t> pick(0, vocabulary.size() - 1);
+  std::uniform_int_distribution<int> length(0, 4);
+  const auto payee = [&] {
+    std::string text;
+    for (int n = length(random); n > 0; --n) text += vocabulary[pick(random)] + " ";
+    return text;
+  };
+  const auto meet = [](const Payee& filed, const Payee& probe) {
+    const auto a = filed.filed_keys();
+    const auto b = probe.probe_keys();
+    return std::find_first_of(a.begin(), a.end(), b.begin(), b.end()) != a.end();
+  };
+  int matches = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string a = payee();
+    const std::string b = payee();
+    if (!same_payee(a, b)) continue;
+    ++matches;
+    EXPECT_TRUE(meet(Payee(a), Payee(b))) << '"' << a << "\" vs \"" << b << '"';
+    EXPECT_TRUE(meet(Payee(b), Payee(a))) << '"' << a << "\" vs \"" << b << '"';
+  }
+  EXPECT_GT(matches, 1000);  // the draw reaches the rule's three ways of matching
+}
+
+TEST(SamePayee, KeysNarrow) {
+  const auto meet = [](std::string_view a, std::string_view b) {
+    const auto fa = Payee(a).filed_keys();
+    const auto pb = Payee(b).probe_keys();
+    return std::find_first_of(fa.begin(), fa.end(), pb.begin(), pb.end()) != fa.end();
+  };
+  EXPECT_FALSE(meet("Starbucks", "Walmart"));
+  EXPECT_FALSE(meet("Zelle to", "Acme"));  // channel words only against a name
+  EXPECT_FALSE(meet("ACH", "ZELLE"));      // other channels
+  EXPECT_FALSE(meet("", "Acme"));
+  EXPECT_TRUE(meet("ab market", "abstract art"));  // a short first word begins the other
 }
 
 }  // namespace
