@@ -97,6 +97,14 @@ constexpr Command kCommands[] = {
     {"import_past_balances", [](Call& c) { quick(c, &import_past_balances, "text"); }},
     {"past_balances", [](Call& c) { quick(c, &past_balances); }},
     {"remove_past_balance", [](Call& c) { quick(c, &remove_past_balance, "month"); }},
+    // Backups.
+    {"backup_overview", [](Call& c) { quick(c, &backup_overview); }},
+    {"set_backup_settings", [](Call& c) { quick(c, &set_backup_settings, "settings"); }},
+    {"open_backup_folder", [](Call& c) { quick(c, &open_backup_folder); }},
+    {"choose_backup_folder", [](Call& c) { quick(c, &choose_backup_folder); }},
+    {"back_up_now", [](Call& c) { blocking(c, &back_up_now); }},
+    {"export_backup", [](Call& c) { blocking(c, &export_backup); }},
+    {"restore_backup", [](Call& c) { blocking(c, &restore_backup, "bytes"); }},
     // Taxes: pure calculations, without the books.
     {"estimate_tax", [](Call& c) { quick(c, &estimate_tax, "req"); }},
     {"tax_by_rate", [](Call& c) { quick(c, &tax_by_rate, "filing", "years"); }},

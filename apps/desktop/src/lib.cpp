@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "backups.hpp"
 #include "build_info.hpp"
 #include "crash.hpp"
 #include "deep_link.hpp"
@@ -96,7 +97,9 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_app::keystore::KeyS
   auto db = fin_app::keystore::open_private(*data / "marlow.db", keys);
   if (!db) return fail(db.error());
   place_application(app, std::move(*db), *data);
-  // The usage, update, backup, household-sync and recap-notice threads start here, then the
+  // The usage and update threads start here.
+  backups::start(app, books_of(app));
+  // The household-sync and recap-notice threads start here, then the
   // pending bank link and the model download state are placed and the local model attached.
   deep_link::setup(app);
   // The scan thread starts here.

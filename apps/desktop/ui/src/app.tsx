@@ -5,6 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
+import { BackupsScreen } from './screens/backups';
 import { Accounts } from './screens/accounts';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
@@ -31,6 +32,7 @@ export const screens: Screen[] = [
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
+  { path: 'backups', title: 'Backups', view: BackupsScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 
