@@ -34,21 +34,41 @@ void put(std::string& out, const Json& value, std::size_t depth) {
   }
 }
 
+// The text made so far, handed on in pieces of about a megabyte.
+class Out {
+ public:
+  explicit Out(const fin_core::PutPiece& put) : put_(put) {}
+  std::string& text() { return text_; }
+  // Hands on what is made once it is a piece's worth, or all of it when `last`.
+  Result<void> spill(bool last = false) {
+    if (!last && text_.size() < (std::size_t{1} << 20)) return {};
+    auto handed = put_(text_);
+    text_.clear();
+    if (!handed) return fail(std::move(handed.error()));
+    return {};
+  }
+
+ private:
+  const fin_core::PutPiece& put_;
+  std::string text_;
+};
+
 // `"key": [ … ]` at the top level, one item at a time.
 class ArrayOut {
  public:
-  ArrayOut(std::string& out, std::string_view key) : out_(out) {
-    out_ += fmt::format("  \"{}\": ", key);
+  ArrayOut(Out& out, std::string_view key) : out_(out) {
+    out_.text() += fmt::format("  \"{}\": ", key);
   }
-  void item(const Json& value) {
-    out_ += any_ ? ",\n    " : "[\n    ";
+  Result<void> item(const Json& value) {
+    out_.text() += any_ ? ",\n    " : "[\n    ";
     any_ = true;
-    put(out_, value, 2);
+    put(out_.text(), value, 2);
+    return out_.spill();
   }
-  void close() { out_ += any_ ? "\n  ]" : "[]"; }
+  void close() { out_.text() += any_ ? "\n  ]" : "[]"; }
 
  private:
-  std::string& out_;
+  Out& out_;
   bool any_ = false;
 };
 
@@ -141,7 +161,9 @@ Json line_json(const Txn& t, const Extras& x) {
 
 }  // namespace
 
-Result<std::string> backup_json(const App& app) {
+namespace {
+
+Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   const fin_db::Db& db = app.db();
   auto institutions = read(db.account_institutions());
   if (!institutions) return tl::unexpected(institutions.error());
@@ -174,11 +196,12 @@ Result<std::string> backup_json(const App& app) {
     if (*value) settings[std::string(key)] = stored_json(**value);
   }
 
-  std::string out = "{\n";
+  Out out(put_piece);
+  out.text() = "{\n";
   ArrayOut account_list(out, "accounts");
   for (const AccountRow& a : *accounts) {
     const auto institution = institutions->find(a.id);
-    account_list.item(
+    auto added = account_list.item(
         Json{{"amountsReversed", a.amounts_reversed ? Json(*a.amounts_reversed) : Json(nullptr)},
              {"balanceCents", a.balance_cents},
              {"institution", institution != institutions->end() && !institution->second.empty()
@@ -189,9 +212,10 @@ Result<std::string> backup_json(const App& app) {
              {"openingCents", a.opening_cents},
              {"owner", a.owner},
              {"side", a.side}});
+    if (!added) return added;
   }
   account_list.close();
-  out += ",\n  \"app\": \"Marlow\",\n  \"backupVersion\": 1,\n";
+  out.text() += ",\n  \"app\": \"Marlow\",\n  \"backupVersion\": 1,\n";
   ArrayOut document_list(out, "documents");
   for (const auto& row : *documents) {
     auto file = read(db.get_document(row.id));
@@ -212,29 +236,50 @@ Result<std::string> backup_json(const App& app) {
              {"year", row.year ? Json(*row.year) : Json(nullptr)}});
   }
   document_list.close();
-  out += fmt::format(",\n  \"exportedOn\": \"{}\",\n  \"settings\": ",
-                     fin_core::day::format_day(app.today()));
-  put(out, settings, 1);
-  out += ",\n";
+  out.text() += fmt::format(",\n  \"exportedOn\": \"{}\",\n  \"settings\": ",
+                            fin_core::day::format_day(app.today()));
+  put(out.text(), settings, 1);
+  out.text() += ",\n";
   ArrayOut line_list(out, "transactions");
-  for (const Txn& t : *lines) line_list.item(line_json(t, *extras));
+  for (const Txn& t : *lines) {
+    if (auto added = line_list.item(line_json(t, *extras)); !added) return added;
+  }
   line_list.close();
-  out += "\n}";
-  return out;
+  out.text() += "\n}";
+  return out.spill(true);
+}
+
+}  // namespace
+
+Result<std::string> backup_json(const App& app) {
+  std::string text;
+  auto written = write_backup(app, [&](std::string_view piece) -> tl::expected<void, std::string> {
+    text += piece;
+    return {};
+  });
+  if (!written) return tl::unexpected(written.error());
+  return text;
 }
 
 Result<std::filesystem::path> export_backup(const App& app, const std::filesystem::path& folder) {
-  auto bytes = backup_json(app);
-  if (!bytes) return tl::unexpected(bytes.error());
   if (auto made = fin_core::create_private_folders(folder); !made) return fail(made.error());
   const std::string stem = "marlow-backup-" + fin_core::day::format_day(app.today());
+  // The books' own failure keeps its text; the store's message comes back through the writer.
+  std::optional<AppError> failure;
   auto written = fin_core::write_new(
       folder,
       [&](std::uint64_t n) {
         return n == 1 ? stem + ".json" : fmt::format("{} ({}).json", stem, n);
       },
-      *bytes);
-  if (!written) return fail(written.error());
+      [&](const fin_core::PutPiece& put) -> tl::expected<void, std::string> {
+        auto done = write_backup(app, put);
+        if (!done) {
+          failure = done.error();
+          return tl::unexpected(done.error().text());
+        }
+        return {};
+      });
+  if (!written) return tl::unexpected(failure ? *failure : AppError(written.error()));
   return *written;
 }
 
