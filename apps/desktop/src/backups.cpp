@@ -13,7 +13,7 @@
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"
-#include "open_in_browser.hpp"
+#include "open_target.hpp"
 
 namespace marlow_desktop_lib::backups {
 
