@@ -130,6 +130,14 @@ constexpr Command kCommands[] = {
      [](Call& c) { quick(c, &add_estimated_payment, "year", "day", "cents", "kind", "txnId"); }},
     {"remove_estimated_payment", [](Call& c) { quick(c, &remove_estimated_payment, "id"); }},
     {"found_estimated_payments", [](Call& c) { quick(c, &found_estimated_payments, "year"); }},
+    // Backups.
+    {"backup_overview", [](Call& c) { quick(c, &backup_overview); }},
+    {"set_backup_settings", [](Call& c) { quick(c, &set_backup_settings, "settings"); }},
+    {"open_backup_folder", [](Call& c) { quick(c, &open_backup_folder); }},
+    {"choose_backup_folder", [](Call& c) { quick(c, &choose_backup_folder); }},
+    {"back_up_now", [](Call& c) { blocking(c, &back_up_now); }},
+    {"export_backup", [](Call& c) { blocking(c, &export_backup); }},
+    {"restore_backup", [](Call& c) { blocking(c, &restore_backup, "bytes"); }},
     // Taxes: pure calculations, without the books.
     {"estimate_tax", [](Call& c) { quick(c, &estimate_tax, "req"); }},
     {"tax_by_rate", [](Call& c) { quick(c, &tax_by_rate, "filing", "years"); }},

@@ -354,6 +354,20 @@ void blocking(Call& call, Reply<R> (*command)(Books&, P...), K... keys) {
       });
 }
 
+// The blocking arm of a command given the application handle, which outlives every job.
+template <class R, class... P, class... K>
+void blocking(Call& call, Reply<R> (*command)(shell::Shell&, P...), K... keys) {
+  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
+  shell::spawn_blocking(
+      call.app.workers(), call.responder,
+      [&app = call.app, command, name = std::string(call.command), sent = std::move(call.args),
+       key_list = detail::Keys<sizeof...(P)>{keys...}]() mutable {
+        return detail::run_command<R, std::decay_t<P>...>(
+            name, sent, [&](auto&&... value) { return command(app, std::move(value)...); },
+            key_list);
+      });
+}
+
 // The blocking arm of a command that needs no injected state: read and run on the worker
 // pool, taking no lock at all.
 template <class R, class... P, class... K>

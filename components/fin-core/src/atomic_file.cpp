@@ -164,6 +164,12 @@ tl::expected<void, std::string> write_atomic(const std::filesystem::path& target
 tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem::path& folder,
                                                            const CandidateName& name,
                                                            std::string_view bytes) {
+  return write_new(folder, name, [&](const PutPiece& put) { return put(bytes); });
+}
+
+tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem::path& folder,
+                                                           const CandidateName& name,
+                                                           const WriteContent& content) {
   std::string candidate = name(1);
   if (!plain_name(candidate)) return tl::unexpected(os_text(EINVAL));
   const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -174,12 +180,24 @@ tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem
   const int fd =
       ::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return tl::unexpected(os_text(errno));
-  int err = fill(fd, bytes, true);
-  if (::close(fd) != 0 && err == 0) err = errno;
+  int err = 0;
+  auto written = content([&](std::string_view piece) -> tl::expected<void, std::string> {
+    if (const int e = fill(fd, piece, false); e != 0) {
+      err = e;
+      return tl::unexpected(os_text(e));
+    }
+    return {};
+  });
+  if (written && err == 0) err = fill(fd, {}, true);
+  if (::close(fd) != 0 && written && err == 0) err = errno;
   auto fail = [&](int e) -> tl::expected<std::filesystem::path, std::string> {
     ::unlinkat(dir.get(), temp.c_str(), 0);
     return tl::unexpected(os_text(e));
   };
+  if (!written) {
+    ::unlinkat(dir.get(), temp.c_str(), 0);
+    return tl::unexpected(std::move(written.error()));
+  }
   if (err != 0) return fail(err);
 
   // A link never replaces what is at its new name, nor follows a link found there.

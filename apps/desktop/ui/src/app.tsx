@@ -6,6 +6,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
 import { BusinessScreen } from './screens/business';
+import { BackupsScreen } from './screens/backups';
 import { Accounts } from './screens/accounts';
 import { BillsScreen } from './screens/bills';
 import { BudgetsScreen } from './screens/budgets';
@@ -40,6 +41,7 @@ export const screens: Screen[] = [
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
+  { path: 'backups', title: 'Backups', view: BackupsScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 

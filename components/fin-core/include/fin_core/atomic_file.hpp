@@ -48,6 +48,15 @@ using CandidateName = std::function<std::string(std::uint64_t n)>;
 [[nodiscard]] tl::expected<std::filesystem::path, std::string> write_new(
     const std::filesystem::path& folder, const CandidateName& name, std::string_view bytes);
 
+// Content written in pieces: `put` takes the next piece (its error ends the write), and the
+// writer's own error ends it too. For content too large to hold twice.
+using PutPiece = std::function<tl::expected<void, std::string>(std::string_view piece)>;
+using WriteContent = std::function<tl::expected<void, std::string>(const PutPiece& put)>;
+// `write_new` of content made piece by piece; the same guarantees. A writer's error is answered
+// as it is.
+[[nodiscard]] tl::expected<std::filesystem::path, std::string> write_new(
+    const std::filesystem::path& folder, const CandidateName& name, const WriteContent& content);
+
 // Creates `folder` and each missing parent with mode 0700; a folder already there is fine. The
 // error is the operating system's description ("Not a directory" for a file in the way).
 [[nodiscard]] tl::expected<void, std::string> create_private_folders(

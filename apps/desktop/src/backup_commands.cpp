@@ -1,0 +1,73 @@
+// backup_commands.cpp: the snapshot commands over the desktop's backup functions.
+#include "backup_commands.hpp"
+
+#include "backups.hpp"
+#include "fin_core/text.hpp"
+
+namespace marlow_desktop_lib {
+
+namespace {
+
+// Runs `work` with the books, or refuses the command before they are placed.
+template <class Work>
+auto with_books(shell::Shell& app, std::string_view command, Work work)
+    -> decltype(work(std::declval<Books&>())) {
+  const auto books = books_of(app);
+  if (!books) return tl::unexpected(state_not_managed("app", command));
+  return work(*books);
+}
+
+Reply<fin_core::json::OrderedJson> as_json(Reply<backups::BackupOverview> overview) {
+  if (!overview) return tl::unexpected(std::move(overview.error()));
+  return overview->json();
+}
+
+}  // namespace
+
+Reply<fin_core::json::OrderedJson> backup_overview(shell::Shell& app) {
+  return with_books(app, "backup_overview",
+                    [&](Books& books) { return as_json(backups::backup_overview(app, books)); });
+}
+
+Reply<fin_core::json::OrderedJson> set_backup_settings(
+    shell::Shell& app, fin_app::db_backup::BackupSettings settings) {
+  return with_books(app, "set_backup_settings", [&](Books& books) {
+    return as_json(backups::set_backup_settings(app, books, settings));
+  });
+}
+
+Reply<void> open_backup_folder(shell::Shell& app) {
+  return with_books(app, "open_backup_folder",
+                    [&](Books& books) { return backups::open_backup_folder(app, books); });
+}
+
+Reply<std::optional<std::string>> choose_backup_folder() {
+  return std::nullopt;
+}
+
+Reply<fin_core::json::OrderedJson> back_up_now(shell::Shell& app) {
+  return with_books(app, "back_up_now",
+                    [&](Books& books) { return as_json(backups::back_up_now(app, books)); });
+}
+
+Reply<std::string> export_backup(shell::Shell& app) {
+  auto data = app.app_data_folder();
+  if (!data) return tl::unexpected(std::move(data.error()));
+  return with_books(app, "export_backup", [&](Books& books) -> Reply<std::string> {
+    auto written = reply(fin_app::backup::export_backup(*books.lock(), *data / "Exports"));
+    if (!written) return tl::unexpected(std::move(written.error()));
+    return fin_core::text::valid_utf8(written->string());
+  });
+}
+
+Reply<fin_app::backup::RestoreReport> restore_backup(shell::Shell& app,
+                                                     std::vector<std::uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (fin_core::text::valid_utf8(text) != text)
+    return tl::unexpected(std::string("That file isn't a Marlow backup."));
+  return with_books(app, "restore_backup", [&](Books& books) {
+    return reply(fin_app::backup::restore_backup(*books.lock(), text));
+  });
+}
+
+}  // namespace marlow_desktop_lib
