@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "report_commands.hpp"
 #include "usage.hpp"
 
 namespace marlow_desktop_lib {
@@ -122,6 +123,13 @@ constexpr Command kCommands[] = {
              "years");
      }},
     {"sepp", [](Call& c) { quick(c, &sepp, "balanceCents", "age", "rateBp"); }},
+    // Exports and reports: files in the Exports folder of the data folder.
+    {"export_transactions", [](Call& c) { quick(c, &export_transactions, "from", "to", "side"); }},
+    {"export_transactions_xlsx",
+     [](Call& c) { quick(c, &export_transactions_xlsx, "from", "to", "side"); }},
+    {"save_report", [](Call& c) { quick(c, &save_report, "stem", "kind", "content"); }},
+    {"save_pdf_report", [](Call& c) { quick(c, &save_pdf_report, "stem", "doc"); }},
+    {"business_enabled", [](Call& c) { quick(c, &business_enabled); }},
     // The application.
     {"app_info", [](Call& c) { quick(c, &app_info); }},
     {"os_notify", [](Call& c) { quick(c, &os_notify, "count"); }},
