@@ -10,6 +10,7 @@ import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
+import { ExportsScreen } from './screens/exports';
 import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
@@ -29,6 +30,7 @@ export const screens: Screen[] = [
   { path: 'rules', title: 'Rules', view: Rules },
   { path: 'close', title: 'Close', view: Close },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
+  { path: 'exports', title: 'Exports', view: ExportsScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'about', title: 'About', view: AboutScreen },
