@@ -196,7 +196,10 @@ tl::expected<std::string, std::string> workbook(std::vector<Row>&& rows, bool bu
     if (business) cells.push_back(xlsx::Text{std::move(r.side)});
   }
   std::vector<Row>().swap(rows);
-  return xlsx::workbook({std::move(sheet)});
+  // Not through an initializer list: its elements are const, so the sheet would be copied whole.
+  std::vector<xlsx::Sheet> sheets;
+  sheets.push_back(std::move(sheet));
+  return xlsx::workbook(sheets);
 }
 
 std::string file_name(fin_core::day::Day from, fin_core::day::Day to, std::optional<Side> side) {
