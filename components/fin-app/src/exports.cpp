@@ -85,6 +85,8 @@ Result<ExportRows> rows_of(const App& app, const Ask& ask) {
                                    .memo = std::move(t.memo),
                                    .category = std::move(t.category)});
     }
+    // Freed before the rows are made, so a million-line export holds one copy of the lines.
+    std::vector<fin_db::ledger::Txn>().swap(*stored);
   }
   const auto only = on && ask.side ? std::optional(side_of(*ask.side)) : std::nullopt;
   return ExportRows{report::rows(std::move(lines), books, on, only), on};
