@@ -5,6 +5,7 @@
 #include <array>
 
 #include "report_commands.hpp"
+#include "service_commands.hpp"
 #include "usage.hpp"
 
 namespace marlow_desktop_lib {
@@ -40,8 +41,7 @@ constexpr Command kCommands[] = {
     {"undo_history", [](Call& c) { quick(c, &undo_history, "entry"); }},
     // Accounts.
     {"accounts", [](Call& c) { quick(c, &accounts); }},
-    {"set_opening_balance",
-     [](Call& c) { quick(c, &set_opening_balance, "accountId", "cents"); }},
+    {"set_opening_balance", [](Call& c) { quick(c, &set_opening_balance, "accountId", "cents"); }},
     {"set_amounts_reversed",
      [](Call& c) { quick(c, &set_amounts_reversed, "accountId", "reversed"); }},
     {"set_account_group", [](Call& c) { quick(c, &set_account_group, "accountId", "group"); }},
@@ -57,8 +57,7 @@ constexpr Command kCommands[] = {
     {"category_choices", [](Call& c) { quick(c, &category_choices); }},
     {"add_category", [](Call& c) { quick(c, &add_category, "name", "kind", "group"); }},
     {"rename_category", [](Call& c) { quick(c, &rename_category, "old", "new"); }},
-    {"merge_category",
-     [](Call& c) { quick(c, &merge_category, "from", "into", "rewriteRules"); }},
+    {"merge_category", [](Call& c) { quick(c, &merge_category, "from", "into", "rewriteRules"); }},
     {"set_category_hidden", [](Call& c) { quick(c, &set_category_hidden, "name", "hidden"); }},
     {"set_category_group", [](Call& c) { quick(c, &set_category_group, "name", "group"); }},
     // Merchants.
@@ -87,12 +86,9 @@ constexpr Command kCommands[] = {
     // Statement import (the file commands run on the worker pool) and past balances.
     {"import_statement",
      [](Call& c) { blocking(c, &import_statement, "bytes", "account", "kind"); }},
-    {"import_file",
-     [](Call& c) { blocking(c, &import_file, "name", "bytes", "account", "kind"); }},
+    {"import_file", [](Call& c) { blocking(c, &import_file, "name", "bytes", "account", "kind"); }},
     {"import_file_mapped",
-     [](Call& c) {
-       blocking(c, &import_file_mapped, "name", "bytes", "account", "kind", "pick");
-     }},
+     [](Call& c) { blocking(c, &import_file_mapped, "name", "bytes", "account", "kind", "pick"); }},
     {"import_folder", [](Call& c) { blocking(c, &import_folder, "path", "account", "kind"); }},
     {"csv_preview", [](Call& c) { quick(c, &csv_preview, "bytes"); }},
     {"import_past_balances", [](Call& c) { quick(c, &import_past_balances, "text"); }},
@@ -130,6 +126,8 @@ constexpr Command kCommands[] = {
     {"save_report", [](Call& c) { quick(c, &save_report, "stem", "kind", "content"); }},
     {"save_pdf_report", [](Call& c) { quick(c, &save_pdf_report, "stem", "doc"); }},
     {"business_enabled", [](Call& c) { quick(c, &business_enabled); }},
+    // Plans: simulations on the worker pool, without the books.
+    {"quick_plan", [](Call& c) { blocking(c, &quick_plan, "req"); }},
     // The application.
     {"app_info", [](Call& c) { quick(c, &app_info); }},
     {"os_notify", [](Call& c) { quick(c, &os_notify, "count"); }},
@@ -141,6 +139,14 @@ constexpr Command kCommands[] = {
     {"accept_terms", [](Call& c) { quick(c, &accept_terms, "version"); }},
     {"erase_all_data", [](Call& c) { quick(c, &erase_all_data, "confirm"); }},
     {"setup_progress", [](Call& c) { quick(c, &setup_progress); }},
+    // The maker's services: feedback and self-update.
+    {"send_feedback", &send_feedback_arm},
+    {"feedback_available", [](Call& c) { quick(c, &feedback_available); }},
+    {"check_for_update", &check_for_update_arm},
+    {"install_update", &install_update_arm},
+    {"pending_update", [](Call& c) { quick(c, &pending_update); }},
+    {"update_settings", [](Call& c) { quick(c, &update_settings); }},
+    {"set_update_auto_check", [](Call& c) { quick(c, &set_update_auto_check, "on"); }},
 };
 
 constexpr std::size_t kShortest = 3;

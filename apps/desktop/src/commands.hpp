@@ -20,6 +20,7 @@
 #include "fin_plan/sepp.hpp"
 #include "fin_plan/tax/byrate.hpp"
 #include "fin_plan/tax/federal.hpp"
+#include "plan_commands.hpp"
 
 namespace marlow_desktop_lib {
 
@@ -120,8 +121,7 @@ Reply<fin_app::ImportReport> import_file_mapped(Books& books, std::string name,
 // The path is taken without the white space at its ends.
 Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string path,
                                                    std::string account, std::string kind);
-Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books,
-                                                    std::vector<std::uint8_t> bytes);
+Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books, std::vector<std::uint8_t> bytes);
 Reply<fin_app::past_balances::PastImport> import_past_balances(Books& books, std::string text);
 Reply<std::vector<fin_app::past_balances::PastBalance>> past_balances(Books& books);
 Reply<std::vector<fin_app::past_balances::PastBalance>> remove_past_balance(Books& books,
