@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "report_commands.hpp"
 #include "service_commands.hpp"
 #include "usage.hpp"
 
@@ -163,6 +164,12 @@ constexpr Command kCommands[] = {
              "years");
      }},
     {"sepp", [](Call& c) { quick(c, &sepp, "balanceCents", "age", "rateBp"); }},
+    // Exports and reports: files in the Exports folder of the data folder.
+    {"export_transactions", [](Call& c) { quick(c, &export_transactions, "from", "to", "side"); }},
+    {"export_transactions_xlsx",
+     [](Call& c) { quick(c, &export_transactions_xlsx, "from", "to", "side"); }},
+    {"save_report", [](Call& c) { quick(c, &save_report, "stem", "kind", "content"); }},
+    {"save_pdf_report", [](Call& c) { quick(c, &save_pdf_report, "stem", "doc"); }},
     // Plans: simulations on the worker pool, without the books.
     {"quick_plan", [](Call& c) { blocking(c, &quick_plan, "req"); }},
     // The application.

@@ -14,6 +14,7 @@ import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
+import { ExportsScreen } from './screens/exports';
 import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
@@ -38,6 +39,7 @@ export const screens: Screen[] = [
   { path: 'bills', title: 'Bills', view: BillsScreen },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
   { path: 'business', title: 'Business', view: BusinessScreen },
+  { path: 'exports', title: 'Exports', view: ExportsScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },

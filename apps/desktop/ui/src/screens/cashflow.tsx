@@ -5,8 +5,10 @@ import { useState } from 'preact/hooks';
 import * as api from '../api';
 import { Amount, DayFilter, Loading, SideSelect, useLoad } from '../components/common';
 import { Chart } from '../components/chart';
+import { SaveReport } from '../components/save_report';
 import { addMonths, firstDay, monthOf, today } from '../dates';
-import type { Cents } from '../money';
+import { formatCents, type Cents } from '../money';
+import { rangeText } from '../reports';
 
 const grains: api.Grain[] = ['week', 'month', 'quarter', 'year'];
 
@@ -86,6 +88,16 @@ function CashFlow() {
             heads={['Period', 'In', 'Out', 'Kept', 'Lines']}
             rows={rows.map((row) => ({ key: row.period, amounts: [row.incomeCents, row.spendingCents, row.netCents], count: row.count }))}
           />
+          <SaveReport
+            report={() => ({
+              title: 'Cash flow',
+              range: rangeText(from, to),
+              side: null,
+              headline: `Kept ${formatCents(rows.reduce((sum, row) => sum + row.netCents, 0))}`,
+              columns: ['Period', 'In', 'Out', 'Kept', 'Lines'],
+              rows: rows.map((row) => [row.period, { cents: row.incomeCents }, { cents: row.spendingCents }, { cents: row.netCents }, String(row.count)]),
+            })}
+          />
         </>
       )}
     </section>
@@ -132,6 +144,22 @@ function ForecastView() {
               key: month.month,
               amounts: [month.incomeCents, month.spendingCents, month.netCents, month.balanceCents],
             }))}
+          />
+          <SaveReport
+            report={() => ({
+              title: 'Forecast',
+              range: `The next ${months} months from ${today()}`,
+              side: null,
+              headline: `Expected balance ${formatCents(ahead.months.at(-1)?.balanceCents ?? ahead.startBalanceCents)}`,
+              columns: ['Month', 'In', 'Out', 'Net', 'Balance'],
+              rows: ahead.months.map((month) => [
+                month.month,
+                { cents: month.incomeCents },
+                { cents: month.spendingCents },
+                { cents: month.netCents },
+                { cents: month.balanceCents },
+              ]),
+            })}
           />
         </>
       )}

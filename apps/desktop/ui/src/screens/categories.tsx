@@ -5,6 +5,7 @@ import { useState } from 'preact/hooks';
 
 import * as api from '../api';
 import { attempt, CategoryAmounts, Loading, SideSelect, useLoad } from '../components/common';
+import { SaveReport } from '../components/save_report';
 import { today } from '../dates';
 
 const kinds: api.CategoryKind[] = ['expense', 'income', 'transfer'];
@@ -202,6 +203,16 @@ export function Categories() {
         </table>
         {row === undefined ? null : <CategoryPanel key={`${row.name}:${version}`} row={row} names={names} changed={(name, note) => void changed(name, note)} />}
       </div>
+      <SaveReport
+        report={() => ({
+          title: 'Categories',
+          range: 'Every line of the books',
+          side: null,
+          headline: `${rows.length} categor${rows.length === 1 ? 'y' : 'ies'}`,
+          columns: ['Category', 'Kind', 'Lines', 'Group', 'Hidden'],
+          rows: rows.map((entry) => [entry.name, kindLabel[entry.kind] ?? entry.kind, String(entry.lines), entry.group ?? '', entry.hidden ? 'Hidden' : '']),
+        })}
+      />
       <AddCategory added={() => void reload()} />
       <MonthTotals />
     </div>
