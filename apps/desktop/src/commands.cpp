@@ -39,8 +39,7 @@ constexpr Command kCommands[] = {
     {"undo_history", [](Call& c) { quick(c, &undo_history, "entry"); }},
     // Accounts.
     {"accounts", [](Call& c) { quick(c, &accounts); }},
-    {"set_opening_balance",
-     [](Call& c) { quick(c, &set_opening_balance, "accountId", "cents"); }},
+    {"set_opening_balance", [](Call& c) { quick(c, &set_opening_balance, "accountId", "cents"); }},
     {"set_amounts_reversed",
      [](Call& c) { quick(c, &set_amounts_reversed, "accountId", "reversed"); }},
     {"set_account_group", [](Call& c) { quick(c, &set_account_group, "accountId", "group"); }},
@@ -56,8 +55,7 @@ constexpr Command kCommands[] = {
     {"category_choices", [](Call& c) { quick(c, &category_choices); }},
     {"add_category", [](Call& c) { quick(c, &add_category, "name", "kind", "group"); }},
     {"rename_category", [](Call& c) { quick(c, &rename_category, "old", "new"); }},
-    {"merge_category",
-     [](Call& c) { quick(c, &merge_category, "from", "into", "rewriteRules"); }},
+    {"merge_category", [](Call& c) { quick(c, &merge_category, "from", "into", "rewriteRules"); }},
     {"set_category_hidden", [](Call& c) { quick(c, &set_category_hidden, "name", "hidden"); }},
     {"set_category_group", [](Call& c) { quick(c, &set_category_group, "name", "group"); }},
     // Merchants.
@@ -86,12 +84,9 @@ constexpr Command kCommands[] = {
     // Statement import (the file commands run on the worker pool) and past balances.
     {"import_statement",
      [](Call& c) { blocking(c, &import_statement, "bytes", "account", "kind"); }},
-    {"import_file",
-     [](Call& c) { blocking(c, &import_file, "name", "bytes", "account", "kind"); }},
+    {"import_file", [](Call& c) { blocking(c, &import_file, "name", "bytes", "account", "kind"); }},
     {"import_file_mapped",
-     [](Call& c) {
-       blocking(c, &import_file_mapped, "name", "bytes", "account", "kind", "pick");
-     }},
+     [](Call& c) { blocking(c, &import_file_mapped, "name", "bytes", "account", "kind", "pick"); }},
     {"import_folder", [](Call& c) { blocking(c, &import_folder, "path", "account", "kind"); }},
     {"csv_preview", [](Call& c) { quick(c, &csv_preview, "bytes"); }},
     {"import_past_balances", [](Call& c) { quick(c, &import_past_balances, "text"); }},
@@ -122,6 +117,8 @@ constexpr Command kCommands[] = {
              "years");
      }},
     {"sepp", [](Call& c) { quick(c, &sepp, "balanceCents", "age", "rateBp"); }},
+    // Plans: simulations on the worker pool, without the books.
+    {"quick_plan", [](Call& c) { blocking(c, &quick_plan, "req"); }},
     // The application.
     {"app_info", [](Call& c) { quick(c, &app_info); }},
     {"os_notify", [](Call& c) { quick(c, &os_notify, "count"); }},

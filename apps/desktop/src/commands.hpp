@@ -16,6 +16,7 @@
 #include "fin_plan/equity.hpp"
 #include "fin_plan/estimate.hpp"
 #include "fin_plan/harvest.hpp"
+#include "fin_plan/quickplan.hpp"
 #include "fin_plan/rentbuy.hpp"
 #include "fin_plan/sepp.hpp"
 #include "fin_plan/tax/byrate.hpp"
@@ -120,8 +121,7 @@ Reply<fin_app::ImportReport> import_file_mapped(Books& books, std::string name,
 // The path is taken without the white space at its ends.
 Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string path,
                                                    std::string account, std::string kind);
-Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books,
-                                                    std::vector<std::uint8_t> bytes);
+Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books, std::vector<std::uint8_t> bytes);
 Reply<fin_app::past_balances::PastImport> import_past_balances(Books& books, std::string text);
 Reply<std::vector<fin_app::past_balances::PastBalance>> past_balances(Books& books);
 Reply<std::vector<fin_app::past_balances::PastBalance>> remove_past_balance(Books& books,
@@ -199,6 +199,14 @@ Reply<std::array<fin_plan::sepp::Sepp, 2>> sepp(std::int64_t balance_cents, std:
 template <>
 struct ArgReader<fin_plan::rentbuy::Request>
     : RecordReader<fin_plan::rentbuy::Request, &fin_plan::rentbuy::request_from_json> {};
+// ---- Plans (plan_commands.cpp): the planning engine on the worker pool, outside any lock ----
+
+Reply<fin_plan::quickplan::QuickPlanResult> quick_plan(fin_plan::quickplan::QuickPlanRequest req);
+
+template <>
+struct ArgReader<fin_plan::quickplan::QuickPlanRequest>
+    : RecordReader<fin_plan::quickplan::QuickPlanRequest, &fin_plan::quickplan::request_from_json> {
+};
 
 // The texts of the heads-up notification for `count` new heads-ups.
 struct Notice {

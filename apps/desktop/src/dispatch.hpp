@@ -100,8 +100,7 @@ std::string integer_text(const Json& value);
 }  // namespace detail
 
 template <class T>
-  requires(std::integral<T> && !std::same_as<T, bool>)
-struct ArgReader<T> {
+requires(std::integral<T> && !std::same_as<T, bool>) struct ArgReader<T> {
   static Reply<T> read(const Json& value) {
     const std::string name = fmt::format("{}{}", std::is_signed_v<T> ? 'i' : 'u', sizeof(T) * 8);
     if (!value.is_number_integer()) return tl::unexpected(invalid_type(value, name));
@@ -146,7 +145,8 @@ Reply<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value
 
 template <>
 struct ArgReader<fin_app::transactions::SplitPart>
-    : RecordReader<fin_app::transactions::SplitPart, &fin_app::transactions::split_part_from_json> {};
+    : RecordReader<fin_app::transactions::SplitPart, &fin_app::transactions::split_part_from_json> {
+};
 template <>
 struct ArgReader<fin_app::transactions::CategoryUndo>
     : RecordReader<fin_app::transactions::CategoryUndo,
@@ -234,11 +234,16 @@ fin_core::json::OrderedJson to_answer(const T& value) {
   } else if constexpr (IsOptional<T>::value) {
     if (!value) return OrderedJson(nullptr);
     return to_answer(*value);
-  } else if constexpr (requires { value.begin(); value.end(); }) {
+  } else if constexpr (requires {
+                         value.begin();
+                         value.end();
+                       }) {
     OrderedJson out = OrderedJson::array();
     for (const auto& item : value) out.push_back(to_answer(item));
     return out;
-  } else if constexpr (requires { { to_json(value) } -> std::convertible_to<OrderedJson>; }) {
+  } else if constexpr (requires {
+                         { to_json(value) } -> std::convertible_to<OrderedJson>;
+                       }) {
     return to_json(value);
   } else {
     OrderedJson out = value;  // a record with a writer of the JSON library's form
@@ -286,7 +291,8 @@ shell::IpcReply run_command(std::string_view command, shell::IpcArgs& sent, Run 
   };
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (void)(read(std::integral_constant<std::size_t, I>{}) && ...);
-  }(std::index_sequence_for<P...>{});
+  }
+  (std::index_sequence_for<P...>{});
   if (failure) return tl::unexpected(std::move(*failure));
   return to_ipc<R>(std::apply([&](auto&... value) { return run(std::move(*value)...); }, values));
 }
@@ -345,6 +351,20 @@ void blocking(Call& call, Reply<R> (*command)(Books&, P...), K... keys) {
         return detail::run_command<R, std::decay_t<P>...>(
             name, sent, [&](auto&&... value) { return command(*books, std::move(value)...); },
             key_list);
+      });
+}
+
+// The blocking arm of a command that needs no injected state: read and run on the worker
+// pool, taking no lock at all.
+template <class R, class... P, class... K>
+void blocking(Call& call, Reply<R> (*command)(P...), K... keys) {
+  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
+  shell::spawn_blocking(
+      call.app.workers(), call.responder,
+      [command, name = std::string(call.command), sent = std::move(call.args),
+       key_list = detail::Keys<sizeof...(P)>{keys...}]() mutable {
+        return detail::run_command<R, std::decay_t<P>...>(
+            name, sent, [&](auto&&... value) { return command(std::move(value)...); }, key_list);
       });
 }
 

@@ -13,6 +13,7 @@ import { Close } from './screens/close';
 import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
+import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
 import { TaxesScreen } from './screens/taxes';
 import { Transactions } from './screens/transactions';
@@ -31,6 +32,7 @@ export const screens: Screen[] = [
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
+  { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 

@@ -1,0 +1,111 @@
+import { describe, expect, test } from 'vitest';
+
+import type { YearPoint } from './api/plans';
+import { bandPolygons, barShares, linePoints, percent, percentOne, readWhole, requestOf, xOf, type PlanForm } from './plan';
+
+const form: PlanForm = {
+  currentYear: '2026',
+  age: '45',
+  retireAge: '65',
+  filing: 'single',
+  state: ' ca ',
+  salary: '150,000',
+  contribution: '20000',
+  spending: '80000',
+  cash: '',
+  taxable: '200000',
+  traditional: '$400,000.00',
+  roth: '50000',
+  socialSecurity: '30000',
+  runs: '500',
+};
+
+describe('quick-plan form', () => {
+  test('reads every box into the request, an empty amount as nothing', () => {
+    const read = requestOf(form);
+    expect(read).toEqual({
+      ok: true,
+      value: {
+        currentYear: 2026,
+        age: 45,
+        retireAge: 65,
+        filing: 'single',
+        state: 'ca',
+        salaryCents: 15000000,
+        contributionCents: 2000000,
+        spendingCents: 8000000,
+        cashCents: 0,
+        taxableCents: 20000000,
+        traditionalCents: 40000000,
+        rothCents: 5000000,
+        ssAnnualCents: 3000000,
+        runs: 500,
+      },
+    });
+  });
+
+  test('names the first box that does not read', () => {
+    expect(requestOf({ ...form, currentYear: '26' })).toEqual({ ok: false, error: 'Enter a year like 2026.' });
+    expect(requestOf({ ...form, age: '45.5' })).toEqual({ ok: false, error: 'Enter your age in whole years.' });
+    expect(requestOf({ ...form, retireAge: '' })).toEqual({
+      ok: false,
+      error: 'Enter the age you plan to retire at, in whole years.',
+    });
+    expect(requestOf({ ...form, roth: '1.234' })).toEqual({ ok: false, error: 'Enter an amount like 12.34.' });
+    // A retirement age below the age is the engine's to refuse, with its own message.
+    expect(requestOf({ ...form, retireAge: '40' }).ok).toBe(true);
+  });
+
+  test('whole numbers keep their sign and refuse the rest', () => {
+    expect(readWhole('-3', 'x')).toEqual({ ok: true, value: -3 });
+    expect(readWhole(' 70 ', 'x')).toEqual({ ok: true, value: 70 });
+    expect(readWhole('1e3', 'x')).toEqual({ ok: false, error: 'x' });
+    expect(readWhole('1234567890', 'x')).toEqual({ ok: false, error: 'x' });
+  });
+});
+
+describe('plan figures', () => {
+  test('percentages of success', () => {
+    expect(percent(0.8924)).toBe('89%');
+    expect(percent(0.745)).toBe('75%');
+    expect(percent(null)).toBe('—');
+    expect(percentOne(0.04)).toBe('4.0%');
+  });
+
+  const point = (year: number, p10: number, p50: number, p90: number): YearPoint => ({
+    year,
+    age: year - 1981,
+    balanceCents: p50,
+    spendingCents: 0,
+    taxesCents: 0,
+    p10Cents: p10,
+    p50Cents: p50,
+    p90Cents: p90,
+    agiCents: 0,
+    incomeTaxCents: 0,
+    marginalRate: 0,
+    earnedCents: 0,
+    socialSecurityCents: 0,
+    withdrawalsCents: 0,
+    rmdCents: 0,
+    medicareCents: 0,
+  });
+  const frame = { left: 10, right: 10, top: 0, bottom: 100, width: 220 };
+  const y = (v: number) => 100 - v;
+
+  test('one band per year, meeting its neighbours halfway', () => {
+    const points = [point(2026, 10, 20, 30), point(2027, 30, 40, 50), point(2028, 50, 60, 70)];
+    const bands = bandPolygons(points, frame, y);
+    expect(bands).toHaveLength(3);
+    expect(bands[0]).toBe('10.0,70.0 10.0,70.0 60.0,60.0 60.0,80.0 10.0,90.0 10.0,90.0');
+    expect(bands[1]).toBe('60.0,60.0 110.0,50.0 160.0,40.0 160.0,60.0 110.0,70.0 60.0,80.0');
+    expect(linePoints(points, frame, y, (p) => p.p50Cents)).toBe('10.0,80.0 110.0,60.0 210.0,40.0');
+    expect(xOf(0, 1, frame)).toBe(110);
+    expect(bandPolygons([point(2026, 1, 2, 3)], frame, y)).toHaveLength(1);
+  });
+
+  test('histogram bars against the tallest', () => {
+    expect(barShares([0, 5, 10])).toEqual([0, 0.5, 1]);
+    expect(barShares([0, 0])).toEqual([0, 0]);
+  });
+});
