@@ -21,6 +21,7 @@
 #include "fin_plan/sepp.hpp"
 #include "fin_plan/tax/byrate.hpp"
 #include "fin_plan/tax/federal.hpp"
+#include "household_commands.hpp"
 
 namespace marlow_desktop_lib {
 

@@ -13,6 +13,7 @@ import { Close } from './screens/close';
 import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
+import { MineYoursScreen } from './screens/mine_yours';
 import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
 import { TaxesScreen } from './screens/taxes';
@@ -33,6 +34,7 @@ export const screens: Screen[] = [
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
+  { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 

@@ -12,6 +12,7 @@ import { FanChart } from '../components/fan_chart';
 import { HistogramChart } from '../components/histogram_chart';
 import { VirtualList } from '../components/virtual_list';
 import { IpcError } from '../ipc';
+import { HouseholdEditor } from './household';
 import { percent, percentOne, requestOf, type PlanForm } from '../plan';
 import { filingStatuses, formatDollars, formatRate, states } from '../taxes';
 
@@ -306,6 +307,7 @@ export function RetirementScreen() {
   const [result, setResult] = useState<QuickPlanResult>();
   return (
     <div class="stack">
+      <HouseholdEditor />
       <QuickPlanForm onResult={setResult} />
       {result ? <PlanResult result={result} /> : null}
     </div>
