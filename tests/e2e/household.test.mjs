@@ -98,8 +98,8 @@ test('an account, a line and the two parts of a split are owned', async () => {
   people = { ann: saved.people[0].id, sam: saved.people[1].id };
   const today = dayText(new Date());
   await invoke('add_manual_account', { name: 'Shared card', kind: 'Checking', balanceCents: 0 }).then(async (accountId) => {
-    await invoke('add_transaction', { accountId, day: today, cents: -2000, payee: 'Corner Cafe', category: 'Food' });
-    await invoke('add_transaction', { accountId, day: today, cents: -3000, payee: 'Market Hall' });
+    await invoke('add_transaction', { accountId, day: today, cents: -2000, payee: 'Corner Cafe', category: 'Food', note: '' });
+    await invoke('add_transaction', { accountId, day: today, cents: -3000, payee: 'Market Hall', note: '' });
   });
   const lines = await invoke('all_transactions', { from: today, to: today });
   const market = lines.find((l) => l.payee === 'Market Hall');

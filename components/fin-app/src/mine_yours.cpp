@@ -50,7 +50,7 @@ Result<BudgetMap> owner_budget_map(const App& app) {
   return std::move(*map);
 }
 
-Result<MineYoursOurs> report(const App& app, std::string_view from, std::string_view to) {
+Result<MineYoursOurs> report(App& app, std::string_view from, std::string_view to) {
   auto prep = workbook::prepare(app, from, to);
   if (!prep) return tl::unexpected(prep.error());
   MineYoursOurs out;

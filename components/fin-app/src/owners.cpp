@@ -43,8 +43,8 @@ fin_core::json::OrderedJson to_json(const OwnerChoice& choice) {
   return {{"id", choice.id}, {"label", choice.label}};
 }
 
-Result<std::vector<OwnerChoice>> choices(const App& app) {
-  auto h = household::peek(app);
+Result<std::vector<OwnerChoice>> choices(App& app) {
+  auto h = household::stored(app);
   if (!h) return tl::unexpected(h.error());
   std::vector<OwnerChoice> out;
   for (std::size_t i = 0; i < h->people.size(); ++i) {
@@ -56,11 +56,11 @@ Result<std::vector<OwnerChoice>> choices(const App& app) {
   return out;
 }
 
-Result<Owner> owner_from(const App& app, std::string_view text) {
+Result<Owner> owner_from(App& app, std::string_view text) {
   auto owner = Owner::parse(text);
   if (!owner) return fail("Pick someone in the household, or Joint.");
   if (owner->is_joint()) return *owner;
-  auto h = household::peek(app);
+  auto h = household::stored(app);
   if (!h) return tl::unexpected(h.error());
   for (const household::PersonRow& p : h->people)
     if (p.id == owner->person_key()) return *owner;

@@ -34,7 +34,7 @@ std::int64_t held(__int128 v) {
 
 }  // namespace
 
-Result<WorkbookPrep> prepare(const App& app, std::string_view from_text, std::string_view to_text) {
+Result<WorkbookPrep> prepare(App& app, std::string_view from_text, std::string_view to_text) {
   auto from = read_day(from_text);
   if (!from) return tl::unexpected(from.error());
   auto to = read_day(to_text);

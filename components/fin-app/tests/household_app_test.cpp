@@ -149,6 +149,20 @@ TEST_F(HouseholdAppTest, OwnersResolveThroughLinesPartsAndAccounts) {
   EXPECT_EQ(app->owners()->line(own, ann_account), "ann");
 }
 
+TEST_F(HouseholdAppTest, AChoiceNamesTheSamePersonLater) {
+  // A stored flat household's person has no id until one is given; the list's id must stay
+  // that person's.
+  const auto a = account("Checking");
+  set(hh::kSetting, R"({"birthDate":"1981-06-15","retireAge":62,"filing":"single","state":"TX",)"
+                    R"("salaryCents":0,"contributionCents":0,"spendingCents":1,"cashCents":1,)"
+                    R"("taxableCents":1,"traditionalCents":1,"rothCents":1,"ssAnnualCents":0})");
+  auto choices = owners::choices(*app);
+  ASSERT_TRUE(choices);
+  EXPECT_EQ((*choices)[0].id, "id1");
+  EXPECT_EQ(outcome(owners::set_account_owner(*app, a, (*choices)[0].id)), "ok");
+  EXPECT_EQ(app->owners()->account(a), (*choices)[0].id);
+}
+
 TEST_F(HouseholdAppTest, OwnerChangesAnswerPlainly) {
   store_couple();
   const auto a = account("Checking");

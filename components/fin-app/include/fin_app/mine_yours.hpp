@@ -47,7 +47,7 @@ fin_core::json::OrderedJson to_json(const MineYoursOurs& report);
 
 using BudgetMap = std::map<std::string, std::map<std::string, std::int64_t>>;
 
-Result<MineYoursOurs> report(const App& app, std::string_view from, std::string_view to);
+Result<MineYoursOurs> report(App& app, std::string_view from, std::string_view to);
 // Absent: none. Unreadable: "saved owner budgets are unreadable: {reason}".
 Result<BudgetMap> owner_budget_map(const App& app);
 // No budget removes the category's; an owner left with none is dropped.

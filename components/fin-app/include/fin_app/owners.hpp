@@ -60,11 +60,12 @@ struct OwnerChoice {
 };
 fin_core::json::OrderedJson to_json(const OwnerChoice& choice);  // {"id","label"}
 
-// The household's people in order, then Joint.
-Result<std::vector<OwnerChoice>> choices(const App& app);
+// The household's people in order, then Joint. Reading the household may store the ids it
+// gives, so that a choice made from the list names the same person later.
+Result<std::vector<OwnerChoice>> choices(App& app);
 // Joint, or a person of the household: "Pick someone in the household, or Joint.", "That
 // person isn't in the household.".
-Result<Owner> owner_from(const App& app, std::string_view text);
+Result<Owner> owner_from(App& app, std::string_view text);
 // No owner: the line follows its account again. Refused in a closed month.
 Result<void> set_txn_owner(App& app, std::int64_t line_id, std::optional<std::string> owner);
 // One entry per split part in part order; none follows the line. All or nothing.

@@ -50,6 +50,6 @@ struct WorkbookPrep {
 
 // "not a date: {}" for a day that does not read (trimmed, "%Y-%m-%d"); "The start date is after
 // the end date.".
-Result<WorkbookPrep> prepare(const App& app, std::string_view from, std::string_view to);
+Result<WorkbookPrep> prepare(App& app, std::string_view from, std::string_view to);
 
 }  // namespace fin_app::workbook

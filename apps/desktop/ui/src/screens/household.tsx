@@ -41,10 +41,10 @@ function Box(props: { label: string; name: string; value: string; set: (v: strin
   );
 }
 
-function Editor({ stored, saved, reload }: { stored: Household; saved: boolean; reload: () => void }) {
+function Editor(props: { stored: Household; saved: boolean; notice?: string; storedAgain: () => void }) {
+  const { stored, saved } = props;
   const [form, setForm] = useState<HouseholdForm>(() => formOf(stored));
   const [refusal, setRefusal] = useState<string>();
-  const [notice, setNotice] = useState<string>();
   const [chance, setChance] = useState<string>();
   const ticket = useRef(0);
   const update = (change: (f: HouseholdForm) => void) => {
@@ -71,14 +71,12 @@ function Editor({ stored, saved, reload }: { stored: Household; saved: boolean; 
 
   const save = async (event: Event) => {
     event.preventDefault();
-    setNotice(undefined);
     const read = householdOf(stored, form);
     if (!read.ok) return setRefusal(read.error);
     try {
       await api.saveHousehold(read.value);
       setRefusal(undefined);
-      setNotice('Saved.');
-      reload();
+      props.storedAgain();
     } catch (error) {
       setRefusal(message(error));
     }
@@ -247,18 +245,19 @@ function Editor({ stored, saved, reload }: { stored: Household; saved: boolean; 
         ) : null}
       </div>
       {refusal !== undefined ? <p class="quiet refusal household-refusal">{refusal}</p> : null}
-      {notice !== undefined ? <p class="quiet household-notice">{notice}</p> : null}
+      {props.notice !== undefined ? <p class="quiet household-notice">{props.notice}</p> : null}
     </form>
   );
 }
 
 export function HouseholdEditor() {
-  const [state, setState] = useState<{ stored: Household; saved: boolean; version: number }>();
+  const [state, setState] = useState<{ stored: Household; saved: boolean; version: number; notice?: string }>();
   const [refusal, setRefusal] = useState<string>();
-  const load = async () => {
+  // The stored household again after a save, so the editor shows the stored form (ids, state).
+  const load = async (notice?: string) => {
     try {
       const [stored, saved] = await Promise.all([api.household(), api.householdIsSaved()]);
-      setState((before) => ({ stored, saved, version: (before?.version ?? 0) + 1 }));
+      setState((before) => ({ stored, saved, version: (before?.version ?? 0) + 1, notice }));
       setRefusal(undefined);
     } catch (error) {
       setRefusal(message(error));
@@ -269,5 +268,13 @@ export function HouseholdEditor() {
   }, []);
   if (refusal !== undefined) return <p class="quiet refusal household-refusal">{refusal}</p>;
   if (!state) return <Loading />;
-  return <Editor key={state.version} stored={state.stored} saved={state.saved} reload={() => void load()} />;
+  return (
+    <Editor
+      key={state.version}
+      stored={state.stored}
+      saved={state.saved}
+      notice={state.notice}
+      storedAgain={() => void load('Saved.')}
+    />
+  );
 }
