@@ -12,7 +12,10 @@ tl::expected<std::optional<fin_core::day::Day>, DbError> first_unowned_in_months
   fin_core::json::Json list = fin_core::json::Json::array();
   for (const std::string& m : months) list.push_back(m);
   auto day = detail::query_text(detail::DbAccess::conn(db),
-                                "SELECT day FROM txn WHERE account_id=?1 AND owner IS NULL AND "
+                                // Through the closed months' lines: the account's own index
+                                // would walk every line of the account in day order.
+                                "SELECT day FROM txn INDEXED BY txn_month "
+                                "WHERE account_id=?1 AND owner IS NULL AND "
                                 "month_key IN (SELECT value FROM json_each(?2)) "
                                 "ORDER BY day, id LIMIT 1",
                                 account_id, fin_core::json::write(list));
