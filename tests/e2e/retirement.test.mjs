@@ -101,6 +101,11 @@ test('the quick plan shows the chance of success, the fan and the yearly table',
   assert.equal(await page.locator('.histogram-table tbody tr').count(), 10);
   const firstYear = page.locator('[aria-label="Years of the plan"] .vrow').first();
   assert.match(await firstYear.textContent(), /^202645/);
+  // The band is drawn in its own shade, and the table beside the fan scrolls within its box: a
+  // rule left open earlier in the stylesheet would swallow both.
+  const band = await page.locator('svg polygon.fan-band').first().evaluate((e) => getComputedStyle(e).fill);
+  assert.notEqual(band, 'rgb(0, 0, 0)');
+  assert.equal(await page.locator('.side-table').first().evaluate((e) => getComputedStyle(e).maxHeight), '320px');
   assert.deepEqual(problems, []);
 });
 

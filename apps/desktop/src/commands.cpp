@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "service_commands.hpp"
 #include "usage.hpp"
 
 namespace marlow_desktop_lib {
@@ -143,6 +144,14 @@ constexpr Command kCommands[] = {
     {"accept_terms", [](Call& c) { quick(c, &accept_terms, "version"); }},
     {"erase_all_data", [](Call& c) { quick(c, &erase_all_data, "confirm"); }},
     {"setup_progress", [](Call& c) { quick(c, &setup_progress); }},
+    // The maker's services: feedback and self-update.
+    {"send_feedback", &send_feedback_arm},
+    {"feedback_available", [](Call& c) { quick(c, &feedback_available); }},
+    {"check_for_update", &check_for_update_arm},
+    {"install_update", &install_update_arm},
+    {"pending_update", [](Call& c) { quick(c, &pending_update); }},
+    {"update_settings", [](Call& c) { quick(c, &update_settings); }},
+    {"set_update_auto_check", [](Call& c) { quick(c, &set_update_auto_check, "on"); }},
 };
 
 constexpr std::size_t kShortest = 3;

@@ -22,6 +22,7 @@
 #include "fin_plan/tax/byrate.hpp"
 #include "fin_plan/tax/federal.hpp"
 #include "household_commands.hpp"
+#include "plan_commands.hpp"
 
 namespace marlow_desktop_lib {
 
@@ -200,14 +201,6 @@ Reply<std::array<fin_plan::sepp::Sepp, 2>> sepp(std::int64_t balance_cents, std:
 template <>
 struct ArgReader<fin_plan::rentbuy::Request>
     : RecordReader<fin_plan::rentbuy::Request, &fin_plan::rentbuy::request_from_json> {};
-// ---- Plans (plan_commands.cpp): the planning engine on the worker pool, outside any lock ----
-
-Reply<fin_plan::quickplan::QuickPlanResult> quick_plan(fin_plan::quickplan::QuickPlanRequest req);
-
-template <>
-struct ArgReader<fin_plan::quickplan::QuickPlanRequest>
-    : RecordReader<fin_plan::quickplan::QuickPlanRequest, &fin_plan::quickplan::request_from_json> {
-};
 
 // The texts of the heads-up notification for `count` new heads-ups.
 struct Notice {

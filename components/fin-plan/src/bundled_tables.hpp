@@ -7,7 +7,5 @@ namespace fin_plan::bundled {
 
 // Yearly US returns and inflation, 1928 to 2025.
 std::string_view history_1928_2025();
-// Yearly long-term care costs by state, in dollars.
-std::string_view care_costs();
 
 }  // namespace fin_plan::bundled

@@ -1,12 +1,11 @@
 // The cost schedules a household's plan is built from: changing yearly amounts, replacements,
-// health and care costs, the care-cost table, a home with its mortgage and sale, the glide path
+// health and care costs, a home with its mortgage and sale, the glide path
 // and the children's costs.
 #include <gtest/gtest.h>
 
 #include <utility>
 #include <vector>
 
-#include "fin_plan/carecost.hpp"
 #include "fin_plan/family.hpp"
 #include "fin_plan/glide.hpp"
 #include "fin_plan/healthcare.hpp"
@@ -100,28 +99,6 @@ TEST(Costs, HealthCostsByAgeWithExpectedCare) {
   EXPECT_EQ(healthcare::yearly_costs(h, people, 2027, 66),
             (std::vector<OneTimeCost>{{11300000, 2027}}));
   EXPECT_TRUE(healthcare::yearly_costs(h, {}, 2026, 67).empty());
-}
-
-TEST(Costs, CareCostTable) {
-  using carecost::Care;
-  const struct {
-    const char* state;
-    Care kind;
-    carecost::CareCost want;
-  } cases[] = {
-      {"AK", Care::NursingHomePrivate, {12957500, true}},  // an empty cell
-      {"CA", Care::AssistedLiving, {8400000, false}},
-      {" ny ", Care::Caregiver, {8008000, false}},
-      {"wy", Care::AdultDay, {3943700, false}},
-      {"US", Care::NursingHomeSemiPrivate, {11497500, true}},
-      {"ZZ", Care::Caregiver, {8008000, true}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.state);
-    EXPECT_EQ(carecost::cost(c.state, c.kind), c.want);
-  }
-  EXPECT_EQ(carecost::care_from_key("nursing_home_semi_private"), Care::NursingHomeSemiPrivate);
-  EXPECT_EQ(carecost::care_from_key("Caregiver"), std::nullopt);
 }
 
 TEST(Costs, HomeMortgageAndSale) {

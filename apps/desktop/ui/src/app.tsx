@@ -16,6 +16,7 @@ import { Merchants } from './screens/merchants';
 import { MineYoursScreen } from './screens/mine_yours';
 import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
+import { UpdateBanner } from './screens/services';
 import { TaxesScreen } from './screens/taxes';
 import { Transactions } from './screens/transactions';
 
@@ -32,8 +33,8 @@ export const screens: Screen[] = [
   { path: 'close', title: 'Close', view: Close },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
-  { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
+  { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
@@ -97,6 +98,7 @@ export function App() {
       </nav>
       <main class="screen">
         <ErrorDisplay />
+        <UpdateBanner />
         <h1>{screen.title}</h1>
         <View key={screen.path} />
       </main>

@@ -1,7 +1,24 @@
 import { describe, expect, test } from 'vitest';
 
-import type { YearPoint } from './api/plans';
-import { bandPolygons, barShares, linePoints, percent, percentOne, readWhole, requestOf, xOf, type PlanForm } from './plan';
+import type { BacktestWindow, FutureSummary, StressRow, YearPoint } from './api/plans';
+import {
+  bandPolygons,
+  barShares,
+  breakEvenText,
+  futureOutcome,
+  linePoints,
+  percent,
+  percentOne,
+  readShare,
+  readShares,
+  readWhole,
+  requestOf,
+  stressOutcome,
+  valueLine,
+  windowBars,
+  xOf,
+  type PlanForm,
+} from './plan';
 
 const form: PlanForm = {
   currentYear: '2026',
@@ -104,8 +121,87 @@ describe('plan figures', () => {
     expect(bandPolygons([point(2026, 1, 2, 3)], frame, y)).toHaveLength(1);
   });
 
+  test("a future's balances over the fan: as far as both reach", () => {
+    // The future has more years than the fan: only the fan's years are drawn.
+    expect(valueLine([20, 40, 60, 80], 3, frame, y)).toBe('10.0,80.0 110.0,60.0 210.0,40.0');
+    // A shorter future stops where it ends, on the fan's own x positions.
+    expect(valueLine([20, 40], 3, frame, y)).toBe('10.0,80.0 110.0,60.0');
+    expect(valueLine([], 3, frame, y)).toBe('');
+  });
+
   test('histogram bars against the tallest', () => {
     expect(barShares([0, 5, 10])).toEqual([0, 0.5, 1]);
     expect(barShares([0, 0])).toEqual([0, 0]);
+  });
+});
+
+describe('explorer boxes and outcomes', () => {
+  test('shares are typed as percentages and sent as fractions', () => {
+    const cases: [string, number | string][] = [
+      ['90', 0.9],
+      [' 62.5% ', 0.625],
+      ['0', 0],
+      ['150', 1.5], // the engine clamps, and says what it was given
+      ['-10', 'hint'],
+      ['abc', 'hint'],
+      ['', 'hint'],
+    ];
+    for (const [text, want] of cases) {
+      expect(readShare(text, 'hint'), text).toEqual(typeof want === 'number' ? { ok: true, value: want } : { ok: false, error: want });
+    }
+    expect(readShares('0, 40 60,,100', 'hint')).toEqual({ ok: true, value: [0, 0.4, 0.6, 1] });
+    expect(readShares(' , ', 'hint')).toEqual({ ok: false, error: 'hint' });
+    expect(readShares('40, x', 'hint')).toEqual({ ok: false, error: 'hint' });
+  });
+
+  const future = (depletedYear: number | null, depletedAge: number | null, finalCents: number): FutureSummary => ({
+    trial: 1,
+    percentile: 0,
+    finalCents,
+    depletedYear,
+    depletedAge,
+    balances: [],
+    averageReturn: 0,
+    earlyReturn: 0,
+    worstReturn: 0,
+    worstYear: 2026,
+  });
+
+  test('how a future and a stress path ended', () => {
+    expect(futureOutcome(future(null, null, 123456789))).toBe('Lasted, ending with $1,234,568');
+    expect(futureOutcome(future(2051, 84, 0))).toBe('Ran out in 2051 at age 84');
+    expect(futureOutcome(future(2051, null, 0))).toBe('Ran out in 2051');
+    const row = (succeeded: boolean, depletedYear: number | null): StressRow => ({
+      key: 'crash',
+      name: 'A crash the year you retire',
+      what: '',
+      succeeded,
+      depletedYear,
+      finalCents: 50000,
+    });
+    expect(stressOutcome(row(true, null))).toBe('Lasted, ending with $500');
+    expect(stressOutcome(row(false, 2049))).toBe('Ran out in 2049');
+  });
+
+  test('break-even ages', () => {
+    expect(breakEvenText({ earlier: 62, later: 67, age: 78.46 })).toBe('age 78.5');
+    expect(breakEvenText({ earlier: 67, later: 70, age: null })).toBe('never');
+  });
+
+  test('history bars: failed windows stand apart, heights against the best window', () => {
+    const w = (startYear: number, succeeded: boolean, finalCents: number): BacktestWindow => ({
+      startYear,
+      succeeded,
+      finalCents,
+      depletedYear: succeeded ? null : 2050,
+      annualisedReturn: 0,
+    });
+    expect(windowBars([w(1928, true, 200), w(1929, false, -50), w(1930, true, 100)])).toEqual([
+      { startYear: 1928, share: 1, failed: false, finalCents: 200 },
+      { startYear: 1929, share: 0, failed: true, finalCents: -50 },
+      { startYear: 1930, share: 0.5, failed: false, finalCents: 100 },
+    ]);
+    // Every window ran out: no division by zero.
+    expect(windowBars([w(1928, false, 0)])).toEqual([{ startYear: 1928, share: 0, failed: true, finalCents: 0 }]);
   });
 });

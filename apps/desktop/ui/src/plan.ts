@@ -1,10 +1,11 @@
-// plan.ts: what the Retirement page does besides calling the engine: reading the quick-plan form,
-// the chance of success as a percentage, and the geometry of the fan chart and the histogram.
+// plan.ts: what the plan pages do besides calling the engine: reading the quick-plan form and the
+// explorers' boxes, the chance of success as a percentage, the outcomes of futures and stress
+// paths in words, and the geometry of the fan chart, the histogram and the history bars.
 // Positions are pixels, never money.
-import type { QuickPlanRequest, YearPoint } from './api/plans';
+import type { BacktestWindow, BreakEven, FutureSummary, QuickPlanRequest, StressRow, WithdrawalOrder, YearPoint } from './api/plans';
 import type { FilingStatus } from './api/taxes';
-import { parseAmount, type Read } from './money';
-import { readYear } from './taxes';
+import { parseAmount, parsePercent, type Cents, type Read } from './money';
+import { formatDollars, readYear } from './taxes';
 
 export type PlanForm = {
   currentYear: string;
@@ -130,11 +131,82 @@ export function bandPolygons(points: YearPoint[], frame: Frame, y: Y): string[] 
 
 // A polyline through one figure of every year.
 export function linePoints(points: YearPoint[], frame: Frame, y: Y, pick: (p: YearPoint) => number): string {
-  return points.map((p, i) => `${xOf(i, points.length, frame).toFixed(1)},${y(pick(p)).toFixed(1)}`).join(' ');
+  return valueLine(points.map(pick), points.length, frame, y);
+}
+
+// A polyline through `values`, the first of them at year 0 of `count` (a simulated future's
+// balances drawn over the fan: the same years, as far as the future has them).
+export function valueLine(values: number[], count: number, frame: Frame, y: Y): string {
+  return values
+    .slice(0, count)
+    .map((v, i) => `${xOf(i, count, frame).toFixed(1)},${y(v).toFixed(1)}`)
+    .join(' ');
 }
 
 // Bar heights of the histogram as shares of the tallest (0 to 1).
 export function barShares(counts: number[]): number[] {
   const tallest = Math.max(1, ...counts);
   return counts.map((count) => count / tallest);
+}
+
+// A share typed as a percentage ("90", "62.5%") as a fraction (0.9, 0.625); else the hint.
+export function readShare(text: string, hint: string): Read<number> {
+  const read = parsePercent(text);
+  return read.ok ? { ok: true, value: read.value / 10000 } : { ok: false, error: hint };
+}
+
+// Several shares typed with commas or spaces between them ("0, 40 60, 100").
+export function readShares(text: string, hint: string): Read<number[]> {
+  const parts = text.split(/[\s,]+/).filter((part) => part !== '');
+  if (parts.length === 0) return { ok: false, error: hint };
+  const shares: number[] = [];
+  for (const part of parts) {
+    const read = readShare(part, hint);
+    if (!read.ok) return read;
+    shares.push(read.value);
+  }
+  return { ok: true, value: shares };
+}
+
+// How a simulated future ended, in a few words.
+export function futureOutcome(future: FutureSummary): string {
+  if (future.depletedYear === null) return `Lasted, ending with ${formatDollars(future.finalCents)}`;
+  const age = future.depletedAge === null ? '' : ` at age ${future.depletedAge}`;
+  return `Ran out in ${future.depletedYear}${age}`;
+}
+
+// A stress path's outcome: it lasted, or the year it ran out.
+export function stressOutcome(row: StressRow): string {
+  if (row.succeeded) return `Lasted, ending with ${formatDollars(row.finalCents)}`;
+  return row.depletedYear === null ? 'Ran out' : `Ran out in ${row.depletedYear}`;
+}
+
+// The age at which claiming later catches up, to one decimal; "never" when it does not pay more.
+export function breakEvenText(b: BreakEven): string {
+  return b.age === null ? 'never' : `age ${b.age.toFixed(1)}`;
+}
+
+const orderNames: Record<WithdrawalOrder, string> = {
+  standard: 'Cash, taxable, pre-tax, then Roth',
+  traditional_first: 'Pre-tax first',
+  roth_first: 'Roth first',
+  blended: 'Blended',
+};
+
+export function orderName(order: WithdrawalOrder): string {
+  return orderNames[order] ?? order;
+}
+
+// The bars of the history chart: one per window by start year, its height the final balance as a
+// share of the largest (a window that ran out stands at 0).
+export type WindowBar = { startYear: number; share: number; failed: boolean; finalCents: Cents };
+
+export function windowBars(windows: BacktestWindow[]): WindowBar[] {
+  const tallest = Math.max(1, ...windows.map((w) => w.finalCents));
+  return windows.map((w) => ({
+    startYear: w.startYear,
+    share: Math.max(0, w.finalCents) / tallest,
+    failed: !w.succeeded,
+    finalCents: w.finalCents,
+  }));
 }

@@ -1,10 +1,11 @@
 // fan_chart.tsx: the spread of simulated balances year by year: the 10th to 90th percentile
 // band shaded, the median and the average-return path as lines, ages along the bottom and the
-// plan's milestones marked; a table of the same figures beside it. Hand-drawn SVG; every text is
-// a text node.
+// plan's milestones marked, and one simulated future's balances drawn over it when one is open;
+// a table of the same figures beside it. Hand-drawn SVG; every text is a text node.
 import type { Milestone, YearPoint } from '../api/plans';
+import type { Cents } from '../money';
 import { axisFor, labelEvery, yOf } from '../chart';
-import { bandPolygons, linePoints, xOf, type Frame } from '../plan';
+import { bandPolygons, linePoints, valueLine, xOf, type Frame } from '../plan';
 import { formatDollars } from '../taxes';
 
 const height = 300;
@@ -13,11 +14,14 @@ const bottom = height - 30;
 const left = 96;
 const right = 14;
 
-export function FanChart({ points, milestones }: { points: YearPoint[]; milestones: Milestone[] }) {
+type Props = { points: YearPoint[]; milestones: Milestone[]; future?: Cents[] };
+
+export function FanChart({ points, milestones, future }: Props) {
   const count = points.length;
   const width = Math.max(520, left + right + 14 * count);
   const frame: Frame = { left, right, top, bottom, width };
-  const axis = axisFor(points.flatMap((p) => [p.p10Cents, p.p90Cents, p.balanceCents, p.p50Cents]));
+  const shown = future?.slice(0, count) ?? [];
+  const axis = axisFor([...points.flatMap((p) => [p.p10Cents, p.p90Cents, p.balanceCents, p.p50Cents]), ...shown]);
   const y = (value: number) => yOf(value, axis, top, bottom);
   const every = labelEvery(count, width - left - right, 32);
   const indexOfYear = new Map(points.map((p, i) => [p.year, i]));
@@ -48,6 +52,7 @@ export function FanChart({ points, milestones }: { points: YearPoint[]; mileston
           ))}
           <polyline class="fan-median" fill="none" points={linePoints(points, frame, y, (p) => p.p50Cents)} />
           <polyline class="fan-average" fill="none" points={linePoints(points, frame, y, (p) => p.balanceCents)} />
+          {shown.length > 0 ? <polyline class="fan-future" fill="none" points={valueLine(shown, count, frame, y)} /> : null}
           {milestones.map((m) => {
             const i = indexOfYear.get(m.year);
             if (i === undefined) return null;
@@ -74,6 +79,7 @@ export function FanChart({ points, milestones }: { points: YearPoint[]; mileston
           <span class="key fan-median">Median</span>
           <span class="key fan-average">Average return</span>
           <span class="key milestone">Milestone</span>
+          {shown.length > 0 ? <span class="key fan-future">The open future</span> : null}
           <span class="quiet">Ages along the bottom.</span>
         </figcaption>
       </figure>
@@ -85,15 +91,17 @@ export function FanChart({ points, milestones }: { points: YearPoint[]; mileston
               <th class="num">10th</th>
               <th class="num">Median</th>
               <th class="num">90th</th>
+              {shown.length > 0 ? <th class="num">Open future</th> : null}
             </tr>
           </thead>
           <tbody>
-            {points.map((p) => (
+            {points.map((p, i) => (
               <tr key={p.year}>
                 <td class="num">{p.age}</td>
                 <td class="num">{formatDollars(p.p10Cents)}</td>
                 <td class="num">{formatDollars(p.p50Cents)}</td>
                 <td class="num">{formatDollars(p.p90Cents)}</td>
+                {shown.length > 0 ? <td class="num">{i < shown.length ? formatDollars(shown[i]) : '—'}</td> : null}
               </tr>
             ))}
           </tbody>

@@ -12,6 +12,7 @@ import { FanChart } from '../components/fan_chart';
 import { HistogramChart } from '../components/histogram_chart';
 import { VirtualList } from '../components/virtual_list';
 import { IpcError } from '../ipc';
+import type { Cents } from '../money';
 import { HouseholdEditor } from './household';
 import { percent, percentOne, requestOf, type PlanForm } from '../plan';
 import { filingStatuses, formatDollars, formatRate, states } from '../taxes';
@@ -285,13 +286,14 @@ function Details({ result }: { result: QuickPlanResult }) {
   );
 }
 
-export function PlanResult({ result }: { result: QuickPlanResult }) {
+// `future`: the balances of one simulated future, drawn over the fan.
+export function PlanResult({ result, future }: { result: QuickPlanResult; future?: Cents[] }) {
   return (
     <div class="stack plan-result">
       <Outlook result={result} />
       <section class="card" aria-label="Simulated balances">
         <h2>Simulated balances</h2>
-        <FanChart points={result.years} milestones={result.milestones} />
+        <FanChart points={result.years} milestones={result.milestones} future={future} />
       </section>
       <YearTable points={result.years} />
       <section class="card" aria-label="Final balances">
