@@ -172,6 +172,19 @@ constexpr Command kCommands[] = {
     {"save_pdf_report", [](Call& c) { quick(c, &save_pdf_report, "stem", "doc"); }},
     // Plans: simulations on the worker pool, without the books.
     {"quick_plan", [](Call& c) { blocking(c, &quick_plan, "req"); }},
+    // The household, who owns what, and mine, yours and ours.
+    {"household", [](Call& c) { quick(c, &household); }},
+    {"save_household", [](Call& c) { quick(c, &save_household, "household"); }},
+    {"household_is_saved", [](Call& c) { quick(c, &household_is_saved); }},
+    {"preview_household", [](Call& c) { blocking(c, &preview_household, "household"); }},
+    {"owner_choices", [](Call& c) { quick(c, &owner_choices); }},
+    {"set_account_owner", [](Call& c) { quick(c, &set_account_owner, "accountId", "owner"); }},
+    {"set_txn_owner", [](Call& c) { quick(c, &set_txn_owner, "id", "owner"); }},
+    {"set_split_owners", [](Call& c) { quick(c, &set_split_owners, "id", "owners"); }},
+    {"set_txn_private", [](Call& c) { quick(c, &set_txn_private, "id", "private"); }},
+    {"mine_yours_ours", [](Call& c) { quick(c, &mine_yours_ours, "from", "to"); }},
+    {"set_owner_budget",
+     [](Call& c) { quick(c, &set_owner_budget, "owner", "category", "monthlyCents"); }},
     // The application.
     {"app_info", [](Call& c) { quick(c, &app_info); }},
     {"os_notify", [](Call& c) { quick(c, &os_notify, "count"); }},

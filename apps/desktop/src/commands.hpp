@@ -19,10 +19,12 @@
 #include "fin_plan/equity.hpp"
 #include "fin_plan/estimate.hpp"
 #include "fin_plan/harvest.hpp"
+#include "fin_plan/quickplan.hpp"
 #include "fin_plan/rentbuy.hpp"
 #include "fin_plan/sepp.hpp"
 #include "fin_plan/tax/byrate.hpp"
 #include "fin_plan/tax/federal.hpp"
+#include "household_commands.hpp"
 #include "plan_commands.hpp"
 
 namespace marlow_desktop_lib {

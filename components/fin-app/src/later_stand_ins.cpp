@@ -1,24 +1,13 @@
 // later_stand_ins.cpp: what the getting-started list, the erase and the savings suggestion ask
-// of the household, goals, bank links, household sync and the assistant, standing in
-// until those are built. Each gives the plainest answer the books allow: a household is saved
-// when its setting holds a value; the suggestion works on an empty household; there are no
-// savings goals; bank links are read from their setting; leaving the household
-// resets the store's sync state; the assistant starts again from the rule-based reader.
+// of goals, bank links, household sync and the assistant, standing in until those are built.
+// Each gives the plainest answer the books allow: there are no savings goals; bank links are
+// read from their setting; leaving the household resets the store's sync state; the assistant
+// starts again from the rule-based reader.
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
 
 namespace fin_app {
-
-Result<bool> App::household_is_saved() const {
-  auto text = from_store(db_.get_setting("household"));
-  if (!text) return tl::unexpected(text.error());
-  return text->has_value();
-}
-
-Result<allocate::HouseholdFacts> App::plan_household() const {
-  return allocate::HouseholdFacts{};
-}
 
 Result<std::size_t> App::savings_goal_count() const {
   return std::size_t{0};

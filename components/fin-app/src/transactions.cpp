@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_app/household_app.hpp"
 #include "fin_core/text.hpp"
 #include "records.hpp"
 
@@ -230,7 +231,7 @@ using transactions::RowTables;
 
 // The tables of the listed lines `lines`, in the books of the household's `people`.
 Result<RowTables> row_tables(const App& app, const std::vector<fin_db::ledger::Txn>& lines,
-                             std::set<std::string> people) {
+                             std::vector<std::string> people) {
   const fin_db::Db& db = app.db();
   RowTables t;
   std::vector<std::int64_t> ids;
@@ -242,7 +243,7 @@ Result<RowTables> row_tables(const App& app, const std::vector<fin_db::ledger::T
   if (!r) return tl::unexpected(r.error());
   auto account_owners = from_store(db.account_owners());
   if (!account_owners) return tl::unexpected(account_owners.error());
-  t.owners = owners::Owners(std::move(*account_owners), t.lines.owners, std::move(people));
+  t.owners = owners::Owners(std::move(people), std::move(*account_owners), t.lines.owners, {});
   return t;
 }
 
@@ -269,7 +270,7 @@ Result<std::vector<transactions::TxnRow>> App::transactions_limited(std::string_
       },
       only_uncategorized));
   if (!walked) return tl::unexpected(walked.error());
-  auto tables = row_tables(*this, lines, household_people());
+  auto tables = row_tables(*this, lines, household::people_ids(*this));
   if (!tables) return tl::unexpected(tables.error());
   std::vector<transactions::TxnRow> rows;
   rows.reserve(lines.size());

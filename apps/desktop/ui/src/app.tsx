@@ -18,6 +18,7 @@ import { ExportsScreen } from './screens/exports';
 import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
+import { MineYoursScreen } from './screens/mine_yours';
 import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
 import { UpdateBanner } from './screens/services';
@@ -44,6 +45,7 @@ export const screens: Screen[] = [
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
+  { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -449,14 +450,20 @@ class App {
   Result<std::uint64_t> merge_merchants(std::string_view keep,
                                         const std::vector<std::string>& names);
 
+  // ---- The household (household_app.cpp; its operations are in household_app.hpp) ----
+
+  // The setting "household" holds a value.
+  Result<bool> household_is_saved() const;
+  // The viewed plan's household as the savings suggestion reads it.
+  Result<allocate::HouseholdFacts> plan_household() const;
+  // Makes the household's new row ids; empty means the system's random source.
+  const std::function<std::string()>& id_maker() const { return id_maker_; }
+  void set_id_maker(std::function<std::string()> make) { id_maker_ = std::move(make); }
+
   // ---- Later subsystems, standing in (later_stand_ins.cpp) ----
   // Until the household, goals, budgets, bank links, household sync and the assistant are
   // built, these give the plainest answers the books allow.
 
-  // The setting "household" holds a value.
-  Result<bool> household_is_saved() const;
-  // The household of the active plan as the savings suggestion reads it: an empty one for now.
-  Result<allocate::HouseholdFacts> plan_household() const;
   // No savings goals are kept yet.
   Result<std::size_t> savings_goal_count() const;
   // The budgets of no named side ("budgets") hold a monthly budget (budget.cpp).
@@ -566,8 +573,6 @@ class App {
                                   std::string_view account, std::string_view kind);
   // The error of a failed write to an account: "No such account." when there is none.
   AppError account_write_failure(const fin_db::DbError& e, std::int64_t account_id) const;
-  // The person keys of the household's people.
-  std::set<std::string> household_people() const;
   // Runs a rename or merge in one store transaction; when it fails, the rule set is put back
   // as it was too (categories.cpp).
   template <class T, class F>
@@ -585,6 +590,7 @@ class App {
   std::shared_ptr<fin_ingest::ocr::Ocr> ocr_;
   std::optional<std::filesystem::path> library_;
   std::optional<std::filesystem::path> default_library_;
+  std::function<std::string()> id_maker_;
   // import_file's transaction is open: the import inside it takes no savepoint of its own, which
   // would keep a copy of every page the new lines change.
   bool whole_import_open_ = false;

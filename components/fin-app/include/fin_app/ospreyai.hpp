@@ -39,6 +39,9 @@ struct RouterShared {
       std::make_shared<Guarded<std::vector<RouterEntry>>>();
   SharedGuarded<std::optional<RouterNotice>> notice =
       std::make_shared<Guarded<std::optional<RouterNotice>>>();
+  // The household's people's names, which the cloud side masks in what it is sent.
+  SharedGuarded<std::vector<std::string>> member_names =
+      std::make_shared<Guarded<std::vector<std::string>>>();
 };
 
 }  // namespace fin_app::ospreyai

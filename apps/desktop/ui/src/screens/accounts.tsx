@@ -4,6 +4,9 @@
 import { useState } from 'preact/hooks';
 
 import * as api from '../api';
+import * as household from '../api/household';
+import type { OwnerChoice } from '../api/household';
+import { OwnerPicker } from '../components/owner_picker';
 import { Amount, attempt, Loading, useLoad } from '../components/common';
 import { netWorth, sections } from '../groups';
 import { centsForInput, parseAmount } from '../money';
@@ -118,7 +121,7 @@ function StatementSigns({ account, changed }: { account: api.AccountRow; changed
   );
 }
 
-function AccountLine({ account, changed }: { account: api.AccountRow; changed: () => void }) {
+function AccountLine({ account, owners, changed }: { account: api.AccountRow; owners: OwnerChoice[]; changed: () => void }) {
   const moveSide = async (side: api.Side) => {
     // Reloaded either way, so a refused move puts the choice back.
     await attempt(api.setAccountSide(account.id, side));
@@ -152,6 +155,15 @@ function AccountLine({ account, changed }: { account: api.AccountRow; changed: (
             <OpeningBalance key={`${account.id}:${account.openingCents}`} account={account} changed={changed} />
           </div>
           <div class="setting">
+            <span class="caption">Owner</span>
+            <OwnerPicker
+              label={`Owner of ${account.name}`}
+              choices={owners}
+              value={account.owner}
+              pick={(owner) => void attempt(household.setAccountOwner(account.id, owner ?? 'joint')).then(changed)}
+            />
+          </div>
+          <div class="setting">
             <span class="caption">Charges in statements</span>
             <StatementSigns account={account} changed={changed} />
           </div>
@@ -166,6 +178,7 @@ function AccountLine({ account, changed }: { account: api.AccountRow; changed: (
 
 export function Accounts() {
   const [rows, reload] = useLoad(api.accounts, []);
+  const [owners] = useLoad(household.ownerChoices, []);
   if (rows === undefined) return <Loading />;
   const groups = [...new Set(rows.flatMap((row) => (row.group === null ? [] : [row.group])))];
   return (
@@ -201,7 +214,7 @@ export function Accounts() {
               </thead>
               <tbody>
                 {section.accounts.map((account) => (
-                  <AccountLine key={account.id} account={account} changed={reload} />
+                  <AccountLine key={account.id} account={account} owners={owners ?? []} changed={reload} />
                 ))}
               </tbody>
             </table>

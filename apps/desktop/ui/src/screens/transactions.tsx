@@ -6,6 +6,9 @@ import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import * as api from '../api';
 import * as business from '../api/business';
 import { followedText } from '../business';
+import * as household from '../api/household';
+import { OwnerPicker } from '../components/owner_picker';
+import { ownerLabel } from '../household';
 import { Amount, attempt, DayFilter, DayText, LineTable, Loading, useLoad } from '../components/common';
 import { VirtualList } from '../components/virtual_list';
 import { addMonths, firstDay, monthOf, today } from '../dates';
@@ -312,6 +315,61 @@ function History({ line, version, changed }: { line: api.TxnRow; version: number
   );
 }
 
+// Who owns the line, each of its split parts, and whether it is private.
+function Ownership({ line, changed }: { line: api.TxnRow; changed: () => void }) {
+  const [owners] = useLoad(household.ownerChoices, []);
+  const [parts, setParts] = useState<(string | null)[]>(() => line.splits.map(() => null));
+  if (!owners) return null;
+  const setLine = async (owner: string | null) => {
+    await attempt(household.setTxnOwner(line.id, owner));
+    changed();
+  };
+  const saveParts = async (event: Event) => {
+    event.preventDefault();
+    if ((await attempt(household.setSplitOwners(line.id, parts))) !== undefined) changed();
+  };
+  return (
+    <div class="ownership">
+      <label>
+        Owner
+        <OwnerPicker
+          label="Owner of this line"
+          choices={owners}
+          value={line.ownerByHand ? line.owner : null}
+          follows={`Follows the account (${ownerLabel(owners, line.owner)})`}
+          pick={(owner) => void setLine(owner)}
+        />
+      </label>
+      {line.splits.length > 0 ? (
+        <form class="form-row part-owners" onSubmit={saveParts} aria-label="Owners of the parts">
+          {line.splits.map((part, i) => (
+            <label key={i}>
+              {part.category}
+              <OwnerPicker
+                label={`Owner of part ${i + 1}`}
+                choices={owners}
+                value={parts[i] ?? null}
+                follows="Follows the line"
+                pick={(owner) => setParts(parts.map((p, j) => (j === i ? owner : p)))}
+              />
+            </label>
+          ))}
+          <button type="submit">Set the parts' owners</button>
+        </form>
+      ) : null}
+      <label class="check">
+        <input
+          type="checkbox"
+          name="private"
+          checked={line.private}
+          onChange={(e) => void attempt(household.setTxnPrivate(line.id, e.currentTarget.checked)).then(changed)}
+        />
+        Private: only its owner sees it
+      </label>
+    </div>
+  );
+}
+
 function LinePanel(props: {
   line: api.TxnRow;
   version: number;
@@ -353,6 +411,8 @@ function LinePanel(props: {
       <NoteTagsEditor key={fresh} line={line} changed={changed} />
       <h3>Split</h3>
       <SplitEditor key={fresh} line={line} changed={changed} />
+      <h3>Owner</h3>
+      <Ownership key={fresh} line={line} changed={changed} />
       <h3>Totals</h3>
       <label class="check">
         <input type="checkbox" name="hidden" checked={line.hidden} onChange={(e) => void hide(e.currentTarget.checked)} />
