@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bank_commands.hpp"
 #include "dispatch.hpp"
 #include "fin_plan/aca.hpp"
 #include "fin_plan/daf.hpp"
