@@ -6,6 +6,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
 import { Accounts } from './screens/accounts';
+import { BanksScreen } from './screens/banks';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { Categories } from './screens/categories';
@@ -26,6 +27,7 @@ export const screens: Screen[] = [
   { path: 'accounts', title: 'Accounts', view: Accounts },
   { path: 'transactions', title: 'Transactions', view: Transactions },
   { path: 'import', title: 'Import', view: ImportScreen },
+  { path: 'banks', title: 'Banks', view: BanksScreen },
   { path: 'categories', title: 'Categories', view: Categories },
   { path: 'merchants', title: 'Merchants', view: Merchants },
   { path: 'rules', title: 'Rules', view: Rules },
