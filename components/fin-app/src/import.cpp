@@ -204,6 +204,8 @@ Result<ImportReport> App::import_rows(std::vector<fin_ingest::ParsedTxn> lines,
     if (cents > transactions::kMaxLineCents || cents < -transactions::kMaxLineCents)
       return fail(fmt::format("Line {} of the statement: That amount is too large.", i + 1));
   }
+  // Inside import_file's transaction a failure takes that back whole.
+  if (whole_import_open_) return store_rows(std::move(lines), bytes, balance, account, kind);
   return all_or_nothing<ImportReport>(
       db_, [&] { return store_rows(std::move(lines), bytes, balance, account, kind); });
 }
@@ -326,7 +328,9 @@ Result<ImportReport> App::import_file(std::string_view name, std::string_view by
   std::optional<std::filesystem::path> filed;
   bool keep_lines = false;  // the filed copy failed: the lines stay, as its message says
   auto result = all_or_nothing<ImportReport>(db_, [&]() -> Result<ImportReport> {
+    whole_import_open_ = true;
     auto report = import_read(std::move(read), bytes, account, kind);
+    whole_import_open_ = false;
     if (!report) return report;
     if (library_ && report->added > 0 && report->period_end) {
       auto date = parse_day(*report->period_end);

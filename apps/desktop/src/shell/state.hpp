@@ -1,5 +1,7 @@
 // state.hpp: the shell's managed state, and the lock that guards a shared value.
 #pragma once
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -45,7 +47,37 @@ class ManagedState {
   std::unordered_map<std::type_index, std::shared_ptr<void>> values_;
 };
 
-// A value behind one mutex; every access holds it. The books' one lock is a `Locked<App>`.
+// A mutex handed on in the order it was asked for: a thread waits only behind those that asked
+// before it. std::mutex promises no order, so a stream of short holders (readers of the books)
+// could keep one that needs its turn (an import's store work) waiting without end.
+class FairMutex {
+ public:
+  void lock() {
+    std::unique_lock guard(mutex_);
+    const std::uint64_t ticket = next_++;
+    turn_.wait(guard, [&] { return serving_ == ticket; });
+  }
+  void unlock() {
+    {
+      std::lock_guard guard(mutex_);
+      ++serving_;
+    }
+    turn_.notify_all();
+  }
+  // The holder and those waiting behind it.
+  std::uint64_t queued() const {
+    std::lock_guard guard(mutex_);
+    return next_ - serving_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable turn_;
+  std::uint64_t next_ = 0;     // the ticket of the next to ask
+  std::uint64_t serving_ = 0;  // the ticket that holds it, or the next to take it
+};
+
+// A value behind one fair mutex; every access holds it. The books' one lock is a `Locked<App>`.
 // A holder that throws releases the lock on the way out, and the next user takes it as usual.
 template <typename T>
 class Locked {
@@ -60,8 +92,8 @@ class Locked {
 
    private:
     friend class Locked;
-    Guard(std::mutex& mutex, T& value) : lock_(mutex), value_(&value) {}
-    std::unique_lock<std::mutex> lock_;
+    Guard(FairMutex& mutex, T& value) : lock_(mutex), value_(&value) {}
+    std::unique_lock<FairMutex> lock_;
     T* value_;
   };
 
@@ -75,7 +107,7 @@ class Locked {
   }
 
  private:
-  std::mutex mutex_;
+  FairMutex mutex_;
   T value_;
 };
 

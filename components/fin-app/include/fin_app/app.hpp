@@ -568,6 +568,9 @@ class App {
   std::shared_ptr<fin_ingest::ocr::Ocr> ocr_;
   std::optional<std::filesystem::path> library_;
   std::optional<std::filesystem::path> default_library_;
+  // import_file's transaction is open: the import inside it takes no savepoint of its own, which
+  // would keep a copy of every page the new lines change.
+  bool whole_import_open_ = false;
 };
 
 // The JSON text decoded into T, a list or a map; T's empty value when there is no text or it

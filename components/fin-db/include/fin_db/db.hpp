@@ -43,6 +43,25 @@ namespace detail {
 struct DbAccess;
 }
 
+namespace ledger {
+// What the per-line readers of the transaction list answer (all_sided_splits, txn_extras,
+// netted_ids, refund_ids, txn_sides, txn_side_by, txn_owners, txn_merchants, hidden_ids,
+// manual_ids, private_txn_ids), for some lines only.
+struct LineFacts {
+  std::map<std::int64_t, std::vector<SidedSplit>> splits;
+  std::map<std::int64_t, NoteTags> extras;
+  std::set<std::int64_t> netted;
+  std::set<std::int64_t> refunds;
+  std::map<std::int64_t, sides::Side> sides;
+  std::map<std::int64_t, sides::SideBy> side_by;
+  std::map<std::int64_t, owners::Owner> owners;
+  std::map<std::int64_t, std::string> merchants;
+  std::set<std::int64_t> hidden;
+  std::set<std::int64_t> manual;
+  std::set<std::int64_t> private_lines;
+};
+}  // namespace ledger
+
 class Db {
  public:
   // ---- Opening, converting and snapshotting (db.cpp) ----
@@ -150,6 +169,10 @@ class Db {
                                                                           ledger::Day last) const;
   // The highest id of the lines of [first, last]; 0 when there are none.
   [[nodiscard]] tl::expected<std::int64_t, DbError> highest_txn_id(ledger::Day first, ledger::Day last) const;
+  // The per-line facts of the lines `ids` (absent ids have none), each as its own reader gives
+  // it; a stored text of one of these lines that does not read fails the whole call (Invalid).
+  [[nodiscard]] tl::expected<ledger::LineFacts, DbError> line_facts(
+      std::span<const std::int64_t> ids) const;
 
   // ---- Several writes as one, for the application (app_support_transaction.cpp) ----
 
