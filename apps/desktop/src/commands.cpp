@@ -204,6 +204,18 @@ constexpr Command kCommands[] = {
     {"pending_update", [](Call& c) { quick(c, &pending_update); }},
     {"update_settings", [](Call& c) { quick(c, &update_settings); }},
     {"set_update_auto_check", [](Call& c) { quick(c, &set_update_auto_check, "on"); }},
+    // Bank links and company logos.
+    {"bank_items", [](Call& c) { quick(c, &bank_items); }},
+    {"bank_set_paused", [](Call& c) { quick(c, &bank_set_paused, "itemId", "paused"); }},
+    {"bank_connect", &bank_connect_arm},
+    {"bank_relink", &bank_relink_arm},
+    {"bank_finish_link", &bank_finish_link_arm},
+    {"bank_sync_all", &bank_sync_all_arm},
+    {"bank_unlink", &bank_unlink_arm},
+    {"company_logos_on", [](Call& c) { quick(c, &company_logos_on); }},
+    {"set_company_logos", [](Call& c) { quick(c, &set_company_logos, "on"); }},
+    {"company_logo_images", [](Call& c) { quick(c, &company_logo_images); }},
+    {"download_company_logos", &download_company_logos_arm},
 };
 
 constexpr std::size_t kShortest = 3;

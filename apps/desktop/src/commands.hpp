@@ -13,6 +13,7 @@
 #include "business_commands.hpp"
 #include "budget_commands.hpp"
 #include "backup_commands.hpp"
+#include "bank_commands.hpp"
 #include "dispatch.hpp"
 #include "fin_plan/aca.hpp"
 #include "fin_plan/daf.hpp"

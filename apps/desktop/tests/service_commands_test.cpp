@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "commands_fixture.hpp"
+#include "open_stand_in.hpp"
 #include "open_target.hpp"
 #include "services.hpp"
 #include "temp_folder.hpp"
@@ -137,14 +138,15 @@ TEST(ServiceSettings, TheTestSetUpsFileSetsTheServices) {
   ASSERT_TRUE(absent) << absent.error();
   EXPECT_EQ(absent->update_url, built->update_url);
 
-  testing::write_file(file,
-                      R"({"updateUrl":"https://127.0.0.1:9/u","feedbackUrl":"http://127.0.0.1:8",)"
-                      R"("updateKey":"k","caFile":"/tmp/ca.pem"})");
+  testing::write_file(
+      file, R"({"updateUrl":"https://127.0.0.1:9/u","feedbackUrl":"http://127.0.0.1:8",)"
+            R"("updateKey":"k","caFile":"/tmp/ca.pem","bankProxyUrl":"http://127.0.0.1:7"})");
   auto read = services::load(file);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->update_url, "https://127.0.0.1:9/u");
   EXPECT_EQ(read->feedback_url, "http://127.0.0.1:8");
   EXPECT_EQ(read->update_key, "k");
+  EXPECT_EQ(read->bank_proxy_url, "http://127.0.0.1:7");
   EXPECT_EQ(read->ca_file, std::filesystem::path("/tmp/ca.pem"));
   EXPECT_EQ(read->download_page, built->download_page);
 
@@ -155,27 +157,12 @@ TEST(ServiceSettings, TheTestSetUpsFileSetsTheServices) {
 }
 #endif
 
-// A stand-in for xdg-open that writes its arguments, one per line, to a file.
 class OpenTest : public ::testing::Test {
  protected:
-  OpenTest() {
-    testing::write_file(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                    (folder.path() / "opened").string() + "\"\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    set_open_command(script.string());
-  }
-  ~OpenTest() override { set_open_command("xdg-open"); }
-
-  std::string opened() {
-    const auto file = folder.path() / "opened";
-    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return testing::read_file(file);
-  }
+  std::string opened() { return stand_in.opened(); }
 
   TempFolder folder;
-  std::filesystem::path script = folder.path() / "open";
+  testing::OpenStandIn stand_in{folder.path()};
 };
 
 TEST_F(OpenTest, OnlyWebAddressesAndFoldersAreOpened) {
@@ -194,11 +181,10 @@ TEST_F(OpenTest, OnlyWebAddressesAndFoldersAreOpened) {
               "Couldn't open your browser: that address isn't one Marlow opens.")
         << target;
   }
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "opened"));
+  EXPECT_FALSE(stand_in.anything_opened());
 
   ASSERT_TRUE(open_in_browser("/home/someone/My Backups"));
   EXPECT_EQ(opened(), "/home/someone/My Backups\n");
-  std::filesystem::remove(folder.path() / "opened");
   ASSERT_TRUE(open_in_browser("http://127.0.0.1:4000/link?state=ab"));
   EXPECT_EQ(opened(), "http://127.0.0.1:4000/link?state=ab\n");
 }

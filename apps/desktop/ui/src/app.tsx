@@ -10,6 +10,7 @@ import { BackupsScreen } from './screens/backups';
 import { Accounts } from './screens/accounts';
 import { BillsScreen } from './screens/bills';
 import { BudgetsScreen } from './screens/budgets';
+import { BanksScreen } from './screens/banks';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { Categories } from './screens/categories';
@@ -32,6 +33,7 @@ export const screens: Screen[] = [
   { path: 'accounts', title: 'Accounts', view: Accounts },
   { path: 'transactions', title: 'Transactions', view: Transactions },
   { path: 'import', title: 'Import', view: ImportScreen },
+  { path: 'banks', title: 'Banks', view: BanksScreen },
   { path: 'categories', title: 'Categories', view: Categories },
   { path: 'merchants', title: 'Merchants', view: Merchants },
   { path: 'rules', title: 'Rules', view: Rules },
