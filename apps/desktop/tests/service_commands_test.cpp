@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include "services.hpp"
 #include "temp_folder.hpp"
 #include "updates.hpp"
+#include "usage.hpp"
 
 namespace marlow_desktop_lib {
 namespace {
@@ -126,6 +128,63 @@ TEST_F(ServicesTest, ACheckKeepsWhatItFoundUntilTheServerSaysThereIsNothing) {
   ASSERT_TRUE(nothing) << nothing.error();
   EXPECT_FALSE(*nothing);
   EXPECT_EQ(answer("pending_update"), "null");
+}
+
+TEST_F(ServicesTest, TheUpdateLoopChecksWhenDueAndRetriesAFailureSooner) {
+  ScriptedFeed feed;
+  updates::Setup setup;
+  setup.client = &feed;
+  setup.base = "https://updates.example";
+  setup.key = "a key";
+  setup.running_version = "1.0.0";
+  feed.answers.emplace_back(status(500));
+  feed.answers.emplace_back(status(404));
+  auto now = std::chrono::system_clock::time_point{} + std::chrono::hours(500'000);
+  std::vector<long> waits;
+  const auto run = [&](std::size_t passes) {
+    waits.clear();
+    updates::run_loop(
+        app, setup,
+        [&](std::chrono::seconds time) {
+          waits.push_back(static_cast<long>(time.count()));
+          now += time;
+          return waits.size() <= passes;
+        },
+        [&] { return now; });
+  };
+  // Passes 60, 360, 660, 960 and 1,260 s after start: the first fails, the next is due 900 s
+  // after it, and a good check is not due again for six hours.
+  run(5);
+  EXPECT_EQ(waits, (std::vector<long>{60, 300, 300, 300, 300, 300}));
+  EXPECT_EQ(feed.asked.size(), 2u);
+
+  EXPECT_EQ(answer("set_update_auto_check", R"({"on":false})"),
+            R"({"available":false,"channel":"stable","autoCheck":false})");
+  now += std::chrono::hours(24);
+  run(3);
+  EXPECT_EQ(feed.asked.size(), 2u);  // switched off: no check, however long since the last
+}
+
+TEST(UsageLoop, SavesEveryPassAndTriesTheReportHourly) {
+  TempFolder folder;
+  const fin_core::SystemClock clock;
+  fin_service::usage::Counter counter(clock);
+  counter.start(folder.path());
+  std::vector<long> waits;
+  int sends = 0;
+  usage::run_loop(
+      counter,
+      [&](std::chrono::seconds time) {
+        waits.push_back(static_cast<long>(time.count()));
+        return waits.size() < 15;
+      },
+      [&] { ++sends; });
+  // 90 s, then 14 passes 300 s apart: the report is tried on the first and the thirteenth.
+  ASSERT_EQ(waits.size(), 15u);
+  EXPECT_EQ(waits.front(), 90);
+  EXPECT_TRUE(std::all_of(waits.begin() + 1, waits.end(), [](long w) { return w == 300; }));
+  EXPECT_EQ(sends, 2);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "usage.json"));
 }
 
 #ifdef MARLOW_SERVICES_FILE
