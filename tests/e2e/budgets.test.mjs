@@ -110,6 +110,10 @@ test('the plan grid shows where a cell comes from and changes when a month is pl
   const grid = page.locator('table[aria-label="Plan grid"]');
   const row = (name) => grid.locator('tbody tr', { has: page.locator('th button', { hasText: name }) });
   await page.waitForFunction(() => document.querySelectorAll('table[aria-label="Plan grid"] thead th').length === 4);
+  // The grid answers each change of range; the newest answer is the one that stays.
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll('table[aria-label="Plan grid"] tbody tr')].some((tr) => tr.textContent.includes('$15.49 budget')),
+  );
   assert.match(await row('Subscriptions').locator('td').nth(1).textContent(), /\$20\.00 \/ \$15\.49 budget/);
   // Shopping's refund is no income: Shopping has only its spending row.
   assert.equal(await grid.locator('tbody tr.income', { hasText: 'Shopping' }).count(), 0);

@@ -326,11 +326,13 @@ function Plan() {
         </label>
         <label>
           From
-          <input name="from" value={from} onChange={(e) => setFrom(e.currentTarget.value)} />
+          {/* Not held to the state: an answer arriving while the person types must not put the old
+              value back. A change of grain sets both afresh. */}
+          <input key={`from-${grain}`} name="from" defaultValue={from} onChange={(e) => setFrom(e.currentTarget.value)} />
         </label>
         <label>
           Periods
-          <input name="count" type="number" min={1} max={grain === 'year' ? 10 : 120} value={count}
+          <input key={`count-${grain}`} name="count" type="number" min={1} max={grain === 'year' ? 10 : 120} defaultValue={count}
             onChange={(e) => setCount(Number(e.currentTarget.value))} />
         </label>
       </form>
