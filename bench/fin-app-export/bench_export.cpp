@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "bench_books.hpp"
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/exports.hpp"
@@ -26,8 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using fin_core::day::Day;
 
-constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 const Day kFirst = *fin_core::day::parse_day("2016-01-01");
 constexpr int kDays = 3653;
 constexpr int kAccounts = 10;
@@ -92,36 +91,16 @@ tl::expected<void, fin_db::DbError> fill(fin_db::Db& db, int count) {
   return tx->commit();
 }
 
-struct Store {
-  fs::path dir;
-  std::optional<fin_app::App> app;
-  std::string error;
-
-  Store() {
-    std::string pattern = (fs::temp_directory_path() / "fin-app-export-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "no temporary folder";
-      return;
-    }
-    dir = pattern;
-    auto opened = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
-    if (!opened) {
-      error = opened.error().text();
-      return;
-    }
-    if (auto r = fill(*opened, lines()); !r) {
-      error = r.error().text();
-      return;
-    }
-    if (auto r = opened->set_setting("business_enabled", "1"); !r) error = r.error().text();
-    app.emplace(std::move(*opened),
-                std::make_shared<fin_core::FixedClock>(kFirst + std::chrono::days(kDays)));
-  }
-  ~Store() {
-    app.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
+// The books, with the business side on so that the side filter is exercised.
+struct Store : bench_books::Books {
+  Store()
+      : Books(
+            "fin-app-export-bench-",
+            [](fin_db::Db& db) -> tl::expected<void, fin_db::DbError> {
+              if (auto r = fill(db, lines()); !r) return r;
+              return db.set_setting("business_enabled", "1");
+            },
+            kFirst + std::chrono::days(kDays)) {}
 };
 
 Store& store() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "bench_books.hpp"
 #include "db_impl.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/mine_yours.hpp"
@@ -23,8 +24,6 @@ namespace fs = std::filesystem;
 namespace hh = fin_app::household;
 using fin_core::day::Day;
 
-constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 constexpr int kLines = 1'000'000;
 const Day kFirst = *fin_core::day::parse_day("2017-01-01");
 const Day kToday = *fin_core::day::parse_day("2026-12-15");
@@ -79,28 +78,9 @@ void BM_ReadGiveIdsAndBuildInput(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadGiveIdsAndBuildInput)->Unit(benchmark::kMillisecond);
 
-struct Store {
-  fs::path dir;
-  std::optional<fin_app::App> app;
-  std::string error;
-
-  Store() {
-    std::string pattern = (fs::temp_directory_path() / "fin-app-household-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "no temporary folder";
-      return;
-    }
-    dir = pattern;
-    auto opened = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
-    if (!opened) {
-      error = opened.error().text();
-      return;
-    }
-    if (auto r = fill(*opened); !r) {
-      error = r.error().text();
-      return;
-    }
-    app.emplace(std::move(*opened), std::make_shared<fin_core::FixedClock>(kToday));
+struct Store : bench_books::Books {
+  Store() : Books("fin-app-household-bench-", &fill, kToday) {
+    if (!error.empty()) return;
     hh::Household couple = full();
     couple.people.resize(2);
     couple.people[0].id = "ann";
@@ -110,12 +90,6 @@ struct Store {
     if (auto r = hh::save(*app, couple); !r) error = r.error().text();
     if (auto r = app->close_month("2017-01"); !r) error = r.error().text();
   }
-  ~Store() {
-    app.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-
   static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
     using fin_db::detail::Statement;
     sqlite3* conn = fin_db::detail::DbAccess::conn(db);
