@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "business_commands.hpp"
-#include "budget_commands.hpp"
 #include "backup_commands.hpp"
 #include "bank_commands.hpp"
+#include "budget_commands.hpp"
+#include "business_commands.hpp"
 #include "dispatch.hpp"
 #include "fin_plan/aca.hpp"
 #include "fin_plan/daf.hpp"
@@ -27,6 +27,7 @@
 #include "fin_plan/tax/federal.hpp"
 #include "household_commands.hpp"
 #include "plan_commands.hpp"
+#include "scenario_commands.hpp"
 
 namespace marlow_desktop_lib {
 

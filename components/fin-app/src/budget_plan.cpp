@@ -7,6 +7,7 @@
 #include "budget_reads.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/budget_groups.hpp"
+#include "fin_app/plans.hpp"
 #include "fin_app/recurring.hpp"
 #include "fin_core/quoted.hpp"
 #include "fin_core/text.hpp"
@@ -42,22 +43,30 @@ struct Loaded {
   BudgetPlan plan;
 };
 
+// The plan of the side as the viewed plan sees it.
 Result<Loaded> load(const App& app, std::optional<std::string_view> side) {
   auto resolved = budget_reads::resolve(app, side);
   if (!resolved) return tl::unexpected(resolved.error());
   Loaded out{resolved->key(kSetting), {}};
-  auto text = from_store(app.db().get_setting(out.key));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return out;
-  const auto value = fin_core::json::parse(**text);
-  auto plan = value ? lp::read_plan(*value) : tl::unexpected(value.error());
+  auto viewed = plans::active_plan(app);
+  if (!viewed) return tl::unexpected(viewed.error());
+  auto value = plans::plan_value(app, *viewed, out.key);
+  if (!value) return tl::unexpected(value.error());
+  if (!*value) return out;
+  auto plan = lp::read_plan(**value);
   if (!plan) return fail("the saved budget plan is unreadable: " + plan.error());
   out.plan = std::move(*plan);
   return out;
 }
 
+// Into the viewed plan: the base plan's own setting, or an alternate plan's difference.
 Result<void> save(App& app, const Loaded& loaded) {
-  return budget_reads::store(app, loaded.key, fin_core::json::write(lp::to_json(loaded.plan)));
+  const std::string text = fin_core::json::write(lp::to_json(loaded.plan));
+  auto viewed = plans::active_plan(app);
+  if (!viewed) return tl::unexpected(viewed.error());
+  if (*viewed)
+    return plans::save_plan_setting(app, **viewed, loaded.key, fin_core::json::Json::parse(text));
+  return budget_reads::store(app, loaded.key, text);
 }
 
 }  // namespace

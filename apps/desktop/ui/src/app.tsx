@@ -20,6 +20,8 @@ import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
 import { MineYoursScreen } from './screens/mine_yours';
+import { PlanResultsScreen } from './screens/plan_results';
+import { PlansScreen } from './screens/plans';
 import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
 import { UpdateBanner } from './screens/services';
@@ -45,6 +47,8 @@ export const screens: Screen[] = [
   { path: 'exports', title: 'Exports', view: ExportsScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
+  { path: 'plans', title: 'Plans', view: PlansScreen },
+  { path: 'plan', title: 'Plan results', view: PlanResultsScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
   { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
