@@ -84,6 +84,30 @@ test('make-plan, then its undo', async () => {
   assert.equal(await invoke('undoable_plan'), null);
 });
 
+test('the plan file carries the base plan into a fresh store', async () => {
+  await invoke('set_active_plan', { plan: 1 });
+  const text = await invoke('export_plan_file');
+  const base = JSON.parse(text).household;
+  assert.equal(base.spendingCents, 9_000_000);
+  const second = makeHome('marlow-plans-fresh-');
+  const other = startMarlow(second.env);
+  try {
+    const { address: there } = await readyAddress(other);
+    const fresh = await openPage(browser, there, problems);
+    await go(fresh, 'Plans');
+    await fresh
+      .locator('input[name="planFile"]')
+      .setInputFiles({ name: 'marlow-plan.json', mimeType: 'application/json', buffer: Buffer.from(text) });
+    await fresh.locator('.plan-file-said', { hasText: 'Imported 1 people and 0 holdings into the base plan.' }).waitFor();
+    const imported = await fresh.evaluate(() => window.__MARLOW__.invoke('household', {}));
+    assert.deepEqual(imported, base);
+    await fresh.close();
+  } finally {
+    await stopMarlow(other);
+    second.remove();
+  }
+});
+
 test("the viewed plan's results", async () => {
   await invoke('set_active_plan', { plan: null });
   await go(page, 'Plan results');

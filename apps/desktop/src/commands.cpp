@@ -202,6 +202,8 @@ constexpr Command kCommands[] = {
     {"prior_year_tax", [](Call& c) { quick(c, &prior_year_tax); }},
     {"set_prior_year_tax", [](Call& c) { quick(c, &set_prior_year_tax, "prior"); }},
     {"suggested_added", [](Call& c) { quick(c, &suggested_added, "year"); }},
+    {"export_plan_file", [](Call& c) { quick(c, &export_plan_file); }},
+    {"import_plan_file", [](Call& c) { quick(c, &import_plan_file, "text"); }},
     // Alternate plans and saved what-ifs, the viewed plan, make-plan and the per-item editor.
     {"list_scenarios", [](Call& c) { quick(c, &list_scenarios); }},
     {"save_scenario", [](Call& c) { quick(c, &save_scenario, "name", "changes"); }},

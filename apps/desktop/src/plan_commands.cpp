@@ -217,4 +217,12 @@ Reply<std::int64_t> suggested_added(Books& books, std::int32_t year) {
   return reply(fin_app::prior_year_tax::suggested_added(*books.lock(), year));
 }
 
+Reply<std::string> export_plan_file(Books& books) {
+  return reply(fin_app::planfile::export_plan_file(*books.lock()));
+}
+
+Reply<fin_app::planfile::Imported> import_plan_file(Books& books, std::string text) {
+  return reply(fin_app::planfile::import_plan_file(*books.lock(), text));
+}
+
 }  // namespace marlow_desktop_lib

@@ -9,6 +9,7 @@
 #include "fin_app/futures.hpp"
 #include "fin_app/offset.hpp"
 #include "fin_app/plan_extras.hpp"
+#include "fin_app/planfile.hpp"
 #include "fin_app/plan_summary.hpp"
 #include "fin_app/plans.hpp"
 #include "fin_app/retire_when.hpp"
@@ -79,5 +80,7 @@ Reply<std::optional<fin_plan::quarterly::PriorYearTax>> prior_year_tax(Books& bo
 Reply<void> set_prior_year_tax(Books& books,
                                std::optional<fin_plan::quarterly::PriorYearTax> prior);
 Reply<std::int64_t> suggested_added(Books& books, std::int32_t year);
+Reply<std::string> export_plan_file(Books& books);
+Reply<fin_app::planfile::Imported> import_plan_file(Books& books, std::string text);
 
 }  // namespace marlow_desktop_lib

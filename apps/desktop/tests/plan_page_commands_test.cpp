@@ -47,6 +47,16 @@ TEST_F(PlanPageCommands, LastYearsTaxAndTheOffset) {
                 some["interestWithCents"].get<std::int64_t>());
 }
 
+TEST_F(PlanPageCommands, ThePlanFile) {
+  EXPECT_EQ(answer("import_plan_file", R"({"text":"{}"})"), "! That isn't a Marlow plan file.");
+  const auto text = value("export_plan_file");
+  ASSERT_TRUE(text.is_string());
+  EXPECT_EQ(answer("household_is_saved"), "false");
+  const nlohmann::json args = {{"text", text}};
+  EXPECT_EQ(answer("import_plan_file", args.dump()), R"({"people":1,"holdings":0})");
+  EXPECT_EQ(answer("household_is_saved"), "true");
+}
+
 TEST_F(PlanPageCommands, VariationsOfTheViewedPlan) {
   // The example household's first person retires at 62: the assumed path falls from 90% at 42
   // to 40% at 72, and is not switched on in the reply.

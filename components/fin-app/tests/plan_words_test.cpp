@@ -83,7 +83,9 @@ TEST(PlanWords, DifferenceLines) {
          h.streams.push_back({});
          h.streams.back().label = "Consulting";
          h.events.push_back({"e1", "Roof", 2030, 100, false, std::nullopt});
-         h.children.push_back(hh::ChildRow{.id = "c1", .name = "Cy"});
+         h.children.emplace_back();
+         h.children.back().id = "c1";
+         h.children.back().name = "Cy";
        },
        {"Changes income " + two().streams[0].label, "Adds income Consulting",
         "Adds event Roof (2030)", "Adds child Cy"}},

@@ -67,3 +67,7 @@ export const planCards = (runs: number) => invoke<PlanCard[]>('plan_cards', { ru
 export const compareScenarios = (ids: number[], runs: number) =>
   invoke<CompareReply>('compare_scenarios', { ids, runs });
 export const planSummary = () => invoke<PlanSummary>('plan_summary');
+
+export type Imported = { people: number; holdings: number };
+export const exportPlanFile = () => invoke<string>('export_plan_file');
+export const importPlanFile = (text: string) => invoke<Imported>('import_plan_file', { text });

@@ -149,6 +149,54 @@ function Card(props: {
   );
 }
 
+// The base plan's household and holdings as a file for another computer.
+function PlanFile({ done }: { done: () => void }) {
+  const [said, setSaid] = useState<string>();
+  const [refusal, setRefusal] = useState<string>();
+  const save = async () => {
+    try {
+      const text = await scenariosApi.exportPlanFile();
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([text], { type: 'application/json' }));
+      link.download = 'marlow-plan.json';
+      link.click();
+      URL.revokeObjectURL(link.href);
+      setSaid('The plan file is downloaded.');
+      setRefusal(undefined);
+    } catch (error) {
+      setRefusal(message(error));
+    }
+  };
+  const open = async (file: File | undefined) => {
+    if (!file) return;
+    try {
+      const imported = await scenariosApi.importPlanFile(await file.text());
+      setSaid(`Imported ${imported.people} people and ${imported.holdings} holdings into the base plan.`);
+      setRefusal(undefined);
+      done();
+    } catch (error) {
+      setRefusal(message(error));
+    }
+  };
+  return (
+    <section class="card" aria-label="Plan file">
+      <h2>Plan file</h2>
+      <p class="quiet">The file holds the base plan and the holdings, whichever plan is viewed; importing one replaces the base plan.</p>
+      <div class="form-row">
+        <button type="button" onClick={() => void save()}>
+          Export the plan file
+        </button>
+        <label>
+          Import a plan file
+          <input type="file" name="planFile" accept=".json,application/json" onChange={(e) => void open(e.currentTarget.files?.[0])} />
+        </label>
+      </div>
+      {said === undefined ? null : <p class="quiet plan-file-said">{said}</p>}
+      {refusal === undefined ? null : <p class="quiet refusal">{refusal}</p>}
+    </section>
+  );
+}
+
 export function PlansScreen() {
   const [version, setVersion] = useState(0);
   const [cards, setCards] = useState<PlanCard[]>();
@@ -249,6 +297,7 @@ export function PlansScreen() {
         )}
       </section>
       {compared ? <Compare reply={compared} /> : null}
+      <PlanFile done={refresh} />
     </div>
   );
 }
