@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "fin_app/app.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/encoding.hpp"
-#include "file_io.hpp"
 
 namespace fin_app {
 
@@ -130,7 +130,7 @@ Result<folder::FolderReport> App::import_folder(const std::filesystem::path& pat
       failed(std::string(folder::kTooLarge));
       continue;
     }
-    auto bytes = file_io::read_file(file, folder::kMaxFileBytes, folder::kTooLarge);
+    auto bytes = fin_core::file_io::read_file(file, folder::kMaxFileBytes, folder::kTooLarge);
     if (!bytes) {
       failed(bytes.error());
       continue;

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "fin_core/text.hpp"
-#include "fin_ingest/no_panic.hpp"
 #include "fin_ingest/pdf.hpp"
+#include "fin_ingest/run_isolated.hpp"
 
 namespace fin_ingest::pdf {
 
@@ -66,7 +66,8 @@ std::size_t alphanumeric_count(std::string_view text, std::size_t enough) {
 }  // namespace
 
 tl::expected<std::string, IngestError> extract_text(std::string_view bytes) {
-  const auto answer = no_panic([bytes] { return poppler_text(bytes); }, limits_for(bytes.size()));
+  const auto answer =
+      run_isolated([bytes] { return poppler_text(bytes); }, limits_for(bytes.size()));
   if (!answer)
     return tl::unexpected(IngestError::message("Could not read this PDF: the file is damaged."));
   if (!*answer)

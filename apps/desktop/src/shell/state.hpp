@@ -1,7 +1,6 @@
-// state.hpp: the shell's managed state, and the lock that guards a shared value.
+// state.hpp: the shell's managed state.
 #pragma once
 #include <memory>
-#include <mutex>
 #include <shared_mutex>
 #include <typeindex>
 #include <unordered_map>
@@ -43,40 +42,6 @@ class ManagedState {
  private:
   mutable std::shared_mutex mutex_;
   std::unordered_map<std::type_index, std::shared_ptr<void>> values_;
-};
-
-// A value behind one mutex; every access holds it. The books' one lock is a `Locked<App>`.
-// A holder that throws releases the lock on the way out, and the next user takes it as usual.
-template <typename T>
-class Locked {
- public:
-  template <typename... Args>
-  explicit Locked(Args&&... args) : value_(std::forward<Args>(args)...) {}
-
-  class Guard {
-   public:
-    T& operator*() const { return *value_; }
-    T* operator->() const { return value_; }
-
-   private:
-    friend class Locked;
-    Guard(std::mutex& mutex, T& value) : lock_(mutex), value_(&value) {}
-    std::unique_lock<std::mutex> lock_;
-    T* value_;
-  };
-
-  Guard lock() { return Guard(mutex_, value_); }
-
-  // Runs `f` with the value under the lock and gives its result.
-  template <typename F>
-  decltype(auto) with(F&& f) {
-    std::lock_guard guard(mutex_);
-    return std::forward<F>(f)(value_);
-  }
-
- private:
-  std::mutex mutex_;
-  T value_;
 };
 
 }  // namespace marlow_desktop_lib::shell

@@ -6,6 +6,7 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_core/result.hpp"
 #include "fin_db/db_error.hpp"
 
 namespace fin_app {
@@ -13,8 +14,10 @@ namespace fin_app {
 class AppError {
  public:
   explicit AppError(std::string message) : message_(std::move(message)) {}
-  // A failed store call shows the store error's display text ("not found: ...").
-  static AppError from(const fin_db::DbError& e) { return AppError(e.text()); }
+  // A failed store call shows the store error's display text ("not found: ..."). Implicit, so a
+  // store failure passes up through MARLOW_TRY and MARLOW_ASSIGN_OR_RETURN unchanged.
+  AppError(const fin_db::DbError& e) : AppError(e.text()) {}  // NOLINT(google-explicit-constructor)
+  static AppError from(const fin_db::DbError& e) { return AppError(e); }
 
   const std::string& text() const { return message_; }
   bool operator==(const AppError&) const = default;
@@ -23,8 +26,9 @@ class AppError {
   std::string message_;
 };
 
+// The result of every application operation; it cannot be dropped unread.
 template <class T>
-using Result = tl::expected<T, AppError>;
+using Result = fin_core::Result<T, AppError>;
 
 inline tl::unexpected<AppError> fail(std::string message) {
   return tl::unexpected(AppError(std::move(message)));

@@ -1,6 +1,6 @@
-// no_panic.cpp: a forked child runs the operation; the parent reads a framed answer
+// run_isolated.cpp: a forked child runs the operation; the parent reads a framed answer
 // ("T" or "E", eight bytes of length, the payload) with a wall-clock deadline.
-#include "fin_ingest/no_panic.hpp"
+#include "fin_ingest/run_isolated.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -113,8 +113,8 @@ struct Fd {
 
 }  // namespace
 
-std::optional<GuardedAnswer> no_panic(const std::function<GuardedAnswer()>& op,
-                                      const GuardLimits& limits) {
+std::optional<GuardedAnswer> run_isolated(const std::function<GuardedAnswer()>& op,
+                                          const GuardLimits& limits) {
   const std::size_t in_use = address_space_in_use();
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0)

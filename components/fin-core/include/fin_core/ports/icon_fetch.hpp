@@ -1,4 +1,4 @@
-// fin_plaid/ports/icon_fetch.hpp: the web fetcher of company logos, implemented by the desktop
+// fin_core/ports/icon_fetch.hpp: the web fetcher of company logos, implemented by the desktop
 // program.
 #pragma once
 #include <cstddef>
@@ -8,7 +8,7 @@
 
 #include <tl/expected.hpp>
 
-namespace fin_plaid {
+namespace fin_core::ports {
 
 struct Fetched {
   std::string content_type;  // the Content-Type header; empty when missing or not visible text
@@ -26,4 +26,4 @@ class IconFetch {
                                                                std::size_t limit) = 0;
 };
 
-}  // namespace fin_plaid
+}  // namespace fin_core::ports

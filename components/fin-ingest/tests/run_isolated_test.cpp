@@ -1,4 +1,4 @@
-#include "fin_ingest/no_panic.hpp"
+#include "fin_ingest/run_isolated.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,14 +23,14 @@ GuardLimits short_limits() {
 }
 
 std::string outcome(const std::function<GuardedAnswer()>& op) {
-  const auto r = no_panic(op, short_limits());
+  const auto r = run_isolated(op, short_limits());
   if (!r) return "fault";
   return *r ? "answer: " + **r : "error: " + r->error();
 }
 
 volatile int sink = 0;
 
-TEST(NoPanic, AnswersPassAndFaultsBecomeNoResult) {
+TEST(RunIsolated, AnswersPassAndFaultsBecomeNoResult) {
   const std::pair<std::string, std::function<GuardedAnswer()>> cases[] = {
       {std::string("answer: text \0 with a nul", 25),
        [] { return GuardedAnswer(std::string("text \0 with a nul", 17)); }},
@@ -70,9 +70,9 @@ TEST(NoPanic, AnswersPassAndFaultsBecomeNoResult) {
   }
 }
 
-TEST(NoPanic, ChangesInsideStayInside) {
+TEST(RunIsolated, ChangesInsideStayInside) {
   int value = 1;
-  const auto r = no_panic([&] {
+  const auto r = run_isolated([&] {
     value = 2;
     return GuardedAnswer(std::to_string(value));
   });
@@ -89,7 +89,7 @@ TEST(NoPanic, ChangesInsideStayInside) {
 #endif
 #endif
 
-TEST(NoPanic, CallsFromSeveralThreadsKeepTheirOwnAnswers) {
+TEST(RunIsolated, CallsFromSeveralThreadsKeepTheirOwnAnswers) {
 #ifdef MARLOW_ASAN
   // The address sanitizer of these toolchains has no fork handlers: a child forked while another
   // thread is inside its allocator can deadlock there (glibc's malloc has them).
@@ -100,7 +100,7 @@ TEST(NoPanic, CallsFromSeveralThreadsKeepTheirOwnAnswers) {
   for (std::size_t i = 0; i < answers.size(); ++i)
     threads.emplace_back([&answers, i] {
       const auto r =
-          no_panic([i] { return GuardedAnswer(std::string(100000 + i, char('a' + i))); });
+          run_isolated([i] { return GuardedAnswer(std::string(100000 + i, char('a' + i))); });
       answers[i] = r && *r ? **r : "fault";
     });
   for (auto& t : threads) t.join();

@@ -1,4 +1,4 @@
-// fin_plaid/ports/bank_transport.hpp: the channel to the maker's bank proxy, which the desktop
+// fin_core/ports/bank_transport.hpp: the channel to the maker's bank proxy, which the desktop
 // program implements and hands to every bank operation.
 #pragma once
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "fin_core/json.hpp"
 
-namespace fin_plaid {
+namespace fin_core::ports {
 
 // One reply of the proxy, whatever its status.
 struct ProxyReply {
@@ -27,4 +27,4 @@ class BankTransport {
       std::string_view path, const fin_core::json::Json& body) = 0;
 };
 
-}  // namespace fin_plaid
+}  // namespace fin_core::ports

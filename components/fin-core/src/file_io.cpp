@@ -1,5 +1,5 @@
 // file_io.cpp: POSIX calls behind file_io.hpp.
-#include "file_io.hpp"
+#include "fin_core/file_io.hpp"
 
 #include <dirent.h>
 #include <errno.h>
@@ -9,13 +9,15 @@
 
 #include <system_error>
 
-namespace fin_app::file_io {
+namespace fin_core::file_io {
 
 namespace {
 
 constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-Io<Fd> failure(int error) { return tl::unexpected(errno_text(error)); }
+Io<Fd> failure(int error) {
+  return tl::unexpected(errno_text(error));
+}
 
 // The whole of an open regular file, at most `limit` bytes; `too_large` beyond.
 Io<std::string> read_open(const Fd& fd, std::size_t limit, std::string_view too_large) {
@@ -46,18 +48,6 @@ Io<Fd> open_regular_at(int dir, const std::string& name) {
   return fd;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 }  // namespace
 
 Fd& Fd::operator=(Fd&& other) noexcept {
@@ -73,7 +63,9 @@ Fd::~Fd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::string errno_text(int error) { return std::system_category().message(error); }
+std::string errno_text(int error) {
+  return std::system_category().message(error);
+}
 
 bool single_component(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
@@ -147,27 +139,6 @@ bool holds_at(int dir, const std::string& name, std::string_view bytes) {
   return content && *content == bytes;
 }
 
-Io<bool> create_at(int dir, const std::string& name, std::string_view bytes) {
-  if (!single_component(name)) return tl::unexpected(errno_text(EINVAL));
-  Fd fd(::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (fd.get() < 0) {
-    if (errno == EEXIST) return false;
-    return tl::unexpected(errno_text(errno));
-  }
-  if (!write_all(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
-    const int error = errno;
-    ::unlinkat(dir, name.c_str(), 0);  // ours: made exclusively a moment ago
-    return tl::unexpected(errno_text(error));
-  }
-  if (::close(fd.release()) != 0) {
-    const int error = errno;
-    ::unlinkat(dir, name.c_str(), 0);
-    return tl::unexpected(errno_text(error));
-  }
-  ::fsync(dir);  // the new entry itself; a failure here loses nothing already written
-  return true;
-}
-
 Io<std::string> read_file(const std::filesystem::path& path, std::size_t limit,
                           std::string_view too_large) {
   Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
@@ -175,4 +146,4 @@ Io<std::string> read_file(const std::filesystem::path& path, std::size_t limit,
   return read_open(fd, limit, too_large);
 }
 
-}  // namespace fin_app::file_io
+}  // namespace fin_core::file_io

@@ -1,6 +1,7 @@
-// file_io.hpp: the library's own file access, below a root folder it trusts: folders walked one
-// component at a time without following links, files created only when their name is free
-// (never overwritten), reads that refuse links. Errors are the system's own texts.
+// fin_core/file_io.hpp: reading files and walking folders below a root folder the caller trusts
+// (the document library): folders opened one component at a time without following links,
+// reads that refuse links. Files are written only through atomic_file.hpp (`create_at` writes
+// into a folder opened here). Errors are the system's own texts.
 #pragma once
 #include <cstddef>
 #include <filesystem>
@@ -10,7 +11,7 @@
 
 #include <tl/expected.hpp>
 
-namespace fin_app::file_io {
+namespace fin_core::file_io {
 
 // An open descriptor, closed by its destructor.
 class Fd {
@@ -58,13 +59,9 @@ Io<std::string> read_at(int dir, const std::string& name);
 // read.
 bool holds_at(int dir, const std::string& name, std::string_view bytes);
 
-// Creates `name` in the folder only if no entry (a dangling link included) has that name, and
-// writes `bytes` to it, synced. False when the name was taken. A failed write removes the file.
-Io<bool> create_at(int dir, const std::string& name, std::string_view bytes);
-
 // The content of a regular file at `path`, refusing a link in its last component and files
 // over `limit` bytes (the error text is then `too_large`).
 Io<std::string> read_file(const std::filesystem::path& path, std::size_t limit,
                           std::string_view too_large);
 
-}  // namespace fin_app::file_io
+}  // namespace fin_core::file_io

@@ -1,4 +1,4 @@
-// fin_ingest/no_panic.hpp: the guard inside which outside file bytes meet a PDF library.
+// fin_ingest/run_isolated.hpp: the guard inside which outside file bytes meet a PDF library.
 //
 // Such libraries can crash, loop or exhaust memory on a crafted file instead of reporting an
 // error, so the guarded operation runs in a child process of its own, under memory and CPU-time
@@ -31,7 +31,7 @@ using GuardedAnswer = tl::expected<std::string, std::string>;
 // can be started the answer is an error saying so.
 // REQUIRES: `op` uses nothing that another thread of the caller may hold locked at the time
 // (after fork only the calling thread exists in the child), and SIGCHLD is not ignored.
-std::optional<GuardedAnswer> no_panic(const std::function<GuardedAnswer()>& op,
-                                      const GuardLimits& limits = {});
+std::optional<GuardedAnswer> run_isolated(const std::function<GuardedAnswer()>& op,
+                                          const GuardLimits& limits = {});
 
 }  // namespace fin_ingest
