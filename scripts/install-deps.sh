@@ -19,8 +19,14 @@ packages=(
   libcurl4-openssl-dev minisign openssl
   # statement readers
   libpoppler-cpp-dev
-  # report writers: PDF objects
+  # report writers and document readers: PDF objects
   libqpdf-dev
+  # document readers: scanned pages and photos, text recognition
+  libjpeg-dev libpng-dev libheif-dev libtesseract-dev libleptonica-dev tesseract-ocr-eng
+  # their tests render text PDFs, which needs a font
+  fonts-dejavu-core
+  # scanners (eSCL goes over the libcurl above): DNS-SD browsing, attached scanners, JPEG pages (libjpeg above)
+  libavahi-client-dev libsane-dev
   # fuzzing the statement readers (clang with libFuzzer and its sanitizer runtimes)
   clang libclang-rt-14-dev
   # desktop program: loopback HTTP server (Boost.Beast; cpp-httplib is the tests' client),

@@ -7,31 +7,18 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, makeHome, readyAddress, startMarlow, stopMarlow } from './program.mjs';
+import { openScreen } from './program.mjs';
 
-const { env, remove } = makeHome('marlow-import-');
-
-let marlow;
-let browser;
+let screen;
 let page;
-const problems = [];
+let problems;
 
 before(async () => {
-  marlow = startMarlow(env);
-  const { address } = await readyAddress(marlow);
-  browser = await launchBrowser();
-  page = await browser.newPage();
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  await page.goto(address);
-  await page.locator('nav .nav-item', { hasText: 'Import' }).click();
-  await page.locator('h1', { hasText: 'Import' }).waitFor();
+  screen = await openScreen('marlow-import-', 'Import');
+  ({ page, problems } = screen);
 });
 
-after(async () => {
-  await browser?.close();
-  await stopMarlow(marlow);
-  remove();
-});
+after(() => screen?.close());
 
 const january = 'Date,Description,Amount\n2026-01-05,ZZQ COFFEE,-4.50\n2026-01-10,ZZQ PAY,2000.00\n2026-01-20,ZZQ MYSTERY,-30.00\n';
 const overlap = 'Date,Description,Amount\n2026-01-20,ZZQ MYSTERY,-30.00\n2026-02-03,ZZQ OTHER,"-1,234.56"\n';

@@ -124,3 +124,28 @@ export async function noRefusal(page) {
 const pad = (n) => String(n).padStart(2, '0');
 // "2026-10-05", the program's form of a day.
 export const dayText = (date) => `${date.getFullYear()}-${pad(date.getMonth() + 1)}-${pad(date.getDate())}`;
+
+// Starts the program under a fresh HOME and opens its page on the screen titled `title`; the
+// page's script and console errors gather in `problems`. `close` ends the browser and the
+// program and removes HOME.
+export async function openScreen(prefix, title) {
+  const { env, remove } = makeHome(prefix);
+  const marlow = startMarlow(env);
+  const problems = [];
+  let browser;
+  const close = async () => {
+    await browser?.close();
+    await stopMarlow(marlow);
+    remove();
+  };
+  try {
+    const { address } = await readyAddress(marlow);
+    browser = await launchBrowser();
+    const page = await openPage(browser, address, problems);
+    await go(page, title);
+    return { page, problems, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}

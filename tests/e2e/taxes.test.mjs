@@ -6,31 +6,18 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, makeHome, readyAddress, startMarlow, stopMarlow } from './program.mjs';
+import { openScreen } from './program.mjs';
 
-const { env, remove } = makeHome('marlow-taxes-');
-
-let marlow;
-let browser;
+let screen;
 let page;
-const problems = [];
+let problems;
 
 before(async () => {
-  marlow = startMarlow(env);
-  const { address } = await readyAddress(marlow);
-  browser = await launchBrowser();
-  page = await browser.newPage();
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  await page.goto(address);
-  await page.locator('nav .nav-item', { hasText: 'Taxes' }).click();
-  await page.locator('h1', { hasText: 'Taxes' }).waitFor();
+  screen = await openScreen('marlow-taxes-', 'Taxes');
+  ({ page, problems } = screen);
 });
 
-after(async () => {
-  await browser?.close();
-  await stopMarlow(marlow);
-  remove();
-});
+after(() => screen?.close());
 
 const estimate = () => page.locator('section[aria-label="Quick tax estimate"]');
 

@@ -100,6 +100,28 @@ constexpr Command kCommands[] = {
     // Taxes: pure calculations, without the books.
     {"estimate_tax", [](Call& c) { quick(c, &estimate_tax, "req"); }},
     {"tax_by_rate", [](Call& c) { quick(c, &tax_by_rate, "filing", "years"); }},
+    // Calculators: pure, without the books.
+    {"care_cost", [](Call& c) { quick(c, &care_cost, "state", "kind"); }},
+    {"aca_estimate",
+     [](Call& c) { quick(c, &aca_estimate, "ages", "householdSize", "incomeCents"); }},
+    {"harvest_plan",
+     [](Call& c) {
+       quick(c, &harvest_plan, "filing", "incomeCents", "gainsCents", "householdSize");
+     }},
+    {"rsu_vest",
+     [](Call& c) { quick(c, &rsu_vest, "shares", "priceCents", "federalRate", "otherRate"); }},
+    {"espp_purchase",
+     [](Call& c) {
+       quick(c, &espp_purchase, "contributionsCents", "offeringCents", "purchaseCents", "discount",
+             "lookback");
+     }},
+    {"rent_vs_buy", [](Call& c) { quick(c, &rent_vs_buy, "req"); }},
+    {"daf_bunching",
+     [](Call& c) {
+       quick(c, &daf_bunching, "filing", "incomeCents", "otherItemizedCents", "givingCents",
+             "years");
+     }},
+    {"sepp", [](Call& c) { quick(c, &sepp, "balanceCents", "age", "rateBp"); }},
     // The application.
     {"app_info", [](Call& c) { quick(c, &app_info); }},
     {"os_notify", [](Call& c) { quick(c, &os_notify, "count"); }},

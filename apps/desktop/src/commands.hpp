@@ -3,6 +3,7 @@
 // declaration order, and answers the value or the operation's message unchanged. Those of the
 // books hold the books' lock for their one operation only.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,7 +11,13 @@
 #include <vector>
 
 #include "dispatch.hpp"
+#include "fin_plan/aca.hpp"
+#include "fin_plan/daf.hpp"
+#include "fin_plan/equity.hpp"
 #include "fin_plan/estimate.hpp"
+#include "fin_plan/harvest.hpp"
+#include "fin_plan/rentbuy.hpp"
+#include "fin_plan/sepp.hpp"
 #include "fin_plan/tax/byrate.hpp"
 #include "fin_plan/tax/federal.hpp"
 
@@ -152,6 +159,46 @@ template <>
 struct ArgReader<fin_plan::tax::byrate::YearIncome>
     : RecordReader<fin_plan::tax::byrate::YearIncome,
                    &fin_plan::tax::byrate::year_income_from_json> {};
+
+// ---- Calculators (calculator_commands.cpp): no books, no lock ----
+
+// The yearly cost of a kind of long-term care in a state.
+struct CareCost {
+  std::int64_t annual_cents = 0;
+  bool national = false;  // the national figure stood in for the state's
+};
+// {"annualCents","national"}.
+fin_core::json::OrderedJson to_json(const CareCost& cost);
+
+// "Unknown kind of care." for a kind outside the five keys.
+Reply<CareCost> care_cost(std::string state, std::string kind);
+// At the fixed benchmark of 62,500 cents a month for a 40-year-old.
+Reply<fin_plan::aca::AcaEstimate> aca_estimate(std::vector<std::int32_t> ages,
+                                               std::int64_t household_size,
+                                               std::int64_t income_cents);
+Reply<fin_plan::harvest::HarvestPlan> harvest_plan(fin_plan::tax::federal::FilingStatus filing,
+                                                   std::int64_t income_cents,
+                                                   std::int64_t gains_cents,
+                                                   std::int64_t household_size);
+// `shares` is read as a whole number of zero or more: a fraction or a sign is refused.
+Reply<fin_plan::equity::VestResult> rsu_vest(std::uint64_t shares, std::int64_t price_cents,
+                                             double federal_rate, double other_rate);
+Reply<fin_plan::equity::EsppResult> espp_purchase(std::int64_t contributions_cents,
+                                                  std::int64_t offering_cents,
+                                                  std::int64_t purchase_cents, double discount,
+                                                  bool lookback);
+Reply<fin_plan::rentbuy::Outcome> rent_vs_buy(fin_plan::rentbuy::Request req);
+Reply<fin_plan::daf::Bunching> daf_bunching(fin_plan::tax::federal::FilingStatus filing,
+                                            std::int64_t income_cents,
+                                            std::int64_t other_itemized_cents,
+                                            std::int64_t giving_cents, std::int32_t years);
+// Required minimum first, then fixed amortization.
+Reply<std::array<fin_plan::sepp::Sepp, 2>> sepp(std::int64_t balance_cents, std::int32_t age,
+                                                std::int64_t rate_bp);
+
+template <>
+struct ArgReader<fin_plan::rentbuy::Request>
+    : RecordReader<fin_plan::rentbuy::Request, &fin_plan::rentbuy::request_from_json> {};
 
 // The texts of the heads-up notification for `count` new heads-ups.
 struct Notice {

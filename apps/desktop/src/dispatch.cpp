@@ -95,6 +95,11 @@ Reply<bool> ArgReader<bool>::read(const Json& value) {
   return value.get<bool>();
 }
 
+Reply<double> ArgReader<double>::read(const Json& value) {
+  if (!value.is_number()) return tl::unexpected(invalid_type(value, "f64"));
+  return value.get<double>();
+}
+
 Reply<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value) {
   return fin_ledger::smart_rules::rule_from_json(value).map_error(
       [](const fin_ledger::LedgerError& e) { return e.text(); });

@@ -85,6 +85,11 @@ template <>
 struct ArgReader<bool> {
   static Reply<bool> read(const Json& value);
 };
+// Any JSON number, whole or not.
+template <>
+struct ArgReader<double> {
+  static Reply<double> read(const Json& value);
+};
 
 namespace detail {
 // The whole number `value` holds, when it is one; none for any other kind.

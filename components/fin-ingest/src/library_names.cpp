@@ -3,6 +3,7 @@
 // neither leave its folder nor hide itself.
 #include "fin_ingest/library_names.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,14 @@ namespace text = fin_core::text;
 
 bool unsafe_in_name(char32_t c) {
   switch (c) {
-    case U'"': case U'*': case U'/': case U':': case U'<': case U'>': case U'?': case U'\\':
+    case U'"':
+    case U'*':
+    case U'/':
+    case U':':
+    case U'<':
+    case U'>':
+    case U'?':
+    case U'\\':
     case U'|':
       return true;
     default:
@@ -28,25 +36,63 @@ bool dots_only(std::u32string_view word) {
   return word.find_first_not_of(U'.') == std::u32string_view::npos;
 }
 
+// Every path component stays well below the file system's 255 bytes, with room for " (n)" and
+// the temporary name of a copy in progress, however long the names that outside text gives.
+constexpr std::size_t kMaxComponent = 120;
+constexpr std::size_t kMaxExtension = 16;
+
+// The text cut to at most `max` bytes at a character boundary, without trailing spaces or dots.
+std::string cap(std::string s, std::size_t max) {
+  if (s.size() <= max) return s;
+  std::size_t end = max;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  s.resize(end);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '.')) s.pop_back();
+  return s;
+}
+
 // Lower-cased (ASCII letters only), cleaned, "pdf" when nothing is left.
 std::string extension_of(std::string_view extension) {
-  const std::string e = text::ascii_lower(clean(extension));
+  const std::string e = cap(text::ascii_lower(clean(extension)), kMaxExtension);
   return e.empty() ? "pdf" : e;
 }
 
-std::string year_text(int year) { return std::to_string(year); }
+std::string year_text(int year) {
+  return std::to_string(year);
+}
 
-std::string join_name(const std::vector<std::string>& parts, std::string_view extension) {
+// The non-empty parts joined with spaces, then "." and the extension. When that is too long for
+// one path component the longest parts are shortened, so the date, kind word and digits stay.
+std::string join_name(std::vector<std::string> parts, std::string_view extension) {
+  const std::string ext = extension_of(extension);
+  const std::size_t budget = kMaxComponent - 1 - ext.size();
+  std::erase_if(parts, [](const std::string& p) { return p.empty(); });
+  auto joined_size = [&] {
+    std::size_t n = parts.empty() ? 0 : parts.size() - 1;
+    for (const auto& p : parts) n += p.size();
+    return n;
+  };
+  for (std::size_t size = joined_size(); size > budget; size = joined_size()) {
+    auto longest = std::max_element(parts.begin(), parts.end(), [](const auto& a, const auto& b) {
+      return a.size() < b.size();
+    });
+    const std::size_t excess = size - budget;
+    if (longest->size() <= excess) {
+      parts.erase(longest);
+    } else {
+      *longest = cap(std::move(*longest), longest->size() - excess);
+      if (longest->empty()) parts.erase(longest);
+    }
+  }
   std::string out;
   for (const auto& p : parts) {
-    if (p.empty()) continue;
     if (!out.empty()) out += ' ';
     out += p;
   }
   // Only a tax form without year, name or label gets here with nothing; never a hidden file.
   if (out.empty()) out = "document";
   out += '.';
-  out += extension_of(extension);
+  out += ext;
   return out;
 }
 
@@ -54,16 +100,25 @@ bool contains_lower(std::string_view haystack, std::string_view needle) {
   return text::to_lower(haystack).find(text::to_lower(needle)) != std::string::npos;
 }
 
-std::string or_other(std::string name) { return name.empty() ? "Other" : name; }
+// A folder named by outside text, capped like every component.
+std::string or_other(std::string name) {
+  return name.empty() ? "Other" : cap(std::move(name), kMaxComponent);
+}
 
 std::string kind_word(LibraryKind kind) {
   switch (kind) {
-    case LibraryKind::Statement: return "statement";
-    case LibraryKind::Bill: return "bill";
-    case LibraryKind::Receipt: return "receipt";
-    case LibraryKind::Paystub: return "paystub";
-    case LibraryKind::Tax: return "tax";  // never used: tax forms carry their label instead
-    case LibraryKind::Other: return "document";
+    case LibraryKind::Statement:
+      return "statement";
+    case LibraryKind::Bill:
+      return "bill";
+    case LibraryKind::Receipt:
+      return "receipt";
+    case LibraryKind::Paystub:
+      return "paystub";
+    case LibraryKind::Tax:
+      return "tax";  // never used: tax forms carry their label instead
+    case LibraryKind::Other:
+      return "document";
   }
   return "document";
 }
@@ -127,11 +182,16 @@ std::filesystem::path doc_folder(const DocMeta& meta) {
   switch (meta.kind) {
     case LibraryKind::Statement:
       return std::filesystem::path("Statements") / or_other(clean(meta.name)) / y;
-    case LibraryKind::Bill: return std::filesystem::path("Bills") / or_other(clean(meta.name)) / y;
-    case LibraryKind::Receipt: return std::filesystem::path("Receipts") / y;
-    case LibraryKind::Paystub: return std::filesystem::path("Paystubs") / y;
-    case LibraryKind::Tax: return std::filesystem::path("Tax") / y;
-    case LibraryKind::Other: return std::filesystem::path("Other") / y;
+    case LibraryKind::Bill:
+      return std::filesystem::path("Bills") / or_other(clean(meta.name)) / y;
+    case LibraryKind::Receipt:
+      return std::filesystem::path("Receipts") / y;
+    case LibraryKind::Paystub:
+      return std::filesystem::path("Paystubs") / y;
+    case LibraryKind::Tax:
+      return std::filesystem::path("Tax") / y;
+    case LibraryKind::Other:
+      return std::filesystem::path("Other") / y;
   }
   return std::filesystem::path("Other") / y;
 }

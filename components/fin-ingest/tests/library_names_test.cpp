@@ -20,7 +20,10 @@ TEST(LibraryClean, Cases) {
       {"..", ""},
       {"../../etc/passwd", "etc passwd"},
       {".hidden", "hidden"},
-      {"a\x7f" "b\xc2\x85" "c", "a b c"},  // DEL and the C1 control NEL
+      {"a\x7f"
+       "b\xc2\x85"
+       "c",
+       "a b c"},                                    // DEL and the C1 control NEL
       {"Caf\u00e9\u3000Tokyo", "Caf\u00e9 Tokyo"},  // ideographic space is white space
       {"a..b", "a..b"},
   };
@@ -76,29 +79,39 @@ TEST(LibraryDocNames, FolderAndFile) {
   const auto feb15 = ymd(2026, 2, 15);
   const Case cases[] = {
       {{LibraryKind::Bill, "", "City Power", "Electric", "scan.pdf", "PDF", "0042", {}, feb15},
-       "Bills/City Power/2026", "2026-02-15 City Power Electric bill 0042.pdf"},
-      {{LibraryKind::Receipt, "", "", "", "IMG_0001.jpeg", "jpeg", {}, {}, {}}, "Receipts/Undated",
+       "Bills/City Power/2026",
+       "2026-02-15 City Power Electric bill 0042.pdf"},
+      {{LibraryKind::Receipt, "", "", "", "IMG_0001.jpeg", "jpeg", {}, {}, {}},
+       "Receipts/Undated",
        "receipt (IMG_0001).jpeg"},
-      {{LibraryKind::Tax, "W-2", "Acme Corp", "", "w2.pdf", "pdf", {}, 2025, {}}, "Tax/2025",
+      {{LibraryKind::Tax, "W-2", "Acme Corp", "", "w2.pdf", "pdf", {}, 2025, {}},
+       "Tax/2025",
        "2025 Acme Corp W-2.pdf"},
-      {{LibraryKind::Tax, "1099-INT", "Bank", "", "", "", {}, {}, feb15}, "Tax/2026",
+      {{LibraryKind::Tax, "1099-INT", "Bank", "", "", "", {}, {}, feb15},
+       "Tax/2026",
        "2026 Bank 1099-INT.pdf"},
-      {{LibraryKind::Other, "", "", "", "***", "txt", {}, {}, feb15}, "Other/2026",
+      {{LibraryKind::Other, "", "", "", "***", "txt", {}, {}, feb15},
+       "Other/2026",
        "2026-02-15 document.txt"},
       {{LibraryKind::Other, "", "", "", "", "", {}, {}, {}}, "Other/Undated", "document.pdf"},
-      {{LibraryKind::Other, "", "Gym", "", "x.pdf", "pdf", {}, {}, {}}, "Other/Undated",
+      {{LibraryKind::Other, "", "Gym", "", "x.pdf", "pdf", {}, {}, {}},
+       "Other/Undated",
        "Gym document.pdf"},
       // Digits the raw name holds are not repeated; the test is case-sensitive on raw texts.
       {{LibraryKind::Statement, "", "Card 0042", "", "", "pdf", "0042", {}, feb15},
-       "Statements/Card 0042/2026", "2026-02-15 Card 0042 statement.pdf"},
+       "Statements/Card 0042/2026",
+       "2026-02-15 Card 0042 statement.pdf"},
       {{LibraryKind::Paystub, "", "Acme", "Acme pay", "", "pdf", "ab12", {}, feb15},
-       "Paystubs/2026", "2026-02-15 Acme Acme pay paystub ab12.pdf"},
-      {{LibraryKind::Bill, "", "City Power", "power", "", "pdf", {}, {}, {}}, "Bills/City Power/Undated",
+       "Paystubs/2026",
+       "2026-02-15 Acme Acme pay paystub ab12.pdf"},
+      {{LibraryKind::Bill, "", "City Power", "power", "", "pdf", {}, {}, {}},
+       "Bills/City Power/Undated",
        "City Power bill.pdf"},
       {{LibraryKind::Bill, "", "", "", "", "pdf", {}, {}, {}}, "Bills/Other/Undated", "bill.pdf"},
       // A tax form with nothing to name it is still not a hidden file.
       {{LibraryKind::Tax, "", "", "", "", "", {}, {}, {}}, "Tax/Undated", "document.pdf"},
-      {{LibraryKind::Receipt, "", "", "", "../../.x.y.jpg", ".JPG/..", {}, {}, {}}, "Receipts/Undated",
+      {{LibraryKind::Receipt, "", "", "", "../../.x.y.jpg", ".JPG/..", {}, {}, {}},
+       "Receipts/Undated",
        "receipt (x.y).jpg"},
   };
   for (const auto& c : cases) {
@@ -106,6 +119,51 @@ TEST(LibraryDocNames, FolderAndFile) {
     EXPECT_EQ(doc_folder(c.meta).generic_string(), c.folder);
     EXPECT_EQ(doc_file_name(c.meta), c.file);
   }
+}
+
+TEST(LibraryNames, LongOutsideNamesAreCutToOneShortComponent) {
+  const std::string long_name = std::string(100, 'a') + " " + std::string(150, 'z');
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "\u00e9";  // two bytes each
+  const auto feb15 = ymd(2026, 2, 15);
+  struct Case {
+    DocMeta meta;
+    std::string folder_start, file;
+  };
+  const Case cases[] = {
+      {{LibraryKind::Bill, "", accents, "Electric", "", "pdf", "0042", {}, feb15},
+       "Bills/" + accents.substr(0, 120) + "/2026",
+       "2026-02-15 " + accents.substr(0, 86) + " Electric bill 0042.pdf"},
+      // A cut that would split a character keeps it whole, and no cut name ends in a dot.
+      {{LibraryKind::Bill, "", "x" + accents, "", "", "pdf", {}, {}, feb15},
+       "Bills/x" + accents.substr(0, 118) + "/2026",
+       "2026-02-15 x" + accents.substr(0, 98) + " bill.pdf"},
+      {{LibraryKind::Statement, "", std::string(119, 'b') + ". c", "", "", "pdf", {}, {}, feb15},
+       "Statements/" + std::string(119, 'b') + "/2026",
+       "2026-02-15 " + std::string(95, 'b') + " statement.pdf"},
+      {{LibraryKind::Other,
+        "",
+        "",
+        "",
+        std::string(300, 'r') + ".pdf",
+        std::string(40, 'p'),
+        {},
+        {},
+        {}},
+       "Other/Undated",
+       std::string(103, 'r') + "." + std::string(16, 'p')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(doc_folder(c.meta).generic_string(), c.folder_start);
+    EXPECT_EQ(doc_file_name(c.meta), c.file);
+    EXPECT_LE(doc_file_name(c.meta).size(), 120u);
+  }
+  const StatementMeta statement{long_name, "Checking", "pdf", "1234", ymd(2026, 1, 31)};
+  EXPECT_EQ(file_name(statement),
+            "2026-01-31 " + std::string(81, 'a') + " Checking 1234 statement.pdf");
+  EXPECT_EQ(folder(statement).generic_string(),
+            "Statements/" + std::string(100, 'a') + " " + std::string(19, 'z') + "/2026");
 }
 
 TEST(LibraryUniquePath, NumbersATakenName) {

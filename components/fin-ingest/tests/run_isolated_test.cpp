@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "fin_ingest/testing/sanitizers.hpp"
+
 namespace fin_ingest {
 namespace {
 
@@ -81,18 +83,8 @@ TEST(RunIsolated, ChangesInsideStayInside) {
   EXPECT_EQ(value, 1);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MARLOW_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MARLOW_ASAN 1
-#endif
-#endif
-
 TEST(RunIsolated, CallsFromSeveralThreadsKeepTheirOwnAnswers) {
 #ifdef MARLOW_ASAN
-  // The address sanitizer of these toolchains has no fork handlers: a child forked while another
-  // thread is inside its allocator can deadlock there (glibc's malloc has them).
   GTEST_SKIP() << "fork beside allocating threads is not safe under this address sanitizer";
 #endif
   std::vector<std::string> answers(8);

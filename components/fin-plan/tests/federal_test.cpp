@@ -2,6 +2,7 @@
 // pinned to the worked cases of the 2026 year.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "fin_core/json.hpp"
@@ -53,6 +54,29 @@ TEST(Brackets, ScaledTableRoundsEachBound) {
     // The scale given to the operations reads the bounds the same way.
     EXPECT_EQ(s.tax_between(0, 3000000), (t.tax_between(0, 3000000, factor))) << factor;
     EXPECT_EQ(s.marginal_rate(1718401), (t.marginal_rate(1718401, factor))) << factor;
+  }
+}
+
+TEST(Rounding, HalvesAwayFromZeroSaturatingAtTheEnds) {
+  constexpr auto kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
+  const std::pair<double, std::int64_t> cases[] = {
+      {2.5, 3},
+      {-2.5, -3},
+      {2.4999, 2},
+      {-0.5, -1},
+      {9223372036854774784.0, 9223372036854774784},  // the largest double below 2^63
+      {9223372036854775808.0, kMax},
+      {1e300, kMax},
+      {std::numeric_limits<double>::infinity(), kMax},
+      {-9223372036854775808.0, kMin},
+      {-1e300, kMin},
+      {-std::numeric_limits<double>::infinity(), kMin},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+  };
+  for (const auto& [amount, want] : cases) {
+    SCOPED_TRACE(amount);
+    EXPECT_EQ(round_cents(amount), want);
   }
 }
 

@@ -6,6 +6,7 @@ import { useEffect, useState } from 'preact/hooks';
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
 import { Accounts } from './screens/accounts';
+import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
@@ -29,6 +30,7 @@ export const screens: Screen[] = [
   { path: 'close', title: 'Close', view: Close },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
+  { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 

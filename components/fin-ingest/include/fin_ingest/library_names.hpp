@@ -1,7 +1,8 @@
 // fin_ingest/library_names.hpp: where in the document library a filed item goes and what its
 // file is called. Pure: these functions never touch the disk. Every folder is built from
 // separate components and every component, file names included, is one safe path component:
-// no separator, no control character, never "." or "..", never a leading dot.
+// no separator, no control character, never "." or "..", never a leading dot, and at most 120
+// bytes (long outside names are cut at a character boundary).
 #pragma once
 #include <cstdint>
 #include <filesystem>

@@ -3,10 +3,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace fin_plan::tax {
 
 std::int64_t round_cents(double amount) {
+  // 2^63 is exact as a double; below it every double rounds to a value that fits.
+  constexpr double kTop = 9223372036854775808.0;
+  if (std::isnan(amount)) return 0;
+  if (amount >= kTop) return std::numeric_limits<std::int64_t>::max();
+  if (amount < -kTop) return std::numeric_limits<std::int64_t>::min();
   return std::llround(amount);
 }
 

@@ -1,39 +1,12 @@
 // taxes.tsx: the Taxes page: the quick estimate of a year's federal, state and payroll tax on
 // wages, and the income of one or more years as bars by federal rate.
-import { Fragment } from 'preact';
 import { useState } from 'preact/hooks';
 
 import * as taxes from '../api/taxes';
 import type { FilingStatus, TaxEstimate, YearByRate } from '../api/taxes';
-import { IpcError } from '../ipc';
+import { Facts, FilingSelect, outcome, Refusal, StateInput, type Shown } from '../components/forms';
 import { parseAmount } from '../money';
-import { filingStatuses, formatDollars, formatRate, readYear, stateName, states } from '../taxes';
-
-function FilingSelect({ value, onChange }: { value: FilingStatus; onChange: (value: FilingStatus) => void }) {
-  return (
-    <label>
-      Filing status
-      <select name="filing" value={value} onChange={(e) => onChange(e.currentTarget.value as FilingStatus)}>
-        {filingStatuses.map((status) => (
-          <option key={status.value} value={status.value}>
-            {status.label}
-          </option>
-        ))}
-      </select>
-    </label>
-  );
-}
-
-type Shown<T> = { value?: T; refusal?: string };
-
-// What a form shows: the command's answer, or its refusal (or the form's own) in its place.
-async function outcome<T>(work: () => Promise<T>): Promise<Shown<T>> {
-  try {
-    return { value: await work() };
-  } catch (error) {
-    return { refusal: error instanceof IpcError ? error.message : String(error) };
-  }
-}
+import { formatDollars, formatRate, readYear, stateName } from '../taxes';
 
 function EstimateFigures({ estimate, state }: { estimate: TaxEstimate; state: string }) {
   const rows: [string, string, string][] = [
@@ -46,14 +19,7 @@ function EstimateFigures({ estimate, state }: { estimate: TaxEstimate; state: st
   ];
   return (
     <>
-      <dl class="facts tax-figures">
-        {rows.map(([label, key, shown]) => (
-          <Fragment key={key}>
-            <dt>{label}</dt>
-            <dd class={`num tax-${key}`}>{shown}</dd>
-          </Fragment>
-        ))}
-      </dl>
+      <Facts prefix="tax" rows={rows} />
       {estimate.stateIsEstimate ? (
         <p class="quiet estimate-note">
           The state figure for {stateName(state)} is an estimate: Marlow models its schedule in a simplified form.
@@ -92,20 +58,10 @@ function QuickEstimate() {
           <input name="wages" class="amount-input" inputMode="decimal" value={wages} onInput={(e) => setWages(e.currentTarget.value)} />
         </label>
         <FilingSelect value={filing} onChange={setFiling} />
-        <label>
-          State
-          <input name="state" list="tax-states" size={6} value={state} onInput={(e) => setState(e.currentTarget.value)} />
-        </label>
-        <datalist id="tax-states">
-          {states.map(([code, name]) => (
-            <option key={code} value={code}>
-              {name}
-            </option>
-          ))}
-        </datalist>
+        <StateInput list="tax-states" value={state} onChange={setState} />
         <button type="submit">Estimate</button>
       </form>
-      {shown.refusal !== undefined ? <p class="quiet refusal">{shown.refusal}</p> : null}
+      <Refusal shown={shown} />
       {shown.value ? <EstimateFigures estimate={shown.value.estimate} state={shown.value.state} /> : null}
     </section>
   );
@@ -208,7 +164,7 @@ function ByRate() {
           <button type="submit">Show by rate</button>
         </div>
       </form>
-      {shown.refusal !== undefined ? <p class="quiet refusal">{shown.refusal}</p> : null}
+      <Refusal shown={shown} />
       {shown.value?.map((year, index) => <YearBars key={index} year={year} />)}
     </section>
   );

@@ -7,7 +7,8 @@
 namespace fin_plan::tax {
 
 // Cents computed from doubles round half away from zero (2.5 becomes 3, -2.5 becomes -3), and
-// only where a step of the model says so.
+// only where a step of the model says so. Beyond the 64-bit range the result saturates at its
+// end; NaN gives 0.
 std::int64_t round_cents(double amount);
 
 }  // namespace fin_plan::tax
