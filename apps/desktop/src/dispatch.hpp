@@ -1,19 +1,18 @@
 // dispatch.hpp: how a page request reaches its command: the logging and counting wrapper, the
-// argument readers, and the two shapes of an arm (quick, on the delivering thread; blocking, on
-// the worker pool).
+// argument readers, and reading a request's parameters in order (commands/registry.hpp builds
+// the rows that use them).
 //
-// A command function takes its injected state first (the books behind their lock, or the
-// application handle), then its JSON parameters in declaration order, and answers its value or
-// the message for the user. An arm reads the parameters by their camelCase keys, stops at the
-// first that does not read, calls the function and answers with the value written as JSON.
+// A command reads its parameters by their camelCase keys, stops at the first that does not
+// read, calls its operation and answers with the value written as JSON, or with the message
+// for the user.
 #pragma once
-#include <array>
 #include <concepts>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -100,8 +99,7 @@ std::string integer_text(const Json& value);
 }  // namespace detail
 
 template <class T>
-  requires(std::integral<T> && !std::same_as<T, bool>)
-struct ArgReader<T> {
+requires(std::integral<T> && !std::same_as<T, bool>) struct ArgReader<T> {
   static Reply<T> read(const Json& value) {
     const std::string name = fmt::format("{}{}", std::is_signed_v<T> ? 'i' : 'u', sizeof(T) * 8);
     if (!value.is_number_integer()) return tl::unexpected(invalid_type(value, name));
@@ -146,7 +144,8 @@ Reply<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value
 
 template <>
 struct ArgReader<fin_app::transactions::SplitPart>
-    : RecordReader<fin_app::transactions::SplitPart, &fin_app::transactions::split_part_from_json> {};
+    : RecordReader<fin_app::transactions::SplitPart, &fin_app::transactions::split_part_from_json> {
+};
 template <>
 struct ArgReader<fin_app::transactions::CategoryUndo>
     : RecordReader<fin_app::transactions::CategoryUndo,
@@ -234,11 +233,16 @@ fin_core::json::OrderedJson to_answer(const T& value) {
   } else if constexpr (IsOptional<T>::value) {
     if (!value) return OrderedJson(nullptr);
     return to_answer(*value);
-  } else if constexpr (requires { value.begin(); value.end(); }) {
+  } else if constexpr (requires {
+                         value.begin();
+                         value.end();
+                       }) {
     OrderedJson out = OrderedJson::array();
     for (const auto& item : value) out.push_back(to_answer(item));
     return out;
-  } else if constexpr (requires { { to_json(value) } -> std::convertible_to<OrderedJson>; }) {
+  } else if constexpr (requires {
+                         { to_json(value) } -> std::convertible_to<OrderedJson>;
+                       }) {
     return to_json(value);
   } else {
     OrderedJson out = value;  // a record with a writer of the JSON library's form
@@ -264,14 +268,11 @@ std::string command_failed(const std::exception& e);
 
 namespace detail {
 
-template <std::size_t N>
-using Keys = std::array<std::string_view, N>;
-
 // Reads the parameters in order, then calls `run` with them. The first parameter that does not
 // read is the answer, and `run` is not called.
 template <class R, class... P, class Run>
 shell::IpcReply run_command(std::string_view command, shell::IpcArgs& sent, Run run,
-                            const Keys<sizeof...(P)>& keys) {
+                            std::span<const std::string_view> keys) {
   Args args(command, sent.json, &sent.bytes);
   std::tuple<std::optional<P>...> values;
   std::optional<std::string> failure;
@@ -286,7 +287,8 @@ shell::IpcReply run_command(std::string_view command, shell::IpcArgs& sent, Run 
   };
   [&]<std::size_t... I>(std::index_sequence<I...>) {
     (void)(read(std::integral_constant<std::size_t, I>{}) && ...);
-  }(std::index_sequence_for<P...>{});
+  }
+  (std::index_sequence_for<P...>{});
   if (failure) return tl::unexpected(std::move(*failure));
   return to_ipc<R>(std::apply([&](auto&... value) { return run(std::move(*value)...); }, values));
 }
@@ -294,7 +296,7 @@ shell::IpcReply run_command(std::string_view command, shell::IpcArgs& sent, Run 
 // A quick command's reply; one that throws is answered with its description, and the lock it
 // held is free again.
 template <class R, class... P, class Run>
-shell::IpcReply run_quick(Call& call, Run run, const Keys<sizeof...(P)>& keys) {
+shell::IpcReply run_quick(Call& call, Run run, std::span<const std::string_view> keys) {
   try {
     return run_command<R, P...>(call.command, call.args, std::move(run), keys);
   } catch (const std::exception& e) {
@@ -306,46 +308,5 @@ shell::IpcReply run_quick(Call& call, Run run, const Keys<sizeof...(P)>& keys) {
 
 // The books behind their lock, from the managed state; none before the setup step placed them.
 std::shared_ptr<Books> books_of(shell::Shell& app);
-
-// Quick arms: the command runs on the delivering thread. The first parameter of the command
-// tells what is injected: the books, the application handle, or nothing.
-template <class R, class... P, class... K>
-void quick(Call& call, Reply<R> (*command)(Books&, P...), K... keys) {
-  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
-  const auto books = books_of(call.app);
-  if (!books) return call.responder.reject(state_not_managed("app", call.command));
-  call.responder.answer(detail::run_quick<R, std::decay_t<P>...>(
-      call, [&](auto&&... value) { return command(*books, std::move(value)...); }, {keys...}));
-}
-template <class R, class... P, class... K>
-void quick(Call& call, Reply<R> (*command)(shell::Shell&, P...), K... keys) {
-  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
-  call.responder.answer(detail::run_quick<R, std::decay_t<P>...>(
-      call, [&](auto&&... value) { return command(call.app, std::move(value)...); }, {keys...}));
-}
-template <class R, class... P, class... K>
-void quick(Call& call, Reply<R> (*command)(P...), K... keys) {
-  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
-  call.responder.answer(detail::run_quick<R, std::decay_t<P>...>(
-      call, [&](auto&&... value) { return command(std::move(value)...); }, {keys...}));
-}
-
-// The blocking arm: the handler returns at once; the parameters are read and the command runs
-// on the worker pool, taking the books' lock itself. A worker that fails without an answer
-// rejects the call with the pool's description, and the lock is free again.
-template <class R, class... P, class... K>
-void blocking(Call& call, Reply<R> (*command)(Books&, P...), K... keys) {
-  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
-  auto books = books_of(call.app);
-  if (!books) return call.responder.reject(state_not_managed("app", call.command));
-  shell::spawn_blocking(
-      call.app.workers(), call.responder,
-      [books = std::move(books), command, name = std::string(call.command),
-       sent = std::move(call.args), key_list = detail::Keys<sizeof...(P)>{keys...}]() mutable {
-        return detail::run_command<R, std::decay_t<P>...>(
-            name, sent, [&](auto&&... value) { return command(*books, std::move(value)...); },
-            key_list);
-      });
-}
 
 }  // namespace marlow_desktop_lib

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands.hpp"
+#include "commands/registry.hpp"
 #include "commands_fixture.hpp"
 #include "fin_log/log.hpp"
 
@@ -17,20 +17,65 @@ using testing::CommandsTest;
 using testing::Step;
 
 // Every command this build serves.
-const char* const kServed[] = {
-    "transactions", "all_transactions", "add_transaction", "set_category", "undo_category",
-    "set_note_tags", "set_splits", "set_hidden", "delete_transactions", "recently_deleted",
-    "restore_transaction", "transaction_history", "undo_history", "accounts",
-    "set_opening_balance", "set_amounts_reversed", "set_account_group", "add_manual_account",
-    "side_suggestions", "category_list", "category_choices", "add_category", "rename_category",
-    "merge_category", "set_category_hidden", "set_category_group", "merchant_lookalikes",
-    "merge_merchants", "dismiss_lookalike", "set_merchant_name", "saved_views", "save_view",
-    "delete_view", "watch_lists", "save_watch_lists", "smart_rules", "save_smart_rule",
-    "delete_smart_rule", "move_smart_rule", "preview_smart_rule", "apply_smart_rule",
-    "month_close_check", "close_month", "reopen_month", "forecast", "cash_flow", "categories",
-    "set_txn_side", "set_account_side", "app_info", "os_notify",
-    "downloads_folder", "client_log", "log_folder", "log_tail", "terms_acceptance",
-    "accept_terms", "erase_all_data", "setup_progress"};
+const char* const kServed[] = {"transactions",
+                               "all_transactions",
+                               "add_transaction",
+                               "set_category",
+                               "undo_category",
+                               "set_note_tags",
+                               "set_splits",
+                               "set_hidden",
+                               "delete_transactions",
+                               "recently_deleted",
+                               "restore_transaction",
+                               "transaction_history",
+                               "undo_history",
+                               "accounts",
+                               "set_opening_balance",
+                               "set_amounts_reversed",
+                               "set_account_group",
+                               "add_manual_account",
+                               "side_suggestions",
+                               "category_list",
+                               "category_choices",
+                               "add_category",
+                               "rename_category",
+                               "merge_category",
+                               "set_category_hidden",
+                               "set_category_group",
+                               "merchant_lookalikes",
+                               "merge_merchants",
+                               "dismiss_lookalike",
+                               "set_merchant_name",
+                               "saved_views",
+                               "save_view",
+                               "delete_view",
+                               "watch_lists",
+                               "save_watch_lists",
+                               "smart_rules",
+                               "save_smart_rule",
+                               "delete_smart_rule",
+                               "move_smart_rule",
+                               "preview_smart_rule",
+                               "apply_smart_rule",
+                               "month_close_check",
+                               "close_month",
+                               "reopen_month",
+                               "forecast",
+                               "cash_flow",
+                               "categories",
+                               "set_txn_side",
+                               "set_account_side",
+                               "app_info",
+                               "os_notify",
+                               "downloads_folder",
+                               "client_log",
+                               "log_folder",
+                               "log_tail",
+                               "terms_acceptance",
+                               "accept_terms",
+                               "erase_all_data",
+                               "setup_progress"};
 
 using Dispatch = CommandsTest;
 
@@ -39,9 +84,8 @@ TEST_F(Dispatch, EveryServedNameIsHandledAndNearMissesAreNot) {
     // An empty object: the command answers, with its value or its argument refusal.
     EXPECT_NE(answer(name), "not handled") << name;
   }
-  for (const char* name :
-       {"", "ab", "Accounts", "accounts ", " accounts", "account", "accountz", "ask",
-        "set_assistant_suggestions", "export_household_workbooks"}) {
+  for (const char* name : {"", "ab", "Accounts", "accounts ", " accounts", "account", "accountz",
+                           "ask", "set_assistant_suggestions", "export_household_workbooks"}) {
     EXPECT_EQ(answer(name), "not handled") << name;
   }
   EXPECT_EQ(answer(std::string_view("accounts\0", 9)), "not handled");
@@ -167,23 +211,22 @@ Reply<std::int64_t> throwing(Books& books, std::int64_t n) {
   return n;
 }
 
-// Runs one arm of `command` over the fixture's books and gives its answer.
-template <class Arm>
-std::string through(shell::Shell& app, std::string args, Arm arm) {
+// Runs the row over the fixture's books and gives its answer.
+std::string through(shell::Shell& app, std::string args, const commands::Command& row) {
   auto [responder, reply] = shell::Responder::make();
-  Call call{app, "throwing", std::move(args), responder};
-  arm(call);
+  Call call{app, row.name, std::move(args), responder};
+  row.arm(call, row);
   auto got = reply.get();
   return got ? *got : "! " + got.error();
 }
 
 TEST_F(Dispatch, ACommandThatThrowsUnderTheLockLeavesItUsable) {
-  const auto quick_arm = [](Call& c) { quick(c, &throwing, "n"); };
+  static constexpr auto quick_arm = commands::quick<&throwing>("throwing", "n");
   EXPECT_EQ(through(app, R"({"n":1})", quick_arm), "! The command failed: boom");
   EXPECT_EQ(answer("accounts"), "[]");
   EXPECT_EQ(through(app, R"({"n":0})", quick_arm), "0");
 
-  const auto blocking_arm = [](Call& c) { blocking(c, &throwing, "n"); };
+  static constexpr auto blocking_arm = commands::blocking<&throwing>("throwing", "n");
   EXPECT_EQ(through(app, R"({"n":1})", blocking_arm), "! The command's worker failed: boom");
   EXPECT_EQ(answer("accounts"), "[]");
   EXPECT_EQ(through(app, R"({"n":-4})", blocking_arm), "-4");

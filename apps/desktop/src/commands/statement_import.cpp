@@ -1,17 +1,17 @@
-// import_commands.cpp: the commands of the import screen: statement files, mapped CSV files,
-// folders, and pasted past balances.
+// commands/statement_import.cpp: the import screen's files: statements, CSV files with the
+// columns picked by hand, whole folders, and the preview of a CSV's columns. The file commands
+// run on the worker pool.
 #include <filesystem>
 
-#include "commands.hpp"
+#include "commands/registry.hpp"
 #include "fin_core/text.hpp"
 
-namespace marlow_desktop_lib {
+namespace marlow_desktop_lib::commands {
+
+namespace {
 
 using fin_app::ImportReport;
 using fin_app::csv_mapping::ColumnPick;
-using fin_app::past_balances::PastBalance;
-
-namespace {
 
 // The page sends a file as its bytes; the operations read them as one string.
 std::string content_of(const std::vector<std::uint8_t>& bytes) {
@@ -24,8 +24,6 @@ fin_app::statement_import::Read read_unlocked(Books& books, std::string_view con
   const auto clock = books.lock()->clock();
   return fin_app::statement_import::read(content, *clock);
 }
-
-}  // namespace
 
 Reply<ImportReport> import_statement(Books& books, std::vector<std::uint8_t> bytes,
                                      std::string account, std::string kind) {
@@ -47,6 +45,7 @@ Reply<ImportReport> import_file_mapped(Books& books, std::string name,
   return reply(books.lock()->import_file_mapped(name, content_of(bytes), account, kind, pick));
 }
 
+// The path is taken without the white space at its ends.
 Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string path,
                                                    std::string account, std::string kind) {
   const std::filesystem::path folder(fin_core::text::trim(path));
@@ -57,16 +56,18 @@ Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books, std::vector<st
   return reply(books.lock()->csv_preview(content_of(bytes)));
 }
 
-Reply<fin_app::past_balances::PastImport> import_past_balances(Books& books, std::string text) {
-  return reply(books.lock()->import_past_balances(text));
+}  // namespace
+
+Table statement_import() {
+  static constexpr Command kRows[] = {
+      blocking<&import_statement>("import_statement", "bytes", "account", "kind"),
+      blocking<&import_file>("import_file", "name", "bytes", "account", "kind"),
+      blocking<&import_file_mapped>("import_file_mapped", "name", "bytes", "account", "kind",
+                                    "pick"),
+      blocking<&import_folder>("import_folder", "path", "account", "kind"),
+      quick<&csv_preview>("csv_preview", "bytes"),
+  };
+  return kRows;
 }
 
-Reply<std::vector<PastBalance>> past_balances(Books& books) {
-  return reply(books.lock()->past_balances());
-}
-
-Reply<std::vector<PastBalance>> remove_past_balance(Books& books, std::string month) {
-  return reply(books.lock()->remove_past_balance(month));
-}
-
-}  // namespace marlow_desktop_lib
+}  // namespace marlow_desktop_lib::commands
