@@ -3,7 +3,8 @@
 // hand.
 import { useState } from 'preact/hooks';
 
-import * as api from '../api';
+import * as accountsApi from '../api/accounts';
+import * as sidesApi from '../api/sides';
 import { Amount, attempt, Loading, useLoad } from '../components/common';
 import { netWorth, sections } from '../groups';
 import { centsForInput, parseAmount } from '../money';
@@ -11,13 +12,13 @@ import { showError } from '../errors';
 
 function AddAccount({ added }: { added: () => void }) {
   const [name, setName] = useState('');
-  const [kind, setKind] = useState<string>(api.manualAccountKinds[0]);
+  const [kind, setKind] = useState<string>(accountsApi.manualAccountKinds[0]);
   const [balance, setBalance] = useState('0.00');
   const submit = async (event: Event) => {
     event.preventDefault();
     const amount = parseAmount(balance);
     if (!amount.ok) return showError(amount.error);
-    const id = await attempt(api.addManualAccount(name, kind, amount.value));
+    const id = await attempt(accountsApi.addManualAccount(name, kind, amount.value));
     if (id === undefined) return;
     setName('');
     setBalance('0.00');
@@ -33,7 +34,7 @@ function AddAccount({ added }: { added: () => void }) {
       <label>
         Kind
         <select name="kind" value={kind} onChange={(e) => setKind(e.currentTarget.value)}>
-          {api.manualAccountKinds.map((label) => (
+          {accountsApi.manualAccountKinds.map((label) => (
             <option key={label} value={label}>
               {label}
             </option>
@@ -49,13 +50,13 @@ function AddAccount({ added }: { added: () => void }) {
   );
 }
 
-function OpeningBalance({ account, changed }: { account: api.AccountRow; changed: () => void }) {
+function OpeningBalance({ account, changed }: { account: accountsApi.AccountRow; changed: () => void }) {
   const [text, setText] = useState(centsForInput(account.openingCents));
   const save = async (event: Event) => {
     event.preventDefault();
     const amount = parseAmount(text);
     if (!amount.ok) return showError(amount.error);
-    if ((await attempt(api.setOpeningBalance(account.id, amount.value))) !== undefined) changed();
+    if ((await attempt(accountsApi.setOpeningBalance(account.id, amount.value))) !== undefined) changed();
   };
   return (
     <form class="inline" onSubmit={save}>
@@ -71,12 +72,12 @@ function OpeningBalance({ account, changed }: { account: api.AccountRow; changed
   );
 }
 
-function GroupField({ account, changed }: { account: api.AccountRow; changed: () => void }) {
+function GroupField({ account, changed }: { account: accountsApi.AccountRow; changed: () => void }) {
   const [text, setText] = useState(account.group ?? '');
   const save = async (event: Event) => {
     event.preventDefault();
     const group = text.trim() === '' ? null : text;
-    if ((await attempt(api.setAccountGroup(account.id, group))) !== undefined) changed();
+    if ((await attempt(accountsApi.setAccountGroup(account.id, group))) !== undefined) changed();
   };
   return (
     <form class="inline" onSubmit={save}>
@@ -100,11 +101,11 @@ const signChoices: { value: string; reversed: boolean | null; label: string }[] 
   { value: 'normal', reversed: false, label: 'Shown as negative amounts' },
 ];
 
-function StatementSigns({ account, changed }: { account: api.AccountRow; changed: () => void }) {
+function StatementSigns({ account, changed }: { account: accountsApi.AccountRow; changed: () => void }) {
   const current = signChoices.find((choice) => choice.reversed === account.amountsReversed) ?? signChoices[0];
   const choose = async (value: string) => {
     const choice = signChoices.find((entry) => entry.value === value) ?? signChoices[0];
-    await attempt(api.setAmountsReversed(account.id, choice.reversed));
+    await attempt(accountsApi.setAmountsReversed(account.id, choice.reversed));
     changed();
   };
   return (
@@ -118,10 +119,10 @@ function StatementSigns({ account, changed }: { account: api.AccountRow; changed
   );
 }
 
-function AccountLine({ account, changed }: { account: api.AccountRow; changed: () => void }) {
-  const moveSide = async (side: api.Side) => {
+function AccountLine({ account, changed }: { account: accountsApi.AccountRow; changed: () => void }) {
+  const moveSide = async (side: sidesApi.Side) => {
     // Reloaded either way, so a refused move puts the choice back.
-    await attempt(api.setAccountSide(account.id, side));
+    await attempt(sidesApi.setAccountSide(account.id, side));
     changed();
   };
   return (
@@ -137,7 +138,7 @@ function AccountLine({ account, changed }: { account: api.AccountRow; changed: (
             <select
               aria-label={`Side of ${account.name}`}
               value={account.side}
-              onChange={(e) => void moveSide(e.currentTarget.value as api.Side)}
+              onChange={(e) => void moveSide(e.currentTarget.value as sidesApi.Side)}
             >
               <option value="personal">Personal</option>
               <option value="business">Business</option>
@@ -165,7 +166,7 @@ function AccountLine({ account, changed }: { account: api.AccountRow; changed: (
 }
 
 export function Accounts() {
-  const [rows, reload] = useLoad(api.accounts, []);
+  const [rows, reload] = useLoad(accountsApi.accounts, []);
   if (rows === undefined) return <Loading />;
   const groups = [...new Set(rows.flatMap((row) => (row.group === null ? [] : [row.group])))];
   return (

@@ -2,13 +2,14 @@
 // each as a chart with its table.
 import { useState } from 'preact/hooks';
 
-import * as api from '../api';
+import * as forecastApi from '../api/forecast';
+import * as totalsApi from '../api/totals';
 import { Amount, DayFilter, Loading, useLoad } from '../components/common';
 import { Chart } from '../components/chart';
 import { addMonths, firstDay, monthOf, today } from '../dates';
 import type { Cents } from '../money';
 
-const grains: api.Grain[] = ['week', 'month', 'quarter', 'year'];
+const grains: totalsApi.Grain[] = ['week', 'month', 'quarter', 'year'];
 
 type AmountRow = { key: string; amounts: Cents[]; count?: number };
 
@@ -45,8 +46,8 @@ function AmountTable({ label, heads, rows }: { label: string; heads: string[]; r
 function CashFlow() {
   const [from, setFrom] = useState(() => firstDay(addMonths(monthOf(today()), -11)));
   const [to, setTo] = useState(today);
-  const [grain, setGrain] = useState<api.Grain>('month');
-  const [rows, , refusal] = useLoad(() => api.cashFlow(from, to, grain), [from, to, grain], true);
+  const [grain, setGrain] = useState<totalsApi.Grain>('month');
+  const [rows, , refusal] = useLoad(() => totalsApi.cashFlow(from, to, grain), [from, to, grain], true);
   return (
     <section class="card" aria-label="Cash flow">
       <h2>Cash flow</h2>
@@ -55,7 +56,7 @@ function CashFlow() {
         <DayFilter name="to" label="To" value={to} set={setTo} />
         <label>
           By
-          <select name="grain" value={grain} onChange={(e) => setGrain(e.currentTarget.value as api.Grain)}>
+          <select name="grain" value={grain} onChange={(e) => setGrain(e.currentTarget.value as totalsApi.Grain)}>
             {grains.map((g) => (
               <option key={g} value={g}>
                 {g}
@@ -92,7 +93,7 @@ function CashFlow() {
 
 function ForecastView() {
   const [months, setMonths] = useState(12);
-  const [ahead, , refusal] = useLoad(() => api.forecast(months), [months], true);
+  const [ahead, , refusal] = useLoad(() => forecastApi.forecast(months), [months], true);
   return (
     <section class="card" aria-label="Forecast">
       <h2>Forecast</h2>
