@@ -32,14 +32,16 @@
 
 namespace marlow_desktop_lib {
 
-// A command's answer: its value, or the message the page shows unchanged.
+// A command's answer: its value, or its refusal (the message the page shows unchanged, and its
+// kind).
 template <class T>
-using Reply = tl::expected<T, std::string>;
+using Reply = tl::expected<T, shell::Refusal>;
 
-// An application result as a command's answer.
+// An application result as a command's answer; the error keeps its kind.
 template <class T>
 Reply<T> reply(fin_app::Result<T> result) {
-  return std::move(result).map_error([](const fin_app::AppError& e) { return e.text(); });
+  return std::move(result).map_error(
+      [](const fin_app::AppError& e) { return shell::Refusal(e.text(), std::string(e.kind())); });
 }
 
 // An optional text as the operations take it.
@@ -67,7 +69,11 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
 // The refusal of a command whose injected state is not placed yet.
 std::string state_not_managed(std::string_view key, std::string_view command);
 
-// The JSON reader of one parameter type: the value, or the reader's description of the fault.
+// What reading one parameter gives: the value, or the reader's description of the fault.
+template <class T>
+using ArgRead = tl::expected<T, std::string>;
+
+// The JSON reader of one parameter type.
 template <class T>
 struct ArgReader;
 
@@ -78,16 +84,16 @@ std::string invalid_type(const Json& value, std::string_view expected);
 
 template <>
 struct ArgReader<std::string> {
-  static Reply<std::string> read(const Json& value);
+  static ArgRead<std::string> read(const Json& value);
 };
 template <>
 struct ArgReader<bool> {
-  static Reply<bool> read(const Json& value);
+  static ArgRead<bool> read(const Json& value);
 };
 // Any JSON number, whole or not.
 template <>
 struct ArgReader<double> {
-  static Reply<double> read(const Json& value);
+  static ArgRead<double> read(const Json& value);
 };
 
 namespace detail {
@@ -100,7 +106,7 @@ std::string integer_text(const Json& value);
 
 template <class T>
 requires(std::integral<T> && !std::same_as<T, bool>) struct ArgReader<T> {
-  static Reply<T> read(const Json& value) {
+  static ArgRead<T> read(const Json& value) {
     const std::string name = fmt::format("{}{}", std::is_signed_v<T> ? 'i' : 'u', sizeof(T) * 8);
     if (!value.is_number_integer()) return tl::unexpected(invalid_type(value, name));
     bool fits = false;
@@ -122,7 +128,7 @@ requires(std::integral<T> && !std::same_as<T, bool>) struct ArgReader<T> {
 
 template <class T>
 struct ArgReader<std::vector<T>> {
-  static Reply<std::vector<T>> read(const Json& value) {
+  static ArgRead<std::vector<T>> read(const Json& value) {
     if (!value.is_array()) return tl::unexpected(invalid_type(value, "a sequence"));
     std::vector<T> out;
     out.reserve(value.size());
@@ -138,9 +144,9 @@ struct ArgReader<std::vector<T>> {
 // The program's own records, read by their own readers.
 template <class T, auto read_record>
 struct RecordReader {
-  static Reply<T> read(const Json& value) { return read_record(value); }
+  static ArgRead<T> read(const Json& value) { return read_record(value); }
 };
-Reply<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value);
+ArgRead<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value);
 
 template <>
 struct ArgReader<fin_app::transactions::SplitPart>
@@ -179,7 +185,7 @@ class Args {
 
   // The parameter `key`: a missing or null optional reads as none; keys are matched exactly.
   template <class T>
-  Reply<T> read(std::string_view key) {
+  ArgRead<T> read(std::string_view key) {
     if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
       if (key == kUploadKey && upload_ != nullptr && upload_->has_value()) return take_upload();
     }
@@ -205,9 +211,9 @@ class Args {
  private:
   // The key's value; nullptr when absent. Fails when the body is no JSON at all (the request
   // carried bytes), or when a key repeats in the key's own value or the key itself repeats.
-  Reply<const Json*> find(std::string_view key);
+  ArgRead<const Json*> find(std::string_view key);
   // The raw file; refused when the JSON arguments name `bytes` as well.
-  Reply<std::vector<std::uint8_t>> take_upload();
+  ArgRead<std::vector<std::uint8_t>> take_upload();
 
   static constexpr std::string_view kUploadKey = "bytes";
   enum class Form { Unread, Json, Bytes, Refused };

@@ -31,9 +31,10 @@ Reply<fin_core::json::Json> app_info(shell::Shell&) {
 
 // Shows the heads-up notification for `count` new heads-ups.
 Reply<void> os_notify(shell::Shell& app, std::uint32_t count) {
-  if (count == 1)
-    return app.notifier().show("Marlow", "Your plan has a new heads-up. Open Marlow to see it.");
-  return app.notifier().show("Marlow", "Your plan has new heads-ups. Open Marlow to see them.");
+  const std::string_view body = count == 1
+                                    ? "Your plan has a new heads-up. Open Marlow to see it."
+                                    : "Your plan has new heads-ups. Open Marlow to see them.";
+  return detail::as_reply(app.notifier().show("Marlow", body));
 }
 
 Reply<std::optional<std::string>> downloads_folder(shell::Shell&) {

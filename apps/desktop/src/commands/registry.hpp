@@ -86,6 +86,11 @@ Reply<T> as_reply(tl::expected<T, fin_app::AppError>&& result) {
 }
 template <class T>
 Reply<T> as_reply(tl::expected<T, std::string>&& result) {
+  return std::move(result).map_error(
+      [](std::string&& text) { return shell::Refusal(std::move(text)); });
+}
+template <class T>
+Reply<T> as_reply(Reply<T>&& result) {
   return std::move(result);
 }
 

@@ -34,7 +34,8 @@ const statementKinds: [string, string][] = [
 ];
 
 // The reader's answers for a CSV whose columns it could not place by their headers.
-const needsColumns = new Set(['could not find a date column', 'could not find an amount column']);
+// The reader's refusals that the column choice can mend.
+const needsColumns = new Set(['no_date_column', 'no_amount_column']);
 
 const roleLabels: Record<Role, string> = {
   date: 'Date',
@@ -316,8 +317,9 @@ function StatementImport() {
       try {
         setOutcome({ file: await importFile(file.name, bytes, to), name: file.name });
       } catch (error) {
-        const message = error instanceof IpcError ? error.message : String(error);
-        if (!needsColumns.has(message)) return showError(message);
+        if (!(error instanceof IpcError) || !needsColumns.has(error.kind ?? '')) {
+          return showError(error instanceof IpcError ? error.message : String(error));
+        }
         const preview = await attempt(csvPreview(bytes));
         if (preview !== undefined) setPending({ name: file.name, bytes, to, preview });
       }
