@@ -24,7 +24,10 @@
 #include "fin_log/log.hpp"
 #include "keychain.hpp"
 #include "paths.hpp"
+#include "services.hpp"
 #include "single_instance.hpp"
+#include "updates.hpp"
+#include "usage.hpp"
 
 namespace marlow_desktop_lib {
 
@@ -86,6 +89,11 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_core::ports::KeySto
   };
   auto data = app.app_data_folder();
   if (!data) return fail(data.error());
+  auto services_file = paths::config_folder(build::bundle_identifier);
+  if (services_file) *services_file /= "services.json";
+  auto service_settings = services::load(services_file);
+  if (!service_settings) return fail(service_settings.error());
+  services::place(std::move(*service_settings));
   if (auto made = paths::make_private_folder(*data); !made) {
     return fail(fmt::format("cannot create {}: {}", data->string(), made.error()));
   }
@@ -96,8 +104,10 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_core::ports::KeySto
   auto db = keystore::open_private(*data / "marlow.db", keys);
   if (!db) return fail(db.error());
   place_application(app, std::move(*db), *data);
-  // The usage, update, backup, household-sync and recap-notice threads start here, then the
-  // pending bank link and the model download state are placed and the local model attached.
+  usage::start(app, *data);
+  updates::start(app);
+  // The backup, household-sync and recap-notice threads start here, then the pending bank
+  // link and the model download state are placed and the local model attached.
   deep_link::setup(app);
   // The scan thread starts here.
   return {};

@@ -1,11 +1,26 @@
-// usage.hpp: the count of which product features are used each day.
+// usage.hpp: the count of which product features are used each day, and its daily report.
 #pragma once
+#include <filesystem>
 #include <string_view>
+
+#include "fin_service/usage_report.hpp"
+#include "shell/shell.hpp"
 
 namespace marlow_desktop_lib::usage {
 
 // Offers one request's command name to the day's feature count; names that map to no feature
-// are ignored. Every request passes here, known names or not.
+// return at once. Every request passes here, known names or not.
 void count(std::string_view command);
+
+// The process's one counter.
+fin_service::usage::Counter& counter();
+
+// Loads "usage.json" of the data folder and starts the usage thread: after 90 s, a save every
+// 300 s, and the day's report tried on the first pass and then hourly.
+void start(shell::Shell& app, const std::filesystem::path& data_folder);
+
+// The report of this computer: its facts, the feedback service, and the accepted terms read
+// under the books' lock.
+fin_service::usage::Counter::Report report_of(shell::Shell& app);
 
 }  // namespace marlow_desktop_lib::usage

@@ -211,6 +211,11 @@ Reply<std::int64_t> throwing(Books& books, std::int64_t n) {
   return n;
 }
 
+Reply<std::int64_t> throwing_alone(std::int64_t n) {
+  if (n > 0) throw std::runtime_error("boom");
+  return n;
+}
+
 // Runs the row over the fixture's books and gives its answer.
 std::string through(shell::Shell& app, std::string args, const commands::Command& row) {
   auto [responder, reply] = shell::Responder::make();
@@ -232,6 +237,11 @@ TEST_F(Dispatch, ACommandThatThrowsUnderTheLockLeavesItUsable) {
   EXPECT_EQ(through(app, R"({"n":-4})", blocking_arm), "-4");
   EXPECT_EQ(through(app, R"({"n":"x"})", blocking_arm),
             "! invalid args `n` for command `throwing`: invalid type: string \"x\", expected i64");
+
+  // The same on the worker for a command that takes no state at all.
+  static constexpr auto alone_arm = commands::blocking<&throwing_alone>("throwing", "n");
+  EXPECT_EQ(through(app, R"({"n":1})", alone_arm), "! The command's worker failed: boom");
+  EXPECT_EQ(through(app, R"({"n":-4})", alone_arm), "-4");
 }
 
 }  // namespace

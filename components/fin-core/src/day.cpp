@@ -23,6 +23,8 @@ std::optional<int> digits(std::string_view s, std::size_t pos, std::size_t n) {
 }  // namespace
 
 std::optional<Day> make_day(int y, unsigned m, unsigned d) {
+  // std::chrono::year keeps a short: a year beyond it would wrap into another one.
+  if (y < static_cast<int>(year::min()) || y > static_cast<int>(year::max())) return std::nullopt;
   const year_month_day ymd{year{y}, month{m}, std::chrono::day{d}};
   if (!ymd.ok()) return std::nullopt;
   return sys_days(ymd);

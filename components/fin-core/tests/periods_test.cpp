@@ -12,24 +12,37 @@ using fin_core::grain::PeriodKey;
 
 namespace {
 
-Day d(std::string_view s) { return *parse_day(s); }
+Day d(std::string_view s) {
+  return *parse_day(s);
+}
 
 TEST(PeriodKey, ContainingEndNextPrev) {
   struct Case {
     Grain g;
     std::string_view day, start, end, text, next_start, prev_start;
   } cases[] = {
-      {Grain::Week, "2026-02-15", "2026-02-09", "2026-02-15", "2026-W07", "2026-02-16", "2026-02-02"},
-      {Grain::Week, "2027-01-01", "2026-12-28", "2027-01-03", "2026-W53", "2027-01-04", "2026-12-21"},
-      {Grain::Week, "2021-01-03", "2020-12-28", "2021-01-03", "2020-W53", "2021-01-04", "2020-12-21"},
-      {Grain::Week, "2024-12-30", "2024-12-30", "2025-01-05", "2025-W01", "2025-01-06", "2024-12-23"},
-      {Grain::Week, "2026-01-05", "2026-01-05", "2026-01-11", "2026-W02", "2026-01-12", "2025-12-29"},
-      {Grain::Month, "2026-10-15", "2026-10-01", "2026-10-31", "2026-10", "2026-11-01", "2026-09-01"},
-      {Grain::Month, "2026-03-31", "2026-03-01", "2026-03-31", "2026-03", "2026-04-01", "2026-02-01"},
-      {Grain::Month, "2024-02-10", "2024-02-01", "2024-02-29", "2024-02", "2024-03-01", "2024-01-01"},
-      {Grain::Month, "2026-12-31", "2026-12-01", "2026-12-31", "2026-12", "2027-01-01", "2026-11-01"},
-      {Grain::Quarter, "2026-11-30", "2026-10-01", "2026-12-31", "2026-Q4", "2027-01-01", "2026-07-01"},
-      {Grain::Quarter, "2026-01-01", "2026-01-01", "2026-03-31", "2026-Q1", "2026-04-01", "2025-10-01"},
+      {Grain::Week, "2026-02-15", "2026-02-09", "2026-02-15", "2026-W07", "2026-02-16",
+       "2026-02-02"},
+      {Grain::Week, "2027-01-01", "2026-12-28", "2027-01-03", "2026-W53", "2027-01-04",
+       "2026-12-21"},
+      {Grain::Week, "2021-01-03", "2020-12-28", "2021-01-03", "2020-W53", "2021-01-04",
+       "2020-12-21"},
+      {Grain::Week, "2024-12-30", "2024-12-30", "2025-01-05", "2025-W01", "2025-01-06",
+       "2024-12-23"},
+      {Grain::Week, "2026-01-05", "2026-01-05", "2026-01-11", "2026-W02", "2026-01-12",
+       "2025-12-29"},
+      {Grain::Month, "2026-10-15", "2026-10-01", "2026-10-31", "2026-10", "2026-11-01",
+       "2026-09-01"},
+      {Grain::Month, "2026-03-31", "2026-03-01", "2026-03-31", "2026-03", "2026-04-01",
+       "2026-02-01"},
+      {Grain::Month, "2024-02-10", "2024-02-01", "2024-02-29", "2024-02", "2024-03-01",
+       "2024-01-01"},
+      {Grain::Month, "2026-12-31", "2026-12-01", "2026-12-31", "2026-12", "2027-01-01",
+       "2026-11-01"},
+      {Grain::Quarter, "2026-11-30", "2026-10-01", "2026-12-31", "2026-Q4", "2027-01-01",
+       "2026-07-01"},
+      {Grain::Quarter, "2026-01-01", "2026-01-01", "2026-03-31", "2026-Q1", "2026-04-01",
+       "2025-10-01"},
       {Grain::Year, "2026-06-15", "2026-01-01", "2026-12-31", "2026", "2027-01-01", "2025-01-01"},
   };
   for (const auto& c : cases) {
@@ -41,13 +54,15 @@ TEST(PeriodKey, ContainingEndNextPrev) {
     EXPECT_EQ(format_day(k.next().start()), c.next_start);
     EXPECT_EQ(format_day(k.prev().start()), c.prev_start);
   }
-  EXPECT_EQ(PeriodKey::containing(Grain::Week, d("2026-01-05")).prev().prev().to_string(), "2025-W52");
+  EXPECT_EQ(PeriodKey::containing(Grain::Week, d("2026-01-05")).prev().prev().to_string(),
+            "2025-W52");
   EXPECT_EQ(PeriodKey::containing(Grain::Quarter, d("2026-11-30")).next().to_string(), "2027-Q1");
 }
 
 std::string range(Grain g, std::string_view a, std::string_view b) {
   std::string out;
-  for (const auto& k : PeriodKey::range(g, d(a), d(b))) out += (out.empty() ? "" : " ") + k.to_string();
+  for (const auto& k : PeriodKey::range(g, d(a), d(b)))
+    out += (out.empty() ? "" : " ") + k.to_string();
   return out;
 }
 
@@ -81,9 +96,9 @@ TEST(Person, AgeOn) {
 
 TEST(Day, StrictReading) {
   const std::pair<std::string_view, bool> cases[] = {
-      {"2026-02-28", true}, {"2024-02-29", true},  {"2026-02-29", false}, {"2026-02-30", false},
+      {"2026-02-28", true},  {"2024-02-29", true}, {"2026-02-29", false},  {"2026-02-30", false},
       {"2026-13-01", false}, {"2026-2-03", false}, {" 2026-02-03", false}, {"2026-02-03 ", false},
-      {"2026/02/03", false}, {"20260203", false},  {"2026-00-10", false}, {"+026-02-03", false},
+      {"2026/02/03", false}, {"20260203", false},  {"2026-00-10", false},  {"+026-02-03", false},
   };
   for (const auto& [text, ok] : cases) {
     SCOPED_TRACE(text);
@@ -93,6 +108,12 @@ TEST(Day, StrictReading) {
       EXPECT_EQ(format_day(*got), text);
     }
   }
+  using fin_core::day::make_day;
+  EXPECT_EQ(format_day(*make_day(-32767, 1, 1)), "-32767-01-01");
+  EXPECT_EQ(format_day(*make_day(32767, 12, 31)), "32767-12-31");
+  EXPECT_FALSE(make_day(32768, 1, 1));  // would wrap to -32768 in the calendar's short
+  EXPECT_FALSE(make_day(40000, 6, 15));
+  EXPECT_FALSE(make_day(-32768, 6, 15));
   EXPECT_EQ(format_day(*fin_core::day::parse_month("2026-07")), "2026-07-01");
   EXPECT_FALSE(fin_core::day::parse_month("2026-7"));
   EXPECT_EQ(format_day(fin_core::day::add_months(d("2026-01-31"), 1)), "2026-02-28");

@@ -31,10 +31,13 @@ TEST(CareCost, StateFiguresAndTheNationalOne) {
       {"wy", Care::Kind::Caregiver, {10'524'800, false}},
       {"AK", Care::Kind::NursingHomeSemiPrivate, {33'397'500, false}},
       {"AL", Care::Kind::AdultDay, {1'495'000, false}},
+      {"CA", Care::Kind::AssistedLiving, {8'400'000, false}},
+      {"wy", Care::Kind::AdultDay, {3'943'700, false}},
       // An empty cell, an unknown code and "US" itself give the national figure.
       {"AK", Care::Kind::NursingHomePrivate, {12'957'500, true}},
       {"VT", Care::Kind::AdultDay, {2'470'000, true}},
       {"DC", Care::Kind::Caregiver, {8'008'000, true}},
+      {"ZZ", Care::Kind::Caregiver, {8'008'000, true}},
       {"US", Care::Kind::AssistedLiving, {7'440'000, true}},
       {"", Care::Kind::NursingHomeSemiPrivate, {11'497'500, true}},
   };

@@ -23,7 +23,9 @@
   X(past_balances)               \
   X(taxes)                       \
   X(calculators)                 \
-  X(application)
+  X(plans)                       \
+  X(application)                 \
+  X(services)
 
 namespace marlow_desktop_lib {
 

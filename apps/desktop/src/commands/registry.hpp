@@ -165,12 +165,8 @@ void quick_arm(Call& call, const Command& row) {
   answer_quick<Op>(call, row, static_cast<typename Traits<Op>::Params*>(nullptr));
 }
 
-// The handler returns at once; the parameters are read and the operation runs on the worker
-// pool. A worker that fails without an answer rejects the call with the pool's description, and
-// the books' lock is free again.
 template <auto Op, class... P>
-void answer_blocking(Call& call, const Command& row, std::tuple<P...>*) {
-  static_assert(Traits<Op>::holds == Holds::Books, "only work on the books runs on the pool");
+void blocking_on_books(Call& call, const Command& row) {
   using R = ValueOf<Op>;
   auto books = books_of(call.app);
   if (!books) return call.responder.reject(state_not_managed("app", call.command));
@@ -182,6 +178,27 @@ void answer_blocking(Call& call, const Command& row, std::tuple<P...>*) {
             name, sent,
             [&](auto&&... value) { return call_books<Op>(*books, std::move(value)...); }, keys);
       });
+}
+
+// The handler returns at once; the parameters are read and the operation runs on the worker
+// pool. A worker that fails without an answer rejects the call with the pool's description, and
+// the books' lock is free again.
+template <auto Op, class... P>
+void answer_blocking(Call& call, const Command& row, std::tuple<P...>*) {
+  static_assert(Traits<Op>::holds != Holds::Shell, "the application handle stays on its thread");
+  if constexpr (Traits<Op>::holds == Holds::Nothing) {
+    // Needs no state at all: read and run on the pool, taking no lock.
+    using R = ValueOf<Op>;
+    shell::spawn_blocking(
+        call.app.workers(), call.responder,
+        [name = std::string(call.command), sent = std::move(call.args),
+         keys = row.keys()]() mutable {
+          return marlow_desktop_lib::detail::run_command<R, WireOf<P>...>(
+              name, sent, [&](auto&&... value) { return as_reply(Op(std::move(value)...)); }, keys);
+        });
+  } else {
+    blocking_on_books<Op, P...>(call, row);
+  }
 }
 
 template <auto Op>
@@ -209,6 +226,18 @@ constexpr Command quick(std::string_view name, K... keys) {
 template <auto Op, class... K>
 constexpr Command blocking(std::string_view name, K... keys) {
   return detail::make<Op>(name, Thread::Blocking, &detail::blocking_arm<Op>, keys...);
+}
+
+// A row whose arm is its own: for a command that checks its request before handing the slow
+// part to the pool itself. The keys are those the arm reads.
+template <void (*Own)(Call&)>
+void own_arm(Call& call, const Command&) {
+  Own(call);
+}
+template <void (*Own)(Call&), class... K>
+constexpr Command own(std::string_view name, Thread thread, K... keys) {
+  static_assert(sizeof...(K) <= kMaxKeys, "more keys than a row holds");
+  return Command{name, thread, {std::string_view(keys)...}, sizeof...(K), &own_arm<Own>};
 }
 
 // Finds the command `call` names and runs its arm; false for a name no table serves, whose

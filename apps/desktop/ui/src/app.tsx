@@ -13,7 +13,9 @@ import { Close } from './screens/close';
 import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
+import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
+import { UpdateBanner } from './screens/services';
 import { TaxesScreen } from './screens/taxes';
 import { Transactions } from './screens/transactions';
 
@@ -30,6 +32,7 @@ export const screens: Screen[] = [
   { path: 'close', title: 'Close', view: Close },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
+  { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
@@ -93,6 +96,7 @@ export function App() {
       </nav>
       <main class="screen">
         <ErrorDisplay />
+        <UpdateBanner />
         <h1>{screen.title}</h1>
         <View key={screen.path} />
       </main>

@@ -21,7 +21,8 @@ std::optional<Day> parse_month(std::string_view text);
 // "2026-02".
 std::string format_month(Day d);
 
-// Builds a day from its parts; none when the date does not exist.
+// Builds a day from its parts; none when the date does not exist, or its year is outside the
+// calendar's -32767 to 32767.
 std::optional<Day> make_day(int year, unsigned month, unsigned day);
 
 int year_of(Day d);

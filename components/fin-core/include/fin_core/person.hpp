@@ -17,8 +17,9 @@ struct Person {
   std::string id;
   std::string name;
   Day birth{};
-  // Set by the planning engine on its working copies only (the person has died in a projection).
-  bool flag = false;
+  // Left out of a plan's adult counts and per-earner taxes (a child; in a projection's working
+  // copy, also a partner who has died).
+  bool dependent = false;
 
   std::int32_t age_on(Day on) const { return person::age_on(birth, on); }
   bool operator==(const Person&) const = default;

@@ -59,6 +59,10 @@ struct UpdateSettings {
   nlohmann::ordered_json to_json() const;
 };
 
+inline nlohmann::ordered_json to_json(const UpdateSettings& settings) {
+  return settings.to_json();
+}
+
 // The page's settings from the running version, whether updates are built in and the stored
 // "updates_auto_check" text: automatic checks are off only for exactly "off".
 UpdateSettings settings_for(std::string_view running_version, bool available,

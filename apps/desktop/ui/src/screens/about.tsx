@@ -3,6 +3,7 @@ import { useState } from 'preact/hooks';
 
 import * as applicationApi from '../api/application';
 import { attempt, Loading, useLoad } from '../components/common';
+import { ServiceCards } from './services';
 
 const confirmWord = 'DELETE';
 
@@ -24,6 +25,12 @@ function About() {
       </dl>
     </section>
   );
+}
+
+function Services() {
+  const [info] = useLoad(applicationApi.appInfo, []);
+  if (info === undefined) return null;
+  return <ServiceCards version={info.version} />;
 }
 
 function Log() {
@@ -86,6 +93,7 @@ export function AboutScreen() {
   return (
     <div class="stack">
       <About />
+      <Services />
       <Log />
       <Erase />
     </div>

@@ -1,0 +1,90 @@
+// services.cpp: the build's service settings and the test set-up's file over them.
+#include "services.hpp"
+
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "fin_core/json.hpp"
+#include "fin_net/curl_client.hpp"
+
+namespace marlow_desktop_lib::services {
+
+namespace {
+
+Settings built_in() {
+  return Settings{MARLOW_UPDATE_URL,   MARLOW_UPDATE_KEY,          MARLOW_DOWNLOAD_PAGE,
+                  MARLOW_FEEDBACK_URL, MARLOW_INSTALL_KEY_SERVICE, std::nullopt};
+}
+
+std::mutex& placed_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+Settings& placed() {
+  static Settings settings = built_in();
+  return settings;
+}
+
+}  // namespace
+
+tl::expected<Settings, std::string> load(const std::optional<std::filesystem::path>& file) {
+  Settings settings = built_in();
+#ifdef MARLOW_SERVICES_FILE
+  if (!file) return settings;
+  std::ifstream in(*file, std::ios::binary);
+  if (!in) return settings;  // no file: the build's values
+  std::ostringstream text;
+  text << in.rdbuf();
+  auto json = fin_core::json::parse(text.str());
+  if (!json) return tl::unexpected(fmt::format("{}: {}", file->string(), json.error()));
+  auto record = fin_core::json::Record::from(*json, {});
+  if (!record) return tl::unexpected(fmt::format("{}: {}", file->string(), record.error()));
+  const auto take = [&](std::string_view key,
+                        std::string& into) -> tl::expected<void, std::string> {
+    auto value = record->opt_str(key);
+    if (!value) return tl::unexpected(fmt::format("{}: {}", file->string(), value.error()));
+    if (*value) into = **value;
+    return {};
+  };
+  for (auto [key, into] :
+       {std::pair<std::string_view, std::string*>{"updateUrl", &settings.update_url},
+        {"updateKey", &settings.update_key},
+        {"downloadPage", &settings.download_page},
+        {"feedbackUrl", &settings.feedback_url},
+        {"installKeyService", &settings.install_key_service}}) {
+    if (auto taken = take(key, *into); !taken) return tl::unexpected(taken.error());
+  }
+  std::string ca;
+  if (auto taken = take("caFile", ca); !taken) return tl::unexpected(taken.error());
+  if (!ca.empty()) settings.ca_file = std::filesystem::path(ca);
+#else
+  (void)file;
+#endif
+  return settings;
+}
+
+Settings current() {
+  std::lock_guard guard(placed_mutex());
+  return placed();
+}
+
+void place(Settings settings) {
+  std::lock_guard guard(placed_mutex());
+  placed() = std::move(settings);
+}
+
+fin_core::ports::HttpClient& http_client() {
+  static fin_net::CurlClient client([] {
+    fin_net::ClientOptions options;
+    options.ca_file = current().ca_file;
+    options.user_agent = "Marlow";
+    return options;
+  }());
+  return client;
+}
+
+}  // namespace marlow_desktop_lib::services

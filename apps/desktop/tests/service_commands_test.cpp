@@ -1,0 +1,214 @@
+// The maker's services from the page: the feedback form's checks, the update commands, the
+// service settings of the test set-up, and handing targets to the desktop to open.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <deque>
+#include <fstream>
+#include <thread>
+
+#include "commands_fixture.hpp"
+#include "open_target.hpp"
+#include "services.hpp"
+#include "temp_folder.hpp"
+#include "updates.hpp"
+
+namespace marlow_desktop_lib {
+namespace {
+
+using testing::CommandsTest;
+using testing::Step;
+using testing::TempFolder;
+
+// Puts the build's service settings back after a test changed them.
+class ServicesTest : public CommandsTest {
+ protected:
+  ~ServicesTest() override { services::place(built); }
+  services::Settings built = services::current();
+};
+
+TEST_F(ServicesTest, FeedbackIsCheckedBeforeAnythingIsSent) {
+  const Step steps[] = {
+      {"feedback_available", "{}", "true"},
+      {"send_feedback", R"({"input":{}})", "! Give a star rating or write a few words."},
+      {"send_feedback", R"({"input":{"message":"   "}})",
+       "! Give a star rating or write a few words."},
+      {"send_feedback", R"({"input":{"rating":6}})", "! Choose from 1 to 5 stars."},
+      {"send_feedback", R"({"input":{"rating":4,"email":"not an address"}})",
+       "! That email address doesn\u2019t look right. Fix it, clear it, or tick Send anonymously."},
+  };
+  run(steps);
+  EXPECT_EQ(
+      answer("send_feedback", R"({"input":{"rating":300}})").rfind("! invalid args `input`", 0),
+      0u);
+  const std::string long_text(5001, 'x');
+  EXPECT_EQ(answer("send_feedback", R"({"input":{"message":")" + long_text + R"("}})"),
+            "! Please keep it under 5,000 characters.");
+}
+
+TEST_F(ServicesTest, ABuildWithoutUpdatesSaysWhereToDownload) {
+  services::Settings none;
+  none.download_page = "https://marlow.example/download";
+  services::place(none);
+  const Step steps[] = {
+      {"check_for_update", "{}",
+       "! This copy of Marlow was built without updates. Download the newest version from "
+       "marlow.example/download."},
+      {"pending_update", "{}", "null"},
+      {"install_update", "{}", "! No update is waiting. Check for updates first."},
+      {"update_settings", "{}", R"({"available":false,"channel":"stable","autoCheck":true})"},
+      {"set_update_auto_check", R"({"on":false})",
+       R"({"available":false,"channel":"stable","autoCheck":false})"},
+      {"update_settings", "{}", R"({"available":false,"channel":"stable","autoCheck":false})"},
+      {"set_update_auto_check", R"({"on":true})",
+       R"({"available":false,"channel":"stable","autoCheck":true})"},
+  };
+  run(steps);
+}
+
+// Answers the feed's requests from a script, one answer per request.
+class ScriptedFeed final : public fin_core::ports::HttpClient {
+ public:
+  std::deque<tl::expected<fin_core::ports::HttpResponse, fin_core::ports::HttpError>> answers;
+  std::vector<std::string> asked;
+  tl::expected<fin_core::ports::HttpResponse, fin_core::ports::HttpError> send(
+      const fin_core::ports::HttpRequest& request) override {
+    asked.push_back(request.url);
+    auto next = std::move(answers.front());
+    answers.pop_front();
+    return next;
+  }
+};
+
+fin_core::ports::HttpResponse status(long code, std::string body = {}) {
+  fin_core::ports::HttpResponse response;
+  response.status = code;
+  response.body = std::move(body);
+  return response;
+}
+
+TEST_F(ServicesTest, ACheckKeepsWhatItFoundUntilTheServerSaysThereIsNothing) {
+  ScriptedFeed feed;
+  updates::Setup setup;
+  setup.client = &feed;
+  setup.base = "https://updates.example/marlow/";
+  setup.key = "a key";
+  setup.running_version = "1.0.0";
+  const std::string release =
+      R"({"version":"9.1.0","notes":"<b>Faster</b> imports","pub_date":"2026-03-01T09:05:00Z",)"
+      R"("url":"https://updates.example/marlow-9.1.0.deb","signature":"sig"})";
+  feed.answers.emplace_back(status(200, release));
+  feed.answers.emplace_back(status(500));
+  feed.answers.emplace_back(tl::unexpected(fin_core::ports::HttpError(
+      fin_core::ports::HttpError::Kind::NoAnswer, "connection refused")));
+  feed.answers.emplace_back(status(404));
+
+  auto found = updates::check(app, setup, *books, true);
+  ASSERT_TRUE(found) << found.error();
+  const std::string info =
+      R"({"version":"9.1.0","notes":"<b>Faster</b> imports","date":"2026-03-01 9:05:00.0 +00:00:00"})";
+  ASSERT_TRUE(*found);
+  EXPECT_EQ((*found)->dump(), info);
+  EXPECT_EQ(feed.asked.front(), "https://updates.example/marlow/stable/latest.json");
+  EXPECT_EQ(answer("pending_update"), info);
+
+  auto failed = updates::check(app, setup, *books, true);
+  EXPECT_EQ(failed.error(), "Couldn't check for updates: the update server answered 500");
+  EXPECT_EQ(answer("pending_update"), info);
+  auto unreachable = updates::check(app, setup, *books, true);
+  EXPECT_EQ(unreachable.error(),
+            "Couldn't reach the update server. Check your internet connection and try again.");
+  EXPECT_EQ(answer("pending_update"), info);
+
+  auto nothing = updates::check(app, setup, *books, true);
+  ASSERT_TRUE(nothing) << nothing.error();
+  EXPECT_FALSE(*nothing);
+  EXPECT_EQ(answer("pending_update"), "null");
+}
+
+#ifdef MARLOW_SERVICES_FILE
+TEST(ServiceSettings, TheTestSetUpsFileSetsTheServices) {
+  TempFolder folder;
+  const auto file = folder.path() / "services.json";
+  const auto built = services::load(std::nullopt);
+  ASSERT_TRUE(built);
+  auto absent = services::load(file);
+  ASSERT_TRUE(absent) << absent.error();
+  EXPECT_EQ(absent->update_url, built->update_url);
+
+  testing::write_file(file,
+                      R"({"updateUrl":"https://127.0.0.1:9/u","feedbackUrl":"http://127.0.0.1:8",)"
+                      R"("updateKey":"k","caFile":"/tmp/ca.pem"})");
+  auto read = services::load(file);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(read->update_url, "https://127.0.0.1:9/u");
+  EXPECT_EQ(read->feedback_url, "http://127.0.0.1:8");
+  EXPECT_EQ(read->update_key, "k");
+  EXPECT_EQ(read->ca_file, std::filesystem::path("/tmp/ca.pem"));
+  EXPECT_EQ(read->download_page, built->download_page);
+
+  for (const char* broken : {R"({"updateUrl":5})", R"({"updateUrl":"a","updateUrl":"b"})", "{"}) {
+    testing::write_file(file, broken);
+    EXPECT_FALSE(services::load(file)) << broken;
+  }
+}
+#endif
+
+// A stand-in for xdg-open that writes its arguments, one per line, to a file.
+class OpenTest : public ::testing::Test {
+ protected:
+  OpenTest() {
+    testing::write_file(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
+                                    (folder.path() / "opened").string() + "\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    set_open_command(script.string());
+  }
+  ~OpenTest() override { set_open_command("xdg-open"); }
+
+  std::string opened() {
+    const auto file = folder.path() / "opened";
+    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return testing::read_file(file);
+  }
+
+  TempFolder folder;
+  std::filesystem::path script = folder.path() / "open";
+};
+
+TEST_F(OpenTest, OnlyWebAddressesAndFoldersAreOpened) {
+  const char* const refused[] = {
+      "-a calc",
+      "--help",
+      "file:///etc/passwd",
+      "http://example.com/",
+      "javascript:alert(1)",
+      "relative/folder",
+      "",
+      "ftp://127.0.0.1/",
+  };
+  for (const char* target : refused) {
+    EXPECT_EQ(open_in_browser(target).error(),
+              "Couldn't open your browser: that address isn't one Marlow opens.")
+        << target;
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "opened"));
+
+  ASSERT_TRUE(open_in_browser("/home/someone/My Backups"));
+  EXPECT_EQ(opened(), "/home/someone/My Backups\n");
+  std::filesystem::remove(folder.path() / "opened");
+  ASSERT_TRUE(open_in_browser("http://127.0.0.1:4000/link?state=ab"));
+  EXPECT_EQ(opened(), "http://127.0.0.1:4000/link?state=ab\n");
+}
+
+TEST_F(OpenTest, AMissingCommandIsAnswered) {
+  set_open_command((folder.path() / "no-such-command").string());
+  const auto result = open_in_browser("https://marlow.example/");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error(), "Couldn't open your browser: No such file or directory");
+}
+
+}  // namespace
+}  // namespace marlow_desktop_lib

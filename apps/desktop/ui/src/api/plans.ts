@@ -1,0 +1,270 @@
+// api/plans.ts: the planning engine's commands and their records. Amounts are integer cents
+// (large plans can pass the page's safe integers: show them, never compute money from them);
+// rates and shares are fractions (0.04 is 4%).
+import { invoke } from '../ipc';
+import type { Cents } from '../money';
+import type { FilingStatus } from './taxes';
+
+// The one-person plan of the quick-plan form.
+export type QuickPlanRequest = {
+  currentYear: number;
+  age: number;
+  retireAge: number;
+  filing: FilingStatus;
+  state: string;
+  salaryCents: Cents;
+  contributionCents: Cents;
+  spendingCents: Cents;
+  cashCents: Cents;
+  taxableCents: Cents;
+  traditionalCents: Cents;
+  rothCents: Cents;
+  ssAnnualCents: Cents;
+  picks?: Record<string, string>;
+  runs?: number;
+};
+
+export type YearPoint = {
+  year: number;
+  age: number;
+  balanceCents: Cents;
+  spendingCents: Cents;
+  taxesCents: Cents;
+  p10Cents: Cents;
+  p50Cents: Cents;
+  p90Cents: Cents;
+  agiCents: Cents;
+  incomeTaxCents: Cents;
+  marginalRate: number | null;
+  earnedCents: Cents;
+  socialSecurityCents: Cents;
+  withdrawalsCents: Cents;
+  rmdCents: Cents;
+  medicareCents: Cents;
+};
+
+export type HistogramBin = { fromCents: Cents; toCents: Cents; count: number };
+
+export type Milestone = { key: string; label: string; year: number; age: number };
+
+export type Severity = 'good' | 'info' | 'warn' | 'danger';
+
+export type Alert = { key: string; severity: Severity; message: string };
+
+export type LegacyView = {
+  grossCents: Cents;
+  exemptionCents: Cents;
+  estateTaxCents: Cents;
+  inheritedIraPerYearCents: Cents;
+  heirIncomeTaxCents: Cents;
+  netToHeirsCents: Cents;
+};
+
+export type SelfEmployedLimit = {
+  label: string;
+  netEarningsCents: Cents;
+  solo401kCents: Cents;
+  sepIraCents: Cents;
+  savingCents: Cents;
+};
+
+export type QuickPlanResult = {
+  successRate: number | null;
+  depletedYear: number | null;
+  p10Cents: Cents;
+  p50Cents: Cents;
+  p90Cents: Cents;
+  years: YearPoint[];
+  histogram: HistogramBin[];
+  runs: number;
+  seed: number;
+  realReturn: number | null;
+  volatility: number | null;
+  horizonAge: number;
+  ssClaimAge: number;
+  milestones: Milestone[];
+  legacy: LegacyView;
+  alerts: Alert[];
+  selfEmployedLimits: SelfEmployedLimit[];
+};
+
+export const quickPlan = (req: QuickPlanRequest) => invoke<QuickPlanResult>('quick_plan', { req });
+
+// ---- The viewed plan's simulations: each copies the plan and runs the engine on the worker ----
+
+// A double of the engine; null where it could not be formed (not finite).
+export type Fraction = number | null;
+
+export const runPlan = (runs: number) => invoke<QuickPlanResult>('run_plan', { runs });
+
+export type FutureSummary = {
+  trial: number;
+  percentile: Fraction;
+  finalCents: Cents;
+  depletedYear: number | null;
+  depletedAge: number | null;
+  balances: Cents[];
+  averageReturn: Fraction;
+  earlyReturn: Fraction;
+  worstReturn: Fraction;
+  worstYear: number;
+};
+
+export type FutureGroup = { label: string; ranOut: boolean; fromCents: Cents; toCents: Cents; members: number[] };
+
+export type AgeCount = { age: number; count: number };
+
+export type SimulatedFutures = {
+  example: boolean;
+  defaultRuns: number;
+  defaultSeed: number;
+  runs: number;
+  seed: number;
+  successRate: Fraction;
+  realReturn: Fraction;
+  volatility: Fraction;
+  horizonAge: number;
+  startYear: number;
+  startAge: number;
+  groups: FutureGroup[];
+  futures: FutureSummary[];
+  best: number;
+  median: number;
+  worst: number;
+  depletionAges: AgeCount[];
+  medianDepletionAge: number | null;
+  typicalEarlyReturn: Fraction;
+};
+
+export type FutureYear = {
+  year: number;
+  age: number;
+  marketReturn: Fraction;
+  startCents: Cents;
+  incomeCents: Cents;
+  spendingCents: Cents;
+  taxesCents: Cents;
+  withdrawalsCents: Cents;
+  endCents: Cents;
+  short: boolean;
+};
+
+export type FutureDetail = { summary: FutureSummary; rows: FutureYear[]; story: string[] };
+
+// Without runs and seed the program's defaults (500 futures, seed 20260101) are used, so future k
+// of the list is future k of the detail.
+export type FuturesChoice = { runs?: number; seed?: number };
+
+export const simulatedFutures = (choice: FuturesChoice = {}) =>
+  invoke<SimulatedFutures>('simulated_futures', { runs: choice.runs ?? null, seed: choice.seed ?? null });
+
+export const simulatedFuture = (trial: number, choice: FuturesChoice = {}) =>
+  invoke<FutureDetail>('simulated_future', { runs: choice.runs ?? null, seed: choice.seed ?? null, trial });
+
+export type StressRow = {
+  key: string;
+  name: string;
+  what: string;
+  succeeded: boolean;
+  depletedYear: number | null;
+  finalCents: Cents;
+};
+
+export type StressResult = { retireYear: number; baseReturn: Fraction; rows: StressRow[] };
+
+export const stressTest = () => invoke<StressResult>('stress_test', {});
+
+export type SafeSpendResult = {
+  target: Fraction;
+  spendingCents: Cents;
+  currentCents: Cents;
+  nothingSafe: boolean;
+  capped: boolean;
+};
+
+export const safeSpend = (target: number) => invoke<SafeSpendResult>('safe_spend', { target });
+
+export type SsRow = {
+  claimAge: number;
+  annualCents: Cents[];
+  lifetimeCents: Cents;
+  legacyCents: Cents;
+  successRate: Fraction;
+  depletedYear: number | null;
+};
+
+export type BreakEven = { earlier: number; later: number; age: number | null };
+
+export type SsExplore = { rows: SsRow[]; breakEvens: BreakEven[] };
+
+export const ssExplore = () => invoke<SsExplore>('ss_explore', {});
+
+export type RothRow = {
+  label: string;
+  convertedCents: Cents;
+  lifetimeTaxCents: Cents;
+  finalBalanceCents: Cents;
+  legacyCents: Cents;
+  successRate: Fraction;
+  depletedYear: number | null;
+};
+
+export const rothExplore = (untilAge: number) => invoke<RothRow[]>('roth_explore', { untilAge });
+
+export type WithdrawalOrder = 'standard' | 'traditional_first' | 'roth_first' | 'blended';
+
+export type TaxPlanRow = {
+  withdrawalOrder: WithdrawalOrder;
+  conversion: string;
+  lifetimeTaxCents: Cents;
+  legacyCents: Cents;
+  successRate: Fraction;
+  current: boolean;
+};
+
+export type TaxPlanSearch = { rows: TaxPlanRow[]; tried: number };
+
+export const taxPlanSearch = (untilAge: number) => invoke<TaxPlanSearch>('tax_plan_search', { untilAge });
+
+export type BacktestWindow = {
+  startYear: number;
+  succeeded: boolean;
+  finalCents: Cents;
+  depletedYear: number | null;
+  annualisedReturn: Fraction;
+};
+
+export type BacktestResult = {
+  stockShare: Fraction;
+  years: number;
+  successRate: Fraction;
+  firstYear: number;
+  lastYear: number;
+  windows: BacktestWindow[];
+  worst: number[];
+};
+
+export const backtest = (stockShare: number) => invoke<BacktestResult>('backtest', { stockShare });
+
+export type MixRow = {
+  stockShare: Fraction;
+  successRate: Fraction;
+  worstYear: number;
+  worstFinalCents: Cents;
+  medianFinalCents: Cents;
+};
+
+export const backtestCompare = (shares: number[]) => invoke<MixRow[]>('backtest_compare', { shares });
+
+export type BootstrapResult = {
+  successRate: Fraction;
+  p10Cents: Cents;
+  p50Cents: Cents;
+  p90Cents: Cents;
+  runs: number;
+  blockYears: number;
+  stockShare: Fraction;
+};
+
+export const bootstrap = (stockShare: number, blockYears: number, runs: number) =>
+  invoke<BootstrapResult>('bootstrap', { stockShare, blockYears, runs });

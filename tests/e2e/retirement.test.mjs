@@ -1,0 +1,119 @@
+// Browser test of the Retirement page: starts `marlow` headless under a temporary HOME, runs the
+// quick plan of one person and checks the result against the command's own reply (the chance of
+// success, one band of the fan per year, the yearly table), then a retirement age below the
+// current age.
+//
+// MARLOW_BINARY names the program (CTest sets it).
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { launchBrowser, makeHome, readyAddress, startMarlow, stopMarlow } from './program.mjs';
+
+const { env, remove } = makeHome('marlow-retirement-');
+
+let marlow;
+let browser;
+let page;
+const problems = [];
+
+before(async () => {
+  marlow = startMarlow(env);
+  const { address } = await readyAddress(marlow);
+  browser = await launchBrowser();
+  page = await browser.newPage();
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  await page.goto(address);
+  await page.locator('nav .nav-item', { hasText: 'Retirement' }).click();
+  await page.locator('h1', { hasText: 'Retirement' }).waitFor();
+});
+
+after(async () => {
+  await browser?.close();
+  await stopMarlow(marlow);
+  remove();
+});
+
+const form = () => page.locator('section[aria-label="Quick plan"]');
+
+const plan = {
+  currentYear: '2026',
+  age: '45',
+  retireAge: '65',
+  salary: '150,000',
+  contribution: '20,000',
+  spending: '80,000',
+  cash: '20,000',
+  taxable: '200,000',
+  traditional: '400,000',
+  roth: '50,000',
+  socialSecurity: '30,000',
+  runs: '500',
+};
+
+async function fill(values) {
+  for (const [name, value] of Object.entries(values)) {
+    await form().locator(`input[name="${name}"]`).fill(value);
+  }
+  await form().locator('select[name="filing"]').selectOption('single');
+  await form().locator('input[name="state"]').fill('CA');
+  await form().locator('button[type="submit"]').click();
+}
+
+// The command's reply to the same request, asked from the page with its own access token.
+function reply(req) {
+  return page.evaluate(async (req) => {
+    const response = await fetch('/ipc/quick_plan', {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${sessionStorage.getItem('marlow.token')}`, 'Content-Type': 'application/json' },
+      body: JSON.stringify({ req }),
+    });
+    return (await response.json()).value;
+  }, req);
+}
+
+test('the quick plan shows the chance of success, the fan and the yearly table', async () => {
+  await fill(plan);
+  const rate = page.locator('.success-rate');
+  await rate.waitFor();
+  const expected = await reply({
+    currentYear: 2026,
+    age: 45,
+    retireAge: 65,
+    filing: 'single',
+    state: 'CA',
+    salaryCents: 15000000,
+    contributionCents: 2000000,
+    spendingCents: 8000000,
+    cashCents: 2000000,
+    taxableCents: 20000000,
+    traditionalCents: 40000000,
+    rothCents: 5000000,
+    ssAnnualCents: 3000000,
+    runs: 500,
+  });
+  assert.equal(await rate.textContent(), `${Math.round(expected.successRate * 100)}%`);
+  assert.equal(expected.years.length, 51);
+  assert.equal(await page.locator('svg polygon.fan-band').count(), expected.years.length);
+  assert.equal(await page.locator('.fan-table tbody tr').count(), expected.years.length);
+  assert.equal(await page.locator('.milestone-mark').count(), expected.milestones.length);
+  const alerts = await page.locator('.alerts .alert').allTextContents();
+  assert.deepEqual(alerts, expected.alerts.map((a) => a.message));
+  assert.equal(await page.locator('.histogram-table tbody tr').count(), 10);
+  const firstYear = page.locator('[aria-label="Years of the plan"] .vrow').first();
+  assert.match(await firstYear.textContent(), /^202645/);
+  // The band is drawn in its own shade, and the table beside the fan scrolls within its box: a
+  // rule left open earlier in the stylesheet would swallow both.
+  const band = await page.locator('svg polygon.fan-band').first().evaluate((e) => getComputedStyle(e).fill);
+  assert.notEqual(band, 'rgb(0, 0, 0)');
+  assert.equal(await page.locator('.side-table').first().evaluate((e) => getComputedStyle(e).maxHeight), '320px');
+  assert.deepEqual(problems, []);
+});
+
+test('a retirement age below the current age is refused with the engine message', async () => {
+  await fill({ ...plan, age: '60', retireAge: '55' });
+  const refusal = form().locator('.refusal');
+  await refusal.waitFor();
+  assert.equal(await refusal.textContent(), 'Retirement age must be at or after your current age.');
+  assert.equal(await page.locator('.plan-result').count(), 0);
+  assert.deepEqual(problems, []);
+});
