@@ -15,17 +15,18 @@
 
 #include <fmt/format.h>
 
+#include "db_impl.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
-#include "db_impl.hpp"
 #include "fin_db/db.hpp"
-#include "statement.hpp"
 #include "lib.hpp"
 #include "shell/access.hpp"
 #include "shell/events.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/server.hpp"
 #include "shell/shell.hpp"
+#include "statement.hpp"
+#include "usage.hpp"
 
 namespace {
 
@@ -33,7 +34,8 @@ namespace fs = std::filesystem;
 using namespace marlow_desktop_lib;
 using fin_core::day::Day;
 
-constexpr std::string_view kKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+constexpr std::string_view kKey =
+    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 // MARLOW_BENCH_LINES sets a smaller store for a quick run.
 int line_count() {
   if (const char* text = std::getenv("MARLOW_BENCH_LINES")) return std::max(1, std::atoi(text));
@@ -72,7 +74,8 @@ struct Served {
       error = filled.error().text();
       return;
     }
-    fill_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    fill_seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     app.state().manage(std::make_shared<Books>(
         std::move(*db), std::make_shared<fin_core::FixedClock>(kFirst + std::chrono::days(kDays))));
     auto token = shell::make_token();
@@ -81,8 +84,8 @@ struct Served {
       return;
     }
     bearer = {{"Authorization", "Bearer " + *token}};
-    server = std::make_unique<shell::HttpServer>(std::span<const shell::Asset>(), command_handler(app),
-                                                 hub, *token);
+    server = std::make_unique<shell::HttpServer>(std::span<const shell::Asset>(),
+                                                 command_handler(app), hub, *token);
     if (auto up = server->start(); !up) {
       error = up.error();
       return;
@@ -106,22 +109,28 @@ struct Served {
     using fin_db::detail::Statement;
     sqlite3* conn = fin_db::detail::DbAccess::conn(db);
     // A page cache that holds the indexes while they grow.
-    if (auto r = fin_db::detail::exec(conn, "PRAGMA cache_size = -524288"); !r) return tl::unexpected(r.error());
+    if (auto r = fin_db::detail::exec(conn, "PRAGMA cache_size = -524288"); !r)
+      return tl::unexpected(r.error());
     auto tx = fin_db::detail::Transaction::begin(conn);
     if (!tx) return tl::unexpected(tx.error());
-    auto account = Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, 'checking')");
-    auto category = Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, 'expense')");
-    auto line = Statement::prepare(conn,
-                                   "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
-                                   "cents, payee, category_id, dedupe_key, gid) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
+    auto account =
+        Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, 'checking')");
+    auto category =
+        Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, 'expense')");
+    auto line = Statement::prepare(
+        conn,
+        "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+        "cents, payee, category_id, dedupe_key, gid) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
     if (!account) return tl::unexpected(account.error());
     if (!category) return tl::unexpected(category.error());
     if (!line) return tl::unexpected(line.error());
     for (int a = 1; a <= kAccounts; ++a) {
-      if (auto r = account->bind(a, "Account " + std::to_string(a)).run(); !r) return tl::unexpected(r.error());
+      if (auto r = account->bind(a, "Account " + std::to_string(a)).run(); !r)
+        return tl::unexpected(r.error());
     }
     for (int c = 1; c <= kCategories; ++c) {
-      if (auto r = category->bind(c, "Category " + std::to_string(c)).run(); !r) return tl::unexpected(r.error());
+      if (auto r = category->bind(c, "Category " + std::to_string(c)).run(); !r)
+        return tl::unexpected(r.error());
     }
     const int lines = line_count();
     std::mt19937_64 rng(7);
@@ -136,10 +145,12 @@ struct Served {
       std::optional<int> category_id;
       if (percent(rng) >= 5) category_id = p % kCategories + 1;
       const std::int64_t amount = percent(rng) < 10 ? cents(rng) * 5 : -cents(rng);
-      auto r = line->bind(account_of(rng), fin_core::day::format_day(day), keys.week, keys.month, keys.quarter,
-                          keys.year, amount, "Merchant " + std::to_string(p) + " store", category_id,
-                          (i % 50 == 0 ? "manual|0|" : "bench|") + std::to_string(i), fmt::format("d:bench{}", i))
-                   .run();
+      auto r =
+          line->bind(account_of(rng), fin_core::day::format_day(day), keys.week, keys.month,
+                     keys.quarter, keys.year, amount, "Merchant " + std::to_string(p) + " store",
+                     category_id, (i % 50 == 0 ? "manual|0|" : "bench|") + std::to_string(i),
+                     fmt::format("d:bench{}", i))
+              .run();
       if (!r) return tl::unexpected(r.error());
     }
     return tx->commit();
@@ -178,6 +189,12 @@ void BM_TransactionsOfAYear(benchmark::State& state) {
 void BM_TransactionsOfTenYears(benchmark::State& state) {
   request(state, R"({"from":"2017-01-01","to":"2026-12-31","onlyUncategorized":false})");
 }
+// The year again with the day's feature count running, as in the program: it must cost at
+// most a few per cent. Counting starts here, so the figures above are without it.
+void BM_TransactionsOfAYearCounted(benchmark::State& state) {
+  usage::counter().start(served().dir);
+  request(state, R"({"from":"2026-01-01","to":"2026-12-31","onlyUncategorized":false})");
+}
 void BM_TransactionsUncategorized(benchmark::State& state) {
   request(state, R"({"from":"2017-01-01","to":"2026-12-31","onlyUncategorized":true})");
 }
@@ -189,7 +206,8 @@ void BM_RefusedArguments(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    auto answer = s.client->Post("/ipc/transactions", s.bearer, R"({"from":"x"})", "application/json");
+    auto answer =
+        s.client->Post("/ipc/transactions", s.bearer, R"({"from":"x"})", "application/json");
     benchmark::DoNotOptimize(answer);
   }
 }
@@ -198,5 +216,6 @@ BENCHMARK(BM_TransactionsOfAYear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransactionsOfTenYears)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransactionsUncategorized)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RefusedArguments)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransactionsOfAYearCounted)->Unit(benchmark::kMillisecond);
 
 }  // namespace

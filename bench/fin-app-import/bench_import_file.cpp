@@ -5,7 +5,9 @@
 // statement covers the last two years of the first account. The store is built once per run with
 // SQL of its own (household sync capture off, as on a computer without a household); that still
 // runs the change-history trigger of every line, so it takes a while. MARLOW_BENCH_STORED_LINES
-// sets a smaller store for a quick look; the output names the size used.
+// sets a smaller store for a quick look; the output names the size used. MARLOW_BENCH_KEEP_STORE
+// names a folder where the built store is kept, so that a later run of the same size copies it
+// instead of building it again.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <stdlib.h>
@@ -66,6 +68,13 @@ int stored_lines() {
   return n;
 }
 
+// The kept copy of a store of this size, when a folder for it is named.
+std::optional<fs::path> kept_store() {
+  const char* folder = std::getenv("MARLOW_BENCH_KEEP_STORE");
+  if (folder == nullptr || *folder == '\0') return std::nullopt;
+  return fs::path(folder) / fmt::format("import-file-{}.db", stored_lines());
+}
+
 struct Books {
   fs::path dir;
   std::optional<fin_app::App> app;
@@ -80,17 +89,29 @@ struct Books {
       return;
     }
     dir = pattern;
+    const auto kept = kept_store();
+    std::error_code ec;
+    const bool reuse = kept && fs::exists(*kept, ec);
+    if (reuse) fs::copy_file(*kept, dir / "marlow.db", ec);
     auto opened = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
     if (!opened) {
       error = opened.error().text();
       return;
     }
-    const auto started = std::chrono::steady_clock::now();
-    if (auto r = fill(*opened); !r) {
-      error = r.error().text();
-      return;
+    if (!reuse) {
+      const auto started = std::chrono::steady_clock::now();
+      if (auto r = fill(*opened); !r) {
+        error = r.error().text();
+        return;
+      }
+      build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      if (kept) {
+        // The log folded in whole first, so that the file alone holds the store.
+        sqlite3* conn = fin_db::detail::DbAccess::conn(*opened);
+        if (fin_db::detail::exec(conn, "PRAGMA wal_checkpoint(TRUNCATE)"))
+          fs::copy_file(dir / "marlow.db", *kept, fs::copy_options::overwrite_existing, ec);
+      }
     }
-    build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     app.emplace(std::move(*opened), std::make_shared<fin_core::FixedClock>(kToday));
     app->with_library(dir / "Marlow");
     statement = make_statement();
@@ -158,6 +179,29 @@ Books& books() {
 }
 
 std::map<bool, double> seconds;
+std::map<bool, double> peak_mb;
+
+// Starts the process's peak resident size afresh (Linux), so that the next reading is this
+// import's own peak.
+void restart_peak() {
+  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+  if (f == nullptr) return;
+  std::fputs("5", f);
+  std::fclose(f);
+}
+
+// The peak resident size since the last restart, in MB; 0 where the system does not say.
+double peak_resident_mb() {
+  std::FILE* f = std::fopen("/proc/self/status", "r");
+  if (f == nullptr) return 0;
+  char line[256];
+  double kb = 0;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+  }
+  std::fclose(f);
+  return kb / 1024;
+}
 
 void BM_ImportFile(benchmark::State& state, bool again) {
   Books& b = books();
@@ -172,9 +216,11 @@ void BM_ImportFile(benchmark::State& state, bool again) {
   }
   fin_app::ImportReport report;
   for (auto _ : state) {
+    restart_peak();
     const auto started = std::chrono::steady_clock::now();
     auto r = b.app->import_file("statement.csv", b.statement, "Account 1", "checking");
     seconds[again] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    peak_mb[again] = peak_resident_mb();
     if (!r) {
       state.SkipWithError(r.error().text().c_str());
       return;
@@ -183,6 +229,7 @@ void BM_ImportFile(benchmark::State& state, bool again) {
   }
   state.counters["added"] = static_cast<double>(report.added);
   state.counters["skipped"] = static_cast<double>(report.skipped_duplicates);
+  state.counters["peak_MB"] = peak_mb[again];
   state.counters["lines_per_s"] = benchmark::Counter(
       static_cast<double>(kStatementLines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -197,15 +244,15 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (books().error.empty())
+  if (books().error.empty() && books().build_seconds > 0)
     std::printf("store of %d lines built in %.1f s (once, outside the timings)\n", stored_lines(),
                 books().build_seconds);
   for (const bool again : {false, true}) {
     const auto it = seconds.find(again);
     if (it == seconds.end()) continue;
-    std::printf("%s: %d lines in %.2f s, %.0f lines/s, into a store of %d lines\n",
+    std::printf("%s: %d lines in %.2f s, %.0f lines/s, into a store of %d lines; peak memory %.0f MB\n",
                 again ? "the same file again (all duplicates)" : "a new 100,000-line statement", kStatementLines,
-                it->second, kStatementLines / it->second, stored_lines());
+                it->second, kStatementLines / it->second, stored_lines(), peak_mb[again]);
   }
   return 0;
 }

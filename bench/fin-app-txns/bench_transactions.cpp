@@ -3,15 +3,14 @@
 // realistic shares. The store is built once per run (it takes a while: every trigger runs for
 // every line).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench_books.hpp"
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
 #include "fin_core/clock.hpp"
@@ -20,12 +19,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using fin_core::day::Day;
 using fin_ledger::smart_rules::SmartRule;
 
-constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 constexpr int kLines = 1'000'000;
 constexpr int kAccounts = 8;
 constexpr int kMerchants = 200;
@@ -45,39 +41,6 @@ std::string category(int k) {
 }
 
 struct Store {
-  fs::path dir;
-  std::optional<fin_app::App> app;
-  std::string error;
-
-  Store() {
-    std::string pattern = (fs::temp_directory_path() / "fin-app-txns-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "no temporary folder";
-      return;
-    }
-    dir = pattern;
-    auto opened = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
-    if (!opened) {
-      error = opened.error().text();
-      return;
-    }
-    if (auto r = fill(*opened); !r) {
-      error = r.error().text();
-      return;
-    }
-    app.emplace(std::move(*opened),
-                std::make_shared<fin_core::FixedClock>(kFirst + std::chrono::days(kDays)));
-    if (auto r =
-            app->db().set_setting("smart_rules", fin_ledger::smart_rules::write_rules(rules()));
-        !r)
-      error = r.error().text();
-  }
-  ~Store() {
-    app.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-
   // Rules that file each of the first 100 merchants; most lines already carry what they give.
   static std::vector<SmartRule> rules() {
     std::vector<SmartRule> out;
@@ -156,31 +119,23 @@ struct Store {
   }
 };
 
-Store& store() {
-  static Store s;
-  return s;
+bench_books::Books& books() {
+  static bench_books::Books b("fin-app-txns-bench-", &Store::fill,
+                              kFirst + std::chrono::days(kDays));
+  static const bool ruled = [] {
+    if (!b.error.empty()) return false;
+    auto r = b.app->db().set_setting("smart_rules",
+                                     fin_ledger::smart_rules::write_rules(Store::rules()));
+    if (!r) b.error = r.error().text();
+    return true;
+  }();
+  (void)ruled;
+  return b;
 }
 
-// Runs `step` (answering a Result) once per iteration; `counted` turns its value into the
-// figure reported as `what`.
 template <class Step, class Count>
 void measure(benchmark::State& state, const char* what, Step step, Count counted) {
-  Store& s = store();
-  if (!s.error.empty()) {
-    state.SkipWithError(s.error.c_str());
-    return;
-  }
-  double figure = 0;
-  for (auto _ : state) {
-    auto r = step(*s.app, state);
-    if (!r) {
-      state.SkipWithError(r.error().text().c_str());
-      return;
-    }
-    figure = static_cast<double>(counted(*r));
-    benchmark::DoNotOptimize(r);
-  }
-  state.counters[what] = figure;
+  bench_books::measure(state, books(), what, step, counted);
 }
 
 void list_newest(benchmark::State& state, std::string_view first, std::string_view last,

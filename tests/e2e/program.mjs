@@ -127,9 +127,9 @@ export const dayText = (date) => `${date.getFullYear()}-${pad(date.getMonth() + 
 
 // Starts the program under a fresh HOME and opens its page on the screen titled `title`; the
 // page's script and console errors gather in `problems`. `close` ends the browser and the
-// program and removes HOME.
+// program and removes HOME, which `home` names.
 export async function openScreen(prefix, title) {
-  const { env, remove } = makeHome(prefix);
+  const { home, env, remove } = makeHome(prefix);
   const marlow = startMarlow(env);
   const problems = [];
   let browser;
@@ -143,7 +143,7 @@ export async function openScreen(prefix, title) {
     browser = await launchBrowser();
     const page = await openPage(browser, address, problems);
     await go(page, title);
-    return { page, problems, close };
+    return { page, problems, close, home };
   } catch (error) {
     await close();
     throw error;

@@ -13,9 +13,14 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 
 import { createServer } from 'node:http';
 import { createServer as createTlsServer } from 'node:https';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before, test as nodeTest } from 'node:test';
 
 import { go, launchBrowser, makeHome, openPage, readyAddress, startMarlow, stopMarlow } from './program.mjs';
+
+// Only a build that reads services.json can be pointed at the fakes.
+const readsServicesFile = process.env.MARLOW_SERVICES_FILE === 'ON';
+const test = (name, run) =>
+  nodeTest(name, { skip: readsServicesFile ? false : 'this build takes its service addresses from the build alone' }, run);
 
 let home;
 let marlow;
@@ -46,6 +51,7 @@ function signedCorrectly(headers, body) {
 }
 
 before(async () => {
+  if (!readsServicesFile) return;
   const made = makeHome('marlow-services-');
   home = made.home;
   const work = path.join(home, 'fakes');

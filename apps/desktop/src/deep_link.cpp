@@ -1,6 +1,7 @@
 // deep_link.cpp: the open-URL event and the single-instance callback.
 #include "deep_link.hpp"
 
+#include "bank_links.hpp"
 #include "fin_core/json.hpp"
 #include "shell/shell.hpp"
 
@@ -21,9 +22,8 @@ void setup(shell::Shell& app) {
 
 void dispatch(shell::Shell& app, const std::vector<std::string>& links) {
   app.show_main_window();
-  // The bank-link return (the pending link's state, the return's parse and the "plaid-link"
-  // event) joins here with the bank links; until then no link is in progress to match.
-  (void)links;
+  if (auto got = bank::take_return(*bank::links_of(app), links))
+    app.emit(plaid_link_event, fin_core::json::write(fin_plaid::link::to_json(*got)));
 }
 
 void on_second_start(shell::Shell& app, const std::vector<std::string>& args, const std::string&) {

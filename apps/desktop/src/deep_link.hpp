@@ -13,9 +13,11 @@ namespace marlow_desktop_lib::deep_link {
 // with. Called once by the setup step, after the application is in managed state.
 void setup(shell::Shell& app);
 
+// The page's event of a bank-link return: {"publicToken","institution"}.
+inline constexpr const char* plaid_link_event = "plaid-link";
+
 // Handles one delivery of links: brings the window "main" forward; a bank-link return whose
-// state matches the link in progress then goes to the page (not in this build: no bank link can
-// be in progress, so every link is ignored after the window comes forward).
+// state matches the link in progress then goes to the page, and is no longer expected.
 void dispatch(shell::Shell& app, const std::vector<std::string>& links);
 
 // A second start of the program: its `marlow:` links reach the open-URL event, and the window

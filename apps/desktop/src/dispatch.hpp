@@ -44,6 +44,13 @@ Reply<T> reply(fin_app::Result<T> result) {
       [](const fin_app::AppError& e) { return shell::Refusal(e.text(), std::string(e.kind())); });
 }
 
+// A result whose error is the user's text as a command's answer.
+template <class T>
+Reply<T> reply(tl::expected<T, std::string> result) {
+  return std::move(result).map_error(
+      [](std::string&& text) { return shell::Refusal(std::move(text)); });
+}
+
 // An optional text as the operations take it.
 inline std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
@@ -138,6 +145,17 @@ struct ArgReader<std::vector<T>> {
       out.push_back(std::move(*one));
     }
     return out;
+  }
+};
+
+// A list element that may be null (a split part without an owner of its own).
+template <class T>
+struct ArgReader<std::optional<T>> {
+  static ArgRead<std::optional<T>> read(const Json& value) {
+    if (value.is_null()) return std::optional<T>();
+    auto inner = ArgReader<T>::read(value);
+    if (!inner) return tl::unexpected(std::move(inner.error()));
+    return std::optional<T>(std::move(*inner));
   }
 };
 

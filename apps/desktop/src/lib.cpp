@@ -16,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include "backups.hpp"
 #include "build_info.hpp"
 #include "crash.hpp"
 #include "deep_link.hpp"
@@ -106,8 +107,9 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_core::ports::KeySto
   place_application(app, std::move(*db), *data);
   usage::start(app, *data);
   updates::start(app);
-  // The backup, household-sync and recap-notice threads start here, then the pending bank
-  // link and the model download state are placed and the local model attached.
+  backups::start(app, books_of(app));
+  // The household-sync and recap-notice threads start here, then the pending bank link and the
+  // model download state are placed and the local model attached.
   deep_link::setup(app);
   // The scan thread starts here.
   return {};

@@ -43,7 +43,7 @@ McpSource mcp_source(fin_core::ports::KeyStore& keys);
 bool debug_logging(const char* value);
 
 // The books behind their one lock, as managed state holds them.
-using Books = fin_core::Guarded<fin_app::App>;
+using Books = fin_core::Guarded<fin_app::App, fin_core::FairMutex>;
 
 // "Marlow could not start: {}", the start-up note of a failed start.
 std::string could_not_start(std::string_view error);

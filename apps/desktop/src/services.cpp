@@ -15,8 +15,14 @@ namespace marlow_desktop_lib::services {
 namespace {
 
 Settings built_in() {
-  return Settings{MARLOW_UPDATE_URL,   MARLOW_UPDATE_KEY,          MARLOW_DOWNLOAD_PAGE,
-                  MARLOW_FEEDBACK_URL, MARLOW_INSTALL_KEY_SERVICE, std::nullopt};
+  Settings s;
+  s.update_url = MARLOW_UPDATE_URL;
+  s.update_key = MARLOW_UPDATE_KEY;
+  s.download_page = MARLOW_DOWNLOAD_PAGE;
+  s.feedback_url = MARLOW_FEEDBACK_URL;
+  s.install_key_service = MARLOW_INSTALL_KEY_SERVICE;
+  s.bank_proxy_url = MARLOW_BANK_PROXY_URL;
+  return s;
 }
 
 std::mutex& placed_mutex() {
@@ -55,7 +61,8 @@ tl::expected<Settings, std::string> load(const std::optional<std::filesystem::pa
         {"updateKey", &settings.update_key},
         {"downloadPage", &settings.download_page},
         {"feedbackUrl", &settings.feedback_url},
-        {"installKeyService", &settings.install_key_service}}) {
+        {"installKeyService", &settings.install_key_service},
+        {"bankProxyUrl", &settings.bank_proxy_url}}) {
     if (auto taken = take(key, *into); !taken) return tl::unexpected(taken.error());
   }
   std::string ca;

@@ -1,6 +1,6 @@
 // services.hpp: where the maker's services are: the update feed and its key, the download page,
-// the feedback service and the install key's secret-store service, and the one HTTP client that
-// reaches them.
+// the feedback service, the bank-link proxy and the install key's secret-store service, and the
+// one HTTP client that reaches them.
 //
 // They are settings of the build. A build made with MARLOW_SERVICES_FILE lets "services.json" in
 // the config folder set the same values and a certificate file to trust (the test set-up); a
@@ -22,6 +22,7 @@ struct Settings {
   std::string download_page;
   std::string feedback_url;
   std::string install_key_service;  // empty: the program's own service
+  std::string bank_proxy_url;       // empty: bank links are not offered
   std::optional<std::filesystem::path> ca_file;
 };
 

@@ -28,11 +28,13 @@ std::shared_ptr<Found> found_of(shell::Shell& app) {
   return app.state().shared<Found>();
 }
 
-void run_thread(shell::Shell& app, Setup setup) {
-  std::this_thread::sleep_for(std::chrono::seconds(60));
+}  // namespace
+
+void run_loop(shell::Shell& app, const Setup& setup, const Wait& wait, const Now& now_of) {
+  if (!wait(std::chrono::seconds(60))) return;
   fu::CheckSchedule schedule;
   for (;;) {
-    const auto now = std::chrono::system_clock::now();
+    const auto now = now_of();
     if (schedule.due(now)) {
       if (auto books = books_of(app)) {
         auto page = settings(*books, setup);
@@ -44,11 +46,9 @@ void run_thread(shell::Shell& app, Setup setup) {
         }
       }
     }
-    std::this_thread::sleep_for(std::chrono::seconds(300));
+    if (!wait(std::chrono::seconds(300))) return;
   }
 }
-
-}  // namespace
 
 Setup build_setup() {
   const auto settings = services::current();
@@ -72,7 +72,15 @@ void start(shell::Shell& app) {
   if (!setup.folder.empty()) fu::remove_stale(setup.folder, setup.running_version);
   if (!built_in(setup)) return;
   try {
-    std::thread(run_thread, std::ref(app), std::move(setup)).detach();
+    std::thread([&app, setup = std::move(setup)] {
+      run_loop(
+          app, setup,
+          [](std::chrono::seconds time) {
+            std::this_thread::sleep_for(time);
+            return true;
+          },
+          [] { return std::chrono::system_clock::now(); });
+    }).detach();
   } catch (const std::system_error&) {
     std::fputs("failed to spawn thread\n", stderr);
     std::abort();

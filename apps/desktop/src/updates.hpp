@@ -1,7 +1,9 @@
 // updates.hpp: the desktop side of self-update: the waiting update, the check on request and on
 // a schedule, and the download that stages a verified package for the package manager.
 #pragma once
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -36,6 +38,14 @@ struct Setup {
 // This build's set-up, without the staging folder; `setup_of` adds the data folder's.
 Setup build_setup();
 Setup setup_of(shell::Shell& app);
+
+// Waits the given time; false ends the loop (tests stop it so).
+using Wait = std::function<bool(std::chrono::seconds)>;
+using Now = std::function<std::chrono::system_clock::time_point()>;
+
+// The update thread's loop: wait 60 s; then each pass checks when the schedule says a check is
+// due and automatic checks are on, and waits 300 s.
+void run_loop(shell::Shell& app, const Setup& setup, const Wait& wait, const Now& now);
 
 // Places `Found` (in every build), clears stale staged packages, and starts the update thread
 // when the build has updates.

@@ -39,16 +39,27 @@ fin_service::usage::Counter::Report report_of(shell::Shell& app) {
   return report;
 }
 
+void run_loop(fin_service::usage::Counter& counter, const Wait& wait,
+              const std::function<void()>& send) {
+  if (!wait(std::chrono::seconds(90))) return;
+  for (unsigned pass = 0;; ++pass) {
+    counter.save();
+    if (pass % 12 == 0) send();
+    if (!wait(std::chrono::seconds(300))) return;
+  }
+}
+
 void start(shell::Shell& app, const std::filesystem::path& data_folder) {
   counter().start(data_folder);
   try {
     std::thread([&app] {
-      std::this_thread::sleep_for(std::chrono::seconds(90));
-      for (unsigned pass = 0;; ++pass) {
-        counter().save();
-        if (pass % 12 == 0) counter().send_if_due(services::http_client(), report_of(app));
-        std::this_thread::sleep_for(std::chrono::seconds(300));
-      }
+      run_loop(
+          counter(),
+          [](std::chrono::seconds time) {
+            std::this_thread::sleep_for(time);
+            return true;
+          },
+          [&app] { counter().send_if_due(services::http_client(), report_of(app)); });
     }).detach();
   } catch (const std::system_error&) {
     std::fputs("failed to spawn thread\n", stderr);

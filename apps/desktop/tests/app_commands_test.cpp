@@ -14,6 +14,7 @@
 
 #include "commands_fixture.hpp"
 #include "fin_log/log.hpp"
+#include "test_doubles.hpp"
 
 namespace marlow_desktop_lib {
 namespace {
@@ -22,42 +23,8 @@ using testing::CommandsTest;
 using testing::Step;
 using Json = fin_core::json::Json;
 
-// Notifications as the system was handed them.
-class RecordingNotifier final : public fin_core::ports::Notifier {
- public:
-  explicit RecordingNotifier(std::vector<std::pair<std::string, std::string>>& shown,
-                             std::optional<std::string> failure = std::nullopt)
-      : shown_(shown), failure_(std::move(failure)) {}
-  tl::expected<void, std::string> show(std::string_view title, std::string_view body) override {
-    if (failure_) return tl::unexpected(*failure_);
-    shown_.emplace_back(title, body);
-    return {};
-  }
-
- private:
-  std::vector<std::pair<std::string, std::string>>& shown_;
-  std::optional<std::string> failure_;
-};
-
-// Sets an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~EnvVar() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::EnvVar;
+using testing::RecordingNotifier;
 
 using AppCommands = CommandsTest;
 

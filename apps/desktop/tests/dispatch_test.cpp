@@ -75,7 +75,16 @@ const char* const kServed[] = {"transactions",
                                "terms_acceptance",
                                "accept_terms",
                                "erase_all_data",
-                               "setup_progress"};
+                               "setup_progress",
+                               "business_enabled",
+                               "set_business_enabled",
+                               "schedule_c",
+                               "schedule_c_lines",
+                               "set_schedule_c_line",
+                               "estimated_payments",
+                               "add_estimated_payment",
+                               "remove_estimated_payment",
+                               "found_estimated_payments"};
 
 using Dispatch = CommandsTest;
 

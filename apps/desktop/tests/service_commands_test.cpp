@@ -3,16 +3,19 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <fstream>
 #include <thread>
 
 #include "commands_fixture.hpp"
+#include "open_stand_in.hpp"
 #include "open_target.hpp"
 #include "services.hpp"
 #include "temp_folder.hpp"
 #include "updates.hpp"
+#include "usage.hpp"
 
 namespace marlow_desktop_lib {
 namespace {
@@ -127,6 +130,63 @@ TEST_F(ServicesTest, ACheckKeepsWhatItFoundUntilTheServerSaysThereIsNothing) {
   EXPECT_EQ(answer("pending_update"), "null");
 }
 
+TEST_F(ServicesTest, TheUpdateLoopChecksWhenDueAndRetriesAFailureSooner) {
+  ScriptedFeed feed;
+  updates::Setup setup;
+  setup.client = &feed;
+  setup.base = "https://updates.example";
+  setup.key = "a key";
+  setup.running_version = "1.0.0";
+  feed.answers.emplace_back(status(500));
+  feed.answers.emplace_back(status(404));
+  auto now = std::chrono::system_clock::time_point{} + std::chrono::hours(500'000);
+  std::vector<long> waits;
+  const auto run = [&](std::size_t passes) {
+    waits.clear();
+    updates::run_loop(
+        app, setup,
+        [&](std::chrono::seconds time) {
+          waits.push_back(static_cast<long>(time.count()));
+          now += time;
+          return waits.size() <= passes;
+        },
+        [&] { return now; });
+  };
+  // Passes 60, 360, 660, 960 and 1,260 s after start: the first fails, the next is due 900 s
+  // after it, and a good check is not due again for six hours.
+  run(5);
+  EXPECT_EQ(waits, (std::vector<long>{60, 300, 300, 300, 300, 300}));
+  EXPECT_EQ(feed.asked.size(), 2u);
+
+  EXPECT_EQ(answer("set_update_auto_check", R"({"on":false})"),
+            R"({"available":false,"channel":"stable","autoCheck":false})");
+  now += std::chrono::hours(24);
+  run(3);
+  EXPECT_EQ(feed.asked.size(), 2u);  // switched off: no check, however long since the last
+}
+
+TEST(UsageLoop, SavesEveryPassAndTriesTheReportHourly) {
+  TempFolder folder;
+  const fin_core::SystemClock clock;
+  fin_service::usage::Counter counter(clock);
+  counter.start(folder.path());
+  std::vector<long> waits;
+  int sends = 0;
+  usage::run_loop(
+      counter,
+      [&](std::chrono::seconds time) {
+        waits.push_back(static_cast<long>(time.count()));
+        return waits.size() < 15;
+      },
+      [&] { ++sends; });
+  // 90 s, then 14 passes 300 s apart: the report is tried on the first and the thirteenth.
+  ASSERT_EQ(waits.size(), 15u);
+  EXPECT_EQ(waits.front(), 90);
+  EXPECT_TRUE(std::all_of(waits.begin() + 1, waits.end(), [](long w) { return w == 300; }));
+  EXPECT_EQ(sends, 2);
+  EXPECT_TRUE(std::filesystem::exists(folder.path() / "usage.json"));
+}
+
 #ifdef MARLOW_SERVICES_FILE
 TEST(ServiceSettings, TheTestSetUpsFileSetsTheServices) {
   TempFolder folder;
@@ -137,14 +197,15 @@ TEST(ServiceSettings, TheTestSetUpsFileSetsTheServices) {
   ASSERT_TRUE(absent) << absent.error();
   EXPECT_EQ(absent->update_url, built->update_url);
 
-  testing::write_file(file,
-                      R"({"updateUrl":"https://127.0.0.1:9/u","feedbackUrl":"http://127.0.0.1:8",)"
-                      R"("updateKey":"k","caFile":"/tmp/ca.pem"})");
+  testing::write_file(
+      file, R"({"updateUrl":"https://127.0.0.1:9/u","feedbackUrl":"http://127.0.0.1:8",)"
+            R"("updateKey":"k","caFile":"/tmp/ca.pem","bankProxyUrl":"http://127.0.0.1:7"})");
   auto read = services::load(file);
   ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(read->update_url, "https://127.0.0.1:9/u");
   EXPECT_EQ(read->feedback_url, "http://127.0.0.1:8");
   EXPECT_EQ(read->update_key, "k");
+  EXPECT_EQ(read->bank_proxy_url, "http://127.0.0.1:7");
   EXPECT_EQ(read->ca_file, std::filesystem::path("/tmp/ca.pem"));
   EXPECT_EQ(read->download_page, built->download_page);
 
@@ -155,27 +216,12 @@ TEST(ServiceSettings, TheTestSetUpsFileSetsTheServices) {
 }
 #endif
 
-// A stand-in for xdg-open that writes its arguments, one per line, to a file.
 class OpenTest : public ::testing::Test {
  protected:
-  OpenTest() {
-    testing::write_file(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" +
-                                    (folder.path() / "opened").string() + "\"\n");
-    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    set_open_command(script.string());
-  }
-  ~OpenTest() override { set_open_command("xdg-open"); }
-
-  std::string opened() {
-    const auto file = folder.path() / "opened";
-    for (int i = 0; i < 500 && !std::filesystem::exists(file); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return testing::read_file(file);
-  }
+  std::string opened() { return stand_in.opened(); }
 
   TempFolder folder;
-  std::filesystem::path script = folder.path() / "open";
+  testing::OpenStandIn stand_in{folder.path()};
 };
 
 TEST_F(OpenTest, OnlyWebAddressesAndFoldersAreOpened) {
@@ -194,11 +240,10 @@ TEST_F(OpenTest, OnlyWebAddressesAndFoldersAreOpened) {
               "Couldn't open your browser: that address isn't one Marlow opens.")
         << target;
   }
-  EXPECT_FALSE(std::filesystem::exists(folder.path() / "opened"));
+  EXPECT_FALSE(stand_in.anything_opened());
 
   ASSERT_TRUE(open_in_browser("/home/someone/My Backups"));
   EXPECT_EQ(opened(), "/home/someone/My Backups\n");
-  std::filesystem::remove(folder.path() / "opened");
   ASSERT_TRUE(open_in_browser("http://127.0.0.1:4000/link?state=ab"));
   EXPECT_EQ(opened(), "http://127.0.0.1:4000/link?state=ab\n");
 }

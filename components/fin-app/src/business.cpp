@@ -1,5 +1,5 @@
-// business.cpp: business cost categories, whether the business side is on, and the personal
-// lines suggested for the business side.
+// business.cpp: the side filter, business cost categories, whether the business side is on,
+// and the personal lines suggested for the business side.
 #include "fin_app/business.hpp"
 
 #include <algorithm>
@@ -16,6 +16,23 @@
 namespace fin_app {
 
 namespace business {
+
+fin_db::sides::Side store_side(fin_ledger::side_rules::Side side) {
+  return side == fin_ledger::side_rules::Side::Business ? fin_db::sides::Side::Business
+                                                        : fin_db::sides::Side::Personal;
+}
+
+fin_ledger::side_rules::Side rule_side(fin_db::sides::Side side) {
+  return side == fin_db::sides::Side::Business ? fin_ledger::side_rules::Side::Business
+                                               : fin_ledger::side_rules::Side::Personal;
+}
+
+Result<std::optional<fin_db::sides::Side>> side_filter(std::optional<std::string_view> text) {
+  auto side = fin_ledger::side_rules::side_filter(text);
+  if (!side) return fail(std::move(side.error()));
+  if (!*side) return std::optional<fin_db::sides::Side>();
+  return std::optional<fin_db::sides::Side>(store_side(**side));
+}
 
 bool is_business_category(std::string_view category) {
   static constexpr std::array<std::string_view, 12> kBusiness{

@@ -122,6 +122,12 @@ void rename_in_smart_rules(OrderedJson& rules, Names n) {
   }
 }
 
+// {"months": {category: {month: cents}}, "income": {category: cents}}.
+void rename_in_budget_plan(OrderedJson& plan, Names n) {
+  rename_key(member(plan, "months"), n);
+  rename_key(member(plan, "income"), n);
+}
+
 }  // namespace
 
 void rename_in(std::string_view setting, OrderedJson& value, std::string_view old_name,
@@ -130,6 +136,8 @@ void rename_in(std::string_view setting, OrderedJson& value, std::string_view ol
   if (old_name == new_name) return;
   if (setting == "budgets" || setting == "budgets.business") {
     rename_in_budgets(value, n);
+  } else if (setting == "budget.plan" || setting == "budget.plan.business") {
+    rename_in_budget_plan(value, n);
   } else if (setting == "budget.kinds" || setting == "spending.needs" ||
              setting == "schedule_c_map" || setting == kGroupsSetting) {
     rename_key(&value, n);

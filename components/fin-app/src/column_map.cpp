@@ -101,6 +101,37 @@ tl::expected<ColumnPick, std::string> read_pick(const fin_core::json::Json& valu
   return pick;
 }
 
+tl::expected<std::string, std::string> mapped_file(std::string_view bytes, const ColumnPick& pick) {
+  const std::string text = fin_ingest::decode_text(bytes);
+  const auto table = fin_ingest::csv_reader::table(text, 0);
+  if (!table) return tl::unexpected(std::string(kNotATable));
+  const std::size_t columns = table->headers.size();
+  const std::pair<std::optional<std::size_t>, std::string_view> roles[] = {
+      {pick.date, "Date"},
+      {pick.description, "Description"},
+      {pick.amount, "Amount"},
+      {pick.debit, "Debit"},
+      {pick.credit, "Credit"}};
+  for (const auto& [index, role] : roles)
+    if (index && *index >= columns)
+      return tl::unexpected(std::string("Pick columns from this file."));
+  if (!pick.date) return tl::unexpected(std::string("Pick the column with the date."));
+  if (!pick.amount && !pick.debit && !pick.credit)
+    return tl::unexpected(
+        std::string("Pick the amount column, or the money out and money in columns."));
+
+  std::vector<std::string> names(columns);
+  for (std::size_t i = 0; i < columns; ++i) names[i] = "col" + std::to_string(i + 1);
+  std::vector<bool> used(columns, false);
+  for (const auto& [index, role] : roles) {
+    if (!index) continue;
+    if (used[*index]) return tl::unexpected(std::string("Each column can only be used once."));
+    used[*index] = true;
+    names[*index] = std::string(role);
+  }
+  return fin_ingest::csv_reader::with_header(text, names);
+}
+
 }  // namespace csv_mapping
 
 Result<csv_mapping::CsvPreview> App::csv_preview(std::string_view bytes) const {
@@ -118,33 +149,9 @@ Result<csv_mapping::CsvPreview> App::csv_preview(std::string_view bytes) const {
 Result<ImportReport> App::import_file_mapped(std::string_view name, std::string_view bytes,
                                              std::string_view account, std::string_view kind,
                                              const csv_mapping::ColumnPick& pick) {
-  const std::string text = fin_ingest::decode_text(bytes);
-  const auto table = fin_ingest::csv_reader::table(text, 0);
-  if (!table) return fail(std::string(csv_mapping::kNotATable));
-  const std::size_t columns = table->headers.size();
-  const std::pair<std::optional<std::size_t>, std::string_view> roles[] = {
-      {pick.date, "Date"},
-      {pick.description, "Description"},
-      {pick.amount, "Amount"},
-      {pick.debit, "Debit"},
-      {pick.credit, "Credit"}};
-  for (const auto& [index, role] : roles)
-    if (index && *index >= columns) return fail("Pick columns from this file.");
-  if (!pick.date) return fail("Pick the column with the date.");
-  if (!pick.amount && !pick.debit && !pick.credit)
-    return fail("Pick the amount column, or the money out and money in columns.");
-
-  std::vector<std::string> names(columns);
-  for (std::size_t i = 0; i < columns; ++i) names[i] = "col" + std::to_string(i + 1);
-  std::vector<bool> used(columns, false);
-  for (const auto& [index, role] : roles) {
-    if (!index) continue;
-    if (used[*index]) return fail("Each column can only be used once.");
-    used[*index] = true;
-    names[*index] = std::string(role);
-  }
-  const std::string rewritten = fin_ingest::csv_reader::with_header(text, names);
-  return import_file(name, rewritten, account, kind);
+  auto rewritten = csv_mapping::mapped_file(bytes, pick);
+  if (!rewritten) return fail(rewritten.error());
+  return import_file(name, *rewritten, account, kind);
 }
 
 }  // namespace fin_app

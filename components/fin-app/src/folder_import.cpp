@@ -95,65 +95,86 @@ std::optional<OfxAccount> ofx_account(std::string_view bytes) {
   return out;
 }
 
-}  // namespace folder
-
-Result<folder::FolderReport> App::import_folder(const std::filesystem::path& path,
-                                                std::string_view account, std::string_view kind) {
-  namespace fs = std::filesystem;
+tl::expected<std::vector<std::filesystem::path>, std::string> statement_files(
+    const std::filesystem::path& path) {
   std::error_code ec;
   fs::directory_iterator it(path, ec);
-  if (ec) return fail("Could not open that folder: " + ec.message());
+  if (ec) return tl::unexpected("Could not open that folder: " + ec.message());
   std::vector<fs::path> files;
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code type_ec;
     // The entry's own type: links are left out.
     const auto status = it->symlink_status(type_ec);
-    if (!type_ec && fs::is_regular_file(status) && folder::statement_extension(it->path()))
+    if (!type_ec && fs::is_regular_file(status) && statement_extension(it->path()))
       files.push_back(it->path());
   }
   std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
     return a.filename().native() < b.filename().native();
   });
-  if (files.size() > folder::kMaxFiles) files.resize(folder::kMaxFiles);
+  if (files.size() > kMaxFiles) files.resize(kMaxFiles);
+  return files;
+}
 
-  folder::FolderReport report;
-  report.found = files.size();
-  const std::string chosen_account = fin_core::text::trim(account);
-  for (const auto& file : files) {
-    const std::string name = fin_core::text::valid_utf8(file.filename().string());
-    const auto failed = [&](std::string error) {
-      report.failed.push_back({name, std::move(error)});
-    };
-    std::error_code size_ec;
-    const auto size = fs::file_size(file, size_ec);
-    if (size_ec || size > folder::kMaxFileBytes) {
-      failed(std::string(folder::kTooLarge));
-      continue;
-    }
-    auto bytes = fin_core::file_io::read_file(file, folder::kMaxFileBytes, folder::kTooLarge);
-    if (!bytes) {
-      failed(bytes.error());
-      continue;
-    }
-    if (file_already_imported(*bytes)) {
-      ++report.already_imported;
-      continue;
-    }
-    std::string use_account = chosen_account;
-    std::string use_kind(kind);
-    if (auto named = folder::ofx_account(*bytes)) {
-      use_account = std::move(named->name);
-      use_kind = std::move(named->kind);
-    } else if (use_account.empty()) {
-      failed(std::string(folder::kNoAccount));
-      continue;
-    }
-    auto imported = import_file(name, *bytes, use_account, use_kind);
-    if (imported)
-      report.imported.push_back(std::move(*imported));
-    else
-      failed(imported.error().text());
+FolderFile read_file(const std::filesystem::path& file) {
+  FolderFile out{fin_core::text::valid_utf8(file.filename().string()), std::string(), std::nullopt,
+                 std::nullopt};
+  std::error_code size_ec;
+  const auto size = fs::file_size(file, size_ec);
+  if (size_ec || size > kMaxFileBytes) {
+    out.bytes = tl::unexpected(std::string(kTooLarge));
+    return out;
   }
+  auto bytes = fin_core::file_io::read_file(file, kMaxFileBytes, kTooLarge);
+  if (!bytes) {
+    out.bytes = tl::unexpected(bytes.error());
+    return out;
+  }
+  out.named = ofx_account(*bytes);
+  out.bytes = std::move(*bytes);
+  return out;
+}
+
+void import_read_file(App& app, FolderReport& report, FolderFile file, std::string_view account,
+                      std::string_view kind) {
+  const auto failed = [&](std::string error) {
+    report.failed.push_back({file.name, std::move(error)});
+  };
+  if (!file.bytes) {
+    failed(file.bytes.error());
+    return;
+  }
+  const std::string& bytes = *file.bytes;
+  if (app.file_already_imported(bytes)) {
+    ++report.already_imported;
+    return;
+  }
+  std::string use_account = fin_core::text::trim(account);
+  std::string use_kind(kind);
+  if (file.named) {
+    use_account = std::move(file.named->name);
+    use_kind = std::move(file.named->kind);
+  } else if (use_account.empty()) {
+    failed(std::string(kNoAccount));
+    return;
+  }
+  auto read = file.read ? std::move(*file.read) : statement_import::read(bytes, *app.clock());
+  auto imported = app.import_file(file.name, bytes, std::move(read), use_account, use_kind);
+  if (imported)
+    report.imported.push_back(std::move(*imported));
+  else
+    failed(imported.error().text());
+}
+
+}  // namespace folder
+
+Result<folder::FolderReport> App::import_folder(const std::filesystem::path& path,
+                                                std::string_view account, std::string_view kind) {
+  auto files = folder::statement_files(path);
+  if (!files) return fail(files.error());
+  folder::FolderReport report;
+  report.found = files->size();
+  for (const auto& file : *files)
+    folder::import_read_file(*this, report, folder::read_file(file), account, kind);
   return report;
 }
 

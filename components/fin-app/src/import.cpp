@@ -18,6 +18,7 @@
 #include "fin_ingest/csv_reader.hpp"
 #include "fin_ingest/pdf.hpp"
 #include "fin_ingest/sniff.hpp"
+#include "fin_ledger/transfers.hpp"
 #include "json_null.hpp"
 #include "sweep.hpp"
 
@@ -208,6 +209,8 @@ Result<ImportReport> App::import_rows(std::vector<fin_ingest::ParsedTxn> lines,
     if (cents > transactions::kMaxLineCents || cents < -transactions::kMaxLineCents)
       return fail(fmt::format("Line {} of the statement: That amount is too large.", i + 1));
   }
+  // Inside import_file's transaction a failure takes that back whole.
+  if (whole_import_open_) return store_rows(std::move(lines), bytes, balance, account, kind);
   return all_or_nothing<ImportReport>(
       db_, [&] { return store_rows(std::move(lines), bytes, balance, account, kind); });
 }
@@ -273,7 +276,7 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
   rows.reserve(lines.size());
   for (const auto& line : lines) {
     std::optional<std::string> category;
-    if (investment && is_trade(line.payee))
+    if (investment && fin_ledger::transfers::is_trade(line.payee))
       category = "Transfer";
     else
       category = rules_.categorize(line.payee, line.cents.cents());
@@ -331,7 +334,9 @@ Result<ImportReport> App::import_file(std::string_view name, std::string_view by
   auto result = all_or_nothing<ImportReport>(
       db_,
       [&]() -> Result<ImportReport> {
+        whole_import_open_ = true;
         auto report = import_read(std::move(read), bytes, account, kind);
+        whole_import_open_ = false;
         if (!report) return report;
         if (library_ && report->added > 0 && report->period_end) {
           auto date = parse_day(*report->period_end);

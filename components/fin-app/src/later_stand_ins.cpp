@@ -1,42 +1,16 @@
 // later_stand_ins.cpp: what the getting-started list, the erase and the savings suggestion ask
-// of the household, goals, budgets, bank links, household sync and the assistant, standing in
-// until those are built. Each gives the plainest answer the books allow: a household is saved
-// when its setting holds a value; the suggestion works on an empty household; there are no
-// savings goals; budgets and bank links are read from their settings; leaving the household
-// resets the store's sync state; the assistant starts again from the rule-based reader.
+// of goals, bank links, household sync and the assistant, standing in until those are built.
+// Each gives the plainest answer the books allow: there are no savings goals; bank links are
+// read from their setting; leaving the household resets the store's sync state; the assistant
+// starts again from the rule-based reader.
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
 
 namespace fin_app {
 
-Result<bool> App::household_is_saved() const {
-  auto text = from_store(db_.get_setting("household"));
-  if (!text) return tl::unexpected(text.error());
-  return text->has_value();
-}
-
-Result<allocate::HouseholdFacts> App::plan_household() const {
-  return allocate::HouseholdFacts{};
-}
-
 Result<std::size_t> App::savings_goal_count() const {
   return std::size_t{0};
-}
-
-Result<bool> App::has_monthly_budget() const {
-  auto text = from_store(db_.get_setting("budgets"));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return false;
-  auto value = fin_core::json::parse(**text);
-  if (!value) return fail(fmt::format("saved budgets are unreadable: {}", value.error()));
-  if (!value->is_object())
-    return fail("saved budgets are unreadable: invalid type: expected struct Budgets");
-  const auto monthly = value->find("monthly");
-  if (monthly == value->end()) return false;
-  if (!monthly->is_object())
-    return fail("saved budgets are unreadable: invalid type for field `monthly`: expected a map");
-  return !monthly->empty();
 }
 
 Result<std::size_t> App::linked_bank_count() const {

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
-#include "fin_app/side_filter.hpp"
+#include "fin_app/business.hpp"
 #include "fin_app/text_limits.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_core/text.hpp"

@@ -1,14 +1,23 @@
-// owners.cpp: the ownership view, and how the application builds it.
+// owners.cpp: the ownership view, how the application builds it, and the owner changes.
 #include "fin_app/owners.hpp"
 
+#include <algorithm>
+
+#include <fmt/format.h>
+
 #include "fin_app/app.hpp"
+#include "fin_app/household_app.hpp"
+#include "fin_core/text.hpp"
+#include "fin_db/household_owners.hpp"
 
 namespace fin_app {
 
 namespace owners {
 
-std::optional<std::string> Owners::person(const fin_db::owners::Owner& owner) const {
-  if (owner.is_joint() || !people_.contains(owner.person_key())) return std::nullopt;
+std::optional<std::string> Owners::person(const Owner& owner) const {
+  if (owner.is_joint() ||
+      std::find(people_.begin(), people_.end(), owner.person_key()) == people_.end())
+    return std::nullopt;
   return owner.person_key();
 }
 
@@ -22,19 +31,121 @@ std::optional<std::string> Owners::line(std::int64_t line_id, std::int64_t accou
   return it == lines_.end() ? account(account_id) : person(it->second);
 }
 
-}  // namespace owners
-
-// No household record is kept yet, so there are no people and every owner shows as joint.
-std::set<std::string> App::household_people() const {
-  return {};
+std::optional<std::string> Owners::part(std::int64_t line_id, std::int64_t account_id,
+                                        std::size_t index) const {
+  const auto it = parts_.find(line_id);
+  if (it == parts_.end() || index >= it->second.size() || !it->second[index])
+    return line(line_id, account_id);
+  return person(*it->second[index]);
 }
+
+fin_core::json::OrderedJson to_json(const OwnerChoice& choice) {
+  return {{"id", choice.id}, {"label", choice.label}};
+}
+
+Result<std::vector<OwnerChoice>> choices(App& app) {
+  auto h = household::stored(app);
+  if (!h) return tl::unexpected(h.error());
+  std::vector<OwnerChoice> out;
+  for (std::size_t i = 0; i < h->people.size(); ++i) {
+    std::string label = fin_core::text::trim(h->people[i].name);
+    if (label.empty()) label = fmt::format("Person {}", i + 1);
+    out.push_back(OwnerChoice{h->people[i].id, std::move(label)});
+  }
+  out.push_back(OwnerChoice{"joint", "Joint"});
+  return out;
+}
+
+Result<Owner> owner_from(App& app, std::string_view text) {
+  auto owner = Owner::parse(text);
+  if (!owner) return fail("Pick someone in the household, or Joint.");
+  if (owner->is_joint()) return *owner;
+  auto h = household::stored(app);
+  if (!h) return tl::unexpected(h.error());
+  for (const household::PersonRow& p : h->people)
+    if (p.id == owner->person_key()) return *owner;
+  return fail("That person isn't in the household.");
+}
+
+namespace {
+
+// "No such transaction." only for a missing line; other store failures say what they are.
+AppError line_failure(const fin_db::DbError& e) {
+  if (e.kind() == fin_db::DbError::Kind::NotFound) return AppError("No such transaction.");
+  return store_error(e);
+}
+
+Result<void> line_open(const App& app, std::int64_t line_id) {
+  auto line = app.db().get_txn(line_id);
+  if (!line) return tl::unexpected(line_failure(line.error()));
+  return app.ensure_open(line->day);
+}
+
+}  // namespace
+
+Result<void> set_txn_owner(App& app, std::int64_t line_id, std::optional<std::string> text) {
+  std::optional<Owner> owner;
+  if (text) {
+    auto checked = owner_from(app, *text);
+    if (!checked) return tl::unexpected(checked.error());
+    owner = std::move(*checked);
+  }
+  if (auto open = line_open(app, line_id); !open) return open;
+  return app.db().set_txn_owner(line_id, owner).map_error(line_failure);
+}
+
+Result<void> set_split_owners(App& app, std::int64_t line_id,
+                              const std::vector<std::optional<std::string>>& texts) {
+  std::vector<std::optional<Owner>> owners;
+  for (const auto& text : texts) {
+    if (!text) {
+      owners.emplace_back();
+      continue;
+    }
+    auto checked = owner_from(app, *text);
+    if (!checked) return tl::unexpected(checked.error());
+    owners.emplace_back(std::move(*checked));
+  }
+  if (auto open = line_open(app, line_id); !open) return open;
+  return from_store(app.db().set_split_owners(line_id, owners));
+}
+
+Result<void> set_account_owner(App& app, std::int64_t account_id, std::string_view text) {
+  auto owner = owner_from(app, text);
+  if (!owner) return tl::unexpected(owner.error());
+  auto closed = app.closed_list();
+  if (!closed) return tl::unexpected(closed.error());
+  if (!closed->empty()) {
+    // Only the first line the change would move decides, as the whole walk would.
+    auto first = from_store(
+        fin_db::household_owners::first_unowned_in_months(app.db(), account_id, *closed));
+    if (!first) return tl::unexpected(first.error());
+    if (*first)
+      if (auto open = app.ensure_open(**first); !open) return open;
+  }
+  return app.db()
+      .set_account_owner(fin_db::ledger::AccountId{account_id}, *owner)
+      .map_error([](const fin_db::DbError& e) {
+        if (e.kind() == fin_db::DbError::Kind::NotFound) return AppError("No such account.");
+        return store_error(e);
+      });
+}
+
+Result<void> set_txn_private(App& app, std::int64_t line_id, bool is_private) {
+  return app.db().set_txn_private(line_id, is_private).map_error(line_failure);
+}
+
+}  // namespace owners
 
 Result<owners::Owners> App::owners() const {
   auto accounts = from_store(db_.account_owners());
   if (!accounts) return tl::unexpected(accounts.error());
   auto lines = from_store(db_.txn_owners());
   if (!lines) return tl::unexpected(lines.error());
-  return owners::Owners(std::move(*accounts), std::move(*lines), household_people());
+  auto parts = from_store(db_.split_owners());
+  if (!parts) return tl::unexpected(parts.error());
+  return owners::Owners(household::people_ids(*this), std::move(*accounts), std::move(*lines),
+                        std::move(*parts));
 }
 
 }  // namespace fin_app

@@ -1,40 +1,105 @@
 // side_books.cpp: moving lines and accounts between the personal and the business side, and
 // the side-filtered cash flow and category views that the books' pages read.
-#include <map>
-
-#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <set>
 
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
-#include "fin_app/side_filter.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ledger/normalize.hpp"
+#include "stored_setting.hpp"
 
 namespace fin_app {
 
 namespace {
 
+namespace sr = fin_ledger::side_rules;
+
 constexpr std::string_view kSideRules = "side_rules";
 constexpr std::string_view kNoSuchTransaction = "No such transaction.";
 
-}  // namespace
-
-std::map<std::string, std::string> App::side_rules() const {
-  std::map<std::string, std::string> rules;
-  auto stored = db_.get_setting(kSideRules);
-  if (!stored || !*stored) return rules;
-  auto value = fin_core::json::parse(**stored);
-  if (!value || !value->is_object()) return rules;
-  for (const auto& [stem, side] : value->items())
-    if (side.is_string()) rules.emplace(stem, side.get<std::string>());
-  return rules;
+Result<stored::Stored<sr::RuleSet>> stored_rules(const fin_db::Db& db) {
+  return stored::read<sr::RuleSet>(db, kSideRules, &sr::read_rules);
 }
 
-Result<void> App::save_side_rules(const std::map<std::string, std::string>& rules) {
-  fin_core::json::OrderedJson out = fin_core::json::OrderedJson::object();
-  for (const auto& [stem, side] : rules) out[stem] = side;  // std::map: ascending byte order
-  return from_store(db_.set_setting(kSideRules, fin_core::json::write(out)));
+// "No such transaction." only when the line is not there.
+AppError line_error(const fin_db::DbError& e) {
+  if (e.kind() == fin_db::DbError::Kind::NotFound) return AppError(std::string(kNoSuchTransaction));
+  return store_error(e);
+}
+
+}  // namespace
+
+Result<sr::RuleSet> App::side_rules() const {
+  auto stored = stored_rules(db_);
+  if (!stored) return tl::unexpected(stored.error());
+  return std::move(stored->value);
+}
+
+Result<void> App::save_side_rules(const sr::RuleSet& set) {
+  return from_store(db_.set_setting(kSideRules, sr::write_rules(set)));
+}
+
+Result<void> App::set_business_enabled(bool on) {
+  return from_store(db_.set_setting("business_enabled", on ? "1" : "0"));
+}
+
+Result<std::uint64_t> App::apply_side_rules() {
+  using fin_db::sides::Side;
+  using fin_db::sides::SideBy;
+  auto stored = stored_rules(db_);
+  if (!stored) return tl::unexpected(stored.error());
+  if (stored->unreadable) return std::uint64_t{0};  // what was learned is kept, not undone
+  auto own = from_store(db_.txn_sides());
+  if (!own) return tl::unexpected(own.error());
+  auto by = from_store(db_.txn_side_by());
+  if (!by) return tl::unexpected(by.error());
+  const bool any_by_rule = std::any_of(
+      by->begin(), by->end(), [](const auto& entry) { return entry.second == SideBy::Rule; });
+  if (stored->value.empty() && !any_by_rule) return std::uint64_t{0};
+  auto account_sides = from_store(db_.account_sides());
+  if (!account_sides) return tl::unexpected(account_sides.error());
+  auto lines = from_store(db_.txns_between(business::far_past(), business::far_future()));
+  if (!lines) return tl::unexpected(lines.error());
+
+  std::vector<sr::LineSide> sides;
+  sides.reserve(lines->size());
+  for (const auto& line : *lines) {
+    sr::LineSide row{line.payee, sr::Side::Personal, std::nullopt, false};
+    if (const auto a = account_sides->find(line.account_id); a != account_sides->end())
+      row.account_side = business::rule_side(a->second);
+    if (const auto o = own->find(line.id); o != own->end()) {
+      row.own = business::rule_side(o->second);
+      const auto b = by->find(line.id);
+      row.own_by_rule = b != by->end() && b->second == SideBy::Rule;
+    }
+    sides.push_back(row);
+  }
+  const auto changes = sr::rule_changes(stored->value, sides);
+  if (changes.empty()) return std::uint64_t{0};
+  auto closed_list = closed_months();
+  if (!closed_list) return tl::unexpected(closed_list.error());
+  const std::set<std::string> closed(closed_list->begin(), closed_list->end());
+
+  std::uint64_t changed = 0;
+  // One store transaction: a large run is one write, and a failure leaves no half-run.
+  auto written = acting("rule", [&]() -> Result<void> {
+    return from_store(db_.in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+      changed = 0;
+      for (const auto& change : changes) {
+        const auto& line = (*lines)[change.line];
+        if (!closed.empty() && closed.contains(fin_core::day::format_month(line.day))) continue;
+        std::optional<std::pair<Side, SideBy>> side;
+        if (change.side) side.emplace(business::store_side(*change.side), SideBy::Rule);
+        if (auto set = db_.set_txn_side_by(line.id, side); !set) return tl::unexpected(set.error());
+        ++changed;
+      }
+      return {};
+    }));
+  });
+  if (!written) return tl::unexpected(written.error());
+  return changed;
 }
 
 Result<std::uint64_t> App::move_txn_side(std::int64_t id, std::optional<std::string_view> side,
@@ -42,22 +107,29 @@ Result<std::uint64_t> App::move_txn_side(std::int64_t id, std::optional<std::str
   auto wanted = business::side_filter(side);
   if (!wanted) return tl::unexpected(wanted.error());
   auto line = db_.get_txn(id);
-  if (!line) return fail(std::string(kNoSuchTransaction));
+  if (!line) return tl::unexpected(line_error(line.error()));
   if (auto open = ensure_open(line->day); !open) return tl::unexpected(open.error());
-  if (!db_.set_txn_side(id, *wanted)) return fail(std::string(kNoSuchTransaction));
+  const std::string stem =
+      remember ? fin_ledger::normalize::merchant_stem(line->payee) : std::string();
+  // The rules are read before the line moves, so unreadable rules change nothing.
+  std::optional<sr::RuleSet> learned;
+  if (!stem.empty()) {
+    auto set = stored::to_change(stored_rules(db_), "saved side rules are unreadable");
+    if (!set) return tl::unexpected(set.error());
+    learned = std::move(*set);
+  }
+  if (auto set = db_.set_txn_side(id, *wanted); !set)
+    return tl::unexpected(line_error(set.error()));
   std::uint64_t moved = 0;
-  if (remember) {
-    const std::string stem = fin_ledger::normalize::merchant_stem(line->payee);
-    if (!stem.empty()) {
-      auto rules = side_rules();
-      if (*wanted)
-        rules[stem] = std::string((*wanted)->text());
-      else
-        rules.erase(stem);
-      if (auto saved = save_side_rules(rules); !saved) return tl::unexpected(saved.error());
-      // The side rules move no other line until the business books are kept.
-      if (auto applied = apply_side_rules(); !applied) return tl::unexpected(applied.error());
-    }
+  if (learned) {
+    if (*wanted)
+      (*learned)[stem] = std::string((*wanted)->text());
+    else
+      learned->erase(stem);
+    if (auto saved = save_side_rules(*learned); !saved) return tl::unexpected(saved.error());
+    auto applied = apply_side_rules();
+    if (!applied) return tl::unexpected(applied.error());
+    moved = *applied;
   }
   if (auto refunds = mark_refunds(); !refunds) return tl::unexpected(refunds.error());
   return moved;
@@ -65,10 +137,7 @@ Result<std::uint64_t> App::move_txn_side(std::int64_t id, std::optional<std::str
 
 Result<void> App::set_account_side(std::int64_t account_id, std::string_view side) {
   auto parsed = fin_db::sides::Side::parse(side);
-  if (!parsed) {
-    nlohmann::json quoted = std::string(side);
-    return fail("Unknown side " + fin_core::json::write(quoted) + ".");
-  }
+  if (!parsed) return fail(fin_ledger::side_rules::unknown_side(side));
   auto own = from_store(db_.txn_sides());
   if (!own) return tl::unexpected(own.error());
   auto closed = closed_months();
@@ -85,10 +154,12 @@ Result<void> App::set_account_side(std::int64_t account_id, std::string_view sid
     for (const auto* line : followers)
       if (auto open = ensure_open(line->day); !open) return tl::unexpected(open.error());
   }
-  if (auto set = from_store(db_.set_account_side(fin_db::ledger::AccountId{account_id}, *parsed)); !set)
+  if (auto set = from_store(db_.set_account_side(fin_db::ledger::AccountId{account_id}, *parsed));
+      !set)
     return set;
-  if (auto applied = apply_side_rules(); !applied) return applied;
-  return mark_refunds();
+  if (auto applied = apply_side_rules(); !applied) return tl::unexpected(applied.error());
+  if (auto marked = mark_refunds(); !marked) return tl::unexpected(marked.error());
+  return {};
 }
 
 Result<std::vector<PeriodRow>> App::side_cash_flow(Day first, Day last, std::string_view grain,
@@ -104,8 +175,8 @@ Result<std::vector<PeriodRow>> App::side_cash_flow(Day first, Day last, std::str
   return rows;
 }
 
-Result<std::vector<CategoryRow>> App::side_categories(Day day, std::string_view grain, bool money_in,
-                                                      std::optional<fin_db::sides::Side> side) const {
+Result<std::vector<CategoryRow>> App::side_categories(
+    Day day, std::string_view grain, bool money_in, std::optional<fin_db::sides::Side> side) const {
   auto g = grain_of(grain);
   if (!g) return tl::unexpected(g.error());
   const auto period = fin_core::grain::PeriodKey::containing(*g, day);
@@ -129,9 +200,9 @@ Result<std::vector<PeriodRow>> App::side_cash_flow_str(std::string_view from, st
   return side_cash_flow(*first, *last, grain, business_enabled() ? *wanted : std::nullopt);
 }
 
-Result<std::vector<CategoryRow>> App::side_categories_str(std::string_view day, std::string_view grain,
-                                                          bool income,
-                                                          std::optional<std::string_view> side) const {
+Result<std::vector<CategoryRow>> App::side_categories_str(
+    std::string_view day, std::string_view grain, bool income,
+    std::optional<std::string_view> side) const {
   auto d = parse_day(day);
   if (!d) return tl::unexpected(d.error());
   auto wanted = business::side_filter(side);

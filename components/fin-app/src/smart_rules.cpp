@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
-#include "fin_app/side_filter.hpp"
+#include "fin_app/business.hpp"
 #include "fin_app/split_rules.hpp"
 #include "fin_core/integer.hpp"
 #include "fin_core/text.hpp"

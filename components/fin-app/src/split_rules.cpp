@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "fin_app/app.hpp"
-#include "fin_app/side_filter.hpp"
+#include "fin_app/business.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ledger/normalize.hpp"
 #include "month_lock.hpp"

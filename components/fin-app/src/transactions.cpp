@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_app/household_app.hpp"
 #include "fin_core/text.hpp"
 #include "records.hpp"
 
@@ -158,26 +159,13 @@ std::string parts_text(std::span<const fin_db::ledger::Split> parts) {
 
 namespace {
 
-IdSet id_set(const std::vector<std::int64_t>& ids) {
-  return IdSet(ids.begin(), ids.end());
-}
-
-// The tables a row is joined from, each read once per listing.
+// The tables a row is joined from, each read once per listing: the accounts', and the listed
+// lines' own facts.
 struct RowTables {
   std::map<std::int64_t, std::string> accounts;
-  std::map<std::int64_t, std::vector<fin_db::ledger::SidedSplit>> splits;
-  std::map<std::int64_t, fin_db::ledger::NoteTags> extras;
-  IdSet netted;
-  IdSet refunds;
   std::map<std::int64_t, fin_db::sides::Side> account_sides;
-  std::map<std::int64_t, fin_db::sides::Side> line_sides;
-  std::map<std::int64_t, fin_db::sides::SideBy> side_by;
   owners::Owners owners;
-  std::map<std::int64_t, std::string> merchants;
-  std::set<std::int64_t> hidden;
-  IdSet manual;
-  std::map<std::int64_t, fin_db::owners::Owner> line_owners;
-  IdSet private_lines;
+  fin_db::ledger::LineFacts lines;
 };
 
 template <class T, class F>
@@ -193,6 +181,7 @@ std::string side_text(fin_db::sides::Side side) {
 }
 
 TxnRow build_row(const fin_db::ledger::Txn& t, const RowTables& tables) {
+  const fin_db::ledger::LineFacts& facts = tables.lines;
   TxnRow row;
   row.id = t.id;
   row.day = t.day;
@@ -202,35 +191,34 @@ TxnRow build_row(const fin_db::ledger::Txn& t, const RowTables& tables) {
   row.category = t.category;
   if (auto it = tables.accounts.find(t.account_id); it != tables.accounts.end())
     row.account = it->second;
-  if (auto it = tables.extras.find(t.id); it != tables.extras.end()) {
+  if (auto it = facts.extras.find(t.id); it != facts.extras.end()) {
     row.note = it->second.note;
     row.tags = split_tags(it->second.tags);
   }
-  if (auto it = tables.splits.find(t.id); it != tables.splits.end()) {
+  if (auto it = facts.splits.find(t.id); it != facts.splits.end()) {
     for (const auto& part : it->second) {
       std::optional<std::string> side;
       if (part.side) side = side_text(*part.side);
       row.splits.push_back({part.category, part.cents.cents(), std::move(side)});
     }
   }
-  row.refunded = tables.netted.contains(t.id);
-  row.partial_refund = tables.refunds.contains(t.id);
+  row.refunded = facts.netted.contains(t.id);
+  row.partial_refund = facts.refunds.contains(t.id);
   fin_db::sides::Side side = fin_db::sides::Side::Personal;
-  if (auto own = tables.line_sides.find(t.id); own != tables.line_sides.end()) {
+  if (auto own = facts.sides.find(t.id); own != facts.sides.end()) {
     side = own->second;
-    row.side_by_hand = !tables.side_by.contains(t.id);
+    row.side_by_hand = !facts.side_by.contains(t.id);
   } else if (auto acc = tables.account_sides.find(t.account_id);
              acc != tables.account_sides.end()) {
     side = acc->second;
   }
   row.side = side_text(side);
   row.owner = tables.owners.line(t.id, t.account_id).value_or("joint");
-  row.owner_by_hand = tables.line_owners.contains(t.id);
-  if (auto it = tables.merchants.find(t.id); it != tables.merchants.end())
-    row.merchant = it->second;
-  row.hidden = tables.hidden.contains(t.id);
-  row.by_hand = tables.manual.contains(t.id);
-  row.is_private = tables.private_lines.contains(t.id);
+  row.owner_by_hand = facts.owners.contains(t.id);
+  if (auto it = facts.merchants.find(t.id); it != facts.merchants.end()) row.merchant = it->second;
+  row.hidden = facts.hidden.contains(t.id);
+  row.by_hand = facts.manual.contains(t.id);
+  row.is_private = facts.private_lines.contains(t.id);
   return row;
 }
 
@@ -242,32 +230,21 @@ namespace {
 
 using transactions::RowTables;
 
-Result<RowTables> row_tables(const App& app) {
+// The tables of the listed lines `lines`, in the books of the household's `people`.
+Result<RowTables> row_tables(const App& app, const std::vector<fin_db::ledger::Txn>& lines,
+                             std::vector<std::string> people) {
   const fin_db::Db& db = app.db();
   RowTables t;
   std::vector<std::int64_t> ids;
+  ids.reserve(lines.size());
+  for (const auto& line : lines) ids.push_back(line.id);
   Result<void> r = transactions::read_into(t.accounts, [&] { return db.account_names(); });
-  if (r) r = transactions::read_into(t.splits, [&] { return db.all_sided_splits(); });
-  if (r) r = transactions::read_into(t.extras, [&] { return db.txn_extras(); });
-  if (r) r = transactions::read_into(ids, [&] { return db.netted_ids(); });
-  if (r) t.netted = transactions::id_set(ids);
-  if (r) r = transactions::read_into(ids, [&] { return db.refund_ids(); });
-  if (r) t.refunds = transactions::id_set(ids);
   if (r) r = transactions::read_into(t.account_sides, [&] { return db.account_sides(); });
-  if (r) r = transactions::read_into(t.line_sides, [&] { return db.txn_sides(); });
-  if (r) r = transactions::read_into(t.side_by, [&] { return db.txn_side_by(); });
+  if (r) r = transactions::read_into(t.lines, [&] { return db.line_facts(ids); });
   if (!r) return tl::unexpected(r.error());
-  auto owners = app.owners();
-  if (!owners) return tl::unexpected(owners.error());
-  t.owners = std::move(*owners);
-  r = transactions::read_into(t.merchants, [&] { return db.txn_merchants(); });
-  if (r) r = transactions::read_into(t.hidden, [&] { return db.hidden_ids(); });
-  if (r) r = transactions::read_into(ids, [&] { return db.manual_ids(); });
-  if (r) t.manual = transactions::id_set(ids);
-  if (r) r = transactions::read_into(t.line_owners, [&] { return db.txn_owners(); });
-  if (r) r = transactions::read_into(ids, [&] { return db.private_txn_ids(); });
-  if (r) t.private_lines = transactions::id_set(ids);
-  if (!r) return tl::unexpected(r.error());
+  auto account_owners = from_store(db.account_owners());
+  if (!account_owners) return tl::unexpected(account_owners.error());
+  t.owners = owners::Owners(std::move(people), std::move(*account_owners), t.lines.owners, {});
   return t;
 }
 
@@ -279,20 +256,26 @@ Result<std::vector<transactions::TxnRow>> App::transactions_limited(std::string_
                                                                     std::string_view last,
                                                                     bool only_uncategorized,
                                                                     bool limited) const {
-  auto tables = row_tables(*this);
-  if (!tables) return tl::unexpected(tables.error());
   auto from = parse_day(first);
   if (!from) return tl::unexpected(from.error());
   auto to = parse_day(last);
   if (!to) return tl::unexpected(to.error());
-  // Newest first, so a capped list stops reading at its last row.
-  std::vector<transactions::TxnRow> rows;
-  auto walked = from_store(db_.each_txn_newest_first(*from, *to, [&](fin_db::ledger::Txn&& line) {
-    if (only_uncategorized && line.category) return true;
-    rows.push_back(transactions::build_row(line, *tables));
-    return !limited || rows.size() < kListLimit;
-  }));
+  // Newest first, so a capped list stops reading at its last row; then only the listed lines'
+  // own facts are read.
+  std::vector<fin_db::ledger::Txn> lines;
+  auto walked = from_store(db_.each_txn_newest_first(
+      *from, *to,
+      [&](fin_db::ledger::Txn&& line) {
+        lines.push_back(std::move(line));
+        return !limited || lines.size() < kListLimit;
+      },
+      only_uncategorized));
   if (!walked) return tl::unexpected(walked.error());
+  auto tables = row_tables(*this, lines, household::people_ids(*this));
+  if (!tables) return tl::unexpected(tables.error());
+  std::vector<transactions::TxnRow> rows;
+  rows.reserve(lines.size());
+  for (const auto& line : lines) rows.push_back(transactions::build_row(line, *tables));
   return rows;
 }
 

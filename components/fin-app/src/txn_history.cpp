@@ -161,7 +161,8 @@ Result<void> App::restore_transaction(std::int64_t id) {
   const std::int64_t ids[] = {id};
   if (auto r = from_store(db_.set_netted(ids, false)); !r) return r;
   if (auto r = from_store(db_.set_refund(ids, false)); !r) return r;
-  return mark_refunds();
+  if (auto marked = mark_refunds(); !marked) return tl::unexpected(marked.error());
+  return {};
 }
 
 }  // namespace fin_app

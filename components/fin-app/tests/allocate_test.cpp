@@ -16,7 +16,8 @@ using allocate::HouseholdFacts;
 // "name cents" per step, joined by "; ".
 std::string steps(const Allocation& a) {
   std::string out;
-  for (const auto& s : a.steps) out += (out.empty() ? "" : "; ") + s.name + " " + std::to_string(s.cents);
+  for (const auto& s : a.steps)
+    out += (out.empty() ? "" : "; ") + s.name + " " + std::to_string(s.cents);
   return out;
 }
 
@@ -26,10 +27,13 @@ TEST(Allocate, FillsTheDestinationsInOrder) {
     std::int64_t savings;
     std::string_view want;
   } cases[] = {
-      {{2, 0, 6'000'000, 1'000'000}, 10'000'000,
-       "Emergency cash 2000000; Workplace retirement plan 4900000; IRA 1500000; Taxable account 1600000"},
+      {{2, 0, 6'000'000, 1'000'000},
+       10'000'000,
+       "Emergency cash 2000000; Workplace retirement plan 4900000; IRA 1500000; Taxable account "
+       "1600000"},
       // No people counts as one; workplace contributions use up the plan's room.
-      {{0, 2'000'000, 0, 0}, 5'000'000,
+      {{0, 2'000'000, 0, 0},
+       5'000'000,
        "Workplace retirement plan 450000; IRA 750000; Taxable account 3800000"},
       // Cash above six months of spending: no emergency step.
       {{1, 0, 1'200'000, 700'000}, 100, "Workplace retirement plan 100"},
@@ -38,7 +42,8 @@ TEST(Allocate, FillsTheDestinationsInOrder) {
       // Figures at the ends of the range neither overflow nor give a negative cap.
       {{std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::int64_t>::min(),
         std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()},
-       std::numeric_limits<std::int64_t>::max(), "Emergency cash 9223372036854775807"},
+       std::numeric_limits<std::int64_t>::max(),
+       "Emergency cash 9223372036854775807"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
@@ -74,21 +79,28 @@ TEST_F(SuggestAllocationTest, AnswersTheAllocationOfThePlanHousehold) {
   EXPECT_EQ(outcome(app->suggest_allocation(-1), steps), "Savings can't be negative.");
   const auto a = app->suggest_allocation(3'300'000);
   ASSERT_TRUE(a) << a.error().text();
-  EXPECT_EQ(fin_core::json::write(allocate::to_json(*a)),
-            R"({"yearlySavingsCents":3300000,"steps":[)"
-            R"({"name":"Workplace retirement plan","cents":2450000,"why":"Tax-advantaged room, and any )"
-            R"(employer match is only earned by contributing here."},)"
-            R"({"name":"IRA","cents":750000,"why":"More tax-advantaged room once the workplace plan is full."},)"
-            R"({"name":"Taxable account","cents":100000,"why":"Whatever is left, with no limits and full access."}]})");
+  EXPECT_EQ(
+      fin_core::json::write(allocate::to_json(*a)),
+      // The example household: 3,000,000 cents of cash against 9,000,000 of spending, and
+      // 2,350,000 already going to the workplace plan.
+      R"({"yearlySavingsCents":3300000,"steps":[)"
+      R"({"name":"Emergency cash","cents":1500000,"why":"Cash covers 6 months of spending )"
+      R"(first, so a bad month never forces a sale."},)"
+      R"({"name":"Workplace retirement plan","cents":100000,"why":"Tax-advantaged room, and any )"
+      R"(employer match is only earned by contributing here."},)"
+      R"({"name":"IRA","cents":750000,"why":"More tax-advantaged room once the workplace plan is full."},)"
+      R"({"name":"Taxable account","cents":950000,"why":"Whatever is left, with no limits and full access."}]})");
   const auto none = app->suggest_allocation(0);
   ASSERT_TRUE(none);
-  EXPECT_EQ(fin_core::json::write(allocate::to_json(*none)), R"({"yearlySavingsCents":0,"steps":[]})");
+  EXPECT_EQ(fin_core::json::write(allocate::to_json(*none)),
+            R"({"yearlySavingsCents":0,"steps":[]})");
 }
 
 TEST(Allocate, EmergencyReasonNamesTheMonths) {
   const Allocation a = allocate::suggest(1, {1, 0, 1'200'000, 0});
   ASSERT_EQ(a.steps.size(), 1u);
-  EXPECT_EQ(a.steps[0].why, "Cash covers 6 months of spending first, so a bad month never forces a sale.");
+  EXPECT_EQ(a.steps[0].why,
+            "Cash covers 6 months of spending first, so a bad month never forces a sale.");
 }
 
 }  // namespace

@@ -88,6 +88,24 @@ class AppTest : public ::testing::Test {
     return r ? "" : r.error().detail();
   }
 
+  // Reading the setting `key` fails ("database error: integer overflow") while writes still go
+  // through, until `read_settings_again`.
+  void fail_reading(std::string_view key) {
+    const std::string text =
+        "ALTER TABLE setting RENAME TO setting_kept;"
+        "CREATE VIEW setting AS SELECT key, CASE WHEN key = '" +
+        std::string(key) +
+        "' THEN abs(-9223372036854775807 - 1) ELSE value END AS value FROM setting_kept;"
+        "CREATE TRIGGER setting_put INSTEAD OF INSERT ON setting BEGIN "
+        "INSERT OR REPLACE INTO setting_kept(key, value) VALUES (NEW.key, NEW.value); END;"
+        "CREATE TRIGGER setting_change INSTEAD OF UPDATE ON setting BEGIN "
+        "UPDATE setting_kept SET value = NEW.value WHERE key = OLD.key; END;";
+    ASSERT_EQ(sql(text.c_str()), "");
+  }
+  void read_settings_again() {
+    ASSERT_EQ(sql("DROP VIEW setting; ALTER TABLE setting_kept RENAME TO setting;"), "");
+  }
+
   TempDir dir;
   std::shared_ptr<fin_core::FixedClock> clock =
       std::make_shared<fin_core::FixedClock>(day("2026-03-15"));

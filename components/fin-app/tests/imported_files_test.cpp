@@ -48,20 +48,13 @@ TEST_F(ImportedFiles, LinesEndAtLineFeedsOrCrLf) {
 TEST_F(ImportedFiles, AListThatDoesNotReadIsNeverWrittenOver) {
   set(kImportedHashesSetting, "first\nsecond");
   // Reading the list now fails while writes still go through.
-  ASSERT_EQ(sql("ALTER TABLE setting RENAME TO setting_kept;"
-                "CREATE VIEW setting AS SELECT key, CASE WHEN key = 'imported_file_hashes' "
-                "THEN abs(-9223372036854775807 - 1) ELSE value END AS value FROM setting_kept;"
-                "CREATE TRIGGER setting_put INSTEAD OF INSERT ON setting BEGIN "
-                "INSERT OR REPLACE INTO setting_kept(key, value) VALUES (NEW.key, NEW.value); END;"
-                "CREATE TRIGGER setting_change INSTEAD OF UPDATE ON setting BEGIN "
-                "UPDATE setting_kept SET value = NEW.value WHERE key = OLD.key; END;"),
-            "");
+  fail_reading(kImportedHashesSetting);
   const auto r = app->remember_file("new file");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "database error: integer overflow");
   EXPECT_TRUE(app->seen_hashes().empty());  // a question only: counts as none
   EXPECT_FALSE(app->file_already_imported("new file"));
-  ASSERT_EQ(sql("DROP VIEW setting; ALTER TABLE setting_kept RENAME TO setting;"), "");
+  read_settings_again();
   EXPECT_EQ(setting(kImportedHashesSetting), "first\nsecond");
 }
 

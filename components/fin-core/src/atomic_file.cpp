@@ -151,18 +151,31 @@ tl::expected<void, std::string> write_atomic(const std::filesystem::path& target
 
 namespace {
 
-// Writes `bytes` to a new hidden file in the open folder `dir`, synced; its name, or the errno.
-// Not named after the target, so a long name cannot make the temporary's name too long.
-tl::expected<std::string, int> write_temp_at(int dir, std::string_view bytes) {
+// Writes the content to a new hidden file in the open folder `dir`, synced; its name, or the
+// error (the operating system's description, or the writer's own error as it is). Not named
+// after the target, so a long name cannot make the temporary's name too long.
+tl::expected<std::string, std::string> write_temp_at(int dir, const WriteContent& content) {
   std::string temp = ".marlow-" + random_hex() + ".tmp";
   const int fd =
       ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return tl::unexpected(errno);
-  int err = fill(fd, bytes, true);
-  if (::close(fd) != 0 && err == 0) err = errno;
+  if (fd < 0) return tl::unexpected(os_text(errno));
+  int err = 0;
+  auto written = content([&](std::string_view piece) -> tl::expected<void, std::string> {
+    if (const int e = fill(fd, piece, false); e != 0) {
+      err = e;
+      return tl::unexpected(os_text(e));
+    }
+    return {};
+  });
+  if (written && err == 0) err = fill(fd, {}, true);
+  if (::close(fd) != 0 && written && err == 0) err = errno;
+  if (!written) {
+    ::unlinkat(dir, temp.c_str(), 0);
+    return tl::unexpected(std::move(written.error()));
+  }
   if (err != 0) {
     ::unlinkat(dir, temp.c_str(), 0);
-    return tl::unexpected(err);
+    return tl::unexpected(os_text(err));
   }
   return temp;
 }
@@ -193,8 +206,8 @@ int link_temp_at(int dir, const std::string& temp, const std::string& name) {
 tl::expected<bool, std::string> create_at(int dir, std::string_view name, std::string_view bytes) {
   const std::string target(name);
   if (!file_io::single_component(target)) return tl::unexpected(os_text(EINVAL));
-  auto temp = write_temp_at(dir, bytes);
-  if (!temp) return tl::unexpected(os_text(temp.error()));
+  auto temp = write_temp_at(dir, [&](const PutPiece& put) { return put(bytes); });
+  if (!temp) return tl::unexpected(std::move(temp.error()));
   const int err = link_temp_at(dir, *temp, target);
   if (err == EEXIST) {
     ::unlinkat(dir, temp->c_str(), 0);
@@ -207,12 +220,18 @@ tl::expected<bool, std::string> create_at(int dir, std::string_view name, std::s
 tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem::path& folder,
                                                            const CandidateName& name,
                                                            std::string_view bytes) {
+  return write_new(folder, name, [&](const PutPiece& put) { return put(bytes); });
+}
+
+tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem::path& folder,
+                                                           const CandidateName& name,
+                                                           const WriteContent& content) {
   std::string candidate = name(1);
   if (!file_io::single_component(candidate)) return tl::unexpected(os_text(EINVAL));
   const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return tl::unexpected(os_text(errno));
-  auto temp = write_temp_at(dir.get(), bytes);
-  if (!temp) return tl::unexpected(os_text(temp.error()));
+  auto temp = write_temp_at(dir.get(), content);
+  if (!temp) return tl::unexpected(std::move(temp.error()));
   for (std::uint64_t n = 2;; ++n) {
     const int err = link_temp_at(dir.get(), *temp, candidate);
     if (err == 0) return folder / candidate;

@@ -255,6 +255,32 @@ TEST_F(NewFile, EveryFailedStepLeavesTheFolderAsItWas) {
   }
 }
 
+TEST_F(NewFile, ContentMadePieceByPiece) {
+  const auto pieces = [](int fail_after) {
+    return [fail_after](const fin_core::PutPiece& put) -> tl::expected<void, std::string> {
+      for (int i = 0; i < 3; ++i) {
+        if (i == fail_after) return tl::unexpected(std::string("the books did not read"));
+        if (auto done = put("piece " + std::to_string(i) + ";"); !done) return done;
+      }
+      return {};
+    };
+  };
+  const auto written = fin_core::write_new(dir_, budget_csv, pieces(-1));
+  ASSERT_TRUE(written) << written.error();
+  EXPECT_EQ(listing(dir_), (std::map<std::string, std::string>{
+                               {"Budget.csv", "0600 piece 0;piece 1;piece 2;"}}));
+  // The writer's own failure is answered as it is, and leaves nothing behind.
+  const auto failed = fin_core::write_new(dir_, budget_csv, pieces(2));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "the books did not read");
+  fin_core::fail_file_step_for_tests(FileStep::Write, 2);
+  const auto broken = fin_core::write_new(dir_, budget_csv, pieces(-1));
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), "Input/output error");
+  EXPECT_EQ(listing(dir_), (std::map<std::string, std::string>{
+                               {"Budget.csv", "0600 piece 0;piece 1;piece 2;"}}));
+}
+
 TEST_F(NewFile, RefusesNamesOutsideTheFolderAndMissingFolders) {
   const std::pair<std::string, std::string> cases[] = {
       {"../escape.csv", "Invalid argument"},

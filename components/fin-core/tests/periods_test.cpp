@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "fin_core/day.hpp"
 #include "fin_core/grain.hpp"
 #include "fin_core/person.hpp"
@@ -116,6 +118,10 @@ TEST(Day, StrictReading) {
   EXPECT_FALSE(make_day(-32768, 6, 15));
   EXPECT_EQ(format_day(*fin_core::day::parse_month("2026-07")), "2026-07-01");
   EXPECT_FALSE(fin_core::day::parse_month("2026-7"));
+  // Years the calendar cannot hold are refused, not wrapped onto others.
+  for (const int y : {-32767, 32767}) EXPECT_TRUE(fin_core::day::make_day(y, 1, 1));
+  for (const int y : {-32768, 32768, 2026 + 65536, INT_MAX, INT_MIN})
+    EXPECT_FALSE(fin_core::day::make_day(y, 1, 1)) << y;
   EXPECT_EQ(format_day(fin_core::day::add_months(d("2026-01-31"), 1)), "2026-02-28");
   EXPECT_EQ(format_day(fin_core::day::add_months(d("2026-01-31"), -2)), "2025-11-30");
 }

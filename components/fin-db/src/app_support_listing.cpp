@@ -3,6 +3,7 @@
 // stops early; the account names without the balance sums over every line; and the lines added
 // since a smart-rule run and the highest line id, without reading the whole ledger.
 #include <algorithm>
+#include <string>
 
 #include "db_impl.hpp"
 #include "ledger_rows.hpp"
@@ -13,13 +14,15 @@ namespace fin_db {
 using detail::Statement;
 
 tl::expected<void, DbError> Db::each_txn_newest_first(
-    ledger::Day first, ledger::Day last, const std::function<bool(ledger::Txn&&)>& visit) const {
+    ledger::Day first, ledger::Day last, const std::function<bool(ledger::Txn&&)>& visit,
+    bool only_uncategorized) const {
   // The day index holds the row id, so this walks it backwards with no sort.
-  auto st = Statement::prepare(conn(),
-                               std::string(detail::kTxnColumns) +
-                                   "WHERE t.day BETWEEN ?1 AND ?2 ORDER BY t.day DESC, t.id DESC");
+  auto st = Statement::prepare(conn(), std::string(detail::kTxnColumns) +
+                                           "WHERE t.day BETWEEN ?1 AND ?2 AND (?3 = 0 OR c.name IS "
+                                           "NULL) ORDER BY t.day DESC, t.id DESC");
   if (!st) return tl::unexpected(st.error());
-  st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last));
+  st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last),
+           static_cast<std::int64_t>(only_uncategorized ? 1 : 0));
   for (;;) {
     auto more = st->step();
     if (!more) return tl::unexpected(more.error());
@@ -28,6 +31,57 @@ tl::expected<void, DbError> Db::each_txn_newest_first(
     if (!txn) return tl::unexpected(txn.error());
     if (!visit(std::move(*txn))) return {};
   }
+}
+
+tl::expected<ledger::LineFacts, DbError> Db::line_facts(std::span<const std::int64_t> ids) const {
+  ledger::LineFacts out;
+  if (ids.empty()) return out;
+  std::string list = "[";
+  for (const std::int64_t id : ids) {
+    if (list.size() > 1) list += ',';
+    list += std::to_string(id);
+  }
+  list += ']';
+  // Each column tests what its reader's own query tests; the ids are looked up one by one.
+  auto lines = Statement::prepare(
+      conn(),
+      "SELECT id, note <> '' OR tags <> '', note, tags, netted = 1, refund = 1, side, side_by, "
+      "owner, merchant, hidden <> 0, dedupe_key LIKE 'manual|%', private = 1 FROM txn "
+      "WHERE id IN (SELECT value FROM json_each(?1))");
+  if (!lines) return tl::unexpected(lines.error());
+  auto walked = lines->bind(list).each([&](const Statement& row) -> tl::expected<void, DbError> {
+    const std::int64_t id = row.i64(0);
+    const auto yes = [&](int col) { return !row.is_null(col) && row.i64(col) != 0; };
+    if (yes(1)) out.extras.emplace(id, ledger::NoteTags{row.text(2), row.text(3)});
+    if (yes(4)) out.netted.insert(id);
+    if (yes(5)) out.refunds.insert(id);
+    if (!row.is_null(6)) {
+      auto side = sides::Side::parse(row.text(6));
+      if (!side) return tl::unexpected(side.error());
+      out.sides.emplace(id, *side);
+      if (!row.is_null(7)) {
+        auto by = sides::SideBy::parse(row.text(7));
+        if (!by) return tl::unexpected(by.error());
+        out.side_by.emplace(id, *by);
+      }
+    }
+    if (!row.is_null(8)) {
+      auto owner = owners::Owner::parse(row.text(8));
+      if (!owner) return tl::unexpected(owner.error());
+      out.owners.emplace(id, std::move(*owner));
+    }
+    if (!row.is_null(9)) out.merchants.emplace(id, row.text(9));
+    if (yes(10)) out.hidden.insert(id);
+    if (yes(11)) out.manual.insert(id);
+    if (yes(12)) out.private_lines.insert(id);
+    return {};
+  });
+  if (!walked) return tl::unexpected(walked.error());
+
+  auto parts = detail::sided_splits(conn(), list);
+  if (!parts) return tl::unexpected(parts.error());
+  out.splits = std::move(*parts);
+  return out;
 }
 
 tl::expected<std::map<std::int64_t, std::string>, DbError> Db::account_names() const {

@@ -2,6 +2,8 @@
 // a posted transaction replaces its pending one; reconciliation merges a feed line into the
 // statement or hand-entered line for the same payment and remembers its id, so the next page of
 // the feed does not bring it back.
+#include <algorithm>
+#include <iterator>
 #include <map>
 
 #include <fmt/format.h>
@@ -357,29 +359,74 @@ std::vector<Pair> pair_lines(const std::vector<AccountLine>& lines) {
   return pairs;
 }
 
+// The account's lines a feed line could pair with: its feed lines (read through their own
+// index), and the other lines of the days within 3 of one of them, in day then id order. Lines
+// further off never pair, so an account without feed lines reads nothing more.
+tl::expected<std::vector<AccountLine>, DbError> pairable_lines(sqlite3* db, AccountId account) {
+  constexpr std::string_view kColumns =
+      "SELECT id, day, cents, external_id IS NOT NULL, external_id, pending, payee, "
+      "absorbed_bank FROM txn ";
+  const auto read = [&](std::string_view where,
+                        const auto&... args) -> tl::expected<std::vector<AccountLine>, DbError> {
+    auto st = Statement::prepare(db, std::string(kColumns) + std::string(where));
+    if (!st) return tl::unexpected(st.error());
+    std::vector<AccountLine> out;
+    auto walked = st->bind(args...).each([&](const Statement& s) -> tl::expected<void, DbError> {
+      const auto day = fin_core::day::parse_day(s.text(1));
+      if (!day)
+        return tl::unexpected(
+            DbError::sqlite(fmt::format("stored day {} is not a date", s.text(1))));
+      out.push_back({s.i64(0), *day, s.i64(2), s.i64(3) != 0, s.text(4), s.i64(5) != 0, s.text(6),
+                     s.i64(7) != 0});
+      return {};
+    });
+    if (!walked) return tl::unexpected(walked.error());
+    return out;
+  };
+  auto fed =
+      read("INDEXED BY txn_bank WHERE account_id=?1 AND external_id IS NOT NULL ORDER BY day, id",
+           account.value);
+  if (!fed || fed->empty()) return fed;
+
+  // The days within reach of a feed line, as ranges that neither touch nor overlap.
+  std::vector<std::pair<Day, Day>> ranges;
+  for (const auto& line : *fed) {
+    const Day from = detail::shift_within_calendar(line.day, -3);
+    const Day to = detail::shift_within_calendar(line.day, 3);
+    if (!ranges.empty() && from <= ranges.back().second + std::chrono::days(1)) {
+      ranges.back().second = std::max(ranges.back().second, to);
+    } else {
+      ranges.emplace_back(from, to);
+    }
+  }
+  std::vector<AccountLine> others;
+  for (const auto& [from, to] : ranges) {
+    auto part = read(
+        "WHERE account_id=?1 AND day BETWEEN ?2 AND ?3 AND external_id IS NULL ORDER BY day, id",
+        account.value, format_day(from), format_day(to));
+    if (!part) return part;
+    others.insert(others.end(), std::make_move_iterator(part->begin()),
+                  std::make_move_iterator(part->end()));
+  }
+  std::vector<AccountLine> lines;
+  lines.reserve(fed->size() + others.size());
+  std::merge(std::make_move_iterator(fed->begin()), std::make_move_iterator(fed->end()),
+             std::make_move_iterator(others.begin()), std::make_move_iterator(others.end()),
+             std::back_inserter(lines), [](const AccountLine& a, const AccountLine& b) {
+               return a.day != b.day ? a.day < b.day : a.id < b.id;
+             });
+  return lines;
+}
+
 }  // namespace
 
 tl::expected<std::uint64_t, DbError> Db::reconcile_bank(AccountId account) {
   sqlite3* db = conn();
   auto tx = detail::Transaction::begin(db);
   if (!tx) return tl::unexpected(tx.error());
-  auto st = Statement::prepare(
-      db,
-      "SELECT id, day, cents, external_id IS NOT NULL, external_id, pending, payee, "
-      "absorbed_bank FROM txn WHERE account_id=?1 ORDER BY day, id");
-  if (!st) return tl::unexpected(st.error());
-  std::vector<AccountLine> lines;
-  auto walked =
-      st->bind(account.value).each([&](const Statement& s) -> tl::expected<void, DbError> {
-        const auto day = fin_core::day::parse_day(s.text(1));
-        if (!day)
-          return tl::unexpected(
-              DbError::sqlite(fmt::format("stored day {} is not a date", s.text(1))));
-        lines.push_back({s.i64(0), *day, s.i64(2), s.i64(3) != 0, s.text(4), s.i64(5) != 0,
-                         s.text(6), s.i64(7) != 0});
-        return {};
-      });
-  if (!walked) return tl::unexpected(walked.error());
+  auto read = pairable_lines(db, account);
+  if (!read) return tl::unexpected(read.error());
+  const std::vector<AccountLine>& lines = *read;
 
   const auto pairs = pair_lines(lines);
   for (const auto& [b, c] : pairs) {

@@ -144,7 +144,7 @@ tl::expected<Db, DbError> Db::open_encrypted(const std::filesystem::path& path,
     if (detail::busy_code(db)) return tl::unexpected(proof.error());
     return tl::unexpected(DbError::invalid("wrong key or not a Marlow database"));
   }
-  return init(std::make_unique<Impl>(Impl{std::move(*conn)}));
+  return init(std::make_unique<Impl>(std::move(*conn)));
 }
 
 tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
@@ -154,14 +154,13 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   (void)detail::exec(db, "PRAGMA recursive_triggers = OFF");
   // The store works in whatever mode it has when WAL is refused.
   (void)detail::exec(db, "PRAGMA journal_mode = WAL");
-  // Every page read from disk is decrypted; a larger cache keeps whole-ledger scans from
-  // decrypting the same pages again (64 MiB; the default is about 2 MB).
-  (void)detail::exec(db, "PRAGMA cache_size = -65536");
+  (void)detail::exec(db, fmt::format("PRAGMA cache_size = -{}", detail::kCacheKiB).c_str());
   if (sqlite3_busy_timeout(db, detail::kBusyTimeoutMs) != SQLITE_OK) {
     return tl::unexpected(detail::engine_error(db));
   }
   if (auto r = detail::add_held_sum(db); !r) return tl::unexpected(r.error());
   if (auto r = migrations::run(db); !r) return tl::unexpected(r.error());
+  impl->balances.watch(db);
   return Db(std::move(impl));
 }
 

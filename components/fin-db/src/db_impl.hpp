@@ -11,12 +11,17 @@
 
 #include <tl/expected.hpp>
 
+#include "balances.hpp"
 #include "fin_db/db.hpp"
 #include "statement.hpp"
 
 namespace fin_db {
 
 struct Db::Impl {
+  explicit Impl(detail::Connection c) : conn(std::move(c)) {}
+
+  // First, so that it outlives the connection that calls it.
+  detail::Balances balances;
   detail::Connection conn;
   // Name to kind of a category made by name; others are "expense".
   std::map<std::string, std::string, std::less<>> new_category_kinds = {};

@@ -41,16 +41,20 @@ tl::expected<AccountId, DbError> Db::find_or_add_account(std::string_view name, 
 }
 
 tl::expected<std::vector<ledger::Account>, DbError> Db::accounts() const {
-  // Opening and lines are added in 128 bits: no stored amounts can make the balance fail.
-  auto st = Statement::prepare(conn(),
-                               "SELECT a.id, a.name, a.kind, a.opening_cents, coalesce(held_sum(t.cents),0) "
-                               "FROM account a LEFT JOIN txn t ON t.account_id=a.id "
-                               "WHERE a.closed=0 GROUP BY a.id ORDER BY a.id");
+  // The lines' sums are kept between calls (balances.hpp); opening and lines are added in 128
+  // bits and each held, as a sum in SQL would be, so no stored amounts make the balance fail.
+  auto sums = impl_->balances.sums(conn());
+  if (!sums) return tl::unexpected(sums.error());
+  auto st = Statement::prepare(
+      conn(), "SELECT id, name, kind, opening_cents FROM account WHERE closed=0 ORDER BY id");
   if (!st) return tl::unexpected(st.error());
   std::vector<ledger::Account> out;
   auto walked = st->each([&](const Statement& row) {
-    const __int128 balance = static_cast<__int128>(row.i64(3)) + row.i64(4);
-    out.push_back({AccountId{row.i64(0)}, row.text(1), row.text(2), ledger::Money(fin_core::money::held(balance))});
+    const auto lines = sums->find(row.i64(0));
+    const __int128 balance = static_cast<__int128>(row.i64(3)) +
+                             (lines == sums->end() ? 0 : fin_core::money::held(lines->second));
+    out.push_back({AccountId{row.i64(0)}, row.text(1), row.text(2),
+                   ledger::Money(fin_core::money::held(balance))});
   });
   if (!walked) return tl::unexpected(walked.error());
   return out;

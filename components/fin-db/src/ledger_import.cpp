@@ -212,10 +212,12 @@ tl::expected<std::unordered_map<std::int64_t, std::vector<Range>>, DbError> span
   return out;
 }
 
-// Rows per insert statement. Within one transaction every statement that writes several tables
-// keeps a copy of each page it first changes, so rows that share pages (the period indexes, the
-// history) are cheaper together; each row still runs its own triggers, in order.
-constexpr std::size_t kRowsPerInsert = 64;
+// Rows per insert statement (13 parameters each, far below the engine's limit of 32,766).
+// Within one transaction every statement that writes several tables keeps a copy of each page it
+// first changes, so rows that share pages (the indexes, the history) are cheaper together, and
+// the statement's own start and end are paid once for all; each row still runs its own
+// triggers, in order.
+constexpr std::size_t kRowsPerInsert = 500;
 constexpr std::string_view kInsertHead =
     "INSERT OR IGNORE INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
     "cents, payee, memo, category_id, stream, dedupe_key, gid) VALUES ";
@@ -235,7 +237,9 @@ struct InsertRow {
   std::optional<std::string> gid;
 };
 
-// Inserts the rows in their order with one statement; the number of rows added.
+// Inserts the rows in their order with one statement; the number of rows added (the engine's
+// count of the statement's own inserts: a row the trash guard or a unique column kept out is not
+// one of them, nor are the rows its triggers write).
 tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<InsertRow>& rows) {
   std::string sql(kInsertHead);
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -245,15 +249,15 @@ tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<In
     }
     sql += ')';
   }
-  sql += " RETURNING id";
   auto st = Statement::prepare(db, sql);
   if (!st) return tl::unexpected(st.error());
   sqlite3_stmt* raw = st->get();
   int rc = SQLITE_OK;
+  // The texts stay put until the statement is released (which clears its bindings), so they are
+  // bound without a copy. A non-null pointer even for "", so the value is an empty text, not NULL.
   auto text = [&](int at, std::string_view v) {
-    // A non-null pointer even for "", so the value is an empty text rather than NULL.
     if (rc == SQLITE_OK)
-      rc = sqlite3_bind_text64(raw, at, v.empty() ? "" : v.data(), v.size(), SQLITE_TRANSIENT,
+      rc = sqlite3_bind_text64(raw, at, v.empty() ? "" : v.data(), v.size(), SQLITE_STATIC,
                                SQLITE_UTF8);
   };
   auto number = [&](int at, std::optional<std::int64_t> v) {
@@ -285,10 +289,9 @@ tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<In
     maybe_text(at + 13, r.gid);
   }
   if (rc != SQLITE_OK) return tl::unexpected(detail::engine_error(db));
-  std::size_t added = 0;
-  auto walked = st->each([&](const Statement&) { ++added; });
-  if (!walked) return tl::unexpected(walked.error());
-  return added;
+  auto added = st->run();
+  if (!added) return tl::unexpected(added.error());
+  return static_cast<std::size_t>(*added);
 }
 
 // The household id of each of the batch's accounts; none where an account has none.
@@ -309,8 +312,10 @@ tl::expected<std::unordered_map<std::int64_t, std::optional<std::string>>, DbErr
 
 tl::expected<ledger::Imported, DbError> Db::import_batch(std::span<const NewTxn> rows) {
   sqlite3* db = conn();
-  auto tx = detail::Transaction::begin(db);
+  // Inside the caller's transaction no savepoint of its own: it would copy most index pages.
+  auto tx = detail::Transaction::join(db);
   if (!tx) return tl::unexpected(tx.error());
+  detail::Transaction::raise_cache(db);
 
   // The batch's own day range per account (every row, whatever becomes of it).
   std::map<std::int64_t, Range> ranges;

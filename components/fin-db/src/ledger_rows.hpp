@@ -1,6 +1,10 @@
 // ledger_rows.hpp: reading ledger lines from query rows, for the store's own files.
 #pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -19,5 +23,10 @@ inline constexpr std::string_view kTxnColumns =
 
 // One row of a query that starts with kTxnColumns.
 [[nodiscard]] tl::expected<ledger::Txn, DbError> txn_at(const Statement& row);
+
+// The split parts with their sides by line, in the order written: of every line, or of the lines
+// whose ids the JSON array `ids` lists.
+[[nodiscard]] tl::expected<std::map<std::int64_t, std::vector<ledger::SidedSplit>>, DbError>
+sided_splits(sqlite3* db, std::optional<std::string_view> ids);
 
 }  // namespace fin_db::detail

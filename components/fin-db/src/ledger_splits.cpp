@@ -4,6 +4,7 @@
 #include "db_impl.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/ledger.hpp"
+#include "ledger_rows.hpp"
 #include "row_maps.hpp"
 
 namespace fin_db {
@@ -35,11 +36,16 @@ tl::expected<std::map<std::int64_t, std::vector<Split>>, DbError> Db::all_splits
   return out;
 }
 
-tl::expected<std::map<std::int64_t, std::vector<SidedSplit>>, DbError> Db::all_sided_splits() const {
-  auto st = Statement::prepare(conn(),
-                               "SELECT s.txn_id, c.name, s.cents, s.side FROM split s "
-                               "JOIN category c ON c.id=s.category_id ORDER BY s.id");
+tl::expected<std::map<std::int64_t, std::vector<SidedSplit>>, DbError> detail::sided_splits(
+    sqlite3* db, std::optional<std::string_view> ids) {
+  auto st = Statement::prepare(
+      db, ids ? "SELECT s.txn_id, c.name, s.cents, s.side FROM split s "
+                "JOIN category c ON c.id=s.category_id "
+                "WHERE s.txn_id IN (SELECT value FROM json_each(?1)) ORDER BY s.id"
+              : "SELECT s.txn_id, c.name, s.cents, s.side FROM split s "
+                "JOIN category c ON c.id=s.category_id ORDER BY s.id");
   if (!st) return tl::unexpected(st.error());
+  if (ids) st->bind(*ids);
   std::map<std::int64_t, std::vector<SidedSplit>> out;
   auto walked = st->each([&](const Statement& row) -> tl::expected<void, DbError> {
     std::optional<sides::Side> side;
@@ -53,6 +59,11 @@ tl::expected<std::map<std::int64_t, std::vector<SidedSplit>>, DbError> Db::all_s
   });
   if (!walked) return tl::unexpected(walked.error());
   return out;
+}
+
+tl::expected<std::map<std::int64_t, std::vector<SidedSplit>>, DbError> Db::all_sided_splits()
+    const {
+  return detail::sided_splits(conn(), std::nullopt);
 }
 
 tl::expected<void, DbError> Db::set_sided_splits(std::int64_t txn_id, std::span<const SidedSplit> parts) {

@@ -4,13 +4,14 @@
 // is filed under "Transfer", netted or hidden; a split line counts through its parts, each with
 // its own category and amount and its line's day, period and refund flag. Money in is a positive
 // amount on a line that is not a refund; everything else (refunds included) is money out, so a
-// refund lowers spending. Nothing else is left out. The engine adds up with held_sum, so no set
-// of stored amounts can make a total fail; no line is loaded.
+// refund lowers spending. Nothing else is left out. Sums are made in 128 bits and held (by
+// held_sum in the engine, or here), so no set of stored amounts can make a total fail.
 #include <fmt/format.h>
 
 #include <unordered_map>
 
 #include "db_impl.hpp"
+#include "fin_core/money.hpp"
 #include "fin_db/ledger.hpp"
 #include "row_maps.hpp"
 
@@ -63,48 +64,71 @@ std::optional<std::string_view> side_text(const std::optional<sides::Side>& side
   return side->text();
 }
 
-// Sums of money in (positive) and out (negative or refund) over rows (id, k, cents, refund).
-constexpr std::string_view kInOut =
-    "coalesce(held_sum(CASE WHEN cents>0 AND refund=0 THEN cents END),0), "
-    "coalesce(held_sum(CASE WHEN cents<0 OR refund=1 THEN cents END),0)";
-
 }  // namespace
 
-tl::expected<std::vector<ledger::PeriodTotal>, DbError> Db::side_totals(Day first, Day last, Grain grain,
-                                                                      std::optional<sides::Side> side) const {
+tl::expected<std::vector<ledger::PeriodTotal>, DbError> Db::side_totals(
+    Day first, Day last, Grain grain, std::optional<sides::Side> side) const {
   const std::string_view k = period_column(grain);
-  // Both branches are UNION ALL: two parts, or two lines, of equal amounts are not one.
+  // One pass over the period's lines in day order (the day index), each followed by its parts:
+  // a row is a whole line (no part) or one part, with the category that files it. The sums are
+  // made here, so the engine neither reads the lines twice nor sorts them.
   const std::string sql = fmt::format(
-      "SELECT k, {inout}, count(DISTINCT id) FROM ("
-      "SELECT t.id AS id, t.{k} AS k, t.cents AS cents, t.refund AS refund FROM txn t "
-      "WHERE t.day BETWEEN ?1 AND ?2 AND {line} AND {line_side} "
-      "UNION ALL "
-      "SELECT t.id, t.{k}, s.cents, t.refund {parts} "
-      "WHERE t.day BETWEEN ?1 AND ?2 AND {part} AND {part_side}"
-      ") GROUP BY k",
-      fmt::arg("inout", kInOut), fmt::arg("k", k), fmt::arg("line", kLineCounts), fmt::arg("line_side", line_side(3)),
-      fmt::arg("parts", kPartsOfLines), fmt::arg("part", kPartCounts), fmt::arg("part_side", part_side(3)));
+      "SELECT t.id, t.{k}, CASE WHEN s.id IS NULL THEN t.cents ELSE s.cents END, t.refund "
+      "FROM txn t LEFT JOIN split s ON s.txn_id = t.id LEFT JOIN category c "
+      "ON c.id = CASE WHEN s.id IS NULL THEN t.category_id ELSE s.category_id END "
+      "WHERE t.day BETWEEN ?1 AND ?2 AND t.netted = 0 AND t.hidden = 0 AND CASE WHEN s.id IS NULL "
+      "THEN coalesce(c.name, '') <> 'Transfer' AND {line_side} "
+      "ELSE c.name <> 'Transfer' AND {part_side} END",
+      fmt::arg("k", k), fmt::arg("line_side", line_side(3)), fmt::arg("part_side", part_side(3)));
   auto st = Statement::prepare(conn(), sql);
   if (!st) return tl::unexpected(st.error());
 
+  // Added up in 128 bits and held, as held_sum would: no stored amounts make a total fail.
   struct Sums {
-    std::int64_t in = 0;
-    std::int64_t out = 0;
+    __int128 in = 0;
+    __int128 out = 0;
     std::int64_t count = 0;
   };
   std::unordered_map<std::string, Sums> by_key;
+  Sums* current = nullptr;
+  std::string current_key;
+  std::optional<std::int64_t> last_id;
   const Day from = PeriodKey::containing(grain, first).start();
   const Day to = PeriodKey::containing(grain, last).end();
-  auto walked = st->bind(fin_core::day::format_day(from), fin_core::day::format_day(to), side_text(side))
-                    .each([&](const Statement& row) { by_key[row.text(0)] = {row.i64(1), row.i64(2), row.i64(3)}; });
+  auto walked =
+      st->bind(fin_core::day::format_day(from), fin_core::day::format_day(to), side_text(side))
+          .each([&](const Statement& row) {
+            // The rows of one period come together, so its key is looked up once.
+            const std::string_view key = row.text_view(1);
+            if (current == nullptr || key != current_key) {
+              current_key = key;
+              current = &by_key[current_key];
+            }
+            const std::int64_t cents = row.i64(2);
+            if (cents > 0 && row.i64(3) == 0) {
+              current->in += cents;
+            } else {
+              current->out += cents;
+            }
+            // A line counts once however many of its parts count.
+            if (last_id != row.i64(0)) ++current->count;
+            last_id = row.i64(0);
+          });
   if (!walked) return tl::unexpected(walked.error());
 
   std::vector<ledger::PeriodTotal> out;
   for (const PeriodKey& key : PeriodKey::range(grain, first, last)) {
     std::string text = key.to_string();
-    Sums sums;
-    if (auto it = by_key.find(text); it != by_key.end()) sums = it->second;
-    out.push_back({std::move(text), Money(sums.in), Money(-sums.out), Money(sums.in + sums.out), sums.count});
+    std::int64_t in = 0;
+    std::int64_t spent = 0;
+    std::int64_t count = 0;
+    if (auto it = by_key.find(text); it != by_key.end()) {
+      in = fin_core::money::held(it->second.in);
+      spent = fin_core::money::held(it->second.out);
+      count = it->second.count;
+    }
+    out.push_back({std::move(text), Money(in), Money(-spent),
+                   Money(fin_core::money::held(static_cast<__int128>(in) + spent)), count});
   }
   return out;
 }
@@ -113,30 +137,60 @@ tl::expected<std::vector<ledger::PeriodTotal>, DbError> Db::totals(Day first, Da
   return side_totals(first, last, grain, std::nullopt);
 }
 
-tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_category_totals(
-    const PeriodKey& period, bool money_in, std::optional<sides::Side> side) const {
-  const std::string_view k = period_column(period.grain());
-  // Parts go by their line's direction, not their own sign.
-  const std::string_view direction = money_in ? "(t.cents > 0 AND t.refund = 0)" : "(t.cents < 0 OR t.refund = 1)";
-  const std::string sql = fmt::format(
-      "SELECT name, held_sum(cents) FROM ("
-      "SELECT coalesce(c.name,'Uncategorized') AS name, t.cents AS cents "
+namespace {
+
+// The per-category sums of the lines whose period key `k` lies in [?1, ?3] (?2 is the side) in
+// one direction, or with none in both: rows of (period, direction (1 for money in), category,
+// sum), by period, direction, amount (largest first) and name. Parts go by their line's
+// direction, not their own sign.
+std::string category_sums_sql(std::string_view k, std::optional<bool> money_in) {
+  constexpr std::string_view in = "(t.cents > 0 AND t.refund = 0)";
+  constexpr std::string_view out = "(t.cents < 0 OR t.refund = 1)";
+  const std::string direction = !money_in ? fmt::format("({} OR {})", in, out) : std::string(*money_in ? in : out);
+  return fmt::format(
+      "SELECT p, dir, name, held_sum(cents) FROM ("
+      "SELECT t.{k} AS p, {in} AS dir, coalesce(c.name,'Uncategorized') AS name, t.cents AS cents "
       "FROM txn t LEFT JOIN category c ON c.id=t.category_id "
-      "WHERE t.{k} = ?1 AND {dir} AND t.netted=0 AND t.hidden=0 "
+      "WHERE t.{k} BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 "
       "AND NOT EXISTS (SELECT 1 FROM split s WHERE s.txn_id = t.id) AND {line_side} "
       "UNION ALL "
-      "SELECT c.name, s.cents {parts} "
-      "WHERE t.{k} = ?1 AND {dir} AND t.netted=0 AND t.hidden=0 AND {part_side}"
-      ") WHERE name <> 'Transfer' GROUP BY 1 ORDER BY held_sum(cents) * {sign} DESC, 1",
-      fmt::arg("k", k), fmt::arg("dir", direction), fmt::arg("line_side", line_side(2)),
-      fmt::arg("parts", kPartsOfLines), fmt::arg("part_side", part_side(2)), fmt::arg("sign", money_in ? "1" : "-1"));
-  auto st = Statement::prepare(conn(), sql);
+      "SELECT t.{k}, {in}, c.name, s.cents {parts} "
+      "WHERE t.{k} BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 AND {part_side}"
+      ") WHERE name <> 'Transfer' GROUP BY 1, 2, 3 "
+      "ORDER BY 1, 2, CASE WHEN dir THEN held_sum(cents) ELSE -held_sum(cents) END DESC, 3",
+      fmt::arg("k", k), fmt::arg("in", in), fmt::arg("dir", direction), fmt::arg("line_side", line_side(2)),
+      fmt::arg("parts", kPartsOfLines), fmt::arg("part_side", part_side(2)));
+}
+
+}  // namespace
+
+tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_category_totals(
+    const PeriodKey& period, bool money_in, std::optional<sides::Side> side) const {
+  auto st = Statement::prepare(conn(), category_sums_sql(period_column(period.grain()), money_in));
   if (!st) return tl::unexpected(st.error());
   const std::int64_t sign = money_in ? 1 : -1;
+  const std::string key = period.to_string();
   std::vector<std::pair<std::string, Money>> out;
-  auto walked = st->bind(period.to_string(), side_text(side)).each([&](const Statement& row) {
-    out.emplace_back(row.text(0), Money(row.i64(1) * sign));
+  auto walked = st->bind(key, side_text(side), key).each([&](const Statement& row) {
+    out.emplace_back(row.text(2), Money(row.i64(3) * sign));
   });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<std::map<std::string, ledger::MonthCategoryTotals>, DbError> Db::side_category_month_totals(
+    Day first, Day last, std::optional<sides::Side> side) const {
+  auto st = Statement::prepare(conn(), category_sums_sql(period_column(Grain::Month), std::nullopt));
+  if (!st) return tl::unexpected(st.error());
+  std::map<std::string, ledger::MonthCategoryTotals> out;
+  auto walked = st->bind(fin_core::day::format_month(first), side_text(side), fin_core::day::format_month(last))
+                    .each([&](const Statement& row) {
+                      auto& month = out[row.text(0)];
+                      if (row.i64(1) != 0)
+                        month.income.emplace_back(row.text(2), Money(row.i64(3)));
+                      else
+                        month.spending.emplace_back(row.text(2), Money(-row.i64(3)));
+                    });
   if (!walked) return tl::unexpected(walked.error());
   return out;
 }

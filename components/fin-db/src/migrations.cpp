@@ -495,16 +495,30 @@ CREATE INDEX IF NOT EXISTS txn_merchant ON txn(id, merchant) WHERE merchant IS N
 CREATE INDEX IF NOT EXISTS txn_noted ON txn(id, note, tags) WHERE note <> '' OR tags <> '';
 )";
 
-// ---- Import and bank-feed look-up index ----
+// ---- Import and bank-feed look-up indexes ----
 // Every imported row and feed line looks for a hand-entered line of its account and amount; only
-// those lines are indexed, so the look-up stays as fast however many lines the books hold.
+// those lines are indexed, so the look-up stays as fast however many lines the books hold. The
+// reconciliation after an import starts from the account's feed lines, likewise indexed alone.
 constexpr const char* kArrivalIndexes = R"(
 CREATE INDEX IF NOT EXISTS txn_manual ON txn(account_id, cents, day) WHERE dedupe_key LIKE 'manual|%';
+CREATE INDEX IF NOT EXISTS txn_bank ON txn(account_id, day) WHERE external_id IS NOT NULL;
 )";
-// ---- End of import and bank-feed look-up index ----
+// ---- End of import and bank-feed look-up indexes ----
+
+// ---- Indexes no read uses ----
+// Script 1 indexed the four period keys. Every read of a period finds its lines by their days
+// through txn_day, so these indexes only cost each new line four more index writes; they are
+// dropped at every opening (the script stays as released).
+constexpr const char* kUnusedIndexes = R"(
+DROP INDEX IF EXISTS txn_week;
+DROP INDEX IF EXISTS txn_month;
+DROP INDEX IF EXISTS txn_quarter;
+DROP INDEX IF EXISTS txn_year;
+)";
 
 tl::expected<void, DbError> run(sqlite3* db) {
   if (auto r = run_to(db, latest); !r) return r;
+  if (auto r = detail::exec(db, kUnusedIndexes); !r) return r;
   if (auto r = make_ids_never_reused(db); !r) return r;
   if (auto r = detail::exec(db, kArrivalIndexes); !r) return r;
   return detail::exec(db, kLedgerIndexes);

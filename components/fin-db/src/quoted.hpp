@@ -1,13 +1,9 @@
-// quoted.hpp: a text shown inside an error sentence, in double quotes with special
-// characters escaped, so blanks and control characters stay visible to the user.
+// quoted.hpp: the quoting of texts in the store's error sentences.
 #pragma once
-#include <string>
-#include <string_view>
+#include "fin_core/quoted.hpp"
 
 namespace fin_db::detail {
 
-// "\"a\\\"b\"" for a"b: quotes and backslashes escaped, \t \r \n \0 by name, other control
-// characters as \u{..}; invalid UTF-8 shows as U+FFFD.
-std::string quoted(std::string_view text);
+using fin_core::text::quoted;
 
 }  // namespace fin_db::detail

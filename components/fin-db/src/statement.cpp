@@ -19,6 +19,15 @@ struct KeptStatement {
 
 namespace {
 
+// The connection's own T under `name`, made on first use and deleted with the connection.
+template <class T>
+T& client_data(sqlite3* db, const char* name) {
+  if (auto* value = static_cast<T*>(sqlite3_get_clientdata(db, name))) return *value;
+  auto* value = new T();
+  sqlite3_set_clientdata(db, name, value, [](void* p) { delete static_cast<T*>(p); });
+  return *value;
+}
+
 constexpr const char* kCacheName = "fin_db.statements";
 // Enough for every fixed statement of the store; texts built per call (lists of ids) make the
 // rest, and the least recently used of those go first.
@@ -31,14 +40,7 @@ class StatementCache {
   StatementCache& operator=(const StatementCache&) = delete;
   ~StatementCache() { clear(); }
 
-  static StatementCache& of(sqlite3* db) {
-    if (auto* cache = static_cast<StatementCache*>(sqlite3_get_clientdata(db, kCacheName)))
-      return *cache;
-    auto* cache = new StatementCache();
-    sqlite3_set_clientdata(db, kCacheName, cache,
-                           [](void* p) { delete static_cast<StatementCache*>(p); });
-    return *cache;
-  }
+  static StatementCache& of(sqlite3* db) { return client_data<StatementCache>(db, kCacheName); }
   static StatementCache* existing(sqlite3* db) {
     return static_cast<StatementCache*>(sqlite3_get_clientdata(db, kCacheName));
   }
@@ -185,9 +187,13 @@ std::string Statement::name(int col) const {
 }
 
 std::string Statement::text(int col) const {
+  return std::string(text_view(col));
+}
+
+std::string_view Statement::text_view(int col) const {
   const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
   const int n = sqlite3_column_bytes(stmt_, col);
-  return p != nullptr ? std::string(p, static_cast<std::size_t>(n)) : std::string();
+  return p != nullptr ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
 }
 
 std::string Statement::bytes(int col) const {
@@ -234,29 +240,108 @@ tl::expected<void, DbError> exec(sqlite3* db, const char* sql) {
   return {};
 }
 
+namespace {
+
+// The transactions begun on a connection: how many are open, and the level of the innermost one
+// holding a joined transaction that failed (0: none).
+struct TransactionState {
+  int open = 0;
+  int doomed_at = 0;
+  bool cache_raised = false;  // the outer one puts the page cache back when it ends
+};
+
+constexpr const char* kTransactionsName = "fin_db.transactions";
+
+TransactionState& transactions_of(sqlite3* db) {
+  return client_data<TransactionState>(db, kTransactionsName);
+}
+
+// A failure leaves the cache as it was, which costs only memory.
+void set_cache_kib(sqlite3* db, int kib) {
+  (void)exec(db, ("PRAGMA cache_size = -" + std::to_string(kib)).c_str());
+}
+
+// The pages the bulk write kept beyond the usual size are let go once it has ended.
+void lower_cache(sqlite3* db, TransactionState& state) {
+  if (!state.cache_raised) return;
+  set_cache_kib(db, kCacheKiB);
+  state.cache_raised = false;
+}
+
+}  // namespace
+
 tl::expected<Transaction, DbError> Transaction::begin(sqlite3* db) {
   const bool nested = sqlite3_get_autocommit(db) == 0;
   if (auto r = exec(db, nested ? "SAVEPOINT fin_db_nested" : "BEGIN DEFERRED"); !r) {
     return tl::unexpected(r.error());
   }
-  return Transaction(db, nested);
+  TransactionState& state = transactions_of(db);
+  if (!nested) {
+    if (state.cache_raised) set_cache_kib(db, kCacheKiB);
+    state = TransactionState{};
+  }
+  ++state.open;
+  return Transaction(db, nested ? Kind::Savepoint : Kind::Outer, state.open);
+}
+
+tl::expected<Transaction, DbError> Transaction::join(sqlite3* db) {
+  const TransactionState& state = transactions_of(db);
+  // Outside a transaction begun here nothing would see a failure: take a savepoint then.
+  if (sqlite3_get_autocommit(db) != 0 || state.open == 0) return begin(db);
+  return Transaction(db, Kind::Joined, state.open);
 }
 
 tl::expected<void, DbError> Transaction::commit() {
   if (db_ == nullptr) return {};
-  if (auto r = exec(db_, nested_ ? "RELEASE fin_db_nested" : "COMMIT"); !r) return r;
+  if (kind_ == Kind::Joined) {
+    db_ = nullptr;
+    return {};
+  }
+  const TransactionState& state = transactions_of(db_);
+  if (state.doomed_at != 0 && state.doomed_at >= level_) {
+    roll_back();
+    return tl::unexpected(
+        DbError::sqlite("the change was taken back: one of its steps failed part-way"));
+  }
+  if (auto r = exec(db_, kind_ == Kind::Savepoint ? "RELEASE fin_db_nested" : "COMMIT"); !r)
+    return r;
+  TransactionState& open = transactions_of(db_);
+  open.open = kind_ == Kind::Outer ? 0 : level_ - 1;
+  if (kind_ == Kind::Outer) lower_cache(db_, open);
   db_ = nullptr;
   return {};
 }
 
-Transaction::~Transaction() {
-  if (db_ == nullptr) return;
-  if (nested_) {
+void Transaction::raise_cache(sqlite3* db) {
+  TransactionState& state = transactions_of(db);
+  if (state.open == 0 || state.cache_raised) return;
+  set_cache_kib(db, kBulkCacheKiB);
+  state.cache_raised = true;
+}
+
+void Transaction::roll_back() {
+  TransactionState& state = transactions_of(db_);
+  if (kind_ == Kind::Savepoint) {
     (void)exec(db_, "ROLLBACK TO fin_db_nested; RELEASE fin_db_nested");
   } else if (sqlite3_get_autocommit(db_) == 0) {
     // The engine may already have rolled back on its own (a full disk, say).
     (void)exec(db_, "ROLLBACK");
   }
+  // What the failed joined transaction left is gone with this one.
+  if (state.doomed_at >= level_) state.doomed_at = 0;
+  state.open = kind_ == Kind::Outer ? 0 : level_ - 1;
+  if (kind_ == Kind::Outer) lower_cache(db_, state);
+  db_ = nullptr;
+}
+
+Transaction::~Transaction() {
+  if (db_ == nullptr) return;
+  if (kind_ == Kind::Joined) {
+    TransactionState& state = transactions_of(db_);
+    if (state.doomed_at == 0 || level_ < state.doomed_at) state.doomed_at = level_;
+    return;
+  }
+  roll_back();
 }
 
 }  // namespace fin_db::detail

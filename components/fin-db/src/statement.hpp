@@ -138,6 +138,8 @@ class Statement {
   std::int64_t i64(int col) const { return sqlite3_column_int64(stmt_, col); }
   double f64(int col) const { return sqlite3_column_double(stmt_, col); }
   std::string text(int col) const;
+  // The text without a copy, valid until the statement steps on.
+  std::string_view text_view(int col) const;
   std::string bytes(int col) const;  // a BLOB's bytes
   std::optional<std::int64_t> opt_i64(int col) const;
   std::optional<std::string> opt_text(int col) const;
@@ -183,23 +185,44 @@ class Statement {
 // parameters: it must never hold a value from outside the store's code.
 [[nodiscard]] tl::expected<void, DbError> exec(sqlite3* db, const char* sql);
 
+// The page cache of a connection, and of one during a bulk write, in KiB. Every page read from
+// disk is decrypted; the usual size keeps whole-ledger scans from decrypting the same pages again
+// (the engine's default is about 2 MB).
+constexpr int kCacheKiB = 64 * 1024;
+constexpr int kBulkCacheKiB = 192 * 1024;
+
 // One transaction on the connection: "BEGIN DEFERRED", or a savepoint when the connection is
 // already inside one, so operations compose. The destructor rolls back unless commit()
 // succeeded; a failing rollback is not reported.
+//
+// join() takes no savepoint inside a transaction begun here: a savepoint keeps a copy of every
+// page changed under it until it ends, which for a bulk write is most of the indexes. A joined
+// transaction that ends without commit() cannot take back its own writes, so the innermost
+// transaction around it can then no longer commit: its commit() rolls it back and fails, and its
+// rollback clears the mark.
 class Transaction {
  public:
   [[nodiscard]] static tl::expected<Transaction, DbError> begin(sqlite3* db);
+  [[nodiscard]] static tl::expected<Transaction, DbError> join(sqlite3* db);
+  // For a bulk write inside a begun transaction: the page cache grows to kBulkCacheKiB until the
+  // outermost transaction ends, so the pages it changes stay in memory instead of being spilled
+  // to the log and read back, each time decrypted again.
+  static void raise_cache(sqlite3* db);
   [[nodiscard]] tl::expected<void, DbError> commit();
 
   Transaction(Transaction&& other) noexcept
-      : db_(std::exchange(other.db_, nullptr)), nested_(other.nested_) {}
+      : db_(std::exchange(other.db_, nullptr)), kind_(other.kind_), level_(other.level_) {}
   Transaction& operator=(Transaction&&) = delete;
   ~Transaction();
 
  private:
-  Transaction(sqlite3* db, bool nested) : db_(db), nested_(nested) {}
+  enum class Kind { Outer, Savepoint, Joined };
+  Transaction(sqlite3* db, Kind kind, int level) : db_(db), kind_(kind), level_(level) {}
+  void roll_back();
+
   sqlite3* db_;  // null once committed or moved from
-  bool nested_;
+  Kind kind_;
+  int level_;  // how many begun transactions hold the connection, this one included
 };
 
 // The dialect's upsert: runs `update_sql`, and `insert_sql` when the update changed no row,

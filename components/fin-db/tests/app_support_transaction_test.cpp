@@ -87,6 +87,19 @@ TEST_F(AppSupport, LinesNewestFirstUntilTheVisitorStops) {
                                            return seen.size() < 2;
                                          }));
   EXPECT_EQ(seen, (std::vector<std::string>{"-103", "-102"}));
+  // Only the uncategorised: a line given a category is skipped by the query itself.
+  std::vector<fin_db::ledger::NewTxn> filed = {
+      {*a, day("2026-05-03"), -7, "Cafe", "", std::string("Dining"), std::nullopt}};
+  ASSERT_TRUE(db().import_batch(filed));
+  seen.clear();
+  ASSERT_TRUE(db().each_txn_newest_first(
+      day("2026-05-01"), day("2026-05-31"),
+      [&](fin_db::ledger::Txn&& t) {
+        seen.push_back(std::to_string(t.cents.cents()));
+        return true;
+      },
+      true));
+  EXPECT_EQ(seen, (std::vector<std::string>{"-102", "-100", "-101"}));
   // The statement is done with: the connection still writes.
   EXPECT_TRUE(db().set_setting("after", "walk"));
 }

@@ -3,6 +3,11 @@
 
 #include <fmt/format.h>
 
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "ledger_fixture.hpp"
 
 namespace fin_db::testing {
@@ -67,6 +72,86 @@ TEST_F(AccountsTest, BalancesCountEveryLineOfOpenAccounts) {
   EXPECT_EQ(outcome(db->set_opening(AccountId{empty}, -5)), "ok");
   EXPECT_EQ(q("SELECT opening_cents FROM account WHERE name='Savings'"), "-5");
   EXPECT_EQ(outcome(db->set_opening(AccountId{999}, 1)), "database error: Query returned no rows");
+}
+
+// The balances are kept between calls and follow every change to the lines since: each step
+// below changes the books and then the balances must be what a plain sum of every line says.
+TEST_F(AccountsTest, BalancesFollowEveryChangeSinceTheLastCall) {
+  const std::int64_t a = account("A");
+  const std::int64_t b = account("B");
+  const std::string others = (dir / "marlow.db").string();
+  auto expected = [&] {
+    return q(
+        "SELECT a.id || ':' || (a.opening_cents + coalesce((SELECT sum(cents) FROM txn t "
+        "WHERE t.account_id = a.id), 0)) FROM account a WHERE a.closed = 0 ORDER BY a.id");
+  };
+  auto answered = [&] {
+    auto got = db->accounts();
+    if (!got) return got.error().text();
+    std::string out;
+    for (const auto& row : *got)
+      out += fmt::format("{}{}:{}", out.empty() ? "" : "\n", row.id.value, row.balance.cents());
+    return out;
+  };
+  auto insert = [&](std::int64_t id, std::int64_t account_id, std::int64_t cents) {
+    return fmt::format(
+        "INSERT INTO txn(id, account_id, day, week_key, month_key, quarter_key, year_key, cents) "
+        "VALUES ({}, {}, '2026-01-05', 'w', 'm', 'q', 'y', {})",
+        id, account_id, cents);
+  };
+  struct Step {
+    std::string name;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"lines in several blocks",
+       [&] {
+         for (const auto& [id, acct, cents] :
+              {std::tuple{5, a, -100}, {1030, a, -250}, {2100, b, 700}, {2101, a, 40}})
+           sql(insert(id, acct, cents).c_str());
+       }},
+      {"an amount changed", [&] { sql("UPDATE txn SET cents = -999 WHERE id = 1030"); }},
+      {"a line moved to another account",
+       [&] { sql("UPDATE txn SET account_id = 2 WHERE id = 5"); }},
+      {"a line deleted", [&] { sql("DELETE FROM txn WHERE id = 2101"); }},
+      {"an opening balance", [&] { sql("UPDATE account SET opening_cents = 12 WHERE id = 1"); }},
+      {"a transaction read inside, then rolled back",
+       [&] {
+         sql("BEGIN");
+         sql(insert(3000, a, 5000).c_str());
+         sql("UPDATE txn SET cents = 1 WHERE id = 1030");
+         EXPECT_EQ(answered(), expected());
+         sql("ROLLBACK");
+       }},
+      {"a savepoint read inside, then rolled back",
+       [&] {
+         sql("BEGIN");
+         sql(insert(3001, b, 60).c_str());
+         sql("SAVEPOINT s");
+         sql(insert(3002, b, 70).c_str());
+         EXPECT_EQ(answered(), expected());
+         sql("ROLLBACK TO s");
+         EXPECT_EQ(answered(), expected());
+         sql("COMMIT");
+       }},
+      {"another connection wrote",
+       [&] {
+         auto conn = raw_store(others, kKey, std::nullopt);
+         ASSERT_EQ(exec(conn.get(), insert(4000, a, 333).c_str()), "");
+       }},
+      {"an account deleted with its lines, its id given again",
+       [&] {
+         sql("DELETE FROM account WHERE id = 1");
+         sql("INSERT INTO account(id, name, kind) VALUES (1, 'A again', 'checking')");
+         sql(insert(4001, a, 9).c_str());
+       }},
+  };
+  EXPECT_EQ(answered(), expected());  // the first call, with no lines
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    EXPECT_EQ(answered(), expected());
+  }
 }
 
 TEST_F(AccountsTest, Institutions) {

@@ -1,6 +1,11 @@
 // Line queries and the per-line maps: every line whatever its flags, in day and id order.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <set>
+#include <type_traits>
+#include <vector>
+
 #include "ledger_fixture.hpp"
 
 namespace fin_db::testing {
@@ -94,6 +99,71 @@ TEST_F(TxnsTest, PerLineMaps) {
   ASSERT_TRUE(merchants);
   EXPECT_EQ(*merchants, (std::map<std::int64_t, std::string>{{netted, ""}, {refund, "Acme"}}));
   EXPECT_FALSE(merchants->contains(plain));
+}
+
+// The facts of some lines are exactly what each per-line reader gives for those lines.
+TEST_F(TxnsTest, LineFactsAreEachReadersOwnForTheGivenLines) {
+  const std::int64_t a = account();
+  std::vector<std::int64_t> ids;
+  const char* const sets[] = {
+      "netted=1, merchant=''",
+      "refund=1, note='lunch', side='business', side_by='rule'",
+      "tags='a, b', side='personal', owner='joint', hidden=1",
+      "owner='alice', private=1, dedupe_key='manual|7|0', merchant='Acme'",
+      "hidden=2, owner=' Joint '",
+  };
+  for (const char* columns : sets) {
+    ids.push_back(add(a, "2026-05-01", -100));
+    set(ids.back(), columns);
+  }
+  ASSERT_TRUE(db->set_sided_splits(
+      ids[1], std::vector<ledger::SidedSplit>{{"Food", Money(-60), sides::Side::Business},
+                                              {"Home", Money(-40), std::nullopt}}));
+  ASSERT_TRUE(db->set_sided_splits(
+      ids[4], std::vector<ledger::SidedSplit>{{"Food", Money(-100), std::nullopt}}));
+
+  // Every other line, a line that is not there, and one id twice.
+  const std::vector<std::int64_t> asked = {ids[1], ids[3], ids[4], 9999, ids[3]};
+  const std::set<std::int64_t> in(asked.begin(), asked.end());
+  auto only = [&](auto all) {
+    for (auto it = all.begin(); it != all.end();) {
+      const std::int64_t id = [&] {
+        if constexpr (std::is_integral_v<std::decay_t<decltype(*it)>>) {
+          return *it;
+        } else {
+          return it->first;
+        }
+      }();
+      it = in.contains(id) ? std::next(it) : all.erase(it);
+    }
+    return all;
+  };
+  auto as_set = [](const std::vector<std::int64_t>& v) {
+    return std::set<std::int64_t>(v.begin(), v.end());
+  };
+  auto facts = db->line_facts(asked);
+  ASSERT_TRUE(facts) << facts.error().text();
+  EXPECT_EQ(facts->splits, only(*db->all_sided_splits()));
+  EXPECT_EQ(facts->extras, only(*db->txn_extras()));
+  EXPECT_EQ(facts->netted, only(as_set(*db->netted_ids())));
+  EXPECT_EQ(facts->refunds, only(as_set(*db->refund_ids())));
+  EXPECT_EQ(facts->sides, only(*db->txn_sides()));
+  EXPECT_EQ(facts->side_by, only(*db->txn_side_by()));
+  EXPECT_EQ(facts->owners, only(*db->txn_owners()));
+  EXPECT_EQ(facts->merchants, only(*db->txn_merchants()));
+  EXPECT_EQ(facts->hidden, only(*db->hidden_ids()));
+  EXPECT_EQ(facts->manual, only(as_set(*db->manual_ids())));
+  EXPECT_EQ(facts->private_lines, only(as_set(*db->private_txn_ids())));
+  EXPECT_FALSE(facts->sides.empty());
+  EXPECT_FALSE(facts->splits.empty());
+
+  // A text that does not read fails the lines it belongs to, not others.
+  set(ids[0], "owner='not a key!'");
+  EXPECT_TRUE(db->line_facts(asked));
+  auto damaged = db->line_facts(std::vector<std::int64_t>{ids[0]});
+  ASSERT_FALSE(damaged);
+  EXPECT_EQ(damaged.error().kind(), DbError::Kind::Invalid);
+  EXPECT_TRUE(db->line_facts({}));
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
             "sync_outbox sync_setting_key sync_state sync_tomb txn txn_history txn_trash");
   EXPECT_EQ(names("index"),
             "account_gid document_gid import_span_account receipt_link_txn split_category "
-            "split_gid split_txn txn_account txn_account_cents txn_category txn_day txn_external "
-            "txn_flagged txn_gid txn_hidden txn_history_txn txn_manual txn_merchant txn_month "
-            "txn_netted txn_noted txn_own_owner txn_own_side txn_private txn_quarter txn_refund "
-            "txn_trash_dedupe txn_trash_external txn_week txn_year");
+            "split_gid split_txn txn_account txn_account_cents txn_bank txn_category txn_day "
+            "txn_external txn_flagged txn_gid txn_hidden txn_history_txn txn_manual txn_merchant "
+            "txn_netted txn_noted txn_own_owner txn_own_side txn_private txn_refund "
+            "txn_trash_dedupe txn_trash_external");
   EXPECT_EQ(names("trigger"),
             "account_gid_new document_gid_new split_gid_new sync_account_del sync_account_ins "
             "sync_account_upd sync_document_del sync_document_ins sync_document_upd "

@@ -69,6 +69,104 @@ TEST_F(StatementTest, NestedTransactionsRollBackOnlyTheirOwnPart) {
   EXPECT_EQ(q("SELECT group_concat(key) FROM setting"), "outer");
 }
 
+// A joined transaction takes no savepoint inside a begun one; when it ends uncommitted, the
+// innermost begun transaction around it refuses to commit (rolling itself back), and a rollback
+// of that one clears the refusal.
+TEST_F(StatementTest, JoinedTransactionThatFailsTakesItsHolderBack) {
+  struct Case {
+    const char* name;
+    bool outer;      // a begun transaction holds everything
+    bool savepoint;  // a nested one holds the joined one
+    bool joined_commits;
+    bool savepoint_commits;  // else it is dropped
+    bool savepoint_committed;
+    bool outer_committed;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"alone, committed", false, false, true, false, false, false, "joined"},
+      {"alone, dropped", false, false, false, false, false, false, ""},
+      {"in a transaction, committed", true, false, true, false, false, true, "joined,outer"},
+      {"in a transaction, dropped", true, false, false, false, false, false, ""},
+      {"in a savepoint rolled back", true, true, false, false, false, true, "outer"},
+      {"in a savepoint that commits", true, true, false, true, false, true, "outer"},
+      {"in a savepoint, all committed", true, true, true, true, true, true, "joined,nested,outer"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sql("DELETE FROM setting");
+    // Begins a transaction into `into` that writes the setting `key`.
+    auto begin_writing = [&](std::optional<detail::Transaction>& into, const char* key) {
+      auto begun = detail::Transaction::begin(raw());
+      ASSERT_TRUE(begun);
+      into.emplace(std::move(*begun));
+      sql(("INSERT INTO setting VALUES ('" + std::string(key) + "', '1')").c_str());
+    };
+    std::optional<detail::Transaction> outer;
+    if (c.outer) begin_writing(outer, "outer");
+    std::optional<detail::Transaction> nested;
+    if (c.savepoint) begin_writing(nested, "nested");
+    {
+      auto joined = detail::Transaction::join(raw());
+      ASSERT_TRUE(joined);
+      sql("INSERT INTO setting VALUES ('joined', '1')");
+      if (c.joined_commits) {
+        ASSERT_TRUE(joined->commit());
+      }
+    }
+    if (nested && c.savepoint_commits) {
+      EXPECT_EQ(bool(nested->commit()), c.savepoint_committed);
+    }
+    nested.reset();
+    if (outer) {
+      auto committed = outer->commit();
+      EXPECT_EQ(bool(committed), c.outer_committed);
+      if (!committed) {
+        EXPECT_EQ(committed.error().text(),
+                  "database error: the change was taken back: one of its steps failed part-way");
+      }
+    }
+    outer.reset();
+    EXPECT_EQ(
+        q("SELECT coalesce(group_concat(key), '') FROM (SELECT key FROM setting ORDER BY key)"),
+        c.kept);
+    // Whatever happened, the connection takes a new transaction normally.
+    auto next = detail::Transaction::begin(raw());
+    ASSERT_TRUE(next);
+    EXPECT_TRUE(next->commit());
+  }
+}
+
+// A bulk write's larger page cache lasts until the outermost transaction ends, committed or
+// rolled back, and is then given back; outside a transaction nothing changes.
+TEST_F(StatementTest, BulkCacheIsGivenBackWhenTheOuterTransactionEnds) {
+  const std::string usual = "-" + std::to_string(detail::kCacheKiB);
+  const std::string bulk = "-" + std::to_string(detail::kBulkCacheKiB);
+  for (const bool commits : {true, false}) {
+    SCOPED_TRACE(commits ? "committed" : "rolled back");
+    detail::Transaction::raise_cache(raw());
+    EXPECT_EQ(q("PRAGMA cache_size"), usual);
+    {
+      auto outer = detail::Transaction::begin(raw());
+      ASSERT_TRUE(outer);
+      {
+        auto nested = detail::Transaction::begin(raw());
+        ASSERT_TRUE(nested);
+        detail::Transaction::raise_cache(raw());
+        sql("INSERT INTO setting VALUES ('k', '1')");
+        ASSERT_TRUE(nested->commit());
+      }
+      EXPECT_EQ(q("PRAGMA cache_size"), bulk);
+      if (commits) {
+        ASSERT_TRUE(outer->commit());
+      }
+    }
+    EXPECT_EQ(q("PRAGMA cache_size"), usual);
+    EXPECT_EQ(q("SELECT count(*) FROM setting WHERE key = 'k'"), commits ? "1" : "0");
+    sql("DELETE FROM setting");
+  }
+}
+
 TEST_F(StatementTest, KeptStatementsComeBackClean) {
   using detail::Statement;
   sql("INSERT INTO setting VALUES ('a', '1'), ('b', '2')");

@@ -42,4 +42,22 @@ tl::expected<std::optional<rules::Direction>, std::string> direction_field(const
                                                       : rules::Direction::Out);
 }
 
+tl::expected<TextMap, std::string> read_text_map(std::string_view text) {
+  auto value = fin_core::json::parse(text);
+  if (!value) return tl::unexpected(value.error());
+  if (!value->is_object()) return tl::unexpected(fin_core::json::invalid_type(*value, "a map"));
+  TextMap map;
+  for (const auto& [key, item] : value->items()) {
+    if (!item.is_string()) return tl::unexpected(fin_core::json::invalid_type(item, "a string"));
+    map.emplace(key, item.get<std::string>());
+  }
+  return map;
+}
+
+std::string write_text_map(const TextMap& map) {
+  fin_core::json::OrderedJson out = fin_core::json::OrderedJson::object();
+  for (const auto& [key, item] : map) out[key] = item;
+  return fin_core::json::write(out);
+}
+
 }  // namespace fin_ledger::json_read

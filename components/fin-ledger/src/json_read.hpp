@@ -1,5 +1,6 @@
 // json_read.hpp: pieces shared by the readers of the rule records.
 #pragma once
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,5 +29,12 @@ tl::expected<std::optional<std::size_t>, std::string> variant_field(
 // "in" or "out"; absent or null gives none.
 tl::expected<std::optional<rules::Direction>, std::string> direction_field(const Record& r,
                                                                            std::string_view name);
+
+// A JSON object whose values are all texts (the learned side rules, the Schedule C lines), keys
+// in ascending byte order. Anything else fails with the reader's message.
+using TextMap = std::map<std::string, std::string, std::less<>>;
+tl::expected<TextMap, std::string> read_text_map(std::string_view text);
+// Compact JSON, keys in ascending byte order.
+std::string write_text_map(const TextMap& map);
 
 }  // namespace fin_ledger::json_read

@@ -54,9 +54,12 @@ bool reads_as_number(std::string_view s) {
 
 std::vector<Row> rows(std::vector<Line> lines, const Books& books, bool business,
                       std::optional<Side> only) {
-  std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+  const auto before = [](const Line& a, const Line& b) {
     return a.day != b.day ? a.day < b.day : a.id < b.id;
-  });
+  };
+  // The store gives them in this order already; sorting is then only a check.
+  if (!std::is_sorted(lines.begin(), lines.end(), before))
+    std::stable_sort(lines.begin(), lines.end(), before);
   // While the business side is off every line is exported whole.
   const bool every_side = !business || !only.has_value();
   const Side wanted = only.value_or(Side::Personal);
@@ -76,31 +79,34 @@ std::vector<Row> rows(std::vector<Line> lines, const Books& books, bool business
       if (it != books.parts.end() && !it->second.empty()) parts = &it->second;
     }
     const auto account = books.account_names.find(line.account_id);
-    const auto emit = [&](std::string category, std::int64_t cents, Side row_side) {
+    // `last`: the line gives no more rows, so its texts move into this one.
+    const auto emit = [&](std::string category, std::int64_t cents, Side row_side, bool last) {
       out.push_back(Row{
           .date = fin_core::day::format_day(line.day),
           .account = account == books.account_names.end() ? std::string() : account->second,
-          .payee = line.payee,
-          .memo = line.memo,
+          .payee = last ? std::move(line.payee) : line.payee,
+          .memo = last ? std::move(line.memo) : line.memo,
           .category = std::move(category),
           .side = business ? side_text(row_side) : std::string(),
           .cents = cents,
       });
     };
-    const auto whole = [&] { emit(line.category.value_or(""), line.cents, side); };
+    const auto whole = [&] {
+      emit(line.category ? std::move(*line.category) : std::string(), line.cents, side, true);
+    };
     const auto part_side = [&](const Part& p) { return p.side.value_or(side); };
     if (every_side) {
       if (parts == nullptr || std::all_of(parts->begin(), parts->end(),
                                           [&](const Part& p) { return part_side(p) == side; })) {
         whole();
       } else {
-        for (const auto& p : *parts) emit(p.category, p.cents, part_side(p));
+        for (const auto& p : *parts) emit(p.category, p.cents, part_side(p), false);
       }
     } else if (parts == nullptr) {
       if (side == wanted) whole();
     } else {
       for (const auto& p : *parts)
-        if (part_side(p) == wanted) emit(p.category, p.cents, wanted);
+        if (part_side(p) == wanted) emit(p.category, p.cents, wanted, false);
     }
   }
   return out;
@@ -190,7 +196,10 @@ tl::expected<std::string, std::string> workbook(std::vector<Row>&& rows, bool bu
     if (business) cells.push_back(xlsx::Text{std::move(r.side)});
   }
   std::vector<Row>().swap(rows);
-  return xlsx::workbook({std::move(sheet)});
+  // Not through an initializer list: its elements are const, so the sheet would be copied whole.
+  std::vector<xlsx::Sheet> sheets;
+  sheets.push_back(std::move(sheet));
+  return xlsx::workbook(sheets);
 }
 
 std::string file_name(fin_core::day::Day from, fin_core::day::Day to, std::optional<Side> side) {

@@ -17,15 +17,21 @@
   X(merchants)                   \
   X(views)                       \
   X(smart_rules)                 \
+  X(budgets)                     \
   X(month_close)                 \
   X(forecast)                    \
   X(statement_import)            \
   X(past_balances)               \
+  X(business)                    \
+  X(backups)                     \
   X(taxes)                       \
   X(calculators)                 \
+  X(reports)                     \
   X(plans)                       \
+  X(household)                   \
   X(application)                 \
-  X(services)
+  X(services)                    \
+  X(banks)
 
 namespace marlow_desktop_lib {
 

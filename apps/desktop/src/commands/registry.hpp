@@ -2,12 +2,15 @@
 // JSON parameters, the thread it runs on, and the operation it calls, bound directly.
 //
 // An operation is one of
-//   - a member of the books (`&fin_app::App::accounts`), run under the books' lock;
+//   - a member of the books (`&fin_app::App::accounts`), or a feature's free function over them
+//     (`&fin_app::budget::budget_status`, taking `App&` or `const App&` first), run under the
+//     books' lock;
 //   - a function over the books behind their lock (`Reply<T> f(Books&, ...)`), which takes the
 //     lock itself (the blocking imports read their files before taking it);
 //   - a function over the application handle (`Reply<T> f(shell::Shell&, ...)`);
 //   - a function of its parameters alone (the calculators).
-// It answers a `fin_app::Result<T>` or a `Reply<T>`. Its parameters are read from the request by
+// It answers a `fin_app::Result<T>`, a `Reply<T>`, an expected with a text error, or, when it
+// cannot fail, its value. Its parameters are read from the request by
 // their types: a `std::string_view` as a text, a `std::span<const T>` as a list of T, a record by
 // its `ArgReader`. Where the page's keys or shapes differ from the operation's, the feature's
 // table file holds a small function of the wire shape and binds that instead.
@@ -93,6 +96,15 @@ template <class T>
 Reply<T> as_reply(Reply<T>&& result) {
   return std::move(result);
 }
+// An operation that cannot fail answers its value.
+template <class T, class E>
+std::true_type expected_base(const tl::expected<T, E>*);
+std::false_type expected_base(...);
+template <class T>
+requires(!decltype(expected_base(std::declval<std::remove_cvref_t<T>*>()))::value)
+    Reply<std::remove_cvref_t<T>> as_reply(T&& value) {
+  return std::forward<T>(value);
+}
 
 enum class Holds { Books, Shell, Nothing };
 
@@ -102,6 +114,7 @@ template <class R, class... P>
 struct OpTraits<R (fin_app::App::*)(P...)> {
   static constexpr Holds holds = Holds::Books;
   static constexpr bool member = true;
+  static constexpr bool over_app = false;
   using Answer = R;
   using Params = std::tuple<P...>;
 };
@@ -111,6 +124,7 @@ template <class R, class... P>
 struct OpTraits<R (*)(P...)> {
   static constexpr Holds holds = Holds::Nothing;
   static constexpr bool member = false;
+  static constexpr bool over_app = false;
   using Answer = R;
   using Params = std::tuple<P...>;
 };
@@ -118,6 +132,14 @@ template <class R, class... P>
 struct OpTraits<R (*)(Books&, P...)> : OpTraits<R (*)(P...)> {
   static constexpr Holds holds = Holds::Books;
 };
+// A feature's free function over the books, run under their lock.
+template <class R, class... P>
+struct OpTraits<R (*)(fin_app::App&, P...)> : OpTraits<R (*)(P...)> {
+  static constexpr Holds holds = Holds::Books;
+  static constexpr bool over_app = true;
+};
+template <class R, class... P>
+struct OpTraits<R (*)(const fin_app::App&, P...)> : OpTraits<R (*)(fin_app::App&, P...)> {};
 template <class R, class... P>
 struct OpTraits<R (*)(shell::Shell&, P...)> : OpTraits<R (*)(P...)> {
   static constexpr Holds holds = Holds::Shell;
@@ -135,6 +157,9 @@ auto call_books(Books& books, W&&... values) {
   if constexpr (Traits<Op>::member) {
     auto guard = books.lock();
     return as_reply(((*guard).*Op)(std::move(values)...));
+  } else if constexpr (Traits<Op>::over_app) {
+    auto guard = books.lock();
+    return as_reply(Op(*guard, std::move(values)...));
   } else {
     return as_reply(Op(books, std::move(values)...));
   }
@@ -185,8 +210,18 @@ void blocking_on_books(Call& call, const Command& row) {
 // the books' lock is free again.
 template <auto Op, class... P>
 void answer_blocking(Call& call, const Command& row, std::tuple<P...>*) {
-  static_assert(Traits<Op>::holds != Holds::Shell, "the application handle stays on its thread");
-  if constexpr (Traits<Op>::holds == Holds::Nothing) {
+  if constexpr (Traits<Op>::holds == Holds::Shell) {
+    // The application handle outlives every job.
+    using R = ValueOf<Op>;
+    shell::spawn_blocking(
+        call.app.workers(), call.responder,
+        [&app = call.app, name = std::string(call.command), sent = std::move(call.args),
+         keys = row.keys()]() mutable {
+          return marlow_desktop_lib::detail::run_command<R, WireOf<P>...>(
+              name, sent, [&](auto&&... value) { return as_reply(Op(app, std::move(value)...)); },
+              keys);
+        });
+  } else if constexpr (Traits<Op>::holds == Holds::Nothing) {
     // Needs no state at all: read and run on the pool, taking no lock.
     using R = ValueOf<Op>;
     shell::spawn_blocking(

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "commands/registry.hpp"
+#include "fin_app/column_map.hpp"
+#include "fin_app/folder_import.hpp"
 #include "fin_core/text.hpp"
 
 namespace marlow_desktop_lib::commands {
@@ -42,14 +44,30 @@ Reply<ImportReport> import_file(Books& books, std::string name, std::vector<std:
 Reply<ImportReport> import_file_mapped(Books& books, std::string name,
                                        std::vector<std::uint8_t> bytes, std::string account,
                                        std::string kind, ColumnPick pick) {
-  return reply(books.lock()->import_file_mapped(name, content_of(bytes), account, kind, pick));
+  auto rewritten = fin_app::csv_mapping::mapped_file(content_of(bytes), pick);
+  if (!rewritten) return tl::unexpected(std::move(rewritten.error()));
+  auto read = read_unlocked(books, *rewritten);
+  return reply(books.lock()->import_file(name, *rewritten, std::move(read), account, kind));
 }
 
-// The path is taken without the white space at its ends.
+// The path is taken without the white space at its ends. Each file is read, and its statement
+// parsed, without the books; they are held for one file's store work at a time.
 Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string path,
                                                    std::string account, std::string kind) {
   const std::filesystem::path folder(fin_core::text::trim(path));
-  return reply(books.lock()->import_folder(folder, account, kind));
+  auto files = fin_app::folder::statement_files(folder);
+  if (!files) return tl::unexpected(std::move(files.error()));
+  const auto clock = books.lock()->clock();
+  fin_app::folder::FolderReport report;
+  report.found = files->size();
+  for (const auto& path_of_file : *files) {
+    auto file = fin_app::folder::read_file(path_of_file);
+    // A file imported before is not parsed; the books' part asks again, under the lock.
+    if (file.bytes && !books.lock()->file_already_imported(*file.bytes))
+      file.read = fin_app::statement_import::read(*file.bytes, *clock);
+    fin_app::folder::import_read_file(*books.lock(), report, std::move(file), account, kind);
+  }
+  return report;
 }
 
 Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books, std::vector<std::uint8_t> bytes) {

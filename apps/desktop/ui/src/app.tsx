@@ -5,14 +5,21 @@ import { useEffect, useState } from 'preact/hooks';
 
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
+import { BusinessScreen } from './screens/business';
+import { BackupsScreen } from './screens/backups';
 import { Accounts } from './screens/accounts';
+import { BillsScreen } from './screens/bills';
+import { BudgetsScreen } from './screens/budgets';
+import { BanksScreen } from './screens/banks';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
+import { ExportsScreen } from './screens/exports';
 import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
+import { MineYoursScreen } from './screens/mine_yours';
 import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
 import { UpdateBanner } from './screens/services';
@@ -26,14 +33,21 @@ export const screens: Screen[] = [
   { path: 'accounts', title: 'Accounts', view: Accounts },
   { path: 'transactions', title: 'Transactions', view: Transactions },
   { path: 'import', title: 'Import', view: ImportScreen },
+  { path: 'banks', title: 'Banks', view: BanksScreen },
   { path: 'categories', title: 'Categories', view: Categories },
   { path: 'merchants', title: 'Merchants', view: Merchants },
   { path: 'rules', title: 'Rules', view: Rules },
   { path: 'close', title: 'Close', view: Close },
+  { path: 'budgets', title: 'Budgets', view: BudgetsScreen },
+  { path: 'bills', title: 'Bills', view: BillsScreen },
   { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
+  { path: 'business', title: 'Business', view: BusinessScreen },
+  { path: 'exports', title: 'Exports', view: ExportsScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
+  { path: 'backups', title: 'Backups', view: BackupsScreen },
+  { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -198,13 +199,17 @@ class App {
 
   // The lines of the range (days read by `parse_day`), newest first (day, then id, descending),
   // without the categorised ones when `only_uncategorized`, at most 500 when `limited`.
-  Result<std::vector<transactions::TxnRow>> transactions_limited(std::string_view first, std::string_view last,
-                                                                 bool only_uncategorized, bool limited) const;
+  Result<std::vector<transactions::TxnRow>> transactions_limited(std::string_view first,
+                                                                 std::string_view last,
+                                                                 bool only_uncategorized,
+                                                                 bool limited) const;
   // At most the 500 newest.
-  Result<std::vector<transactions::TxnRow>> transactions(std::string_view first, std::string_view last,
+  Result<std::vector<transactions::TxnRow>> transactions(std::string_view first,
+                                                         std::string_view last,
                                                          bool only_uncategorized) const;
   // Every line of the range.
-  Result<std::vector<transactions::TxnRow>> all_transactions(std::string_view first, std::string_view last) const;
+  Result<std::vector<transactions::TxnRow>> all_transactions(std::string_view first,
+                                                             std::string_view last) const;
   // The ids of the netted lines.
   Result<transactions::IdSet> netted_set() const;
   // Hides the line from totals, or counts it again.
@@ -220,15 +225,17 @@ class App {
   // Adds a line by hand, with its note, and answers its id. A blank or absent category lets the
   // rule set choose. Once the line is stored the answer is its id: a failure of the transfer or
   // side rules that follow is logged.
-  Result<std::int64_t> add_transaction(std::int64_t account_id, std::string_view day, std::string_view payee,
-                                       std::int64_t cents, std::optional<std::string_view> category,
+  Result<std::int64_t> add_transaction(std::int64_t account_id, std::string_view day,
+                                       std::string_view payee, std::int64_t cents,
+                                       std::optional<std::string_view> category,
                                        std::string_view note);
 
   // ---- Categorising lines (categorize.cpp) ----
 
   // Files the line under the trimmed category; with `remember` the rule set learns the payee
   // and every uncategorised line of an open month that the rules now file is filed too.
-  Result<transactions::Recategorized> set_category(std::int64_t id, std::string_view category, bool remember);
+  Result<transactions::Recategorized> set_category(std::int64_t id, std::string_view category,
+                                                   bool remember);
   // Takes a category step back: the line's previous category, the other lines cleared while
   // they still hold what the rule gave them (in open months; lines gone since are skipped), and
   // the user rules as they were.
@@ -271,7 +278,8 @@ class App {
   split_rules::RuleMap split_rules() const;
   // Splits the line; with `remember` keeps the shares under the payee's merchant stem (or drops
   // the stem's rule for no shares) and splits the books by the rules. The number they split.
-  Result<std::uint64_t> save_split(std::int64_t id, std::span<const transactions::SplitPart> parts, bool remember);
+  Result<std::uint64_t> save_split(std::int64_t id, std::span<const transactions::SplitPart> parts,
+                                   bool remember);
   // Splits every unsplit, un-netted, non-transfer line of an open month whose merchant has a
   // rule; the number split.
   Result<std::uint64_t> apply_split_rules();
@@ -317,7 +325,8 @@ class App {
   auto acting(std::string_view actor, F&& action) -> decltype(action()) {
     auto before = db_.history_actor();
     if (!before) return tl::unexpected(store_error(before.error()));
-    if (auto set = db_.set_history_actor(actor); !set) return tl::unexpected(store_error(set.error()));
+    if (auto set = db_.set_history_actor(actor); !set)
+      return tl::unexpected(store_error(set.error()));
     auto result = std::forward<F>(action)();
     std::optional<std::string_view> earlier;
     if (*before) earlier = **before;
@@ -345,17 +354,25 @@ class App {
   Result<std::vector<CategoryRow>> side_categories_str(std::string_view day, std::string_view grain,
                                                        bool income,
                                                        std::optional<std::string_view> side) const;
-  // Merchant stem to "personal" or "business"; unreadable reads as none.
-  std::map<std::string, std::string> side_rules() const;
-  Result<void> save_side_rules(const std::map<std::string, std::string>& rules);
+  // Merchant stem to "personal" or "business"; text that does not read gives none, a store
+  // failure its message.
+  Result<fin_ledger::side_rules::RuleSet> side_rules() const;
+  Result<void> save_side_rules(const fin_ledger::side_rules::RuleSet& rules);
+  // Puts each line without a side by hand on the side its merchant's rule gives, or back on its
+  // account's; lines of closed months stay. Changes nothing while the saved rules do not read.
+  // The number of lines changed.
+  Result<std::uint64_t> apply_side_rules();
+  // The business switch: "1" on, "0" off.
+  Result<void> set_business_enabled(bool on);
 
-  // ---- Stand-ins for the budget and business books (books_stand_ins.cpp) ----
+  // ---- Marking over the whole ledger (transfers.cpp, refunds.cpp, side_books.cpp) ----
 
-  // Pair transfers between own accounts, run the side rules, find refunds: none of these books
-  // is kept yet, so each succeeds without a change.
-  Result<void> mark_transfers();
-  Result<void> apply_side_rules();
-  Result<void> mark_refunds();
+  // Files trades in investment accounts and transfer pairs between own accounts under
+  // "Transfer", lines of closed months left alone; gives the number of lines filed.
+  Result<std::uint64_t> mark_transfers();
+  // Nets full reversals with their payment and flags refunds against an earlier purchase;
+  // gives the number of lines newly marked.
+  Result<std::uint64_t> mark_refunds();
 
   // ---- Saved views (saved_views.cpp) ----
 
@@ -430,19 +447,26 @@ class App {
   Result<void> dismiss_lookalike(std::string_view key);
   // Saves and applies one rename rule per merchant key of the merged names' lines; the number of
   // lines changed. Rules saved before a failure stay saved.
-  Result<std::uint64_t> merge_merchants(std::string_view keep, const std::vector<std::string>& names);
+  Result<std::uint64_t> merge_merchants(std::string_view keep,
+                                        const std::vector<std::string>& names);
+
+  // ---- The household (household_app.cpp; its operations are in household_app.hpp) ----
+
+  // The setting "household" holds a value.
+  Result<bool> household_is_saved() const;
+  // The viewed plan's household as the savings suggestion reads it.
+  Result<allocate::HouseholdFacts> plan_household() const;
+  // Makes the household's new row ids; empty means the system's random source.
+  const std::function<std::string()>& id_maker() const { return id_maker_; }
+  void set_id_maker(std::function<std::string()> make) { id_maker_ = std::move(make); }
 
   // ---- Later subsystems, standing in (later_stand_ins.cpp) ----
   // Until the household, goals, budgets, bank links, household sync and the assistant are
   // built, these give the plainest answers the books allow.
 
-  // The setting "household" holds a value.
-  Result<bool> household_is_saved() const;
-  // The household of the active plan as the savings suggestion reads it: an empty one for now.
-  Result<allocate::HouseholdFacts> plan_household() const;
   // No savings goals are kept yet.
   Result<std::size_t> savings_goal_count() const;
-  // The budgets of no named side ("budgets") hold a monthly budget.
+  // The budgets of no named side ("budgets") hold a monthly budget (budget.cpp).
   Result<bool> has_monthly_budget() const;
   // The entries of "bank.items".
   Result<std::size_t> linked_bank_count() const;
@@ -549,8 +573,6 @@ class App {
                                   std::string_view account, std::string_view kind);
   // The error of a failed write to an account: "No such account." when there is none.
   AppError account_write_failure(const fin_db::DbError& e, std::int64_t account_id) const;
-  // The person keys of the household's people.
-  std::set<std::string> household_people() const;
   // Runs a rename or merge in one store transaction; when it fails, the rule set is put back
   // as it was too (categories.cpp).
   template <class T, class F>
@@ -568,6 +590,10 @@ class App {
   std::shared_ptr<fin_ingest::ocr::Ocr> ocr_;
   std::optional<std::filesystem::path> library_;
   std::optional<std::filesystem::path> default_library_;
+  std::function<std::string()> id_maker_;
+  // import_file's transaction is open: the import inside it takes no savepoint of its own, which
+  // would keep a copy of every page the new lines change.
+  bool whole_import_open_ = false;
 };
 
 // The JSON text decoded into T, a list or a map; T's empty value when there is no text or it

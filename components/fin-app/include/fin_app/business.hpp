@@ -1,5 +1,5 @@
-// fin_app/business.hpp: the business side of the books, as far as the books' own features need
-// it: the bounds of the whole ledger, which categories are business costs, and the lines
+// fin_app/business.hpp: the business side of the books: the side filter of every side-aware
+// feature, the bounds of the whole ledger, which categories are business costs, and the lines
 // suggested for the business side.
 #pragma once
 #include <chrono>
@@ -7,12 +7,26 @@
 #include <string>
 #include <string_view>
 
+#include <optional>
+
+#include "fin_app/app_error.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/json.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_ledger/side_rules.hpp"
 
 namespace fin_app::business {
 
 using fin_core::day::Day;
+
+// Absent, blank or "all" (after trimming) gives no side; "personal" or "business" in any ASCII
+// letter case gives that side; any other text gives "Unknown side {}." with the trimmed text as
+// a JSON string.
+Result<std::optional<fin_db::sides::Side>> side_filter(std::optional<std::string_view> text);
+
+// The same side in the store's and in the rules' terms.
+fin_db::sides::Side store_side(fin_ledger::side_rules::Side side);
+fin_ledger::side_rules::Side rule_side(fin_db::sides::Side side);
 
 // Together they bound the whole ledger.
 inline constexpr Day far_past() {

@@ -75,7 +75,8 @@ std::vector<std::string> without_hidden(std::vector<std::string> candidates,
 // rewritten.
 inline constexpr std::string_view kFollowingSettings[] = {
     "budgets",     "budgets.business", "budget.kinds",      "spending.needs",   "schedule_c_map",
-    "split_rules", "smart_rules",      "categories.hidden", "categories.groups"};
+    "split_rules", "smart_rules",      "categories.hidden", "categories.groups", "budget.plan",
+    "budget.plan.business"};
 
 // Rewrites the category `old_name` to `new_name` inside the JSON value of `setting`, only where
 // that setting names categories: as keys of its category-keyed maps, as entries of its lists

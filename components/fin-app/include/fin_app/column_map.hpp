@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -40,6 +41,13 @@ ColumnPick guess(std::span<const std::string> headers);
 fin_core::json::OrderedJson to_json(const ColumnPick& pick);
 // {"headers","rows","guess"}.
 fin_core::json::OrderedJson to_json(const CsvPreview& preview);
+
+// The file with its header row renamed by the pick to the names the statement reader knows
+// (the other columns "col1", "col2", ...), or the refusal: "This doesn't look like a CSV table
+// with a header row.", "Pick columns from this file.", "Pick the column with the date.", "Pick
+// the amount column, or the money out and money in columns.", "Each column can only be used
+// once.", in that order. Needs no books.
+tl::expected<std::string, std::string> mapped_file(std::string_view bytes, const ColumnPick& pick);
 
 // The page's pick: an object (a missing key is none, other keys are ignored) or an array of the
 // five values in order; each a non-negative integer or null.

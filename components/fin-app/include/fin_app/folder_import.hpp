@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,10 @@
 
 #include "fin_app/import.hpp"
 #include "fin_core/json.hpp"
+
+namespace fin_app {
+class App;
+}
 
 namespace fin_app::folder {
 
@@ -46,6 +51,28 @@ struct OfxAccount {
 
 // None when the file is not OFX (no "<OFX>" in any ASCII case).
 std::optional<OfxAccount> ofx_account(std::string_view bytes);
+
+// The folder's statement files (csv, ofx, qfx, pdf; links left out) in file-name order, the
+// first kMaxFiles of them. "Could not open that folder: {}".
+tl::expected<std::vector<std::filesystem::path>, std::string> statement_files(
+    const std::filesystem::path& path);
+
+// One file of the folder as read without the books.
+struct FolderFile {
+  std::string name;                              // the file's name, invalid UTF-8 replaced
+  tl::expected<std::string, std::string> bytes;  // or why it can't be imported
+  std::optional<OfxAccount> named;               // the account an OFX file names
+  std::optional<statement_import::Read> read;    // the statement, when already read
+};
+
+// Reads the file (refused above kMaxFileBytes). Its statement is left unread.
+FolderFile read_file(const std::filesystem::path& file);
+
+// The books' part for one file, counted into `report`: a file imported before is skipped, an OFX
+// file goes into the account it names, another into `account` (trimmed; none refuses it), with
+// its statement read now unless it was read before.
+void import_read_file(App& app, FolderReport& report, FolderFile file, std::string_view account,
+                      std::string_view kind);
 
 // The text after the first "<TAG>" (ASCII case ignored; `tag` in upper case) up to the next "<"
 // or line end, trimmed; none when missing or empty.

@@ -1,14 +1,10 @@
-// fin_app/import_stand_ins.hpp: what the statement import asks of the business books, the
+// fin_app/import_stand_ins.hpp: what the statement import asks of the
 // portfolio features and the assistant, standing in until those are built.
 #pragma once
 #include <string>
 #include <string_view>
 
 namespace fin_app {
-
-// A payee with a trade word: one of its runs of ASCII letters and digits, upper-cased, is BUY,
-// SELL, SOLD, BOUGHT, REINVEST, REINVESTED or REINVESTMENT.
-bool is_trade(std::string_view payee);
 
 // The lower-cased kind holds "invest", "retire", "brokerage", "ira", "401", "403" or "hsa".
 bool is_investment_kind(std::string_view kind);

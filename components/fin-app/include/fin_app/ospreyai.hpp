@@ -42,6 +42,9 @@ struct RouterShared {
       std::make_shared<fin_core::Guarded<std::vector<RouterEntry>>>();
   std::shared_ptr<fin_core::Guarded<std::optional<RouterNotice>>> notice =
       std::make_shared<fin_core::Guarded<std::optional<RouterNotice>>>();
+  // The household's people's names, which the cloud side masks in what it is sent.
+  std::shared_ptr<fin_core::Guarded<std::vector<std::string>>> member_names =
+      std::make_shared<fin_core::Guarded<std::vector<std::string>>>();
 };
 
 }  // namespace fin_app::ospreyai

@@ -51,6 +51,15 @@ using CandidateName = std::function<std::string(std::uint64_t n)>;
 [[nodiscard]] tl::expected<std::filesystem::path, std::string> write_new(
     const std::filesystem::path& folder, const CandidateName& name, std::string_view bytes);
 
+// Content written in pieces: `put` takes the next piece (its error ends the write), and the
+// writer's own error ends it too. For content too large to hold twice.
+using PutPiece = std::function<tl::expected<void, std::string>(std::string_view piece)>;
+using WriteContent = std::function<tl::expected<void, std::string>(const PutPiece& put)>;
+// `write_new` of content made piece by piece; the same guarantees. A writer's error is answered
+// as it is.
+[[nodiscard]] tl::expected<std::filesystem::path, std::string> write_new(
+    const std::filesystem::path& folder, const CandidateName& name, const WriteContent& content);
+
 // Writes `bytes` as the new file `name` in the open folder `dir` (a descriptor), only if nothing
 // there (a dangling link included) has that name: false when the name was taken, and nothing is
 // left behind then. Other errors are the operating system's description ("Invalid argument" for

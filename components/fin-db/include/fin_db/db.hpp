@@ -43,6 +43,25 @@ namespace detail {
 struct DbAccess;
 }
 
+namespace ledger {
+// What the per-line readers of the transaction list answer (all_sided_splits, txn_extras,
+// netted_ids, refund_ids, txn_sides, txn_side_by, txn_owners, txn_merchants, hidden_ids,
+// manual_ids, private_txn_ids), for some lines only.
+struct LineFacts {
+  std::map<std::int64_t, std::vector<SidedSplit>> splits;
+  std::map<std::int64_t, NoteTags> extras;
+  std::set<std::int64_t> netted;
+  std::set<std::int64_t> refunds;
+  std::map<std::int64_t, sides::Side> sides;
+  std::map<std::int64_t, sides::SideBy> side_by;
+  std::map<std::int64_t, owners::Owner> owners;
+  std::map<std::int64_t, std::string> merchants;
+  std::set<std::int64_t> hidden;
+  std::set<std::int64_t> manual;
+  std::set<std::int64_t> private_lines;
+};
+}  // namespace ledger
+
 class Db {
  public:
   // ---- Opening, converting and snapshotting (db.cpp) ----
@@ -140,8 +159,10 @@ class Db {
 
   // The lines of [first, last], newest first (day, then id, descending), each handed to `visit`
   // until it answers false; nothing more is read after that. A failed read stops the walk.
+  // `only_uncategorized` skips lines with a category in the query, so they are never built.
   [[nodiscard]] tl::expected<void, DbError> each_txn_newest_first(
-      ledger::Day first, ledger::Day last, const std::function<bool(ledger::Txn&&)>& visit) const;
+      ledger::Day first, ledger::Day last, const std::function<bool(ledger::Txn&&)>& visit,
+      bool only_uncategorized = false) const;
   // The open accounts' names by id, as `accounts` has them, without adding up their lines.
   [[nodiscard]] tl::expected<std::map<std::int64_t, std::string>, DbError> account_names() const;
   // The lines of [first, last] whose id is above `after_id`, by day then id, as `txns_between`
@@ -150,6 +171,10 @@ class Db {
                                                                           ledger::Day last) const;
   // The highest id of the lines of [first, last]; 0 when there are none.
   [[nodiscard]] tl::expected<std::int64_t, DbError> highest_txn_id(ledger::Day first, ledger::Day last) const;
+  // The per-line facts of the lines `ids` (absent ids have none), each as its own reader gives
+  // it; a stored text of one of these lines that does not read fails the whole call (Invalid).
+  [[nodiscard]] tl::expected<ledger::LineFacts, DbError> line_facts(
+      std::span<const std::int64_t> ids) const;
 
   // ---- Several writes as one, for the application (app_support_transaction.cpp) ----
 
@@ -238,6 +263,11 @@ class Db {
   // category come as "Uncategorized".
   [[nodiscard]] tl::expected<std::vector<std::pair<std::string, ledger::Money>>, DbError> side_category_totals(
       const ledger::PeriodKey& period, bool money_in, std::optional<sides::Side> side) const;
+  // The same totals, both directions in one pass, for every month from the one holding `first`
+  // to the one holding `last`, by month key ("2026-05"); months without counted lines are left
+  // out.
+  [[nodiscard]] tl::expected<std::map<std::string, ledger::MonthCategoryTotals>, DbError>
+  side_category_month_totals(ledger::Day first, ledger::Day last, std::optional<sides::Side> side) const;
   [[nodiscard]] tl::expected<std::vector<std::pair<std::string, ledger::Money>>, DbError> category_totals(
       const ledger::PeriodKey& period, bool money_in) const;
   // ("%Y-%m-%d", spending) of each day in the range with counted lines, in day order.

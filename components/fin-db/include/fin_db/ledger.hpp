@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fin_core/day.hpp"
 #include "fin_core/grain.hpp"
@@ -87,6 +89,13 @@ struct PeriodTotal {
   Money net;           // income minus spending
   std::int64_t count = 0;  // distinct lines that contributed; a split line once
   bool operator==(const PeriodTotal&) const = default;
+};
+
+// One month's per-category totals in both directions, as side_category_totals gives each.
+struct MonthCategoryTotals {
+  std::vector<std::pair<std::string, Money>> income;
+  std::vector<std::pair<std::string, Money>> spending;
+  bool operator==(const MonthCategoryTotals&) const = default;
 };
 
 // The netted and refund flags of a line.

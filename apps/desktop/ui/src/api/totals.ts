@@ -1,4 +1,4 @@
-// api/totals.ts: the cash flow over a range by period.
+// api/totals.ts: the cash flow over a range by period, and one period's totals per category.
 import { invoke } from '../ipc';
 import type { Cents } from '../money';
 
@@ -6,4 +6,9 @@ export type PeriodRow = { period: string; incomeCents: Cents; spendingCents: Cen
 
 export type Grain = 'week' | 'month' | 'quarter' | 'year';
 
-export const cashFlow = (from: string, to: string, grain: Grain) => invoke<PeriodRow[]>('cash_flow', { from, to, grain });
+// One period's money out (or in, with `income`) per category, the period of `grain` holding `day`.
+export const categoryTotals = (day: string, grain: Grain, income: boolean, side = '') =>
+  invoke<{ category: string; cents: Cents }[]>('categories', { day, grain, income, side });
+// An empty side counts both; the side counts only while the business side is on.
+export const cashFlow = (from: string, to: string, grain: Grain, side = '') =>
+  invoke<PeriodRow[]>('cash_flow', { from, to, grain, side });

@@ -1,8 +1,9 @@
 // common.tsx: small pieces every screen uses: loading a command's answer, running a change and
-// showing its refusal, and amounts in the program's money form.
+// showing its refusal, amounts in the program's money form, and the side of a side-aware view.
 import type { ComponentChildren, JSX } from 'preact';
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 
+import { businessEnabled } from '../api/business';
 import { isDay } from '../dates';
 import { showError } from '../errors';
 import { IpcError } from '../ipc';
@@ -130,6 +131,41 @@ export function DayFilter({ name, label, value, set }: { name: string; label: st
     <label>
       {label}
       <DayText name={name} value={text} onInput={(e) => setText(e.currentTarget.value)} onChange={commit} />
+    </label>
+  );
+}
+
+// Categories with their amounts, one row each.
+export function CategoryAmounts({ label, rows }: { label: string; rows: { category: string; cents: Cents }[] }) {
+  return (
+    <table class="grid category-amounts" aria-label={label}>
+      <tbody>
+        {rows.map((row) => (
+          <tr key={row.category} data-total={row.category}>
+            <td>{row.category}</td>
+            <td class="num">
+              <Amount cents={row.cents} />
+            </td>
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+// The side of a side-aware view: both, personal or business; shown only while the business side
+// is on (the books ignore the side otherwise).
+export function SideSelect({ value, onChange }: { value: string; onChange: (side: string) => void }) {
+  const [sided] = useLoad(businessEnabled, []);
+  if (!sided) return null;
+  return (
+    <label>
+      Side
+      <select name="side" value={value} onChange={(e) => onChange(e.currentTarget.value)}>
+        <option value="">Both sides</option>
+        <option value="personal">Personal</option>
+        <option value="business">Business</option>
+      </select>
     </label>
   );
 }

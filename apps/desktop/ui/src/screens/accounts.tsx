@@ -5,6 +5,9 @@ import { useState } from 'preact/hooks';
 
 import * as accountsApi from '../api/accounts';
 import * as sidesApi from '../api/sides';
+import * as household from '../api/household';
+import type { OwnerChoice } from '../api/household';
+import { OwnerPicker } from '../components/owner_picker';
 import { Amount, attempt, Loading, useLoad } from '../components/common';
 import { netWorth, sections } from '../groups';
 import { centsForInput, parseAmount } from '../money';
@@ -119,7 +122,7 @@ function StatementSigns({ account, changed }: { account: accountsApi.AccountRow;
   );
 }
 
-function AccountLine({ account, changed }: { account: accountsApi.AccountRow; changed: () => void }) {
+function AccountLine({ account, owners, changed }: { account: accountsApi.AccountRow; owners: OwnerChoice[]; changed: () => void }) {
   const moveSide = async (side: sidesApi.Side) => {
     // Reloaded either way, so a refused move puts the choice back.
     await attempt(sidesApi.setAccountSide(account.id, side));
@@ -153,6 +156,15 @@ function AccountLine({ account, changed }: { account: accountsApi.AccountRow; ch
             <OpeningBalance key={`${account.id}:${account.openingCents}`} account={account} changed={changed} />
           </div>
           <div class="setting">
+            <span class="caption">Owner</span>
+            <OwnerPicker
+              label={`Owner of ${account.name}`}
+              choices={owners}
+              value={account.owner}
+              pick={(owner) => void attempt(household.setAccountOwner(account.id, owner ?? 'joint')).then(changed)}
+            />
+          </div>
+          <div class="setting">
             <span class="caption">Charges in statements</span>
             <StatementSigns account={account} changed={changed} />
           </div>
@@ -167,6 +179,7 @@ function AccountLine({ account, changed }: { account: accountsApi.AccountRow; ch
 
 export function Accounts() {
   const [rows, reload] = useLoad(accountsApi.accounts, []);
+  const [owners] = useLoad(household.ownerChoices, []);
   if (rows === undefined) return <Loading />;
   const groups = [...new Set(rows.flatMap((row) => (row.group === null ? [] : [row.group])))];
   return (
@@ -202,7 +215,7 @@ export function Accounts() {
               </thead>
               <tbody>
                 {section.accounts.map((account) => (
-                  <AccountLine key={account.id} account={account} changed={reload} />
+                  <AccountLine key={account.id} account={account} owners={owners ?? []} changed={reload} />
                 ))}
               </tbody>
             </table>

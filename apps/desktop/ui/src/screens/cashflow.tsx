@@ -4,10 +4,12 @@ import { useState } from 'preact/hooks';
 
 import * as forecastApi from '../api/forecast';
 import * as totalsApi from '../api/totals';
-import { Amount, DayFilter, Loading, useLoad } from '../components/common';
+import { Amount, DayFilter, Loading, SideSelect, useLoad } from '../components/common';
 import { Chart } from '../components/chart';
+import { SaveReport } from '../components/save_report';
 import { addMonths, firstDay, monthOf, today } from '../dates';
-import type { Cents } from '../money';
+import { formatCents, type Cents } from '../money';
+import { rangeText } from '../reports';
 
 const grains: totalsApi.Grain[] = ['week', 'month', 'quarter', 'year'];
 
@@ -47,7 +49,8 @@ function CashFlow() {
   const [from, setFrom] = useState(() => firstDay(addMonths(monthOf(today()), -11)));
   const [to, setTo] = useState(today);
   const [grain, setGrain] = useState<totalsApi.Grain>('month');
-  const [rows, , refusal] = useLoad(() => totalsApi.cashFlow(from, to, grain), [from, to, grain], true);
+  const [side, setSide] = useState('');
+  const [rows, , refusal] = useLoad(() => totalsApi.cashFlow(from, to, grain, side), [from, to, grain, side], true);
   return (
     <section class="card" aria-label="Cash flow">
       <h2>Cash flow</h2>
@@ -64,6 +67,7 @@ function CashFlow() {
             ))}
           </select>
         </label>
+        <SideSelect value={side} onChange={setSide} />
       </form>
       {refusal !== undefined ? (
         <p class="quiet refusal">{refusal}</p>
@@ -84,6 +88,16 @@ function CashFlow() {
             label="Cash flow table"
             heads={['Period', 'In', 'Out', 'Kept', 'Lines']}
             rows={rows.map((row) => ({ key: row.period, amounts: [row.incomeCents, row.spendingCents, row.netCents], count: row.count }))}
+          />
+          <SaveReport
+            report={() => ({
+              title: 'Cash flow',
+              range: rangeText(from, to),
+              side: null,
+              headline: `Kept ${formatCents(rows.reduce((sum, row) => sum + row.netCents, 0))}`,
+              columns: ['Period', 'In', 'Out', 'Kept', 'Lines'],
+              rows: rows.map((row) => [row.period, { cents: row.incomeCents }, { cents: row.spendingCents }, { cents: row.netCents }, String(row.count)]),
+            })}
           />
         </>
       )}
@@ -131,6 +145,22 @@ function ForecastView() {
               key: month.month,
               amounts: [month.incomeCents, month.spendingCents, month.netCents, month.balanceCents],
             }))}
+          />
+          <SaveReport
+            report={() => ({
+              title: 'Forecast',
+              range: `The next ${months} months from ${today()}`,
+              side: null,
+              headline: `Expected balance ${formatCents(ahead.months.at(-1)?.balanceCents ?? ahead.startBalanceCents)}`,
+              columns: ['Month', 'In', 'Out', 'Net', 'Balance'],
+              rows: ahead.months.map((month) => [
+                month.month,
+                { cents: month.incomeCents },
+                { cents: month.spendingCents },
+                { cents: month.netCents },
+                { cents: month.balanceCents },
+              ]),
+            })}
           />
         </>
       )}

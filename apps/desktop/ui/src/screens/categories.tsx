@@ -1,12 +1,39 @@
 // categories.tsx: the categories with how many lines use them, their kind, group and hidden mark,
-// and renaming, merging and adding.
+// renaming, merging and adding, and this month's totals per category, of one side while the
+// business side is on.
 import { useState } from 'preact/hooks';
 
 import * as categoriesApi from '../api/categories';
-import { attempt, Loading, useLoad } from '../components/common';
+import * as totalsApi from '../api/totals';
+import { attempt, CategoryAmounts, Loading, SideSelect, useLoad } from '../components/common';
+import { SaveReport } from '../components/save_report';
+import { today } from '../dates';
 
 const kinds: categoriesApi.CategoryKind[] = ['expense', 'income', 'transfer'];
 const kindLabel: Record<string, string> = { expense: 'Spending', income: 'Income', transfer: 'Transfer' };
+
+function MonthTotals() {
+  const [income, setIncome] = useState(false);
+  const [side, setSide] = useState('');
+  const [rows, , refusal] = useLoad(() => totalsApi.categoryTotals(today(), 'month', income, side), [income, side], true);
+  return (
+    <section class="card" aria-label="This month by category">
+      <h2>This month by category</h2>
+      <form class="form-row" onSubmit={(e) => e.preventDefault()}>
+        <label>
+          Money
+          <select name="direction" value={income ? 'in' : 'out'} onChange={(e) => setIncome(e.currentTarget.value === 'in')}>
+            <option value="out">Out</option>
+            <option value="in">In</option>
+          </select>
+        </label>
+        <SideSelect value={side} onChange={setSide} />
+      </form>
+      {refusal !== undefined ? <p class="quiet refusal">{refusal}</p> : null}
+      <CategoryAmounts label="Totals by category" rows={rows ?? []} />
+    </section>
+  );
+}
 
 function AddCategory({ added }: { added: () => void }) {
   const [name, setName] = useState('');
@@ -177,7 +204,18 @@ export function Categories() {
         </table>
         {row === undefined ? null : <CategoryPanel key={`${row.name}:${version}`} row={row} names={names} changed={(name, note) => void changed(name, note)} />}
       </div>
+      <SaveReport
+        report={() => ({
+          title: 'Categories',
+          range: 'Every line of the books',
+          side: null,
+          headline: `${rows.length} categor${rows.length === 1 ? 'y' : 'ies'}`,
+          columns: ['Category', 'Kind', 'Lines', 'Group', 'Hidden'],
+          rows: rows.map((entry) => [entry.name, kindLabel[entry.kind] ?? entry.kind, String(entry.lines), entry.group ?? '', entry.hidden ? 'Hidden' : '']),
+        })}
+      />
       <AddCategory added={() => void reload()} />
+      <MonthTotals />
     </div>
   );
 }

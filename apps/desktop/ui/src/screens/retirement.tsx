@@ -13,6 +13,7 @@ import { HistogramChart } from '../components/histogram_chart';
 import { VirtualList } from '../components/virtual_list';
 import { IpcError } from '../ipc';
 import type { Cents } from '../money';
+import { HouseholdEditor } from './household';
 import { percent, percentOne, requestOf, type PlanForm } from '../plan';
 import { filingStatuses, formatDollars, formatRate, states } from '../taxes';
 
@@ -308,6 +309,7 @@ export function RetirementScreen() {
   const [result, setResult] = useState<QuickPlanResult>();
   return (
     <div class="stack">
+      <HouseholdEditor />
       <QuickPlanForm onResult={setResult} />
       {result ? <PlanResult result={result} /> : null}
     </div>

@@ -7,6 +7,12 @@ import * as accountsApi from '../api/accounts';
 import * as categoriesApi from '../api/categories';
 import * as transactionsApi from '../api/transactions';
 import * as viewsApi from '../api/views';
+import * as sidesApi from '../api/sides';
+import * as business from '../api/business';
+import { followedText } from '../business';
+import * as household from '../api/household';
+import { OwnerPicker } from '../components/owner_picker';
+import { ownerLabel } from '../household';
 import { Amount, attempt, DayFilter, DayText, LineTable, Loading, useLoad } from '../components/common';
 import { VirtualList } from '../components/virtual_list';
 import { addMonths, firstDay, monthOf, today } from '../dates';
@@ -249,6 +255,42 @@ function SplitEditor({ line, changed }: { line: transactionsApi.TxnRow; changed:
   );
 }
 
+// Moves the line to the business or personal side, or back to its account's, and with
+// "remember" puts the merchant's other lines there too.
+function SideEditor({ line, changed }: { line: transactionsApi.TxnRow; changed: () => void }) {
+  const [remember, setRemember] = useState(false);
+  const [followed, setFollowed] = useState<string | undefined>(undefined);
+  const move = async (side: string) => {
+    const moved = await attempt(sidesApi.setTxnSide(line.id, side, remember));
+    if (moved === undefined) return;
+    setFollowed(remember ? followedText(moved) : undefined);
+    changed();
+  };
+  return (
+    <div class="stack side-editor">
+      <p class="quiet">
+        On the {line.side} side{line.sideByHand ? ', placed by hand' : ''}.
+      </p>
+      <div class="form-row">
+        <button type="button" onClick={() => void move('business')}>
+          Move to business
+        </button>
+        <button type="button" onClick={() => void move('personal')}>
+          Move to personal
+        </button>
+        <button type="button" onClick={() => void move('')}>
+          Follow the account
+        </button>
+        <label class="check">
+          <input type="checkbox" name="remember-side" checked={remember} onChange={(e) => setRemember(e.currentTarget.checked)} />
+          Remember for this merchant
+        </label>
+      </div>
+      {followed !== undefined ? <p class="quiet side-followed">{followed}</p> : null}
+    </div>
+  );
+}
+
 function History({ line, version, changed }: { line: transactionsApi.TxnRow; version: number; changed: () => void }) {
   const [entries, reload] = useLoad(() => transactionsApi.transactionHistory(line.id), [line.id, version]);
   const undo = async (entry: transactionsApi.HistoryEntry) => {
@@ -277,6 +319,61 @@ function History({ line, version, changed }: { line: transactionsApi.TxnRow; ver
   );
 }
 
+// Who owns the line, each of its split parts, and whether it is private.
+function Ownership({ line, changed }: { line: transactionsApi.TxnRow; changed: () => void }) {
+  const [owners] = useLoad(household.ownerChoices, []);
+  const [parts, setParts] = useState<(string | null)[]>(() => line.splits.map(() => null));
+  if (!owners) return null;
+  const setLine = async (owner: string | null) => {
+    await attempt(household.setTxnOwner(line.id, owner));
+    changed();
+  };
+  const saveParts = async (event: Event) => {
+    event.preventDefault();
+    if ((await attempt(household.setSplitOwners(line.id, parts))) !== undefined) changed();
+  };
+  return (
+    <div class="ownership">
+      <label>
+        Owner
+        <OwnerPicker
+          label="Owner of this line"
+          choices={owners}
+          value={line.ownerByHand ? line.owner : null}
+          follows={`Follows the account (${ownerLabel(owners, line.owner)})`}
+          pick={(owner) => void setLine(owner)}
+        />
+      </label>
+      {line.splits.length > 0 ? (
+        <form class="form-row part-owners" onSubmit={saveParts} aria-label="Owners of the parts">
+          {line.splits.map((part, i) => (
+            <label key={i}>
+              {part.category}
+              <OwnerPicker
+                label={`Owner of part ${i + 1}`}
+                choices={owners}
+                value={parts[i] ?? null}
+                follows="Follows the line"
+                pick={(owner) => setParts(parts.map((p, j) => (j === i ? owner : p)))}
+              />
+            </label>
+          ))}
+          <button type="submit">Set the parts' owners</button>
+        </form>
+      ) : null}
+      <label class="check">
+        <input
+          type="checkbox"
+          name="private"
+          checked={line.private}
+          onChange={(e) => void attempt(household.setTxnPrivate(line.id, e.currentTarget.checked)).then(changed)}
+        />
+        Private: only its owner sees it
+      </label>
+    </div>
+  );
+}
+
 function LinePanel(props: {
   line: transactionsApi.TxnRow;
   version: number;
@@ -285,6 +382,7 @@ function LinePanel(props: {
   deleted: () => void;
 }) {
   const { line, version, changed } = props;
+  const [sided] = useLoad(business.businessEnabled, []);
   const hide = async (hidden: boolean) => {
     await attempt(transactionsApi.setHidden(line.id, hidden));
     changed();
@@ -307,10 +405,18 @@ function LinePanel(props: {
       <h3>Category</h3>
       {line.splits.length > 0 ? <p class="quiet">Split: each part has its own category.</p> : null}
       <CategoryEditor key={fresh} line={line} done={(change) => props.categorised(change, line)} />
+      {sided ? (
+        <>
+          <h3>Side</h3>
+          <SideEditor key={line.id} line={line} changed={changed} />
+        </>
+      ) : null}
       <h3>Note and tags</h3>
       <NoteTagsEditor key={fresh} line={line} changed={changed} />
       <h3>Split</h3>
       <SplitEditor key={fresh} line={line} changed={changed} />
+      <h3>Owner</h3>
+      <Ownership key={fresh} line={line} changed={changed} />
       <h3>Totals</h3>
       <label class="check">
         <input type="checkbox" name="hidden" checked={line.hidden} onChange={(e) => void hide(e.currentTarget.checked)} />

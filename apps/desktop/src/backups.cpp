@@ -1,0 +1,149 @@
+// backups.cpp: the backup commands' desktop functions and the backup thread.
+#include "backups.hpp"
+
+#include <time.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "fin_core/atomic_file.hpp"
+#include "fin_core/text.hpp"
+#include "fin_log/log.hpp"
+#include "open_target.hpp"
+
+namespace marlow_desktop_lib::backups {
+
+namespace db_backup = fin_app::db_backup;
+
+LocalDateTime local_now() {
+  timespec ts{};
+  ::clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  ::localtime_r(&ts.tv_sec, &local);
+  // A leap second (tm_sec 60) is held at :59.
+  const auto made = LocalDateTime::make(
+      local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+      static_cast<unsigned>(local.tm_mday), static_cast<unsigned>(local.tm_hour),
+      static_cast<unsigned>(local.tm_min), static_cast<unsigned>(std::min(local.tm_sec, 59)),
+      static_cast<std::uint32_t>(ts.tv_nsec));
+  return made.value_or(LocalDateTime{});
+}
+
+namespace {
+
+std::string read_machine_id() {
+  for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (in && !fin_core::text::trim(text.str()).empty()) return text.str();
+  }
+  return {};
+}
+
+}  // namespace
+
+const std::string& computer_id() {
+  static const std::string id = db_backup::computer_id(read_machine_id());
+  return id;
+}
+
+Reply<std::filesystem::path> default_folder(shell::Shell& app) {
+  auto data = app.app_data_folder();
+  if (!data) return tl::unexpected(std::move(data.error()));
+  return db_backup::default_folder(*data);
+}
+
+Reply<db_backup::Place> place(shell::Shell& app) {
+  auto folder = default_folder(app);
+  if (!folder) return tl::unexpected(std::move(folder.error()));
+  return db_backup::Place{std::move(*folder), computer_id()};
+}
+
+Reply<BackupOverview> backup_overview(shell::Shell& app, Books& books) {
+  auto where = place(app);
+  if (!where) return tl::unexpected(std::move(where.error()));
+  auto held = books.lock();
+  return reply(db_backup::backup_overview(*held, *where, local_now()));
+}
+
+Reply<BackupOverview> set_backup_settings(shell::Shell& app, Books& books,
+                                          const BackupSettings& settings) {
+  auto where = place(app);
+  if (!where) return tl::unexpected(std::move(where.error()));
+  auto held = books.lock();
+  return reply(db_backup::set_backup_settings(*held, settings, *where, local_now()));
+}
+
+Reply<void> open_backup_folder(shell::Shell& app, Books& books) {
+  auto where = place(app);
+  if (!where) return tl::unexpected(std::move(where.error()));
+  std::filesystem::path folder;
+  {
+    auto held = books.lock();
+    auto settings = reply(db_backup::backup_settings(*held));
+    if (!settings) return tl::unexpected(std::move(settings.error()));
+    folder = settings->folder_or(where->default_folder);
+  }
+  // Made as a backup would make it: missing folders private to their owner.
+  if (auto made = fin_core::create_private_folders(folder); !made)
+    return tl::unexpected(fmt::format("Couldn't open the backup folder: {}", made.error()));
+  return reply(open_in_browser(fin_core::text::valid_utf8(folder.string())));
+}
+
+Reply<BackupOverview> back_up_now(shell::Shell& app, Books& books) {
+  auto where = place(app);
+  if (!where) return tl::unexpected(std::move(where.error()));
+  auto overview = [&] {
+    auto held = books.lock();
+    return reply(db_backup::back_up_now(*held, *where, local_now()));
+  }();
+  if (!overview) fin_log::warn(kLogTarget, "Back up now failed: {}", overview.error().message);
+  return overview;
+}
+
+void check(shell::Shell& app, Books& books, const Now& now) {
+  const auto where = place(app);
+  if (!where) return;
+  bool failing_before = false;
+  std::optional<fin_app::Result<fin_app::db_backup::BackupOutcome>> ran;
+  {
+    auto held = books.lock();
+    if (auto overview = db_backup::backup_overview(*held, *where, now()))
+      failing_before = overview->status.last_error.has_value();
+    ran = db_backup::run_due_backup(*held, *where, now());
+  }
+  if (!ran) return;
+  if (*ran) {
+    fin_log::info(kLogTarget, "Scheduled backup saved ({} bytes, {} old removed)", (*ran)->bytes,
+                  (*ran)->pruned.size());
+    return;
+  }
+  fin_log::warn(kLogTarget, "Scheduled backup failed: {}", ran->error().text());
+  if (!failing_before) (void)app.notifier().show(kFailedTitle, kFailedBody);
+}
+
+bool sleep(std::chrono::seconds pause) {
+  std::this_thread::sleep_for(pause);
+  return true;
+}
+
+void start(shell::Shell& app, std::shared_ptr<Books> books, Wait wait, Now now) {
+  try {
+    std::thread([&app, books = std::move(books), wait = std::move(wait), now = std::move(now)] {
+      if (!wait(std::chrono::seconds(30))) return;
+      do {
+        check(app, *books, now);
+      } while (wait(std::chrono::seconds(60)));
+    }).detach();
+  } catch (const std::system_error&) {
+    std::fputs("failed to spawn thread\n", stderr);
+    std::abort();
+  }
+}
+
+}  // namespace marlow_desktop_lib::backups

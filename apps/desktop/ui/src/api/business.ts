@@ -1,0 +1,52 @@
+// api/business.ts: the business books' commands: the switch, moving a line between the sides,
+// Schedule C and the estimated payments. Amounts are integer cents.
+import { invoke } from '../ipc';
+import type { Cents } from '../money';
+
+export type CategoryTotal = { category: string; cents: Cents };
+
+export type LineChoice = { line: string; label: string };
+
+export type ScheduleCLine = {
+  line: string;
+  label: string;
+  cents: Cents;
+  deductibleCents: Cents;
+  categories: CategoryTotal[];
+};
+
+export type ScheduleC = {
+  year: number;
+  grossReceiptsCents: Cents;
+  income: CategoryTotal[];
+  lines: ScheduleCLine[];
+  expensesCents: Cents;
+  netProfitCents: Cents;
+};
+
+export type PaymentKind = 'federal' | 'state';
+
+export type EstPayment = {
+  id: number;
+  year: number;
+  day: string;
+  cents: Cents;
+  kind: string;
+  txnId: number | null;
+};
+
+export type FoundPayment = { txnId: number; day: string; payee: string; cents: Cents; kind: PaymentKind };
+
+export const businessEnabled = () => invoke<boolean>('business_enabled');
+export const setBusinessEnabled = (on: boolean) => invoke<null>('set_business_enabled', { on });
+
+export const scheduleC = (year: number) => invoke<ScheduleC>('schedule_c', { year });
+export const scheduleCLines = () => invoke<LineChoice[]>('schedule_c_lines');
+export const setScheduleCLine = (category: string, line: string | null) =>
+  invoke<null>('set_schedule_c_line', { category, line });
+
+export const estimatedPayments = (year: number) => invoke<EstPayment[]>('estimated_payments', { year });
+export const addEstimatedPayment = (payment: { year: number; day: string; cents: Cents; kind: string; txnId: number | null }) =>
+  invoke<EstPayment>('add_estimated_payment', payment);
+export const removeEstimatedPayment = (id: number) => invoke<null>('remove_estimated_payment', { id });
+export const foundEstimatedPayments = (year: number) => invoke<FoundPayment[]>('found_estimated_payments', { year });

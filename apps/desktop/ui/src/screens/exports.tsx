@@ -1,0 +1,50 @@
+// exports.tsx: the lines of a range written as a CSV file or an Excel workbook in the Exports
+// folder; while the business side is on, for one side.
+import { useState } from 'preact/hooks';
+
+import type { Side } from '../api/sides';
+import * as reports from '../api/reports';
+import { DayFilter, useLoad } from '../components/common';
+import { SavedOrRefused, saving } from '../components/save_report';
+import { addMonths, firstDay, lastDay, monthOf, today } from '../dates';
+
+export function ExportsScreen() {
+  const lastMonth = addMonths(monthOf(today()), -1);
+  const [from, setFrom] = useState(() => firstDay(lastMonth));
+  const [to, setTo] = useState(() => lastDay(lastMonth));
+  const [side, setSide] = useState<Side | ''>('');
+  const [business] = useLoad(reports.businessEnabled, []);
+  const [outcome, setOutcome] = useState<{ path: string } | { refusal: string } | null>(null);
+  const chosen = business === true && side !== '' ? side : null;
+  const write = async (workbook: boolean) => {
+    setOutcome(null);
+    setOutcome(await saving(workbook ? reports.exportTransactionsXlsx(from, to, chosen) : reports.exportTransactions(from, to, chosen)));
+  };
+  return (
+    <section class="card" aria-label="Export transactions">
+      <h2>Export transactions</h2>
+      <p class="quiet">Every line of the range, one row each; the file goes to the Exports folder and never replaces an earlier one.</p>
+      <form class="form-row" onSubmit={(e) => e.preventDefault()}>
+        <DayFilter name="from" label="From" value={from} set={setFrom} />
+        <DayFilter name="to" label="To" value={to} set={setTo} />
+        {business === true ? (
+          <label>
+            Side
+            <select name="side" value={side} onChange={(e) => setSide(e.currentTarget.value as Side | '')}>
+              <option value="">Both sides</option>
+              <option value="personal">Personal</option>
+              <option value="business">Business</option>
+            </select>
+          </label>
+        ) : null}
+        <button type="button" onClick={() => void write(false)}>
+          CSV
+        </button>
+        <button type="button" onClick={() => void write(true)}>
+          Excel workbook
+        </button>
+      </form>
+      <SavedOrRefused outcome={outcome} />
+    </section>
+  );
+}

@@ -1,0 +1,266 @@
+// The budget and bill passes over stores of 100,000 and 1,000,000 lines: ten accounts (one an
+// investment account) over ten years, with a few per cent refunds and transfer pairs, and 200
+// bills. Each store is built once per run (it takes a while: every trigger runs for every line).
+//
+// Figures to read against each other: MarkRefunds and MarkTransfers (first and second run)
+// against WholeLedgerRead of the same store, and the 100,000 against the 1,000,000 store.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "db_impl.hpp"
+#include "fin_app/app.hpp"
+#include "fin_app/bills.hpp"
+#include "fin_app/budget.hpp"
+#include "fin_app/budget_plan.hpp"
+#include "fin_app/recurring.hpp"
+#include "fin_core/clock.hpp"
+#include "fin_core/day.hpp"
+#include "statement.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fin_core::day::Day;
+
+constexpr std::string_view kKey =
+    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+constexpr int kAccounts = 10;
+constexpr int kMerchants = 300;
+constexpr int kBills = 200;
+const Day kFirst = *fin_core::day::parse_day("2016-01-01");
+constexpr int kDays = 3652;
+const Day kToday = kFirst + std::chrono::days(kDays);
+
+std::string merchant(int k) {
+  return fmt::format("shop{}{} market", static_cast<char>('a' + k / 26 % 26),
+                     static_cast<char>('a' + k % 26));
+}
+
+struct Store {
+  fs::path dir;
+  std::optional<fin_app::App> app;
+  std::string error;
+
+  explicit Store(int lines) {
+    std::string pattern = (fs::temp_directory_path() / "fin-app-books-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      error = "no temporary folder";
+      return;
+    }
+    dir = pattern;
+    auto opened = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
+    if (!opened) {
+      error = opened.error().text();
+      return;
+    }
+    if (auto r = fill(*opened, lines); !r) {
+      error = r.error().text();
+      return;
+    }
+    app.emplace(std::move(*opened), std::make_shared<fin_core::FixedClock>(kToday));
+    const auto budgets = R"({"monthly":{"*":500000,"Category 1":20000,"Category 2":30000},)"
+                         R"("rollover":["*","Category 1"]})";
+    if (auto r = app->db().set_setting("budgets", budgets); !r) error = r.error().text();
+  }
+  ~Store() {
+    app.reset();
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+
+  static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db, int count) {
+    using fin_db::detail::Statement;
+    sqlite3* conn = fin_db::detail::DbAccess::conn(db);
+    auto tx = fin_db::detail::Transaction::begin(conn);
+    if (!tx) return tl::unexpected(tx.error());
+    auto account =
+        Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, ?3)");
+    auto cat =
+        Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, 'expense')");
+    auto line = Statement::prepare(
+        conn,
+        "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+        "cents, payee, category_id, dedupe_key) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
+    if (!account || !cat || !line) return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
+    for (int a = 1; a <= kAccounts; ++a) {
+      if (auto r = account
+                       ->bind(a, fmt::format("Account {}", a),
+                              a == kAccounts ? "investment" : "checking")
+                       .run();
+          !r)
+        return tl::unexpected(r.error());
+    }
+    for (int k = 0; k < kMerchants; ++k)
+      if (auto r = cat->bind(k + 1, fmt::format("Category {}", k)).run(); !r)
+        return tl::unexpected(r.error());
+    std::mt19937_64 rng(42);
+    std::uniform_int_distribution<int> pct(0, 99);
+    std::uniform_int_distribution<std::int64_t> amount(100, 50000);
+    std::uniform_int_distribution<int> who(0, kMerchants - 1);
+    std::uniform_int_distribution<int> acct(1, kAccounts);
+    int n = 0;
+    const auto add = [&](int a, Day d, std::int64_t cents, const std::string& payee,
+                         std::optional<int> category) {
+      const auto keys = fin_db::ledger::PeriodKeys::of(d);
+      ++n;
+      auto ran = line->bind(a, fin_core::day::format_day(d), keys.week, keys.month, keys.quarter,
+                            keys.year, cents, payee, category, fmt::format("b|{}", n))
+                     .run();
+      return ran ? tl::expected<void, fin_db::DbError>() : tl::unexpected(ran.error());
+    };
+    while (n < count) {
+      const Day d = kFirst + std::chrono::days(static_cast<long long>(n) * kDays / count);
+      const int k = who(rng);
+      const int a = acct(rng);
+      const int shape = pct(rng);
+      const std::int64_t cents = amount(rng);
+      tl::expected<void, fin_db::DbError> r;
+      if (shape < 3) {  // a purchase with a partial refund a few days later
+        r = add(a, d, -cents, merchant(k), k + 1);
+        if (r) r = add(a, d + std::chrono::days(5), cents / 2, merchant(k), std::nullopt);
+      } else if (shape < 6) {  // money moved between two own accounts
+        const int b = a % kAccounts + 1;
+        r = add(a, d, -cents, "ONLINE TRANSFER TO SAVINGS", std::nullopt);
+        if (r)
+          r = add(b, d + std::chrono::days(1), cents, "ONLINE TRANSFER FROM CHECKING",
+                  std::nullopt);
+      } else if (shape < 8) {  // pay
+        r = add(a, d, 400000, "ACME PAYROLL", std::nullopt);
+      } else {
+        r = add(a, d, -cents, merchant(k), k + 1);
+      }
+      if (!r) return tl::unexpected(r.error());
+    }
+    for (int b = 0; b < kBills; ++b) {
+      const Day statement = kToday - std::chrono::days(30 * (b % 60) + 20);
+      const std::string text =
+          fmt::format("{}\nAmount Due ${}.00\nStatement Date {}\nDue Date {}",
+                      merchant(b % kMerchants), 100 + b, fin_core::day::format_day(statement),
+                      fin_core::day::format_day(statement + std::chrono::days(20)));
+      auto doc = db.add_document(fmt::format("bill {}.pdf", b), "Bill", 2026, "2026-01-01", 1, "{}",
+                                 text, "x");
+      if (!doc) return tl::unexpected(doc.error());
+    }
+    return tx->commit();
+  }
+};
+
+Store& store(int lines) {
+  static std::map<int, std::unique_ptr<Store>> made;
+  auto& s = made[lines];
+  if (!s) s = std::make_unique<Store>(lines);
+  return *s;
+}
+
+template <class Step>
+void measure(benchmark::State& state, Step step) {
+  Store& s = store(static_cast<int>(state.range(0)));
+  if (!s.error.empty()) {
+    state.SkipWithError(s.error.c_str());
+    return;
+  }
+  double figure = 0;
+  for (auto _ : state) {
+    auto r = step(*s.app);
+    if (!r) {
+      state.SkipWithError(r.error().text().c_str());
+      return;
+    }
+    if constexpr (std::is_arithmetic_v<std::decay_t<decltype(*r)>>)
+      figure = static_cast<double>(*r);
+    else if constexpr (requires { r->size(); })
+      figure = static_cast<double>(r->size());
+    benchmark::DoNotOptimize(r);
+  }
+  state.counters["figure"] = figure;
+}
+
+void BM_WholeLedgerRead(benchmark::State& state) {
+  measure(state, [](fin_app::App& app) {
+    return fin_app::from_store(app.db().txns_between(*fin_core::day::parse_day("1900-01-01"),
+                                                     *fin_core::day::parse_day("2999-12-31")));
+  });
+}
+// The first run marks; every later one (the second run of the Part) marks nothing.
+void BM_MarkTransfers(benchmark::State& state) {
+  measure(state, [](fin_app::App& app) { return app.mark_transfers(); });
+}
+void BM_MarkRefunds(benchmark::State& state) {
+  measure(state, [](fin_app::App& app) { return app.mark_refunds(); });
+}
+void BM_BudgetGrid(benchmark::State& state) {
+  const auto months = static_cast<std::uint64_t>(state.range(1));
+  measure(state, [&](fin_app::App& app) {
+    auto grid =
+        fin_app::budget_plan::budget_grid(app,
+                                          fin_core::day::format_month(fin_core::day::add_months(
+                                              kToday, -static_cast<int>(months) + 1)),
+                                          "month", months, std::nullopt);
+    return grid ? fin_app::Result<std::size_t>(grid->rows.size())
+                : fin_app::Result<std::size_t>(tl::unexpected(grid.error()));
+  });
+}
+void BM_BudgetStatusWithRollover(benchmark::State& state) {
+  measure(state, [](fin_app::App& app) {
+    return fin_app::budget::side_budget_status(app, fin_core::day::format_day(kToday), "month",
+                                               std::nullopt);
+  });
+}
+void BM_Recurring1098Days(benchmark::State& state) {
+  measure(state, [](fin_app::App& app) {
+    return fin_app::recurring::recurring(
+        app, fin_core::day::format_day(kToday - std::chrono::days(1098)),
+        fin_core::day::format_day(kToday));
+  });
+}
+void BM_MatchBills200(benchmark::State& state) {
+  measure(state, [](fin_app::App& app) {
+    auto report = fin_app::bills::match_bills(app);
+    return report ? fin_app::Result<std::size_t>(report->bills.size())
+                  : fin_app::Result<std::size_t>(tl::unexpected(report.error()));
+  });
+}
+
+}  // namespace
+
+BENCHMARK(BM_WholeLedgerRead)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkTransfers)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Name("MarkTransfers/first")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkTransfers)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(3)
+    ->Name("MarkTransfers/second")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkRefunds)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Name("MarkRefunds/first")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MarkRefunds)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
+    ->Iterations(3)
+    ->Name("MarkRefunds/second")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BudgetGrid)
+    ->Args({1'000'000, 12})
+    ->Args({1'000'000, 120})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BudgetStatusWithRollover)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Recurring1098Days)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchBills200)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,55 @@
+// fin_app/household_app.hpp: the stored household and the application's operations on it.
+//
+// The base plan owns the one household, kept as compact JSON in the setting "household".
+// Alternate plans are not kept yet: the viewed plan is always the base plan, and a plan id
+// names no saved plan.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "fin_app/app.hpp"
+#include "fin_app/household.hpp"
+#include "fin_plan/projection.hpp"
+
+namespace fin_app::household {
+
+inline constexpr std::string_view kSetting = "household";
+
+// An optional alternate plan id; none is the base plan.
+using PlanRef = std::optional<std::uint32_t>;
+
+// The base household: the example when nothing is stored, else the stored text read with
+// from_json. Rows given ids on the way are written back before the record is answered.
+Result<Household> stored(App& app);
+// The same without the write-back, for readers that may not write: ids given on the way are
+// not kept.
+Result<Household> peek(const App& app);
+// Upper-cases the state, checks, keeps the stored household's person ids, stores, and renews
+// the names the cloud assistant masks. The caller's record is not changed.
+Result<void> save(App& app, Household household);
+// The setting holds a value, whatever its text.
+Result<bool> is_saved(const App& app);
+Result<Household> of_plan(App& app, PlanRef plan);
+Result<Household> viewed(App& app);
+Result<void> save_in(App& app, PlanRef plan, Household household);
+Result<void> save_viewed(App& app, Household household);
+
+// A household that is not saved, checked and turned into the engine's input with its picks;
+// nothing is stored.
+struct Preview {
+  fin_plan::projection::PlanInput input;
+  std::map<std::string, std::string> picks;
+};
+Result<Preview> preview(const App& app, Household household);
+
+// Replaces the masked names with the base household's people's trimmed names, in order; an
+// unreadable household leaves none. Never fails.
+void refresh_ai_names(const App& app);
+
+// The household's people's ids, for the owner lookup; none (logged) when it does not read.
+std::vector<std::string> people_ids(const App& app);
+
+}  // namespace fin_app::household

@@ -1,0 +1,27 @@
+// fin_app/recurring.hpp: the payments and paychecks that repeat in a range of the books, and the
+// payments marked to cancel, kept in the setting "cancel_marks".
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fin_app/app.hpp"
+#include "fin_ledger/budget_json.hpp"
+#include "fin_ledger/recurring.hpp"
+
+namespace fin_app::recurring {
+
+using fin_ledger::recurring::Recurring;
+
+inline constexpr std::string_view kSetting = "cancel_marks";
+
+// The repeating groups of the lines from `from` to `to`, largest yearly amount first.
+Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
+                                         std::string_view to);
+
+// The marked payees; unreadable text fails with "saved list is unreadable: ...".
+Result<std::vector<std::string>> cancel_marks(const App& app);
+// Marks or unmarks the trimmed payee and gives the sorted list.
+Result<std::vector<std::string>> set_cancel_mark(App& app, std::string_view payee, bool on);
+
+}  // namespace fin_app::recurring

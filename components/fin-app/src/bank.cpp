@@ -1,0 +1,286 @@
+// bank.cpp: linked banks over the books. The steps apart from the store are fin_plaid's; this
+// file reads and saves the settings around them and feeds the received lines to the ledger.
+#include "fin_app/bank.hpp"
+
+#include <utility>
+
+#include "fin_db/bank.hpp"
+#include "fin_plaid/item_sync.hpp"
+#include "fin_plaid/linking.hpp"
+
+namespace fin_app::bank {
+
+namespace {
+
+using fin_db::ledger::AccountId;
+
+// The store's account links, as the feed planning asks for them.
+class StoreLinks final : public fin_plaid::AccountLinks {
+ public:
+  explicit StoreLinks(fin_db::Db& db) : db_(db) {}
+
+  tl::expected<std::optional<std::int64_t>, std::string> linked(
+      std::string_view bank_account_id) override {
+    auto r = db_.bank_account(bank_account_id);
+    if (!r) return tl::unexpected(r.error().text());
+    if (!*r) return std::optional<std::int64_t>();
+    return std::optional<std::int64_t>((*r)->value);
+  }
+  tl::expected<std::int64_t, std::string> find_or_add(std::string_view name,
+                                                      std::string_view kind) override {
+    auto r = db_.find_or_add_account(name, kind);
+    if (!r) return tl::unexpected(r.error().text());
+    return r->value;
+  }
+  tl::expected<void, std::string> link(std::string_view bank_account_id, std::string_view item_id,
+                                       std::int64_t account) override {
+    auto r = db_.link_bank_account(bank_account_id, item_id, AccountId{account});
+    if (!r) return tl::unexpected(r.error().text());
+    return {};
+  }
+  tl::expected<std::vector<std::int64_t>, std::string> item_accounts(
+      std::string_view item_id) override {
+    auto r = db_.bank_item_accounts(item_id);
+    if (!r) return tl::unexpected(r.error().text());
+    std::vector<std::int64_t> out;
+    out.reserve(r->size());
+    for (const AccountId& id : *r) out.push_back(id.value);
+    return out;
+  }
+
+ private:
+  fin_db::Db& db_;
+};
+
+template <class T>
+Result<T> said(tl::expected<T, std::string> r) {
+  if (!r) return fail(std::move(r.error()));
+  if constexpr (std::is_void_v<T>) {
+    return {};
+  } else {
+    return std::move(*r);
+  }
+}
+
+Result<std::string> bank_user(App& app) {
+  return from_store(app.db().set_setting_if_absent(kUserSetting, fin_plaid::random_id()));
+}
+
+fin_db::bank::BankTxn to_store(const fin_plaid::FeedLine& line) {
+  return fin_db::bank::BankTxn{line.external_id,
+                               line.item_id,
+                               AccountId{line.account},
+                               line.day,
+                               line.cents,
+                               line.payee,
+                               line.memo,
+                               std::nullopt,
+                               line.pending,
+                               line.pending_external_id};
+}
+
+// Steps after the changes arrived: the store, the rules, and the item's new state. On a failure
+// the item keeps its cursor, so the next sync fetches the same changes again.
+Result<BankSyncReport> take_changes(App& app, std::vector<LinkedItem>& list, LinkedItem& item,
+                                    const fin_plaid::Synced& synced) {
+  fin_db::Db& db = app.db();
+  if (auto tagged = db.tag_bank_lines(); !tagged)
+    return tl::unexpected(store_error(tagged.error()));
+  StoreLinks links(db);
+  auto plan = fin_plaid::plan_feed(synced, item, links);
+  if (!plan) return fail(std::move(plan.error()));
+  std::vector<fin_db::bank::BankTxn> lines;
+  lines.reserve(plan->lines.size());
+  for (const fin_plaid::FeedLine& line : plan->lines) lines.push_back(to_store(line));
+  auto applied = db.apply_bank_changes(lines, synced.removed);
+  if (!applied) return tl::unexpected(store_error(applied.error()));
+  BankSyncReport report{applied->added, applied->updated, applied->removed, plan->skipped, 0};
+  for (const std::int64_t account : plan->accounts) {
+    auto paired = db.reconcile_bank(AccountId{account});
+    if (!paired) return tl::unexpected(store_error(paired.error()));
+    report.reconciled += *paired;
+  }
+  if (auto r = app.mark_transfers(); !r) return tl::unexpected(r.error());
+  if (auto r = app.apply_smart_rules_to_new(); !r) return tl::unexpected(r.error());
+  if (auto r = app.apply_side_rules(); !r) return tl::unexpected(r.error());
+  if (auto r = app.apply_split_rules(); !r) return tl::unexpected(r.error());
+  if (auto r = app.mark_refunds(); !r) return tl::unexpected(r.error());
+  fin_plaid::record_success(item, synced.cursor, app.today());
+  if (auto saved = save_items(app, list); !saved) return tl::unexpected(saved.error());
+  return report;
+}
+
+Result<BankSyncReport> sync_as_bank(App& app, BankTransport& transport, NamedSecrets& secrets,
+                                    std::string_view item_id) {
+  auto list = items(app);
+  if (!list) return tl::unexpected(list.error());
+  LinkedItem* item = fin_plaid::find_item(*list, item_id);
+  if (item == nullptr) return fail(std::string(fin_plaid::kNotLinked));
+  auto synced = fin_plaid::fetch_changes(transport, secrets, *item);
+  if (!synced) {
+    if (synced.error().recorded) {
+      if (auto saved = save_items(app, *list); !saved) return tl::unexpected(saved.error());
+    }
+    return fail(std::move(synced.error().message));
+  }
+  return take_changes(app, *list, *item, *synced);
+}
+
+// The bank's logo and colour, once per item; silent on every failure.
+void refresh_look(App& app, BankTransport& transport, NamedSecrets& secrets,
+                  std::string_view item_id) {
+  auto list = items(app);
+  if (!list) return;
+  LinkedItem* item = fin_plaid::find_item(*list, item_id);
+  if (item == nullptr) return;
+  if (fin_plaid::refresh_look(transport, secrets, *item)) (void)save_items(app, *list);
+}
+
+// A relinked item made active again and synced; none when any step fails.
+std::optional<BankSyncReport> finish_relink(App& app, BankTransport& transport,
+                                            NamedSecrets& secrets, std::string_view item_id) {
+  auto list = items(app);
+  if (!list || !fin_plaid::reactivate(*list, item_id)) return std::nullopt;
+  if (!save_items(app, *list)) return std::nullopt;
+  auto report = sync(app, transport, secrets, item_id);
+  if (!report) return std::nullopt;
+  return *report;
+}
+
+}  // namespace
+
+fin_core::json::OrderedJson to_json(const BankSyncReport& report) {
+  fin_core::json::OrderedJson out = fin_core::json::OrderedJson::object();
+  out["added"] = report.added;
+  out["updated"] = report.updated;
+  out["removed"] = report.removed;
+  out["skipped"] = report.skipped;
+  out["reconciled"] = report.reconciled;
+  return out;
+}
+
+fin_core::json::OrderedJson to_json(const BankOutcome& outcome) {
+  fin_core::json::OrderedJson out = fin_core::json::OrderedJson::object();
+  out["bank"] = outcome.bank;
+  out["report"] = outcome.report ? to_json(*outcome.report) : fin_core::json::OrderedJson();
+  out["error"] =
+      outcome.error ? fin_core::json::OrderedJson(*outcome.error) : fin_core::json::OrderedJson();
+  return out;
+}
+
+Result<std::vector<LinkedItem>> items(const App& app) {
+  auto text = from_store(app.db().get_setting(kItemsSetting));
+  if (!text) return tl::unexpected(text.error());
+  if (!*text) return std::vector<LinkedItem>();
+  return said(fin_plaid::read_items(**text));
+}
+
+Result<void> save_items(App& app, std::span<const LinkedItem> list) {
+  return from_store(app.db().set_setting(kItemsSetting, fin_plaid::write_items(list)));
+}
+
+Result<std::string> link_token(App& app, BankTransport& transport) {
+  auto user = bank_user(app);
+  if (!user) return tl::unexpected(user.error());
+  return said(fin_plaid::link_token(transport, *user));
+}
+
+Result<std::string> relink_token(App& app, BankTransport& transport, NamedSecrets& secrets,
+                                 std::string_view item_id) {
+  auto list = items(app);
+  if (!list) return tl::unexpected(list.error());
+  // The item and its token are checked before the bank user is made.
+  if (fin_plaid::find_item(std::span<const LinkedItem>(*list), item_id) == nullptr)
+    return fail(std::string(fin_plaid::kNotLinked));
+  auto user = bank_user(app);
+  if (!user) return tl::unexpected(user.error());
+  auto token = said(fin_plaid::relink_token(transport, secrets, *list, item_id, *user));
+  if (!token) return token;
+  if (auto r = from_store(app.db().set_setting(kRelinkingSetting, item_id)); !r)
+    return tl::unexpected(r.error());
+  return token;
+}
+
+Result<BankSyncReport> finish_link(App& app, BankTransport& transport, NamedSecrets& secrets,
+                                   std::string_view public_token, std::string_view institution) {
+  auto relinking = from_store(app.db().get_setting(kRelinkingSetting));
+  if (!relinking) return tl::unexpected(relinking.error());
+  if (*relinking && !(*relinking)->empty()) {
+    if (auto r = from_store(app.db().set_setting(kRelinkingSetting, "")); !r)
+      return tl::unexpected(r.error());
+    if (auto report = finish_relink(app, transport, secrets, **relinking)) return *report;
+  }
+  auto item_id = said(fin_plaid::exchange(transport, secrets, public_token));
+  if (!item_id) return tl::unexpected(item_id.error());
+  auto list = items(app);
+  if (!list) return tl::unexpected(list.error());
+  fin_plaid::add_linked(*list, *item_id, institution);
+  if (auto saved = save_items(app, *list); !saved) return tl::unexpected(saved.error());
+  auto report = sync(app, transport, secrets, *item_id);
+  if (!report) return report;
+  if (auto paused = pause_replaced_items(app, *item_id); !paused)
+    return tl::unexpected(paused.error());
+  return report;
+}
+
+Result<BankSyncReport> sync(App& app, BankTransport& transport, NamedSecrets& secrets,
+                            std::string_view item_id) {
+  fin_db::Db& db = app.db();
+  auto actor = from_store(db.history_actor());
+  if (!actor) return tl::unexpected(actor.error());
+  if (auto r = from_store(db.set_history_actor(kActor)); !r) return tl::unexpected(r.error());
+  auto report = sync_as_bank(app, transport, secrets, item_id);
+  (void)db.set_history_actor(actor->has_value() ? std::optional<std::string_view>(**actor)
+                                                : std::nullopt);
+  if (report) refresh_look(app, transport, secrets, item_id);
+  return report;
+}
+
+Result<std::vector<BankOutcome>> sync_all(App& app, BankTransport& transport,
+                                          NamedSecrets& secrets) {
+  auto list = items(app);
+  if (!list) return tl::unexpected(list.error());
+  std::vector<BankOutcome> out;
+  for (const LinkedItem& item : *list) {
+    if (item.status != fin_plaid::kActive) continue;
+    auto report = sync(app, transport, secrets, item.item_id);
+    if (report) {
+      out.push_back(BankOutcome{item.institution, *report, std::nullopt});
+    } else {
+      out.push_back(BankOutcome{item.institution, std::nullopt, report.error().text()});
+    }
+  }
+  return out;
+}
+
+Result<void> pause_replaced_items(App& app, std::string_view new_item_id) {
+  auto list = items(app);
+  if (!list) return tl::unexpected(list.error());
+  StoreLinks links(app.db());
+  auto changed = fin_plaid::pause_replaced(*list, new_item_id, links);
+  if (!changed) return fail(std::move(changed.error()));
+  if (!*changed) return {};
+  return save_items(app, *list);
+}
+
+Result<void> set_paused(App& app, std::string_view item_id, bool paused) {
+  auto list = items(app);
+  if (!list) return tl::unexpected(list.error());
+  if (auto r = said(fin_plaid::set_paused(*list, item_id, paused)); !r) return r;
+  return save_items(app, *list);
+}
+
+Result<std::uint64_t> unlink(App& app, BankTransport& transport, NamedSecrets& secrets,
+                             std::string_view item_id) {
+  auto list = items(app);
+  if (!list) return tl::unexpected(list.error());
+  if (auto r = said(fin_plaid::forget_at_proxy(transport, secrets, *list, item_id)); !r)
+    return tl::unexpected(r.error());
+  auto removed = from_store(app.db().unlink_bank_item(item_id));
+  if (!removed) return removed;
+  fin_plaid::remove_item(*list, item_id);
+  if (auto saved = save_items(app, *list); !saved) return tl::unexpected(saved.error());
+  return removed;
+}
+
+}  // namespace fin_app::bank

@@ -1,0 +1,112 @@
+// budget.cpp: see budget.hpp.
+#include "fin_app/budget.hpp"
+
+#include <string>
+
+#include "budget_reads.hpp"
+#include "fin_core/text.hpp"
+
+namespace fin_app::budget {
+
+namespace {
+
+using budget_reads::SideOf;
+namespace lb = fin_ledger::budget;
+
+Result<Budgets> read(const App& app, const SideOf& side) {
+  return budget_reads::for_change<Budgets>(app, side.key(kSetting), "saved budgets are unreadable",
+                                           lb::read_budgets);
+}
+
+Result<Budgets> write(App& app, const SideOf& side, Budgets budgets) {
+  if (auto stored =
+          budget_reads::store(app, side.key(kSetting), fin_core::json::write(lb::to_json(budgets)));
+      !stored)
+    return tl::unexpected(stored.error());
+  return budgets;
+}
+
+}  // namespace
+
+Result<Budgets> side_budgets(const App& app, std::optional<std::string_view> side) {
+  auto resolved = budget_reads::resolve(app, side);
+  if (!resolved) return tl::unexpected(resolved.error());
+  return read(app, *resolved);
+}
+
+Result<Budgets> set_side_budget(App& app, std::string_view category, std::int64_t monthly,
+                                std::optional<std::string_view> side) {
+  auto resolved = budget_reads::resolve(app, side);
+  if (!resolved) return tl::unexpected(resolved.error());
+  const std::string name(fin_core::text::trim(category));
+  if (name.empty()) return fail("choose a category for the budget");
+  if (monthly < 0) return fail("a budget can't be negative");
+  if (monthly > lb::kMaxAmount) return fail(std::string(lb::kTooLarge));
+  auto budgets = read(app, *resolved);
+  if (!budgets) return tl::unexpected(budgets.error());
+  if (monthly > 0)
+    budgets->monthly[name] = monthly;
+  else
+    budgets->monthly.erase(name);
+  return write(app, *resolved, std::move(*budgets));
+}
+
+Result<Budgets> set_side_rollover(App& app, std::string_view category, bool on,
+                                  std::optional<std::string_view> side) {
+  auto resolved = budget_reads::resolve(app, side);
+  if (!resolved) return tl::unexpected(resolved.error());
+  const std::string name(fin_core::text::trim(category));
+  auto budgets = read(app, *resolved);
+  if (!budgets) return tl::unexpected(budgets.error());
+  if (name.empty() || !budgets->monthly.contains(name))
+    return fail("Set a budget for that category first.");
+  if (on)
+    budgets->rollover.insert(name);
+  else
+    budgets->rollover.erase(name);
+  return write(app, *resolved, std::move(*budgets));
+}
+
+Result<std::vector<BudgetRow>> side_budget_status(const App& app, std::string_view day,
+                                                  std::string_view grain,
+                                                  std::optional<std::string_view> side) {
+  auto g = grain_of(grain);
+  if (!g) return tl::unexpected(g.error());
+  auto d = parse_day(day);
+  if (!d) return tl::unexpected(d.error());
+  const auto period = fin_core::grain::PeriodKey::containing(*g, *d);
+  auto resolved = budget_reads::resolve(app, side);
+  if (!resolved) return tl::unexpected(resolved.error());
+  auto spent = budget_reads::totals(app, period, false, resolved->code);
+  if (!spent) return tl::unexpected(spent.error());
+  auto budgets = read(app, *resolved);
+  if (!budgets) return tl::unexpected(budgets.error());
+
+  std::map<std::string, std::int64_t, std::less<>> carried;
+  if (!budgets->rollover.empty() && *g == Grain::Month) {
+    auto first = from_store(app.db().first_txn_day());
+    if (!first) return tl::unexpected(first.error());
+    std::vector<lb::CategoryTotals> past;
+    if (*first) {
+      for (const Day month : lb::months_back(period.start(), lb::month_start(**first), 12)) {
+        auto totals = budget_reads::month_spending(app, month, resolved->code);
+        if (!totals) return tl::unexpected(totals.error());
+        past.push_back(std::move(*totals));
+      }
+    }
+    carried = lb::rollover_into(*budgets, past);
+  }
+  return lb::status_rows(*budgets, *g, *spent, carried);
+}
+
+}  // namespace fin_app::budget
+
+namespace fin_app {
+
+Result<bool> App::has_monthly_budget() const {
+  auto budgets = budget::side_budgets(*this, std::nullopt);
+  if (!budgets) return tl::unexpected(budgets.error());
+  return !budgets->monthly.empty();
+}
+
+}  // namespace fin_app

@@ -1,0 +1,49 @@
+// budget_fill.cpp: see budget_fill.hpp.
+#include "fin_app/budget_fill.hpp"
+
+#include <vector>
+
+#include "budget_reads.hpp"
+#include "fin_app/budget.hpp"
+
+namespace fin_app::budget_fill {
+
+namespace lb = fin_ledger::budget;
+namespace lf = fin_ledger::budget_fill;
+
+Result<Fill> budget_fill(const App& app, std::string_view day, std::uint32_t months,
+                         std::optional<std::string_view> side) {
+  if (months < 1 || months > 24) return fail("Average over 1 to 24 months.");
+  auto d = parse_day(day);
+  if (!d) return tl::unexpected(d.error());
+  auto resolved = budget_reads::resolve(app, side);
+  if (!resolved) return tl::unexpected(resolved.error());
+  auto current = budget::side_budgets(app, side);
+  if (!current) return tl::unexpected(current.error());
+  auto floor = budget_reads::first_complete_month(app);
+  if (!floor) return tl::unexpected(floor.error());
+  std::vector<lf::MonthSpending> used;
+  for (const Day month : lb::months_back(lb::month_start(*d), *floor, months)) {
+    auto spent = budget_reads::month_spending(app, month, resolved->code);
+    if (!spent) return tl::unexpected(spent.error());
+    used.push_back({month, std::move(*spent)});
+  }
+  return lf::suggest(used, *current);
+}
+
+Result<Budgets> apply_budget_fill(App& app, std::span<const BudgetPick> picks, bool total,
+                                  std::optional<std::string_view> side) {
+  if (const auto problem = lf::check_picks(picks)) return fail(*problem);
+  auto budgets = budget::side_budgets(app, side);
+  if (!budgets) return tl::unexpected(budgets.error());
+  for (const auto& pick : picks) {
+    budgets = budget::set_side_budget(app, pick.category, pick.monthly, side);
+    if (!budgets) return tl::unexpected(budgets.error());
+  }
+  if (!total) return budgets;
+  auto now = budget::side_budgets(app, side);
+  if (!now) return tl::unexpected(now.error());
+  return budget::set_side_budget(app, lb::kOverall, lf::total_of(*now), side);
+}
+
+}  // namespace fin_app::budget_fill

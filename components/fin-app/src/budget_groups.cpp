@@ -1,0 +1,79 @@
+// budget_groups.cpp: see budget_groups.hpp.
+#include "fin_app/budget_groups.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "budget_reads.hpp"
+#include "fin_app/budget.hpp"
+#include "fin_core/quoted.hpp"
+#include "fin_core/text.hpp"
+
+namespace fin_app::budget_groups {
+
+namespace lb = fin_ledger::budget;
+namespace lg = fin_ledger::budget_groups;
+
+Result<ChosenKinds> budget_kinds(const App& app) {
+  return budget_reads::or_empty<ChosenKinds>(app, kSetting, lg::read_kinds);
+}
+
+Result<void> set_budget_kind(App& app, std::string_view category, std::string_view group) {
+  const std::string name = fin_core::text::trim(category);
+  if (name.empty()) return fail("Choose a category.");
+  auto kinds = budget_reads::for_change<ChosenKinds>(
+      app, kSetting, "saved budget kinds are unreadable", lg::read_kinds);
+  if (!kinds) return tl::unexpected(kinds.error());
+  const std::string_view wanted = fin_core::text::trim_view(group);
+  if (wanted.empty()) {
+    kinds->erase(name);
+  } else {
+    const auto kind = lg::kind_of(wanted);
+    if (!kind) return fail("Unknown group " + fin_core::text::quoted(group) + ".");
+    (*kinds)[name] = *kind;
+  }
+  return budget_reads::store(app, kSetting, lg::write_kinds(*kinds));
+}
+
+Result<std::vector<lb::CategoryTotals>> kind_history(const App& app, Day month,
+                                                     std::optional<fin_db::sides::Side> code) {
+  auto floor = budget_reads::first_complete_month(app);
+  if (!floor) return tl::unexpected(floor.error());
+  std::vector<lb::CategoryTotals> history;
+  for (const Day m : lb::months_back(month, *floor, 12)) {
+    auto spent = budget_reads::month_spending(app, m, code);
+    if (!spent) return tl::unexpected(spent.error());
+    history.push_back(std::move(*spent));
+  }
+  std::reverse(history.begin(), history.end());
+  return history;
+}
+
+Result<std::vector<BudgetGroup>> budget_groups(const App& app, std::string_view day,
+                                               std::optional<std::string_view> side) {
+  auto d = parse_day(day);
+  if (!d) return tl::unexpected(d.error());
+  auto resolved = budget_reads::resolve(app, side);
+  if (!resolved) return tl::unexpected(resolved.error());
+  auto budgets = budget::side_budgets(app, side);
+  if (!budgets) return tl::unexpected(budgets.error());
+  auto kinds = budget_kinds(app);
+  if (!kinds) return tl::unexpected(kinds.error());
+  const Day month = lb::month_start(*d);
+  auto history = kind_history(app, month, resolved->code);
+  if (!history) return tl::unexpected(history.error());
+  auto this_month = budget_reads::month_spending(app, month, resolved->code);
+  if (!this_month) return tl::unexpected(this_month.error());
+  lb::CategoryTotals year;
+  std::int64_t months_in_year = 0;
+  for (Day m = *fin_core::day::make_day(fin_core::day::year_of(month), 1, 1); m <= month;
+       m = fin_core::day::add_months(m, 1)) {
+    auto spent = budget_reads::month_spending(app, m, resolved->code);
+    if (!spent) return tl::unexpected(spent.error());
+    for (const auto& [name, cents] : *spent) year[name] += cents;
+    ++months_in_year;
+  }
+  return lg::group(*budgets, *kinds, {*history, *this_month, year, months_in_year});
+}
+
+}  // namespace fin_app::budget_groups

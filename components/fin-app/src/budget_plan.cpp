@@ -1,0 +1,211 @@
+// budget_plan.cpp: see budget_plan.hpp.
+#include "fin_app/budget_plan.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "budget_reads.hpp"
+#include "fin_app/budget.hpp"
+#include "fin_app/budget_groups.hpp"
+#include "fin_app/recurring.hpp"
+#include "fin_core/quoted.hpp"
+#include "fin_core/text.hpp"
+
+namespace fin_app::budget_plan {
+
+namespace lb = fin_ledger::budget;
+namespace lp = fin_ledger::budget_plan;
+using fin_core::text::quoted;
+
+fin_core::json::OrderedJson to_json(const BudgetGrid& grid) {
+  fin_core::json::OrderedJson rows = fin_core::json::OrderedJson::array();
+  for (const auto& row : grid.rows) rows.push_back(lp::to_json(row));
+  fin_core::json::OrderedJson out = fin_core::json::OrderedJson::object();
+  out["grain"] = grid.grain;
+  out["periods"] = grid.periods;
+  out["current"] = grid.current;
+  out["rows"] = std::move(rows);
+  return out;
+}
+
+namespace {
+
+Result<Day> month_of(std::string_view text) {
+  const auto month = lp::parse_month(text);
+  if (!month) return fail("Not a month: " + quoted(fin_core::text::trim_view(text)) + ".");
+  return *month;
+}
+
+// What a change reads before it writes: the side's key and plan.
+struct Loaded {
+  std::string key;
+  BudgetPlan plan;
+};
+
+Result<Loaded> load(const App& app, std::optional<std::string_view> side) {
+  auto resolved = budget_reads::resolve(app, side);
+  if (!resolved) return tl::unexpected(resolved.error());
+  Loaded out{resolved->key(kSetting), {}};
+  auto text = from_store(app.db().get_setting(out.key));
+  if (!text) return tl::unexpected(text.error());
+  if (!*text) return out;
+  const auto value = fin_core::json::parse(**text);
+  auto plan = value ? lp::read_plan(*value) : tl::unexpected(value.error());
+  if (!plan) return fail("the saved budget plan is unreadable: " + plan.error());
+  out.plan = std::move(*plan);
+  return out;
+}
+
+Result<void> save(App& app, const Loaded& loaded) {
+  return budget_reads::store(app, loaded.key, fin_core::json::write(lp::to_json(loaded.plan)));
+}
+
+}  // namespace
+
+Result<BudgetPlan> budget_plan(const App& app, std::optional<std::string_view> side) {
+  auto loaded = load(app, side);
+  if (!loaded) return tl::unexpected(loaded.error());
+  return std::move(loaded->plan);
+}
+
+Result<void> save_budget_plan(App& app, const BudgetPlan& plan,
+                              std::optional<std::string_view> side) {
+  auto resolved = budget_reads::resolve(app, side);
+  if (!resolved) return tl::unexpected(resolved.error());
+  return save(app, {resolved->key(kSetting), plan});
+}
+
+Result<void> set_budget_months(App& app, std::string_view category,
+                               std::span<const std::string> months,
+                               std::optional<std::int64_t> cents,
+                               std::optional<std::string_view> side) {
+  const std::string name = fin_core::text::trim(category);
+  if (name.empty()) return fail("Choose a category.");
+  if (cents && *cents < 0) return fail("A planned amount can't be negative.");
+  if (cents && *cents > lb::kMaxAmount) return fail(std::string(lb::kTooLarge));
+  if (months.size() > lp::kMaxMonths) return fail("Too many months at once.");
+  auto loaded = load(app, side);
+  if (!loaded) return tl::unexpected(loaded.error());
+  std::vector<Day> days;
+  for (const auto& text : months) {
+    auto month = month_of(text);
+    if (!month) return tl::unexpected(month.error());
+    days.push_back(*month);
+  }
+  lp::set_months(loaded->plan, name, days, cents);
+  return save(app, *loaded);
+}
+
+Result<void> set_planned_income(App& app, std::string_view category, std::int64_t cents,
+                                std::optional<std::string_view> side) {
+  const std::string name = fin_core::text::trim(category);
+  if (name.empty()) return fail("Choose a category.");
+  if (cents < 0) return fail("Planned income can't be negative.");
+  if (cents > lb::kMaxAmount) return fail(std::string(lb::kTooLarge));
+  auto loaded = load(app, side);
+  if (!loaded) return tl::unexpected(loaded.error());
+  lp::set_income(loaded->plan, name, cents);
+  return save(app, *loaded);
+}
+
+namespace {
+
+constexpr std::string_view kCountMessage = "Show between 1 and 120 months.";
+
+Result<Day> start_of(std::string_view from) {
+  if (from.size() == 4) {
+    const auto year = lp::parse_year(from);
+    if (!year) return fail("Not a year: " + quoted(from) + ".");
+    return *year;
+  }
+  if (from.size() == 7) return month_of(from);
+  return parse_day(from);
+}
+
+lb::CategoryTotals totals_of(
+    const std::vector<std::pair<std::string, fin_core::money::Money>>& rows) {
+  lb::CategoryTotals out;
+  for (const auto& [name, cents] : rows) out[name] += cents.cents();
+  return out;
+}
+
+}  // namespace
+
+Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::string_view grain,
+                               std::uint64_t count, std::optional<std::string_view> side) {
+  lp::GridGrain g;
+  if (grain == "month") {
+    g = lp::GridGrain::Month;
+    if (count < 1 || count > lp::kMaxMonths) return fail(std::string(kCountMessage));
+  } else if (grain == "year") {
+    g = lp::GridGrain::Year;
+    if (count < 1 || count > lp::kMaxMonths / 12) return fail(std::string(kCountMessage));
+  } else {
+    return fail("The budget shows months or years, not " + quoted(grain) + ".");
+  }
+  auto start = start_of(from);
+  if (!start) return tl::unexpected(start.error());
+  const Day today = app.today();
+  const Day current = lb::month_start(today);
+  auto resolved = budget_reads::resolve(app, side);
+  if (!resolved) return tl::unexpected(resolved.error());
+  auto budgets = budget::side_budgets(app, side);
+  if (!budgets) return tl::unexpected(budgets.error());
+  auto plan = budget_plan(app, side);
+  if (!plan) return tl::unexpected(plan.error());
+  auto first_day = from_store(app.db().first_txn_day());
+  if (!first_day) return tl::unexpected(first_day.error());
+  std::optional<Day> first_month;
+  if (*first_day) first_month = lb::month_start(**first_day);
+
+  const auto periods = lp::periods(*start, g, static_cast<std::size_t>(count));
+  BudgetGrid grid;
+  grid.grain = std::string(grain);
+  for (const auto& p : periods) grid.periods.push_back(p.label);
+  grid.current = lp::current_index(periods, current);
+
+  // One read per direction for every shown month up to this one.
+  std::map<Day, lp::MonthTotals> actual;
+  const Day shown_first = periods.front().months.front();
+  const Day shown_last = std::min(periods.back().months.back(), current);
+  if (first_month && shown_first <= shown_last) {
+    auto totals =
+        from_store(app.db().side_category_month_totals(shown_first, shown_last, resolved->code));
+    if (!totals) return tl::unexpected(totals.error());
+    for (const auto& p : periods)
+      for (const Day m : p.months) {
+        if (m > current || m < *first_month) continue;
+        const auto it = totals->find(lp::month_key(m));
+        actual[m] = it == totals->end() ? lp::MonthTotals{}
+                                        : lp::MonthTotals{totals_of(it->second.income),
+                                                          totals_of(it->second.spending)};
+      }
+  }
+
+  auto found =
+      recurring::recurring(app, fin_core::day::format_day(current - std::chrono::days(1098)),
+                           fin_core::day::format_day(today));
+  if (!found) return tl::unexpected(found.error());
+  std::vector<lp::Charge> charges;
+  for (const auto& r : *found) {
+    if (!r.category) continue;
+    if (resolved->code && r.side != resolved->code->text()) continue;
+    charges.push_back({std::string(r.cadence.name), r.last_seen, r.typical, r.yearly, *r.category});
+  }
+
+  auto kinds = budget_groups::budget_kinds(app);
+  if (!kinds) return tl::unexpected(kinds.error());
+  // The history of the guessed kinds reaches back to the month of the first line.
+  std::vector<lb::CategoryTotals> history;
+  for (const Day m : lb::months_back(current, first_month, 12)) {
+    auto spent = budget_reads::month_spending(app, m, resolved->code);
+    if (!spent) return tl::unexpected(spent.error());
+    history.push_back(std::move(*spent));
+  }
+  std::reverse(history.begin(), history.end());
+
+  grid.rows = lp::grid_rows({periods, actual, *budgets, *plan, charges, *kinds, history});
+  return grid;
+}
+
+}  // namespace fin_app::budget_plan

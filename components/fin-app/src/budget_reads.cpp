@@ -1,0 +1,50 @@
+// budget_reads.cpp: see budget_reads.hpp.
+#include "budget_reads.hpp"
+
+#include "fin_app/business.hpp"
+
+namespace fin_app::budget_reads {
+
+std::string SideOf::key(std::string_view base) const {
+  std::string out(base);
+  if (business) out += ".business";
+  return out;
+}
+
+Result<SideOf> resolve(const App& app, std::optional<std::string_view> side) {
+  auto wanted = business::side_filter(side);
+  if (!wanted) return tl::unexpected(wanted.error());
+  SideOf out;
+  if (*wanted && app.business_enabled()) {
+    out.code = *wanted;
+    out.business = **wanted == fin_db::sides::Side::Business;
+  }
+  return out;
+}
+
+Result<CategoryTotals> totals(const App& app, const fin_core::grain::PeriodKey& period,
+                              bool money_in, std::optional<fin_db::sides::Side> code) {
+  auto rows = from_store(app.db().side_category_totals(period, money_in, code));
+  if (!rows) return tl::unexpected(rows.error());
+  CategoryTotals out;
+  for (auto& [name, cents] : *rows) out[std::move(name)] += cents.cents();
+  return out;
+}
+
+Result<CategoryTotals> month_spending(const App& app, Day month,
+                                      std::optional<fin_db::sides::Side> code) {
+  return totals(app, fin_core::grain::PeriodKey::containing(Grain::Month, month), false, code);
+}
+
+Result<std::optional<Day>> first_complete_month(const App& app) {
+  auto first = from_store(app.db().first_txn_day());
+  if (!first) return tl::unexpected(first.error());
+  if (!*first) return std::optional<Day>{};
+  return std::optional<Day>(fin_ledger::budget::first_complete_month(**first));
+}
+
+Result<void> store(App& app, std::string_view key, const std::string& text) {
+  return from_store(app.db().set_setting(key, text));
+}
+
+}  // namespace fin_app::budget_reads

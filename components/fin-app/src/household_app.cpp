@@ -1,0 +1,142 @@
+// household_app.cpp: reading, saving and previewing the stored household.
+#include "fin_app/household_app.hpp"
+
+#include "fin_core/text.hpp"
+#include "fin_log/log.hpp"
+
+namespace fin_app::household {
+
+namespace {
+
+constexpr std::string_view kLogTarget = "household";
+
+IdMaker maker(const App& app) {
+  return app.id_maker() ? app.id_maker() : IdMaker(new_item_id);
+}
+
+// The stored record with its ids given, and whether any was given.
+Result<std::pair<Household, bool>> read_stored(const App& app) {
+  auto text = from_store(app.db().get_setting(kSetting));
+  if (!text) return tl::unexpected(text.error());
+  if (!*text) return std::pair{Household::sample(), false};
+  auto h = Household::from_json(**text);
+  if (!h) return fail(h.error());
+  const bool given = give_ids(*h, nullptr, maker(app));
+  return std::pair{std::move(*h), given};
+}
+
+void upper_state(Household& h) {
+  for (char& c : h.state)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+}  // namespace
+
+Result<Household> stored(App& app) {
+  auto read = read_stored(app);
+  if (!read) return tl::unexpected(read.error());
+  if (read->second) {
+    auto written = from_store(app.db().set_setting(kSetting, read->first.serialize()));
+    if (!written) return tl::unexpected(written.error());
+  }
+  return std::move(read->first);
+}
+
+Result<Household> peek(const App& app) {
+  auto read = read_stored(app);
+  if (!read) return tl::unexpected(read.error());
+  return std::move(read->first);
+}
+
+Result<bool> is_saved(const App& app) {
+  auto text = from_store(app.db().get_setting(kSetting));
+  if (!text) return tl::unexpected(text.error());
+  return text->has_value();
+}
+
+Result<void> save(App& app, Household household) {
+  upper_state(household);
+  if (auto problem = household.validate(app.today())) return fail(*problem);
+  auto text = from_store(app.db().get_setting(kSetting));
+  if (!text) return tl::unexpected(text.error());
+  std::optional<Household> previous;
+  if (*text)
+    if (auto before = Household::from_json(**text)) previous = std::move(*before);
+  give_ids(household, previous ? &*previous : nullptr, maker(app));
+  auto written = from_store(app.db().set_setting(kSetting, household.serialize()));
+  if (!written) return tl::unexpected(written.error());
+  refresh_ai_names(app);
+  return {};
+}
+
+// Alternate plans are not kept yet: every id names a plan that no longer exists.
+Result<Household> of_plan(App& app, PlanRef plan) {
+  auto base = stored(app);
+  if (!base || !plan) return base;
+  return fail("That plan no longer exists.");
+}
+
+Result<Household> viewed(App& app) {
+  return of_plan(app, std::nullopt);
+}
+
+Result<void> save_in(App& app, PlanRef plan, Household household) {
+  if (!plan) return save(app, std::move(household));
+  return fail("That plan no longer exists.");
+}
+
+Result<void> save_viewed(App& app, Household household) {
+  return save_in(app, std::nullopt, std::move(household));
+}
+
+Result<Preview> preview(const App& app, Household household) {
+  const Day today = app.today();
+  upper_state(household);
+  if (auto problem = household.validate(today)) return fail(*problem);
+  auto input = household.plan_input(today);
+  if (!input) return fail(input.error());
+  return Preview{std::move(*input), household.picks};
+}
+
+void refresh_ai_names(const App& app) {
+  std::vector<std::string> names;
+  if (auto h = peek(app)) {
+    for (const PersonRow& p : h->people) names.push_back(fin_core::text::trim(p.name));
+  } else {
+    fin_log::warn(kLogTarget, "no names to mask: {}", h.error().text());
+  }
+  app.router().member_names->with([&](std::vector<std::string>& list) { list = std::move(names); });
+}
+
+std::vector<std::string> people_ids(const App& app) {
+  auto h = peek(app);
+  if (!h) {
+    fin_log::warn(kLogTarget, "owners show as Joint: {}", h.error().text());
+    return {};
+  }
+  std::vector<std::string> ids;
+  for (const PersonRow& p : h->people) ids.push_back(p.id);
+  return ids;
+}
+
+}  // namespace fin_app::household
+
+namespace fin_app {
+
+Result<bool> App::household_is_saved() const {
+  return household::is_saved(*this);
+}
+
+Result<allocate::HouseholdFacts> App::plan_household() const {
+  auto h = household::peek(*this);
+  if (!h) return tl::unexpected(h.error());
+  allocate::HouseholdFacts facts;
+  facts.people = h->people.size();
+  for (const household::StreamRow& s : h->streams)
+    facts.workplace_contributions_cents += std::max<std::int64_t>(s.contributionCents, 0);
+  facts.spending_cents = h->spendingCents;
+  facts.cash_cents = h->cashCents;
+  return facts;
+}
+
+}  // namespace fin_app

@@ -1,0 +1,31 @@
+// marking_reads.cpp: see marking_reads.hpp.
+#include "marking_reads.hpp"
+
+namespace fin_app::marking {
+
+Result<std::vector<fin_db::ledger::Txn>> whole_ledger(const App& app) {
+  return from_store(app.db().txns_between(*fin_core::day::make_day(1900, 1, 1),
+                                          *fin_core::day::make_day(2999, 12, 31)));
+}
+
+std::vector<fin_ledger::LineView> views_of(const std::vector<fin_db::ledger::Txn>& rows) {
+  std::vector<fin_ledger::LineView> out;
+  out.reserve(rows.size());
+  for (const auto& t : rows) {
+    fin_ledger::LineView v{t.id, t.account_id, t.day, t.cents.cents(), t.payee, std::nullopt};
+    if (t.category) v.category = *t.category;
+    out.push_back(v);
+  }
+  return out;
+}
+
+Result<std::set<Day>> closed_months(const App& app) {
+  auto list = app.closed_list();
+  if (!list) return tl::unexpected(list.error());
+  std::set<Day> out;
+  for (const auto& month : *list)
+    if (const auto d = fin_core::day::parse_month(month)) out.insert(*d);
+  return out;
+}
+
+}  // namespace fin_app::marking

@@ -1,0 +1,73 @@
+// recurring.cpp: see recurring.hpp.
+#include "fin_app/recurring.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "budget_reads.hpp"
+#include "fin_core/text.hpp"
+
+namespace fin_app::recurring {
+
+namespace lr = fin_ledger::recurring;
+
+Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
+                                         std::string_view to) {
+  auto first = parse_day(from);
+  if (!first) return tl::unexpected(first.error());
+  auto last = parse_day(to);
+  if (!last) return tl::unexpected(last.error());
+  const auto& db = app.db();
+  auto lines = from_store(db.txns_between(*first, *last));
+  if (!lines) return tl::unexpected(lines.error());
+  auto netted = from_store(db.netted_ids());
+  if (!netted) return tl::unexpected(netted.error());
+  auto refunds = from_store(db.refund_ids());
+  if (!refunds) return tl::unexpected(refunds.error());
+  auto hidden = from_store(db.hidden_ids());
+  if (!hidden) return tl::unexpected(hidden.error());
+  auto account_sides = from_store(db.account_sides());
+  if (!account_sides) return tl::unexpected(account_sides.error());
+  auto own_sides = from_store(db.txn_sides());
+  if (!own_sides) return tl::unexpected(own_sides.error());
+
+  std::set<std::int64_t> left_out(hidden->begin(), hidden->end());
+  left_out.insert(netted->begin(), netted->end());
+  left_out.insert(refunds->begin(), refunds->end());
+  std::vector<lr::Occurrence> occurrences;
+  occurrences.reserve(lines->size());
+  for (const auto& line : *lines) {
+    fin_db::sides::Side side;
+    if (const auto own = own_sides->find(line.id); own != own_sides->end())
+      side = own->second;
+    else if (const auto acc = account_sides->find(line.account_id); acc != account_sides->end())
+      side = acc->second;
+    lr::Occurrence o;
+    o.day = line.day;
+    o.cents = line.cents.cents();
+    o.payee = line.payee;
+    o.side = side.text();
+    if (line.category) o.category = *line.category;
+    o.left_out = left_out.contains(line.id);
+    occurrences.push_back(o);
+  }
+  return lr::find(occurrences);
+}
+
+Result<std::vector<std::string>> cancel_marks(const App& app) {
+  return budget_reads::for_change<std::vector<std::string>>(
+      app, kSetting, "saved list is unreadable", lr::read_marks);
+}
+
+Result<std::vector<std::string>> set_cancel_mark(App& app, std::string_view payee, bool on) {
+  const std::string name = fin_core::text::trim(payee);
+  if (name.empty()) return fail("Choose a payment first.");
+  auto marks = cancel_marks(app);
+  if (!marks) return tl::unexpected(marks.error());
+  auto now = lr::with_mark(std::move(*marks), name, on);
+  if (auto stored = budget_reads::store(app, kSetting, lr::write_marks(now)); !stored)
+    return tl::unexpected(stored.error());
+  return now;
+}
+
+}  // namespace fin_app::recurring

@@ -1,0 +1,68 @@
+// refunds.cpp: marking full reversals (netted with their payment) and refunds against an
+// earlier purchase, over the whole ledger after every change that can make or break a pair.
+#include <unordered_map>
+
+#include "fin_app/app.hpp"
+#include "fin_ledger/refunds.hpp"
+#include "marking_reads.hpp"
+#include "sweep.hpp"
+
+namespace fin_app {
+
+namespace lr = fin_ledger::refunds;
+
+Result<std::uint64_t> App::mark_refunds() {
+  return acting("rule", [&]() -> Result<std::uint64_t> {
+    return sweep<std::uint64_t>(db_, [&]() -> Result<std::uint64_t> {
+      auto rows = marking::whole_ledger(*this);
+      if (!rows) return tl::unexpected(rows.error());
+      auto netted_ids = from_store(db_.netted_ids());
+      if (!netted_ids) return tl::unexpected(netted_ids.error());
+      const auto lines = marking::views_of(*rows);
+      const auto income = lr::income_categories(rules_.income_categories());
+      const lr::IdSet netted(netted_ids->begin(), netted_ids->end());
+      lr::Run run(lines, income, netted);
+
+      const auto pairs = run.net_reversals();
+      if (!pairs.empty())
+        if (auto r = from_store(db_.set_netted(pairs, true)); !r) return tl::unexpected(r.error());
+
+      auto refund_ids = from_store(db_.refund_ids());
+      if (!refund_ids) return tl::unexpected(refund_ids.error());
+      auto own_sides = from_store(db_.txn_sides());
+      if (!own_sides) return tl::unexpected(own_sides.error());
+      auto side_by = from_store(db_.txn_side_by());
+      if (!side_by) return tl::unexpected(side_by.error());
+      auto closed = marking::closed_months(*this);
+      if (!closed) return tl::unexpected(closed.error());
+      const lr::IdSet refunds(refund_ids->begin(), refund_ids->end());
+      std::unordered_map<std::int64_t, std::string> sides;
+      for (const auto& [id, side] : *own_sides) sides.emplace(id, side.text());
+      lr::IdSet by_mark;
+      for (const auto& [id, by] : *side_by) by_mark.insert(id);
+
+      const auto marks = run.mark_refunds({refunds, sides, by_mark, *closed});
+      for (const auto& change : marks.changes) {
+        if (change.side_changes) {
+          std::optional<std::pair<fin_db::sides::Side, fin_db::sides::SideBy>> side;
+          if (change.side) {
+            auto parsed = from_store(fin_db::sides::Side::parse(*change.side));
+            if (!parsed) return tl::unexpected(parsed.error());
+            side.emplace(*parsed, fin_db::sides::SideBy::Refund);
+          }
+          if (auto r = from_store(db_.set_txn_side_by(change.id, side)); !r)
+            return tl::unexpected(r.error());
+        }
+        if (change.category)
+          if (auto r = from_store(db_.set_txn_category(change.id, *change.category)); !r)
+            return tl::unexpected(r.error());
+      }
+      if (!marks.refunds.empty())
+        if (auto r = from_store(db_.set_refund(marks.refunds, true)); !r)
+          return tl::unexpected(r.error());
+      return static_cast<std::uint64_t>(pairs.size() + marks.refunds.size());
+    });
+  });
+}
+
+}  // namespace fin_app

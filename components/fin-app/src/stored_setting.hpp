@@ -1,0 +1,45 @@
+// stored_setting.hpp: a setting kept as JSON text, read so that a store failure fails the read
+// and text that does not read is told apart from an absent setting: reads show it as empty,
+// changes refuse it rather than write over what was kept.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "fin_app/app_error.hpp"
+#include "fin_db/db.hpp"
+
+namespace fin_app::stored {
+
+template <class T>
+struct Stored {
+  T value{};                              // empty when absent or unreadable
+  std::optional<std::string> unreadable;  // the reader's message
+};
+
+// `read` takes the stored text and answers tl::expected<T, std::string>.
+template <class T, class Reader>
+Result<Stored<T>> read(const fin_db::Db& db, std::string_view key, Reader&& read_text) {
+  auto text = from_store(db.get_setting(key));
+  if (!text) return tl::unexpected(text.error());
+  Stored<T> out;
+  if (!*text) return out;
+  if (auto value = read_text(**text))
+    out.value = std::move(*value);
+  else
+    out.unreadable = std::move(value.error());
+  return out;
+}
+
+// The value to change; "{what}: {message}" while the stored text does not read.
+template <class T>
+Result<T> to_change(Result<Stored<T>> stored, std::string_view what) {
+  if (!stored) return tl::unexpected(stored.error());
+  if (stored->unreadable) return fail(fmt::format("{}: {}", what, *stored->unreadable));
+  return std::move(stored->value);
+}
+
+}  // namespace fin_app::stored

@@ -1,0 +1,47 @@
+// transfers.cpp: filing money moved between own accounts, and trades inside an investment
+// account, under "Transfer".
+#include "fin_ledger/transfers.hpp"
+#include "fin_app/app.hpp"
+#include "fin_app/import_stand_ins.hpp"
+#include "marking_reads.hpp"
+#include "sweep.hpp"
+
+namespace fin_app {
+
+namespace lt = fin_ledger::transfers;
+
+Result<std::uint64_t> App::mark_transfers() {
+  return acting("rule", [&]() -> Result<std::uint64_t> {
+    return sweep<std::uint64_t>(db_, [&]() -> Result<std::uint64_t> {
+      auto netted = from_store(db_.netted_ids());
+      if (!netted) return tl::unexpected(netted.error());
+      auto refunds = from_store(db_.refund_ids());
+      if (!refunds) return tl::unexpected(refunds.error());
+      auto accounts = from_store(db_.accounts());
+      if (!accounts) return tl::unexpected(accounts.error());
+      auto rows = marking::whole_ledger(*this);
+      if (!rows) return tl::unexpected(rows.error());
+      auto closed = marking::closed_months(*this);
+      if (!closed) return tl::unexpected(closed.error());
+      lt::IdSet excluded(netted->begin(), netted->end());
+      excluded.insert(refunds->begin(), refunds->end());
+      lt::IdSet investment;
+      for (const auto& a : *accounts)
+        if (is_investment_kind(a.kind)) investment.insert(a.id.value);
+      const auto lines = marking::views_of(*rows);
+      const auto marks = lt::plan(lines, excluded, investment, *closed);
+      const auto file = [&](std::int64_t id) {
+        return from_store(db_.set_txn_category(id, std::string_view("Transfer")));
+      };
+      for (const std::int64_t id : marks.trades)
+        if (auto r = file(id); !r) return tl::unexpected(r.error());
+      for (const auto& pair : marks.pairs) {
+        if (auto r = file(pair.out); !r) return tl::unexpected(r.error());
+        if (auto r = file(pair.in); !r) return tl::unexpected(r.error());
+      }
+      return static_cast<std::uint64_t>(marks.trades.size() + 2 * marks.pairs.size());
+    });
+  });
+}
+
+}  // namespace fin_app

@@ -1,0 +1,317 @@
+// Linked banks over a real encrypted store: linking, syncing into the ledger, relinking,
+// pausing and unlinking, against a scripted proxy and an in-memory secret store.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "app_fixture.hpp"
+#include "fin_app/bank.hpp"
+#include "fin_plaid/proxy.hpp"
+#include "fin_plaid/testing/scripted.hpp"
+
+namespace fin_app::testing {
+namespace {
+
+namespace proxy = fin_plaid::proxy;
+using fin_plaid::LinkedItem;
+
+constexpr std::string_view kChecking =
+    R"({"account_id":"acc-1","name":"Checking","mask":"1234","type":"depository","subtype":"checking"})";
+constexpr std::string_view kLogin = R"({"error_code":"ITEM_LOGIN_REQUIRED","error_message":"m"})";
+
+std::string txn(std::string_view id, std::string_view account, std::string_view amount) {
+  return fmt::format(
+      R"({{"transaction_id":"{}","account_id":"{}","date":"2026-03-02","amount":{},"name":"Shop {}"}})",
+      id, account, amount, id);
+}
+
+std::string page(std::string_view accounts, std::string_view added, std::string_view cursor,
+                 std::string_view removed = "") {
+  return fmt::format(
+      R"({{"accounts":[{}],"added":[{}],"removed":[{}],"next_cursor":"{}","has_more":false}})",
+      accounts, added, removed, cursor);
+}
+
+std::string exchanged(std::string_view item) {
+  return fmt::format(R"({{"access_token":"tok-{}","item_id":"{}"}})", item, item);
+}
+
+class BankTest : public AppTest {
+ protected:
+  // A linked item straight into the settings and the secret store.
+  void linked(std::string_view id, std::string_view status = "active") {
+    auto list = bank::items(*app);
+    ASSERT_TRUE(list);
+    LinkedItem item;
+    item.item_id = id;
+    item.institution = "Hill Bank";
+    item.status = status;
+    list->push_back(item);
+    ASSERT_TRUE(bank::save_items(*app, *list));
+    secrets.saved[fin_plaid::secret_key(id)] = "tok-" + std::string(id);
+  }
+  LinkedItem item(std::string_view id) {
+    auto list = bank::items(*app);
+    EXPECT_TRUE(list) << list.error().text();
+    const LinkedItem* found =
+        list ? fin_plaid::find_item(std::span<const LinkedItem>(*list), id) : nullptr;
+    return found ? *found : LinkedItem{};
+  }
+  // "name kind balance" of each open account, in id order.
+  std::vector<std::string> accounts() {
+    auto list = db().accounts();
+    EXPECT_TRUE(list);
+    std::vector<std::string> out;
+    for (const auto& a : *list)
+      out.push_back(fmt::format("{} {} {}", a.name, a.kind, a.balance.cents()));
+    return out;
+  }
+  std::size_t lines() {
+    auto all = db().txns_between(day("2000-01-01"), day("2100-01-01"));
+    EXPECT_TRUE(all);
+    return all ? all->size() : 0;
+  }
+
+  fin_plaid::testing::ScriptedTransport proxy;
+  fin_plaid::testing::MemorySecrets secrets;
+};
+
+TEST_F(BankTest, AnAbsentListIsEmptyAndAnEmptyTextDoesNotRead) {
+  auto none = bank::items(*app);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  set("bank.items", "");
+  EXPECT_FALSE(bank::items(*app));
+}
+
+TEST_F(BankTest, TheFirstLinkTokenMakesTheBankUserOnce) {
+  proxy.reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt-1"})")
+      .reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt-2"})")
+      .reply(proxy::kLinkTokenPath, 400,
+             R"({"error_code":"INVALID_API_KEYS","error_message":"x"})");
+  EXPECT_EQ(outcome(bank::link_token(*app, proxy), [](auto& t) { return t; }), "lt-1");
+  const std::string user = setting("bank.user");
+  EXPECT_EQ(user.size(), 24u);
+  EXPECT_EQ(outcome(bank::link_token(*app, proxy), [](auto& t) { return t; }), "lt-2");
+  EXPECT_EQ(setting("bank.user"), user);
+  EXPECT_FALSE(bank::link_token(*app, proxy));
+  const auto bodies = proxy.bodies(proxy::kLinkTokenPath);
+  ASSERT_EQ(bodies.size(), 3u);
+  EXPECT_EQ(bodies[0], bodies[1]);
+  EXPECT_NE(bodies[0].find(user), std::string::npos);
+}
+
+TEST_F(BankTest, ANewLinkSyncsIntoNamedAccountsAndTakesTheBanksLook) {
+  ASSERT_TRUE(db().set_history_actor("me"));
+  proxy.reply(proxy::kExchangePath, 200, exchanged("it-1"))
+      .reply(
+          proxy::kSyncPath, 200,
+          page(kChecking, txn("t1", "acc-1", "12.5") + "," + txn("t2", "acc-9876", "-100"), "c1"))
+      .reply(proxy::kInstitutionPath, 200,
+             R"({"name":"Hill","logo":"iVBORw0K","primary_color":"#ABCDEF"})");
+  auto report = bank::finish_link(*app, proxy, secrets, "public-1", "  Hill Bank ");
+  ASSERT_TRUE(report) << report.error().text();
+  EXPECT_EQ(fin_core::json::write(bank::to_json(*report)),
+            R"({"added":2,"updated":0,"removed":0,"skipped":0,"reconciled":0})");
+  EXPECT_EQ(accounts(), (std::vector<std::string>{"Hill Bank Checking ••1234 checking -1250",
+                                                  "Hill Bank account 9876 other 10000"}));
+  EXPECT_EQ(secrets.saved.at("plaid:it-1"), "tok-it-1");
+  EXPECT_EQ(proxy.bodies(proxy::kSyncPath),
+            std::vector<std::string>{R"({"access_token":"tok-it-1"})"});
+  const LinkedItem got = item("it-1");
+  EXPECT_EQ(got.institution, "Hill Bank");
+  EXPECT_EQ(got.cursor, "c1");
+  EXPECT_EQ(got.last_synced, "2026-03-15");
+  EXPECT_EQ(got.logo, "data:image/png;base64,iVBORw0K");
+  EXPECT_EQ(got.color, "#abcdef");
+  EXPECT_TRUE(got.logo_checked);
+  // The next sync goes on from the cursor; a removed line leaves the books, and the bank is
+  // not asked for its look again.
+  proxy.reply(proxy::kSyncPath, 200, page(kChecking, "", "c2", R"({"transaction_id":"t1"})"));
+  report = bank::sync(*app, proxy, secrets, "it-1");
+  ASSERT_TRUE(report) << report.error().text();
+  EXPECT_EQ(report->removed, 1u);
+  EXPECT_EQ(lines(), 1u);
+  EXPECT_EQ(proxy.bodies(proxy::kSyncPath).back(), R"({"access_token":"tok-it-1","cursor":"c1"})");
+  EXPECT_EQ(proxy.bodies(proxy::kInstitutionPath).size(), 1u);
+  EXPECT_EQ(item("it-1").cursor, "c2");
+  EXPECT_EQ(*db().history_actor(), std::optional<std::string>("me"));
+}
+
+TEST_F(BankTest, AnUnreachableLookStillReportsTheSyncAndIsAskedAgain) {
+  linked("it-1");
+  proxy.reply(proxy::kSyncPath, 200, page(kChecking, "", "c1"))
+      .no_reply(proxy::kInstitutionPath, "offline")
+      .reply(proxy::kSyncPath, 200, page(kChecking, "", "c2"))
+      .reply(proxy::kInstitutionPath, 200, R"({"logo":"has blank","primary_color":"abcdef"})");
+  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "it-1"));
+  EXPECT_FALSE(item("it-1").logo_checked);
+  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "it-1"));
+  const LinkedItem got = item("it-1");
+  EXPECT_TRUE(got.logo_checked);
+  EXPECT_EQ(got.logo, "");
+  EXPECT_EQ(got.color, "");
+  EXPECT_EQ(*db().history_actor(), std::nullopt);
+}
+
+TEST_F(BankTest, RefusedSyncsSendNothingAndChangeNothing) {
+  linked("paused", "paused");
+  linked("login", "login_required");
+  linked("no-token");
+  secrets.saved.erase("plaid:no-token");
+  const struct {
+    std::string_view id, message;
+  } cases[] = {
+      {"gone", "That bank is not linked."},
+      {"paused", "That bank is paused. Resume it to sync."},
+      {"login", "Your bank needs you to sign in again. Open Connections and relink it."},
+      {"no-token", "The saved sign-in for this bank is missing. Relink it."},
+  };
+  const std::string before = setting("bank.items");
+  for (const auto& c : cases) {
+    EXPECT_EQ(outcome(bank::sync(*app, proxy, secrets, c.id), [](auto&) { return "ok"; }),
+              c.message)
+        << c.id;
+  }
+  EXPECT_TRUE(proxy.sent().empty());
+  EXPECT_EQ(setting("bank.items"), before);
+}
+
+TEST_F(BankTest, ABankThatWantsASignInIsMarkedAndRefusedAfterwards) {
+  linked("it-1");
+  proxy.reply(proxy::kSyncPath, 400, std::string(kLogin));
+  const std::string says = "Your bank needs you to sign in again. Open Connections and relink it.";
+  EXPECT_EQ(outcome(bank::sync(*app, proxy, secrets, "it-1"), [](auto&) { return "ok"; }), says);
+  const LinkedItem got = item("it-1");
+  EXPECT_EQ(got.status, "login_required");
+  EXPECT_EQ(got.last_error, says);
+  EXPECT_EQ(got.cursor, "");
+  EXPECT_EQ(outcome(bank::sync(*app, proxy, secrets, "it-1"), [](auto&) { return "ok"; }), says);
+  EXPECT_EQ(proxy.sent().size(), 1u);
+}
+
+TEST_F(BankTest, ALinkOfAKnownItemStartsItAgain) {
+  linked("it-1");
+  auto list = bank::items(*app);
+  (*list)[0].cursor = "old";
+  ASSERT_TRUE(bank::save_items(*app, *list));
+  proxy.reply(proxy::kExchangePath, 200, exchanged("it-1"))
+      .reply(proxy::kSyncPath, 200, page(kChecking, txn("t1", "acc-1", "1"), "c1"))
+      .reply(proxy::kSyncPath, 200, page(kChecking, txn("t1", "acc-1", "1"), "c1"));
+  ASSERT_TRUE(bank::finish_link(*app, proxy, secrets, "p", "Hill Bank"));
+  EXPECT_EQ(proxy.bodies(proxy::kSyncPath).front(), R"({"access_token":"tok-it-1"})");
+  ASSERT_EQ(bank::items(*app)->size(), 1u);
+  // The same lines again are taken by their ids, not added twice.
+  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "it-1"));
+  EXPECT_EQ(lines(), 1u);
+}
+
+TEST_F(BankTest, ARelinkWhoseSyncFailsFallsBackToANewLink) {
+  linked("it-1", "login_required");
+  proxy.reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt"})");
+  ASSERT_TRUE(bank::relink_token(*app, proxy, secrets, "it-1"));
+  EXPECT_EQ(setting("bank.relinking"), "it-1");
+  EXPECT_NE(proxy.bodies(proxy::kLinkTokenPath)[0].find("tok-it-1"), std::string::npos);
+  proxy.no_reply(proxy::kSyncPath, "offline")
+      .reply(proxy::kExchangePath, 200, exchanged("it-2"))
+      .reply(proxy::kSyncPath, 200, page(kChecking, "", "c1"));
+  auto report = bank::finish_link(*app, proxy, secrets, "p", "Hill Bank");
+  ASSERT_TRUE(report) << report.error().text();
+  EXPECT_EQ(setting("bank.relinking"), "");
+  EXPECT_EQ(item("it-1").status, "active");
+  EXPECT_EQ(item("it-2").status, "active");
+  EXPECT_EQ(proxy.bodies(proxy::kExchangePath).size(), 1u);
+}
+
+TEST_F(BankTest, ARelinkNeedsTheItemAndItsToken) {
+  linked("it-1");
+  secrets.saved.clear();
+  EXPECT_EQ(outcome(bank::relink_token(*app, proxy, secrets, "gone"), [](auto& t) { return t; }),
+            "That bank is not linked.");
+  EXPECT_EQ(outcome(bank::relink_token(*app, proxy, secrets, "it-1"), [](auto& t) { return t; }),
+            "The saved sign-in for this bank is missing. Connect it again.");
+  EXPECT_EQ(setting("bank.relinking"), "(absent)");
+}
+
+TEST_F(BankTest, ANewLinkPausesTheItemsItReplaces) {
+  // Each item reports its own bank account ids; the same name and mask land in one local account.
+  const auto checking = [](std::string_view id) {
+    return fmt::format(
+        R"({{"account_id":"{}","name":"Checking","mask":"1234","type":"depository"}})", id);
+  };
+  const std::string savings = R"({"account_id":"s-2","name":"Savings","type":"depository"})";
+  linked("old");
+  linked("wider");
+  linked("nothing-linked");
+  proxy.reply(proxy::kSyncPath, 200, page(checking("c-old"), "", "c"))
+      .reply(proxy::kSyncPath, 200, page(checking("c-wider") + "," + savings, "", "c"));
+  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "old"));
+  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "wider"));
+  proxy.reply(proxy::kExchangePath, 200, exchanged("new"))
+      .reply(proxy::kSyncPath, 200, page(checking("c-new"), "", "c"));
+  ASSERT_TRUE(bank::finish_link(*app, proxy, secrets, "p", "Hill Bank"));
+  EXPECT_EQ(item("old").status, "paused");
+  EXPECT_EQ(item("wider").status, "active");
+  EXPECT_EQ(item("nothing-linked").status, "active");
+  EXPECT_EQ(item("new").status, "active");
+  EXPECT_EQ(accounts().size(), 2u);
+}
+
+TEST_F(BankTest, PausingAndResuming) {
+  linked("it-1", "login_required");
+  EXPECT_EQ(outcome(bank::set_paused(*app, "gone", true)), "That bank is not linked.");
+  ASSERT_TRUE(bank::set_paused(*app, "it-1", true));
+  EXPECT_EQ(item("it-1").status, "paused");
+  ASSERT_TRUE(bank::set_paused(*app, "it-1", false));
+  EXPECT_EQ(item("it-1").status, "active");
+}
+
+TEST_F(BankTest, SyncAllVisitsActiveItemsAndGoesOnPastAFailure) {
+  linked("a");
+  linked("p", "paused");
+  linked("b");
+  proxy
+      .reply(proxy::kSyncPath, 500, R"({"error_code":"INTERNAL_SERVER_ERROR","error_message":"m"})")
+      .reply(proxy::kSyncPath, 200, page(kChecking, txn("t1", "acc-1", "3"), "c"));
+  auto all = bank::sync_all(*app, proxy, secrets);
+  ASSERT_TRUE(all) << all.error().text();
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_FALSE((*all)[0].report);
+  ASSERT_TRUE((*all)[0].error);
+  EXPECT_EQ(item("a").last_error, *(*all)[0].error);
+  ASSERT_TRUE((*all)[1].report);
+  EXPECT_EQ((*all)[1].report->added, 1u);
+  EXPECT_EQ(fin_core::json::write(bank::to_json((*all)[0])).substr(0, 33),
+            R"({"bank":"Hill Bank","report":null)");
+}
+
+TEST_F(BankTest, UnlinkingRemovesTheLinesTheTokenAndTheItem) {
+  linked("it-1");
+  linked("it-2");
+  secrets.saved.erase("plaid:it-2");
+  proxy
+      .reply(proxy::kSyncPath, 200,
+             page(kChecking, txn("t1", "acc-1", "3") + "," + txn("t2", "acc-1", "4"), "c"))
+      .no_reply(proxy::kRemovePath, "offline");
+  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "it-1"));
+  EXPECT_EQ(
+      outcome(bank::unlink(*app, proxy, secrets, "it-1"), [](auto n) { return std::to_string(n); }),
+      "2");
+  EXPECT_EQ(lines(), 0u);
+  EXPECT_FALSE(secrets.saved.contains("plaid:it-1"));
+  EXPECT_EQ(
+      outcome(bank::unlink(*app, proxy, secrets, "it-2"), [](auto n) { return std::to_string(n); }),
+      "0");
+  EXPECT_EQ(proxy.bodies(proxy::kRemovePath).size(), 1u);
+  EXPECT_TRUE(bank::items(*app)->empty());
+  EXPECT_EQ(
+      outcome(bank::unlink(*app, proxy, secrets, "it-1"), [](auto n) { return std::to_string(n); }),
+      "That bank is not linked.");
+}
+
+}  // namespace
+}  // namespace fin_app::testing

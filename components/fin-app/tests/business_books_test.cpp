@@ -1,0 +1,281 @@
+// The business books over a real store: the side rules run for real, Schedule C, the estimated
+// payments and the withholding entries, with what a stored text that does not read or a failing
+// store must not destroy.
+#include <algorithm>
+
+#include "app_fixture.hpp"
+#include "fin_app/est_payments.hpp"
+#include "fin_app/schedule_c.hpp"
+#include "fin_app/withholding.hpp"
+#include "fin_core/json.hpp"
+
+namespace fin_app::testing {
+namespace {
+
+using fin_db::sides::Side;
+using fin_db::sides::SideBy;
+
+class BusinessBooks : public AppTest {
+ protected:
+  std::string side_of(std::int64_t id) {
+    const auto own = db().txn_sides();
+    const auto by = db().txn_side_by();
+    if (!own || !by) return "error";
+    const auto o = own->find(id);
+    if (o == own->end()) return "-";
+    const auto b = by->find(id);
+    return std::string(o->second.text()) +
+           (b == by->end() ? "" : "/" + std::string(b->second.text()));
+  }
+  std::string category_of(std::int64_t id) {
+    const auto line = db().get_txn(id);
+    return line ? line->category.value_or("-") : "error";
+  }
+};
+
+TEST_F(BusinessBooks, TheRulesPlaceEachLineTheLongestWholeWordRuleGives) {
+  const auto checking = account("Checking");
+  const auto biz = account("Biz card");
+  ASSERT_TRUE(db().set_account_side(fin_db::ledger::AccountId{biz}, Side::Business));
+  const auto online = line(checking, "2026-02-01", -100, "ACME CORP ONLINE");
+  const auto corporation = line(checking, "2026-02-02", -100, "ACME CORPORATION");
+  const auto on_biz = line(biz, "2026-02-03", -100, "ACME");
+  const auto by_hand = line(checking, "2026-02-04", -100, "ACME CORP");
+  const auto refund = line(checking, "2026-02-05", 100, "ACME CORP");
+  const auto closed = line(checking, "2026-01-06", -100, "ACME CORPORATION");
+  const auto stranger = line(checking, "2026-02-07", -100, "Grocer");
+  ASSERT_TRUE(db().set_txn_side_by(online, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
+  ASSERT_TRUE(db().set_txn_side(by_hand, Side::Business));
+  ASSERT_TRUE(
+      db().set_txn_side_by(refund, std::pair{Side(Side::Business), SideBy(SideBy::Refund)}));
+  set("closed_months", R"(["2026-01"])");
+  set("side_rules", R"({"acme":"business","acme corp":"personal"})");
+
+  const auto run = app->apply_side_rules();
+  ASSERT_TRUE(run) << run.error().text();
+  EXPECT_EQ(*run, 2u);
+  const std::pair<std::int64_t, std::string> want[] = {
+      {online, "-"},                   // "acme corp" wins and agrees with the account
+      {corporation, "business/rule"},  // not a whole word of "acme corp": "acme" holds
+      {on_biz, "-"},                   // the rule agrees with its business account
+      {by_hand, "business"},           // by hand: never touched
+      {refund, "business/refund"},     // placed by the refund marker: never touched
+      {closed, "-"},                   // its month is closed
+      {stranger, "-"},
+  };
+  for (const auto& [id, side] : want) EXPECT_EQ(side_of(id), side) << id;
+  const auto history = app->transaction_history(corporation);
+  ASSERT_TRUE(history && !history->empty());
+  EXPECT_EQ(history->front().who, "A rule");
+  EXPECT_EQ(*app->apply_side_rules(), 0u);  // nothing left to change
+
+  // Forgetting the stem "acme" by moving a line to no side with remember: the other lines
+  // placed by that rule go back to their account.
+  const auto more = line(checking, "2026-02-08", -100, "ACME");
+  EXPECT_EQ(side_of(more), "-");
+  const auto moved = app->move_txn_side(more, "business", true);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, 0u);  // "acme" was already business; the line itself is by hand now
+  const auto forgot = app->move_txn_side(more, std::nullopt, true);
+  ASSERT_TRUE(forgot);
+  EXPECT_EQ(*forgot, 1u);  // `corporation` back to none
+  EXPECT_EQ(side_of(corporation), "-");
+  EXPECT_EQ(setting("side_rules"), R"({"acme corp":"personal"})");
+}
+
+TEST_F(BusinessBooks, RememberingMovesTheMerchantsOtherLinesAndCountsThem) {
+  const auto checking = account("Checking");
+  const auto first = line(checking, "2026-02-01", -1500, "Zoom Video Communications");
+  const auto second = line(checking, "2026-02-15", -1500, "ZOOM VIDEO COMMUNICATIONS INC");
+  const auto third = line(checking, "2026-03-01", -1500, "Zoom Video Communications");
+  const auto moved = app->move_txn_side(first, "business", true);
+  ASSERT_TRUE(moved) << moved.error().text();
+  EXPECT_EQ(*moved, 2u);
+  EXPECT_EQ(side_of(first), "business");
+  EXPECT_EQ(side_of(second), "business/rule");
+  EXPECT_EQ(side_of(third), "business/rule");
+  // Empty rules and no rule-placed lines: nothing to read, nothing to do.
+  set("side_rules", "{}");
+  EXPECT_EQ(*app->apply_side_rules(), 2u);
+  EXPECT_EQ(*app->apply_side_rules(), 0u);
+}
+
+TEST_F(BusinessBooks, SideRulesThatDoNotReadOrCannotBeReadAreNeverWrittenOver) {
+  const auto checking = account("Checking");
+  const auto a = line(checking, "2026-02-01", -100, "Adobe Creative Cloud");
+  const auto b = line(checking, "2026-02-02", -100, "Adobe Creative Cloud");
+  ASSERT_TRUE(db().set_txn_side_by(b, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
+  set("side_rules", R"({"adobe creative cloud":1})");
+  const auto refused = app->move_txn_side(a, "business", true);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().text().starts_with("saved side rules are unreadable: "))
+      << refused.error().text();
+  EXPECT_EQ(side_of(a), "-");  // nothing written
+  EXPECT_EQ(*app->apply_side_rules(), 0u);
+  EXPECT_EQ(side_of(b), "business/rule");  // what the rules placed stays
+  EXPECT_TRUE(app->side_rules()->empty());
+  EXPECT_EQ(*app->move_txn_side(a, "business", false), 0u);  // without remember, no rules read
+
+  fail_reading("side_rules");
+  EXPECT_EQ(outcome(app->side_rules(), [](const auto&) { return "read"; }),
+            "database error: integer overflow");
+  EXPECT_EQ(outcome(app->apply_side_rules(), [](auto n) { return std::to_string(n); }),
+            "database error: integer overflow");
+  EXPECT_EQ(
+      outcome(app->move_txn_side(a, "personal", true), [](auto n) { return std::to_string(n); }),
+      "database error: integer overflow");
+  read_settings_again();
+  EXPECT_EQ(setting("side_rules"), R"({"adobe creative cloud":1})");
+  EXPECT_EQ(side_of(a), "business");
+}
+
+TEST_F(BusinessBooks, OnlyAMissingLineIsNoSuchTransaction) {
+  const auto checking = account("Checking");
+  const auto a = line(checking, "2026-02-01", -100, "Adobe");
+  ASSERT_EQ(sql("CREATE TRIGGER side_stuck BEFORE UPDATE OF side ON txn "
+                "BEGIN SELECT RAISE(ABORT, 'disk is full'); END;"),
+            "");
+  const auto r = app->move_txn_side(a, "business", false);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().text(), "No such transaction.");
+  EXPECT_NE(r.error().text().find("disk is full"), std::string::npos) << r.error().text();
+  EXPECT_EQ(app->move_txn_side(a + 100, "business", false).error().text(), "No such transaction.");
+}
+
+TEST_F(BusinessBooks, ScheduleCSumsTheBusinessSideOnItsLines) {
+  const auto checking = account("Checking");
+  const auto biz = account("Biz");
+  ASSERT_TRUE(app->set_account_side(biz, "business"));
+  line(biz, "2026-01-10", 500000, "Client", "Consulting");
+  line(biz, "2026-02-01", -1999, "Adobe", "Software");
+  line(biz, "2026-02-02", -1999, "Bistro", "Business meals");
+  line(biz, "2026-02-03", -40000, "IRS USATAXPYMT", "Estimated tax");
+  line(checking, "2026-02-04", -7000, "Grocer", "Groceries");
+  line(biz, "2025-12-30", -9999, "Adobe", "Software");  // another year
+  const auto json = [](const fin_ledger::schedule_c::ScheduleC& r) {
+    return fin_core::json::write(fin_ledger::schedule_c::to_json(r));
+  };
+  EXPECT_EQ(
+      outcome(schedule_c::report(*app, 2026), json),
+      R"({"year":2026,"grossReceiptsCents":500000,"income":[{"category":"Consulting","cents":500000}],)"
+      R"("lines":[{"line":"18","label":"Office expense","cents":1999,"deductibleCents":1999,"categories":[{"category":"Software","cents":1999}]},)"
+      R"({"line":"24b","label":"Deductible meals","cents":1999,"deductibleCents":999,"categories":[{"category":"Business meals","cents":1999}]}],)"
+      R"("expensesCents":2998,"netProfitCents":497002})");
+
+  const std::pair<std::optional<std::string_view>, std::string> choices[] = {
+      {" 27a ", "ok"}, {"19", "There is no Schedule C line 19."}};
+  for (const auto& [chosen, want] : choices)
+    EXPECT_EQ(outcome(schedule_c::set_line(*app, "Software", chosen)), want);
+  EXPECT_EQ(outcome(schedule_c::set_line(*app, "  ", "18")), "Choose a category.");
+  EXPECT_EQ(setting("schedule_c_map"), R"({"Software":"27a"})");
+  const auto mapped = schedule_c::report(*app, 2026);
+  ASSERT_TRUE(mapped);
+  EXPECT_EQ(mapped->lines.back().line, "27a");
+  EXPECT_EQ(outcome(schedule_c::report(*app, 40000), json), "Choose a year.");
+  // The tax the business paid, month by month.
+  EXPECT_EQ(*schedule_c::business_tax_paid(*app, day("2026-01-01"), day("2026-12-31")), 40000);
+  EXPECT_EQ(*schedule_c::business_tax_paid(*app, day("2026-03-01"), day("2026-03-31")), 0);
+
+  set("schedule_c_map", "[]");
+  EXPECT_EQ(schedule_c::report(*app, 2026)->lines.front().line, "18");  // reads as no choices
+  EXPECT_TRUE(outcome(schedule_c::set_line(*app, "Software", "27a"))
+                  .starts_with("saved Schedule C lines are unreadable: "));
+  EXPECT_EQ(setting("schedule_c_map"), "[]");
+  fail_reading("schedule_c_map");
+  EXPECT_EQ(outcome(schedule_c::report(*app, 2026), json), "database error: integer overflow");
+  EXPECT_EQ(outcome(schedule_c::set_line(*app, "Software", std::nullopt)),
+            "database error: integer overflow");
+}
+
+TEST_F(BusinessBooks, RecordingAFoundPaymentFilesItsLineWithTheListAtOnce) {
+  const auto checking = account("Checking");
+  const auto federal = line(checking, "2026-04-14", -250000, "IRS USATAXPYMT 123", "Groceries");
+  const auto state =
+      line(checking, "2026-06-12", -80000, "CA FRANCHISE TAX BD", "State income tax");
+  line(checking, "2026-01-15", -1000, "IRS USATAXPYMT", std::nullopt);  // tax year 2025
+  line(checking, "2026-05-01", 1000, "IRS USATAXPYMT", std::nullopt);   // money in
+  line(checking, "2026-05-02", -1000, "IRS TREAS 310", "Transfer");     // a transfer
+  const auto found_ids = [&](std::int32_t year) {
+    const auto found = est_payments::found(*app, year);
+    if (!found) return found.error().text();
+    std::string out;
+    for (const auto& f : *found)
+      out += std::to_string(f.txn_id) + ":" + std::string(f.kind) + ":" + std::to_string(f.cents) +
+             " ";
+    return out;
+  };
+  EXPECT_EQ(found_ids(2026),
+            std::to_string(federal) + ":federal:250000 " + std::to_string(state) + ":state:80000 ");
+
+  const auto show = [](const est_payments::EstPayment& p) {
+    return fin_core::json::write(fin_ledger::est_payments::to_json(p));
+  };
+  EXPECT_EQ(
+      outcome(est_payments::add(*app, 2026, "2026-04-14", 250000, " Federal ", federal), show),
+      R"({"id":1,"year":2026,"day":"2026-04-14","cents":250000,"kind":"federal","txnId":)" +
+          std::to_string(federal) + "}");
+  EXPECT_EQ(category_of(federal), "Estimated tax");
+  EXPECT_EQ(outcome(est_payments::add(*app, 2027, "2027-04-14", 1, "", federal), show),
+            "That payment is already counted.");
+  ASSERT_TRUE(est_payments::add(*app, 2026, "2026-06-12", 80000, "state", state));
+  EXPECT_EQ(category_of(state), "State income tax");  // already a tax-payment category
+  EXPECT_EQ(found_ids(2026), "");
+  EXPECT_EQ(*est_payments::paid_for_year(*app, 2026), (est_payments::Paid{250000, 80000}));
+
+  // The list cannot be saved: the line keeps its category too.
+  const auto other = line(checking, "2026-09-14", -1000, "EFTPS", "Groceries");
+  ASSERT_EQ(
+      sql("CREATE TRIGGER list_stuck BEFORE UPDATE ON setting WHEN NEW.key = 'estimated_payments' "
+          "BEGIN SELECT RAISE(ABORT, 'disk is full'); END;"),
+      "");
+  EXPECT_FALSE(est_payments::add(*app, 2026, "2026-09-14", 1000, "federal", other));
+  EXPECT_EQ(category_of(other), "Groceries");
+  ASSERT_EQ(sql("DROP TRIGGER list_stuck"), "");
+
+  EXPECT_EQ(outcome(est_payments::remove(*app, 1)), "ok");
+  EXPECT_EQ(outcome(est_payments::remove(*app, 1)), "That payment isn't recorded.");
+  EXPECT_EQ(found_ids(2026), std::to_string(federal) + ":federal:250000 " + std::to_string(other) +
+                                 ":federal:1000 ");
+  EXPECT_EQ(category_of(federal), "Estimated tax");  // removing leaves the line's category
+}
+
+TEST_F(BusinessBooks, PaymentsThatDoNotReadOrCannotBeReadAreNeverWrittenOver) {
+  const auto list = [](const std::vector<est_payments::EstPayment>& l) {
+    return std::to_string(l.size());
+  };
+  set("estimated_payments", R"([{"id":1}])");
+  EXPECT_EQ(outcome(est_payments::of_year(*app, 2026), list), "0");
+  const auto refused = est_payments::add(*app, 2026, "2026-04-15", 100, "federal", std::nullopt);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().text().starts_with("saved estimated payments are unreadable: "));
+  EXPECT_TRUE(outcome(est_payments::remove(*app, 1))
+                  .starts_with("saved estimated payments are unreadable: "));
+  EXPECT_EQ(setting("estimated_payments"), R"([{"id":1}])");
+  fail_reading("estimated_payments");
+  EXPECT_EQ(outcome(est_payments::of_year(*app, 2026), list), "database error: integer overflow");
+  EXPECT_EQ(outcome(est_payments::add(*app, 2026, "2026-04-15", 100, "federal", std::nullopt),
+                    [](const auto&) { return "added"; }),
+            "database error: integer overflow");
+}
+
+TEST_F(BusinessBooks, WithholdingEntriesAreKeptPerPersonAndLabel) {
+  const auto entries = [&] {
+    return outcome(withholding::load(*app),
+                   [](const auto& list) { return fin_plan::withholding::write_entries(list); });
+  };
+  EXPECT_EQ(entries(), "[]");
+  ASSERT_TRUE(withholding::record(*app, "Acme salary", 0, 1000000, 200000));
+  ASSERT_TRUE(withholding::record(*app, "Salary", 1, 5000, 0));
+  ASSERT_TRUE(withholding::record(*app, "Acme salary", 0, 1100000, 210000));
+  EXPECT_EQ(entries(),
+            R"([{"label":"Acme salary","person":0,"federalCents":1100000,"stateCents":210000},)"
+            R"({"label":"Salary","person":1,"federalCents":5000,"stateCents":0}])");
+  set("withholding", "{}");
+  EXPECT_TRUE(entries().starts_with("saved withholding is unreadable: "));
+  EXPECT_TRUE(outcome(withholding::record(*app, "Salary", 1, 1, 1))
+                  .starts_with("saved withholding is unreadable: "));
+  EXPECT_EQ(setting("withholding"), "{}");
+}
+
+}  // namespace
+}  // namespace fin_app::testing

@@ -1,0 +1,49 @@
+// balances.hpp: the sums of each account's lines that Db::accounts answers, kept between calls so
+// that a call adds up only what changed since the last one.
+//
+// The lines are summed per block of 1,024 line ids. The engine tells of every line written or
+// deleted on this connection (its update hook), which marks that line's block; a marked block is
+// added up again from its own lines (at most 1,024 of them). A commit by another connection
+// (seen in PRAGMA data_version) drops everything. Inside a transaction a marked block is added
+// up for the answer but stays marked, so a rollback (which the hook does not report) never
+// leaves a figure of lines that are gone; marks are cleared only by a read outside one.
+#pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <unordered_map>
+
+#include <tl/expected.hpp>
+
+#include "statement.hpp"
+
+namespace fin_db::detail {
+
+class Balances {
+ public:
+  Balances() = default;
+  Balances(const Balances&) = delete;
+  Balances& operator=(const Balances&) = delete;
+
+  // Starts watching the connection's writes; `this` must outlive its use of the connection.
+  void watch(sqlite3* db);
+
+  // The exact sum of every account's lines, by account id; accounts without lines are absent.
+  [[nodiscard]] tl::expected<std::unordered_map<std::int64_t, __int128>, DbError> sums(sqlite3* db);
+
+ private:
+  using Sums = std::unordered_map<std::int64_t, __int128>;  // by account
+  static void changed(void* self, int op, const char* schema, const char* table,
+                      sqlite3_int64 rowid);
+
+  tl::expected<void, DbError> fill(sqlite3* db);
+  static tl::expected<Sums, DbError> block_sums(sqlite3* db, std::int64_t block);
+
+  bool filled_ = false;
+  std::int64_t data_version_ = 0;
+  std::map<std::int64_t, Sums> blocks_;  // by block (line id / 1,024)
+  std::set<std::int64_t> marked_;
+};
+
+}  // namespace fin_db::detail
