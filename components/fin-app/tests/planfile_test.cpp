@@ -50,7 +50,7 @@ TEST_F(PlanFileTest, RoundTripToAnotherStore) {
   const std::string household = setting("household");
   const std::string stored_holdings = setting("investments.holdings");
 
-  TempDir other;
+  fin_app::testing::TempDir other;
   auto db = fin_db::Db::open_encrypted(other / "marlow.db", fin_app::testing::kKey);
   ASSERT_TRUE(db);
   fin_app::App fresh(std::move(*db), clock);
