@@ -90,14 +90,16 @@ Result<std::string> export_plan_file(App& app) {
   doc["version"] = 1;
   doc["household"] = fin_core::json::rows::to_ordered(*h);
   doc["holdings"] = OrderedJson::array();
-  for (const Holding& holding : *holdings) doc["holdings"].push_back(fin_plan::investments::to_json(holding));
+  for (const Holding& holding : *holdings)
+    doc["holdings"].push_back(fin_plan::investments::to_json(holding));
   return doc.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
 Result<Imported> import_plan_file(App& app, std::string_view text) {
   auto file = read(text);
   if (!file || file->format != kFormat) return fail(std::string(kNotAPlanFile));
-  if (file->version > 1) return fail("That plan file is from a newer Marlow. Update the app to open it.");
+  if (file->version > 1)
+    return fail("That plan file is from a newer Marlow. Update the app to open it.");
   household::Household& h = file->household;
   for (char& c : h.state)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -105,8 +107,10 @@ Result<Imported> import_plan_file(App& app, std::string_view text) {
   if (auto problem = h.validate(today)) return fail(*problem);
   // The check does not look at everything the engine reads (filing, rules, events, home, place).
   if (auto input = h.plan_input(today); !input) return fail(input.error());
-  if (auto listed = investments::check_holdings(file->holdings); !listed) return tl::unexpected(listed.error());
-  if (auto amounts = check_amounts(file->holdings); !amounts) return tl::unexpected(amounts.error());
+  if (auto listed = investments::check_holdings(file->holdings); !listed)
+    return tl::unexpected(listed.error());
+  if (auto amounts = check_amounts(file->holdings); !amounts)
+    return tl::unexpected(amounts.error());
   const Imported imported{h.people.size(), file->holdings.size()};
   auto written = in_one_transaction(app, [&]() -> Result<void> {
     if (auto saved = household::save(app, std::move(h)); !saved) return saved;

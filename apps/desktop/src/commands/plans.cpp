@@ -3,6 +3,7 @@
 // engine runs after it is released. The quick plan needs nothing of the books and takes no lock,
 // and its request carries its own year, so no clock is read. The Plan page's saves, the plan file
 // and last year's tax hold the lock for their one operation.
+#include "fin_app/plans.hpp"
 #include "commands/registry.hpp"
 #include "fin_app/futures.hpp"
 #include "fin_app/household_app.hpp"
@@ -10,7 +11,6 @@
 #include "fin_app/plan_extras.hpp"
 #include "fin_app/plan_summary.hpp"
 #include "fin_app/planfile.hpp"
-#include "fin_app/plans.hpp"
 #include "fin_app/prior_year_tax.hpp"
 #include "fin_app/retire_when.hpp"
 #include "fin_app/scenarios.hpp"
@@ -36,7 +36,8 @@ struct ArgReader<fin_app::household::TaxLawRow>
                    &fin_core::json::rows::from_value<fin_app::household::TaxLawRow>> {};
 template <>
 struct ArgReader<fin_plan::quarterly::PriorYearTax>
-    : RecordReader<fin_plan::quarterly::PriorYearTax, &fin_plan::quarterly::prior_year_from_json> {};
+    : RecordReader<fin_plan::quarterly::PriorYearTax, &fin_plan::quarterly::prior_year_from_json> {
+};
 
 namespace commands {
 
@@ -156,8 +157,8 @@ Reply<fin_app::plan_summary::PlanSummary> plan_summary(Books& books) {
   if (!copied) return tl::unexpected(std::move(copied.error()));
   auto result = reply(qp::run_plan(copied->pair.input, copied->pair.picks, 300));
   if (!result) return tl::unexpected(std::move(result.error()));
-  return reply(fin_app::plan_summary::summarize(copied->household, *result, copied->today,
-                                                copied->example));
+  return reply(
+      fin_app::plan_summary::summarize(copied->household, *result, copied->today, copied->example));
 }
 
 Reply<fin_plan::safespend::SafeSpendResult> safe_spend(Books& books, double target) {
@@ -193,7 +194,8 @@ Reply<std::vector<fin_plan::backtest::MixRow>> backtest_compare(Books& books,
 }
 
 Reply<fin_plan::backtest::BootstrapResult> bootstrap(Books& books, double stock_share,
-                                                     std::uint64_t block_years, std::uint64_t runs) {
+                                                     std::uint64_t block_years,
+                                                     std::uint64_t runs) {
   return on_viewed<fin_plan::backtest::BootstrapResult>(books, [&](const sc::InputPair& p) {
     return qp::bootstrap(p.input, p.picks, block_years, runs, stock_share);
   });
@@ -208,13 +210,15 @@ Reply<fin_app::retire_when::RetireWhen> retire_when(Books& books, double target)
 Reply<fin_app::plan_extras::GlideView> glide_path(Books& books, std::optional<GlideRow> glide) {
   auto copy = viewed_household(books);
   if (!copy) return tl::unexpected(std::move(copy.error()));
-  return reply(fin_app::plan_extras::glide_view(copy->household, glide, copy->today, copy->example));
+  return reply(
+      fin_app::plan_extras::glide_view(copy->household, glide, copy->today, copy->example));
 }
 
 Reply<fin_app::plan_extras::TaxLawView> tax_law(Books& books, std::optional<TaxLawRow> law) {
   auto copy = viewed_household(books);
   if (!copy) return tl::unexpected(std::move(copy.error()));
-  return reply(fin_app::plan_extras::tax_law_view(copy->household, law, copy->today, copy->example));
+  return reply(
+      fin_app::plan_extras::tax_law_view(copy->household, law, copy->today, copy->example));
 }
 
 Reply<std::optional<fin_plan::quarterly::PriorYearTax>> prior_year_tax(Books& books) {

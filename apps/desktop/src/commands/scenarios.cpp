@@ -1,8 +1,8 @@
 // commands/scenarios.cpp: the alternate plans and saved what-ifs, the viewed plan, make-plan and
 // its undo, and the per-item plan editor; each holds the books' lock for its one operation.
+#include "fin_app/scenarios.hpp"
 #include "commands/registry.hpp"
 #include "fin_app/plans.hpp"
-#include "fin_app/scenarios.hpp"
 #include "fin_core/json_rows.hpp"
 
 namespace marlow_desktop_lib {
@@ -11,7 +11,8 @@ namespace marlow_desktop_lib {
 template <>
 struct ArgReader<fin_core::json::Json> {
   static ArgRead<fin_core::json::Json> read(const Json& value) {
-    if (!value.is_object()) return tl::unexpected(std::string("invalid type: expected a change object"));
+    if (!value.is_object())
+      return tl::unexpected(std::string("invalid type: expected a change object"));
     return value;
   }
 };
