@@ -8,7 +8,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { go, noRefusal, openScreen } from './program.mjs';
+import { go, importCsvAs, noRefusal, openScreen } from './program.mjs';
 
 let screen;
 let page;
@@ -45,14 +45,7 @@ before(async () => {
 
 after(() => screen?.close());
 
-async function importCsv(account, kind, name, content) {
-  await page.locator('select[name="account"]').selectOption('');
-  await page.locator('input[name="accountName"]').fill(account);
-  await page.locator('select[name="kind"]').selectOption(kind);
-  await page.locator('input[name="file"]').setInputFiles({ name, mimeType: 'text/csv', buffer: Buffer.from(content) });
-  await page.locator('button', { hasText: 'Import file' }).click();
-  await page.locator('.import-report h2', { hasText: name }).waitFor();
-}
+const importCsv = (account, kind, name, content) => importCsvAs(page, account, kind, name, content);
 
 // The status table as "category|spent|carried|left" rows.
 async function statusRows() {

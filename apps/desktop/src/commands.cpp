@@ -120,6 +120,18 @@ constexpr Command kCommands[] = {
     {"import_past_balances", [](Call& c) { quick(c, &import_past_balances, "text"); }},
     {"past_balances", [](Call& c) { quick(c, &past_balances); }},
     {"remove_past_balance", [](Call& c) { quick(c, &remove_past_balance, "month"); }},
+    // The Overview, the weekly recap with its Monday e-mail, and net worth.
+    {"weekly_recap", [](Call& c) { quick(c, &weekly_recap); }},
+    {"mark_recap_seen", [](Call& c) { quick(c, &mark_recap_seen, "weekOf"); }},
+    {"spending_pace", [](Call& c) { quick(c, &spending_pace, "today"); }},
+    {"dashboard_layout", [](Call& c) { quick(c, &dashboard_layout); }},
+    {"save_dashboard_layout", [](Call& c) { quick(c, &save_dashboard_layout, "layout"); }},
+    {"net_worth_history", [](Call& c) { quick(c, &net_worth_history, "months"); }},
+    {"net_worth_series",
+     [](Call& c) { quick(c, &net_worth_series, "grain", "periods", "owner", "side"); }},
+    {"balance_sheet", [](Call& c) { quick(c, &balance_sheet); }},
+    {"recap_notice", [](Call& c) { quick(c, &recap_notice); }},
+    {"set_recap_notice", [](Call& c) { blocking(c, &set_recap_notice, "on", "email"); }},
     // Business books.
     {"business_enabled", [](Call& c) { quick(c, &business_enabled); }},
     {"set_business_enabled", [](Call& c) { quick(c, &set_business_enabled, "on"); }},

@@ -28,6 +28,7 @@
 #include "services.hpp"
 #include "single_instance.hpp"
 #include "updates.hpp"
+#include "recap_notice.hpp"
 #include "usage.hpp"
 
 namespace marlow_desktop_lib {
@@ -108,8 +109,10 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_app::keystore::KeyS
   usage::start(app, *data);
   updates::start(app);
   backups::start(app, books_of(app));
-  // The household-sync and recap-notice threads start here, then the pending bank link and the
-  // model download state are placed and the local model attached.
+  // The household-sync thread starts here.
+  monday_notice::start(books_of(app));
+  // The pending bank link and the model download state are placed and the local model attached
+  // here.
   deep_link::setup(app);
   // The scan thread starts here.
   return {};

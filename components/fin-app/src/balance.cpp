@@ -17,15 +17,14 @@ bool is_debt_kind(std::string_view kind) {
   static constexpr std::array<std::string_view, 7> kWords = {
       "credit", "card", "loan", "mortgage", "line of credit", "heloc", "debt"};
   const std::string lower = fin_core::text::ascii_lower(kind);
-  return std::any_of(kWords.begin(), kWords.end(), [&](std::string_view w) {
-    return lower.find(w) != std::string::npos;
-  });
+  return std::any_of(kWords.begin(), kWords.end(),
+                     [&](std::string_view w) { return lower.find(w) != std::string::npos; });
 }
 
 bool is_asset_label(std::string_view institution) {
   static constexpr std::array<std::string_view, 7> kLabels = {
-      "Crypto", "Vehicle", "Property", "Collectible", "Other asset", "Private stock",
-      "Precious metals"};
+      "Crypto",      "Vehicle",       "Property",       "Collectible",
+      "Other asset", "Private stock", "Precious metals"};
   return std::find(kLabels.begin(), kLabels.end(), institution) != kLabels.end();
 }
 
@@ -67,15 +66,18 @@ Result<BalanceSheet> balance_sheet(const App& app) {
   __int128 debts = 0;
   for (const AccountRow& a : *accounts) {
     std::string kind = a.kind;
-    if (const auto it = institutions->find(a.id); it != institutions->end() &&
+    if (const auto it = institutions->find(a.id);
+        it != institutions->end() &&
         (is_asset_label(it->second) || add_accounts::is_kind_label(it->second)))
       kind = it->second;
     const std::int64_t balance = a.balance_cents;
     const bool debt = is_debt_kind(kind) ? balance <= 0 : balance < 0;
     // The amount owed of the most negative balance does not fit; it is held, as every stored
     // balance is.
-    const std::int64_t cents = debt ? fin_core::money::held(-static_cast<__int128>(balance)) : balance;
-    (debt ? sheet.debts : sheet.assets).push_back(SheetLine{a.name, std::move(kind), cents, a.group});
+    const std::int64_t cents =
+        debt ? fin_core::money::held(-static_cast<__int128>(balance)) : balance;
+    (debt ? sheet.debts : sheet.assets)
+        .push_back(SheetLine{a.name, std::move(kind), cents, a.group});
     (debt ? debts : assets) += cents;
   }
   const auto larger_first = [](const SheetLine& x, const SheetLine& y) {

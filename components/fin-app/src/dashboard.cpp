@@ -26,29 +26,34 @@ constexpr std::size_t kMaxSettingsBytes = 2048;
 bool good_key(std::string_view key) {
   if (key.empty() || key.size() > kMaxKeyBytes) return false;
   for (const char c : key) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '_';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_';
     if (!ok) return false;
   }
   return true;
 }
 
 // nlohmann's plain json keeps object keys in byte order, which is the stored order.
-std::string settings_text(const Json& settings) { return fin_core::json::write(settings); }
+std::string settings_text(const Json& settings) {
+  return fin_core::json::write(settings);
+}
 
 template <class T>
-tl::expected<T, std::string> whole(const Json& value, std::string_view field, std::string_view expected) {
+tl::expected<T, std::string> whole(const Json& value, std::string_view field,
+                                   std::string_view expected) {
   if (!value.is_number_integer() && !value.is_number_unsigned())
     return tl::unexpected(fmt::format("invalid type for field `{}`: expected {}", field, expected));
   if (value.is_number_unsigned()) {
     const auto v = value.get<std::uint64_t>();
     if (v > std::numeric_limits<T>::max())
-      return tl::unexpected(fmt::format("invalid value for field `{}`: expected {}", field, expected));
+      return tl::unexpected(
+          fmt::format("invalid value for field `{}`: expected {}", field, expected));
     return static_cast<T>(v);
   }
   const auto v = value.get<std::int64_t>();
   if (v < 0 || static_cast<std::uint64_t>(v) > std::numeric_limits<T>::max())
-    return tl::unexpected(fmt::format("invalid value for field `{}`: expected {}", field, expected));
+    return tl::unexpected(
+        fmt::format("invalid value for field `{}`: expected {}", field, expected));
   return static_cast<T>(v);
 }
 
@@ -115,11 +120,13 @@ tl::expected<DashboardLayout, std::string> layout_from_json(const Json& value) {
 }
 
 Result<void> check(const DashboardLayout& layout) {
-  if (layout.widgets.size() > kMaxWidgets) return fail(fmt::format("Keep it to {} widgets or fewer.", kMaxWidgets));
+  if (layout.widgets.size() > kMaxWidgets)
+    return fail(fmt::format("Keep it to {} widgets or fewer.", kMaxWidgets));
   std::set<std::string_view> seen;
   for (const WidgetPlace& w : layout.widgets) {
     if (!good_key(w.key)) return fail("A widget name is not valid.");
-    if (!seen.insert(w.key).second) return fail(fmt::format("The widget {} is listed twice.", w.key));
+    if (!seen.insert(w.key).second)
+      return fail(fmt::format("The widget {} is listed twice.", w.key));
     if (w.column > 1) return fail("The dashboard has two columns.");
     if (settings_text(w.settings).size() > kMaxSettingsBytes)
       return fail(fmt::format("The settings for {} are too large.", w.key));
@@ -166,7 +173,8 @@ Result<std::vector<std::int64_t>> running(const App& app, Day first, Day last) {
   std::vector<std::int64_t> out;
   __int128 sum = 0;
   for (Day d = first; d <= last; d += std::chrono::days(1)) {
-    if (const auto it = by_day.find(day::format_day(d)); it != by_day.end() && it->second > 0) sum += it->second;
+    if (const auto it = by_day.find(day::format_day(d)); it != by_day.end() && it->second > 0)
+      sum += it->second;
     auto v = wide_sum::narrow(sum);
     if (!v) return tl::unexpected(v.error());
     out.push_back(*v);

@@ -53,7 +53,8 @@ Result<std::vector<NetWorthPoint>> net_worth_history(const App& app, std::uint32
   for (std::uint32_t i = 0; i < months; ++i) {
     const Day month = day::add_months(first_month, static_cast<int>(i));
     const Day valued = std::min(today, day::month_end(month));
-    for (; next < lines->size() && (*lines)[next].day <= valued; ++next) running += (*lines)[next].cents;
+    for (; next < lines->size() && (*lines)[next].day <= valued; ++next)
+      running += (*lines)[next].cents;
     NetWorthPoint point{day::format_month(month), 0, false};
     if (const auto it = recorded.find(point.month); it != recorded.end()) {
       point.net_worth_cents = it->second;

@@ -31,7 +31,8 @@ const std::vector<std::string>& asset_classes() {
 }
 
 const std::vector<std::string>& debt_classes() {
-  static const std::vector<std::string> names = {"Credit cards", "Mortgage", "Loans and other debts"};
+  static const std::vector<std::string> names = {"Credit cards", "Mortgage",
+                                                 "Loans and other debts"};
   return names;
 }
 
@@ -87,13 +88,14 @@ Result<std::vector<Flow>> counted_flows(const App& app, const std::vector<LineAm
         const auto& part = parts->second[i];
         if (part.category == "Transfer") continue;
         const std::int64_t cents = part.cents.cents();
-        flows.push_back(Flow{owners.part(l.id, l.account_id, i), cents, l.day, part.side.value_or(side),
-                             cents < 0 || l.refund});
+        flows.push_back(Flow{owners.part(l.id, l.account_id, i), cents, l.day,
+                             part.side.value_or(side), cents < 0 || l.refund});
       }
       continue;
     }
     if (l.category && *l.category == "Transfer") continue;
-    flows.push_back(Flow{owners.line(l.id, l.account_id), l.cents, l.day, side, l.cents < 0 || l.refund});
+    flows.push_back(
+        Flow{owners.line(l.id, l.account_id), l.cents, l.day, side, l.cents < 0 || l.refund});
   }
   return flows;
 }
@@ -188,13 +190,16 @@ std::size_t period_count(Grain grain, std::optional<Day> first, Day today) {
   const Day from = first && *first <= today ? *first : today;
   const PeriodKey current = PeriodKey::containing(grain, today);
   std::size_t n = 1;
-  for (PeriodKey k = PeriodKey::containing(grain, from); k < current && n < kMaxPeriods; k = k.next()) ++n;
+  for (PeriodKey k = PeriodKey::containing(grain, from); k < current && n < kMaxPeriods;
+       k = k.next())
+    ++n;
   return std::clamp<std::size_t>(n, 2, kMaxPeriods);
 }
 
 }  // namespace
 
-Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text, std::uint32_t periods,
+Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
+                                        std::uint32_t periods,
                                         std::optional<std::string_view> owner,
                                         std::optional<std::string_view> side_text) {
   auto grain = grain_of(grain_text);
@@ -215,7 +220,8 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text, s
 
   auto lines = from_store(fin_db::net_worth_reads::all_lines(app.db()));
   if (!lines) return tl::unexpected(lines.error());
-  const std::optional<Day> first_day = lines->empty() ? std::nullopt : std::optional<Day>(lines->front().day);
+  const std::optional<Day> first_day =
+      lines->empty() ? std::nullopt : std::optional<Day>(lines->front().day);
   auto institutions = from_store(app.db().account_institutions());
   if (!institutions) return tl::unexpected(institutions.error());
   auto accounts = app.accounts();
@@ -233,11 +239,14 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text, s
     if (side && a.side != side->text()) continue;
     const auto inst = institutions->find(a.id);
     kept_at[a.id] = kept.size();
-    kept.push_back(Kept{&a, inst == institutions->end() ? std::nullopt : std::optional<std::string_view>(inst->second),
-                        Running{}});
+    kept.push_back(Kept{
+        &a,
+        inst == institutions->end() ? std::nullopt : std::optional<std::string_view>(inst->second),
+        Running{}});
   }
   for (const LineAmount& l : *lines)
-    if (const auto it = kept_at.find(l.account_id); it != kept_at.end()) kept[it->second].lines.add(l.day, l.cents);
+    if (const auto it = kept_at.find(l.account_id); it != kept_at.end())
+      kept[it->second].lines.add(l.day, l.cents);
 
   auto flows = counted_flows(app, *lines, *owned);
   if (!flows) return tl::unexpected(flows.error());
@@ -260,8 +269,12 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text, s
   std::vector<AccountSeries> series;
   for (const Kept& k : kept) {
     const auto inst = k.institution.value_or("");
-    series.push_back(AccountSeries{k.row->id, k.row->name,
-                                   balance::is_asset_label(inst) ? std::string(inst) : k.row->kind, false, 0, {}});
+    series.push_back(AccountSeries{k.row->id,
+                                   k.row->name,
+                                   balance::is_asset_label(inst) ? std::string(inst) : k.row->kind,
+                                   false,
+                                   0,
+                                   {}});
   }
 
   __int128 previous_net = 0;
@@ -270,7 +283,8 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text, s
     std::array<__int128, 6> assets{};
     std::array<__int128, 3> debts{};
     for (std::size_t i = 0; i < kept.size(); ++i) {
-      auto balance = wide_sum::narrow(__int128(kept[i].row->opening_cents) + kept[i].lines.through(valued));
+      auto balance =
+          wide_sum::narrow(__int128(kept[i].row->opening_cents) + kept[i].lines.through(valued));
       if (!balance) return tl::unexpected(balance.error());
       const Class c = class_of(kept[i].row->kind, kept[i].row->name, kept[i].institution, *balance);
       if (c.debt) {
@@ -300,8 +314,11 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text, s
     const __int128 net = assets_sum - debts_sum;
     if (p > 0) {
       const Day start = keys[p].start();
-      auto totals = std::array{wide_sum::narrow(assets_sum), wide_sum::narrow(debts_sum), wide_sum::narrow(net),
-                               wide_sum::narrow(net - previous_net), wide_sum::narrow(income.between(start, valued)),
+      auto totals = std::array{wide_sum::narrow(assets_sum),
+                               wide_sum::narrow(debts_sum),
+                               wide_sum::narrow(net),
+                               wide_sum::narrow(net - previous_net),
+                               wide_sum::narrow(income.between(start, valued)),
                                wide_sum::narrow(-spending.between(start, valued))};
       for (const auto& t : totals)
         if (!t) return tl::unexpected(t.error());
@@ -322,12 +339,13 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text, s
     const __int128 v = s.values.empty() ? 0 : s.values.back();
     return v < 0 ? -v : v;
   };
-  std::stable_sort(series.begin(), series.end(), [&](const AccountSeries& a, const AccountSeries& b) {
-    const __int128 x = last_size(a);
-    const __int128 y = last_size(b);
-    if (x != y) return x > y;
-    return a.name < b.name;
-  });
+  std::stable_sort(series.begin(), series.end(),
+                   [&](const AccountSeries& a, const AccountSeries& b) {
+                     const __int128 x = last_size(a);
+                     const __int128 y = last_size(b);
+                     if (x != y) return x > y;
+                     return a.name < b.name;
+                   });
   out.accounts = std::move(series);
   auto choices = owners::choices(app);
   if (!choices) return tl::unexpected(choices.error());

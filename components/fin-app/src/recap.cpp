@@ -63,16 +63,21 @@ OrderedJson to_json(const WeeklyRecap& recap) {
   return out;
 }
 
-unsigned days_in_month(Day d) { return day::day_of(day::month_end(d)); }
+unsigned days_in_month(Day d) {
+  return day::day_of(day::month_end(d));
+}
 
 std::string dollars(std::int64_t cents) {
-  const std::int64_t size = fin_core::money::held(cents < 0 ? -static_cast<__int128>(cents) : cents);
+  const std::int64_t size =
+      fin_core::money::held(cents < 0 ? -static_cast<__int128>(cents) : cents);
   std::string text = fin_core::money::Money(size).to_string();
   if (text.size() > 3 && text.compare(text.size() - 3, 3, ".00") == 0) text.resize(text.size() - 3);
   return text;
 }
 
-Day recap_week(Day today) { return today - days(day::days_since_monday(today)) - days(7); }
+Day recap_week(Day today) {
+  return today - days(day::days_since_monday(today)) - days(7);
+}
 
 namespace {
 
@@ -85,16 +90,15 @@ Result<std::int64_t> week_spending(const App& app, Day m) {
   return wide_sum::narrow(sum);
 }
 
-Result<std::vector<Bill>> coming_bills(const App& app, Day today) {
-  auto found = recurring_all(app);
-  if (!found) return tl::unexpected(found.error());
+std::vector<Bill> coming_bills(const std::vector<recurring::Recurring>& found, Day today) {
   std::vector<Bill> bills;
-  for (const auto& r : *found) {
+  for (const auto& r : found) {
     if (r.typical >= 0 || r.next_expected < today || r.next_expected >= today + days(7)) continue;
     bills.push_back(Bill{r.payee, fin_core::money::held(-static_cast<__int128>(r.typical)),
                          day::format_day(r.next_expected)});
   }
-  std::stable_sort(bills.begin(), bills.end(), [](const Bill& a, const Bill& b) { return a.day < b.day; });
+  std::stable_sort(bills.begin(), bills.end(),
+                   [](const Bill& a, const Bill& b) { return a.day < b.day; });
   if (bills.size() > 5) bills.resize(5);
   return bills;
 }
@@ -112,7 +116,9 @@ Result<std::optional<BudgetPace>> budget_pace(const App& app, Day today) {
 
 // The debt payoff plan's debts with their saved terms. The debt pages keep no terms yet, so no
 // debt qualifies and the debt-against-cash move never appears.
-Result<std::vector<moves::Debt>> debts_with_terms(const App&) { return std::vector<moves::Debt>{}; }
+Result<std::vector<moves::Debt>> debts_with_terms(const App&) {
+  return std::vector<moves::Debt>{};
+}
 
 }  // namespace
 
@@ -121,7 +127,11 @@ Result<std::vector<recurring::Recurring>> recurring_all(const App& app) {
   return recurring::recurring(app, day::format_day(today - days(400)), day::format_day(today));
 }
 
-Result<std::vector<SavingMove>> saving_moves(const App& app) {
+namespace {
+
+// The moves, with the recurring payments of the last 400 days already found.
+Result<std::vector<SavingMove>> moves_with(const App& app,
+                                           const std::vector<recurring::Recurring>& repeating) {
   const Day today = app.today();
   std::vector<SavingMove> found;
   const auto add = [&](Result<std::optional<SavingMove>> move) -> Result<void> {
@@ -137,9 +147,7 @@ Result<std::vector<SavingMove>> saving_moves(const App& app) {
 
   auto year_lines = from_store(app.db().txns_between(today - days(400), today));
   if (!year_lines) return tl::unexpected(year_lines.error());
-  auto repeating = recurring_all(app);
-  if (!repeating) return tl::unexpected(repeating.error());
-  auto rises = moves::price_rises(*year_lines, *repeating);
+  auto rises = moves::price_rises(*year_lines, repeating);
   if (!rises) return tl::unexpected(rises.error());
   found.insert(found.end(), rises->begin(), rises->end());
 
@@ -147,7 +155,8 @@ Result<std::vector<SavingMove>> saving_moves(const App& app) {
   if (!accounts) return tl::unexpected(accounts.error());
   __int128 idle = 0;
   for (const auto& a : *accounts)
-    if ((a.kind == "savings" || a.kind == "checking") && a.balance_cents > 0) idle += a.balance_cents;
+    if ((a.kind == "savings" || a.kind == "checking") && a.balance_cents > 0)
+      idle += a.balance_cents;
   auto months = app.cash_flow(today - days(30), today, "month");
   if (!months) return tl::unexpected(months.error());
   __int128 spending = 0;
@@ -157,18 +166,29 @@ Result<std::vector<SavingMove>> saving_moves(const App& app) {
     if (!extra) return tl::unexpected(extra.error());
     auto debts = debts_with_terms(app);
     if (!debts) return tl::unexpected(debts.error());
-    if (auto r = add(moves::debt_against_cash(*extra, *debts)); !r) return tl::unexpected(r.error());
+    if (auto r = add(moves::debt_against_cash(*extra, *debts)); !r)
+      return tl::unexpected(r.error());
   }
 
   if (auto household = household::peek(app)) {
     for (const auto& s : household->streams)
-      if (s.employerMatchCents > 0 && s.contributionCents == 0) found.push_back(moves::employer_match(s.label, s.employerMatchCents));
+      if (s.employerMatchCents > 0 && s.contributionCents == 0)
+        found.push_back(moves::employer_match(s.label, s.employerMatchCents));
   }
 
-  std::stable_sort(found.begin(), found.end(),
-                   [](const SavingMove& a, const SavingMove& b) { return a.yearly_cents > b.yearly_cents; });
+  std::stable_sort(found.begin(), found.end(), [](const SavingMove& a, const SavingMove& b) {
+    return a.yearly_cents > b.yearly_cents;
+  });
   if (found.size() > 3) found.resize(3);
   return found;
+}
+
+}  // namespace
+
+Result<std::vector<SavingMove>> saving_moves(const App& app) {
+  auto repeating = recurring_all(app);
+  if (!repeating) return tl::unexpected(repeating.error());
+  return moves_with(app, *repeating);
 }
 
 Result<WeeklyRecap> weekly_recap(const App& app) {
@@ -182,16 +202,16 @@ Result<WeeklyRecap> weekly_recap(const App& app) {
   auto prior = week_spending(app, week - days(7));
   if (!prior) return tl::unexpected(prior.error());
   recap.prior_week_cents = *prior;
-  auto bills = coming_bills(app, today);
-  if (!bills) return tl::unexpected(bills.error());
-  recap.bills = std::move(*bills);
+  auto repeating = recurring_all(app);  // the bills and the price rises share it
+  if (!repeating) return tl::unexpected(repeating.error());
+  recap.bills = coming_bills(*repeating, today);
   auto pace = budget_pace(app, today);
   if (!pace) return tl::unexpected(pace.error());
   recap.budget = *pace;
   auto seen = from_store(app.db().get_setting(kSeenSetting));
   if (!seen) return tl::unexpected(seen.error());
   recap.seen = *seen && **seen == recap.week_of;
-  auto found = saving_moves(app);
+  auto found = moves_with(app, *repeating);
   if (!found) return tl::unexpected(found.error());
   recap.moves = std::move(*found);
   return recap;
@@ -217,7 +237,8 @@ OrderedJson to_json(const RecapNotice& notice) {
 tl::expected<RecapNotice, std::string> notice_from_text(std::string_view text) {
   auto value = fin_core::json::parse(text);
   if (!value) return tl::unexpected(value.error());
-  if (!value->is_object()) return tl::unexpected(fin_core::json::invalid_type(*value, "struct RecapNotice"));
+  if (!value->is_object())
+    return tl::unexpected(fin_core::json::invalid_type(*value, "struct RecapNotice"));
   auto r = fin_core::json::Record::from(*value, {"on", "email", "lastSent", "confirmed"});
   if (!r) return tl::unexpected(r.error());
   RecapNotice notice;
@@ -260,8 +281,9 @@ Result<RecapNotice> set_recap_notice(App& app, bool on, std::string_view email) 
   if (on && !usable_address(address)) return fail("Enter the email address for the Monday notice.");
   auto current = recap_notice(app);
   if (!current) return tl::unexpected(current.error());
-  RecapNotice next{on, address, current->last_sent,
-                   on && current->confirmed && fin_core::text::iequals_ascii(address, current->email)};
+  RecapNotice next{
+      on, address, current->last_sent,
+      on && current->confirmed && fin_core::text::iequals_ascii(address, current->email)};
   if (auto stored = store_notice(app, next); !stored) return tl::unexpected(stored.error());
   return next;
 }

@@ -30,7 +30,8 @@ Result<std::vector<SavingMove>> price_rises(const std::vector<fin_db::ledger::Tx
                                             const std::vector<recurring::Recurring>& repeating);
 // The costliest debt of at least 10% with saved terms, paid from the cash beyond a month of
 // spending (`extra` > 0).
-Result<std::optional<SavingMove>> debt_against_cash(std::int64_t extra, const std::vector<Debt>& debts);
+Result<std::optional<SavingMove>> debt_against_cash(std::int64_t extra,
+                                                    const std::vector<Debt>& debts);
 SavingMove employer_match(std::string_view label, std::int64_t match_cents);
 
 // "24.99", "20", "10.5" from basis points.

@@ -47,7 +47,8 @@ TEST(DashboardCheck, FirstProblemWins) {
       {sized(2048), "ok"},
       {sized(2049), "The settings for pace are too large."},
   };
-  for (const Case& c : cases) EXPECT_EQ(testing::outcome(dashboard::check(c.layout)), c.want) << c.want;
+  for (const Case& c : cases)
+    EXPECT_EQ(testing::outcome(dashboard::check(c.layout)), c.want) << c.want;
 }
 
 class DashboardTest : public AppTest {};
@@ -63,9 +64,10 @@ TEST_F(DashboardTest, LayoutIsStoredAsCheckedAndReadBack) {
   const DashboardLayout layout{3, {pace, widget("recap")}};
   auto saved = dashboard::save_dashboard_layout(*app, layout);
   ASSERT_TRUE(saved) << saved.error().text();
-  EXPECT_EQ(setting("dashboard.layout"),
-            R"({"version":3,"widgets":[{"key":"pace","column":1,"hidden":true,"settings":{"a":{"b":3,"y":2},"z":1}},)"
-            R"({"key":"recap","column":0,"hidden":false,"settings":{}}]})");
+  EXPECT_EQ(
+      setting("dashboard.layout"),
+      R"({"version":3,"widgets":[{"key":"pace","column":1,"hidden":true,"settings":{"a":{"b":3,"y":2},"z":1}},)"
+      R"({"key":"recap","column":0,"hidden":false,"settings":{}}]})");
   EXPECT_EQ(*dashboard::dashboard_layout(*app), layout);
 
   EXPECT_EQ(dashboard::save_dashboard_layout(*app, {0, {widget("x", 2)}}).error().text(),
@@ -77,13 +79,18 @@ TEST_F(DashboardTest, LayoutIsStoredAsCheckedAndReadBack) {
 }
 
 TEST(DashboardLayoutJson, DefaultsAndRefusals) {
-  auto only_key = dashboard::layout_from_json(fin_core::json::Json::parse(R"({"widgets":[{"key":"pace"}],"x":1})"));
+  auto only_key = dashboard::layout_from_json(
+      fin_core::json::Json::parse(R"({"widgets":[{"key":"pace"}],"x":1})"));
   ASSERT_TRUE(only_key) << only_key.error();
   EXPECT_EQ(only_key->widgets, (std::vector<WidgetPlace>{widget("pace")}));
-  EXPECT_EQ(dashboard::layout_from_json(fin_core::json::Json::parse(R"({"widgets":[{"column":1}]})")).error(),
-            "missing field `key`");
-  EXPECT_FALSE(dashboard::layout_from_json(fin_core::json::Json::parse(R"({"widgets":[{"key":"a","column":256}]})")));
-  EXPECT_FALSE(dashboard::layout_from_json(fin_core::json::Json::parse(R"({"widgets":[{"key":"a","settings":[]}]})")));
+  EXPECT_EQ(
+      dashboard::layout_from_json(fin_core::json::Json::parse(R"({"widgets":[{"column":1}]})"))
+          .error(),
+      "missing field `key`");
+  EXPECT_FALSE(dashboard::layout_from_json(
+      fin_core::json::Json::parse(R"({"widgets":[{"key":"a","column":256}]})")));
+  EXPECT_FALSE(dashboard::layout_from_json(
+      fin_core::json::Json::parse(R"({"widgets":[{"key":"a","settings":[]}]})")));
 }
 
 TEST_F(DashboardTest, SpendingPaceRunsDayByDay) {

@@ -39,16 +39,20 @@ TEST(NetWorthClasses, ByKindNameInstitutionAndBalance) {
       {"wallet", "Cash jar", std::nullopt, 10, {false, 0}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(net_worth::class_of(c.kind, c.name, c.institution, c.balance), c.want) << c.kind << " " << c.name;
+    EXPECT_EQ(net_worth::class_of(c.kind, c.name, c.institution, c.balance), c.want)
+        << c.kind << " " << c.name;
   for (const char* debt : {"Credit card", "HELOC", "Medical debt", "Student loan"})
     EXPECT_TRUE(balance::is_debt_kind(debt)) << debt;
-  for (const char* asset : {"Savings", "Brokerage", ""}) EXPECT_FALSE(balance::is_debt_kind(asset)) << asset;
+  for (const char* asset : {"Savings", "Brokerage", ""})
+    EXPECT_FALSE(balance::is_debt_kind(asset)) << asset;
 }
 
 class NetWorthTest : public AppTest {
  protected:
   std::string institution(std::int64_t id, const char* text) {
-    return sql(("UPDATE account SET institution='" + std::string(text) + "' WHERE id=" + std::to_string(id)).c_str());
+    return sql(("UPDATE account SET institution='" + std::string(text) +
+                "' WHERE id=" + std::to_string(id))
+                   .c_str());
   }
 };
 
@@ -70,11 +74,13 @@ TEST_F(NetWorthTest, BalanceSheetSplitsAssetsAndDebtsAndSortsThem) {
   auto sheet = balance::balance_sheet(*app);
   ASSERT_TRUE(sheet) << sheet.error().text();
   std::vector<std::string> assets, debts;
-  for (const auto& l : sheet->assets) assets.push_back(l.name + " " + l.kind + " " + std::to_string(l.cents));
-  for (const auto& l : sheet->debts) debts.push_back(l.name + " " + l.kind + " " + std::to_string(l.cents));
+  for (const auto& l : sheet->assets)
+    assets.push_back(l.name + " " + l.kind + " " + std::to_string(l.cents));
+  for (const auto& l : sheet->debts)
+    debts.push_back(l.name + " " + l.kind + " " + std::to_string(l.cents));
   EXPECT_EQ(assets, (std::vector<std::string>{"Amex credit 2500", "Car Vehicle 2500"}));
   EXPECT_EQ(debts, (std::vector<std::string>{"Visa credit 150000", "Checking checking 2000",
-                                              "Dealer Auto loan 100", "Car loan loan 0"}));
+                                             "Dealer Auto loan 100", "Car loan loan 0"}));
   EXPECT_EQ(sheet->assets_cents, 5000);
   EXPECT_EQ(sheet->debts_cents, 152100);
   EXPECT_EQ(sheet->net_worth_cents, -147100);
@@ -82,7 +88,8 @@ TEST_F(NetWorthTest, BalanceSheetSplitsAssetsAndDebtsAndSortsThem) {
 
 TEST_F(NetWorthTest, HistoryRangeAndRecordedMonths) {
   for (const std::uint32_t months : {0u, 121u})
-    EXPECT_EQ(history::net_worth_history(*app, months).error().text(), "Choose between 1 and 120 months.");
+    EXPECT_EQ(history::net_worth_history(*app, months).error().text(),
+              "Choose between 1 and 120 months.");
   const auto checking = account("Checking");
   ASSERT_TRUE(app->set_opening_balance(checking, 1000));
   line(checking, "2026-01-10", 500, "Pay");
@@ -95,8 +102,10 @@ TEST_F(NetWorthTest, HistoryRangeAndRecordedMonths) {
 
   auto points = history::net_worth_history(*app, 4);
   ASSERT_TRUE(points) << points.error().text();
-  EXPECT_EQ(*points, (std::vector<history::NetWorthPoint>{
-                         {"2025-12", 1000, false}, {"2026-01", 1500, false}, {"2026-02", 99, true}, {"2026-03", 1500, false}}));
+  EXPECT_EQ(*points, (std::vector<history::NetWorthPoint>{{"2025-12", 1000, false},
+                                                          {"2026-01", 1500, false},
+                                                          {"2026-02", 99, true},
+                                                          {"2026-03", 1500, false}}));
   ASSERT_EQ(history::net_worth_history(*app, 120)->size(), 120u);
 }
 
@@ -127,15 +136,22 @@ TEST_F(NetWorthTest, SeriesPeriodsAndRefusals) {
 
   const auto checking = account("Checking");
   line(checking, "2025-12-20", 100, "Pay");
-  EXPECT_EQ(net_worth::net_worth_series(*app, "month", 0, std::nullopt, std::nullopt)->periods.size(), 4u);
-  EXPECT_EQ(net_worth::net_worth_series(*app, "week", 1, std::nullopt, std::nullopt)->periods.size(), 1u);
-  EXPECT_EQ(net_worth::net_worth_series(*app, "month", 260, std::nullopt, std::nullopt)->periods.size(), 260u);
-  EXPECT_EQ(net_worth::net_worth_series(*app, "month", 261, std::nullopt, std::nullopt).error().text(),
-            "Choose at most 260 periods.");
+  EXPECT_EQ(
+      net_worth::net_worth_series(*app, "month", 0, std::nullopt, std::nullopt)->periods.size(),
+      4u);
+  EXPECT_EQ(
+      net_worth::net_worth_series(*app, "week", 1, std::nullopt, std::nullopt)->periods.size(), 1u);
+  EXPECT_EQ(
+      net_worth::net_worth_series(*app, "month", 260, std::nullopt, std::nullopt)->periods.size(),
+      260u);
+  EXPECT_EQ(
+      net_worth::net_worth_series(*app, "month", 261, std::nullopt, std::nullopt).error().text(),
+      "Choose at most 260 periods.");
   EXPECT_EQ(net_worth::net_worth_series(*app, "day", 1, std::nullopt, std::nullopt).error().text(),
             "unknown grain: day");
   // The business books are off: any side text is ignored.
-  EXPECT_TRUE(net_worth::net_worth_series(*app, "month", 1, std::nullopt, std::string_view("bizness")));
+  EXPECT_TRUE(
+      net_worth::net_worth_series(*app, "month", 1, std::nullopt, std::string_view("bizness")));
 }
 
 TEST_F(NetWorthTest, SeriesCountsBalancesFlowsAndOwners) {
@@ -172,14 +188,16 @@ TEST_F(NetWorthTest, SeriesCountsBalancesFlowsAndOwners) {
   EXPECT_EQ(s->owners.back().id, "joint");
 
   // Without household people every account is joint; a person key keeps none of them.
-  auto joint = net_worth::net_worth_series(*app, "month", 2, std::string_view(" joint "), std::nullopt);
+  auto joint =
+      net_worth::net_worth_series(*app, "month", 2, std::string_view(" joint "), std::nullopt);
   ASSERT_TRUE(joint) << joint.error().text();
   EXPECT_EQ(joint->periods[0].net_worth_cents, 223000);
   auto person = net_worth::net_worth_series(*app, "month", 2, std::string_view("p1"), std::nullopt);
   ASSERT_TRUE(person) << person.error().text();
   EXPECT_TRUE(person->accounts.empty());
   EXPECT_EQ(person->periods[0].income_cents, 0);
-  EXPECT_FALSE(net_worth::net_worth_series(*app, "month", 2, std::string_view("no such!"), std::nullopt));
+  EXPECT_FALSE(
+      net_worth::net_worth_series(*app, "month", 2, std::string_view("no such!"), std::nullopt));
 }
 
 TEST_F(NetWorthTest, SeriesKeepsOneSideWhileTheBusinessBooksAreOn) {
@@ -189,13 +207,16 @@ TEST_F(NetWorthTest, SeriesKeepsOneSideWhileTheBusinessBooksAreOn) {
   line(shop, "2026-03-02", 700, "Sale");
   ASSERT_TRUE(app->set_account_side(shop, "business"));
   ASSERT_TRUE(app->set_business_enabled(true));
-  auto business = net_worth::net_worth_series(*app, "month", 1, std::nullopt, std::string_view("business"));
+  auto business =
+      net_worth::net_worth_series(*app, "month", 1, std::nullopt, std::string_view("business"));
   ASSERT_TRUE(business) << business.error().text();
   ASSERT_EQ(business->accounts.size(), 1u);
   EXPECT_EQ(business->accounts[0].name, "Shop account");
   EXPECT_EQ(business->periods[0].income_cents, 700);
   EXPECT_TRUE(business->business);
-  EXPECT_EQ(net_worth::net_worth_series(*app, "month", 1, std::nullopt, std::string_view("bizness")).error().text(),
+  EXPECT_EQ(net_worth::net_worth_series(*app, "month", 1, std::nullopt, std::string_view("bizness"))
+                .error()
+                .text(),
             "Unknown side \"bizness\".");
 }
 

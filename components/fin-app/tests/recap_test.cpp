@@ -22,7 +22,8 @@ TEST(RecapPieces, WeeksMonthsDollarsAndRates) {
   const std::pair<std::int64_t, const char*> money[] = {
       {123456, "$1,234.56"}, {-5000, "$50"}, {100000, "$1,000"}, {0, "$0"}, {1650, "$16.50"}};
   for (const auto& [cents, text] : money) EXPECT_EQ(recap::dollars(cents), text);
-  const std::pair<std::int64_t, const char*> rates[] = {{2499, "24.99"}, {2000, "20"}, {1050, "10.5"}, {1001, "10.01"}};
+  const std::pair<std::int64_t, const char*> rates[] = {
+      {2499, "24.99"}, {2000, "20"}, {1050, "10.5"}, {1001, "10.01"}};
   for (const auto& [bp, text] : rates) EXPECT_EQ(recap::moves::rate_text(bp), text);
 }
 
@@ -35,7 +36,8 @@ TEST(RecapMoves, CostlyDebtBesideIdleCash) {
   ASSERT_TRUE(move && *move);
   EXPECT_EQ((*move)->yearly_cents, 12495);
   EXPECT_EQ((*move)->text,
-            "Visa charges 24.99% while $1,800 sits in cash beyond a month of spending. Paying $500 off saves "
+            "Visa charges 24.99% while $1,800 sits in cash beyond a month of spending. Paying $500 "
+            "off saves "
             "interest.");
   EXPECT_EQ((*move)->page, "Overview");
   // Exactly 10% qualifies; among equal rates the last listed wins.
@@ -48,7 +50,8 @@ TEST(RecapMoves, CostlyDebtBesideIdleCash) {
 class RecapTest : public AppTest {
  protected:
   // A monthly payment charged on each of `days`.
-  void monthly(std::int64_t account_id, const char* payee, std::initializer_list<std::pair<const char*, std::int64_t>> charges) {
+  void monthly(std::int64_t account_id, const char* payee,
+               std::initializer_list<std::pair<const char*, std::int64_t>> charges) {
     for (const auto& [on, cents] : charges) line(account_id, on, cents, payee);
   }
 };
@@ -66,7 +69,8 @@ TEST_F(RecapTest, WeekSpendingBillsAndBudget) {
   // Due today (30 days after the last charge), due in exactly seven days, and a paycheck.
   monthly(checking, "Gym", {{"2025-12-15", -3000}, {"2026-01-14", -3000}, {"2026-02-13", -3000}});
   monthly(checking, "Club", {{"2025-12-22", -1000}, {"2026-01-21", -1000}, {"2026-02-20", -1000}});
-  monthly(checking, "Employer", {{"2025-12-16", 90000}, {"2026-01-15", 90000}, {"2026-02-14", 90000}});
+  monthly(checking, "Employer",
+          {{"2025-12-16", 90000}, {"2026-01-15", 90000}, {"2026-02-14", 90000}});
 
   auto recap = recap::weekly_recap(*app);
   ASSERT_TRUE(recap) << recap.error().text();
@@ -98,10 +102,12 @@ TEST_F(RecapTest, SeenIsPerWeek) {
 TEST_F(RecapTest, SavingMovesFromTheBooks) {
   const auto checking = account("Checking");
   line(checking, "2026-02-01", -3500, "ATM FEE downtown");
-  line(checking, "2026-02-02", 500, "atm fee refund");              // money in: no fee
+  line(checking, "2026-02-02", 500, "atm fee refund");                // money in: no fee
   line(checking, "2026-02-03", -700, "Overdraft cover", "Transfer");  // a transfer: no fee
-  monthly(checking, "Stream", {{"2025-12-10", -1500}, {"2026-01-09", -1500}, {"2026-02-08", -1650}});
-  monthly(checking, "Phone", {{"2025-12-11", -1500}, {"2026-01-10", -1500}, {"2026-02-09", -1599}});  // rise 99
+  monthly(checking, "Stream",
+          {{"2025-12-10", -1500}, {"2026-01-09", -1500}, {"2026-02-08", -1650}});
+  monthly(checking, "Phone",
+          {{"2025-12-11", -1500}, {"2026-01-10", -1500}, {"2026-02-09", -1599}});  // rise 99
   auto h = household::stored(*app);
   ASSERT_TRUE(h) << h.error().text();
   ASSERT_FALSE(h->streams.empty());
@@ -115,16 +121,20 @@ TEST_F(RecapTest, SavingMovesFromTheBooks) {
   ASSERT_EQ(moves->size(), 3u);
   EXPECT_EQ((*moves)[0].kind, "employer_match");
   EXPECT_EQ((*moves)[0].text,
-            "Acme pay offers a $4,200 a year match, but nothing goes into the 401(k). Saving enough to get the match "
+            "Acme pay offers a $4,200 a year match, but nothing goes into the 401(k). Saving "
+            "enough to get the match "
             "is free money.");
-  EXPECT_EQ((*moves)[1], (recap::SavingMove{"fees",
-                                            "You paid $35 in bank fees in the last 90 days. A fee-free account or "
-                                            "overdraft alerts could stop them.",
-                                            14194, "Transactions"}));
-  EXPECT_EQ((*moves)[2], (recap::SavingMove{"price_rise",
-                                            "Stream went up from $15 to $16.50. Worth checking for a cheaper plan or "
-                                            "cancelling.",
-                                            1800, "Transactions"}));
+  EXPECT_EQ((*moves)[1], (recap::SavingMove{
+                             "fees",
+                             "You paid $35 in bank fees in the last 90 days. A fee-free account or "
+                             "overdraft alerts could stop them.",
+                             14194, "Transactions"}));
+  EXPECT_EQ(
+      (*moves)[2],
+      (recap::SavingMove{"price_rise",
+                         "Stream went up from $15 to $16.50. Worth checking for a cheaper plan or "
+                         "cancelling.",
+                         1800, "Transactions"}));
 }
 
 // Busy books: the moves read every line of their windows, not the newest 500.
@@ -144,8 +154,10 @@ TEST_F(RecapTest, MondayNoticeState) {
   ASSERT_TRUE(none);
   EXPECT_EQ(*none, recap::RecapNotice{});
   const std::string long_ok = std::string(190, 'a') + "@b.example";  // 200 bytes
-  for (const std::string& bad : {std::string("no-at-sign"), "a" + long_ok, std::string("a b@c.example")})
-    EXPECT_EQ(recap::set_recap_notice(*app, true, bad).error().text(), "Enter the email address for the Monday notice.");
+  for (const std::string& bad :
+       {std::string("no-at-sign"), "a" + long_ok, std::string("a b@c.example")})
+    EXPECT_EQ(recap::set_recap_notice(*app, true, bad).error().text(),
+              "Enter the email address for the Monday notice.");
   EXPECT_TRUE(recap::set_recap_notice(*app, true, long_ok));
   EXPECT_TRUE(recap::set_recap_notice(*app, false, ""));
   EXPECT_EQ(*recap::recap_notice(*app), (recap::RecapNotice{false, "", std::nullopt, false}));
@@ -154,7 +166,7 @@ TEST_F(RecapTest, MondayNoticeState) {
   ASSERT_TRUE(on);
   EXPECT_EQ(on->email, "Me@Example.com");
   ASSERT_TRUE(recap::recap_notice_confirmed(*app));
-  EXPECT_TRUE(recap::set_recap_notice(*app, true, "me@example.COM")->confirmed);   // same address
+  EXPECT_TRUE(recap::set_recap_notice(*app, true, "me@example.COM")->confirmed);  // same address
   EXPECT_FALSE(recap::set_recap_notice(*app, true, "other@example.com")->confirmed);  // another
 
   // Due once per notice week, from the Monday on.

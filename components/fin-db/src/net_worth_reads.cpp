@@ -1,6 +1,8 @@
 // net_worth_reads.cpp: every line's amount and counting facts in one pass, and every opening.
 #include "fin_db/net_worth_reads.hpp"
 
+#include <algorithm>
+
 #include "db_impl.hpp"
 #include "ledger_rows.hpp"
 #include "row_maps.hpp"
@@ -11,7 +13,7 @@ tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
   auto st = detail::Statement::prepare(
       detail::DbAccess::conn(db),
       "SELECT t.id, t.account_id, t.day, t.cents, c.name, t.side, t.netted, t.refund, t.hidden "
-      "FROM txn t LEFT JOIN category c ON c.id=t.category_id ORDER BY t.day, t.id");
+      "FROM txn t LEFT JOIN category c ON c.id=t.category_id");
   if (!st) return tl::unexpected(st.error());
   std::vector<LineAmount> out;
   auto walked = st->each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
@@ -28,6 +30,9 @@ tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
     return {};
   });
   if (!walked) return tl::unexpected(walked.error());
+  // Read in id order and sorted here: walking the day index would visit the table out of order.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const LineAmount& a, const LineAmount& b) { return a.day < b.day; });
   return out;
 }
 

@@ -20,6 +20,9 @@ import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
 import { MineYoursScreen } from './screens/mine_yours';
+import { NetWorthScreen } from './screens/net_worth';
+import { OverviewScreen } from './screens/overview';
+import { RecapScreen } from './screens/recap';
 import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
 import { UpdateBanner } from './screens/services';
@@ -30,6 +33,9 @@ type Screen = { path: string; title: string; view: ComponentType };
 
 export const screens: Screen[] = [
   { path: 'home', title: 'Home', view: Home },
+  { path: 'overview', title: 'Overview', view: OverviewScreen },
+  { path: 'recap', title: 'Weekly recap', view: RecapScreen },
+  { path: 'net-worth', title: 'Net worth', view: NetWorthScreen },
   { path: 'accounts', title: 'Accounts', view: Accounts },
   { path: 'transactions', title: 'Transactions', view: Transactions },
   { path: 'import', title: 'Import', view: ImportScreen },

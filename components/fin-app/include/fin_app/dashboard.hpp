@@ -50,8 +50,8 @@ Result<DashboardLayout> dashboard_layout(const App& app);
 Result<DashboardLayout> save_dashboard_layout(App& app, const DashboardLayout& layout);
 
 struct SpendingPace {
-  std::string this_month;  // the first day of the day's month
-  std::string last_month;  // the first day of the month before
+  std::string this_month;               // the first day of the day's month
+  std::string last_month;               // the first day of the month before
   std::vector<std::int64_t> this_days;  // running spending from the 1st through the day
   std::vector<std::int64_t> last_days;  // running spending of the whole month before
   std::int64_t this_total = 0;

@@ -52,13 +52,13 @@ struct Flow {
 
 // The flows of `lines` (in their order) as the cash-flow totals count them: netted and hidden
 // lines and "Transfer" amounts left out, a split line by its parts.
-Result<std::vector<Flow>> counted_flows(const App& app,
-                                        const std::vector<fin_db::net_worth_reads::LineAmount>& lines,
-                                        const owners::Owners& owners);
+Result<std::vector<Flow>> counted_flows(
+    const App& app, const std::vector<fin_db::net_worth_reads::LineAmount>& lines,
+    const owners::Owners& owners);
 
 struct NetWorthPeriod {
-  std::string period;  // "2026-W07", "2026-10", "2026-Q4", "2026"
-  std::string end;     // the valuation day: the period's last day, or today
+  std::string period;                // "2026-W07", "2026-10", "2026-Q4", "2026"
+  std::string end;                   // the valuation day: the period's last day, or today
   std::vector<std::int64_t> assets;  // per asset class
   std::vector<std::int64_t> debts;   // owed per debt class, positive
   std::int64_t assets_cents = 0;

@@ -32,6 +32,7 @@ struct LineAmount {
 [[nodiscard]] tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db);
 
 // The opening cents of every account, closed ones included, by id.
-[[nodiscard]] tl::expected<std::map<std::int64_t, std::int64_t>, DbError> all_openings(const Db& db);
+[[nodiscard]] tl::expected<std::map<std::int64_t, std::int64_t>, DbError> all_openings(
+    const Db& db);
 
 }  // namespace fin_db::net_worth_reads
