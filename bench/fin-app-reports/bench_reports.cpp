@@ -99,7 +99,7 @@ void BM_SpendingPace(benchmark::State& state) {
   bench_books::measure(
       state, books(), "days",
       [](fin_app::App& app, benchmark::State&) {
-        return fin_app::dashboard::spending_pace(app, app.today());
+        return fin_app::dashboard::spending_pace_on(app, app.today());
       },
       [](const fin_app::dashboard::SpendingPace& p) { return p.this_days.size(); });
 }

@@ -12,7 +12,7 @@
 #include "fin_app/recap.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/ports/http.hpp"
-#include "fin_service/install_key.hpp"
+#include "fin_core/ports/key_store.hpp"
 #include "lib.hpp"
 
 namespace marlow_desktop_lib::monday_notice {
@@ -21,7 +21,7 @@ namespace marlow_desktop_lib::monday_notice {
 // local today (the body's week) and the time stamp.
 struct Service {
   fin_core::ports::HttpClient& client;
-  fin_service::feedback::KeySlot& slot;
+  fin_core::ports::KeyStore& slot;
   std::string base;
   std::function<fin_core::day::Day()> local_today;
   std::function<std::int64_t()> now;

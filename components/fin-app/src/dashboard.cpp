@@ -144,7 +144,7 @@ Result<DashboardLayout> dashboard_layout(const App& app) {
   return layout ? std::move(*layout) : DashboardLayout{};
 }
 
-Result<DashboardLayout> save_dashboard_layout(App& app, const DashboardLayout& layout) {
+Result<DashboardLayout> save_dashboard_layout(App& app, DashboardLayout layout) {
   auto ok = check(layout);
   if (!ok) return tl::unexpected(ok.error());
   auto stored = from_store(app.db().set_setting(kSetting, fin_core::json::write(to_json(layout))));
@@ -185,10 +185,10 @@ Result<std::vector<std::int64_t>> running(const App& app, Day first, Day last) {
 Result<SpendingPace> spending_pace(const App& app, std::string_view day_text) {
   auto d = parse_day(day_text);
   if (!d) return tl::unexpected(d.error());
-  return spending_pace(app, *d);
+  return spending_pace_on(app, *d);
 }
 
-Result<SpendingPace> spending_pace(const App& app, Day d) {
+Result<SpendingPace> spending_pace_on(const App& app, Day d) {
   if (day::year_of(d) < -32766 || day::year_of(d) > 32766) return fail("bad date");
   const Day this_start = d - std::chrono::days(day::day_of(d) - 1);
   const Day last_end = this_start - std::chrono::days(1);

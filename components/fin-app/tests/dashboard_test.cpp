@@ -117,10 +117,10 @@ TEST_F(DashboardTest, SpendingPaceRunsDayByDay) {
   EXPECT_EQ(pace->last_same_day, 1000);
   EXPECT_EQ(pace->last_total, 1500);
 
-  auto end_of_march = dashboard::spending_pace(*app, day("2026-03-31"));
+  auto end_of_march = dashboard::spending_pace_on(*app, day("2026-03-31"));
   ASSERT_TRUE(end_of_march);
   EXPECT_EQ(end_of_march->last_same_day, 1500);  // February is shorter: its total
-  auto new_year = dashboard::spending_pace(*app, day("2026-01-01"));
+  auto new_year = dashboard::spending_pace_on(*app, day("2026-01-01"));
   ASSERT_TRUE(new_year);
   EXPECT_EQ(new_year->last_month, "2025-12-01");
   EXPECT_EQ(new_year->last_days.size(), 31u);

@@ -47,7 +47,7 @@ Result<void> check(const DashboardLayout& layout);
 
 // The stored layout; the empty one when none is stored or it does not read.
 Result<DashboardLayout> dashboard_layout(const App& app);
-Result<DashboardLayout> save_dashboard_layout(App& app, const DashboardLayout& layout);
+Result<DashboardLayout> save_dashboard_layout(App& app, DashboardLayout layout);
 
 struct SpendingPace {
   std::string this_month;               // the first day of the day's month
@@ -69,6 +69,6 @@ Result<std::vector<std::int64_t>> running(const App& app, Day first, Day last);
 
 // "not a date: {text}" for a text that does not read.
 Result<SpendingPace> spending_pace(const App& app, std::string_view day_text);
-Result<SpendingPace> spending_pace(const App& app, Day day);
+Result<SpendingPace> spending_pace_on(const App& app, Day day);
 
 }  // namespace fin_app::dashboard
