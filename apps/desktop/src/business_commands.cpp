@@ -3,6 +3,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/schedule_c.hpp"
+#include "fin_app/withholding.hpp"
 
 namespace marlow_desktop_lib {
 
@@ -49,6 +50,13 @@ Reply<void> remove_estimated_payment(Books& books, std::int64_t id) {
 Reply<std::vector<fin_app::est_payments::FoundPayment>> found_estimated_payments(
     Books& books, std::int32_t year) {
   return reply(fin_app::est_payments::found(*books.lock(), year));
+}
+Reply<fin_plan::quarterly::QuarterlyEstimate> quarterly_estimate(Books& books) {
+  return reply(fin_app::schedule_c::quarterly_estimate(*books.lock()));
+}
+
+Reply<fin_plan::withholding::WithholdingCheck> withholding_check(Books& books) {
+  return reply(fin_app::withholding::check(*books.lock()));
 }
 
 }  // namespace marlow_desktop_lib

@@ -1,5 +1,6 @@
-// business_commands.hpp: the commands of the business books: the business switch, Schedule C and
-// the estimated payments. Each takes the books' lock for its one operation, but the line list.
+// business_commands.hpp: the commands of the business books: the business switch, Schedule C, the
+// estimated payments, the quarterly estimate and the withholding check. Each takes the books' lock
+// for its one operation, but the line list.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -9,6 +10,8 @@
 #include "dispatch.hpp"
 #include "fin_app/est_payments.hpp"
 #include "fin_ledger/schedule_c.hpp"
+#include "fin_plan/quarterly.hpp"
+#include "fin_plan/withholding.hpp"
 
 namespace marlow_desktop_lib {
 
@@ -28,5 +31,9 @@ Reply<fin_app::est_payments::EstPayment> add_estimated_payment(Books& books, std
 Reply<void> remove_estimated_payment(Books& books, std::int64_t id);
 Reply<std::vector<fin_app::est_payments::FoundPayment>> found_estimated_payments(Books& books,
                                                                                  std::int32_t year);
+// Today's tax year, from the books and the base household.
+Reply<fin_plan::quarterly::QuarterlyEstimate> quarterly_estimate(Books& books);
+// This year's withholding against the tax on the household's wages.
+Reply<fin_plan::withholding::WithholdingCheck> withholding_check(Books& books);
 
 }  // namespace marlow_desktop_lib

@@ -131,6 +131,8 @@ constexpr Command kCommands[] = {
      [](Call& c) { quick(c, &add_estimated_payment, "year", "day", "cents", "kind", "txnId"); }},
     {"remove_estimated_payment", [](Call& c) { quick(c, &remove_estimated_payment, "id"); }},
     {"found_estimated_payments", [](Call& c) { quick(c, &found_estimated_payments, "year"); }},
+    {"quarterly_estimate", [](Call& c) { quick(c, &quarterly_estimate); }},
+    {"withholding_check", [](Call& c) { quick(c, &withholding_check); }},
     // Backups.
     {"backup_overview", [](Call& c) { quick(c, &backup_overview); }},
     {"set_backup_settings", [](Call& c) { quick(c, &set_backup_settings, "settings"); }},

@@ -139,10 +139,11 @@ tl::expected<std::vector<ledger::PeriodTotal>, DbError> Db::totals(Day first, Da
 
 namespace {
 
-// The per-category sums of the lines whose period key `k` lies in [?1, ?3] (?2 is the side) in
-// one direction, or with none in both: rows of (period, direction (1 for money in), category,
-// sum), by period, direction, amount (largest first) and name. Parts go by their line's
-// direction, not their own sign.
+// The per-category sums of the lines whose day lies in [?1, ?3] (?2 is the side) in one
+// direction, or with none in both: rows of (period key `k`, direction (1 for money in),
+// category, sum), by period, direction, amount (largest first) and name. Parts go by their
+// line's direction, not their own sign. The days are whole periods of `k`; reading by day uses
+// the day index, so a month of a large ledger reads only that month's lines.
 std::string category_sums_sql(std::string_view k, std::optional<bool> money_in) {
   constexpr std::string_view in = "(t.cents > 0 AND t.refund = 0)";
   constexpr std::string_view out = "(t.cents < 0 OR t.refund = 1)";
@@ -151,11 +152,11 @@ std::string category_sums_sql(std::string_view k, std::optional<bool> money_in) 
       "SELECT p, dir, name, held_sum(cents) FROM ("
       "SELECT t.{k} AS p, {in} AS dir, coalesce(c.name,'Uncategorized') AS name, t.cents AS cents "
       "FROM txn t LEFT JOIN category c ON c.id=t.category_id "
-      "WHERE t.{k} BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 "
+      "WHERE t.day BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 "
       "AND NOT EXISTS (SELECT 1 FROM split s WHERE s.txn_id = t.id) AND {line_side} "
       "UNION ALL "
       "SELECT t.{k}, {in}, c.name, s.cents {parts} "
-      "WHERE t.{k} BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 AND {part_side}"
+      "WHERE t.day BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 AND {part_side}"
       ") WHERE name <> 'Transfer' GROUP BY 1, 2, 3 "
       "ORDER BY 1, 2, CASE WHEN dir THEN held_sum(cents) ELSE -held_sum(cents) END DESC, 3",
       fmt::arg("k", k), fmt::arg("in", in), fmt::arg("dir", direction), fmt::arg("line_side", line_side(2)),
@@ -169,9 +170,10 @@ tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_categ
   auto st = Statement::prepare(conn(), category_sums_sql(period_column(period.grain()), money_in));
   if (!st) return tl::unexpected(st.error());
   const std::int64_t sign = money_in ? 1 : -1;
-  const std::string key = period.to_string();
   std::vector<std::pair<std::string, Money>> out;
-  auto walked = st->bind(key, side_text(side), key).each([&](const Statement& row) {
+  auto walked = st->bind(fin_core::day::format_day(period.start()), side_text(side),
+                         fin_core::day::format_day(period.end()))
+                    .each([&](const Statement& row) {
     out.emplace_back(row.text(2), Money(row.i64(3) * sign));
   });
   if (!walked) return tl::unexpected(walked.error());
@@ -183,7 +185,9 @@ tl::expected<std::map<std::string, ledger::MonthCategoryTotals>, DbError> Db::si
   auto st = Statement::prepare(conn(), category_sums_sql(period_column(Grain::Month), std::nullopt));
   if (!st) return tl::unexpected(st.error());
   std::map<std::string, ledger::MonthCategoryTotals> out;
-  auto walked = st->bind(fin_core::day::format_month(first), side_text(side), fin_core::day::format_month(last))
+  const Day from = PeriodKey::containing(Grain::Month, first).start();
+  const Day to = PeriodKey::containing(Grain::Month, last).end();
+  auto walked = st->bind(fin_core::day::format_day(from), side_text(side), fin_core::day::format_day(to))
                     .each([&](const Statement& row) {
                       auto& month = out[row.text(0)];
                       if (row.i64(1) != 0)
