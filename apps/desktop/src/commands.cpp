@@ -216,6 +216,20 @@ constexpr Command kCommands[] = {
     {"set_company_logos", [](Call& c) { quick(c, &set_company_logos, "on"); }},
     {"company_logo_images", [](Call& c) { quick(c, &company_logo_images); }},
     {"download_company_logos", &download_company_logos_arm},
+    // The AI settings and the models on this computer.
+    {"ai_settings", [](Call& c) { quick(c, &ai_settings); }},
+    {"set_ai_settings", [](Call& c) { quick(c, &set_ai_settings, "input"); }},
+    {"ai_notice", [](Call& c) { quick(c, &ai_notice); }},
+    {"ai_activity", [](Call& c) { quick(c, &ai_activity); }},
+    {"clear_ai_activity", [](Call& c) { quick(c, &clear_ai_activity); }},
+    {"ai_cloud_status", [](Call& c) { blocking(c, &ai_cloud_status); }},
+    {"model_status", [](Call& c) { quick(c, &model_status); }},
+    {"start_model_download", [](Call& c) { quick(c, &start_model_download, "id"); }},
+    {"model_progress", [](Call& c) { quick(c, &model_progress); }},
+    {"cancel_model_download", [](Call& c) { quick(c, &cancel_model_download, "discard"); }},
+    {"remove_model", [](Call& c) { quick(c, &remove_model, "id"); }},
+    {"model_settings", [](Call& c) { quick(c, &model_settings); }},
+    {"set_model", [](Call& c) { quick(c, &set_model, "endpoint", "name"); }},
 };
 
 constexpr std::size_t kShortest = 3;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ai_commands.hpp"
 #include "business_commands.hpp"
 #include "budget_commands.hpp"
 #include "backup_commands.hpp"
