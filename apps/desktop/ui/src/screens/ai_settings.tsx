@@ -152,8 +152,7 @@ export function AiSettingsScreen() {
   if (refusal) return <p class="refusal">{refusal}</p>;
   if (!current) return <Loading />;
   return (
-    <div class="screen">
-      <h1>AI</h1>
+    <div class="stack">
       <Settings settings={current} onSaved={setShown} />
       <Notice />
       <Activity />

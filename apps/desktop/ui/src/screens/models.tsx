@@ -119,8 +119,7 @@ function Server() {
 
 export function ModelsScreen() {
   return (
-    <div class="screen">
-      <h1>Models</h1>
+    <div class="stack">
       <BuiltIn />
       <Server />
     </div>
