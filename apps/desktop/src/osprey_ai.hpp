@@ -37,11 +37,11 @@ class HttpTransport final : public fin_ai::cloud::Transport {
 // loaded, each request is signed with a new key that is not kept, and a warning logged.
 class InstallSigner final : public fin_ai::cloud::Signer {
  public:
-  explicit InstallSigner(fin_service::feedback::KeySlot& slot) : slot_(&slot) {}
+  explicit InstallSigner(fin_core::ports::KeyStore& slot) : slot_(&slot) {}
   fin_ai::cloud::Signature sign(std::int64_t unix_seconds, std::string_view body) override;
 
  private:
-  fin_service::feedback::KeySlot* slot_;
+  fin_core::ports::KeyStore* slot_;
   std::mutex mutex_;
   std::optional<fin_service::feedback::InstallKey> key_;
 };

@@ -14,13 +14,15 @@
 #include <fmt/format.h>
 
 #include "../../../components/fin-service/tests/memory_slot.hpp"
-#include "ai_commands.hpp"
 #include "commands_fixture.hpp"
 #include "fin_ai/worker.hpp"
 #include "fin_app/ai.hpp"
+#include "fin_app/localmodel.hpp"
+#include "fin_app/ospreyai.hpp"
 #include "fin_net/curl_client.hpp"
 #include "fin_service/signing.hpp"
 #include "models.hpp"
+#include "osprey_ai.hpp"
 #include "test_doubles.hpp"
 
 namespace marlow_desktop_lib {

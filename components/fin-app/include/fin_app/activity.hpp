@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
-#include "fin_app/guarded.hpp"
+#include "fin_core/guarded.hpp"
 #include "fin_app/model.hpp"
 
 namespace fin_app::activity {
@@ -39,14 +39,14 @@ nlohmann::ordered_json to_json(const ActivityEntry& entry);
 // A shared handle: copies write to one queue, newest first.
 class ActivityLog {
  public:
-  ActivityLog() : queue_(std::make_shared<Guarded<std::deque<ActivityEntry>>>()) {}
+  ActivityLog() : queue_(std::make_shared<fin_core::Guarded<std::deque<ActivityEntry>>>()) {}
   // At the front; what falls beyond the 200th is dropped.
   void record(ActivityEntry entry) const;
   std::vector<ActivityEntry> entries() const;
   void clear() const;
 
  private:
-  SharedGuarded<std::deque<ActivityEntry>> queue_;
+  std::shared_ptr<fin_core::Guarded<std::deque<ActivityEntry>>> queue_;
 };
 
 // Characters of UTF-8 text (bytes that do not start a character are not counted).

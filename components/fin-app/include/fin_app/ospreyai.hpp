@@ -15,7 +15,7 @@
 #include "fin_ai/minimize.hpp"
 #include "fin_app/activity.hpp"
 #include "fin_app/app_error.hpp"
-#include "fin_app/guarded.hpp"
+#include "fin_core/guarded.hpp"
 #include "fin_app/model.hpp"
 #include "fin_core/ports/cloud_backend.hpp"
 
@@ -66,10 +66,10 @@ class RouterShared {
   std::vector<std::string> names() const;
 
  private:
-  SharedGuarded<std::optional<AiNotice>> notice_ =
-      std::make_shared<Guarded<std::optional<AiNotice>>>();
-  SharedGuarded<std::vector<std::string>> names_ =
-      std::make_shared<Guarded<std::vector<std::string>>>();
+  std::shared_ptr<fin_core::Guarded<std::optional<AiNotice>>> notice_ =
+      std::make_shared<fin_core::Guarded<std::optional<AiNotice>>>();
+  std::shared_ptr<fin_core::Guarded<std::vector<std::string>>> names_ =
+      std::make_shared<fin_core::Guarded<std::vector<std::string>>>();
 };
 
 // The notice for a failed cloud call, by its code; `has_local` picks the ending.
