@@ -72,7 +72,7 @@ TEST_F(HouseholdAppTest, RefusalsStoreNothing) {
   h.state = "T1";
   EXPECT_EQ(outcome(hh::save(*app, h)), "State should be a two-letter code like TX.");
   EXPECT_EQ(setting("household"), kCouple);
-  app->router().member_names->with([](auto& names) { EXPECT_TRUE(names.empty()); });
+  EXPECT_TRUE(app->router().names().empty());
   EXPECT_EQ(outcome(hh::of_plan(*app, 7), [](const auto&) { return "a plan"; }),
             "That plan no longer exists.");
   EXPECT_EQ(outcome(hh::preview(*app, h), [](const auto&) { return "input"; }),
@@ -88,9 +88,7 @@ TEST_F(HouseholdAppTest, SavingKeepsPersonIdsAndMasksTrimmedNames) {
   auto h = hh::stored(*app);
   EXPECT_EQ(h->people[0].id, "ann");
   EXPECT_EQ(h->people[1].id, "bob");
-  app->router().member_names->with([](auto& names) {
-    EXPECT_EQ(names, (std::vector<std::string>{"Ann", ""}));
-  });
+  EXPECT_EQ(app->router().names(), (std::vector<std::string>{"Ann", ""}));
 }
 
 TEST_F(HouseholdAppTest, AnUnreadableHouseholdLeavesTheBooksOpen) {

@@ -32,7 +32,8 @@
   X(household)                   \
   X(application)                 \
   X(services)                    \
-  X(banks)
+  X(banks)                       \
+  X(ai)
 
 namespace marlow_desktop_lib {
 
