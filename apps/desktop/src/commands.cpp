@@ -185,6 +185,26 @@ constexpr Command kCommands[] = {
     {"mine_yours_ours", [](Call& c) { quick(c, &mine_yours_ours, "from", "to"); }},
     {"set_owner_budget",
      [](Call& c) { quick(c, &set_owner_budget, "owner", "category", "monthlyCents"); }},
+    // Household sync: membership, syncing, conflicts and what each partner sees.
+    {"household_status", [](Call& c) { quick(c, &household_sync::household_status); }},
+    {"household_pending", [](Call& c) { quick(c, &household_sync::household_pending); }},
+    {"new_household_invite", [](Call& c) { quick(c, &household_sync::new_household_invite); }},
+    {"start_household", [](Call& c) { quick(c, &household_sync::start_household, "folder"); }},
+    {"join_household",
+     [](Call& c) { quick(c, &household_sync::join_household, "folder", "code"); }},
+    {"accept_household_partner",
+     [](Call& c) { quick(c, &household_sync::accept_household_partner, "device"); }},
+    {"household_conflicts", [](Call& c) { quick(c, &household_sync::household_conflicts); }},
+    {"settle_household_conflict",
+     [](Call& c) { quick(c, &household_sync::settle_household_conflict, "id", "useLost"); }},
+    {"remove_household_partner",
+     [](Call& c) { quick(c, &household_sync::remove_household_partner, "device"); }},
+    {"leave_household", [](Call& c) { quick(c, &household_sync::leave_household); }},
+    {"set_account_visibility",
+     [](Call& c) {
+       quick(c, &household_sync::set_account_visibility, "accountId", "visibility");
+     }},
+    {"household_sync_now", [](Call& c) { blocking(c, &household_sync::household_sync_now); }},
     // The application.
     {"app_info", [](Call& c) { quick(c, &app_info); }},
     {"os_notify", [](Call& c) { quick(c, &os_notify, "count"); }},

@@ -26,6 +26,7 @@
 #include "fin_plan/tax/byrate.hpp"
 #include "fin_plan/tax/federal.hpp"
 #include "household_commands.hpp"
+#include "household_sync.hpp"
 #include "plan_commands.hpp"
 
 namespace marlow_desktop_lib {

@@ -23,6 +23,7 @@
 #include "fin_app/library.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_log/log.hpp"
+#include "household_sync.hpp"
 #include "keychain.hpp"
 #include "paths.hpp"
 #include "services.hpp"
@@ -108,7 +109,8 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_app::keystore::KeyS
   usage::start(app, *data);
   updates::start(app);
   backups::start(app, books_of(app));
-  // The household-sync and recap-notice threads start here, then the pending bank link and the
+  household_sync::start(books_of(app));
+  // The recap-notice thread starts here, then the pending bank link and the
   // model download state are placed and the local model attached.
   deep_link::setup(app);
   // The scan thread starts here.

@@ -20,6 +20,7 @@ import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
 import { MineYoursScreen } from './screens/mine_yours';
+import { HouseholdSyncScreen } from './screens/household_sync';
 import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
 import { UpdateBanner } from './screens/services';
@@ -48,6 +49,7 @@ export const screens: Screen[] = [
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
   { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
+  { path: 'household', title: 'Household', view: HouseholdSyncScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 
