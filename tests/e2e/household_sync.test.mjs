@@ -105,6 +105,8 @@ test('one line edited on both lists one conflict, and "Use mine" wins everywhere
   const b = (await lines(B))['Corner Grocer'];
   await invoke(A, 'set_note_tags', { id: a.id, note: 'weekly shop', tags: '' });
   await invoke(B, 'set_note_tags', { id: b.id, note: 'party food', tags: '' });
+  // B sends first, so A's later change wins; B, whose change lost, lists the conflict.
+  await syncNow(B);
   await syncNow(A);
   const report = await syncNow(B);
   assert.match(report, /1 conflict\./);
