@@ -11,7 +11,9 @@
 #include "fin_app/sync.hpp"
 #include "fin_core/atomic_file.hpp"
 #include "fin_sync/folder.hpp"
+#include "fin_sync/household.hpp"
 #include "fin_sync/pair.hpp"
+#include "fin_sync/seal.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -33,6 +35,11 @@ struct Computer {
     app.emplace(std::move(*db), clock);
   }
   fin_db::Db& db() { return app->db(); }
+  // Runs fixed test SQL on the store's connection; its error text, or "".
+  std::string sql(const std::string& text) {
+    const auto r = fin_db::detail::exec(fin_db::detail::DbAccess::conn(db()), text.c_str());
+    return r ? "" : r.error().detail();
+  }
   std::int64_t account(std::string_view name) {
     return db().add_account(name, "checking", std::nullopt, std::nullopt)->value;
   }
@@ -285,6 +292,108 @@ TEST_F(SyncTest, LeavingRemovesThisComputersFilesAndThePartnerMarksItGone) {
   EXPECT_EQ(outcome(sync::remove_partner(*a.app, "00000000000000aa")),
             "Others share this household too. Removing one computer would cut them off; "
             "everyone leaves and pairs again instead.");
+}
+
+// Each store write of the outgoing step, and the file write, failing in turn: the cycle fails,
+// and the next one still sends the change.
+TEST_F(SyncTest, NoFailureOfTheOutgoingStepLosesAChange) {
+  const auto checking = a.account("Checking");
+  pair();
+  round();
+  const struct {
+    const char* what;
+    std::string fault;  // SQL that makes one write fail
+  } cases[] = {
+      {"recording a field",
+       "CREATE TRIGGER fault BEFORE INSERT ON sync_field BEGIN SELECT RAISE(ABORT, 'full'); END;"},
+      {"keeping the unsent",
+       "CREATE TRIGGER fault BEFORE UPDATE ON setting WHEN NEW.key = 'sync.unsent' "
+       "BEGIN SELECT RAISE(ABORT, 'full'); END;"},
+      {"the file number, after the file",
+       "CREATE TRIGGER fault BEFORE UPDATE ON setting WHEN NEW.key = 'sync.seq' "
+       "BEGIN SELECT RAISE(ABORT, 'full'); END;"},
+  };
+  std::uint64_t now = kNow;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string payee = std::string("Line ") + c.what;
+    a.line(checking, payee, -100);
+    ASSERT_EQ(a.sql(c.fault), "");
+    EXPECT_FALSE(sync::sync_now(*a.app, now += 1000));
+    ASSERT_EQ(a.sql("DROP TRIGGER fault"), "");
+    a.sync(now += 1000);
+    b.sync(now += 1000);
+    EXPECT_TRUE(b.lines().contains(payee));
+  }
+}
+
+// A row write failing halfway through a partner file leaves the store exactly as it was, and
+// the file is applied whole next time.
+TEST_F(SyncTest, APartnerFileIsAppliedWholeOrNotAtAll) {
+  const auto checking = a.account("Checking");
+  pair();
+  round();
+  a.line(checking, "Fine", -100);
+  a.line(checking, "Boom", -200);
+  a.sync(kNow + 1000);
+  ASSERT_EQ(b.sql("CREATE TRIGGER fault BEFORE UPDATE OF payee ON txn WHEN NEW.payee = 'Boom' "
+                  "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"),
+            "");
+  const std::string before = b.digest();
+  const auto cursor = *b.db().sync_cursor(a.device());
+  EXPECT_FALSE(sync::sync_now(*b.app, kNow + 2000));
+  EXPECT_EQ(b.digest(), before);
+  EXPECT_EQ(*b.db().sync_cursor(a.device()), cursor);
+  ASSERT_EQ(b.sql("DROP TRIGGER fault"), "");
+  b.sync(kNow + 3000);
+  EXPECT_TRUE(b.lines().contains("Fine"));
+  EXPECT_TRUE(b.lines().contains("Boom"));
+}
+
+// A change file speaks only for its writer: operations stamped by another device are counted
+// ignored and change nothing.
+TEST_F(SyncTest, AChangeFileCannotPassOffAnotherDevicesWrites) {
+  const auto checking = a.account("Checking");
+  a.line(checking, "Real", -100);
+  pair();
+  round();
+  const auto record = sync::secrets(*a.app)->value();
+  const auto keys = *fin_sync::household::keys_of(record);
+  const auto gid =
+      **b.db().gid_of("txn", b.app->all_transactions("2000-01-01", "2100-01-01")->at(0).id);
+  const fin_sync::folder::Folder folder(record.folder);
+  const auto seqs = *folder.seqs(a.device());
+  auto batch = fin_sync::seal::Batch::make(
+      keys.household, a.device(), seqs.back() + 1,
+      {fin_sync::op::Op::set("txn", gid, "payee", "Forged",
+                             fin_sync::clock::Hlc{kNow + 5000, 0, b.device()})});
+  ASSERT_TRUE(folder.write(a.device(), seqs.back() + 1,
+                           fin_sync::seal::seal(batch, keys.key, keys.signer)));
+  const auto report = b.sync(kNow + 6000);
+  EXPECT_EQ(report.files_read, 1u);
+  EXPECT_EQ(report.merge.ignored, 1u);
+  EXPECT_EQ(report.merge.applied, 0u);
+  EXPECT_TRUE(b.lines().contains("Real"));
+}
+
+// "Use mine" on a setting puts the lost value back at its path and sends it as a change.
+TEST_F(SyncTest, UseMineOnASettingRebuildsItWithTheLostValue) {
+  pair();
+  round();
+  ASSERT_TRUE(a.db().set_setting("budgets", R"({"Food":10000,"Fun":500})"));
+  ASSERT_TRUE(b.db().set_setting("budgets", R"({"Food":20000})"));
+  b.sync(kNow + 1000);
+  a.sync(kNow + 2000);
+  const auto report = b.sync(kNow + 3000);
+  ASSERT_EQ(report.merge.conflicts, 1u);
+  const auto open = *sync::conflicts(*b.app);
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].table, "setting");
+  ASSERT_TRUE(sync::settle_conflict(*b.app, open[0].id, true));
+  b.sync(kNow + 4000);
+  a.sync(kNow + 5000);
+  EXPECT_EQ(**a.db().get_setting("budgets"), R"({"Food":20000,"Fun":500})");
+  EXPECT_EQ(**b.db().get_setting("budgets"), R"({"Food":20000,"Fun":500})");
 }
 
 TEST(LastSyncText, ReadsWhatItWritesAndRefusesWhatLacksARequiredKey) {
