@@ -396,6 +396,45 @@ TEST_F(SyncTest, UseMineOnASettingRebuildsItWithTheLostValue) {
   EXPECT_EQ(**b.db().get_setting("budgets"), R"({"Food":20000,"Fun":500})");
 }
 
+// A partner may not place lines in an account that is not shared here, nor link a document to
+// a private line; a line of the partner's own account is theirs, so marking it private here
+// does not mask it on the way back.
+TEST_F(SyncTest, PartnerWritesStayOutOfWhatIsNotSharedHere) {
+  const auto open = a.account("Open");
+  const auto closed = a.account("Closed off");
+  const auto line = a.line(open, "Coffee", -300);
+  pair();
+  round();
+  ASSERT_TRUE(a.app->set_account_visibility(closed, "private"));
+  const auto gid = [&](std::string_view table, std::int64_t id) {
+    return **a.db().gid_of(table, id);
+  };
+  const fin_sync::clock::Hlc at{kNow + 10'000, 0, b.device()};
+  const std::vector<fin_sync::op::Op> ops = {
+      fin_sync::op::Op::set("txn", gid("txn", line), "account", gid("account", closed), at),
+      fin_sync::op::Op::set("txn", "t:new", "account", gid("account", closed), at),
+      fin_sync::op::Op::set("txn", "t:new", "day", "2026-03-01", at),
+      fin_sync::op::Op::set("txn", "t:new", "cents", -5, at),
+      fin_sync::op::Op::set("txn", "t:new", "payee", "Slipped in", at),
+  };
+  const auto report = sync::apply(*a.app, ops, kNow);
+  ASSERT_TRUE(report) << report.error().text();
+  EXPECT_EQ(report->applied, 5u);
+  const auto rows = *a.app->all_transactions("2000-01-01", "2100-01-01");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].account, "Open");
+
+  // b marks a's line private: what b sends of it is not masked, so a's real values stand.
+  const auto b_line = *b.db().id_of_gid("txn", gid("txn", line));
+  ASSERT_TRUE(b.db().set_txn_private(*b_line, true));
+  b.sync(kNow + 20'000);
+  a.sync(kNow + 30'000);
+  const auto recorded = *a.db().sync_field_values("txn", gid("txn", line));
+  EXPECT_EQ(recorded.at("private"), 1);
+  EXPECT_EQ(recorded.at("payee"), "Coffee");
+  EXPECT_TRUE(a.lines().contains("Coffee"));
+}
+
 TEST(LastSyncText, ReadsWhatItWritesAndRefusesWhatLacksARequiredKey) {
   const sync::LastSync last{5, 1, 2, 3, {"p"}, std::string("e")};
   EXPECT_EQ(sync::parse_last_sync(sync::last_sync_text(last)), last);
