@@ -435,6 +435,34 @@ TEST_F(SyncTest, PartnerWritesStayOutOfWhatIsNotSharedHere) {
   EXPECT_TRUE(a.lines().contains("Coffee"));
 }
 
+// Removing the partner changes the household key and reseals this computer's files as one
+// snapshot; the removed computer can no longer read them.
+TEST_F(SyncTest, RemovingThePartnerResealsUnderANewKey) {
+  const auto checking = a.account("Checking");
+  a.line(checking, "Before", -100);
+  pair();
+  round();
+  const auto old_key = sync::secrets(*a.app)->value().key;
+  const fin_sync::folder::Folder folder(sync::secrets(*a.app)->value().folder);
+  ASSERT_TRUE(sync::remove_partner(*a.app, b.device()));
+  const auto record = sync::secrets(*a.app)->value();
+  EXPECT_NE(record.key, old_key);
+  EXPECT_TRUE(record.partners.empty());
+  EXPECT_FALSE(sync::household_status(*a.app)->paired);
+  EXPECT_FALSE(folder.has_device(b.device()));
+  EXPECT_EQ(*folder.seqs(a.device()), std::vector<std::uint64_t>{});
+  ASSERT_TRUE(*folder.latest_snapshot_seq(a.device()));
+  a.line(checking, "After", -200);
+  a.sync(kNow + 10'000);
+  const auto report = b.sync(kNow + 20'000);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0],
+            fmt::format("A partner file ({}/2) was not merged: can't be opened with this "
+                        "household's key.",
+                        a.device()));
+  EXPECT_FALSE(b.lines().contains("After"));
+}
+
 TEST(LastSyncText, ReadsWhatItWritesAndRefusesWhatLacksARequiredKey) {
   const sync::LastSync last{5, 1, 2, 3, {"p"}, std::string("e")};
   EXPECT_EQ(sync::parse_last_sync(sync::last_sync_text(last)), last);
