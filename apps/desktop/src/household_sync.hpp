@@ -1,17 +1,13 @@
-// household_sync.hpp: household sync on the desktop: the background thread that runs a sync
-// cycle every few minutes, and the Household page's commands for membership, syncing on
-// request, conflicts and what each partner sees. Log target "marlow_desktop_lib::household_sync".
+// household_sync.hpp: the background thread that runs a household sync cycle every few minutes
+// (the Household page's commands are in commands/household_sync.cpp). Log target
+// "marlow_desktop_lib::household_sync".
 #pragma once
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
-#include "dispatch.hpp"
-#include "fin_app/sync.hpp"
+#include "lib.hpp"
 
 namespace marlow_desktop_lib::household_sync {
 
@@ -31,20 +27,5 @@ using Wait = std::function<bool(std::chrono::seconds)>;
 // the process.
 void start(std::shared_ptr<Books> books, Wait wait);
 void start(std::shared_ptr<Books> books);
-
-namespace sync = fin_app::sync;
-
-Reply<sync::HouseholdStatus> household_status(Books& books);
-Reply<std::vector<sync::PendingJoin>> household_pending(Books& books);
-Reply<sync::InviteInfo> new_household_invite(Books& books);
-Reply<sync::InviteInfo> start_household(Books& books, std::string folder);
-Reply<sync::Joined> join_household(Books& books, std::string folder, std::string code);
-Reply<void> accept_household_partner(Books& books, std::string device);
-Reply<std::vector<sync::SyncConflict>> household_conflicts(Books& books);
-Reply<void> settle_household_conflict(Books& books, std::int64_t id, bool use_lost);
-Reply<void> remove_household_partner(Books& books, std::string device);
-Reply<void> leave_household(Books& books);
-Reply<void> set_account_visibility(Books& books, std::int64_t account_id, std::string visibility);
-Reply<std::optional<sync::FolderReport>> household_sync_now(Books& books);
 
 }  // namespace marlow_desktop_lib::household_sync

@@ -239,9 +239,8 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
     for (const auto& gid : missing) touched[{kind_number(table), std::string(table), gid}];
   }
   SYNC_TRY(db.set_sync_applying(true));
-  auto written = db.set_history_actor("partner").map_error(store_error).and_then([&] {
-    return write_rows(app, touched, report);
-  });
+  Result<void> written = from_store(db.set_history_actor("partner"));
+  if (written) written = write_rows(app, touched, report);
   (void)db.set_history_actor(std::nullopt);
   SYNC_TRY(db.set_sync_applying(false));
   SYNC_TRY(written);
