@@ -24,6 +24,7 @@
 #include "fin_core/clock.hpp"
 #include "fin_log/log.hpp"
 #include "fin_ai/manager.hpp"
+#include "household_sync.hpp"
 #include "keychain.hpp"
 #include "models.hpp"
 #include "osprey_ai.hpp"
@@ -115,7 +116,7 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_core::ports::KeySto
   usage::start(app, *data);
   updates::start(app);
   backups::start(app, books_of(app));
-  // The household-sync thread starts here.
+  household_sync::start(books_of(app));
   monday_notice::start(books_of(app));
   // The pending bank link is placed here.
   app.state().manage(std::make_shared<fin_ai::manager::DownloadState>());

@@ -32,6 +32,13 @@ void App::load_saved_rules() {
   if (saved) rules_.load_user_rules(*saved);
 }
 
+void App::reload_rules() {
+  rules_ = fin_ledger::rules::RuleSet::starter();
+  load_saved_rules();
+  apply_category_aliases();
+  note_category_kinds();
+}
+
 void App::apply_category_aliases() {
   for (const auto& [from, to] : json_setting<categories::Aliases>(categories::kAliasesSetting))
     rules_.rename_category(from, to, false);

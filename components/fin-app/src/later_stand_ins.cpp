@@ -1,10 +1,11 @@
 // later_stand_ins.cpp: what the getting-started list, the erase and the savings suggestion ask
 // of goals, bank links and household sync, standing in until those are built. Each gives the
 // plainest answer the books allow: there are no savings goals; bank links are read from their
-// setting; leaving the household resets the store's sync state.
+// setting; leaving the household is household sync's own.
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_app/sync.hpp"
 
 namespace fin_app {
 
@@ -23,7 +24,7 @@ Result<std::size_t> App::linked_bank_count() const {
 }
 
 Result<void> App::sync_leave_household() {
-  return from_store(db_.sync_reset());
+  return sync::leave_household(*this);
 }
 
 }  // namespace fin_app

@@ -30,6 +30,7 @@
   X(reports)                     \
   X(plans)                       \
   X(household)                   \
+  X(household_sync)              \
   X(application)                 \
   X(services)                    \
   X(banks)                       \

@@ -18,6 +18,7 @@ import { Categories } from './screens/categories';
 import { Close } from './screens/close';
 import { ExportsScreen } from './screens/exports';
 import { Home } from './screens/home';
+import { HouseholdSyncScreen } from './screens/household_sync';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
 import { MineYoursScreen } from './screens/mine_yours';
@@ -58,6 +59,7 @@ export const screens: Screen[] = [
   { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
   { path: 'ai', title: 'AI', view: AiSettingsScreen },
   { path: 'models', title: 'Models', view: ModelsScreen },
+  { path: 'household', title: 'Household', view: HouseholdSyncScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 

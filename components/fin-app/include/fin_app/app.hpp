@@ -101,6 +101,9 @@ class App {
   // Adds the learned rules of "user_rules" to the rule set; no effect when the setting is
   // absent or does not read.
   void load_saved_rules();
+  // Starts again from the starter rules with the saved rules and renames, after the settings
+  // they come from changed underneath (a household partner's changes).
+  void reload_rules();
   // Replays the category renames of "categories.aliases" on the built-in rules, oldest first.
   void apply_category_aliases();
   // Tells the store the kinds of the categories it makes by name: "Transfer" is made a
