@@ -41,10 +41,6 @@ Reply<void> open_backup_folder(shell::Shell& app) {
                     [&](Books& books) { return backups::open_backup_folder(app, books); });
 }
 
-Reply<std::optional<std::string>> choose_backup_folder() {
-  return std::nullopt;
-}
-
 Reply<fin_core::json::OrderedJson> back_up_now(shell::Shell& app) {
   return with_books(app, "back_up_now",
                     [&](Books& books) { return as_json(backups::back_up_now(app, books)); });

@@ -19,9 +19,6 @@ Reply<fin_core::json::OrderedJson> backup_overview(shell::Shell& app);
 Reply<fin_core::json::OrderedJson> set_backup_settings(shell::Shell& app,
                                                        fin_app::db_backup::BackupSettings settings);
 Reply<void> open_backup_folder(shell::Shell& app);
-// The window's folder chooser is not part of this build: always none, and the page offers the
-// typed path.
-Reply<std::optional<std::string>> choose_backup_folder();
 // Blocking: the snapshot is written under the books' lock on the worker pool.
 Reply<fin_core::json::OrderedJson> back_up_now(shell::Shell& app);
 

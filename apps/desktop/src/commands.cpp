@@ -135,7 +135,7 @@ constexpr Command kCommands[] = {
     {"backup_overview", [](Call& c) { quick(c, &backup_overview); }},
     {"set_backup_settings", [](Call& c) { quick(c, &set_backup_settings, "settings"); }},
     {"open_backup_folder", [](Call& c) { quick(c, &open_backup_folder); }},
-    {"choose_backup_folder", [](Call& c) { quick(c, &choose_backup_folder); }},
+    {"choose_backup_folder", &choose_backup_folder},
     {"back_up_now", [](Call& c) { blocking(c, &back_up_now); }},
     {"export_backup", [](Call& c) { blocking(c, &export_backup); }},
     {"restore_backup", [](Call& c) { blocking(c, &restore_backup, "bytes"); }},
@@ -204,6 +204,8 @@ constexpr Command kCommands[] = {
     {"pending_update", [](Call& c) { quick(c, &pending_update); }},
     {"update_settings", [](Call& c) { quick(c, &update_settings); }},
     {"set_update_auto_check", [](Call& c) { quick(c, &set_update_auto_check, "on"); }},
+    // The page's own folder dialog, answered.
+    {"answer_folder_dialog", [](Call& c) { quick(c, &answer_folder_dialog, "id", "folder"); }},
     // Bank links and company logos.
     {"bank_items", [](Call& c) { quick(c, &bank_items); }},
     {"bank_set_paused", [](Call& c) { quick(c, &bank_set_paused, "itemId", "paused"); }},

@@ -3,6 +3,7 @@
 import type { ComponentType } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 
+import { FolderDialog } from './components/folder_dialog';
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
 import { BusinessScreen } from './screens/business';
@@ -114,6 +115,7 @@ export function App() {
         <h1>{screen.title}</h1>
         <View key={screen.path} />
       </main>
+      <FolderDialog />
     </div>
   );
 }

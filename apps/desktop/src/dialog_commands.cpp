@@ -1,0 +1,35 @@
+// dialog_commands.cpp: folder dialogs as commands.
+#include "dialog_commands.hpp"
+
+#include <system_error>
+
+#include "paths.hpp"
+#include "shell/dialogs.hpp"
+
+namespace marlow_desktop_lib {
+
+void ask_for_folder(Call& call, std::string_view title,
+                    std::optional<std::filesystem::path> start) {
+  shell::ask_on_own_thread(call.responder, [dialogs = call.app.dialogs(),
+                                            title = std::string(title), start = std::move(start)] {
+    return to_ipc(shell::choose_folder_text(*dialogs, title, start));
+  });
+}
+
+std::optional<std::filesystem::path> documents_start() {
+  auto documents = paths::documents_folder();
+  std::error_code error;
+  if (!documents || !std::filesystem::is_directory(*documents, error)) return std::nullopt;
+  return documents;
+}
+
+void choose_backup_folder(Call& call) {
+  ask_for_folder(call, "Choose a folder for Marlow backups", documents_start());
+}
+
+Reply<void> answer_folder_dialog(shell::Shell& app, std::uint64_t id,
+                                 std::optional<std::string> folder) {
+  return app.page_dialogs().answer(id, std::move(folder));
+}
+
+}  // namespace marlow_desktop_lib
