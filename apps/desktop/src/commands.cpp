@@ -196,6 +196,7 @@ constexpr Command kCommands[] = {
     {"accept_terms", [](Call& c) { quick(c, &accept_terms, "version"); }},
     {"erase_all_data", [](Call& c) { quick(c, &erase_all_data, "confirm"); }},
     {"setup_progress", [](Call& c) { quick(c, &setup_progress); }},
+    {"connections", [](Call& c) { quick(c, &connections); }},
     // The maker's services: feedback and self-update.
     {"send_feedback", &send_feedback_arm},
     {"feedback_available", [](Call& c) { quick(c, &feedback_available); }},

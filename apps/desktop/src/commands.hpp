@@ -14,6 +14,7 @@
 #include "budget_commands.hpp"
 #include "backup_commands.hpp"
 #include "bank_commands.hpp"
+#include "connections_commands.hpp"
 #include "dialog_commands.hpp"
 #include "dispatch.hpp"
 #include "fin_plan/aca.hpp"

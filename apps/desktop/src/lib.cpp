@@ -25,6 +25,7 @@
 #include "fin_log/log.hpp"
 #include "keychain.hpp"
 #include "paths.hpp"
+#include "scan_thread.hpp"
 #include "services.hpp"
 #include "single_instance.hpp"
 #include "updates.hpp"
@@ -111,7 +112,8 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_app::keystore::KeyS
   // The household-sync and recap-notice threads start here, then the pending bank link and the
   // model download state are placed and the local model attached.
   deep_link::setup(app);
-  // The scan thread starts here.
+  // The scan thread, last: its daily bank sync reaches the links placed above.
+  scan_thread::start(app, books_of(app));
   return {};
 }
 

@@ -16,6 +16,7 @@ import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
+import { ConnectionsScreen } from './screens/connections';
 import { ExportsScreen } from './screens/exports';
 import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
@@ -48,6 +49,7 @@ export const screens: Screen[] = [
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
+  { path: 'connections', title: 'Connections', view: ConnectionsScreen },
   { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
