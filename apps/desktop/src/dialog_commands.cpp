@@ -8,11 +8,22 @@
 
 namespace marlow_desktop_lib {
 
+namespace {
+
+// The dialog's text as the command's refusal.
+template <class T>
+Reply<T> refusal_of(tl::expected<T, std::string> answer) {
+  return std::move(answer).map_error(
+      [](std::string text) { return shell::Refusal(std::move(text)); });
+}
+
+}  // namespace
+
 void ask_for_folder(Call& call, std::string_view title,
                     std::optional<std::filesystem::path> start) {
   shell::ask_on_own_thread(call.responder, [dialogs = call.app.dialogs(),
                                             title = std::string(title), start = std::move(start)] {
-    return to_ipc(shell::choose_folder_text(*dialogs, title, start));
+    return to_ipc(refusal_of(shell::choose_folder_text(*dialogs, title, start)));
   });
 }
 
@@ -29,7 +40,7 @@ void choose_backup_folder(Call& call) {
 
 Reply<void> answer_folder_dialog(shell::Shell& app, std::uint64_t id,
                                  std::optional<std::string> folder) {
-  return app.page_dialogs().answer(id, std::move(folder));
+  return refusal_of(app.page_dialogs().answer(id, std::move(folder)));
 }
 
 }  // namespace marlow_desktop_lib

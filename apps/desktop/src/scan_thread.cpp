@@ -7,14 +7,14 @@
 #include <system_error>
 #include <thread>
 
-#include "bank_commands.hpp"
+#include "bank_links.hpp"
 #include "fin_core/scan_schedule.hpp"
 #include "fin_log/log.hpp"
 
 namespace marlow_desktop_lib::bank {
 
-void sync_quietly(fin_app::App& app, fin_plaid::BankTransport& transport,
-                  fin_plaid::SecretStore& secrets) {
+void sync_quietly(fin_app::App& app, fin_app::bank::BankTransport& transport,
+                  fin_app::bank::NamedSecrets& secrets) {
   const auto items = fin_app::bank::items(app);
   if (!items) return;
   if (std::none_of(items->begin(), items->end(),

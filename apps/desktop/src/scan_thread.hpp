@@ -19,8 +19,8 @@ inline constexpr std::string_view kLogTarget = "marlow_desktop_lib::bank";
 
 // The daily sync of every active linked bank; never fails, its failures go to the log. The
 // caller holds the books' lock.
-void sync_quietly(fin_app::App& app, fin_plaid::BankTransport& transport,
-                  fin_plaid::SecretStore& secrets);
+void sync_quietly(fin_app::App& app, fin_app::bank::BankTransport& transport,
+                  fin_app::bank::NamedSecrets& secrets);
 
 }  // namespace marlow_desktop_lib::bank
 

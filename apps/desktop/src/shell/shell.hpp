@@ -38,8 +38,10 @@ class Shell {
   WorkerPool& workers() { return workers_; }
 
   // System notifications: the desktop's service unless replaced (before any command runs).
-  Notifier& notifier() { return *notifier_; }
-  void set_notifier(std::unique_ptr<Notifier> notifier) { notifier_ = std::move(notifier); }
+  fin_core::ports::Notifier& notifier() { return *notifier_; }
+  void set_notifier(std::unique_ptr<fin_core::ports::Notifier> notifier) {
+    notifier_ = std::move(notifier);
+  }
 
   // File dialogs: the window's, or the page's in a browser, unless replaced (before any command
   // runs). Held shared, so that a dialog still waiting when the shell goes keeps its own.
@@ -88,7 +90,7 @@ class Shell {
   std::mutex listeners_mutex_;
   std::multimap<std::string, std::function<void(const std::string&)>, std::less<>> listeners_;
   InvokeHandler handler_;
-  std::unique_ptr<Notifier> notifier_ = desktop_notifier();
+  std::unique_ptr<fin_core::ports::Notifier> notifier_ = desktop_notifier();
   std::shared_ptr<PageDialogs> page_dialogs_;
   std::shared_ptr<Dialogs> dialogs_;
   std::unique_ptr<HttpServer> server_;
