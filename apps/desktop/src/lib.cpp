@@ -29,6 +29,7 @@
 #include "models.hpp"
 #include "osprey_ai.hpp"
 #include "paths.hpp"
+#include "scan_thread.hpp"
 #include "services.hpp"
 #include "single_instance.hpp"
 #include "updates.hpp"
@@ -123,7 +124,8 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_core::ports::KeySto
   migrate_models(*data);
   attach_model(app);
   deep_link::setup(app);
-  // The scan thread starts here.
+  // The scan thread, last: its daily bank sync reaches the links placed above.
+  scan_thread::start(app, books_of(app));
   return {};
 }
 

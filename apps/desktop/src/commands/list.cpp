@@ -25,6 +25,7 @@
   X(overview)                    \
   X(business)                    \
   X(backups)                     \
+  X(dialogs)                     \
   X(taxes)                       \
   X(calculators)                 \
   X(reports)                     \

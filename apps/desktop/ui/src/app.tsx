@@ -3,6 +3,7 @@
 import type { ComponentType } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 
+import { FolderDialog } from './components/folder_dialog';
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
 import { AiSettingsScreen } from './screens/ai_settings';
@@ -16,6 +17,7 @@ import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
+import { ConnectionsScreen } from './screens/connections';
 import { ExportsScreen } from './screens/exports';
 import { Home } from './screens/home';
 import { HouseholdSyncScreen } from './screens/household_sync';
@@ -56,6 +58,7 @@ export const screens: Screen[] = [
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
+  { path: 'connections', title: 'Connections', view: ConnectionsScreen },
   { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
   { path: 'ai', title: 'AI', view: AiSettingsScreen },
   { path: 'models', title: 'Models', view: ModelsScreen },
@@ -126,6 +129,7 @@ export function App() {
         <h1>{screen.title}</h1>
         <View key={screen.path} />
       </main>
+      <FolderDialog />
     </div>
   );
 }
