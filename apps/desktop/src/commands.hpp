@@ -15,6 +15,7 @@
 #include "backup_commands.hpp"
 #include "bank_commands.hpp"
 #include "dispatch.hpp"
+#include "documents_commands.hpp"
 #include "fin_plan/aca.hpp"
 #include "fin_plan/daf.hpp"
 #include "fin_plan/equity.hpp"

@@ -23,6 +23,7 @@
 #include "fin_app/library.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_log/log.hpp"
+#include "fin_ocr/tesseract.hpp"
 #include "keychain.hpp"
 #include "paths.hpp"
 #include "services.hpp"
@@ -78,8 +79,9 @@ void place_application(shell::Shell& app, fin_db::Db db, const fs::path& data_fo
       !moved) {
     std::fprintf(stderr, "could not move earlier statements: %s\n", moved.error().text().c_str());
   }
-  // The interpreter, text recognition and the cloud client join here, in that order, before
-  // the application goes behind its lock.
+  books.set_ocr(fin_ocr::system_engine());
+  // The interpreter and the cloud client join here, in that order, before the application goes
+  // behind its lock.
   app.state().manage(std::make_shared<Books>(std::move(books)));
 }
 
