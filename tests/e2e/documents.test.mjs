@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, utimesSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { openScreen, waitFor } from './program.mjs';
+import { openScreen } from './program.mjs';
 
 let screen;
 let page;
@@ -22,6 +22,15 @@ before(async () => {
 });
 
 after(() => screen?.close());
+
+// Waits until the locator matches exactly `n` elements.
+async function count(locator, n) {
+  const until = Date.now() + 30_000;
+  while ((await locator.count()) !== n) {
+    if (Date.now() > until) throw new Error(`timed out waiting for ${n} of ${locator}`);
+    await new Promise((resolve) => setTimeout(resolve, 25));
+  }
+}
 
 // A PDF of the objects in order, object 1 the catalog; each object is text or bytes.
 function pdfOf(objects) {
@@ -121,7 +130,7 @@ test('a text PDF bill lands under Bills with its amount due; the same file again
 test('a PDF of three bills comes back as three parts with their pages', async () => {
   const one = (name, due) => [name, `Amount due ${due}`, 'Due date 03/01/2026', 'Page 1 of 1'];
   const filed = await addFile('stack.pdf', textPdf([one('Puget Sound Energy', '10.00'), one('Comcast', '20.00'), one('Geico', '30.00')]));
-  await waitFor(async () => (await filed.count()) === 3, 'three parts');
+  await count(filed, 3);
   for (let n = 0; n < 3; n++) assert.match(await filed.nth(n).textContent(), new RegExp(`page ${n + 1} of 3`));
 });
 
@@ -156,7 +165,7 @@ test('a scanned receipt in the Inbox is recognised, filed under Receipts and lin
 
 test('the vault is searched, a document exported and deleted', async () => {
   await page.locator('input[name="vaultSearch"]').fill('comcast');
-  await waitFor(async () => (await page.locator('table.vault tbody tr').count()) === 1, 'one found');
+  await count(page.locator('table.vault tbody tr'), 1);
   const row = page.locator('table.vault tbody tr');
   await row.locator('button', { hasText: 'Export' }).click();
   const status = page.locator('section[aria-label="Vault"] .status');
@@ -167,6 +176,49 @@ test('the vault is searched, a document exported and deleted', async () => {
   await row.locator('button', { hasText: 'Delete' }).click();
   await page.locator('section[aria-label="Vault"] .quiet', { hasText: 'No documents.' }).waitFor();
   await page.locator('input[name="vaultSearch"]').fill('');
-  await waitFor(async () => (await page.locator('table.vault tbody tr').count()) === 4, 'the others stay');
+  await count(page.locator('table.vault tbody tr'), 4);
+  assert.deepEqual(problems, []);
+});
+
+test('a watched folder holding an OFX file imports its lines, and the log names the folder', async () => {
+  const folder = path.join(screen.home, 'Bank downloads');
+  mkdirSync(folder, { recursive: true });
+  const ofx =
+    'OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>\n' +
+    '<BANKACCTFROM><ACCTID>000555566667777<ACCTTYPE>SAVINGS</BANKACCTFROM>\n<BANKTRANLIST>\n' +
+    '<STMTTRN><TRNTYPE>CREDIT<DTPOSTED>20260305<TRNAMT>12.00<NAME>ZZQ INTEREST\n' +
+    '<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20260306<TRNAMT>-3.00<NAME>ZZQ FEE\n' +
+    '</BANKTRANLIST>\n</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n';
+  const file = path.join(folder, 'savings.ofx');
+  writeFileSync(file, ofx);
+  const settled = new Date(Date.now() - 60_000);
+  utimesSync(file, settled, settled);
+  const card = page.locator('section[aria-label="Watched folders"]');
+  await card.locator('input[name="watchPath"]').fill(folder);
+  await card.locator('button[type="submit"]').click();
+  const row = card.locator('table.watched tbody tr', { hasText: 'Bank downloads' });
+  await row.waitFor();
+  assert.equal(await row.locator('.last-filed').textContent(), '1');
+  const log = page.locator('table.filing-log tbody tr', { hasText: 'savings.ofx' });
+  await log.waitFor();
+  assert.equal(await log.locator('.source').textContent(), 'Bank downloads');
+  assert.match(await log.locator('.outcome').textContent(), /2 added to /);
+  assert.ok(existsSync(file), 'copy mode leaves the file');
+});
+
+test('a pasted paystub is summed up, drawn as one split bar and applied to a person', async () => {
+  const card = page.locator('section[aria-label="Paystubs and Social Security"]');
+  await card
+    .locator('textarea[name="paperText"]')
+    .fill('Employer: <b>Acme Widgets</b>\nPay period start 2026-03-01\nPeriod ending 03/15/26\nGross Pay 3,000.00\nFederal income tax 300.00\nState tax 100.00\nNet Pay 2,600.00');
+  await card.locator('button', { hasText: 'Read as a paystub' }).click();
+  await card.locator('.paystub').waitFor();
+  assert.match(await card.locator('.paystub p').textContent(), /semimonthly: gross \$3,000\.00, net \$2,600\.00; \$72,000\.00 a year, income tax 13\.33%/);
+  assert.equal(await card.locator('.split-bar .bar').count(), 4);
+  assert.equal(await card.locator('.paystub b').count(), 0);
+  await card.locator('select[name="person"]').selectOption('0');
+  await card.locator('button', { hasText: 'Put it in the plan' }).click();
+  await card.locator('.status').waitFor();
+  assert.equal(await card.locator('.status').textContent(), 'Saved <b>Acme Widgets</b> salary: $72,000.00 a year.');
   assert.deepEqual(problems, []);
 });

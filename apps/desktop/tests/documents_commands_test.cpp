@@ -144,5 +144,60 @@ TEST_F(DocumentsCommands, TheLibraryFolderAndItsInbox) {
   EXPECT_EQ(answer("scan_inbox"), R"({"filed":[],"failed":[],"more":false})");
 }
 
+TEST_F(DocumentsCommands, WatchedFoldersAndTheReceiptsFolder) {
+  use_library();
+  const auto downloads = folder.path() / "Downloads";
+  fs::create_directories(downloads);
+  const auto args = fmt::format(R"({{"path":"{}","mode":"move","onlyFinancial":false}})", downloads.string());
+  const auto list = value("add_watched_folder", args);
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]["mode"], "move");
+  EXPECT_FALSE(list[0]["lastScan"].is_null());  // the first pass ran before the answer
+  const std::string receipts_here = fmt::format(R"({{"path":"{}"}})", downloads.string());
+  const Step steps[] = {
+      {"add_watched_folder", args, "! Marlow already watches that folder."},
+      {"add_watched_folder", R"({"path":"/x","mode":"sideways","onlyFinancial":true})",
+       "! invalid args `mode` for command `add_watched_folder`: unknown variant `sideways`, expected `copy` or "
+       "`move`"},
+      {"update_watched_folder", R"({"folder":{"path":"/elsewhere"}})", "! Marlow doesn't watch that folder."},
+      {"receipt_folder", "{}", "null"},
+      {"watch_receipts", receipts_here,
+       "! That's your statements folder. Use a separate folder for receipts."},
+  };
+  run(steps);
+  // An update of the path alone puts every other choice back to its default.
+  const auto updated =
+      value("update_watched_folder", fmt::format(R"({{"folder":{{"path":"{}"}}}})", downloads.string()));
+  EXPECT_EQ(updated[0]["mode"], "copy");
+  EXPECT_EQ(updated[0]["kind"], "checking");
+  EXPECT_EQ(value("scan_watched_folders").size(), 1u);
+  EXPECT_EQ(answer("stop_watching"), "null");
+  EXPECT_EQ(answer("watched_folder"), "null");
+}
+
+TEST_F(DocumentsCommands, PaystubsAndStatementsForTheHousehold) {
+  const std::string stub =
+      "Employer: Acme\\nPay period start 2026-03-01\\nPeriod ending 2026-03-15\\nGross Pay 3,000.00\\n"
+      "Federal income tax 300.00\\nState tax 100.00\\nNet Pay 2,600.00";
+  const auto summary = value("read_paystub", fmt::format(R"({{"text":"{}"}})", stub));
+  EXPECT_EQ(summary["frequency"], "semimonthly");
+  EXPECT_EQ(summary["annualGrossCents"], 7'200'000);
+  const auto row = value("apply_paystub", fmt::format(R"({{"text":"{}","person":0}})", stub));
+  EXPECT_EQ(row["label"], "Acme salary");
+  EXPECT_EQ(row["annualCents"], 7'200'000);
+  const std::string to_nobody = fmt::format(R"({{"text":"{}","person":9}})", stub);
+  const Step steps[] = {
+      {"read_paystub", R"({"text":"nothing here"})", "! I couldn't find the gross pay on this paystub."},
+      {"apply_paystub", to_nobody, "! Choose one of the people in your household."},
+      {"apply_ssa_statement",
+       R"({"text":"Your Social Security Statement\nfull retirement age 67 $2,345","person":0,"claim":"FRA"})",
+       "! Choose age 62, full retirement age or age 70."},
+      {"apply_ssa_statement",
+       R"({"text":"Your Social Security Statement\nfull retirement age 67 $2,345","person":0,"claim":"fra"})",
+       "2814000"},
+  };
+  run(steps);
+}
+
 }  // namespace
 }  // namespace marlow_desktop_lib

@@ -2,7 +2,7 @@
 // Inbox, the vault, receipts and the filing log. File contents travel as lists of bytes.
 import { invoke } from '../ipc';
 import type { Cents } from '../money';
-import type { ImportReport } from '../screens/import';
+import type { ImportReport } from './statement_import';
 
 export type { ImportReport };
 
