@@ -1,11 +1,11 @@
 // later_stand_ins.cpp: what the getting-started list, the erase and the savings suggestion ask
-// of goals, bank links, household sync and the assistant, standing in until those are built.
-// Each gives the plainest answer the books allow: there are no savings goals; bank links are
-// read from their setting; leaving the household resets the store's sync state; the assistant
-// starts again from the rule-based reader.
+// of goals, bank links and household sync, standing in until those are built. Each gives the
+// plainest answer the books allow: there are no savings goals; bank links are read from their
+// setting; leaving the household is household sync's own.
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_app/sync.hpp"
 
 namespace fin_app {
 
@@ -24,11 +24,7 @@ Result<std::size_t> App::linked_bank_count() const {
 }
 
 Result<void> App::sync_leave_household() {
-  return from_store(db_.sync_reset());
-}
-
-void App::refresh_interpreter() {
-  interpreter_ = std::make_unique<chat::RuleInterpreter>();
+  return sync::leave_household(*this);
 }
 
 }  // namespace fin_app

@@ -23,6 +23,7 @@
   X(statement_import)            \
   X(documents)                   \
   X(past_balances)               \
+  X(overview)                    \
   X(business)                    \
   X(backups)                     \
   X(taxes)                       \
@@ -30,9 +31,11 @@
   X(reports)                     \
   X(plans)                       \
   X(household)                   \
+  X(household_sync)              \
   X(application)                 \
   X(services)                    \
-  X(banks)
+  X(banks)                       \
+  X(ai)
 
 namespace marlow_desktop_lib {
 

@@ -101,6 +101,9 @@ class App {
   // Adds the learned rules of "user_rules" to the rule set; no effect when the setting is
   // absent or does not read.
   void load_saved_rules();
+  // Starts again from the starter rules with the saved rules and renames, after the settings
+  // they come from changed underneath (a household partner's changes).
+  void reload_rules();
   // Replays the category renames of "categories.aliases" on the built-in rules, oldest first.
   void apply_category_aliases();
   // Tells the store the kinds of the categories it makes by name: "Transfer" is made a
@@ -475,8 +478,17 @@ class App {
   Result<std::size_t> linked_bank_count() const;
   // Resets the store's sync state.
   Result<void> sync_leave_household();
-  // Starts the assistant again from the rule-based reader.
+
+  // ---- The AI chain (ai_chain.cpp) ----
+
+  // Rebuilds the completer chain from the AI and model server settings and the attachments:
+  // the embedded model, else the model server, under the cloud router (cloud chosen, agreed to
+  // and a backend attached) or the activity log; and refreshes the names the router masks.
+  // Never fails: what does not read leaves no completer.
   void refresh_interpreter();
+  // Each replaces its attachment, then rebuilds the chain.
+  void set_embedded_model(std::shared_ptr<model::Completer> completer);
+  void set_cloud_backend(std::shared_ptr<ospreyai::CloudBackend> backend);
 
   // ---- Library folder (library.cpp) ----
 
