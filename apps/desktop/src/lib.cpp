@@ -24,6 +24,7 @@
 #include "fin_core/clock.hpp"
 #include "fin_log/log.hpp"
 #include "fin_ai/manager.hpp"
+#include "fin_ocr/tesseract.hpp"
 #include "household_sync.hpp"
 #include "keychain.hpp"
 #include "models.hpp"
@@ -84,7 +85,7 @@ void place_application(shell::Shell& app, fin_db::Db db, const fs::path& data_fo
       !moved) {
     std::fprintf(stderr, "could not move earlier statements: %s\n", moved.error().text().c_str());
   }
-  // Text recognition joins here, before the application goes behind its lock.
+  books.set_ocr(fin_ocr::system_engine());
   books.refresh_interpreter();
   auto cloud = osprey_ai::OspreyCloud::make(std::string(build::version));
   books.set_cloud_backend(cloud);

@@ -21,6 +21,7 @@
   X(month_close)                 \
   X(forecast)                    \
   X(statement_import)            \
+  X(documents)                   \
   X(past_balances)               \
   X(overview)                    \
   X(business)                    \

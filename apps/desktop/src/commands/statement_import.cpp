@@ -5,6 +5,7 @@
 
 #include "commands/registry.hpp"
 #include "fin_app/column_map.hpp"
+#include "fin_app/filing_log.hpp"
 #include "fin_app/folder_import.hpp"
 #include "fin_core/text.hpp"
 
@@ -38,7 +39,10 @@ Reply<ImportReport> import_file(Books& books, std::string name, std::vector<std:
                                 std::string account, std::string kind) {
   const std::string content = content_of(bytes);
   auto read = read_unlocked(books, content);
-  return reply(books.lock()->import_file(name, content, std::move(read), account, kind));
+  auto app = books.lock();
+  auto report = reply(app->import_file(name, content, std::move(read), account, kind));
+  if (report) fin_app::filing_log::log_import(*app, "Added", name, *report);
+  return report;
 }
 
 Reply<ImportReport> import_file_mapped(Books& books, std::string name,

@@ -15,6 +15,7 @@ import { BudgetsScreen } from './screens/budgets';
 import { BanksScreen } from './screens/banks';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
+import { DocumentsScreen } from './screens/documents';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
 import { ConnectionsScreen } from './screens/connections';
@@ -44,6 +45,7 @@ export const screens: Screen[] = [
   { path: 'accounts', title: 'Accounts', view: Accounts },
   { path: 'transactions', title: 'Transactions', view: Transactions },
   { path: 'import', title: 'Import', view: ImportScreen },
+  { path: 'documents', title: 'Documents', view: DocumentsScreen },
   { path: 'banks', title: 'Banks', view: BanksScreen },
   { path: 'categories', title: 'Categories', view: Categories },
   { path: 'merchants', title: 'Merchants', view: Merchants },

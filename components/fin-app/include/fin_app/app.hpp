@@ -116,7 +116,10 @@ class App {
   const std::shared_ptr<ospreyai::CloudBackend>& cloud_backend() const { return cloud_backend_; }
   const ospreyai::RouterShared& router() const { return router_; }
   const activity::ActivityLog& activity() const { return activity_; }
-  const std::shared_ptr<fin_ingest::ocr::Ocr>& ocr() const { return ocr_; }
+  const std::shared_ptr<const fin_ingest::ocr::Ocr>& ocr() const { return ocr_; }
+  // Installs the text-recognition engine, releasing the one before; holders of that one may go
+  // on using it.
+  void set_ocr(std::shared_ptr<const fin_ingest::ocr::Ocr> engine) { ocr_ = std::move(engine); }
   const std::optional<std::filesystem::path>& library() const { return library_; }
   const std::optional<std::filesystem::path>& default_library() const { return default_library_; }
 
@@ -599,7 +602,7 @@ class App {
   std::shared_ptr<ospreyai::CloudBackend> cloud_backend_;
   ospreyai::RouterShared router_;
   activity::ActivityLog activity_;
-  std::shared_ptr<fin_ingest::ocr::Ocr> ocr_;
+  std::shared_ptr<const fin_ingest::ocr::Ocr> ocr_;
   std::optional<std::filesystem::path> library_;
   std::optional<std::filesystem::path> default_library_;
   std::function<std::string()> id_maker_;
