@@ -8,7 +8,7 @@ using fin_app::saved_views::SavedView;
 using fin_app::watchlists::WatchList;
 
 Reply<std::vector<fin_app::AccountRow>> accounts(Books& books) {
-  return reply(books.lock()->accounts());
+  return reply(books.read([](const fin_app::App& app) { return app.accounts(); }));
 }
 
 Reply<std::uint64_t> set_txn_side(Books& books, std::int64_t id, std::string side,
@@ -29,7 +29,8 @@ Reply<std::vector<fin_app::CategoryRow>> categories(Books& books, std::string da
 Reply<std::vector<fin_app::PeriodRow>> cash_flow(Books& books, std::string from, std::string to,
                                                  std::string grain,
                                                  std::optional<std::string> side) {
-  return reply(books.lock()->side_cash_flow_str(from, to, grain, side));
+  return reply(books.read(
+      [&](const fin_app::App& app) { return app.side_cash_flow_str(from, to, grain, side); }));
 }
 
 Reply<void> set_opening_balance(Books& books, std::int64_t account_id, std::int64_t cents) {
@@ -56,7 +57,7 @@ Reply<std::vector<fin_app::business::SideSuggestion>> side_suggestions(Books& bo
 }
 
 Reply<std::vector<fin_app::categories::CategoryRow>> category_list(Books& books) {
-  return reply(books.lock()->category_list());
+  return reply(books.read([](const fin_app::App& app) { return app.category_list(); }));
 }
 
 Reply<std::vector<std::string>> category_choices(Books& books) {

@@ -13,6 +13,7 @@
 
 #include <tl/expected.hpp>
 
+#include "books.hpp"
 #include "fin_app/app.hpp"
 #include "fin_db/db.hpp"
 #include "keystore.hpp"
@@ -42,7 +43,6 @@ McpSource mcp_source(fin_app::keystore::KeyStore& keys);
 bool debug_logging(const char* value);
 
 // The books behind their one lock, as managed state holds them.
-using Books = shell::Locked<fin_app::App>;
 
 // "Marlow could not start: {}", the start-up note of a failed start.
 std::string could_not_start(std::string_view error);

@@ -10,17 +10,19 @@ using fin_app::transactions::TxnRow;
 
 Reply<std::vector<TxnRow>> transactions(Books& books, std::string from, std::string to,
                                         bool only_uncategorized) {
-  return reply(books.lock()->transactions(from, to, only_uncategorized));
+  return reply(books.read(
+      [&](const fin_app::App& app) { return app.transactions(from, to, only_uncategorized); }));
 }
 
 Reply<std::vector<TxnRow>> all_transactions(Books& books, std::string from, std::string to) {
-  return reply(books.lock()->all_transactions(from, to));
+  return reply(books.read([&](const fin_app::App& app) { return app.all_transactions(from, to); }));
 }
 
 Reply<std::int64_t> add_transaction(Books& books, std::int64_t account_id, std::string day,
                                     std::int64_t cents, std::string payee,
                                     std::optional<std::string> category, std::string note) {
-  return reply(books.lock()->add_transaction(account_id, day, payee, cents, view_of(category), note));
+  return reply(
+      books.lock()->add_transaction(account_id, day, payee, cents, view_of(category), note));
 }
 
 Reply<Recategorized> set_category(Books& books, std::int64_t id, std::string category,
