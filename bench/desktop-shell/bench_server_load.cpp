@@ -22,7 +22,7 @@
 
 #include <fmt/format.h>
 
-#include "dispatch.hpp"
+#include "commands/registry.hpp"
 #include "shell/access.hpp"
 #include "shell/events.hpp"
 #include "shell/main_loop.hpp"
@@ -63,7 +63,9 @@ struct Served {
         [this](std::string_view command, shell::IpcArgs args, shell::Responder responder) {
           Call call{app, command, std::move(args), std::move(responder)};
           if (command == "file_length") {
-            quick(call, &file_length, "bytes");
+            static constexpr commands::Command kRow =
+                commands::quick<&file_length>("file_length", "bytes");
+            kRow.arm(call, kRow);
           } else if (command == "echo") {
             call.responder.resolve(std::move(call.args.json));
           } else {
@@ -128,8 +130,8 @@ void BM_FileToCommand(benchmark::State& state) {
     for (std::size_t i = 0; i < size; ++i) body += i == 0 ? "7" : ",7";
     body += "]}";
   }
-  const std::string extra = raw ? "Content-Type: application/octet-stream\r\n"
-                                : "Content-Type: application/json\r\n";
+  const std::string extra =
+      raw ? "Content-Type: application/octet-stream\r\n" : "Content-Type: application/json\r\n";
   double worst = 0;
   for (auto _ : state) {
     const long before = status_kb("VmRSS:");

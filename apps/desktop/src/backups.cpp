@@ -92,7 +92,7 @@ Reply<void> open_backup_folder(shell::Shell& app, Books& books) {
   // Made as a backup would make it: missing folders private to their owner.
   if (auto made = fin_core::create_private_folders(folder); !made)
     return tl::unexpected(fmt::format("Couldn't open the backup folder: {}", made.error()));
-  return open_in_browser(fin_core::text::valid_utf8(folder.string()));
+  return reply(open_in_browser(fin_core::text::valid_utf8(folder.string())));
 }
 
 Reply<BackupOverview> back_up_now(shell::Shell& app, Books& books) {
@@ -102,7 +102,7 @@ Reply<BackupOverview> back_up_now(shell::Shell& app, Books& books) {
     auto held = books.lock();
     return reply(db_backup::back_up_now(*held, *where, local_now()));
   }();
-  if (!overview) fin_log::warn(kLogTarget, "Back up now failed: {}", overview.error());
+  if (!overview) fin_log::warn(kLogTarget, "Back up now failed: {}", overview.error().message);
   return overview;
 }
 

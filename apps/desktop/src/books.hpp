@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "fin_app/app.hpp"
-#include "shell/state.hpp"
+#include "fin_core/guarded.hpp"
 
 namespace marlow_desktop_lib {
 
@@ -97,13 +97,13 @@ class Books {
   // The reader, made again when another connection committed since; nullptr when none opens.
   fin_app::App* current_reader();
 
-  shell::FairMutex mutex_;
+  fin_core::FairMutex mutex_;
   fin_app::App value_;
   const fin_db::ReaderOpener opener_;
   const std::shared_ptr<const fin_core::Clock> clock_;
   const std::optional<std::filesystem::path> default_library_;
 
-  shell::FairMutex reader_mutex_;
+  fin_core::FairMutex reader_mutex_;
   std::optional<fin_app::App> reader_;
   std::int64_t reader_version_ = 0;
 };

@@ -1,7 +1,7 @@
 // deep_link.cpp: the open-URL event and the single-instance callback.
 #include "deep_link.hpp"
 
-#include "bank_commands.hpp"
+#include "bank_links.hpp"
 #include "fin_core/json.hpp"
 #include "shell/shell.hpp"
 

@@ -85,27 +85,27 @@ std::string integer_text(const Json& value) {
 
 }  // namespace detail
 
-Reply<std::string> ArgReader<std::string>::read(const Json& value) {
+ArgRead<std::string> ArgReader<std::string>::read(const Json& value) {
   if (!value.is_string()) return tl::unexpected(invalid_type(value, "a string"));
   return value.get<std::string>();
 }
 
-Reply<bool> ArgReader<bool>::read(const Json& value) {
+ArgRead<bool> ArgReader<bool>::read(const Json& value) {
   if (!value.is_boolean()) return tl::unexpected(invalid_type(value, "a boolean"));
   return value.get<bool>();
 }
 
-Reply<double> ArgReader<double>::read(const Json& value) {
+ArgRead<double> ArgReader<double>::read(const Json& value) {
   if (!value.is_number()) return tl::unexpected(invalid_type(value, "f64"));
   return value.get<double>();
 }
 
-Reply<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value) {
+ArgRead<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value) {
   return fin_ledger::smart_rules::rule_from_json(value).map_error(
       [](const fin_ledger::LedgerError& e) { return e.text(); });
 }
 
-Reply<std::vector<std::uint8_t>> Args::take_upload() {
+ArgRead<std::vector<std::uint8_t>> Args::take_upload() {
   auto named = find(kUploadKey);
   // Bytes both ways would leave one of them silently unused.
   if (named && *named != nullptr) {
@@ -117,7 +117,7 @@ Reply<std::vector<std::uint8_t>> Args::take_upload() {
   return bytes;
 }
 
-Reply<const Json*> Args::find(std::string_view key) {
+ArgRead<const Json*> Args::find(std::string_view key) {
   if (form_ == Form::Unread) {
     // A body that is no JSON at all arrived as bytes. A repeated key is refused rather than
     // having one of the two silently win, but only by a parameter that reads it.
@@ -135,8 +135,9 @@ Reply<const Json*> Args::find(std::string_view key) {
     case Form::Bytes:
       return tl::unexpected(invalid_args(
           key, command_,
-          fmt::format("command {} expected a value for key {} but the IPC call used a bytes payload",
-                      command_, key)));
+          fmt::format(
+              "command {} expected a value for key {} but the IPC call used a bytes payload",
+              command_, key)));
     case Form::Refused:
       return tl::unexpected(invalid_args(key, command_, refusal_));
     default:

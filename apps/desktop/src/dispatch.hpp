@@ -1,19 +1,18 @@
 // dispatch.hpp: how a page request reaches its command: the logging and counting wrapper, the
-// argument readers, and the two shapes of an arm (quick, on the delivering thread; blocking, on
-// the worker pool).
+// argument readers, and reading a request's parameters in order (commands/registry.hpp builds
+// the rows that use them).
 //
-// A command function takes its injected state first (the books behind their lock, or the
-// application handle), then its JSON parameters in declaration order, and answers its value or
-// the message for the user. An arm reads the parameters by their camelCase keys, stops at the
-// first that does not read, calls the function and answers with the value written as JSON.
+// A command reads its parameters by their camelCase keys, stops at the first that does not
+// read, calls its operation and answers with the value written as JSON, or with the message
+// for the user.
 #pragma once
-#include <array>
 #include <concepts>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -33,14 +32,23 @@
 
 namespace marlow_desktop_lib {
 
-// A command's answer: its value, or the message the page shows unchanged.
+// A command's answer: its value, or its refusal (the message the page shows unchanged, and its
+// kind).
 template <class T>
-using Reply = tl::expected<T, std::string>;
+using Reply = tl::expected<T, shell::Refusal>;
 
-// An application result as a command's answer.
+// An application result as a command's answer; the error keeps its kind.
 template <class T>
 Reply<T> reply(fin_app::Result<T> result) {
-  return std::move(result).map_error([](const fin_app::AppError& e) { return e.text(); });
+  return std::move(result).map_error(
+      [](const fin_app::AppError& e) { return shell::Refusal(e.text(), std::string(e.kind())); });
+}
+
+// A result whose error is the user's text as a command's answer.
+template <class T>
+Reply<T> reply(tl::expected<T, std::string> result) {
+  return std::move(result).map_error(
+      [](std::string&& text) { return shell::Refusal(std::move(text)); });
 }
 
 // An optional text as the operations take it.
@@ -68,7 +76,11 @@ std::string invalid_args(std::string_view key, std::string_view command, std::st
 // The refusal of a command whose injected state is not placed yet.
 std::string state_not_managed(std::string_view key, std::string_view command);
 
-// The JSON reader of one parameter type: the value, or the reader's description of the fault.
+// What reading one parameter gives: the value, or the reader's description of the fault.
+template <class T>
+using ArgRead = tl::expected<T, std::string>;
+
+// The JSON reader of one parameter type.
 template <class T>
 struct ArgReader;
 
@@ -79,16 +91,16 @@ std::string invalid_type(const Json& value, std::string_view expected);
 
 template <>
 struct ArgReader<std::string> {
-  static Reply<std::string> read(const Json& value);
+  static ArgRead<std::string> read(const Json& value);
 };
 template <>
 struct ArgReader<bool> {
-  static Reply<bool> read(const Json& value);
+  static ArgRead<bool> read(const Json& value);
 };
 // Any JSON number, whole or not.
 template <>
 struct ArgReader<double> {
-  static Reply<double> read(const Json& value);
+  static ArgRead<double> read(const Json& value);
 };
 
 namespace detail {
@@ -101,7 +113,7 @@ std::string integer_text(const Json& value);
 
 template <class T>
 requires(std::integral<T> && !std::same_as<T, bool>) struct ArgReader<T> {
-  static Reply<T> read(const Json& value) {
+  static ArgRead<T> read(const Json& value) {
     const std::string name = fmt::format("{}{}", std::is_signed_v<T> ? 'i' : 'u', sizeof(T) * 8);
     if (!value.is_number_integer()) return tl::unexpected(invalid_type(value, name));
     bool fits = false;
@@ -123,7 +135,7 @@ requires(std::integral<T> && !std::same_as<T, bool>) struct ArgReader<T> {
 
 template <class T>
 struct ArgReader<std::vector<T>> {
-  static Reply<std::vector<T>> read(const Json& value) {
+  static ArgRead<std::vector<T>> read(const Json& value) {
     if (!value.is_array()) return tl::unexpected(invalid_type(value, "a sequence"));
     std::vector<T> out;
     out.reserve(value.size());
@@ -136,12 +148,23 @@ struct ArgReader<std::vector<T>> {
   }
 };
 
+// A list element that may be null (a split part without an owner of its own).
+template <class T>
+struct ArgReader<std::optional<T>> {
+  static ArgRead<std::optional<T>> read(const Json& value) {
+    if (value.is_null()) return std::optional<T>();
+    auto inner = ArgReader<T>::read(value);
+    if (!inner) return tl::unexpected(std::move(inner.error()));
+    return std::optional<T>(std::move(*inner));
+  }
+};
+
 // The program's own records, read by their own readers.
 template <class T, auto read_record>
 struct RecordReader {
-  static Reply<T> read(const Json& value) { return read_record(value); }
+  static ArgRead<T> read(const Json& value) { return read_record(value); }
 };
-Reply<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value);
+ArgRead<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value);
 
 template <>
 struct ArgReader<fin_app::transactions::SplitPart>
@@ -180,7 +203,7 @@ class Args {
 
   // The parameter `key`: a missing or null optional reads as none; keys are matched exactly.
   template <class T>
-  Reply<T> read(std::string_view key) {
+  ArgRead<T> read(std::string_view key) {
     if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
       if (key == kUploadKey && upload_ != nullptr && upload_->has_value()) return take_upload();
     }
@@ -206,9 +229,9 @@ class Args {
  private:
   // The key's value; nullptr when absent. Fails when the body is no JSON at all (the request
   // carried bytes), or when a key repeats in the key's own value or the key itself repeats.
-  Reply<const Json*> find(std::string_view key);
+  ArgRead<const Json*> find(std::string_view key);
   // The raw file; refused when the JSON arguments name `bytes` as well.
-  Reply<std::vector<std::uint8_t>> take_upload();
+  ArgRead<std::vector<std::uint8_t>> take_upload();
 
   static constexpr std::string_view kUploadKey = "bytes";
   enum class Form { Unread, Json, Bytes, Refused };
@@ -269,14 +292,11 @@ std::string command_failed(const std::exception& e);
 
 namespace detail {
 
-template <std::size_t N>
-using Keys = std::array<std::string_view, N>;
-
 // Reads the parameters in order, then calls `run` with them. The first parameter that does not
 // read is the answer, and `run` is not called.
 template <class R, class... P, class Run>
 shell::IpcReply run_command(std::string_view command, shell::IpcArgs& sent, Run run,
-                            const Keys<sizeof...(P)>& keys) {
+                            std::span<const std::string_view> keys) {
   Args args(command, sent.json, &sent.bytes);
   std::tuple<std::optional<P>...> values;
   std::optional<std::string> failure;
@@ -300,7 +320,7 @@ shell::IpcReply run_command(std::string_view command, shell::IpcArgs& sent, Run 
 // A quick command's reply; one that throws is answered with its description, and the lock it
 // held is free again.
 template <class R, class... P, class Run>
-shell::IpcReply run_quick(Call& call, Run run, const Keys<sizeof...(P)>& keys) {
+shell::IpcReply run_quick(Call& call, Run run, std::span<const std::string_view> keys) {
   try {
     return run_command<R, P...>(call.command, call.args, std::move(run), keys);
   } catch (const std::exception& e) {
@@ -312,74 +332,5 @@ shell::IpcReply run_quick(Call& call, Run run, const Keys<sizeof...(P)>& keys) {
 
 // The books behind their lock, from the managed state; none before the setup step placed them.
 std::shared_ptr<Books> books_of(shell::Shell& app);
-
-// Quick arms: the command runs on the delivering thread. The first parameter of the command
-// tells what is injected: the books, the application handle, or nothing.
-template <class R, class... P, class... K>
-void quick(Call& call, Reply<R> (*command)(Books&, P...), K... keys) {
-  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
-  const auto books = books_of(call.app);
-  if (!books) return call.responder.reject(state_not_managed("app", call.command));
-  call.responder.answer(detail::run_quick<R, std::decay_t<P>...>(
-      call, [&](auto&&... value) { return command(*books, std::move(value)...); }, {keys...}));
-}
-template <class R, class... P, class... K>
-void quick(Call& call, Reply<R> (*command)(shell::Shell&, P...), K... keys) {
-  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
-  call.responder.answer(detail::run_quick<R, std::decay_t<P>...>(
-      call, [&](auto&&... value) { return command(call.app, std::move(value)...); }, {keys...}));
-}
-template <class R, class... P, class... K>
-void quick(Call& call, Reply<R> (*command)(P...), K... keys) {
-  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
-  call.responder.answer(detail::run_quick<R, std::decay_t<P>...>(
-      call, [&](auto&&... value) { return command(std::move(value)...); }, {keys...}));
-}
-
-// The blocking arm: the handler returns at once; the parameters are read and the command runs
-// on the worker pool, taking the books' lock itself. A worker that fails without an answer
-// rejects the call with the pool's description, and the lock is free again.
-template <class R, class... P, class... K>
-void blocking(Call& call, Reply<R> (*command)(Books&, P...), K... keys) {
-  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
-  auto books = books_of(call.app);
-  if (!books) return call.responder.reject(state_not_managed("app", call.command));
-  shell::spawn_blocking(
-      call.app.workers(), call.responder,
-      [books = std::move(books), command, name = std::string(call.command),
-       sent = std::move(call.args), key_list = detail::Keys<sizeof...(P)>{keys...}]() mutable {
-        return detail::run_command<R, std::decay_t<P>...>(
-            name, sent, [&](auto&&... value) { return command(*books, std::move(value)...); },
-            key_list);
-      });
-}
-
-// The blocking arm of a command given the application handle, which outlives every job.
-template <class R, class... P, class... K>
-void blocking(Call& call, Reply<R> (*command)(shell::Shell&, P...), K... keys) {
-  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
-  shell::spawn_blocking(
-      call.app.workers(), call.responder,
-      [&app = call.app, command, name = std::string(call.command), sent = std::move(call.args),
-       key_list = detail::Keys<sizeof...(P)>{keys...}]() mutable {
-        return detail::run_command<R, std::decay_t<P>...>(
-            name, sent, [&](auto&&... value) { return command(app, std::move(value)...); },
-            key_list);
-      });
-}
-
-// The blocking arm of a command that needs no injected state: read and run on the worker
-// pool, taking no lock at all.
-template <class R, class... P, class... K>
-void blocking(Call& call, Reply<R> (*command)(P...), K... keys) {
-  static_assert(sizeof...(K) == sizeof...(P), "one key per JSON parameter");
-  shell::spawn_blocking(
-      call.app.workers(), call.responder,
-      [command, name = std::string(call.command), sent = std::move(call.args),
-       key_list = detail::Keys<sizeof...(P)>{keys...}]() mutable {
-        return detail::run_command<R, std::decay_t<P>...>(
-            name, sent, [&](auto&&... value) { return command(std::move(value)...); }, key_list);
-      });
-}
 
 }  // namespace marlow_desktop_lib

@@ -9,11 +9,11 @@
 
 namespace marlow_desktop_lib::feedback {
 
-tl::expected<std::optional<std::string>, std::string> KeychainSlot::read() {
+tl::expected<std::optional<std::string>, std::string> KeychainSlot::get() {
   return service_.read(fin_service::feedback::install_key_item);
 }
 
-tl::expected<void, std::string> KeychainSlot::write(std::string_view text) {
+tl::expected<void, std::string> KeychainSlot::set(std::string_view text) {
   return service_.set(fin_service::feedback::install_key_item, text);
 }
 
@@ -27,7 +27,7 @@ KeychainSlot& install_key_slot() {
 }
 
 tl::expected<void, std::string> send_feedback(fin_core::ports::HttpClient& client,
-                                              fin_service::feedback::KeySlot& slot,
+                                              fin_core::ports::KeyStore& slot,
                                               const std::string& body) {
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())

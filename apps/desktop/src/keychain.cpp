@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "build_info.hpp"
+#include "fin_core/reown_log.hpp"
 #include "fin_log/log.hpp"
 #include "paths.hpp"
-#include "reown_log.hpp"
 
 namespace marlow_desktop_lib::keychain {
 
@@ -109,14 +109,14 @@ tl::expected<void, std::string> Service::remove(std::string_view item) {
 }
 
 tl::expected<std::optional<std::string>, std::string> Service::read(std::string_view item) {
-  auto found = fin_app::keystore::read_recovering(*this, item);
+  auto found = keystore::read_recovering(*this, item);
   if (!found || !*found) return found;
   const auto marker = marker_->get();
   if (!marker) return found;
-  const ReownLog log(*marker, build::stamp());
+  const fin_core::ReownLog log(*marker, build::stamp());
   const std::string note = fmt::format("{}/{}", name_, item);
   if (log.done(note)) return found;
-  if (auto resaved = fin_app::keystore::reown(*this, item, **found); !resaved) {
+  if (auto resaved = keystore::reown(*this, item, **found); !resaved) {
     fin_log::warn(log_target, "could not re-save keychain item {}: {}", note, resaved.error());
   } else if (auto noted = log.mark(note); !noted) {
     fin_log::warn(log_target, "could not note the keychain re-save: {}", noted.error());

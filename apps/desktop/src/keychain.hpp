@@ -32,7 +32,7 @@ class MarkerPath {
 MarkerPath& marker_path();
 
 // One service name of the secret store; item names are accounts within it.
-class Service final : public fin_app::keystore::NamedSecrets {
+class Service final : public fin_core::ports::NamedSecrets {
  public:
   Service(std::string name, Backend& backend, const MarkerPath& marker = marker_path());
 
@@ -56,7 +56,7 @@ class Service final : public fin_app::keystore::NamedSecrets {
 inline constexpr std::string_view database_key_item = "database-key";
 
 // The holder of the database key, on the program's service.
-class OsKeyStore final : public fin_app::keystore::KeyStore {
+class OsKeyStore final : public fin_core::ports::KeyStore {
  public:
   // The program's service over the system's secret store.
   OsKeyStore();

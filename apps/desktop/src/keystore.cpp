@@ -8,7 +8,7 @@
 #include "fin_db/db.hpp"
 #include "os_random.hpp"
 
-namespace fin_app::keystore {
+namespace marlow_desktop_lib::keystore {
 
 namespace fs = std::filesystem;
 
@@ -92,4 +92,4 @@ tl::expected<fin_db::Db, std::string> open_private(const fs::path& path, KeyStor
   return std::move(*db);
 }
 
-}  // namespace fin_app::keystore
+}  // namespace marlow_desktop_lib::keystore

@@ -1,6 +1,4 @@
-// keystore.hpp: the database key and the named secrets, seen from the core.
-//
-// Two small interfaces through which the desktop layer hands over its secret stores, the making
+// keystore.hpp: the database key and the named secrets over the core's key-store ports: the making
 // and first-use creation of the database key, the re-save of a named secret that always keeps a
 // copy, its recovery from that copy, and `open_private`, the one way the program opens its
 // store. Every error is the message to pass on unchanged.
@@ -12,34 +10,17 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_core/ports/key_store.hpp"
+
 namespace fin_db {
 class Db;
 }
 
-namespace fin_app::keystore {
+namespace marlow_desktop_lib::keystore {
 
-// The holder of the database key.
-class KeyStore {
- public:
-  virtual ~KeyStore() = default;
-  // The stored key; none when no key is stored.
-  [[nodiscard]] virtual tl::expected<std::optional<std::string>, std::string> get() = 0;
-  [[nodiscard]] virtual tl::expected<void, std::string> set(std::string_view key) = 0;
-};
-
-// Secret texts by name.
-class NamedSecrets {
- public:
-  virtual ~NamedSecrets() = default;
-  // None when there is no such item.
-  [[nodiscard]] virtual tl::expected<std::optional<std::string>, std::string> get(
-      std::string_view name) = 0;
-  // Creates or replaces the item.
-  [[nodiscard]] virtual tl::expected<void, std::string> set(std::string_view name,
-                                                            std::string_view text) = 0;
-  // Removing a missing item succeeds.
-  [[nodiscard]] virtual tl::expected<void, std::string> remove(std::string_view name) = 0;
-};
+// The secret stores come through the core's ports.
+using fin_core::ports::KeyStore;
+using fin_core::ports::NamedSecrets;
 
 // The missing-key refusal of `open_private`.
 inline constexpr std::string_view missing_key_message =
@@ -74,4 +55,4 @@ struct Key {
 [[nodiscard]] tl::expected<fin_db::Db, std::string> open_private(const std::filesystem::path& path,
                                                                  KeyStore& keys);
 
-}  // namespace fin_app::keystore
+}  // namespace marlow_desktop_lib::keystore

@@ -45,7 +45,7 @@ bool debug_logging(const char* value) {
   return value != nullptr && std::strcmp(value, "debug") == 0;
 }
 
-McpSource mcp_source(fin_app::keystore::KeyStore& keys) {
+McpSource mcp_source(fin_core::ports::KeyStore& keys) {
   const auto folder = paths::data_folder(build::bundle_identifier);
   if (!folder) return {std::nullopt, "Marlow could not find its data folder on this computer."};
   const fs::path store = *folder / "marlow.db";
@@ -54,7 +54,7 @@ McpSource mcp_source(fin_app::keystore::KeyStore& keys) {
     return {std::nullopt,
             "Marlow has no data yet. Open the Marlow app once and import a statement first."};
   }
-  auto db = fin_app::keystore::open_private(store, keys);
+  auto db = keystore::open_private(store, keys);
   if (!db) return {std::nullopt, fmt::format("Marlow could not open its database: {}", db.error())};
   return {std::move(*db), {}};
 }
@@ -83,7 +83,7 @@ void place_application(shell::Shell& app, fin_db::Db db, const fs::path& data_fo
   app.state().manage(std::make_shared<Books>(std::move(books)));
 }
 
-tl::expected<void, std::string> setup(shell::Shell& app, fin_app::keystore::KeyStore& keys) {
+tl::expected<void, std::string> setup(shell::Shell& app, fin_core::ports::KeyStore& keys) {
   const auto fail = [](std::string error) -> tl::expected<void, std::string> {
     write_startup_note(could_not_start(error));
     return tl::unexpected(std::move(error));
@@ -102,7 +102,7 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_app::keystore::KeyS
     std::fprintf(stderr, "could not start the log: %s\n", log.error().c_str());
   }
   keychain::marker_path().set(*data / "keychain-resaved");
-  auto db = fin_app::keystore::open_private(*data / "marlow.db", keys);
+  auto db = keystore::open_private(*data / "marlow.db", keys);
   if (!db) return fail(db.error());
   place_application(app, std::move(*db), *data);
   usage::start(app, *data);

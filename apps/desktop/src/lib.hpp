@@ -15,6 +15,7 @@
 
 #include "books.hpp"
 #include "fin_app/app.hpp"
+#include "fin_core/guarded.hpp"
 #include "fin_db/db.hpp"
 #include "keystore.hpp"
 #include "shell/ipc.hpp"
@@ -37,12 +38,10 @@ struct McpSource {
   std::optional<fin_db::Db> db;
   std::string reason;  // empty when `db` is there
 };
-McpSource mcp_source(fin_app::keystore::KeyStore& keys);
+McpSource mcp_source(fin_core::ports::KeyStore& keys);
 
 // Whether `MARLOW_LOG` asks for debug records: exactly "debug".
 bool debug_logging(const char* value);
-
-// The books behind their one lock, as managed state holds them.
 
 // "Marlow could not start: {}", the start-up note of a failed start.
 std::string could_not_start(std::string_view error);
@@ -50,7 +49,7 @@ std::string could_not_start(std::string_view error);
 // The setup step: data folder, log, marker path, store, application, threads, deep links. On
 // failure the start-up note says "Marlow could not start: {}" and the error is given back.
 [[nodiscard]] tl::expected<void, std::string> setup(shell::Shell& app,
-                                                    fin_app::keystore::KeyStore& keys);
+                                                    fin_core::ports::KeyStore& keys);
 
 // The application step of `setup`: builds the application over the open store, with the
 // computer's clock and the document library ("Marlow" in the documents folder, else in the data

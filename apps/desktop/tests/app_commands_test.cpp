@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <regex>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,9 +32,11 @@ TEST_F(AppCommands, AboutAndNotifications) {
   const auto info = answer("app_info", "whatever");
   const auto parsed = fin_core::json::parse(info);
   ASSERT_TRUE(parsed) << info;
-  EXPECT_EQ(info, fmt::format(R"({{"build":"{}","commit":"{}","mode":"private","name":"Marlow","version":"{}"}})",
-                              (*parsed)["build"].get<std::string>(), (*parsed)["commit"].get<std::string>(),
-                              MARLOW_VERSION));
+  EXPECT_EQ(info,
+            fmt::format(
+                R"({{"build":"{}","commit":"{}","mode":"private","name":"Marlow","version":"{}"}})",
+                (*parsed)["build"].get<std::string>(), (*parsed)["commit"].get<std::string>(),
+                MARLOW_VERSION));
   EXPECT_TRUE(std::regex_match((*parsed)["commit"].get<std::string>(), std::regex("[0-9a-f]{7}")));
   EXPECT_TRUE(std::regex_match((*parsed)["build"].get<std::string>(), std::regex("[0-9]+")));
 
@@ -48,10 +50,13 @@ TEST_F(AppCommands, AboutAndNotifications) {
        "! invalid args `count` for command `os_notify`: invalid value: integer `-1`, expected u32"},
   };
   run(steps);
-  const std::pair<std::string, std::string> one{"Marlow", "Your plan has a new heads-up. Open Marlow to see it."};
-  const std::pair<std::string, std::string> many{"Marlow", "Your plan has new heads-ups. Open Marlow to see them."};
+  const std::pair<std::string, std::string> one{
+      "Marlow", "Your plan has a new heads-up. Open Marlow to see it."};
+  const std::pair<std::string, std::string> many{
+      "Marlow", "Your plan has new heads-ups. Open Marlow to see them."};
   EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{one, many, many}));
-  app.set_notifier(std::make_unique<RecordingNotifier>(shown, "The notification service is not running"));
+  app.set_notifier(
+      std::make_unique<RecordingNotifier>(shown, "The notification service is not running"));
   EXPECT_EQ(answer("os_notify", R"({"count":1})"), "! The notification service is not running");
 }
 
@@ -78,7 +83,8 @@ TEST_F(AppCommands, ThePagesLogLines) {
       {"client_log", R"({"level":"error","source":"accounts","message":"broke\nthen"})", "null"},
       {"client_log", R"({"level":"debug","source":"accounts","message":"quiet"})", "null"},
       {"client_log", R"({"level":"warn","source":"accounts"})",
-       "! invalid args `message` for command `client_log`: command client_log missing required key message"},
+       "! invalid args `message` for command `client_log`: command client_log missing required key "
+       "message"},
   };
   run(steps);
   const std::string tail = value("log_tail", R"({"lines":3})").get<std::string>();
@@ -94,15 +100,18 @@ TEST_F(AppCommands, ThePagesLogLines) {
   for (int i = 0; i < 2100; ++i) fin_log::info("test", "filler");
   const std::string most = value("log_tail", R"({"lines":10000})").get<std::string>();
   EXPECT_EQ(std::count(most.begin(), most.end(), '\n'), 1999);
-  EXPECT_EQ(answer("log_tail", R"({"lines":-5})"),
-            "! invalid args `lines` for command `log_tail`: invalid value: integer `-5`, expected u64");
+  EXPECT_EQ(
+      answer("log_tail", R"({"lines":-5})"),
+      "! invalid args `lines` for command `log_tail`: invalid value: integer `-5`, expected u64");
 }
 
 TEST_F(AppCommands, TermsSetupAndErasingEverything) {
   const auto fresh = value("setup_progress");
   ASSERT_EQ(fresh["steps"].size(), 5u);
-  EXPECT_EQ(fresh["steps"][0],
-            Json::parse(R"({"key":"import","title":"Import a bank or card statement","done":false,"page":"Documents"})"));
+  EXPECT_EQ(
+      fresh["steps"][0],
+      Json::parse(
+          R"({"key":"import","title":"Import a bank or card statement","done":false,"page":"Documents"})"));
   EXPECT_EQ(fresh["done"], 0);
   EXPECT_EQ(fresh["complete"], false);
 
@@ -110,7 +119,8 @@ TEST_F(AppCommands, TermsSetupAndErasingEverything) {
   const std::string too_long = fmt::format(R"({{"version":"{}x"}})", longest);
   const Step steps[] = {
       {"terms_acceptance", "{}", "null"},
-      {"accept_terms", R"({"version":"  2026-01  "})", R"({"version":"2026-01","acceptedOn":"2026-03-15"})"},
+      {"accept_terms", R"({"version":"  2026-01  "})",
+       R"({"version":"2026-01","acceptedOn":"2026-03-15"})"},
       {"accept_terms", R"({"version":"   "})", "! That terms version isn't valid."},
       {"accept_terms", too_long, "! That terms version isn't valid."},
       {"terms_acceptance", "{}", R"({"version":"2026-01","acceptedOn":"2026-03-15"})"},
@@ -122,14 +132,17 @@ TEST_F(AppCommands, TermsSetupAndErasingEverything) {
   EXPECT_EQ(value("setup_progress")["done"], 2);  // an account, and no line without a category
 
   // A linked bank must be unlinked first; nothing is erased meanwhile.
-  books->with([](fin_app::App& a) { ASSERT_TRUE(a.db().set_setting("bank.items", R"([{"id":"b1"}])")); });
+  books->with(
+      [](fin_app::App& a) { ASSERT_TRUE(a.db().set_setting("bank.items", R"([{"id":"b1"}])")); });
   EXPECT_EQ(answer("erase_all_data", R"({"confirm":"DELETE"})"),
-            "! Unlink your banks on the Banks page first, so their sign-ins are removed too. Then erase.");
+            "! Unlink your banks on the Banks page first, so their sign-ins are removed too. Then "
+            "erase.");
   EXPECT_EQ(value("accounts").size(), 1u);
   books->with([](fin_app::App& a) { ASSERT_TRUE(a.db().delete_setting("bank.items")); });
 
-  EXPECT_EQ(value("erase_all_data", "{\"confirm\":\" DELETE\\n\"}").get<std::string>().substr(0, 30),
-            "Your data in Marlow is erased.");
+  EXPECT_EQ(
+      value("erase_all_data", "{\"confirm\":\" DELETE\\n\"}").get<std::string>().substr(0, 30),
+      "Your data in Marlow is erased.");
   EXPECT_EQ(answer("accounts"), "[]");
   EXPECT_EQ(answer("terms_acceptance"), R"({"version":"2026-01","acceptedOn":"2026-03-15"})");
   const auto after = value("setup_progress");

@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-#include "bank_commands.hpp"
+#include "bank_links.hpp"
 #include "commands_fixture.hpp"
 #include "fin_plaid/proxy.hpp"
 #include "fin_plaid/testing/scripted.hpp"

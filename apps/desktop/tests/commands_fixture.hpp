@@ -60,6 +60,13 @@ class CommandsTest : public ::testing::Test {
     return got ? *got : "! " + got.error();
   }
 
+  // The body the page receives: {"ok":…} with the value, or the error and its kind.
+  std::string body(std::string_view command, std::string_view args = "{}") {
+    auto [responder, reply] = shell::Responder::make();
+    if (!handler(command, std::string(args), responder)) return "not handled";
+    return shell::answer_json(reply.get());
+  }
+
   // The answer of a request that must succeed, read as JSON.
   fin_core::json::Json value(std::string_view command, std::string_view args = "{}") {
     const std::string text = answer(command, args);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "commands.hpp"
+#include "commands/registry.hpp"
 #include "commands_fixture.hpp"
 #include "fin_log/log.hpp"
 
@@ -225,23 +225,22 @@ Reply<std::int64_t> throwing_alone(std::int64_t n) {
   return n;
 }
 
-// Runs one arm of `command` over the fixture's books and gives its answer.
-template <class Arm>
-std::string through(shell::Shell& app, std::string args, Arm arm) {
+// Runs the row over the fixture's books and gives its answer.
+std::string through(shell::Shell& app, std::string args, const commands::Command& row) {
   auto [responder, reply] = shell::Responder::make();
-  Call call{app, "throwing", std::move(args), responder};
-  arm(call);
+  Call call{app, row.name, std::move(args), responder};
+  row.arm(call, row);
   auto got = reply.get();
   return got ? *got : "! " + got.error();
 }
 
 TEST_F(Dispatch, ACommandThatThrowsUnderTheLockLeavesItUsable) {
-  const auto quick_arm = [](Call& c) { quick(c, &throwing, "n"); };
+  static constexpr auto quick_arm = commands::quick<&throwing>("throwing", "n");
   EXPECT_EQ(through(app, R"({"n":1})", quick_arm), "! The command failed: boom");
   EXPECT_EQ(answer("accounts"), "[]");
   EXPECT_EQ(through(app, R"({"n":0})", quick_arm), "0");
 
-  const auto blocking_arm = [](Call& c) { blocking(c, &throwing, "n"); };
+  static constexpr auto blocking_arm = commands::blocking<&throwing>("throwing", "n");
   EXPECT_EQ(through(app, R"({"n":1})", blocking_arm), "! The command's worker failed: boom");
   EXPECT_EQ(answer("accounts"), "[]");
   EXPECT_EQ(through(app, R"({"n":-4})", blocking_arm), "-4");
@@ -249,7 +248,7 @@ TEST_F(Dispatch, ACommandThatThrowsUnderTheLockLeavesItUsable) {
             "! invalid args `n` for command `throwing`: invalid type: string \"x\", expected i64");
 
   // The same on the worker for a command that takes no state at all.
-  const auto alone_arm = [](Call& c) { blocking(c, &throwing_alone, "n"); };
+  static constexpr auto alone_arm = commands::blocking<&throwing_alone>("throwing", "n");
   EXPECT_EQ(through(app, R"({"n":1})", alone_arm), "! The command's worker failed: boom");
   EXPECT_EQ(through(app, R"({"n":-4})", alone_arm), "-4");
 }

@@ -53,7 +53,7 @@ class MemoryBackend final : public keychain::Backend {
 };
 
 // NamedSecrets over a MemoryBackend under one service.
-class MemorySecrets final : public fin_app::keystore::NamedSecrets {
+class MemorySecrets final : public fin_core::ports::NamedSecrets {
  public:
   MemoryBackend backend;
 
@@ -70,7 +70,7 @@ class MemorySecrets final : public fin_app::keystore::NamedSecrets {
 };
 
 // A KeyStore in memory; `fail_get`/`fail_set` give those messages.
-class MemoryKeys final : public fin_app::keystore::KeyStore {
+class MemoryKeys final : public fin_core::ports::KeyStore {
  public:
   std::optional<std::string> key;
   std::optional<std::string> fail_get;

@@ -80,15 +80,14 @@ TEST_F(ImportCommands, CsvThenTheSameFileThenAnOverlappingOne) {
 TEST_F(ImportCommands, OnlyTheFileCommandFilesTheStatement) {
   const auto library = folder.path() / "library";
   books->with([&](fin_app::App& books_app) { books_app.with_library(library); });
-  EXPECT_EQ(value("import_statement",
-                  fmt::format(R"({{"bytes":{},"account":"Acme","kind":"checking"}})", byte_list(kJan)))
-                ["filedAs"],
-            nullptr);
+  EXPECT_EQ(
+      value("import_statement", fmt::format(R"({{"bytes":{},"account":"Acme","kind":"checking"}})",
+                                            byte_list(kJan)))["filedAs"],
+      nullptr);
   EXPECT_FALSE(std::filesystem::exists(library / "Statements"));
   const auto filed = value("import_file", file_args("feb.csv", kJanFeb, "Acme"));
   EXPECT_EQ(filed["filedAs"], "Statements/Acme/2026/2026-02-10 Acme Checking statement.csv");
-  EXPECT_TRUE(std::filesystem::is_regular_file(
-      library / filed["filedAs"].get<std::string>()));
+  EXPECT_TRUE(std::filesystem::is_regular_file(library / filed["filedAs"].get<std::string>()));
 }
 
 TEST_F(ImportCommands, OfxAndPdfStatements) {
@@ -136,9 +135,32 @@ TEST_F(ImportCommands, Refusals) {
   EXPECT_EQ(answer("accounts"), "[]");
 }
 
+TEST_F(ImportCommands, AReaderRefusalTellsThePageItsKind) {
+  struct Case {
+    std::string_view command;
+    std::string args;
+    std::string_view body;
+  };
+  const Case cases[] = {
+      {"import_file", file_args("odd.csv", "When,What,Money\n2026-01-01,ZZQ ITEM,-1.00\n", "A"),
+       R"({"ok":false,"error":"could not find a date column","kind":"no_date_column"})"},
+      {"import_file", file_args("odd.csv", "Date,Description\n2026-01-01,ZZQ ITEM\n", "A"),
+       R"({"ok":false,"error":"could not find an amount column","kind":"no_amount_column"})"},
+      {"import_statement",
+       fmt::format(R"({{"bytes":{},"account":"A","kind":"checking"}})", byte_list("When,Money\n")),
+       R"({"ok":false,"error":"could not find a date column","kind":"no_date_column"})"},
+      // Refusals the page only shows have no kind.
+      {"import_file", file_args("jan.csv", kJan, " "),
+       R"({"ok":false,"error":"Give the account a name."})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(body(c.command, c.args), c.body) << c.args;
+  EXPECT_EQ(answer("accounts"), "[]");
+}
+
 TEST_F(ImportCommands, PreviewThenMappedImport) {
   std::string csv = "When,What,Money\n";
-  for (int day = 1; day <= 10; ++day) csv += fmt::format("2026-01-{:02},ZZQ ITEM {},-1.00\n", day, day);
+  for (int day = 1; day <= 10; ++day)
+    csv += fmt::format("2026-01-{:02},ZZQ ITEM {},-1.00\n", day, day);
   const auto preview = value("csv_preview", fmt::format(R"({{"bytes":{}}})", byte_list(csv)));
   EXPECT_EQ(preview["headers"].dump(), R"(["When","What","Money"])");
   EXPECT_EQ(preview["rows"].size(), 5u);
@@ -174,8 +196,8 @@ TEST_F(ImportCommands, FolderTwiceImportsOnlyOnce) {
   std::ofstream(dir / "a.csv") << kJan;
   std::ofstream(dir / "b.ofx") << kOfx;
   std::ofstream(dir / "notes.txt") << "not a statement";
-  const std::string args = fmt::format(R"({{"path":" {}\n","account":"Acme","kind":"checking"}})",
-                                       dir.string());
+  const std::string args =
+      fmt::format(R"({{"path":" {}\n","account":"Acme","kind":"checking"}})", dir.string());
   const auto first = value("import_folder", args);
   EXPECT_EQ(first["found"], 2);
   EXPECT_EQ(first["alreadyImported"], 0);

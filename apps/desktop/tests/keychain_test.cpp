@@ -155,10 +155,10 @@ TEST_F(SecretService, TheDatabaseKeyIsMadeOnceRecoveredAndReSaved) {
   MarkerPath marker;
   marker.set(folder.path() / "keychain-resaved");
   OsKeyStore keys(Service(name, *backend, marker));
-  auto made = fin_app::keystore::key_or_create(keys);
+  auto made = keystore::key_or_create(keys);
   ASSERT_TRUE(made) << made.error();
   EXPECT_TRUE(made->made_now);
-  auto again = fin_app::keystore::key_or_create(keys);
+  auto again = keystore::key_or_create(keys);
   ASSERT_TRUE(again) << again.error();
   EXPECT_FALSE(again->made_now);
   EXPECT_EQ(again->text, made->text);

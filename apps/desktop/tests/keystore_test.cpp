@@ -6,13 +6,11 @@
 #include <regex>
 
 #include "fakes.hpp"
-#include "reown_log.hpp"
 #include "temp_folder.hpp"
 
-namespace fin_app::keystore {
+namespace marlow_desktop_lib::keystore {
 namespace {
 
-using marlow_desktop_lib::keychain::ReownLog;
 using marlow_desktop_lib::testing::MemoryKeys;
 using marlow_desktop_lib::testing::MemorySecrets;
 using marlow_desktop_lib::testing::read_file;
@@ -130,42 +128,5 @@ TEST(Reown, AFaultNeverLosesTheSecret) {
   }
 }
 
-TEST(ReownLog, NotesEachKeyOnceUnderTheStamp) {
-  TempFolder folder;
-  const auto marker = folder.path() / "keychain-resaved";
-  const ReownLog log(marker, "0.5.1+849");
-  EXPECT_TRUE(log.items().empty());
-  ASSERT_TRUE(log.mark("svc/database-key"));
-  ASSERT_TRUE(log.mark("svc/plaid:1"));
-  ASSERT_TRUE(log.mark("svc/database-key"));
-  EXPECT_EQ(read_file(marker), "0.5.1+849\nsvc/database-key\nsvc/plaid:1\n");
-  EXPECT_TRUE(log.done("svc/plaid:1"));
-  EXPECT_FALSE(log.done("svc/plaid"));
-}
-
-TEST(ReownLog, ANoteOfAnotherBuildCountsAsEmptyAndIsReplaced) {
-  TempFolder folder;
-  const auto marker = folder.path() / "keychain-resaved";
-  write_file(marker, "0.5.0+800\nsvc/database-key\n");
-  const ReownLog log(marker, "0.5.1+849");
-  EXPECT_FALSE(log.done("svc/database-key"));
-  ASSERT_TRUE(log.mark("svc/plaid:1"));
-  EXPECT_EQ(read_file(marker), "0.5.1+849\nsvc/plaid:1\n");
-}
-
-TEST(ReownLog, CarriageReturnLineEndsStillMatch) {
-  TempFolder folder;
-  const auto marker = folder.path() / "keychain-resaved";
-  write_file(marker, "0.5.1+849\r\nsvc/database-key\r\n");
-  const ReownLog log(marker, "0.5.1+849");
-  EXPECT_EQ(log.items(), std::vector<std::string>{"svc/database-key"});
-}
-
-TEST(ReownLog, AnUnwritableNoteGivesTheSystemsMessage) {
-  TempFolder folder;
-  const ReownLog log(folder.path() / "missing" / "keychain-resaved", "1+1");
-  EXPECT_EQ(log.mark("svc/k").error(), "No such file or directory");
-}
-
 }  // namespace
-}  // namespace fin_app::keystore
+}  // namespace marlow_desktop_lib::keystore

@@ -58,7 +58,7 @@ TEST_F(McpSourceTest, GivesTheReasonWhenThereIsNothingToServe) {
 
 TEST_F(McpSourceTest, OpensTheStoreWithTheStoredKey) {
   std::filesystem::create_directories(data);
-  ASSERT_TRUE(fin_app::keystore::open_private(data / "marlow.db", keys));
+  ASSERT_TRUE(keystore::open_private(data / "marlow.db", keys));
   const McpSource source = mcp_source(keys);
   EXPECT_TRUE(source.db);
   EXPECT_EQ(source.reason, "");

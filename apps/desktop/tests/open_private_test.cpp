@@ -10,7 +10,7 @@
 #include "keystore.hpp"
 #include "temp_folder.hpp"
 
-namespace fin_app::keystore {
+namespace marlow_desktop_lib::keystore {
 namespace {
 
 using marlow_desktop_lib::testing::MemoryKeys;
@@ -93,4 +93,4 @@ TEST_F(OpenPrivate, KeyStoreAndStoreMessagesPassThrough) {
 }
 
 }  // namespace
-}  // namespace fin_app::keystore
+}  // namespace marlow_desktop_lib::keystore

@@ -12,12 +12,12 @@
 
 #include <tl/expected.hpp>
 
-#include "shell/notifier.hpp"
+#include "fin_core/ports/notifier.hpp"
 
 namespace marlow_desktop_lib::testing {
 
 // Notifications as the system was handed them.
-class RecordingNotifier final : public shell::Notifier {
+class RecordingNotifier final : public fin_core::ports::Notifier {
  public:
   explicit RecordingNotifier(std::vector<std::pair<std::string, std::string>>& shown,
                              std::optional<std::string> failure = std::nullopt)

@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_core/integer.hpp"
 #include "fin_core/text.hpp"
-#include "numbers.hpp"
 
 namespace fin_app {
 
@@ -23,7 +23,7 @@ tl::expected<GroupMap, std::string> read_group_map(std::string_view text) {
   if (!parsed->is_object()) return tl::unexpected(std::string("invalid type: expected a map"));
   GroupMap map;
   for (const auto& [key, value] : parsed->items()) {
-    const auto id = numbers::whole_number(key);
+    const auto id = fin_core::parse_i64(key);
     if (!id) return tl::unexpected(fmt::format("invalid account id `{}`", key));
     if (!value.is_string())
       return tl::unexpected(

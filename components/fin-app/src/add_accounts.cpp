@@ -47,9 +47,9 @@ std::optional<std::uint64_t> amortized_payment(std::uint64_t principal_cents, st
 }
 
 Result<NewDebt> new_debt_from_json(const fin_core::json::Json& value) {
-  auto record =
-      records::record(value, "struct NewDebt",
-                      {"name", "kind", "owedCents", "aprBp", "paymentCents", "termMonths"});
+  auto record = fin_core::json::Record::from(
+      value, {"name", "kind", "owedCents", "aprBp", "paymentCents", "termMonths"},
+      "struct NewDebt");
   if (!record) return fail(record.error());
   auto name = record->str("name");
   if (!name) return fail(name.error());

@@ -225,7 +225,7 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
     if (!body) return tl::unexpected(body.error());
     const auto link = receipt_of.find(row.id);
     const auto position = link == receipt_of.end() ? positions.end() : positions.find(link->second);
-    document_list.item(
+    MARLOW_TRY(document_list.item(
         Json{{"added", row.added},
              {"body", body->value_or("")},
              {"content", base64((*file)->content)},
@@ -233,7 +233,7 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
              {"kind", row.kind},
              {"name", (*file)->name},
              {"receiptFor", position != positions.end() ? Json(position->second) : Json(nullptr)},
-             {"year", row.year ? Json(*row.year) : Json(nullptr)}});
+             {"year", row.year ? Json(*row.year) : Json(nullptr)}}));
   }
   document_list.close();
   out.text() += fmt::format(",\n  \"exportedOn\": \"{}\",\n  \"settings\": ",

@@ -110,7 +110,7 @@ Result<BankSyncReport> take_changes(App& app, std::vector<LinkedItem>& list, Lin
   return report;
 }
 
-Result<BankSyncReport> sync_as_bank(App& app, BankTransport& transport, SecretStore& secrets,
+Result<BankSyncReport> sync_as_bank(App& app, BankTransport& transport, NamedSecrets& secrets,
                                     std::string_view item_id) {
   auto list = items(app);
   if (!list) return tl::unexpected(list.error());
@@ -127,7 +127,7 @@ Result<BankSyncReport> sync_as_bank(App& app, BankTransport& transport, SecretSt
 }
 
 // The bank's logo and colour, once per item; silent on every failure.
-void refresh_look(App& app, BankTransport& transport, SecretStore& secrets,
+void refresh_look(App& app, BankTransport& transport, NamedSecrets& secrets,
                   std::string_view item_id) {
   auto list = items(app);
   if (!list) return;
@@ -138,7 +138,7 @@ void refresh_look(App& app, BankTransport& transport, SecretStore& secrets,
 
 // A relinked item made active again and synced; none when any step fails.
 std::optional<BankSyncReport> finish_relink(App& app, BankTransport& transport,
-                                            SecretStore& secrets, std::string_view item_id) {
+                                            NamedSecrets& secrets, std::string_view item_id) {
   auto list = items(app);
   if (!list || !fin_plaid::reactivate(*list, item_id)) return std::nullopt;
   if (!save_items(app, *list)) return std::nullopt;
@@ -185,7 +185,7 @@ Result<std::string> link_token(App& app, BankTransport& transport) {
   return said(fin_plaid::link_token(transport, *user));
 }
 
-Result<std::string> relink_token(App& app, BankTransport& transport, SecretStore& secrets,
+Result<std::string> relink_token(App& app, BankTransport& transport, NamedSecrets& secrets,
                                  std::string_view item_id) {
   auto list = items(app);
   if (!list) return tl::unexpected(list.error());
@@ -201,7 +201,7 @@ Result<std::string> relink_token(App& app, BankTransport& transport, SecretStore
   return token;
 }
 
-Result<BankSyncReport> finish_link(App& app, BankTransport& transport, SecretStore& secrets,
+Result<BankSyncReport> finish_link(App& app, BankTransport& transport, NamedSecrets& secrets,
                                    std::string_view public_token, std::string_view institution) {
   auto relinking = from_store(app.db().get_setting(kRelinkingSetting));
   if (!relinking) return tl::unexpected(relinking.error());
@@ -223,7 +223,7 @@ Result<BankSyncReport> finish_link(App& app, BankTransport& transport, SecretSto
   return report;
 }
 
-Result<BankSyncReport> sync(App& app, BankTransport& transport, SecretStore& secrets,
+Result<BankSyncReport> sync(App& app, BankTransport& transport, NamedSecrets& secrets,
                             std::string_view item_id) {
   fin_db::Db& db = app.db();
   auto actor = from_store(db.history_actor());
@@ -237,7 +237,7 @@ Result<BankSyncReport> sync(App& app, BankTransport& transport, SecretStore& sec
 }
 
 Result<std::vector<BankOutcome>> sync_all(App& app, BankTransport& transport,
-                                          SecretStore& secrets) {
+                                          NamedSecrets& secrets) {
   auto list = items(app);
   if (!list) return tl::unexpected(list.error());
   std::vector<BankOutcome> out;
@@ -270,7 +270,7 @@ Result<void> set_paused(App& app, std::string_view item_id, bool paused) {
   return save_items(app, *list);
 }
 
-Result<std::uint64_t> unlink(App& app, BankTransport& transport, SecretStore& secrets,
+Result<std::uint64_t> unlink(App& app, BankTransport& transport, NamedSecrets& secrets,
                              std::string_view item_id) {
   auto list = items(app);
   if (!list) return tl::unexpected(list.error());

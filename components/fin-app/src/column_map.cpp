@@ -30,7 +30,8 @@ constexpr std::array<std::string_view, 4> kCreditWords{"credit", "deposit", "rec
 constexpr std::string_view kNotATable = "This doesn't look like a CSV table with a header row.";
 
 template <std::size_t N>
-Index first_with(const std::vector<std::string>& lower, const std::array<std::string_view, N>& words) {
+Index first_with(const std::vector<std::string>& lower,
+                 const std::array<std::string_view, N>& words) {
   for (std::size_t i = 0; i < lower.size(); ++i)
     for (const auto w : words)
       if (lower[i].find(w) != std::string::npos) return i;
@@ -80,13 +81,15 @@ fin_core::json::OrderedJson to_json(const CsvPreview& p) {
 }
 
 tl::expected<ColumnPick, std::string> read_pick(const fin_core::json::Json& value) {
-  auto record = records::record(value, "struct ColumnPick",
-                                {"date", "description", "amount", "debit", "credit"});
+  auto record = fin_core::json::Record::from(
+      value, {"date", "description", "amount", "debit", "credit"}, "struct ColumnPick");
   if (!record) return tl::unexpected(record.error());
   ColumnPick pick;
-  const std::pair<std::string_view, Index*> fields[] = {
-      {"date", &pick.date},   {"description", &pick.description}, {"amount", &pick.amount},
-      {"debit", &pick.debit}, {"credit", &pick.credit}};
+  const std::pair<std::string_view, Index*> fields[] = {{"date", &pick.date},
+                                                        {"description", &pick.description},
+                                                        {"amount", &pick.amount},
+                                                        {"debit", &pick.debit},
+                                                        {"credit", &pick.credit}};
   for (const auto& [name, slot] : fields) {
     auto got = record->opt_i64(name);
     if (!got) return tl::unexpected(got.error());
@@ -104,8 +107,11 @@ tl::expected<std::string, std::string> mapped_file(std::string_view bytes, const
   if (!table) return tl::unexpected(std::string(kNotATable));
   const std::size_t columns = table->headers.size();
   const std::pair<std::optional<std::size_t>, std::string_view> roles[] = {
-      {pick.date, "Date"},     {pick.description, "Description"}, {pick.amount, "Amount"},
-      {pick.debit, "Debit"},   {pick.credit, "Credit"}};
+      {pick.date, "Date"},
+      {pick.description, "Description"},
+      {pick.amount, "Amount"},
+      {pick.debit, "Debit"},
+      {pick.credit, "Credit"}};
   for (const auto& [index, role] : roles)
     if (index && *index >= columns)
       return tl::unexpected(std::string("Pick columns from this file."));

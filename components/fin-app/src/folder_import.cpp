@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "fin_app/app.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/encoding.hpp"
-#include "file_io.hpp"
 
 namespace fin_app {
 
@@ -124,7 +124,7 @@ FolderFile read_file(const std::filesystem::path& file) {
     out.bytes = tl::unexpected(std::string(kTooLarge));
     return out;
   }
-  auto bytes = file_io::read_file(file, kMaxFileBytes, kTooLarge);
+  auto bytes = fin_core::file_io::read_file(file, kMaxFileBytes, kTooLarge);
   if (!bytes) {
     out.bytes = tl::unexpected(bytes.error());
     return out;

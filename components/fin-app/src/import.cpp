@@ -12,13 +12,13 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/import_stand_ins.hpp"
-#include "fin_ledger/transfers.hpp"
 #include "fin_app/imported_files.hpp"
 #include "fin_app/library.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/csv_reader.hpp"
 #include "fin_ingest/pdf.hpp"
 #include "fin_ingest/sniff.hpp"
+#include "fin_ledger/transfers.hpp"
 #include "json_null.hpp"
 #include "sweep.hpp"
 
@@ -63,8 +63,8 @@ fin_core::money::Money negated(fin_core::money::Money m) {
 }
 
 bool is_naming_char(char32_t c) {
-  return fin_core::text::is_alphanumeric(c) || c == U' ' || c == U'&' || c == U'\'' ||
-         c == U'.' || c == U'-';
+  return fin_core::text::is_alphanumeric(c) || c == U' ' || c == U'&' || c == U'\'' || c == U'.' ||
+         c == U'-';
 }
 
 bool contains(std::string_view haystack, std::string_view needle) {
@@ -92,11 +92,15 @@ fin_core::json::OrderedJson to_json(const ImportReport& r) {
 
 namespace statement_import {
 
+AppError reading_error(const fin_ingest::IngestError& e) {
+  return AppError(e.text(), std::string(e.kind_name()));
+}
+
 Read read(std::string_view bytes, const fin_core::Clock& clock) {
   Read out{std::vector<fin_ingest::ParsedTxn>(), std::nullopt};
   auto lines = fin_ingest::read_statement(bytes, clock);
   if (!lines) {
-    out.lines = tl::unexpected(lines.error().text());
+    out.lines = tl::unexpected(reading_error(lines.error()));
     return out;
   }
   out.lines = std::move(*lines);
@@ -120,8 +124,8 @@ std::string_view kind_label(std::string_view kind) {
 
 bool is_generic_account_name(std::string_view name) {
   static constexpr std::array<std::string_view, 11> kGeneric{
-      "bank",      "main",      "loan",       "credit",     "savings",    "account",
-      "checking",  "brokerage", "statement",  "retirement", "credit card"};
+      "bank",     "main",      "loan",      "credit",     "savings",    "account",
+      "checking", "brokerage", "statement", "retirement", "credit card"};
   const std::string lower = fin_core::text::to_lower(fin_core::text::trim(name));
   return std::find(kGeneric.begin(), kGeneric.end(), lower) != kGeneric.end();
 }
@@ -188,7 +192,7 @@ Result<ImportReport> App::import_statement_text(std::string_view text, std::stri
     const std::string name = fin_core::text::trim(account);
     if (name.empty()) return fail("Give the account a name.");
     auto lines = fin_ingest::pdf::parse_text(text, *clock_);
-    if (!lines) return fail(lines.error().text());
+    if (!lines) return fail(statement_import::reading_error(lines.error()));
     std::optional<fin_core::money::Money> balance;
     if (auto stated = fin_ingest::pdf::closing_balance(text, *clock_)) balance = stated->second;
     return import_rows(std::move(*lines), std::nullopt, balance, name, kind);
@@ -254,9 +258,9 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
       if (*flag) {
         reverse = **flag;
       } else if (layout->single_column) {
-        const bool test = stored_kind == "credit" ||
-                          (stored_kind != "checking" && stored_kind != "savings" &&
-                           layout->card_headers);
+        const bool test =
+            stored_kind == "credit" ||
+            (stored_kind != "checking" && stored_kind != "savings" && layout->card_headers);
         reverse = test && fin_ingest::csv_reader::card_signs_reversed(lines);
       }
       if (reverse)
@@ -302,17 +306,16 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
   report.skipped_duplicates = imported->skipped;
   report.total_cents = fin_ingest::total(lines).cents();
   if (!lines.empty()) {
-    const auto latest = std::max_element(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
-      return a.day < b.day;
-    });
+    const auto latest = std::max_element(
+        lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.day < b.day; });
     report.period_end = fin_core::day::format_day(latest->day);
   }
   if (balance) report.statement_balance_cents = balance->cents();
   if (balance && report.balance_after_cents) {
     // Wrapping, as totals do; no statement nears the 64-bit range.
-    report.difference_cents = static_cast<std::int64_t>(
-        static_cast<std::uint64_t>(balance->cents()) -
-        static_cast<std::uint64_t>(*report.balance_after_cents));
+    report.difference_cents =
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(balance->cents()) -
+                                  static_cast<std::uint64_t>(*report.balance_after_cents));
     report.reconciled = balance->cents() == *report.balance_after_cents;
   }
   return report;
@@ -328,45 +331,48 @@ Result<ImportReport> App::import_file(std::string_view name, std::string_view by
                                       std::string_view kind) {
   std::optional<std::filesystem::path> filed;
   bool keep_lines = false;  // the filed copy failed: the lines stay, as its message says
-  auto result = all_or_nothing<ImportReport>(db_, [&]() -> Result<ImportReport> {
-    whole_import_open_ = true;
-    auto report = import_read(std::move(read), bytes, account, kind);
-    whole_import_open_ = false;
-    if (!report) return report;
-    if (library_ && report->added > 0 && report->period_end) {
-      auto date = parse_day(*report->period_end);
-      if (!date) return tl::unexpected(date.error());
-      fin_ingest::library::StatementMeta meta;
-      meta.institution = report->account;
-      meta.account = std::string(statement_import::kind_label(kind));
-      meta.date = *date;
-      meta.extension = std::filesystem::path(name).extension().string();
-      if (meta.extension.empty()) meta.extension = "csv";
-      if (completer_) {
-        const std::string header = ai::statement_header(bytes);
-        if (!fin_core::text::trim(header).empty()) {
-          // A failed or unusable reply only leaves the copy named after the account.
-          if (auto reply = completer_->complete_task("name_statement",
-                                                     statement_import::naming_prompt(header))) {
-            auto naming = statement_import::read_naming(*reply, header, report->account);
-            if (naming.institution) meta.institution = std::move(*naming.institution);
-            if (naming.last4) meta.last4 = std::move(naming.last4);
+  auto result = all_or_nothing<ImportReport>(
+      db_,
+      [&]() -> Result<ImportReport> {
+        whole_import_open_ = true;
+        auto report = import_read(std::move(read), bytes, account, kind);
+        whole_import_open_ = false;
+        if (!report) return report;
+        if (library_ && report->added > 0 && report->period_end) {
+          auto date = parse_day(*report->period_end);
+          if (!date) return tl::unexpected(date.error());
+          fin_ingest::library::StatementMeta meta;
+          meta.institution = report->account;
+          meta.account = std::string(statement_import::kind_label(kind));
+          meta.date = *date;
+          meta.extension = std::filesystem::path(name).extension().string();
+          if (meta.extension.empty()) meta.extension = "csv";
+          if (completer_) {
+            const std::string header = ai::statement_header(bytes);
+            if (!fin_core::text::trim(header).empty()) {
+              // A failed or unusable reply only leaves the copy named after the account.
+              if (auto reply = completer_->complete_task("name_statement",
+                                                         statement_import::naming_prompt(header))) {
+                auto naming = statement_import::read_naming(*reply, header, report->account);
+                if (naming.institution) meta.institution = std::move(*naming.institution);
+                if (naming.last4) meta.last4 = std::move(naming.last4);
+              }
+            }
           }
+          auto copy = library::file_statement(*library_, bytes, meta);
+          if (!copy) {
+            keep_lines = true;
+            return fail("The transactions were imported, but filing the original failed: " +
+                        copy.error());
+          }
+          filed = *library_ / *copy;
+          report->filed_as = std::move(*copy);
         }
-      }
-      auto copy = library::file_statement(*library_, bytes, meta);
-      if (!copy) {
-        keep_lines = true;
-        return fail("The transactions were imported, but filing the original failed: " +
-                    copy.error());
-      }
-      filed = *library_ / *copy;
-      report->filed_as = std::move(*copy);
-    }
-    if (auto remembered = remember_file(bytes); !remembered)
-      return tl::unexpected(remembered.error());
-    return report;
-  }, [&] { return keep_lines; });
+        if (auto remembered = remember_file(bytes); !remembered)
+          return tl::unexpected(remembered.error());
+        return report;
+      },
+      [&] { return keep_lines; });
   // Taken back: the copy filed for it goes too.
   if (!result && !keep_lines && filed) {
     std::error_code ignored;

@@ -12,29 +12,16 @@
 
 namespace fin_app::json_list {
 
-// Each element read by `read` (JSON value to expected record or message); the first element that
-// does not read fails the whole list with its message.
+// Each element read by `read_one`; the first that does not read fails the whole list.
 template <class T, class Read>
 tl::expected<std::vector<T>, std::string> read(std::string_view text, Read read_one) {
-  auto value = fin_core::json::parse(text);
-  if (!value) return tl::unexpected(value.error());
-  if (!value->is_array()) return tl::unexpected(std::string("invalid type: expected a sequence"));
-  std::vector<T> out;
-  out.reserve(value->size());
-  for (const auto& item : *value) {
-    auto one = read_one(item);
-    if (!one) return tl::unexpected(one.error());
-    out.push_back(std::move(*one));
-  }
-  return out;
+  return fin_core::json::read_list<T>(text, read_one, "a sequence");
 }
 
 // Compact, each record by its own to_json, in list order.
 template <class Records>
 std::string write(const Records& records) {
-  fin_core::json::OrderedJson list = fin_core::json::OrderedJson::array();
-  for (const auto& r : records) list.push_back(to_json(r));
-  return fin_core::json::write(list);
+  return fin_core::json::write_list(records, [](const auto& r) { return to_json(r); });
 }
 
 // The list kept in the setting `key`: empty when the setting is absent; `unreadable` and the

@@ -7,8 +7,8 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
-#include "file_io.hpp"
 
 namespace fin_app {
 
@@ -17,7 +17,7 @@ namespace library {
 namespace {
 
 namespace fs = std::filesystem;
-using file_io::Io;
+using fin_core::file_io::Io;
 
 // Writes `bytes` under `target` (a path below the library whose folder is open as `dir`), or
 // under the first numbered variant of it that neither `taken` nor the disk holds.
@@ -25,7 +25,7 @@ FileResult<std::string> write_free(int dir, const fs::path& target, std::string_
                                    std::set<std::string> taken) {
   while (true) {
     const fs::path chosen = fin_ingest::library::unique_path(target, taken);
-    auto made = file_io::create_at(dir, chosen.filename().string(), bytes);
+    auto made = fin_core::create_at(dir, chosen.filename().string(), bytes);
     if (!made) return tl::unexpected(made.error());
     if (*made) return rel_string(chosen);
     taken.insert(rel_string(chosen));  // appeared since the listing: take the next number
@@ -64,22 +64,21 @@ FileResult<void> take_over(const fs::path& file, const std::string& year,
   std::string institution = clean_component(old_institution(fin_core::text::valid_utf8(name)));
   if (institution.empty()) institution = "Other";
   const fs::path folder = fs::path("Statements") / institution / year;
-  auto dir = file_io::open_folder(library_root, folder, true);
+  auto dir = fin_core::file_io::open_folder(library_root, folder, true);
   if (!dir) return tl::unexpected(dir.error());
-  auto bytes = file_io::read_file(file, static_cast<std::size_t>(-1), "");
+  auto bytes = fin_core::file_io::read_file(file, static_cast<std::size_t>(-1), "");
   if (!bytes) return tl::unexpected(bytes.error());
-  auto made = file_io::create_at(dir->get(), name, *bytes);
+  auto made = fin_core::create_at(dir->get(), name, *bytes);
   if (!made) return tl::unexpected(made.error());
   if (!*made) {
-    auto there = file_io::read_at(dir->get(), name);
+    auto there = fin_core::file_io::read_at(dir->get(), name);
     if (!there) return tl::unexpected(there.error());
     if (*there != *bytes) {
-      auto names = file_io::entry_names(dir->get());
+      auto names = fin_core::file_io::entry_names(dir->get());
       if (!names) return tl::unexpected(names.error());
       std::set<std::string> taken;
       for (const auto& n : *names) taken.insert(rel_string(folder / n));
-      if (auto written = write_free(dir->get(), folder / name, *bytes, std::move(taken));
-          !written)
+      if (auto written = write_free(dir->get(), folder / name, *bytes, std::move(taken)); !written)
         return tl::unexpected(written.error());
     }
   }
@@ -95,7 +94,9 @@ fs::path marlow_root(const std::optional<fs::path>& documents, const fs::path& f
   return (documents ? *documents : fallback) / "Marlow";
 }
 
-fs::path default_root(const fs::path& folder) { return folder / "Statements"; }
+fs::path default_root(const fs::path& folder) {
+  return folder / "Statements";
+}
 
 std::string rel_string(const fs::path& path) {
   std::string s = fin_core::text::valid_utf8(path.string());
@@ -104,7 +105,9 @@ std::string rel_string(const fs::path& path) {
   return s;
 }
 
-std::string clean_component(std::string_view text) { return fin_ingest::library::clean(text); }
+std::string clean_component(std::string_view text) {
+  return fin_ingest::library::clean(text);
+}
 
 std::string old_institution(std::string_view file_name) {
   const std::string_view stem = file_name.substr(0, file_name.rfind('.'));
@@ -135,11 +138,11 @@ std::string old_institution(std::string_view file_name) {
 FileResult<std::string> file_at(const fs::path& root, std::string_view bytes,
                                 const fs::path& folder, std::string_view file_name) {
   // Names here are built by the library's own rules; anything else is a caller's mistake.
-  if (!file_io::single_component(file_name) || file_name.front() == '.')
-    return tl::unexpected(file_io::errno_text(EINVAL));
-  auto dir = file_io::open_folder(root, folder, true);
+  if (!fin_core::file_io::single_component(file_name) || file_name.front() == '.')
+    return tl::unexpected(fin_core::file_io::errno_text(EINVAL));
+  auto dir = fin_core::file_io::open_folder(root, folder, true);
   if (!dir) return tl::unexpected(dir.error());
-  auto names = file_io::entry_names(dir->get());
+  auto names = fin_core::file_io::entry_names(dir->get());
   if (!names) return tl::unexpected(names.error());
 
   const fs::path target = folder / fs::path(file_name);
@@ -147,7 +150,8 @@ FileResult<std::string> file_at(const fs::path& root, std::string_view bytes,
   std::set<std::string> taken;
   for (const auto& n : *names) {
     const std::string rel = rel_string(folder / n);
-    if (fin_core::text::valid_utf8(n).starts_with(stem) && file_io::holds_at(dir->get(), n, bytes))
+    if (fin_core::text::valid_utf8(n).starts_with(stem) &&
+        fin_core::file_io::holds_at(dir->get(), n, bytes))
       return rel;
     taken.insert(rel);
   }
@@ -207,7 +211,8 @@ Result<std::string> App::set_library_folder(std::string_view path) {
     if (auto stored = db_.set_setting(library::kFolderSetting, ""); !stored)
       return tl::unexpected(store_error(stored.error()));
     library_ = default_library_;
-    return default_library_ ? fin_core::text::valid_utf8(default_library_->string()) : std::string();
+    return default_library_ ? fin_core::text::valid_utf8(default_library_->string())
+                            : std::string();
   }
   const std::filesystem::path folder(trimmed);
   if (!folder.is_absolute())

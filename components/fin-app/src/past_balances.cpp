@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_core/integer.hpp"
 #include "fin_core/text.hpp"
 #include "json_list.hpp"
-#include "numbers.hpp"
 #include "records.hpp"
 #include "text_lines.hpp"
 
@@ -30,10 +30,12 @@ struct Month {
   int month = 0;
 };
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::optional<int> in_range(std::string_view text, int low, int high) {
-  const auto v = numbers::whole_number(text);
+  const auto v = fin_core::parse_i64(text);
   if (!v || *v < low || *v > high) return std::nullopt;
   return static_cast<int>(*v);
 }
@@ -118,9 +120,7 @@ std::optional<std::int64_t> amount_of(std::string_view text) {
   const auto dot = body.find('.');
   const std::string_view whole = body.substr(0, dot);
   const std::string_view decimals = dot == std::string_view::npos ? "" : body.substr(dot + 1);
-  const auto digits = [](std::string_view p) {
-    return std::all_of(p.begin(), p.end(), is_digit);
-  };
+  const auto digits = [](std::string_view p) { return std::all_of(p.begin(), p.end(), is_digit); };
   if (whole.empty() || !digits(whole) || !digits(decimals) || decimals.size() > 2)
     return std::nullopt;
   std::int64_t cents = 0;
@@ -129,14 +129,17 @@ std::optional<std::int64_t> amount_of(std::string_view text) {
       return std::nullopt;
   }
   std::int64_t part = 0;
-  for (std::size_t i = 0; i < 2; ++i) part = part * 10 + (i < decimals.size() ? decimals[i] - '0' : 0);
+  for (std::size_t i = 0; i < 2; ++i)
+    part = part * 10 + (i < decimals.size() ? decimals[i] - '0' : 0);
   if (__builtin_mul_overflow(cents, 100, &cents) || __builtin_add_overflow(cents, part, &cents))
     return std::nullopt;
   if (cents > kMaxCents) return std::nullopt;
   return negative ? -cents : cents;
 }
 
-std::string month_text(const Month& m) { return fmt::format("{:04}-{:02}", m.year, m.month); }
+std::string month_text(const Month& m) {
+  return fmt::format("{:04}-{:02}", m.year, m.month);
+}
 
 }  // namespace
 
@@ -155,9 +158,9 @@ Parsed parse(std::string_view text, fin_core::day::Day today) {
     if (!found) {
       if (number == 1 && std::none_of(line.begin(), line.end(), is_digit)) continue;  // titles
       const std::u32string chars = fin_core::text::decode(line);
-      out.problems.push_back(fmt::format(
-          "Line {}: no month found in \"{}\".", number,
-          fin_core::text::encode(std::u32string_view(chars).substr(0, 40))));
+      out.problems.push_back(
+          fmt::format("Line {}: no month found in \"{}\".", number,
+                      fin_core::text::encode(std::u32string_view(chars).substr(0, 40))));
       continue;
     }
     const auto& [month, amount_text] = *found;
@@ -197,7 +200,8 @@ fin_core::json::OrderedJson to_json(const PastImport& r) {
 tl::expected<std::vector<PastBalance>, std::string> read_list(std::string_view text) {
   return json_list::read<PastBalance>(
       text, [](const fin_core::json::Json& item) -> tl::expected<PastBalance, std::string> {
-        auto r = records::record(item, "struct PastBalance", {"month", "netWorthCents"});
+        auto r =
+            fin_core::json::Record::from(item, {"month", "netWorthCents"}, "struct PastBalance");
         if (!r) return tl::unexpected(r.error());
         auto month = r->str("month");
         if (!month) return tl::unexpected(month.error());

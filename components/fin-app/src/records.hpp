@@ -2,7 +2,6 @@
 // category undo).
 #pragma once
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,16 +11,6 @@
 #include "fin_core/json.hpp"
 
 namespace fin_app::records {
-
-// A record from an object, or from an array of its values in field order; any other JSON value
-// is refused with "invalid type: expected {what}" ("struct SplitPart").
-inline tl::expected<fin_core::json::Record, std::string> record(
-    const fin_core::json::Json& value, std::string_view what,
-    std::initializer_list<std::string_view> fields) {
-  if (!value.is_object() && !value.is_array())
-    return tl::unexpected("invalid type: expected " + std::string(what));
-  return fin_core::json::Record::from(value, fields);
-}
 
 // The shape of split parts and shares: a category, a whole number under `number_key` ("cents",
 // "basisPoints") and an optional side.
@@ -35,7 +24,7 @@ struct CategoryNumber {
 inline tl::expected<CategoryNumber, std::string> category_number(const fin_core::json::Json& value,
                                                                  std::string_view what,
                                                                  std::string_view number_key) {
-  auto r = record(value, what, {"category", number_key, "side"});
+  auto r = fin_core::json::Record::from(value, {"category", number_key, "side"}, what);
   if (!r) return tl::unexpected(r.error());
   auto category = r->str("category");
   if (!category) return tl::unexpected(category.error());

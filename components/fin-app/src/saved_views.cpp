@@ -31,8 +31,9 @@ OrderedJson to_json(const SavedView& view) {
 }
 
 tl::expected<SavedView, std::string> from_json(const fin_core::json::Json& value) {
-  auto r = records::record(value, "struct SavedView",
-                           {"name", "query", "onlyUncategorized", "side", "days", "from", "to"});
+  auto r = fin_core::json::Record::from(
+      value, {"name", "query", "onlyUncategorized", "side", "days", "from", "to"},
+      "struct SavedView");
   if (!r) return tl::unexpected(r.error());
   SavedView view;
   auto name = r->str("name");
@@ -73,7 +74,8 @@ tl::expected<std::vector<SavedView>, std::string> read_list(std::string_view tex
 }
 
 std::vector<SavedView> without_name(std::vector<SavedView> views, std::string_view name) {
-  std::erase_if(views, [&](const SavedView& v) { return fin_core::text::iequals_ascii(v.name, name); });
+  std::erase_if(views,
+                [&](const SavedView& v) { return fin_core::text::iequals_ascii(v.name, name); });
   return views;
 }
 

@@ -10,9 +10,9 @@
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/split_rules.hpp"
+#include "fin_core/integer.hpp"
 #include "fin_core/text.hpp"
 #include "month_lock.hpp"
-#include "numbers.hpp"
 #include "split_math.hpp"
 #include "sweep.hpp"
 
@@ -146,7 +146,7 @@ namespace {
 
 // "smart_rules_last_id" as a whole number; anything else counts as 0.
 std::int64_t last_seen(const std::optional<std::string>& text) {
-  return text ? numbers::whole_number(*text).value_or(0) : 0;
+  return text ? fin_core::parse_i64(*text).value_or(0) : 0;
 }
 
 std::string side_word(fin_db::sides::Side side) {

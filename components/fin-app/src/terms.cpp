@@ -19,7 +19,8 @@ fin_core::json::OrderedJson to_json(const TermsAcceptance& acceptance) {
 std::optional<TermsAcceptance> read(std::string_view text) {
   const auto value = fin_core::json::parse(text);
   if (!value) return std::nullopt;
-  const auto r = records::record(*value, "struct TermsAcceptance", {"version", "acceptedOn"});
+  const auto r =
+      fin_core::json::Record::from(*value, {"version", "acceptedOn"}, "struct TermsAcceptance");
   if (!r) return std::nullopt;
   auto version = r->str("version");
   auto accepted_on = r->str("acceptedOn");
@@ -34,7 +35,8 @@ Result<terms::TermsAcceptance> App::accept_terms(std::string_view version) {
   if (trimmed.empty() || trimmed.size() > terms::kMaxVersionBytes)
     return fail("That terms version isn't valid.");
   terms::TermsAcceptance acceptance{std::move(trimmed), fin_core::day::format_day(today())};
-  auto stored = from_store(db_.set_setting(terms::kSetting, fin_core::json::write(terms::to_json(acceptance))));
+  auto stored = from_store(
+      db_.set_setting(terms::kSetting, fin_core::json::write(terms::to_json(acceptance))));
   if (!stored) return tl::unexpected(stored.error());
   return acceptance;
 }

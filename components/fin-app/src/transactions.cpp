@@ -72,7 +72,8 @@ OrderedJson to_json(const CategoryUndo& undo) {
 }
 
 tl::expected<CategoryUndo, std::string> category_undo_from_json(const Json& value) {
-  auto r = records::record(value, "struct CategoryUndo", {"id", "previous", "also", "rulesBefore"});
+  auto r = fin_core::json::Record::from(value, {"id", "previous", "also", "rulesBefore"},
+                                        "struct CategoryUndo");
   if (!r) return tl::unexpected(r.error());
   CategoryUndo undo;
   auto id = r->i64("id");

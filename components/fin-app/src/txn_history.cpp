@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
-#include "numbers.hpp"
+#include "fin_core/integer.hpp"
 
 namespace fin_app {
 
@@ -78,7 +78,7 @@ std::string_view or_nothing(const std::optional<std::string>& value) {
 std::string App::cat_name(const std::optional<std::string>& raw) const {
   const std::string none = "no category";
   if (!raw) return none;
-  const auto id = numbers::whole_number(*raw);
+  const auto id = fin_core::parse_i64(*raw);
   if (!id) return none;
   auto name = db_.category_name(*id);
   if (!name || !*name) return none;

@@ -23,7 +23,7 @@ fin_core::json::OrderedJson to_json(const WatchList& list) {
 }
 
 tl::expected<WatchList, std::string> from_json(const fin_core::json::Json& value) {
-  auto r = records::record(value, "struct WatchList", {"name", "query"});
+  auto r = fin_core::json::Record::from(value, {"name", "query"}, "struct WatchList");
   if (!r) return tl::unexpected(r.error());
   auto name = r->str("name");
   if (!name) return tl::unexpected(name.error());

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
-#include "files.hpp"
+#include "fin_core/atomic_file.hpp"
 
 namespace fin_app {
 namespace {
@@ -208,12 +208,12 @@ TEST_F(DbBackupTest, AFailedBackupIsRecordedAndRetriedHourly) {
   const auto before = *db_backup::backup_status(*app, kSunday10);
 
   // The snapshot's own step fails.
-  fin_db::detail::fail_renames_for_tests(1);
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Rename, 1);
   const auto failed = db_backup::run_due_backup(*app, place(), at(2026, 3, 12, 2));
-  fin_db::detail::fail_renames_for_tests(0);
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Rename, 0);
   ASSERT_TRUE(failed);
   ASSERT_FALSE(*failed);
-  EXPECT_EQ(failed->error().text(), "database error: Operation not permitted");
+  EXPECT_EQ(failed->error().text(), "database error: Input/output error");
   const auto after = *db_backup::backup_status(*app, kSunday10);
   EXPECT_EQ(after.last_error, failed->error().text());
   EXPECT_EQ(text_of(after.last_attempt), "2026-03-12T02:00:00");

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <random>
 
+#include "fin_core/file_io.hpp"
+
 namespace fin_core {
 
 namespace {
@@ -26,9 +28,13 @@ bool injected(FileStep step) {
   return fail_countdown.fetch_sub(1) == 1;
 }
 
-std::error_code os_error(int err) { return {err, std::system_category()}; }
+std::error_code os_error(int err) {
+  return {err, std::system_category()};
+}
 
-std::string os_text(int err) { return os_error(err).message(); }
+std::string os_text(int err) {
+  return os_error(err).message();
+}
 
 std::string random_hex() {
   static thread_local std::mt19937_64 rng{std::random_device{}()};
@@ -61,25 +67,7 @@ int fill(int fd, std::string_view bytes, bool sync) {
   return 0;
 }
 
-// A name that stays inside its folder.
-bool plain_name(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of(std::string_view("/\0", 2)) == std::string::npos;
-}
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+using file_io::Fd;
 
 void sync_folder(const std::filesystem::path& folder) {
   const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -161,24 +149,15 @@ tl::expected<void, std::string> write_atomic(const std::filesystem::path& target
   });
 }
 
-tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem::path& folder,
-                                                           const CandidateName& name,
-                                                           std::string_view bytes) {
-  return write_new(folder, name, [&](const PutPiece& put) { return put(bytes); });
-}
+namespace {
 
-tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem::path& folder,
-                                                           const CandidateName& name,
-                                                           const WriteContent& content) {
-  std::string candidate = name(1);
-  if (!plain_name(candidate)) return tl::unexpected(os_text(EINVAL));
-  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return tl::unexpected(os_text(errno));
-
-  // Not named after the target, so a long name cannot make the temporary's name too long.
-  const std::string temp = ".marlow-" + random_hex() + ".tmp";
+// Writes the content to a new hidden file in the open folder `dir`, synced; its name, or the
+// error (the operating system's description, or the writer's own error as it is). Not named
+// after the target, so a long name cannot make the temporary's name too long.
+tl::expected<std::string, std::string> write_temp_at(int dir, const WriteContent& content) {
+  std::string temp = ".marlow-" + random_hex() + ".tmp";
   const int fd =
-      ::openat(dir.get(), temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return tl::unexpected(os_text(errno));
   int err = 0;
   auto written = content([&](std::string_view piece) -> tl::expected<void, std::string> {
@@ -190,33 +169,109 @@ tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem
   });
   if (written && err == 0) err = fill(fd, {}, true);
   if (::close(fd) != 0 && written && err == 0) err = errno;
-  auto fail = [&](int e) -> tl::expected<std::filesystem::path, std::string> {
-    ::unlinkat(dir.get(), temp.c_str(), 0);
-    return tl::unexpected(os_text(e));
-  };
   if (!written) {
-    ::unlinkat(dir.get(), temp.c_str(), 0);
+    ::unlinkat(dir, temp.c_str(), 0);
     return tl::unexpected(std::move(written.error()));
   }
-  if (err != 0) return fail(err);
+  if (err != 0) {
+    ::unlinkat(dir, temp.c_str(), 0);
+    return tl::unexpected(os_text(err));
+  }
+  return temp;
+}
 
-  // A link never replaces what is at its new name, nor follows a link found there.
+// Gives the temporary the name `name` by a link, which never replaces what is at its new name
+// nor follows a link found there; 0, EEXIST with the temporary kept, or the errno of a failure
+// that removed both.
+int link_temp_at(int dir, const std::string& temp, const std::string& name) {
+  const int linked = injected(FileStep::Link) ? (errno = EIO, -1)
+                                              : ::linkat(dir, temp.c_str(), dir, name.c_str(), 0);
+  if (linked != 0) {
+    const int err = errno;
+    if (err != EEXIST) ::unlinkat(dir, temp.c_str(), 0);
+    return err;
+  }
+  if (::unlinkat(dir, temp.c_str(), 0) != 0) {
+    const int err = errno;
+    ::unlinkat(dir, name.c_str(), 0);
+    ::unlinkat(dir, temp.c_str(), 0);
+    return err;
+  }
+  ::fsync(dir);
+  return 0;
+}
+
+}  // namespace
+
+tl::expected<bool, std::string> create_at(int dir, std::string_view name, std::string_view bytes) {
+  const std::string target(name);
+  if (!file_io::single_component(target)) return tl::unexpected(os_text(EINVAL));
+  auto temp = write_temp_at(dir, [&](const PutPiece& put) { return put(bytes); });
+  if (!temp) return tl::unexpected(std::move(temp.error()));
+  const int err = link_temp_at(dir, *temp, target);
+  if (err == EEXIST) {
+    ::unlinkat(dir, temp->c_str(), 0);
+    return false;
+  }
+  if (err != 0) return tl::unexpected(os_text(err));
+  return true;
+}
+
+tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem::path& folder,
+                                                           const CandidateName& name,
+                                                           std::string_view bytes) {
+  return write_new(folder, name, [&](const PutPiece& put) { return put(bytes); });
+}
+
+tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem::path& folder,
+                                                           const CandidateName& name,
+                                                           const WriteContent& content) {
+  std::string candidate = name(1);
+  if (!file_io::single_component(candidate)) return tl::unexpected(os_text(EINVAL));
+  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return tl::unexpected(os_text(errno));
+  auto temp = write_temp_at(dir.get(), content);
+  if (!temp) return tl::unexpected(std::move(temp.error()));
   for (std::uint64_t n = 2;; ++n) {
-    const int linked = injected(FileStep::Link)
-                           ? (errno = EIO, -1)
-                           : ::linkat(dir.get(), temp.c_str(), dir.get(), candidate.c_str(), 0);
-    if (linked == 0) break;
-    if (errno != EEXIST) return fail(errno);
+    const int err = link_temp_at(dir.get(), *temp, candidate);
+    if (err == 0) return folder / candidate;
+    if (err != EEXIST) return tl::unexpected(os_text(err));
     candidate = name(n);
-    if (!plain_name(candidate)) return fail(EINVAL);
+    if (!file_io::single_component(candidate)) {
+      ::unlinkat(dir.get(), temp->c_str(), 0);
+      return tl::unexpected(os_text(EINVAL));
+    }
   }
-  if (::unlinkat(dir.get(), temp.c_str(), 0) != 0) {
-    err = errno;
-    ::unlinkat(dir.get(), candidate.c_str(), 0);
-    return fail(err);
-  }
-  ::fsync(dir.get());
-  return folder / candidate;
+}
+
+tl::expected<void, std::error_code> sync_file(const std::filesystem::path& path) {
+  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return tl::unexpected(os_error(errno));
+  if (injected(FileStep::Fsync)) return tl::unexpected(os_error(EIO));
+  if (::fsync(fd.get()) != 0) return tl::unexpected(os_error(errno));
+  return {};
+}
+
+tl::expected<void, std::error_code> rename_durably(const std::filesystem::path& from,
+                                                   const std::filesystem::path& to) {
+  if (injected(FileStep::Rename)) return tl::unexpected(os_error(EIO));
+  if (::rename(from.c_str(), to.c_str()) != 0) return tl::unexpected(os_error(errno));
+  // The rename is done; a folder that cannot be synced does not undo it.
+  sync_folder(to.has_parent_path() ? to.parent_path() : std::filesystem::path("."));
+  return {};
+}
+
+void keep_private(const std::filesystem::path& path,
+                  std::initializer_list<std::string_view> suffixes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) ::close(fd);
+  const auto restrict = [](const std::filesystem::path& file) {
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+    if ((info.st_mode & 077) != 0) (void)::chmod(file.c_str(), info.st_mode & 0700);
+  };
+  restrict(path);
+  for (const auto suffix : suffixes) restrict(path.native() + std::string(suffix));
 }
 
 tl::expected<void, std::string> create_private_folders(const std::filesystem::path& folder) {

@@ -190,6 +190,14 @@ tl::expected<Record, std::string> Record::from(const Json& value,
   return Record(std::move(obj));
 }
 
+tl::expected<Record, std::string> Record::from(const Json& value,
+                                               std::initializer_list<std::string_view> fields,
+                                               std::string_view what) {
+  if (!value.is_object() && !value.is_array())
+    return tl::unexpected(fmt::format("invalid type: expected {}", what));
+  return from(value, std::vector<std::string_view>(fields));
+}
+
 const Json* Record::get(std::string_view name) const {
   const auto it = obj_.find(name);
   return it == obj_.end() ? nullptr : &*it;

@@ -1,5 +1,6 @@
 #include "fin_core/atomic_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 
 #include "fin_core/clock.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/testing/temp_folder.hpp"
 
 namespace fs = std::filesystem;
@@ -306,6 +308,27 @@ TEST_F(NewFile, RefusesNamesOutsideTheFolderAndMissingFolders) {
   const auto missing = fin_core::write_new(tmp_ / "none", budget_csv, "x");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+TEST_F(NewFile, CreatingOneNameAnswersWhetherItWasFree) {
+  fin_core::testing::write_file(dir_ / "taken.csv", "old");
+  fs::create_symlink(outside_ / "stolen.csv", dir_ / "dangling.csv");
+  auto want = listing(dir_);
+  const fin_core::file_io::Fd dir(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  const std::pair<std::string, std::string> cases[] = {
+      {"taken.csv", "taken"},
+      {"dangling.csv", "taken"},
+      {"../escape.csv", "Invalid argument"},
+      {"free.csv", "made"},
+  };
+  for (const auto& [name, outcome] : cases) {
+    SCOPED_TRACE(name);
+    const auto made = fin_core::create_at(dir.get(), name, "new bytes");
+    EXPECT_EQ(made ? (*made ? "made" : "taken") : made.error(), outcome);
+  }
+  want["free.csv"] = "0600 new bytes";
+  EXPECT_EQ(listing(dir_), want);  // nothing replaced, followed or left behind
+  EXPECT_TRUE(fs::is_empty(outside_));
 }
 
 TEST(PrivateFolders, CreatesMissingParentsForTheOwnerOnly) {

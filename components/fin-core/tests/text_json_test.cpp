@@ -65,6 +65,8 @@ TEST(Json, StrictRecords) {
       {R"({"name":"A","cents":"5"})", "invalid type for field `cents`: expected an integer"},
       {R"({"name":"A","cents":1.5})", "invalid type for field `cents`: expected an integer"},
       {R"(["A",5,6])", "invalid length 3, expected 2 elements"},
+      {R"("A 5")", "invalid type: expected struct Line"},  // neither object nor array
+      {"5", "invalid type: expected struct Line"},
   };
   for (const auto& [text, want] : cases) {
     SCOPED_TRACE(text);
@@ -73,7 +75,7 @@ TEST(Json, StrictRecords) {
     if (!v) {
       got = v.error();
     } else {
-      auto r = json::Record::from(*v, {"name", "cents"});
+      auto r = json::Record::from(*v, {"name", "cents"}, "struct Line");
       if (!r) {
         got = r.error();
       } else {
@@ -84,6 +86,35 @@ TEST(Json, StrictRecords) {
     }
     EXPECT_EQ(got, want);
   }
+}
+
+TEST(Json, ListsReadWholeOrNotAtAll) {
+  const auto read_cents = [](const json::Json& item) -> tl::expected<std::int64_t, std::string> {
+    auto r = json::Record::from(item, {"cents"}, "struct Cents");
+    if (!r) return tl::unexpected(r.error());
+    return r->i64("cents");
+  };
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {R"([{"cents":1},[2]])", "1 2 "},
+      {"[]", ""},
+      {R"({"cents":1})", "invalid type: expected a sequence of amounts"},
+      {R"([{"cents":1},"x"])", "invalid type: expected struct Cents"},
+      {R"([{"cents":1},{"cents":2,"cents":3}])", "duplicate field `cents`"},
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    const auto list = json::read_list<std::int64_t>(text, read_cents, "a sequence of amounts");
+    std::string got;
+    if (list) {
+      for (const auto c : *list) got += std::to_string(c) + " ";
+      EXPECT_EQ(json::write_list(*list, [](std::int64_t c) { return json::OrderedJson(c); }),
+                "[" + std::string(text == "[]" ? "" : "1,2") + "]");
+    } else {
+      got = list.error();
+    }
+    EXPECT_EQ(got, want);
+  }
+  EXPECT_FALSE(json::read_list<std::int64_t>("[1,", read_cents, "a sequence").has_value());
 }
 
 // Repeats are noted under the top-level key they lie in, the first one each, and never refused.

@@ -12,7 +12,7 @@
 #include <fmt/format.h>
 
 #include "db_impl.hpp"
-#include "files.hpp"
+#include "fin_core/atomic_file.hpp"
 #include "migrations.hpp"
 
 namespace fin_db {
@@ -84,7 +84,8 @@ tl::expected<void, DbError> export_encrypted(sqlite3* db, const std::filesystem:
   auto detached = exec(db, "DETACH DATABASE enc");
   if (!copied) return copied;
   if (!detached) return detached;
-  if (auto ec = sync_file(target)) return tl::unexpected(DbError::sqlite(ec.message()));
+  if (auto synced = fin_core::sync_file(target); !synced)
+    return tl::unexpected(DbError::sqlite(synced.error().message()));
   return {};
 }
 
@@ -107,7 +108,7 @@ tl::expected<Connection, DbError> open_connection(const std::filesystem::path& p
   // reads the statistics.
   static const bool quiet_memory = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
   (void)quiet_memory;
-  make_private(engine_path(path));
+  fin_core::keep_private(engine_path(path), {"-wal", "-shm"});
   sqlite3* raw = nullptr;
   const int flags = read_only ? kReadFlags : kOpenFlags;
   const int rc = sqlite3_open_v2(engine_path(path).c_str(), &raw, flags, nullptr);
@@ -249,8 +250,8 @@ tl::expected<void, DbError> Db::encrypt_plain_file(const std::filesystem::path& 
   std::filesystem::remove(wal, ec);
   std::filesystem::remove(detail::beside(path, "-shm"), ec);
   // On failure the encrypted copy stays under its temporary name beside the untouched plain file.
-  if (auto failed = detail::rename_durably(tmp, path)) {
-    return tl::unexpected(DbError::invalid(failed.message()));
+  if (auto moved = fin_core::rename_durably(tmp, path); !moved) {
+    return tl::unexpected(DbError::invalid(moved.error().message()));
   }
   return {};
 }
@@ -274,15 +275,16 @@ tl::expected<void, DbError> Db::snapshot_to(const std::filesystem::path& target)
   // it is one consistent read: changes still in the write-ahead log are in it.
   auto copied = detail::run(conn(), "VACUUM INTO ?1", name);
   if (copied) {
-    if (auto ec = detail::sync_file(tmp)) copied = tl::unexpected(DbError::sqlite(ec.message()));
+    if (auto synced = fin_core::sync_file(tmp); !synced)
+      copied = tl::unexpected(DbError::sqlite(synced.error().message()));
   }
   if (!copied) {
     detail::remove_quietly(tmp);
     return tl::unexpected(copied.error());
   }
-  if (auto failed = detail::rename_durably(tmp, target)) {
+  if (auto moved = fin_core::rename_durably(tmp, target); !moved) {
     detail::remove_quietly(tmp);
-    return tl::unexpected(DbError::sqlite(failed.message()));
+    return tl::unexpected(DbError::sqlite(moved.error().message()));
   }
   return {};
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "db_impl.hpp"
-#include "decimal.hpp"
+#include "fin_core/integer.hpp"
 
 namespace fin_db {
 
@@ -108,7 +108,7 @@ tl::expected<void, DbError> Db::set_txn_field_raw(std::int64_t txn_id, std::stri
   auto written = [&]() -> tl::expected<std::int64_t, DbError> {
     if (!f->integer) return detail::run(db, sql, value, txn_id);
     // A text that is not a whole number is written as NULL.
-    const auto number = value ? detail::parse_i64(*value) : std::nullopt;
+    const auto number = value ? fin_core::parse_i64(*value) : std::nullopt;
     return detail::run(db, sql, number, txn_id);
   }();
   if (!written) return tl::unexpected(written.error());

@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 
 #include "db_impl.hpp"
-#include "decimal.hpp"
 #include "fin_core/day.hpp"
+#include "fin_core/integer.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
 #include "sync_tables.hpp"
@@ -37,7 +37,7 @@ std::optional<std::int64_t> integer(const Json& value) {
       return static_cast<std::int64_t>(u);
     }
     case Json::value_t::string:
-      return detail::parse_i64(value.get_ref<const std::string&>());
+      return fin_core::parse_i64(value.get_ref<const std::string&>());
     default:
       return std::nullopt;
   }

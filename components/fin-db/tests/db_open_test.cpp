@@ -2,7 +2,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "files.hpp"
+#include "fin_core/atomic_file.hpp"
 #include "store_fixture.hpp"
 
 namespace fin_db::testing {
@@ -245,9 +245,9 @@ TEST(Convert, FailedRenameKeepsTheEncryptedCopy) {
   TempDir dir;
   const auto path = dir / "marlow.db";
   make_plain(path, 12);
-  detail::fail_renames_for_tests(1);
-  EXPECT_EQ(outcome(Db::encrypt_plain_file(path, kKey)), "invalid: Operation not permitted");
-  detail::fail_renames_for_tests(0);
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Rename, 1);
+  EXPECT_EQ(outcome(Db::encrypt_plain_file(path, kKey)), "invalid: Input/output error");
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Rename, 0);
 
   EXPECT_TRUE(Db::is_plain_file(path));
   EXPECT_EQ(version_of(path, std::nullopt), "12");
@@ -297,9 +297,9 @@ TEST_F(SnapshotTest, Refusals) {
                                                    (dir / "missing" / ".snap.db.tmp").string());
   EXPECT_FALSE(fs::exists(dir / "missing"));
 
-  detail::fail_renames_for_tests(1);
-  EXPECT_EQ(outcome(db->snapshot_to(dir / "snap.db")), "database error: Operation not permitted");
-  detail::fail_renames_for_tests(0);
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Rename, 1);
+  EXPECT_EQ(outcome(db->snapshot_to(dir / "snap.db")), "database error: Input/output error");
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Rename, 0);
   EXPECT_FALSE(fs::exists(dir / "snap.db"));
   EXPECT_FALSE(fs::exists(dir / ".snap.db.tmp"));
 }

@@ -1,7 +1,6 @@
 // Reading and writing change history, its actor, and the raw field texts behind undo.
 #include <gtest/gtest.h>
 
-#include "decimal.hpp"
 #include "store_fixture.hpp"
 
 namespace fin_db::testing {
@@ -124,29 +123,6 @@ TEST_F(HistoryTest, PurgeKeepsEntriesOfTrashedLines) {
           .c_str());
   EXPECT_EQ(db->purge_orphan_history().value(), 2u);
   EXPECT_EQ(q("SELECT count(*) FROM txn_history"), "1");
-}
-
-TEST(ParseI64, WholeNumbersOnly) {
-  const std::pair<std::string_view, std::optional<std::int64_t>> cases[] = {
-      {"12", 12},
-      {"+12", 12},
-      {"-12", -12},
-      {"007", 7},
-      {"9223372036854775807", INT64_MAX},
-      {"-9223372036854775808", INT64_MIN},
-      {"9223372036854775808", std::nullopt},
-      {"", std::nullopt},
-      {"+", std::nullopt},
-      {"-", std::nullopt},
-      {"+-1", std::nullopt},
-      {" 1", std::nullopt},
-      {"1.0", std::nullopt},
-      {"1e3", std::nullopt},
-  };
-  for (const auto& [text, want] : cases) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(detail::parse_i64(text), want);
-  }
 }
 
 }  // namespace

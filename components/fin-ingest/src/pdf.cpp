@@ -3,6 +3,7 @@
 #include <array>
 #include <limits>
 
+#include "fin_core/integer.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/dates.hpp"
 #include "fin_ingest/pdf.hpp"
@@ -37,19 +38,10 @@ std::optional<unsigned> month_word(std::string_view word) {
   return std::nullopt;
 }
 
-// Digits with an optional leading "+" (or "-" when `signed_ok`); none past 18 digits.
+// Digits with an optional leading "+" (or "-" when `signed_ok`).
 std::optional<std::int64_t> whole_number(std::string_view s, bool signed_ok) {
-  bool negative = false;
-  if (s.starts_with('+')) {
-    s.remove_prefix(1);
-  } else if (signed_ok && s.starts_with('-')) {
-    negative = true;
-    s.remove_prefix(1);
-  }
-  if (!words::all_ascii_digits(s) || s.size() > 18) return std::nullopt;
-  std::int64_t v = 0;
-  for (char c : s) v = v * 10 + (c - '0');
-  return negative ? -v : v;
+  if (!signed_ok && s.starts_with('-')) return std::nullopt;
+  return fin_core::parse_i64(s);
 }
 
 std::optional<Day> day_in(std::int64_t year, std::int64_t month, std::int64_t day) {

@@ -2,7 +2,7 @@
 // at most one picture file.
 #include "fin_ingest/scan.hpp"
 
-#include "fin_ingest/no_panic.hpp"
+#include "fin_ingest/run_isolated.hpp"
 #include "frames.hpp"
 #include "qpdf.hpp"
 #include "scan_files.hpp"
@@ -205,7 +205,7 @@ std::vector<std::vector<std::string>> pictures_by_page(std::string_view pdf) {
   GuardLimits limits;
   limits.memory_bytes = (std::size_t(768) << 20) + 16 * pdf.size();
   limits.max_answer_bytes = (std::size_t(64) << 20) + 16 * pdf.size();
-  const auto answer = no_panic([pdf] { return pictures_in(pdf); }, limits);
+  const auto answer = run_isolated([pdf] { return pictures_in(pdf); }, limits);
   if (!answer || !*answer) return {};
   const auto pages = frames::unpack(**answer);
   if (!pages) return {};

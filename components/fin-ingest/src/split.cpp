@@ -6,7 +6,7 @@
 #include "fin_core/day.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/bill.hpp"
-#include "fin_ingest/no_panic.hpp"
+#include "fin_ingest/run_isolated.hpp"
 #include "poppler_pages.hpp"
 #include "qpdf.hpp"
 #include "words.hpp"
@@ -151,7 +151,7 @@ tl::expected<std::string, std::string> pdf_pages(std::string_view pdf, std::size
   GuardLimits limits;
   limits.memory_bytes = (std::size_t(512) << 20) + 16 * pdf.size();
   limits.max_answer_bytes = (std::size_t(16) << 20) + 4 * pdf.size();
-  auto answer = no_panic([&] { return cut(pdf, start, end); }, limits);
+  auto answer = run_isolated([&] { return cut(pdf, start, end); }, limits);
   if (!answer) return tl::unexpected(std::string("That PDF couldn't be read."));
   return std::move(*answer);
 }

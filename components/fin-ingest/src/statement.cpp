@@ -23,4 +23,22 @@ std::string IngestError::text() const {
   return detail_;
 }
 
+std::string_view IngestError::kind_name() const {
+  switch (kind_) {
+    case Kind::NoDateColumn:
+      return "no_date_column";
+    case Kind::NoAmountColumn:
+      return "no_amount_column";
+    case Kind::BadRow:
+      return "bad_row";
+    case Kind::EmptyFile:
+      return "empty_file";
+    case Kind::NotOfx:
+      return "not_ofx";
+    case Kind::Message:
+      return {};
+  }
+  return {};
+}
+
 }  // namespace fin_ingest

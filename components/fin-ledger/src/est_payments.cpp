@@ -91,18 +91,11 @@ OrderedJson to_json(const EstPayment& p) {
 }
 
 tl::expected<std::vector<EstPayment>, std::string> read_list(std::string_view text) {
-  auto payments = json_read::read_list<EstPayment>(
-      text, "payments", [](const Json& item) -> tl::expected<EstPayment, LedgerError> {
-        auto one = read_one(item);
-        if (!one) return tl::unexpected(LedgerError::invalid(std::move(one.error())));
-        return std::move(*one);
-      });
-  if (!payments) return tl::unexpected(payments.error().text());
-  return std::move(*payments);
+  return fin_core::json::read_list<EstPayment>(text, read_one, "a sequence of payments");
 }
 
 std::string write_list(std::span<const EstPayment> payments) {
-  return json_read::write_list(payments, [](const EstPayment& p) { return to_json(p); });
+  return fin_core::json::write_list(payments, [](const EstPayment& p) { return to_json(p); });
 }
 
 std::vector<EstPayment> of_year(std::span<const EstPayment> payments, std::int32_t year) {

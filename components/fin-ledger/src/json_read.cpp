@@ -5,13 +5,6 @@
 
 namespace fin_ledger::json_read {
 
-tl::expected<Record, std::string> record(const Json& value, std::string_view what,
-                                         std::initializer_list<std::string_view> fields) {
-  if (!value.is_object() && !value.is_array())
-    return tl::unexpected(fmt::format("invalid type: expected {}", what));
-  return Record::from(value, fields);
-}
-
 std::string unknown_variant(std::string_view got, std::span<const std::string_view> names) {
   std::string expected;
   for (std::string_view n : names) {

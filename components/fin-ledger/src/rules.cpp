@@ -215,8 +215,8 @@ fin_core::json::OrderedJson to_json(const Rule& rule) {
 
 tl::expected<Rule, LedgerError> rule_from_json(const fin_core::json::Json& value) {
   auto fail = [](std::string e) { return tl::unexpected(LedgerError::invalid(std::move(e))); };
-  const auto r =
-      json_read::record(value, "struct Rule", {"contains", "category", "direction", "user"});
+  const auto r = fin_core::json::Record::from(value, {"contains", "category", "direction", "user"},
+                                              "struct Rule");
   if (!r) return fail(r.error());
   auto contains = r->str("contains");
   if (!contains) return fail(contains.error());
@@ -230,11 +230,17 @@ tl::expected<Rule, LedgerError> rule_from_json(const fin_core::json::Json& value
 }
 
 std::string write_rules(std::span<const Rule> rules) {
-  return json_read::write_list(rules, [](const Rule& r) { return to_json(r); });
+  return fin_core::json::write_list(rules, [](const Rule& r) { return to_json(r); });
 }
 
 tl::expected<std::vector<Rule>, LedgerError> read_rules(std::string_view text) {
-  return json_read::read_list<Rule>(text, "rules", rule_from_json);
+  return fin_core::json::read_list<Rule>(
+             text,
+             [](const fin_core::json::Json& item) {
+               return rule_from_json(item).map_error([](const LedgerError& e) { return e.text(); });
+             },
+             "a sequence of rules")
+      .map_error([](std::string e) { return LedgerError::invalid(std::move(e)); });
 }
 
 }  // namespace fin_ledger::rules

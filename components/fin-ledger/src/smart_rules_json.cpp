@@ -134,7 +134,7 @@ class Fields {
 };
 
 tl::expected<MerchantCondition, std::string> read_merchant(const Json& v) {
-  const auto r = json_read::record(v, "struct MerchantCondition", {"how", "text"});
+  const auto r = fin_core::json::Record::from(v, {"how", "text"}, "struct MerchantCondition");
   if (!r) return Fail(r.error());
   Fields f;
   MerchantCondition m;
@@ -146,9 +146,9 @@ tl::expected<MerchantCondition, std::string> read_merchant(const Json& v) {
 }
 
 tl::expected<Conditions, std::string> read_conditions(const Json& v) {
-  const auto r = json_read::record(
-      v, "struct Conditions",
-      {"merchant", "direction", "minCents", "maxCents", "accounts", "owners", "categories"});
+  const auto r = fin_core::json::Record::from(
+      v, {"merchant", "direction", "minCents", "maxCents", "accounts", "owners", "categories"},
+      "struct Conditions");
   if (!r) return Fail(r.error());
   Fields f;
   Conditions c;
@@ -163,7 +163,8 @@ tl::expected<Conditions, std::string> read_conditions(const Json& v) {
 }
 
 tl::expected<Share, std::string> read_share(const Json& v) {
-  const auto r = json_read::record(v, "struct Share", {"category", "basisPoints", "side"});
+  const auto r =
+      fin_core::json::Record::from(v, {"category", "basisPoints", "side"}, "struct Share");
   if (!r) return Fail(r.error());
   Fields f;
   Share s;
@@ -174,8 +175,8 @@ tl::expected<Share, std::string> read_share(const Json& v) {
 }
 
 tl::expected<Actions, std::string> read_actions(const Json& v) {
-  const auto r = json_read::record(v, "struct Actions",
-                                   {"category", "rename", "addTags", "hide", "side", "split"});
+  const auto r = fin_core::json::Record::from(
+      v, {"category", "rename", "addTags", "hide", "side", "split"}, "struct Actions");
   if (!r) return Fail(r.error());
   Fields f;
   Actions a;
@@ -200,8 +201,8 @@ tl::expected<Actions, std::string> read_actions(const Json& v) {
 }
 
 tl::expected<SmartRule, std::string> read_rule(const Json& v) {
-  const auto r =
-      json_read::record(v, "struct SmartRule", {"id", "name", "enabled", "when", "then"});
+  const auto r = fin_core::json::Record::from(v, {"id", "name", "enabled", "when", "then"},
+                                              "struct SmartRule");
   if (!r) return Fail(r.error());
   Fields f;
   SmartRule rule;
@@ -236,11 +237,17 @@ tl::expected<SmartRule, LedgerError> rule_from_json(const Json& value) {
 }
 
 std::string write_rules(std::span<const SmartRule> rules) {
-  return json_read::write_list(rules, [](const SmartRule& r) { return to_json(r); });
+  return fin_core::json::write_list(rules, [](const SmartRule& r) { return to_json(r); });
 }
 
 tl::expected<std::vector<SmartRule>, LedgerError> read_rules(std::string_view text) {
-  return json_read::read_list<SmartRule>(text, "rules", rule_from_json);
+  return fin_core::json::read_list<SmartRule>(
+             text,
+             [](const fin_core::json::Json& item) {
+               return rule_from_json(item).map_error([](const LedgerError& e) { return e.text(); });
+             },
+             "a sequence of rules")
+      .map_error([](std::string e) { return LedgerError::invalid(std::move(e)); });
 }
 
 }  // namespace fin_ledger::smart_rules

@@ -1,10 +1,10 @@
 // icons.cpp: finding a company's icon on its own website, and recognising pictures.
 #include <algorithm>
-#include <charconv>
 
 #include <fmt/format.h>
 
 #include "bytes.hpp"
+#include "fin_core/integer.hpp"
 #include "fin_core/text.hpp"
 #include "fin_plaid/logos.hpp"
 
@@ -20,18 +20,6 @@ bool is_space(char c) {
 
 std::string home_page(std::string_view domain) {
   return fmt::format("https://{}/", domain);
-}
-
-// A signed whole number, an optional "+" or "-" first; none when it does not read or fit.
-std::optional<std::int64_t> whole_number(std::string_view s) {
-  if (s.starts_with('+')) {
-    s.remove_prefix(1);
-    if (s.starts_with('-')) return std::nullopt;
-  }
-  std::int64_t n = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
-  return n;
 }
 
 bool is_icon_rel(std::string_view rel) {
@@ -105,7 +93,7 @@ std::int64_t icon_score(std::string_view rel, const std::optional<std::string>& 
   std::optional<std::int64_t> size;
   if (sizes) {
     const std::string_view text = *sizes;
-    size = whole_number(fin_core::text::trim_view(text.substr(0, text.find_first_of("xX"))));
+    size = fin_core::parse_i64(fin_core::text::trim_view(text.substr(0, text.find_first_of("xX"))));
   }
   std::int64_t score = size.value_or(apple ? 180 : 16);
   if (score >= 513) score = 100;
@@ -174,7 +162,8 @@ std::string data_address(std::string_view type, std::string_view bytes) {
   return fmt::format("data:{};base64,{}", type, bytes::base64(bytes));
 }
 
-std::vector<CompanyLogo> fetch_icons(IconFetch& fetch, std::span<const Brand> pairs) {
+std::vector<CompanyLogo> fetch_icons(fin_core::ports::IconFetch& fetch,
+                                     std::span<const Brand> pairs) {
   std::vector<CompanyLogo> out;
   for (const Brand& brand : pairs) {
     std::optional<std::string> page;

@@ -27,8 +27,8 @@ bool is_base64_char(char c) {
 }
 
 // The access token of the item; a store failure or a missing token as the user's message.
-tl::expected<std::string, std::string> token_of(SecretStore& secrets, const LinkedItem& item,
-                                                std::string_view missing) {
+tl::expected<std::string, std::string> token_of(fin_core::ports::NamedSecrets& secrets,
+                                                const LinkedItem& item, std::string_view missing) {
   auto token = secrets.get(secret_key(item.item_id));
   if (!token) return tl::unexpected(std::move(token.error()));
   if (!*token) return tl::unexpected(std::string(missing));
@@ -48,7 +48,8 @@ std::optional<std::string> sync_refusal(const LinkedItem& item) {
   return std::nullopt;
 }
 
-tl::expected<Synced, SyncFailure> fetch_changes(BankTransport& transport, SecretStore& secrets,
+tl::expected<Synced, SyncFailure> fetch_changes(fin_core::ports::BankTransport& transport,
+                                                fin_core::ports::NamedSecrets& secrets,
                                                 LinkedItem& item) {
   if (auto refusal = sync_refusal(item)) return tl::unexpected(SyncFailure{std::move(*refusal)});
   auto token = token_of(secrets, item, kTokenMissingRelink);
@@ -158,7 +159,8 @@ void take_institution(LinkedItem& item, const proxy::Institution& details) {
   }
 }
 
-bool refresh_look(BankTransport& transport, SecretStore& secrets, LinkedItem& item) {
+bool refresh_look(fin_core::ports::BankTransport& transport, fin_core::ports::NamedSecrets& secrets,
+                  LinkedItem& item) {
   if (item.logo_checked) return false;
   auto token = token_of(secrets, item, "");
   if (!token) return false;

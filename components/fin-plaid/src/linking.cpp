@@ -23,14 +23,15 @@ std::string random_id() {
   return bytes::random_hex(12);
 }
 
-tl::expected<std::string, std::string> link_token(BankTransport& transport,
+tl::expected<std::string, std::string> link_token(fin_core::ports::BankTransport& transport,
                                                   std::string_view client_user_id) {
   return said(proxy::call<proxy::LinkToken>(transport, proxy::kLinkTokenPath,
                                             proxy::link_token_body(client_user_id)))
       .map([](proxy::LinkToken t) { return std::move(t.link_token); });
 }
 
-tl::expected<std::string, std::string> relink_token(BankTransport& transport, SecretStore& secrets,
+tl::expected<std::string, std::string> relink_token(fin_core::ports::BankTransport& transport,
+                                                    fin_core::ports::NamedSecrets& secrets,
                                                     std::span<const LinkedItem> items,
                                                     std::string_view item_id,
                                                     std::string_view client_user_id) {
@@ -43,7 +44,8 @@ tl::expected<std::string, std::string> relink_token(BankTransport& transport, Se
       .map([](proxy::LinkToken t) { return std::move(t.link_token); });
 }
 
-tl::expected<std::string, std::string> exchange(BankTransport& transport, SecretStore& secrets,
+tl::expected<std::string, std::string> exchange(fin_core::ports::BankTransport& transport,
+                                                fin_core::ports::NamedSecrets& secrets,
                                                 std::string_view public_token) {
   auto got = said(proxy::call<proxy::Exchanged>(transport, proxy::kExchangePath,
                                                 proxy::exchange_body(public_token)));
@@ -103,7 +105,8 @@ tl::expected<bool, std::string> pause_replaced(std::vector<LinkedItem>& items,
   return any;
 }
 
-tl::expected<void, std::string> forget_at_proxy(BankTransport& transport, SecretStore& secrets,
+tl::expected<void, std::string> forget_at_proxy(fin_core::ports::BankTransport& transport,
+                                                fin_core::ports::NamedSecrets& secrets,
                                                 std::span<const LinkedItem> items,
                                                 std::string_view item_id) {
   if (find_item(items, item_id) == nullptr) return tl::unexpected(std::string(kNotLinked));

@@ -60,8 +60,8 @@ PlaidError parse_error(std::string_view body) {
                                message != nullptr ? std::string_view(*message) : "no details");
 }
 
-tl::expected<std::string, PlaidError> post(BankTransport& transport, std::string_view path,
-                                           const Json& body) {
+tl::expected<std::string, PlaidError> post(fin_core::ports::BankTransport& transport,
+                                           std::string_view path, const Json& body) {
   auto reply = transport.post(path, body);
   if (!reply) return tl::unexpected(PlaidError::unreachable(std::move(reply.error())));
   if (reply->status != 200) return tl::unexpected(parse_error(reply->body));

@@ -10,7 +10,7 @@
 #include "fin_plaid/testing/scripted.hpp"
 
 namespace logos = fin_plaid::logos;
-using fin_plaid::Fetched;
+using fin_core::ports::Fetched;
 using fin_plaid::testing::ScriptedFetch;
 
 namespace {

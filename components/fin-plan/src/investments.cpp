@@ -62,11 +62,10 @@ OrderedJson to_json(const Holding& h) {
 }
 
 tl::expected<Holding, std::string> holding_from_json(const Json& v) {
-  if (!v.is_object() && !v.is_array())
-    return tl::unexpected(std::string("invalid type: expected struct Holding"));
-  auto r =
-      fin_core::json::Record::from(v, {"name", "valueCents", "class", "expenseBp", "singleStock",
-                                       "ticker", "shares", "priceCents", "priceDay"});
+  auto r = fin_core::json::Record::from(v,
+                                        {"name", "valueCents", "class", "expenseBp", "singleStock",
+                                         "ticker", "shares", "priceCents", "priceDay"},
+                                        "struct Holding");
   if (!r) return tl::unexpected(r.error());
   Holding h;
   auto name = r->str("name");

@@ -55,7 +55,7 @@ TEST(RsuVest, Cases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
-    EXPECT_EQ(outcome(equity::rsu_vest_cents(c.shares, c.price, c.federal, c.other)), c.want);
+    EXPECT_EQ(outcome(equity::rsu_vest(c.shares, c.price, c.federal, c.other)), c.want);
   }
 }
 
@@ -91,8 +91,8 @@ TEST(EsppPurchase, Cases) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
-    EXPECT_EQ(outcome(equity::espp_purchase_cents(c.contributions, c.offering, c.purchase,
-                                                  c.lookback, c.discount)),
+    EXPECT_EQ(outcome(equity::espp_purchase(c.contributions, c.offering, c.purchase, c.lookback,
+                                            c.discount)),
               c.want);
   }
 }

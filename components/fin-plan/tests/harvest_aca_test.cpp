@@ -16,7 +16,7 @@ using tax::federal::FilingStatus;
 
 std::string harvest_outcome(FilingStatus filing, std::int64_t income, std::int64_t gains,
                             std::int64_t household) {
-  const auto got = harvest::plan_cents(filing, income, gains, household);
+  const auto got = harvest::plan(filing, income, gains, household);
   return got ? fin_core::json::write(harvest::to_json(*got)) : got.error();
 }
 

@@ -58,7 +58,7 @@ TEST(Sepp, Cases) {
 
 std::string bunching_outcome(FilingStatus filing, std::int64_t income, std::int64_t other,
                              std::int64_t gift, std::int32_t years) {
-  const auto got = daf::bunching_cents(filing, income, other, gift, years);
+  const auto got = daf::bunching(filing, income, other, gift, years);
   return got ? fin_core::json::write(daf::to_json(*got)) : got.error();
 }
 

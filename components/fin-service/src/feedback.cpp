@@ -143,7 +143,7 @@ tl::expected<std::string, std::string> body(const FeedbackInput& input,
 }
 
 tl::expected<fin_core::ports::HttpResponse, PostFailure> signed_post(
-    fin_core::ports::HttpClient& client, KeySlot& slot, std::string_view base,
+    fin_core::ports::HttpClient& client, fin_core::ports::KeyStore& slot, std::string_view base,
     std::string_view path, const std::string& body, std::int64_t now) {
   using fin_core::ports::HttpError;
   const auto key = install_key(slot);
@@ -186,7 +186,8 @@ std::optional<std::string> feedback_answer(long status, std::string_view reply) 
   return fmt::format("The feedback service answered {}. Please try again later.", status);
 }
 
-tl::expected<void, std::string> send_feedback(fin_core::ports::HttpClient& client, KeySlot& slot,
+tl::expected<void, std::string> send_feedback(fin_core::ports::HttpClient& client,
+                                              fin_core::ports::KeyStore& slot,
                                               std::string_view base, const std::string& body,
                                               std::int64_t now) {
   const auto answer = signed_post(client, slot, base, "/v1/feedback", body, now);

@@ -21,10 +21,10 @@ void wipe(std::string& text) {
 
 }  // namespace
 
-tl::expected<InstallKey, std::string> install_key(KeySlot& slot) {
+tl::expected<InstallKey, std::string> install_key(fin_core::ports::KeyStore& slot) {
   static std::mutex first_use;
   const std::lock_guard lock(first_use);
-  auto stored = slot.read();
+  auto stored = slot.get();
   if (!stored)
     return tl::unexpected("Couldn't read this computer's key from the keychain: " + stored.error());
   if (*stored) {
@@ -35,7 +35,7 @@ tl::expected<InstallKey, std::string> install_key(KeySlot& slot) {
   auto made = new_key();
   if (!made) return tl::unexpected(made.error());
   const SecretText text = key_to_hex(*made);
-  if (const auto saved = slot.write(text.view()); !saved)
+  if (const auto saved = slot.set(text.view()); !saved)
     fin_log::warn(log_target, "could not save the feedback key to the keychain: {}", saved.error());
   return std::move(*made);
 }

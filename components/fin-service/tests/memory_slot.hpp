@@ -9,14 +9,14 @@
 
 namespace fin_service::testing {
 
-class MemorySlot final : public fin_service::feedback::KeySlot {
+class MemorySlot final : public fin_core::ports::KeyStore {
  public:
-  tl::expected<std::optional<std::string>, std::string> read() override {
+  tl::expected<std::optional<std::string>, std::string> get() override {
     const std::lock_guard lock(m);
     if (read_error) return tl::unexpected(*read_error);
     return text;
   }
-  tl::expected<void, std::string> write(std::string_view t) override {
+  tl::expected<void, std::string> set(std::string_view t) override {
     const std::lock_guard lock(m);
     written.emplace_back(t);
     if (write_error) return tl::unexpected(*write_error);

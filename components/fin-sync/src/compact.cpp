@@ -2,19 +2,13 @@
 #include "fin_sync/compact.hpp"
 
 #include <algorithm>
-#include <charconv>
+
+#include "fin_core/integer.hpp"
 
 namespace fin_sync::compact {
 
 std::optional<std::uint64_t> parse_count(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  std::uint64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+  return fin_core::parse_u64(text);
 }
 
 std::uint64_t next_file_number(std::optional<std::string_view> stored_seq,

@@ -48,8 +48,14 @@ std::string answer_json(const IpcReply& reply) {
     return body;
   }
   // The writer turns invalid UTF-8 into U+FFFD instead of failing.
-  return fmt::format(R"({{"ok":false,"error":{}}})",
-                     fin_core::json::write(fin_core::json::Json(reply.error())));
+  const Refusal& refusal = reply.error();
+  if (refusal.kind.empty()) {
+    return fmt::format(R"({{"ok":false,"error":{}}})",
+                       fin_core::json::write(fin_core::json::Json(refusal.message)));
+  }
+  return fmt::format(R"({{"ok":false,"error":{},"kind":{}}})",
+                     fin_core::json::write(fin_core::json::Json(refusal.message)),
+                     fin_core::json::write(fin_core::json::Json(refusal.kind)));
 }
 
 }  // namespace marlow_desktop_lib::shell

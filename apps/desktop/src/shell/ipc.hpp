@@ -10,6 +10,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,9 +20,32 @@
 
 namespace marlow_desktop_lib::shell {
 
+// A command's refusal: the message for the user, which the page shows unchanged, and the kind of
+// refusal the page may branch on ("no_date_column"; empty when the refusal has none). Compared
+// with and added to text as its message.
+struct Refusal {
+  Refusal(std::string text) : message(std::move(text)) {}  // NOLINT(google-explicit-constructor)
+  Refusal(const char* text) : message(text) {}             // NOLINT(google-explicit-constructor)
+  Refusal(std::string text, std::string of_kind)
+      : message(std::move(text)), kind(std::move(of_kind)) {}
+
+  friend bool operator==(const Refusal& refusal, std::string_view text) {
+    return refusal.message == text;
+  }
+  friend std::string operator+(std::string_view prefix, const Refusal& refusal) {
+    return std::string(prefix) + refusal.message;
+  }
+  friend std::ostream& operator<<(std::ostream& out, const Refusal& refusal) {
+    return out << refusal.message;
+  }
+
+  std::string message;
+  std::string kind;
+};
+
 // A command's answer: its value as JSON text (written by the command's own writer; "null" for an
-// empty result), or its message for the user, which the page shows unchanged.
-using IpcReply = tl::expected<std::string, std::string>;
+// empty result), or its refusal.
+using IpcReply = tl::expected<std::string, Refusal>;
 
 // The answer channel of one call; copies share it. The first answer counts and later ones are
 // ignored. When the last copy goes away unanswered, the call is rejected with
@@ -29,7 +53,7 @@ using IpcReply = tl::expected<std::string, std::string>;
 class Responder {
  public:
   void resolve(std::string json_value) const { answer(IpcReply(std::move(json_value))); }
-  void reject(std::string message) const { answer(tl::unexpected(std::move(message))); }
+  void reject(Refusal refusal) const { answer(tl::unexpected(std::move(refusal))); }
   void answer(IpcReply reply) const;
 
   // A channel and the future that its answer fills.
@@ -68,7 +92,8 @@ using InvokeHandler =
 // "Command {} not found".
 std::string not_found_message(std::string_view command);
 
-// The body the page receives: {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+// The body the page receives: {"ok":true,"value":…} or {"ok":false,"error":"…"}, with
+// "kind":"…" after the error when the refusal has one.
 std::string answer_json(const IpcReply& reply);
 
 }  // namespace marlow_desktop_lib::shell

@@ -15,7 +15,7 @@ std::string message_of(GError* error) {
   return text;
 }
 
-class DesktopNotifier final : public Notifier {
+class DesktopNotifier final : public fin_core::ports::Notifier {
  public:
   tl::expected<void, std::string> show(std::string_view title, std::string_view body) override {
     GError* error = nullptr;
@@ -45,7 +45,7 @@ class DesktopNotifier final : public Notifier {
 
 }  // namespace
 
-std::unique_ptr<Notifier> desktop_notifier() {
+std::unique_ptr<fin_core::ports::Notifier> desktop_notifier() {
   return std::make_unique<DesktopNotifier>();
 }
 

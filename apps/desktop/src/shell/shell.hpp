@@ -37,8 +37,10 @@ class Shell {
   WorkerPool& workers() { return workers_; }
 
   // System notifications: the desktop's service unless replaced (before any command runs).
-  Notifier& notifier() { return *notifier_; }
-  void set_notifier(std::unique_ptr<Notifier> notifier) { notifier_ = std::move(notifier); }
+  fin_core::ports::Notifier& notifier() { return *notifier_; }
+  void set_notifier(std::unique_ptr<fin_core::ports::Notifier> notifier) {
+    notifier_ = std::move(notifier);
+  }
 
   // The one command handler; set before `serve`.
   void set_invoke_handler(InvokeHandler handler);
@@ -80,7 +82,7 @@ class Shell {
   std::mutex listeners_mutex_;
   std::multimap<std::string, std::function<void(const std::string&)>, std::less<>> listeners_;
   InvokeHandler handler_;
-  std::unique_ptr<Notifier> notifier_ = desktop_notifier();
+  std::unique_ptr<fin_core::ports::Notifier> notifier_ = desktop_notifier();
   std::unique_ptr<HttpServer> server_;
   WorkerPool workers_;  // last: its jobs may use everything above until it is joined
 };

@@ -1,6 +1,6 @@
 // groups.ts: the accounts page's sections: one per account group, in the program's order of group
 // names, with the accounts in no group last under "Not in a group".
-import type { AccountRow } from './api';
+import type { AccountRow } from './api/accounts';
 import type { Cents } from './money';
 
 export const ungrouped = 'Not in a group';

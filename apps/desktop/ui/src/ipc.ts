@@ -4,11 +4,14 @@
 
 const tokenKey = 'marlow.token';
 
-// A command's refusal, or a failure to reach the program. `message` is the text to show as is.
+// A command's refusal, or a failure to reach the program. `message` is the text to show as is;
+// `kind` names a refusal the page acts on ("no_date_column"), never the wording.
 export class IpcError extends Error {
-  constructor(message: string) {
+  readonly kind?: string;
+  constructor(message: string, kind?: string) {
     super(message);
     this.name = 'IpcError';
+    this.kind = kind;
   }
 }
 
@@ -43,7 +46,7 @@ function refusal(status: number): string {
 
 const unreachable = 'Marlow could not be reached. Is it still running?';
 
-type Answer = { ok: true; value: unknown } | { ok: false; error: string };
+type Answer = { ok: true; value: unknown } | { ok: false; error: string; kind?: string };
 
 // A file's content travels raw rather than as a JSON list of numbers (several bytes of text per
 // byte, and far more memory in the program while it is read): the body is the bytes, and the
@@ -88,7 +91,7 @@ export async function invoke<T = unknown>(name: string, args: Record<string, unk
   }
   if (!response.ok) throw new IpcError(refusal(response.status));
   const answer = (await response.json()) as Answer;
-  if (!answer.ok) throw new IpcError(answer.error);
+  if (!answer.ok) throw new IpcError(answer.error, answer.kind);
   return answer.value as T;
 }
 

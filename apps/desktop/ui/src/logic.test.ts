@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
 
-import type { AccountRow, TxnRow } from './api';
+import type { AccountRow } from './api/accounts';
+import type { TxnRow } from './api/transactions';
 import { axisFor, labelEvery, yOf } from './chart';
 import { addDays, addMonths, daysIn, isDay, lastDay, monthLabel } from './dates';
 import { groupOrder, sections } from './groups';

@@ -2,7 +2,7 @@
 // that no screen handled.
 import { render } from 'preact';
 
-import { clientLog } from './api';
+import { clientLog } from './api/application';
 import { App } from './app';
 import { showError } from './errors';
 import { IpcError, hasToken, invoke, listen, startEvents } from './ipc';

@@ -1,6 +1,6 @@
 // reports.ts: what a report screen shows, as the document of its PDF and as the text of its CSV.
 // Every report screen composes its file through `reportDoc` and `reportCsv`.
-import type { Side } from './api';
+import type { Side } from './api/sides';
 import type { Block, PdfDoc } from './api/reports';
 import { formatCents, type Cents } from './money';
 

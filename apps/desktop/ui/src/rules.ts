@@ -1,6 +1,6 @@
 // rules.ts: a smart rule as its editor holds it (texts as typed) and as the program takes it.
 // Whether the rule makes sense is the program's to say; this only reads amounts and shares.
-import type { MerchantHow, SmartRule, SmartRuleRow, SplitShare } from './api';
+import type { MerchantHow, SmartRule, SmartRuleRow, SplitShare } from './api/smart_rules';
 import { centsForInput, formatPercent, parseAmount, parsePercent, type Read } from './money';
 
 export type ShareDraft = { category: string; percent: string; side: string };

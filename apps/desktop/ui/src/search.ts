@@ -1,7 +1,8 @@
 // search.ts: the transaction screen's search and its saved views. A search is words; a line
 // matches when every word is found, letter case aside, in its payee, shown name, memo, category
 // or split categories, account, note, tags or amount.
-import type { SavedView, TxnRow } from './api';
+import type { TxnRow } from './api/transactions';
+import type { SavedView } from './api/views';
 import { addDays, daysIn } from './dates';
 import { formatCents } from './money';
 

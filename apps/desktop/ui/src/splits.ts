@@ -1,6 +1,6 @@
 // splits.ts: the split editor's rows turned into the parts the program stores. A person types each
 // part as a size; it takes the line's direction, so a $30.00 charge splits into parts below zero.
-import type { SplitPart } from './api';
+import type { SplitPart } from './api/transactions';
 import { centsForInput, parseAmount, type Cents, type Read } from './money';
 
 export type PartDraft = { category: string; amount: string };

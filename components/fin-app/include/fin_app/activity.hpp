@@ -2,13 +2,15 @@
 #pragma once
 #include <deque>
 
-#include "fin_app/guarded.hpp"
+#include <memory>
+
+#include "fin_core/guarded.hpp"
 
 namespace fin_app::activity {
 
 // One model call as the log shows it; filled in by the AI engine.
 struct ActivityEntry {};
 
-using ActivityLog = SharedGuarded<std::deque<ActivityEntry>>;
+using ActivityLog = std::shared_ptr<fin_core::Guarded<std::deque<ActivityEntry>>>;
 
 }  // namespace fin_app::activity

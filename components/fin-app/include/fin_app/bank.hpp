@@ -11,15 +11,15 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/json.hpp"
+#include "fin_core/ports/bank_transport.hpp"
+#include "fin_core/ports/key_store.hpp"
 #include "fin_plaid/linked_item.hpp"
-#include "fin_plaid/ports/bank_transport.hpp"
-#include "fin_plaid/ports/secret_store.hpp"
 
 namespace fin_app::bank {
 
-using fin_plaid::BankTransport;
+using fin_core::ports::BankTransport;
+using fin_core::ports::NamedSecrets;
 using fin_plaid::LinkedItem;
-using fin_plaid::SecretStore;
 
 inline constexpr std::string_view kItemsSetting = "bank.items";
 inline constexpr std::string_view kUserSetting = "bank.user";
@@ -52,24 +52,25 @@ Result<void> save_items(App& app, std::span<const LinkedItem> items);
 // A link token for a new link; makes this installation's bank user once.
 Result<std::string> link_token(App& app, BankTransport& transport);
 // A link token that repairs an item's sign-in; remembers the item for the link's return.
-Result<std::string> relink_token(App& app, BankTransport& transport, SecretStore& secrets,
+Result<std::string> relink_token(App& app, BankTransport& transport, NamedSecrets& secrets,
                                  std::string_view item_id);
 // The link page came back with a public token: completes a pending relink, else links a new
 // item; the report of its first sync.
-Result<BankSyncReport> finish_link(App& app, BankTransport& transport, SecretStore& secrets,
+Result<BankSyncReport> finish_link(App& app, BankTransport& transport, NamedSecrets& secrets,
                                    std::string_view public_token, std::string_view institution);
 
 // One item's changes into the books, with the history actor "bank" for the while.
-Result<BankSyncReport> sync(App& app, BankTransport& transport, SecretStore& secrets,
+Result<BankSyncReport> sync(App& app, BankTransport& transport, NamedSecrets& secrets,
                             std::string_view item_id);
 // Every active item, in list order; one item's failure does not stop the others.
-Result<std::vector<BankOutcome>> sync_all(App& app, BankTransport& transport, SecretStore& secrets);
+Result<std::vector<BankOutcome>> sync_all(App& app, BankTransport& transport,
+                                          NamedSecrets& secrets);
 
 // Pauses the active items whose every linked account the new item also covers.
 Result<void> pause_replaced_items(App& app, std::string_view new_item_id);
 Result<void> set_paused(App& app, std::string_view item_id, bool paused);
 // Forgets the item at the proxy and here, its bank-fed lines included: how many lines went.
-Result<std::uint64_t> unlink(App& app, BankTransport& transport, SecretStore& secrets,
+Result<std::uint64_t> unlink(App& app, BankTransport& transport, NamedSecrets& secrets,
                              std::string_view item_id);
 
 }  // namespace fin_app::bank

@@ -10,6 +10,7 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_app/app_error.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/money.hpp"
@@ -21,14 +22,14 @@ struct ImportReport {
   std::string account;  // the name the import used, trimmed
   std::uint64_t parsed = 0;
   std::uint64_t added = 0;
-  std::uint64_t skipped_duplicates = 0;  // added + skipped_duplicates == parsed
-  std::uint64_t uncategorized = 0;       // read lines without a category, skipped ones too
-  std::int64_t total_cents = 0;          // the read lines' sum, after any sign reversal
+  std::uint64_t skipped_duplicates = 0;   // added + skipped_duplicates == parsed
+  std::uint64_t uncategorized = 0;        // read lines without a category, skipped ones too
+  std::int64_t total_cents = 0;           // the read lines' sum, after any sign reversal
   std::optional<std::string> period_end;  // the latest line day, "%Y-%m-%d"
   std::optional<std::string> filed_as;    // where the library holds the file's copy
   std::optional<std::int64_t> statement_balance_cents;
   std::optional<std::int64_t> balance_after_cents;
-  std::optional<bool> reconciled;               // both balances known and equal
+  std::optional<bool> reconciled;                // both balances known and equal
   std::optional<std::int64_t> difference_cents;  // statement balance minus balance after
   bool operator==(const ImportReport&) const = default;
 };
@@ -42,10 +43,13 @@ namespace statement_import {
 // A statement's lines and stated closing balance, read from its bytes. Reading touches neither
 // the store nor the application, so it can run before the books are taken for the import.
 struct Read {
-  tl::expected<std::vector<fin_ingest::ParsedTxn>, std::string> lines;  // or the reader's text
+  tl::expected<std::vector<fin_ingest::ParsedTxn>, AppError> lines;  // or the reader's error
   std::optional<fin_core::money::Money> balance;
 };
 Read read(std::string_view bytes, const fin_core::Clock& clock);
+
+// A reader's error as the application's: its text, and its kind ("no_date_column", ...).
+AppError reading_error(const fin_ingest::IngestError& e);
 
 // The label an account kind gets in a filed statement's name: "checking" is "Checking", "credit"
 // is "Credit card", ...; "Statement" for a kind outside the list.

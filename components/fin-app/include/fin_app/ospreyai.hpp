@@ -8,7 +8,9 @@
 
 #include <tl/expected.hpp>
 
-#include "fin_app/guarded.hpp"
+#include <memory>
+
+#include "fin_core/guarded.hpp"
 
 namespace fin_app::ospreyai {
 
@@ -34,14 +36,15 @@ struct RouterNotice {};
 // The router's three shared parts, each behind its own mutex so that threads holding a cloned
 // handle need not take the application lock.
 struct RouterShared {
-  SharedGuarded<RouterState> state = std::make_shared<Guarded<RouterState>>();
-  SharedGuarded<std::vector<RouterEntry>> entries =
-      std::make_shared<Guarded<std::vector<RouterEntry>>>();
-  SharedGuarded<std::optional<RouterNotice>> notice =
-      std::make_shared<Guarded<std::optional<RouterNotice>>>();
+  std::shared_ptr<fin_core::Guarded<RouterState>> state =
+      std::make_shared<fin_core::Guarded<RouterState>>();
+  std::shared_ptr<fin_core::Guarded<std::vector<RouterEntry>>> entries =
+      std::make_shared<fin_core::Guarded<std::vector<RouterEntry>>>();
+  std::shared_ptr<fin_core::Guarded<std::optional<RouterNotice>>> notice =
+      std::make_shared<fin_core::Guarded<std::optional<RouterNotice>>>();
   // The household's people's names, which the cloud side masks in what it is sent.
-  SharedGuarded<std::vector<std::string>> member_names =
-      std::make_shared<Guarded<std::vector<std::string>>>();
+  std::shared_ptr<fin_core::Guarded<std::vector<std::string>>> member_names =
+      std::make_shared<fin_core::Guarded<std::vector<std::string>>>();
 };
 
 }  // namespace fin_app::ospreyai

@@ -1,11 +1,14 @@
 // fin_core/atomic_file.hpp: the one way files are written: a hidden temporary name beside the
 // target, fsync, then into place. Two forms: replacing a file by rename, and creating a new file
-// under the first free name by a link that never replaces anything (a rename may also refuse an
-// existing target). A failure leaves the folder as it was and no temporary behind.
+// under a free name by a link that never replaces anything (a rename may also refuse an existing
+// target). A failure leaves the folder as it was and no temporary behind. The few steps that
+// place a file some other writer made (the store's snapshots) and keep the store's files private
+// are here too, and every step shares the one fault switch for tests at the end.
 #pragma once
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -57,12 +60,33 @@ using WriteContent = std::function<tl::expected<void, std::string>(const PutPiec
 [[nodiscard]] tl::expected<std::filesystem::path, std::string> write_new(
     const std::filesystem::path& folder, const CandidateName& name, const WriteContent& content);
 
+// Writes `bytes` as the new file `name` in the open folder `dir` (a descriptor), only if nothing
+// there (a dangling link included) has that name: false when the name was taken, and nothing is
+// left behind then. Other errors are the operating system's description ("Invalid argument" for
+// a name that is no plain name).
+[[nodiscard]] tl::expected<bool, std::string> create_at(int dir, std::string_view name,
+                                                        std::string_view bytes);
+
+// Flushes a file some other writer made to stable storage; the error is the operating system's.
+[[nodiscard]] tl::expected<void, std::error_code> sync_file(const std::filesystem::path& path);
+
+// Renames `from` to `to`, replacing it, and syncs the folder so the new name survives a crash.
+[[nodiscard]] tl::expected<void, std::error_code> rename_durably(const std::filesystem::path& from,
+                                                                 const std::filesystem::path& to);
+
+// Keeps a file and its companions the owner's alone: creates `path` empty with mode 0600 when
+// it is missing, and takes group and other access from it and from each `path` + suffix that
+// exists as a regular file. Does what it can: a file it cannot make or change is left as it is.
+void keep_private(const std::filesystem::path& path,
+                  std::initializer_list<std::string_view> suffixes);
+
 // Creates `folder` and each missing parent with mode 0700; a folder already there is fine. The
 // error is the operating system's description ("Not a directory" for a file in the way).
 [[nodiscard]] tl::expected<void, std::string> create_private_folders(
     const std::filesystem::path& folder);
 
-// Fault injection for tests: the n-th write, fsync, rename or link (1-based) from now on fails.
+// Fault injection for tests, the one switch of every step above: the n-th write, fsync, rename
+// or link (1-based) from now on fails with "Input/output error".
 // `NoReplaceRename` makes the n-th never-replacing rename report that the file system lacks it,
 // so the hard-link way runs. 0 turns it off. Not for use outside tests.
 enum class FileStep { Write, Fsync, Rename, Link, NoReplaceRename };

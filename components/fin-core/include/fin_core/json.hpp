@@ -42,6 +42,10 @@ class Record {
       const Json& value, std::initializer_list<std::string_view> fields);
   [[nodiscard]] static tl::expected<Record, std::string> from(
       const Json& value, const std::vector<std::string_view>& fields);
+  // As above; any value but an object or an array is refused with "invalid type: expected
+  // {what}" ("struct SplitPart").
+  [[nodiscard]] static tl::expected<Record, std::string> from(
+      const Json& value, std::initializer_list<std::string_view> fields, std::string_view what);
 
   bool has(std::string_view name) const;         // present and not null
   const Json* get(std::string_view name) const;  // present (null included), else nullptr
@@ -70,6 +74,36 @@ class Record {
   explicit Record(Json obj) : obj_(std::move(obj)) {}
   Json obj_;
 };
+
+// A JSON array of records in `text`, read strictly as a whole: each element by `read_one` (a
+// value to an expected record whose error is a message), the first that does not read failing
+// the list with its message. Text that is not JSON gives the parser's message; any other value
+// "invalid type: expected {sequence}" ("a sequence", "a sequence of rules").
+template <class T, class ReadOne>
+[[nodiscard]] tl::expected<std::vector<T>, std::string> read_list(std::string_view text,
+                                                                  ReadOne read_one,
+                                                                  std::string_view sequence) {
+  auto value = parse(text);
+  if (!value) return tl::unexpected(std::move(value.error()));
+  if (!value->is_array()) return tl::unexpected("invalid type: expected " + std::string(sequence));
+  std::vector<T> items;
+  items.reserve(value->size());
+  for (const Json& item : *value) {
+    auto one = read_one(item);
+    if (!one) return tl::unexpected(std::move(one.error()));
+    items.push_back(std::move(*one));
+  }
+  return items;
+}
+
+// A compact JSON array of records, each written by `write_one` (a record to OrderedJson), in
+// list order.
+template <class Items, class WriteOne>
+std::string write_list(const Items& items, WriteOne write_one) {
+  OrderedJson list = OrderedJson::array();
+  for (const auto& item : items) list.push_back(write_one(item));
+  return write(list);
+}
 
 // Where a value sits in a text, one step per level from the top: an object's key or an array's
 // position.

@@ -46,7 +46,7 @@ struct LeadingDate {
 };
 
 // The text of every page, one text line per "\n", pages in order. The PDF library runs in a
-// guarded child process (see no_panic.hpp). Fails with a Message: the file is damaged, the
+// guarded child process (see run_isolated.hpp). Fails with a Message: the file is damaged, the
 // library's own error, or the text has fewer than 20 letters and digits (a scan).
 [[nodiscard]] tl::expected<std::string, IngestError> extract_text(std::string_view bytes);
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "fin_core/day.hpp"
 #include "fin_core/money.hpp"
@@ -44,6 +45,9 @@ class IngestError {
   const std::string& detail() const { return detail_; }  // BadRow's message or Message's text
   // The display text: "could not find a date column", "row 7: bad date 'x'", ...
   std::string text() const;
+  // The kind as the page knows it: "no_date_column", "no_amount_column", "bad_row",
+  // "empty_file", "not_ofx"; empty for a reader's own message.
+  std::string_view kind_name() const;
 
   bool operator==(const IngestError&) const = default;
 

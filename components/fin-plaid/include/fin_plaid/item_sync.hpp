@@ -18,10 +18,10 @@
 #include <tl/expected.hpp>
 
 #include "fin_core/day.hpp"
+#include "fin_core/ports/bank_transport.hpp"
+#include "fin_core/ports/key_store.hpp"
 #include "fin_plaid/linked_item.hpp"
 #include "fin_plaid/plaid_error.hpp"
-#include "fin_plaid/ports/bank_transport.hpp"
-#include "fin_plaid/ports/secret_store.hpp"
 #include "fin_plaid/proxy.hpp"
 #include "fin_plaid/sync.hpp"
 
@@ -49,9 +49,9 @@ struct SyncFailure {
 // Refusal, access token, then every page since the item's cursor (empty: from the beginning).
 // An aggregator error is recorded on `item` (its last error, and "login_required" for a new
 // sign-in); nothing else about the item changes here.
-[[nodiscard]] tl::expected<Synced, SyncFailure> fetch_changes(BankTransport& transport,
-                                                              SecretStore& secrets,
-                                                              LinkedItem& item);
+[[nodiscard]] tl::expected<Synced, SyncFailure> fetch_changes(
+    fin_core::ports::BankTransport& transport, fin_core::ports::NamedSecrets& secrets,
+    LinkedItem& item);
 
 // After the changes were applied: the new cursor, today's date, no error.
 void record_success(LinkedItem& item, std::string cursor, fin_core::day::Day today);
@@ -119,6 +119,7 @@ void take_institution(LinkedItem& item, const proxy::Institution& details);
 
 // Once per item, after a good sync: asks "/institution" while the details are not yet fetched.
 // Every failure is silent and changes nothing. True when the item changed (save it then).
-bool refresh_look(BankTransport& transport, SecretStore& secrets, LinkedItem& item);
+bool refresh_look(fin_core::ports::BankTransport& transport, fin_core::ports::NamedSecrets& secrets,
+                  LinkedItem& item);
 
 }  // namespace fin_plaid

@@ -14,10 +14,10 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_core/ports/bank_transport.hpp"
+#include "fin_core/ports/key_store.hpp"
 #include "fin_plaid/item_sync.hpp"
 #include "fin_plaid/linked_item.hpp"
-#include "fin_plaid/ports/bank_transport.hpp"
-#include "fin_plaid/ports/secret_store.hpp"
 
 namespace fin_plaid {
 
@@ -28,18 +28,16 @@ inline constexpr std::string_view kTokenMissingConnect =
 std::string random_id();
 
 // A link token for a new link; an error as the user's text.
-[[nodiscard]] tl::expected<std::string, std::string> link_token(BankTransport& transport,
-                                                                std::string_view client_user_id);
+[[nodiscard]] tl::expected<std::string, std::string> link_token(
+    fin_core::ports::BankTransport& transport, std::string_view client_user_id);
 // A link token that repairs the sign-in of a linked item.
-[[nodiscard]] tl::expected<std::string, std::string> relink_token(BankTransport& transport,
-                                                                  SecretStore& secrets,
-                                                                  std::span<const LinkedItem> items,
-                                                                  std::string_view item_id,
-                                                                  std::string_view client_user_id);
+[[nodiscard]] tl::expected<std::string, std::string> relink_token(
+    fin_core::ports::BankTransport& transport, fin_core::ports::NamedSecrets& secrets,
+    std::span<const LinkedItem> items, std::string_view item_id, std::string_view client_user_id);
 // Exchanges the link return's public token and keeps the access token: the new item's id.
-[[nodiscard]] tl::expected<std::string, std::string> exchange(BankTransport& transport,
-                                                              SecretStore& secrets,
-                                                              std::string_view public_token);
+[[nodiscard]] tl::expected<std::string, std::string> exchange(
+    fin_core::ports::BankTransport& transport, fin_core::ports::NamedSecrets& secrets,
+    std::string_view public_token);
 
 // Appends a new active item in place of any of the same id, the institution trimmed.
 void add_linked(std::vector<LinkedItem>& items, std::string_view item_id,
@@ -55,10 +53,9 @@ bool reactivate(std::vector<LinkedItem>& items, std::string_view item_id);
                                                              AccountLinks& links);
 // The unlink's outside steps: asks the proxy to remove the item when a token is saved (its reply
 // and failure ignored), then deletes the token.
-[[nodiscard]] tl::expected<void, std::string> forget_at_proxy(BankTransport& transport,
-                                                              SecretStore& secrets,
-                                                              std::span<const LinkedItem> items,
-                                                              std::string_view item_id);
+[[nodiscard]] tl::expected<void, std::string> forget_at_proxy(
+    fin_core::ports::BankTransport& transport, fin_core::ports::NamedSecrets& secrets,
+    std::span<const LinkedItem> items, std::string_view item_id);
 void remove_item(std::vector<LinkedItem>& items, std::string_view item_id);
 
 }  // namespace fin_plaid

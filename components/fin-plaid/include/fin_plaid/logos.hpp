@@ -15,7 +15,7 @@
 
 #include "fin_core/day.hpp"
 #include "fin_core/json.hpp"
-#include "fin_plaid/ports/icon_fetch.hpp"
+#include "fin_core/ports/icon_fetch.hpp"
 
 namespace fin_plaid::logos {
 
@@ -84,6 +84,7 @@ inline constexpr std::size_t kTries = 6;
 
 // For each pair in order, the first icon address (of at most six) that answers a picture of 1
 // to 300,000 bytes with status 200. Every failure is silent: that company gets no logo.
-std::vector<CompanyLogo> fetch_icons(IconFetch& fetch, std::span<const Brand> pairs);
+std::vector<CompanyLogo> fetch_icons(fin_core::ports::IconFetch& fetch,
+                                     std::span<const Brand> pairs);
 
 }  // namespace fin_plaid::logos

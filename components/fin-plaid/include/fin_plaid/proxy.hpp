@@ -9,8 +9,8 @@
 #include <tl/expected.hpp>
 
 #include "fin_core/json.hpp"
+#include "fin_core/ports/bank_transport.hpp"
 #include "fin_plaid/plaid_error.hpp"
-#include "fin_plaid/ports/bank_transport.hpp"
 #include "fin_plaid/sync.hpp"
 
 namespace fin_plaid::proxy {
@@ -73,13 +73,13 @@ tl::expected<SyncPage, PlaidError> parse_ok(std::string_view body);
 PlaidError parse_error(std::string_view body);
 
 // Posts `body` to `path`: the body of a status-200 reply, or the error the request ends in.
-[[nodiscard]] tl::expected<std::string, PlaidError> post(BankTransport& transport,
+[[nodiscard]] tl::expected<std::string, PlaidError> post(fin_core::ports::BankTransport& transport,
                                                          std::string_view path, const Json& body);
 
 // One request whose status-200 reply reads as `T`.
 template <class T>
-[[nodiscard]] tl::expected<T, PlaidError> call(BankTransport& transport, std::string_view path,
-                                               const Json& body) {
+[[nodiscard]] tl::expected<T, PlaidError> call(fin_core::ports::BankTransport& transport,
+                                               std::string_view path, const Json& body) {
   return post(transport, path, body).and_then([](const std::string& ok) {
     return parse_ok<T>(ok);
   });
@@ -88,13 +88,13 @@ template <class T>
 // The feed of one item, reached through the proxy with the item's access token.
 class Service final : public PlaidApi {
  public:
-  Service(BankTransport& transport, std::string access_token)
+  Service(fin_core::ports::BankTransport& transport, std::string access_token)
       : transport_(transport), access_token_(std::move(access_token)) {}
 
   tl::expected<SyncPage, PlaidError> sync(const std::optional<std::string>& cursor) override;
 
  private:
-  BankTransport& transport_;
+  fin_core::ports::BankTransport& transport_;
   std::string access_token_;
 };
 

@@ -33,11 +33,4 @@ fin_core::json::OrderedJson to_json(const Bunching& bunching);
                                                            std::int64_t gift_cents,
                                                            std::int32_t years);
 
-// The entry point of the command; the same arguments, forwarded unchanged.
-[[nodiscard]] inline tl::expected<Bunching, std::string> bunching_cents(
-    tax::federal::FilingStatus filing, std::int64_t income_cents, std::int64_t other_itemized_cents,
-    std::int64_t gift_cents, std::int32_t years) {
-  return bunching(filing, income_cents, other_itemized_cents, gift_cents, years);
-}
-
 }  // namespace fin_plan::daf

@@ -52,17 +52,4 @@ fin_core::json::OrderedJson to_json(const EsppResult& purchase);
                                                                   std::int64_t purchase_cents,
                                                                   bool lookback, double discount);
 
-// The entry points of the commands; the same arguments, forwarded unchanged.
-[[nodiscard]] inline tl::expected<VestResult, std::string> rsu_vest_cents(std::uint64_t shares,
-                                                                          std::int64_t price_cents,
-                                                                          double federal_rate,
-                                                                          double other_rate) {
-  return rsu_vest(shares, price_cents, federal_rate, other_rate);
-}
-[[nodiscard]] inline tl::expected<EsppResult, std::string> espp_purchase_cents(
-    std::int64_t contributions_cents, std::int64_t offering_cents, std::int64_t purchase_cents,
-    bool lookback, double discount) {
-  return espp_purchase(contributions_cents, offering_cents, purchase_cents, lookback, discount);
-}
-
 }  // namespace fin_plan::equity

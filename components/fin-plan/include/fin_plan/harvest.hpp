@@ -32,11 +32,4 @@ fin_core::json::OrderedJson to_json(const HarvestPlan& plan);
                                                           std::int64_t gains_cents,
                                                           std::int64_t household_size);
 
-// The entry point of the command; the same arguments, forwarded unchanged.
-[[nodiscard]] inline tl::expected<HarvestPlan, std::string> plan_cents(
-    tax::federal::FilingStatus filing, std::int64_t income_cents, std::int64_t gains_cents,
-    std::int64_t household_size) {
-  return plan(filing, income_cents, gains_cents, household_size);
-}
-
 }  // namespace fin_plan::harvest

@@ -56,12 +56,13 @@ struct PostFailure {
 // stamped `now` (seconds since the epoch), with the five headers and a 20-second limit. The
 // notice requests share it.
 [[nodiscard]] tl::expected<fin_core::ports::HttpResponse, PostFailure> signed_post(
-    fin_core::ports::HttpClient& client, KeySlot& slot, std::string_view base,
+    fin_core::ports::HttpClient& client, fin_core::ports::KeyStore& slot, std::string_view base,
     std::string_view path, const std::string& body, std::int64_t now);
 
 // Sends a checked body to "/v1/feedback"; nothing on success, else the sentence to show.
 [[nodiscard]] tl::expected<void, std::string> send_feedback(fin_core::ports::HttpClient& client,
-                                                            KeySlot& slot, std::string_view base,
+                                                            fin_core::ports::KeyStore& slot,
+                                                            std::string_view base,
                                                             const std::string& body,
                                                             std::int64_t now);
 

@@ -2,8 +2,9 @@
 // subscriptions pages. Amounts are integer cents; spending is positive.
 import { invoke } from '../ipc';
 import type { Cents } from '../money';
+import type { Grain } from './totals';
 
-export type Grain = 'week' | 'month' | 'quarter' | 'year';
+export type { Grain };
 
 export type BudgetRow = {
   category: string;

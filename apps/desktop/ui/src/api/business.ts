@@ -39,9 +39,6 @@ export type FoundPayment = { txnId: number; day: string; payee: string; cents: C
 
 export const businessEnabled = () => invoke<boolean>('business_enabled');
 export const setBusinessEnabled = (on: boolean) => invoke<null>('set_business_enabled', { on });
-// The number of other lines that followed the learned rule.
-export const setTxnSide = (id: number, side: string, remember: boolean) =>
-  invoke<number>('set_txn_side', { id, side, remember });
 
 export const scheduleC = (year: number) => invoke<ScheduleC>('schedule_c', { year });
 export const scheduleCLines = () => invoke<LineChoice[]>('schedule_c_lines');

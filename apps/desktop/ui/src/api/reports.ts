@@ -1,7 +1,7 @@
 // api/reports.ts: the export and report commands. Each writes a new file in the Exports folder of
 // the data folder and answers its path.
 import { invoke } from '../ipc';
-import type { Side } from '../api';
+import type { Side } from './sides';
 
 export type Block =
   | { type: 'heading' | 'paragraph' | 'big' | 'note'; text: string }

@@ -1,14 +1,14 @@
 // about.tsx: what this build is, the program's log, and erasing everything.
 import { useState } from 'preact/hooks';
 
-import * as api from '../api';
+import * as applicationApi from '../api/application';
 import { attempt, Loading, useLoad } from '../components/common';
 import { ServiceCards } from './services';
 
 const confirmWord = 'DELETE';
 
 function About() {
-  const [info] = useLoad(api.appInfo, []);
+  const [info] = useLoad(applicationApi.appInfo, []);
   if (info === undefined) return <Loading />;
   return (
     <section class="card" aria-label="About">
@@ -28,15 +28,15 @@ function About() {
 }
 
 function Services() {
-  const [info] = useLoad(api.appInfo, []);
+  const [info] = useLoad(applicationApi.appInfo, []);
   if (info === undefined) return null;
   return <ServiceCards version={info.version} />;
 }
 
 function Log() {
   const [lines, setLines] = useState(200);
-  const [tail, reload] = useLoad(() => api.logTail(lines), [lines]);
-  const [folder] = useLoad(api.logFolder, []);
+  const [tail, reload] = useLoad(() => applicationApi.logTail(lines), [lines]);
+  const [folder] = useLoad(applicationApi.logFolder, []);
   return (
     <section class="card" aria-label="Log">
       <h2>Log</h2>
@@ -66,7 +66,7 @@ function Erase() {
   const [erased, setErased] = useState<string | null>(null);
   const erase = async (event: Event) => {
     event.preventDefault();
-    const remains = await attempt(api.eraseAllData(word));
+    const remains = await attempt(applicationApi.eraseAllData(word));
     if (remains === undefined) return;
     setWord('');
     setErased(remains);

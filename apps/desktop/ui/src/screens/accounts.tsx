@@ -3,7 +3,8 @@
 // hand.
 import { useState } from 'preact/hooks';
 
-import * as api from '../api';
+import * as accountsApi from '../api/accounts';
+import * as sidesApi from '../api/sides';
 import * as household from '../api/household';
 import type { OwnerChoice } from '../api/household';
 import { OwnerPicker } from '../components/owner_picker';
@@ -14,13 +15,13 @@ import { showError } from '../errors';
 
 function AddAccount({ added }: { added: () => void }) {
   const [name, setName] = useState('');
-  const [kind, setKind] = useState<string>(api.manualAccountKinds[0]);
+  const [kind, setKind] = useState<string>(accountsApi.manualAccountKinds[0]);
   const [balance, setBalance] = useState('0.00');
   const submit = async (event: Event) => {
     event.preventDefault();
     const amount = parseAmount(balance);
     if (!amount.ok) return showError(amount.error);
-    const id = await attempt(api.addManualAccount(name, kind, amount.value));
+    const id = await attempt(accountsApi.addManualAccount(name, kind, amount.value));
     if (id === undefined) return;
     setName('');
     setBalance('0.00');
@@ -36,7 +37,7 @@ function AddAccount({ added }: { added: () => void }) {
       <label>
         Kind
         <select name="kind" value={kind} onChange={(e) => setKind(e.currentTarget.value)}>
-          {api.manualAccountKinds.map((label) => (
+          {accountsApi.manualAccountKinds.map((label) => (
             <option key={label} value={label}>
               {label}
             </option>
@@ -52,13 +53,13 @@ function AddAccount({ added }: { added: () => void }) {
   );
 }
 
-function OpeningBalance({ account, changed }: { account: api.AccountRow; changed: () => void }) {
+function OpeningBalance({ account, changed }: { account: accountsApi.AccountRow; changed: () => void }) {
   const [text, setText] = useState(centsForInput(account.openingCents));
   const save = async (event: Event) => {
     event.preventDefault();
     const amount = parseAmount(text);
     if (!amount.ok) return showError(amount.error);
-    if ((await attempt(api.setOpeningBalance(account.id, amount.value))) !== undefined) changed();
+    if ((await attempt(accountsApi.setOpeningBalance(account.id, amount.value))) !== undefined) changed();
   };
   return (
     <form class="inline" onSubmit={save}>
@@ -74,12 +75,12 @@ function OpeningBalance({ account, changed }: { account: api.AccountRow; changed
   );
 }
 
-function GroupField({ account, changed }: { account: api.AccountRow; changed: () => void }) {
+function GroupField({ account, changed }: { account: accountsApi.AccountRow; changed: () => void }) {
   const [text, setText] = useState(account.group ?? '');
   const save = async (event: Event) => {
     event.preventDefault();
     const group = text.trim() === '' ? null : text;
-    if ((await attempt(api.setAccountGroup(account.id, group))) !== undefined) changed();
+    if ((await attempt(accountsApi.setAccountGroup(account.id, group))) !== undefined) changed();
   };
   return (
     <form class="inline" onSubmit={save}>
@@ -103,11 +104,11 @@ const signChoices: { value: string; reversed: boolean | null; label: string }[] 
   { value: 'normal', reversed: false, label: 'Shown as negative amounts' },
 ];
 
-function StatementSigns({ account, changed }: { account: api.AccountRow; changed: () => void }) {
+function StatementSigns({ account, changed }: { account: accountsApi.AccountRow; changed: () => void }) {
   const current = signChoices.find((choice) => choice.reversed === account.amountsReversed) ?? signChoices[0];
   const choose = async (value: string) => {
     const choice = signChoices.find((entry) => entry.value === value) ?? signChoices[0];
-    await attempt(api.setAmountsReversed(account.id, choice.reversed));
+    await attempt(accountsApi.setAmountsReversed(account.id, choice.reversed));
     changed();
   };
   return (
@@ -121,10 +122,10 @@ function StatementSigns({ account, changed }: { account: api.AccountRow; changed
   );
 }
 
-function AccountLine({ account, owners, changed }: { account: api.AccountRow; owners: OwnerChoice[]; changed: () => void }) {
-  const moveSide = async (side: api.Side) => {
+function AccountLine({ account, owners, changed }: { account: accountsApi.AccountRow; owners: OwnerChoice[]; changed: () => void }) {
+  const moveSide = async (side: sidesApi.Side) => {
     // Reloaded either way, so a refused move puts the choice back.
-    await attempt(api.setAccountSide(account.id, side));
+    await attempt(sidesApi.setAccountSide(account.id, side));
     changed();
   };
   return (
@@ -140,7 +141,7 @@ function AccountLine({ account, owners, changed }: { account: api.AccountRow; ow
             <select
               aria-label={`Side of ${account.name}`}
               value={account.side}
-              onChange={(e) => void moveSide(e.currentTarget.value as api.Side)}
+              onChange={(e) => void moveSide(e.currentTarget.value as sidesApi.Side)}
             >
               <option value="personal">Personal</option>
               <option value="business">Business</option>
@@ -177,7 +178,7 @@ function AccountLine({ account, owners, changed }: { account: api.AccountRow; ow
 }
 
 export function Accounts() {
-  const [rows, reload] = useLoad(api.accounts, []);
+  const [rows, reload] = useLoad(accountsApi.accounts, []);
   const [owners] = useLoad(household.ownerChoices, []);
   if (rows === undefined) return <Loading />;
   const groups = [...new Set(rows.flatMap((row) => (row.group === null ? [] : [row.group])))];

@@ -2,7 +2,8 @@
 // each as a chart with its table.
 import { useState } from 'preact/hooks';
 
-import * as api from '../api';
+import * as forecastApi from '../api/forecast';
+import * as totalsApi from '../api/totals';
 import { Amount, DayFilter, Loading, SideSelect, useLoad } from '../components/common';
 import { Chart } from '../components/chart';
 import { SaveReport } from '../components/save_report';
@@ -10,7 +11,7 @@ import { addMonths, firstDay, monthOf, today } from '../dates';
 import { formatCents, type Cents } from '../money';
 import { rangeText } from '../reports';
 
-const grains: api.Grain[] = ['week', 'month', 'quarter', 'year'];
+const grains: totalsApi.Grain[] = ['week', 'month', 'quarter', 'year'];
 
 type AmountRow = { key: string; amounts: Cents[]; count?: number };
 
@@ -47,9 +48,9 @@ function AmountTable({ label, heads, rows }: { label: string; heads: string[]; r
 function CashFlow() {
   const [from, setFrom] = useState(() => firstDay(addMonths(monthOf(today()), -11)));
   const [to, setTo] = useState(today);
-  const [grain, setGrain] = useState<api.Grain>('month');
+  const [grain, setGrain] = useState<totalsApi.Grain>('month');
   const [side, setSide] = useState('');
-  const [rows, , refusal] = useLoad(() => api.cashFlow(from, to, grain, side), [from, to, grain, side], true);
+  const [rows, , refusal] = useLoad(() => totalsApi.cashFlow(from, to, grain, side), [from, to, grain, side], true);
   return (
     <section class="card" aria-label="Cash flow">
       <h2>Cash flow</h2>
@@ -58,7 +59,7 @@ function CashFlow() {
         <DayFilter name="to" label="To" value={to} set={setTo} />
         <label>
           By
-          <select name="grain" value={grain} onChange={(e) => setGrain(e.currentTarget.value as api.Grain)}>
+          <select name="grain" value={grain} onChange={(e) => setGrain(e.currentTarget.value as totalsApi.Grain)}>
             {grains.map((g) => (
               <option key={g} value={g}>
                 {g}
@@ -106,7 +107,7 @@ function CashFlow() {
 
 function ForecastView() {
   const [months, setMonths] = useState(12);
-  const [ahead, , refusal] = useLoad(() => api.forecast(months), [months], true);
+  const [ahead, , refusal] = useLoad(() => forecastApi.forecast(months), [months], true);
   return (
     <section class="card" aria-label="Forecast">
       <h2>Forecast</h2>

@@ -3,18 +3,19 @@
 // business side is on.
 import { useState } from 'preact/hooks';
 
-import * as api from '../api';
+import * as categoriesApi from '../api/categories';
+import * as totalsApi from '../api/totals';
 import { attempt, CategoryAmounts, Loading, SideSelect, useLoad } from '../components/common';
 import { SaveReport } from '../components/save_report';
 import { today } from '../dates';
 
-const kinds: api.CategoryKind[] = ['expense', 'income', 'transfer'];
+const kinds: categoriesApi.CategoryKind[] = ['expense', 'income', 'transfer'];
 const kindLabel: Record<string, string> = { expense: 'Spending', income: 'Income', transfer: 'Transfer' };
 
 function MonthTotals() {
   const [income, setIncome] = useState(false);
   const [side, setSide] = useState('');
-  const [rows, , refusal] = useLoad(() => api.categoryTotals(today(), 'month', income, side), [income, side], true);
+  const [rows, , refusal] = useLoad(() => totalsApi.categoryTotals(today(), 'month', income, side), [income, side], true);
   return (
     <section class="card" aria-label="This month by category">
       <h2>This month by category</h2>
@@ -36,11 +37,11 @@ function MonthTotals() {
 
 function AddCategory({ added }: { added: () => void }) {
   const [name, setName] = useState('');
-  const [kind, setKind] = useState<api.CategoryKind>('expense');
+  const [kind, setKind] = useState<categoriesApi.CategoryKind>('expense');
   const [group, setGroup] = useState('');
   const submit = async (event: Event) => {
     event.preventDefault();
-    if ((await attempt(api.addCategory(name, kind, group.trim() === '' ? null : group))) === undefined) return;
+    if ((await attempt(categoriesApi.addCategory(name, kind, group.trim() === '' ? null : group))) === undefined) return;
     setName('');
     setGroup('');
     added();
@@ -54,7 +55,7 @@ function AddCategory({ added }: { added: () => void }) {
       </label>
       <label>
         Kind
-        <select name="kind" value={kind} onChange={(e) => setKind(e.currentTarget.value as api.CategoryKind)}>
+        <select name="kind" value={kind} onChange={(e) => setKind(e.currentTarget.value as categoriesApi.CategoryKind)}>
           {kinds.map((k) => (
             <option key={k} value={k}>
               {kindLabel[k]}
@@ -71,18 +72,18 @@ function AddCategory({ added }: { added: () => void }) {
   );
 }
 
-function CategoryPanel({ row, names, changed }: { row: api.CategoryRow; names: string[]; changed: (name: string | null, status?: string) => void }) {
+function CategoryPanel({ row, names, changed }: { row: categoriesApi.CategoryRow; names: string[]; changed: (name: string | null, status?: string) => void }) {
   const [newName, setNewName] = useState(row.name);
   const [into, setInto] = useState('');
   const [rewriteRules, setRewriteRules] = useState(true);
   const [group, setGroup] = useState(row.group ?? '');
   const rename = async (event: Event) => {
     event.preventDefault();
-    if ((await attempt(api.renameCategory(row.name, newName))) !== undefined) changed(newName.trim());
+    if ((await attempt(categoriesApi.renameCategory(row.name, newName))) !== undefined) changed(newName.trim());
   };
   const merge = async (event: Event) => {
     event.preventDefault();
-    const result = await attempt(api.mergeCategory(row.name, into, rewriteRules));
+    const result = await attempt(categoriesApi.mergeCategory(row.name, into, rewriteRules));
     if (result === undefined) return;
     const lines = `${result.moved} line${result.moved === 1 ? '' : 's'}`;
     const rules = `${result.rulesRewritten} rule${result.rulesRewritten === 1 ? '' : 's'}`;
@@ -90,7 +91,7 @@ function CategoryPanel({ row, names, changed }: { row: api.CategoryRow; names: s
   };
   const regroup = async (event: Event) => {
     event.preventDefault();
-    if ((await attempt(api.setCategoryGroup(row.name, group.trim() === '' ? null : group))) !== undefined) changed(row.name);
+    if ((await attempt(categoriesApi.setCategoryGroup(row.name, group.trim() === '' ? null : group))) !== undefined) changed(row.name);
   };
   return (
     <aside class="card panel" aria-label="Category">
@@ -134,7 +135,7 @@ function CategoryPanel({ row, names, changed }: { row: api.CategoryRow; names: s
 }
 
 export function Categories() {
-  const [rows, reload] = useLoad(api.categoryList, []);
+  const [rows, reload] = useLoad(categoriesApi.categoryList, []);
   const [selected, setSelected] = useState<string | null>(null);
   const [version, setVersion] = useState(0);
   const [status, setStatus] = useState('');
@@ -148,8 +149,8 @@ export function Categories() {
     setSelected(name);
     setVersion((v) => v + 1);
   };
-  const hide = async (entry: api.CategoryRow, hidden: boolean) => {
-    await attempt(api.setCategoryHidden(entry.name, hidden));
+  const hide = async (entry: categoriesApi.CategoryRow, hidden: boolean) => {
+    await attempt(categoriesApi.setCategoryHidden(entry.name, hidden));
     await reload();
   };
   return (

@@ -2,24 +2,24 @@
 // change, and reopening it.
 import { useEffect, useState } from 'preact/hooks';
 
-import * as api from '../api';
+import * as monthCloseApi from '../api/month_close';
 import { Amount, attempt, Loading } from '../components/common';
 import { addMonths, monthLabel, monthOf, today } from '../dates';
 
 export function Close() {
   const [month, setMonth] = useState(() => addMonths(monthOf(today()), -1));
-  const [report, setReport] = useState<api.CloseReport | undefined>(undefined);
+  const [report, setReport] = useState<monthCloseApi.CloseReport | undefined>(undefined);
   useEffect(() => {
     if (month === '') return;
     let current = true;
-    void attempt(api.monthCloseCheck(month)).then((answer) => {
+    void attempt(monthCloseApi.monthCloseCheck(month)).then((answer) => {
       if (current && answer !== undefined) setReport(answer);
     });
     return () => {
       current = false;
     };
   }, [month]);
-  const change = async (work: Promise<api.CloseReport>) => {
+  const change = async (work: Promise<monthCloseApi.CloseReport>) => {
     const answer = await attempt(work);
     if (answer !== undefined) setReport(answer);
   };
@@ -76,11 +76,11 @@ export function Close() {
           )}
           <div class="form-row">
             {shown.closed ? (
-              <button type="button" onClick={() => void change(api.reopenMonth(month))}>
+              <button type="button" onClick={() => void change(monthCloseApi.reopenMonth(month))}>
                 Reopen month
               </button>
             ) : shown.finished ? (
-              <button type="button" onClick={() => void change(api.closeMonth(month))}>
+              <button type="button" onClick={() => void change(monthCloseApi.closeMonth(month))}>
                 Close month
               </button>
             ) : (

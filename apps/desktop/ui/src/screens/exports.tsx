@@ -2,7 +2,7 @@
 // folder; while the business side is on, for one side.
 import { useState } from 'preact/hooks';
 
-import type { Side } from '../api';
+import type { Side } from '../api/sides';
 import * as reports from '../api/reports';
 import { DayFilter, useLoad } from '../components/common';
 import { SavedOrRefused, saving } from '../components/save_report';

@@ -1,6 +1,6 @@
 // home.tsx: the first screen: the terms of use until they are accepted, and the getting-started
 // check list.
-import * as api from '../api';
+import * as applicationApi from '../api/application';
 import { attempt, Loading, useLoad } from '../components/common';
 
 // The version of the terms this page shows and asks the person to accept.
@@ -14,7 +14,7 @@ const stepLinks: Record<string, { href: string; title: string }> = {
 };
 
 function Terms() {
-  const [accepted, reload] = useLoad(api.termsAcceptance, []);
+  const [accepted, reload] = useLoad(applicationApi.termsAcceptance, []);
   if (accepted === undefined) return null;
   if (accepted !== null && accepted.version === termsVersion)
     return (
@@ -23,7 +23,7 @@ function Terms() {
       </p>
     );
   const accept = async () => {
-    if ((await attempt(api.acceptTerms(termsVersion))) !== undefined) await reload();
+    if ((await attempt(applicationApi.acceptTerms(termsVersion))) !== undefined) await reload();
   };
   return (
     <section class="card terms" aria-label="Terms of use">
@@ -42,7 +42,7 @@ function Terms() {
 }
 
 function Checklist() {
-  const [setup] = useLoad(api.setupProgress, []);
+  const [setup] = useLoad(applicationApi.setupProgress, []);
   if (setup === undefined) return <Loading />;
   return (
     <section class="card setup" aria-label="Getting started">

@@ -4,55 +4,24 @@
 import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 
-import * as api from '../api';
+import * as accountsApi from '../api/accounts';
+import { importPastBalances, pastBalances, removePastBalance, type PastBalance, type PastImport } from '../api/past_balances';
+import {
+  columnRoles as roles,
+  csvPreview,
+  importFile,
+  importFileMapped,
+  importFolder,
+  type ColumnPick,
+  type ColumnRole as Role,
+  type CsvPreview,
+  type FolderReport,
+  type ImportReport,
+  type Target,
+} from '../api/statement_import';
 import { Amount, attempt, Loading, useLoad } from '../components/common';
 import { showError } from '../errors';
-import { invoke, IpcError } from '../ipc';
-import type { Cents } from '../money';
-
-// ---- The import commands ----
-
-export type ImportReport = {
-  account: string;
-  parsed: number;
-  added: number;
-  skippedDuplicates: number;
-  uncategorized: number;
-  totalCents: Cents;
-  periodEnd: string | null;
-  filedAs: string | null;
-  statementBalanceCents: Cents | null;
-  balanceAfterCents: Cents | null;
-  reconciled: boolean | null;
-  differenceCents: Cents | null;
-};
-
-export type FolderReport = {
-  found: number;
-  alreadyImported: number;
-  imported: ImportReport[];
-  failed: { name: string; error: string }[];
-};
-
-const roles = ['date', 'description', 'amount', 'debit', 'credit'] as const;
-type Role = (typeof roles)[number];
-export type ColumnPick = Record<Role, number | null>;
-export type CsvPreview = { headers: string[]; rows: string[][]; guess: ColumnPick };
-
-export type PastBalance = { month: string; netWorthCents: Cents };
-export type PastImport = { added: number; replaced: number; problems: string[]; entries: PastBalance[] };
-
-type Target = { account: string; kind: string };
-
-const importFile = (name: string, bytes: number[], to: Target) =>
-  invoke<ImportReport>('import_file', { name, bytes, ...to });
-const importFileMapped = (name: string, bytes: number[], to: Target, pick: ColumnPick) =>
-  invoke<ImportReport>('import_file_mapped', { name, bytes, ...to, pick });
-const importFolder = (path: string, to: Target) => invoke<FolderReport>('import_folder', { path, ...to });
-const csvPreview = (bytes: number[]) => invoke<CsvPreview>('csv_preview', { bytes });
-const importPastBalances = (text: string) => invoke<PastImport>('import_past_balances', { text });
-const pastBalances = () => invoke<PastBalance[]>('past_balances');
-const removePastBalance = (month: string) => invoke<PastBalance[]>('remove_past_balance', { month });
+import { IpcError } from '../ipc';
 
 // The kinds a statement's account is added under, with their labels.
 const statementKinds: [string, string][] = [
@@ -65,7 +34,8 @@ const statementKinds: [string, string][] = [
 ];
 
 // The reader's answers for a CSV whose columns it could not place by their headers.
-const needsColumns = new Set(['could not find a date column', 'could not find an amount column']);
+// The reader's refusals that the column choice can mend.
+const needsColumns = new Set(['no_date_column', 'no_amount_column']);
 
 const roleLabels: Record<Role, string> = {
   date: 'Date',
@@ -231,7 +201,7 @@ function ColumnChoice(props: {
 const newAccount = '';
 
 function AccountChoice(props: {
-  accounts: api.AccountRow[];
+  accounts: accountsApi.AccountRow[];
   chosen: string;
   onChosen: (name: string) => void;
   name: string;
@@ -308,7 +278,7 @@ type Outcome = { file: ImportReport; name: string } | { folder: FolderReport };
 type Pending = { name: string; bytes: number[]; to: Target; preview: CsvPreview };
 
 function StatementImport() {
-  const [accounts, reloadAccounts] = useLoad(api.accounts, []);
+  const [accounts, reloadAccounts] = useLoad(accountsApi.accounts, []);
   const [chosen, setChosen] = useState(newAccount);
   const [name, setName] = useState('');
   const [kind, setKind] = useState('checking');
@@ -347,8 +317,9 @@ function StatementImport() {
       try {
         setOutcome({ file: await importFile(file.name, bytes, to), name: file.name });
       } catch (error) {
-        const message = error instanceof IpcError ? error.message : String(error);
-        if (!needsColumns.has(message)) return showError(message);
+        if (!(error instanceof IpcError) || !needsColumns.has(error.kind ?? '')) {
+          return showError(error instanceof IpcError ? error.message : String(error));
+        }
         const preview = await attempt(csvPreview(bytes));
         if (preview !== undefined) setPending({ name: file.name, bytes, to, preview });
       }

@@ -4,12 +4,12 @@
 // one merchant is dismissed for good.
 import { useState } from 'preact/hooks';
 
-import * as api from '../api';
+import * as merchantsApi from '../api/merchants';
 import { attempt, Loading, useLoad } from '../components/common';
 
 const linesText = (n: number) => `${n} line${n === 1 ? '' : 's'}`;
 
-function Group({ group, index, done }: { group: api.LookalikeGroup; index: number; done: (status: string) => void }) {
+function Group({ group, index, done }: { group: merchantsApi.LookalikeGroup; index: number; done: (status: string) => void }) {
   const [keep, setKeep] = useState(group.suggested);
   const [left, setLeft] = useState<string[]>([]);
   const total = group.names.reduce((sum, name) => sum + name.lines, 0);
@@ -18,12 +18,12 @@ function Group({ group, index, done }: { group: api.LookalikeGroup; index: numbe
   const merge = async (event: Event) => {
     event.preventDefault();
     const names = group.names.map((name) => name.name).filter((name) => !left.includes(name));
-    const changed = await attempt(api.mergeMerchants(names, keep));
+    const changed = await attempt(merchantsApi.mergeMerchants(names, keep));
     if (changed === undefined) return;
     done(`Merged into ${keep.trim()}: ${linesText(changed)} renamed.`);
   };
   const dismiss = async () => {
-    if ((await attempt(api.dismissLookalike(group.key))) === undefined) return;
+    if ((await attempt(merchantsApi.dismissLookalike(group.key))) === undefined) return;
     done(`${group.names.map((name) => name.name).join(', ')} stay apart.`);
   };
   const choices = `merchant-names-${index}`;
@@ -69,7 +69,7 @@ function Group({ group, index, done }: { group: api.LookalikeGroup; index: numbe
 }
 
 export function Merchants() {
-  const [groups, reload] = useLoad(api.merchantLookalikes, []);
+  const [groups, reload] = useLoad(merchantsApi.merchantLookalikes, []);
   const [status, setStatus] = useState('');
   if (groups === undefined) return <Loading />;
   const done = (text: string) => {

@@ -2,12 +2,14 @@
 // beside it, the preview of the lines a rule would change, and applying a saved rule.
 import { useState } from 'preact/hooks';
 
-import * as api from '../api';
+import * as accountsApi from '../api/accounts';
+import * as categoriesApi from '../api/categories';
+import * as smartRulesApi from '../api/smart_rules';
 import { attempt, LineTable, Loading, useLoad } from '../components/common';
 import { IpcError } from '../ipc';
 import { draftOf, emptyDraft, ruleOf, type RuleDraft, type ShareDraft } from '../rules';
 
-function Preview({ preview }: { preview: api.RulePreview }) {
+function Preview({ preview }: { preview: smartRulesApi.RulePreview }) {
   return (
     <section class="preview" aria-label="Preview">
       <p class="summary">{preview.summary}</p>
@@ -40,21 +42,21 @@ function Preview({ preview }: { preview: api.RulePreview }) {
 
 type Props = {
   start: RuleDraft;
-  accounts: api.AccountRow[];
-  saved: (row: api.SmartRuleRow) => void;
+  accounts: accountsApi.AccountRow[];
+  saved: (row: smartRulesApi.SmartRuleRow) => void;
   cancel: () => void;
 };
 
 function RuleEditor({ start, accounts, saved, cancel }: Props) {
   const [draft, setDraft] = useState(start);
   const [problem, setProblem] = useState('');
-  const [preview, setPreview] = useState<api.RulePreview | null>(null);
+  const [preview, setPreview] = useState<smartRulesApi.RulePreview | null>(null);
   const set = (change: Partial<RuleDraft>) => setDraft({ ...draft, ...change });
   const setShare = (index: number, change: Partial<ShareDraft>) =>
     set({ split: draft.split.map((share, at) => (at === index ? { ...share, ...change } : share)) });
 
   // The rule's own problem ("Add at least one action.") stays beside the editor, not in the bar.
-  const ask = async <T,>(work: (rule: api.SmartRule) => Promise<T>): Promise<T | undefined> => {
+  const ask = async <T,>(work: (rule: smartRulesApi.SmartRule) => Promise<T>): Promise<T | undefined> => {
     const rule = ruleOf(draft);
     if (!rule.ok) {
       setProblem(rule.error);
@@ -70,12 +72,12 @@ function RuleEditor({ start, accounts, saved, cancel }: Props) {
     }
   };
   const showPreview = async () => {
-    const answer = await ask(api.previewSmartRule);
+    const answer = await ask(smartRulesApi.previewSmartRule);
     setPreview(answer ?? null);
   };
   const save = async (event: Event) => {
     event.preventDefault();
-    const row = await ask(api.saveSmartRule);
+    const row = await ask(smartRulesApi.saveSmartRule);
     if (row !== undefined) saved(row);
   };
   const toggleAccount = (id: number, on: boolean) =>
@@ -99,7 +101,7 @@ function RuleEditor({ start, accounts, saved, cancel }: Props) {
         <div class="form-row">
           <label>
             Merchant
-            <select name="merchantHow" value={draft.merchantHow} onChange={(e) => set({ merchantHow: e.currentTarget.value as api.MerchantHow })}>
+            <select name="merchantHow" value={draft.merchantHow} onChange={(e) => set({ merchantHow: e.currentTarget.value as smartRulesApi.MerchantHow })}>
               <option value="contains">contains</option>
               <option value="exact">is exactly</option>
               <option value="startsWith">starts with</option>
@@ -222,9 +224,9 @@ function RuleEditor({ start, accounts, saved, cancel }: Props) {
 }
 
 export function Rules() {
-  const [rows, reload] = useLoad(api.smartRules, []);
-  const [accountRows] = useLoad(api.accounts, []);
-  const [choices] = useLoad(api.categoryChoices, []);
+  const [rows, reload] = useLoad(smartRulesApi.smartRules, []);
+  const [accountRows] = useLoad(accountsApi.accounts, []);
+  const [choices] = useLoad(categoriesApi.categoryChoices, []);
   const [editing, setEditing] = useState<RuleDraft | null>(null);
   const [editorVersion, setEditorVersion] = useState(0);
   const [status, setStatus] = useState('');
@@ -261,21 +263,21 @@ export function Rules() {
                 <button type="button" onClick={() => edit(draftOf(row))}>
                   Edit
                 </button>
-                <button type="button" aria-label="Move up" disabled={index === 0} onClick={() => void act(api.moveSmartRule(row.id, true))}>
+                <button type="button" aria-label="Move up" disabled={index === 0} onClick={() => void act(smartRulesApi.moveSmartRule(row.id, true))}>
                   ↑
                 </button>
-                <button type="button" aria-label="Move down" disabled={index === rows.length - 1} onClick={() => void act(api.moveSmartRule(row.id, false))}>
+                <button type="button" aria-label="Move down" disabled={index === rows.length - 1} onClick={() => void act(smartRulesApi.moveSmartRule(row.id, false))}>
                   ↓
                 </button>
                 <button
                   type="button"
                   onClick={() =>
-                    void act(api.applySmartRule(row.id), (n) => `${row.name || 'The rule'} changed ${n} line${n === 1 ? '' : 's'}.`)
+                    void act(smartRulesApi.applySmartRule(row.id), (n) => `${row.name || 'The rule'} changed ${n} line${n === 1 ? '' : 's'}.`)
                   }
                 >
                   Apply now
                 </button>
-                <button type="button" class="danger" onClick={() => void act(api.deleteSmartRule(row.id), () => `Deleted ${row.name || 'the rule'}.`)}>
+                <button type="button" class="danger" onClick={() => void act(smartRulesApi.deleteSmartRule(row.id), () => `Deleted ${row.name || 'the rule'}.`)}>
                   Delete
                 </button>
               </div>

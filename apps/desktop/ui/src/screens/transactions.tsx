@@ -3,7 +3,11 @@
 // hiding, deleting, its history), lines added by hand, and Recently deleted.
 import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 
-import * as api from '../api';
+import * as accountsApi from '../api/accounts';
+import * as categoriesApi from '../api/categories';
+import * as transactionsApi from '../api/transactions';
+import * as viewsApi from '../api/views';
+import * as sidesApi from '../api/sides';
 import * as business from '../api/business';
 import { followedText } from '../business';
 import * as household from '../api/household';
@@ -25,9 +29,9 @@ const compactWidth = 800;
 
 // Every line of the range is read when asked for, or when searching (the search looks at all of
 // them, not at the newest 500).
-function loadLines(filter: Filter, every: boolean): Promise<api.TxnRow[]> {
-  if (!every) return api.transactions(filter.from, filter.to, filter.onlyUncategorized);
-  return api
+function loadLines(filter: Filter, every: boolean): Promise<transactionsApi.TxnRow[]> {
+  if (!every) return transactionsApi.transactions(filter.from, filter.to, filter.onlyUncategorized);
+  return transactionsApi
     .allTransactions(filter.from, filter.to)
     .then((rows) => (filter.onlyUncategorized ? rows.filter((row) => row.category === null) : rows));
 }
@@ -69,7 +73,7 @@ function CategoryChoices({ choices }: { choices: string[] }) {
   );
 }
 
-function AddLine({ accounts, added }: { accounts: api.AccountRow[]; added: () => void }) {
+function AddLine({ accounts, added }: { accounts: accountsApi.AccountRow[]; added: () => void }) {
   const [accountId, setAccountId] = useState('');
   const [day, setDay] = useState(today());
   const [payee, setPayee] = useState('');
@@ -91,7 +95,7 @@ function AddLine({ accounts, added }: { accounts: api.AccountRow[]; added: () =>
       note,
       ...(category.trim() === '' ? {} : { category }),
     };
-    if ((await attempt(api.addTransaction(line))) === undefined) return;
+    if ((await attempt(transactionsApi.addTransaction(line))) === undefined) return;
     setPayee('');
     setAmount('');
     setCategory('');
@@ -144,12 +148,12 @@ function AddLine({ accounts, added }: { accounts: api.AccountRow[]; added: () =>
   );
 }
 
-function CategoryEditor({ line, done }: { line: api.TxnRow; done: (change: api.Recategorized) => void }) {
+function CategoryEditor({ line, done }: { line: transactionsApi.TxnRow; done: (change: transactionsApi.Recategorized) => void }) {
   const [category, setCategory] = useState(line.category ?? '');
   const [remember, setRemember] = useState(false);
   const save = async (event: Event) => {
     event.preventDefault();
-    const change = await attempt(api.setCategory(line.id, category, remember));
+    const change = await attempt(transactionsApi.setCategory(line.id, category, remember));
     if (change !== undefined) done(change);
   };
   return (
@@ -164,12 +168,12 @@ function CategoryEditor({ line, done }: { line: api.TxnRow; done: (change: api.R
   );
 }
 
-function NoteTagsEditor({ line, changed }: { line: api.TxnRow; changed: () => void }) {
+function NoteTagsEditor({ line, changed }: { line: transactionsApi.TxnRow; changed: () => void }) {
   const [note, setNote] = useState(line.note);
   const [tags, setTags] = useState(line.tags.join(', '));
   const save = async (event: Event) => {
     event.preventDefault();
-    if ((await attempt(api.setNoteTags(line.id, note, tags))) !== undefined) changed();
+    if ((await attempt(transactionsApi.setNoteTags(line.id, note, tags))) !== undefined) changed();
   };
   return (
     <form class="form-row" onSubmit={save} aria-label="Note and tags">
@@ -186,7 +190,7 @@ function NoteTagsEditor({ line, changed }: { line: api.TxnRow; changed: () => vo
   );
 }
 
-function SplitEditor({ line, changed }: { line: api.TxnRow; changed: () => void }) {
+function SplitEditor({ line, changed }: { line: transactionsApi.TxnRow; changed: () => void }) {
   const start = (): PartDraft[] =>
     line.splits.length > 0
       ? draftsOf(line.splits)
@@ -199,8 +203,8 @@ function SplitEditor({ line, changed }: { line: api.TxnRow; changed: () => void 
   const left = remainder(drafts, line.amountCents);
   const edit = (index: number, change: Partial<PartDraft>) =>
     setDrafts(drafts.map((draft, at) => (at === index ? { ...draft, ...change } : draft)));
-  const send = async (parts: api.SplitPart[]) => {
-    const split = await attempt(api.setSplits(line.id, parts, remember));
+  const send = async (parts: transactionsApi.SplitPart[]) => {
+    const split = await attempt(transactionsApi.setSplits(line.id, parts, remember));
     if (split !== undefined) changed();
   };
   const save = (event: Event) => {
@@ -253,11 +257,11 @@ function SplitEditor({ line, changed }: { line: api.TxnRow; changed: () => void 
 
 // Moves the line to the business or personal side, or back to its account's, and with
 // "remember" puts the merchant's other lines there too.
-function SideEditor({ line, changed }: { line: api.TxnRow; changed: () => void }) {
+function SideEditor({ line, changed }: { line: transactionsApi.TxnRow; changed: () => void }) {
   const [remember, setRemember] = useState(false);
   const [followed, setFollowed] = useState<string | undefined>(undefined);
   const move = async (side: string) => {
-    const moved = await attempt(business.setTxnSide(line.id, side, remember));
+    const moved = await attempt(sidesApi.setTxnSide(line.id, side, remember));
     if (moved === undefined) return;
     setFollowed(remember ? followedText(moved) : undefined);
     changed();
@@ -287,10 +291,10 @@ function SideEditor({ line, changed }: { line: api.TxnRow; changed: () => void }
   );
 }
 
-function History({ line, version, changed }: { line: api.TxnRow; version: number; changed: () => void }) {
-  const [entries, reload] = useLoad(() => api.transactionHistory(line.id), [line.id, version]);
-  const undo = async (entry: api.HistoryEntry) => {
-    if ((await attempt(api.undoHistory(entry.id))) === undefined) return;
+function History({ line, version, changed }: { line: transactionsApi.TxnRow; version: number; changed: () => void }) {
+  const [entries, reload] = useLoad(() => transactionsApi.transactionHistory(line.id), [line.id, version]);
+  const undo = async (entry: transactionsApi.HistoryEntry) => {
+    if ((await attempt(transactionsApi.undoHistory(entry.id))) === undefined) return;
     await reload();
     changed();
   };
@@ -316,7 +320,7 @@ function History({ line, version, changed }: { line: api.TxnRow; version: number
 }
 
 // Who owns the line, each of its split parts, and whether it is private.
-function Ownership({ line, changed }: { line: api.TxnRow; changed: () => void }) {
+function Ownership({ line, changed }: { line: transactionsApi.TxnRow; changed: () => void }) {
   const [owners] = useLoad(household.ownerChoices, []);
   const [parts, setParts] = useState<(string | null)[]>(() => line.splits.map(() => null));
   if (!owners) return null;
@@ -371,20 +375,20 @@ function Ownership({ line, changed }: { line: api.TxnRow; changed: () => void })
 }
 
 function LinePanel(props: {
-  line: api.TxnRow;
+  line: transactionsApi.TxnRow;
   version: number;
-  categorised: (change: api.Recategorized, line: api.TxnRow) => void;
+  categorised: (change: transactionsApi.Recategorized, line: transactionsApi.TxnRow) => void;
   changed: () => void;
   deleted: () => void;
 }) {
   const { line, version, changed } = props;
   const [sided] = useLoad(business.businessEnabled, []);
   const hide = async (hidden: boolean) => {
-    await attempt(api.setHidden(line.id, hidden));
+    await attempt(transactionsApi.setHidden(line.id, hidden));
     changed();
   };
   const remove = async () => {
-    if ((await attempt(api.deleteTransactions([line.id]))) !== undefined) props.deleted();
+    if ((await attempt(transactionsApi.deleteTransactions([line.id]))) !== undefined) props.deleted();
   };
   // Editors start from the line as it now is, so each change lays them out afresh.
   const fresh = `${line.id}:${version}`;
@@ -430,9 +434,9 @@ function LinePanel(props: {
 }
 
 function RecentlyDeleted({ restored }: { restored: (id: number) => void }) {
-  const [entries, reload] = useLoad(api.recentlyDeleted, []);
+  const [entries, reload] = useLoad(transactionsApi.recentlyDeleted, []);
   const restore = async (id: number) => {
-    if ((await attempt(api.restoreTransaction(id))) === undefined) return;
+    if ((await attempt(transactionsApi.restoreTransaction(id))) === undefined) return;
     await reload();
     restored(id);
   };
@@ -465,9 +469,9 @@ function RecentlyDeleted({ restored }: { restored: (id: number) => void }) {
 
 // The saved views: picking one sets the whole filter; the filter in use is saved under a name,
 // with its dates or as the same number of days up to today.
-function SavedViews({ filter, apply }: { filter: Filter; apply: (view: api.SavedView) => void }) {
-  const [views, setViews] = useState<api.SavedView[] | undefined>(undefined);
-  const [loaded] = useLoad(api.savedViews, []);
+function SavedViews({ filter, apply }: { filter: Filter; apply: (view: viewsApi.SavedView) => void }) {
+  const [views, setViews] = useState<viewsApi.SavedView[] | undefined>(undefined);
+  const [loaded] = useLoad(viewsApi.savedViews, []);
   const [chosen, setChosen] = useState('');
   const [saving, setSaving] = useState(false);
   const [name, setName] = useState('');
@@ -480,7 +484,7 @@ function SavedViews({ filter, apply }: { filter: Filter; apply: (view: api.Saved
   };
   const save = async (event: Event) => {
     event.preventDefault();
-    const answer = await attempt(api.saveView(viewOf(name, filter, recent)));
+    const answer = await attempt(viewsApi.saveView(viewOf(name, filter, recent)));
     if (answer === undefined) return;
     setViews(answer);
     setChosen(answer.find((entry) => entry.name.toLowerCase() === name.trim().toLowerCase())?.name ?? '');
@@ -488,7 +492,7 @@ function SavedViews({ filter, apply }: { filter: Filter; apply: (view: api.Saved
     setName('');
   };
   const remove = async () => {
-    const answer = await attempt(api.deleteView(chosen));
+    const answer = await attempt(viewsApi.deleteView(chosen));
     if (answer === undefined) return;
     setViews(answer);
     setChosen('');
@@ -540,16 +544,16 @@ function SavedViews({ filter, apply }: { filter: Filter; apply: (view: api.Saved
 
 // The watch lists: named searches, picked to search the lines; changed and saved all at once.
 function WatchLists({ search }: { search: (query: string) => void }) {
-  const [lists, setLists] = useState<api.WatchList[] | undefined>(undefined);
-  const [loaded] = useLoad(api.watchLists, []);
-  const [drafts, setDrafts] = useState<api.WatchList[] | null>(null);
+  const [lists, setLists] = useState<viewsApi.WatchList[] | undefined>(undefined);
+  const [loaded] = useLoad(viewsApi.watchLists, []);
+  const [drafts, setDrafts] = useState<viewsApi.WatchList[] | null>(null);
   const shown = lists ?? loaded;
   if (shown === undefined) return <Loading />;
-  const edit = (index: number, change: Partial<api.WatchList>) =>
+  const edit = (index: number, change: Partial<viewsApi.WatchList>) =>
     setDrafts((drafts ?? []).map((draft, at) => (at === index ? { ...draft, ...change } : draft)));
   const save = async (event: Event) => {
     event.preventDefault();
-    const answer = await attempt(api.saveWatchLists(drafts ?? []));
+    const answer = await attempt(viewsApi.saveWatchLists(drafts ?? []));
     if (answer === undefined) return;
     setLists(answer);
     setDrafts(null);
@@ -615,7 +619,7 @@ function LineHead({ compact }: { compact: boolean }) {
   );
 }
 
-type Undoable = { undo: api.CategoryUndo; text: string };
+type Undoable = { undo: transactionsApi.CategoryUndo; text: string };
 
 export function Transactions() {
   const [filter, setFilter] = useState<Filter>(startFilter);
@@ -628,8 +632,8 @@ export function Transactions() {
     reading.onlyUncategorized,
     every || searching,
   ]);
-  const [accountRows] = useLoad(api.accounts, []);
-  const [choices, reloadChoices] = useLoad(api.categoryChoices, []);
+  const [accountRows] = useLoad(accountsApi.accounts, []);
+  const [choices, reloadChoices] = useLoad(categoriesApi.categoryChoices, []);
   const [selected, setSelected] = useState<number | null>(null);
   // Each line's editors start afresh when that line changes, and only then: an answer about one
   // line never resets what is being typed for another.
@@ -656,7 +660,7 @@ export function Transactions() {
     return lines.filter((row) => matches(row, words) && (!bySide || row.side === side));
   }, [lines, filter.query, filter.side]);
 
-  const categorised = (change: api.Recategorized, line: api.TxnRow) => {
+  const categorised = (change: transactionsApi.Recategorized, line: transactionsApi.TxnRow) => {
     const others = change.alsoUpdated === 0 ? '' : ` and ${change.alsoUpdated} other line${change.alsoUpdated === 1 ? '' : 's'}`;
     setUndoable({ undo: change.undo, text: `Filed ${line.payee}${others} under ${change.category}.` });
     void refresh(line.id);
@@ -666,10 +670,10 @@ export function Transactions() {
     if (undoable === null) return;
     const taken = undoable;
     setUndoable(null);
-    if ((await attempt(api.undoCategory(taken.undo))) === undefined) setUndoable(taken);
+    if ((await attempt(transactionsApi.undoCategory(taken.undo))) === undefined) setUndoable(taken);
     await refresh(taken.undo.id);
   };
-  const applyView = (view: api.SavedView) => {
+  const applyView = (view: viewsApi.SavedView) => {
     setFilter({ ...viewRange(view, today()), onlyUncategorized: view.onlyUncategorized, query: view.query, side: view.side });
   };
 

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "fin_plaid/ports/bank_transport.hpp"
-#include "fin_plaid/ports/icon_fetch.hpp"
-#include "fin_plaid/ports/secret_store.hpp"
+#include "fin_core/ports/bank_transport.hpp"
+#include "fin_core/ports/icon_fetch.hpp"
+#include "fin_core/ports/key_store.hpp"
 
 namespace fin_plaid::testing {
 
-class ScriptedTransport final : public BankTransport {
+class ScriptedTransport final : public fin_core::ports::BankTransport {
  public:
   struct Sent {
     std::string path;
@@ -25,7 +25,7 @@ class ScriptedTransport final : public BankTransport {
 
   // Queues a reply for `path`; each post to it takes the next one.
   ScriptedTransport& reply(std::string_view path, std::uint16_t status, std::string body) {
-    script_[std::string(path)].emplace_back(ProxyReply{status, std::move(body)});
+    script_[std::string(path)].emplace_back(fin_core::ports::ProxyReply{status, std::move(body)});
     return *this;
   }
   // Queues a post to `path` that gets no reply, only `message`.
@@ -34,8 +34,8 @@ class ScriptedTransport final : public BankTransport {
     return *this;
   }
 
-  tl::expected<ProxyReply, std::string> post(std::string_view path,
-                                             const fin_core::json::Json& body) override {
+  tl::expected<fin_core::ports::ProxyReply, std::string> post(
+      std::string_view path, const fin_core::json::Json& body) override {
     sent_.push_back(Sent{std::string(path), body});
     auto& queue = script_[std::string(path)];
     if (queue.empty()) return tl::unexpected("nothing scripted for " + std::string(path));
@@ -55,11 +55,11 @@ class ScriptedTransport final : public BankTransport {
   }
 
  private:
-  std::map<std::string, std::deque<tl::expected<ProxyReply, std::string>>> script_;
+  std::map<std::string, std::deque<tl::expected<fin_core::ports::ProxyReply, std::string>>> script_;
   std::vector<Sent> sent_;
 };
 
-class MemorySecrets final : public SecretStore {
+class MemorySecrets final : public fin_core::ports::NamedSecrets {
  public:
   std::map<std::string, std::string, std::less<>> saved;
   // When set, that operation fails with the message.
@@ -83,19 +83,20 @@ class MemorySecrets final : public SecretStore {
   }
 };
 
-class ScriptedFetch final : public IconFetch {
+class ScriptedFetch final : public fin_core::ports::IconFetch {
  public:
   // What `address` answers; an address not scripted answers "no reply".
-  ScriptedFetch& page(std::string address, Fetched reply) {
+  ScriptedFetch& page(std::string address, fin_core::ports::Fetched reply) {
     web_[std::move(address)] = std::move(reply);
     return *this;
   }
 
-  tl::expected<Fetched, std::string> get(std::string_view address, std::size_t limit) override {
+  tl::expected<fin_core::ports::Fetched, std::string> get(std::string_view address,
+                                                          std::size_t limit) override {
     asked_.emplace_back(std::string(address), limit);
     const auto it = web_.find(std::string(address));
     if (it == web_.end()) return tl::unexpected(std::string("no reply"));
-    Fetched out = it->second;
+    fin_core::ports::Fetched out = it->second;
     if (out.body.size() > limit) out.body.resize(limit);
     return out;
   }
@@ -104,7 +105,7 @@ class ScriptedFetch final : public IconFetch {
   const std::vector<std::pair<std::string, std::size_t>>& asked() const { return asked_; }
 
  private:
-  std::map<std::string, Fetched> web_;
+  std::map<std::string, fin_core::ports::Fetched> web_;
   std::vector<std::pair<std::string, std::size_t>> asked_;
 };
 

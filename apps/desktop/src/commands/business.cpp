@@ -1,0 +1,40 @@
+// commands/business.cpp: the business books: the business switch, Schedule C and the estimated
+// payments. Each holds the books' lock for its one operation, but the line list.
+#include "commands/registry.hpp"
+#include "fin_app/app.hpp"
+#include "fin_app/est_payments.hpp"
+#include "fin_app/schedule_c.hpp"
+#include "fin_ledger/schedule_c.hpp"
+
+namespace marlow_desktop_lib::commands {
+
+namespace {
+
+// The 17 lines, no state.
+std::vector<fin_core::json::OrderedJson> schedule_c_lines() {
+  std::vector<fin_core::json::OrderedJson> out;
+  for (const auto& line : fin_ledger::schedule_c::lines())
+    out.push_back(fin_ledger::schedule_c::choice_json(line));
+  return out;
+}
+
+}  // namespace
+
+Table business() {
+  using fin_app::App;
+  namespace est = fin_app::est_payments;
+  static constexpr Command kRows[] = {
+      quick<&App::business_enabled>("business_enabled"),
+      quick<&App::set_business_enabled>("set_business_enabled", "on"),
+      quick<&fin_app::schedule_c::report>("schedule_c", "year"),
+      quick<&schedule_c_lines>("schedule_c_lines"),
+      quick<&fin_app::schedule_c::set_line>("set_schedule_c_line", "category", "line"),
+      quick<&est::of_year>("estimated_payments", "year"),
+      quick<&est::add>("add_estimated_payment", "year", "day", "cents", "kind", "txnId"),
+      quick<&est::remove>("remove_estimated_payment", "id"),
+      quick<&est::found>("found_estimated_payments", "year"),
+  };
+  return kRows;
+}
+
+}  // namespace marlow_desktop_lib::commands

@@ -1,0 +1,13 @@
+// commands/forecast.cpp: the cash forecast of the coming months.
+#include "commands/registry.hpp"
+
+namespace marlow_desktop_lib::commands {
+
+Table forecast() {
+  static constexpr Command kRows[] = {
+      quick<&fin_app::App::forecast>("forecast", "months"),
+  };
+  return kRows;
+}
+
+}  // namespace marlow_desktop_lib::commands

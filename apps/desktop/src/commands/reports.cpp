@@ -1,0 +1,96 @@
+// commands/reports.cpp: exports and reports. Every file lands in the Exports folder of the data
+// folder under a new name; the answer is its path as text.
+#include <filesystem>
+
+#include "commands/registry.hpp"
+#include "fin_app/exports.hpp"
+#include "fin_core/text.hpp"
+#include "fin_report/pdf_doc.hpp"
+#include "fin_report/pdf_report.hpp"
+#include "fin_report/report.hpp"
+
+namespace marlow_desktop_lib {
+
+template <>
+struct ArgReader<fin_report::pdf_report::PdfDoc>
+    : RecordReader<fin_report::pdf_report::PdfDoc, &fin_report::pdf_report::PdfDoc::from_command> {
+};
+
+namespace commands {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+Reply<fs::path> exports_folder(shell::Shell& app) {
+  auto data = app.app_data_folder();
+  if (!data) return tl::unexpected(std::move(data.error()));
+  return *data / "Exports";
+}
+
+// The path as the page reads it: bytes that are not UTF-8 become U+FFFD.
+Reply<std::string> path_text(const tl::expected<fs::path, std::string>& path) {
+  if (!path) return tl::unexpected(path.error());
+  return fin_core::text::valid_utf8(path->native());
+}
+
+using ExportFile = fin_app::Result<fs::path> (*)(const fin_app::App&, const fs::path&,
+                                                 std::string_view, std::string_view,
+                                                 std::optional<std::string_view>);
+
+// The books are locked for the read and the write.
+Reply<std::string> export_file(shell::Shell& app, std::string_view command, ExportFile write,
+                               std::string_view from, std::string_view to,
+                               std::optional<std::string_view> side) {
+  auto folder = exports_folder(app);
+  if (!folder) return tl::unexpected(std::move(folder.error()));
+  const auto books = books_of(app);
+  if (!books) return tl::unexpected(state_not_managed("app", command));
+  auto path = reply(write(*books->lock(), *folder, from, to, side));
+  if (!path) return tl::unexpected(std::move(path.error()));
+  return fin_core::text::valid_utf8(path->native());
+}
+
+Reply<std::string> export_transactions(shell::Shell& app, std::string_view from,
+                                       std::string_view to, std::optional<std::string_view> side) {
+  return export_file(app, "export_transactions", &fin_app::exports::export_side_transactions, from,
+                     to, side);
+}
+
+Reply<std::string> export_transactions_xlsx(shell::Shell& app, std::string_view from,
+                                            std::string_view to,
+                                            std::optional<std::string_view> side) {
+  return export_file(app, "export_transactions_xlsx",
+                     &fin_app::exports::export_side_transactions_xlsx, from, to, side);
+}
+
+// A report the page made, written as sent; no lock: nothing comes from the books.
+Reply<std::string> save_report(shell::Shell& app, std::string_view stem, std::string_view kind,
+                               std::string_view content) {
+  auto folder = exports_folder(app);
+  if (!folder) return tl::unexpected(std::move(folder.error()));
+  return path_text(fin_report::report::save_report(*folder, stem, kind, content));
+}
+
+// A report document laid out as a PDF.
+Reply<std::string> save_pdf_report(shell::Shell& app, std::string_view stem,
+                                   fin_report::pdf_report::PdfDoc doc) {
+  auto folder = exports_folder(app);
+  if (!folder) return tl::unexpected(std::move(folder.error()));
+  return path_text(fin_report::pdf_report::save_pdf(*folder, stem, doc));
+}
+
+}  // namespace
+
+Table reports() {
+  static constexpr Command kRows[] = {
+      quick<&export_transactions>("export_transactions", "from", "to", "side"),
+      quick<&export_transactions_xlsx>("export_transactions_xlsx", "from", "to", "side"),
+      quick<&save_report>("save_report", "stem", "kind", "content"),
+      quick<&save_pdf_report>("save_pdf_report", "stem", "doc"),
+  };
+  return kRows;
+}
+
+}  // namespace commands
+}  // namespace marlow_desktop_lib

@@ -1,0 +1,21 @@
+// commands/smart_rules.cpp: the person's own rules: the list, saving, ordering, previewing and
+// running one.
+#include "commands/registry.hpp"
+
+namespace marlow_desktop_lib::commands {
+
+using fin_app::App;
+
+Table smart_rules() {
+  static constexpr Command kRows[] = {
+      quick<&App::smart_rules>("smart_rules"),
+      quick<&App::save_smart_rule>("save_smart_rule", "rule"),
+      quick<&App::delete_smart_rule>("delete_smart_rule", "id"),
+      quick<&App::move_smart_rule>("move_smart_rule", "id", "up"),
+      quick<&App::preview_smart_rule>("preview_smart_rule", "rule"),
+      quick<&App::apply_smart_rule>("apply_smart_rule", "id"),
+  };
+  return kRows;
+}
+
+}  // namespace marlow_desktop_lib::commands

@@ -1,0 +1,17 @@
+// commands/totals.cpp: the category totals of a period and the cash flow over a range, of one
+// side of the books or both.
+#include "commands/registry.hpp"
+
+namespace marlow_desktop_lib::commands {
+
+using fin_app::App;
+
+Table totals() {
+  static constexpr Command kRows[] = {
+      quick<&App::side_categories_str>("categories", "day", "grain", "income", "side"),
+      quick_read<&App::side_cash_flow_str>("cash_flow", "from", "to", "grain", "side"),
+  };
+  return kRows;
+}
+
+}  // namespace marlow_desktop_lib::commands

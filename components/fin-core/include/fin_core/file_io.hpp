@@ -1,0 +1,67 @@
+// fin_core/file_io.hpp: reading files and walking folders below a root folder the caller trusts
+// (the document library): folders opened one component at a time without following links,
+// reads that refuse links. Files are written only through atomic_file.hpp (`create_at` writes
+// into a folder opened here). Errors are the system's own texts.
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace fin_core::file_io {
+
+// An open descriptor, closed by its destructor.
+class Fd {
+ public:
+  Fd() = default;
+  explicit Fd(int fd) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Fd& operator=(Fd&& other) noexcept;
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd();
+  int get() const { return fd_; }
+  // Gives up ownership: the caller closes it.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+template <class T>
+using Io = tl::expected<T, std::string>;
+
+// The text of an errno value ("Permission denied").
+std::string errno_text(int error);
+
+// True for a name that stays one entry of its folder: not empty, not "." or "..", no "/" or
+// NUL. Names that begin with a dot pass; callers that build names keep them out themselves.
+bool single_component(std::string_view name);
+
+// Opens `root` (made with its parents when `create`), then each component of the relative
+// `folder` below it, made when missing if `create`. A link among those components is refused.
+Io<Fd> open_folder(const std::filesystem::path& root, const std::filesystem::path& folder,
+                   bool create);
+
+// The names of the folder's entries, "." and ".." left out.
+Io<std::vector<std::string>> entry_names(int dir);
+
+// The whole content of the regular file `name` in the folder; a link is refused.
+Io<std::string> read_at(int dir, const std::string& name);
+// Whether the regular file `name` in the folder holds exactly `bytes`; false when it can't be
+// read.
+bool holds_at(int dir, const std::string& name, std::string_view bytes);
+
+// The content of a regular file at `path`, refusing a link in its last component and files
+// over `limit` bytes (the error text is then `too_large`).
+Io<std::string> read_file(const std::filesystem::path& path, std::size_t limit,
+                          std::string_view too_large);
+
+}  // namespace fin_core::file_io
