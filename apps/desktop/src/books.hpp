@@ -54,6 +54,11 @@ class Books {
   // For a change that holds the books long: in its turn like `lock`, and meanwhile `read` does
   // not wait for it.
   Guard lock_long() {
+    // The reader is opened (a key derivation) before reads turn to it, so none waits for that.
+    {
+      std::lock_guard reading(reader_mutex_);
+      (void)current_reader();
+    }
     mutex_.lock_long();
     return Guard(*this, true);
   }
