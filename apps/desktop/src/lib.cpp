@@ -23,11 +23,15 @@
 #include "fin_app/library.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_log/log.hpp"
+#include "fin_ai/manager.hpp"
 #include "keychain.hpp"
+#include "models.hpp"
+#include "osprey_ai.hpp"
 #include "paths.hpp"
 #include "services.hpp"
 #include "single_instance.hpp"
 #include "updates.hpp"
+#include "recap_notice.hpp"
 #include "usage.hpp"
 
 namespace marlow_desktop_lib {
@@ -78,8 +82,11 @@ void place_application(shell::Shell& app, fin_db::Db db, const fs::path& data_fo
       !moved) {
     std::fprintf(stderr, "could not move earlier statements: %s\n", moved.error().text().c_str());
   }
-  // The interpreter, text recognition and the cloud client join here, in that order, before
-  // the application goes behind its lock.
+  // Text recognition joins here, before the application goes behind its lock.
+  books.refresh_interpreter();
+  auto cloud = osprey_ai::OspreyCloud::make(std::string(build::version));
+  books.set_cloud_backend(cloud);
+  app.state().manage(std::move(cloud));
   app.state().manage(std::make_shared<Books>(std::move(books)));
 }
 
@@ -108,8 +115,12 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_core::ports::KeySto
   usage::start(app, *data);
   updates::start(app);
   backups::start(app, books_of(app));
-  // The household-sync and recap-notice threads start here, then the pending bank link and the
-  // model download state are placed and the local model attached.
+  // The household-sync thread starts here.
+  monday_notice::start(books_of(app));
+  // The pending bank link is placed here.
+  app.state().manage(std::make_shared<fin_ai::manager::DownloadState>());
+  migrate_models(*data);
+  attach_model(app);
   deep_link::setup(app);
   // The scan thread starts here.
   return {};

@@ -13,6 +13,7 @@
 
 #include "fin_app/backup.hpp"
 #include "fin_app/days.hpp"
+#include "fin_app/household_app.hpp"
 #include "fin_core/text.hpp"
 
 namespace fin_app::backup {
@@ -479,6 +480,7 @@ Result<RestoreReport> restore_backup(App& app, std::string_view text) {
   // What the application keeps in memory follows the books only once they are committed.
   app.load_saved_rules();
   app.apply_category_aliases();
+  household::refresh_ai_names(app);
   app.refresh_interpreter();
   return report;
 }

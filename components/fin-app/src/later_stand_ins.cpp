@@ -1,8 +1,7 @@
 // later_stand_ins.cpp: what the getting-started list, the erase and the savings suggestion ask
-// of goals, bank links, household sync and the assistant, standing in until those are built.
-// Each gives the plainest answer the books allow: there are no savings goals; bank links are
-// read from their setting; leaving the household resets the store's sync state; the assistant
-// starts again from the rule-based reader.
+// of goals, bank links and household sync, standing in until those are built. Each gives the
+// plainest answer the books allow: there are no savings goals; bank links are read from their
+// setting; leaving the household resets the store's sync state.
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
@@ -25,10 +24,6 @@ Result<std::size_t> App::linked_bank_count() const {
 
 Result<void> App::sync_leave_household() {
   return from_store(db_.sync_reset());
-}
-
-void App::refresh_interpreter() {
-  interpreter_ = std::make_unique<chat::RuleInterpreter>();
 }
 
 }  // namespace fin_app

@@ -22,6 +22,7 @@
   X(forecast)                    \
   X(statement_import)            \
   X(past_balances)               \
+  X(overview)                    \
   X(business)                    \
   X(backups)                     \
   X(taxes)                       \
@@ -31,7 +32,8 @@
   X(household)                   \
   X(application)                 \
   X(services)                    \
-  X(banks)
+  X(banks)                       \
+  X(ai)
 
 namespace marlow_desktop_lib {
 

@@ -5,6 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
+import { AiSettingsScreen } from './screens/ai_settings';
 import { BusinessScreen } from './screens/business';
 import { BackupsScreen } from './screens/backups';
 import { Accounts } from './screens/accounts';
@@ -20,6 +21,10 @@ import { Home } from './screens/home';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
 import { MineYoursScreen } from './screens/mine_yours';
+import { ModelsScreen } from './screens/models';
+import { NetWorthScreen } from './screens/net_worth';
+import { OverviewScreen } from './screens/overview';
+import { RecapScreen } from './screens/recap';
 import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
 import { UpdateBanner } from './screens/services';
@@ -30,6 +35,9 @@ type Screen = { path: string; title: string; view: ComponentType };
 
 export const screens: Screen[] = [
   { path: 'home', title: 'Home', view: Home },
+  { path: 'overview', title: 'Overview', view: OverviewScreen },
+  { path: 'recap', title: 'Weekly recap', view: RecapScreen },
+  { path: 'net-worth', title: 'Net worth', view: NetWorthScreen },
   { path: 'accounts', title: 'Accounts', view: Accounts },
   { path: 'transactions', title: 'Transactions', view: Transactions },
   { path: 'import', title: 'Import', view: ImportScreen },
@@ -48,6 +56,8 @@ export const screens: Screen[] = [
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
   { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
+  { path: 'ai', title: 'AI', view: AiSettingsScreen },
+  { path: 'models', title: 'Models', view: ModelsScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 

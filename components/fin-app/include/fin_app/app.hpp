@@ -472,8 +472,17 @@ class App {
   Result<std::size_t> linked_bank_count() const;
   // Resets the store's sync state.
   Result<void> sync_leave_household();
-  // Starts the assistant again from the rule-based reader.
+
+  // ---- The AI chain (ai_chain.cpp) ----
+
+  // Rebuilds the completer chain from the AI and model server settings and the attachments:
+  // the embedded model, else the model server, under the cloud router (cloud chosen, agreed to
+  // and a backend attached) or the activity log; and refreshes the names the router masks.
+  // Never fails: what does not read leaves no completer.
   void refresh_interpreter();
+  // Each replaces its attachment, then rebuilds the chain.
+  void set_embedded_model(std::shared_ptr<model::Completer> completer);
+  void set_cloud_backend(std::shared_ptr<ospreyai::CloudBackend> backend);
 
   // ---- Library folder (library.cpp) ----
 

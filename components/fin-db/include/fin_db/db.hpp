@@ -46,9 +46,11 @@ struct DbAccess;
 namespace ledger {
 // What the per-line readers of the transaction list answer (all_sided_splits, txn_extras,
 // netted_ids, refund_ids, txn_sides, txn_side_by, txn_owners, txn_merchants, hidden_ids,
-// manual_ids, private_txn_ids), for some lines only.
+// manual_ids, private_txn_ids, split_owners), for some lines only.
 struct LineFacts {
   std::map<std::int64_t, std::vector<SidedSplit>> splits;
+  // One entry per part in part order, for the lines with at least one part owned.
+  std::map<std::int64_t, std::vector<std::optional<owners::Owner>>> part_owners;
   std::map<std::int64_t, NoteTags> extras;
   std::set<std::int64_t> netted;
   std::set<std::int64_t> refunds;

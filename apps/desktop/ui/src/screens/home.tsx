@@ -11,6 +11,8 @@ export const termsVersion = '2026-12-05';
 const stepLinks: Record<string, { href: string; title: string }> = {
   import: { href: '#/import', title: 'Import' },
   categories: { href: '#/transactions?uncategorized=1', title: 'Transactions' },
+  budget: { href: '#/overview', title: 'Overview' },
+  goal: { href: '#/overview', title: 'Overview' },
 };
 
 function Terms() {

@@ -1,0 +1,21 @@
+// fin_app/prior_year_tax.hpp: last year's tax facts as the plans keep them in the setting
+// "prior_year_tax", read for the quarterly estimate's safe harbour.
+#pragma once
+#include <optional>
+#include <string_view>
+
+#include "fin_plan/quarterly.hpp"
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::prior_year_tax {
+
+inline constexpr std::string_view kSetting = "prior_year_tax";
+
+// The stored facts. An absent setting, the text "null", text that does not read and a store
+// failure all give none (the last two logged): the estimate then goes without a safe harbour.
+std::optional<fin_plan::quarterly::PriorYearTax> read(const App& app);
+
+}  // namespace fin_app::prior_year_tax
