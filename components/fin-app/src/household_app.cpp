@@ -126,7 +126,7 @@ void refresh_ai_names(const App& app) {
   } else {
     fin_log::warn(kLogTarget, "no names to mask: {}", h.error().text());
   }
-  app.router().member_names->with([&](std::vector<std::string>& list) { list = std::move(names); });
+  app.router().set_names(std::move(names));
 }
 
 std::vector<std::string> people_ids(const App& app) {
