@@ -27,15 +27,35 @@ void ask_for_folder(Call& call, std::string_view title,
   });
 }
 
-std::optional<std::filesystem::path> documents_start() {
-  auto documents = paths::documents_folder();
+namespace {
+
+std::optional<std::filesystem::path> existing(std::optional<std::filesystem::path> folder) {
   std::error_code error;
-  if (!documents || !std::filesystem::is_directory(*documents, error)) return std::nullopt;
-  return documents;
+  if (!folder || !std::filesystem::is_directory(*folder, error)) return std::nullopt;
+  return folder;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> documents_start() {
+  return existing(paths::documents_folder());
 }
 
 void choose_backup_folder(Call& call) {
   ask_for_folder(call, "Choose a folder for Marlow backups", documents_start());
+}
+
+void choose_household_folder(Call& call) {
+  ask_for_folder(call, "Choose a folder your partner's computer can see too", paths::home_folder());
+}
+
+void choose_watch_folder(Call& call) {
+  Args args(call.command, call.args.json);
+  auto purpose = args.read<std::optional<std::string>>("purpose");
+  if (!purpose) return call.responder.reject(std::move(purpose.error()));
+  if (*purpose == "marlow")
+    return ask_for_folder(call, "Choose where Marlow files your documents", documents_start());
+  ask_for_folder(call, "Choose a folder for Marlow to watch", existing(paths::downloads_folder()));
 }
 
 Reply<void> answer_folder_dialog(shell::Shell& app, std::uint64_t id,

@@ -22,6 +22,12 @@ std::optional<std::filesystem::path> documents_start();
 // "Choose a folder for Marlow backups", starting in Documents.
 void choose_backup_folder(Call& call);
 
+// The household's shared folder, starting in the user's home folder when there is one.
+void choose_household_folder(Call& call);
+
+// The library folder (`purpose` "marlow", from Documents) or a folder to watch (from Downloads).
+void choose_watch_folder(Call& call);
+
 // The page's answer to its folder dialog `id`: a folder's full path, or null for cancel.
 Reply<void> answer_folder_dialog(shell::Shell& app, std::uint64_t id,
                                  std::optional<std::string> folder);

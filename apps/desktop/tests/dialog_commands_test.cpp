@@ -1,4 +1,4 @@
-// Folder dialogs: the backup folder command over a scripted dialog, the page's own dialog and
+// Folder dialogs: the backup and household folder commands over a scripted dialog, the page's own dialog and
 // the refusals of its answers.
 #include <gtest/gtest.h>
 
@@ -50,6 +50,37 @@ TEST_F(DialogCommands, BackupFolderAnswersTheChoiceAsText) {
   fs::remove(home / "Documents");
   EXPECT_EQ(answer("choose_backup_folder"), "null");
   EXPECT_EQ(dialogs->requests().back().start, std::nullopt);
+}
+
+TEST_F(DialogCommands, HouseholdFolderStartsAtHome) {
+  const fs::path home = folder.path() / "home";
+  fs::create_directories(home);
+  testing::EnvVar home_var("HOME", home.string());
+  dialogs->script(std::string("/mnt/shared"));
+  EXPECT_EQ(answer("choose_household_folder"), R"("/mnt/shared")");
+  dialogs->script(std::nullopt);
+  EXPECT_EQ(answer("choose_household_folder"), "null");
+  ASSERT_EQ(dialogs->requests().size(), 2u);
+  EXPECT_EQ(dialogs->requests()[0].title, "Choose a folder your partner's computer can see too");
+  EXPECT_EQ(dialogs->requests()[0].start, home);
+}
+
+TEST_F(DialogCommands, WatchFolderAsksByPurpose) {
+  const fs::path home = folder.path() / "home";
+  fs::create_directories(home / "Documents");
+  fs::create_directories(home / "Downloads");
+  testing::EnvVar home_var("HOME", home.string());
+  testing::EnvVar config_var("XDG_CONFIG_HOME", (home / ".config").string());
+  dialogs->script(std::string("/srv/library"));
+  EXPECT_EQ(answer("choose_watch_folder", R"({"purpose":"marlow"})"), R"("/srv/library")");
+  dialogs->script(std::nullopt);
+  EXPECT_EQ(answer("choose_watch_folder"), "null");
+  const auto asked = dialogs->requests();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].title, "Choose where Marlow files your documents");
+  EXPECT_EQ(asked[0].start, home / "Documents");
+  EXPECT_EQ(asked[1].title, "Choose a folder for Marlow to watch");
+  EXPECT_EQ(asked[1].start, home / "Downloads");
 }
 
 TEST_F(DialogCommands, AnAnswerNoDialogWaitsForIsRefused) {

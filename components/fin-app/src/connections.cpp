@@ -1,8 +1,6 @@
 // connections.cpp: the Connections page's twelve rows over the settings of the moment.
 //
-// The AI engine, the assistants' access, the recap notice and household sync keep no settings
-// in these books yet; their rows read as off (no cloud AI consent, no assistant access, no recap,
-// no shared folder) until they do.
+// The assistants' access keeps no setting in these books yet; its row reads as off until it does.
 #include "fin_app/connections.hpp"
 
 #include <algorithm>
@@ -10,6 +8,9 @@
 #include "fin_app/bank.hpp"
 #include "fin_app/company_logos.hpp"
 #include "fin_app/db_backup.hpp"
+#include "fin_app/ospreyai.hpp"
+#include "fin_app/recap.hpp"
+#include "fin_app/sync.hpp"
 #include "fin_app/updates.hpp"
 #include "fin_core/text.hpp"
 #include "fin_plaid/linked_item.hpp"
@@ -63,6 +64,17 @@ Result<Readings> read(const App& app) {
   auto logos = company_logos::on(app);
   if (!logos) return tl::unexpected(logos.error());
   r.logos = *logos;
+  auto ai = ospreyai::settings(app);
+  if (!ai) return tl::unexpected(ai.error());
+  r.cloud_ai = ai->mode == "cloud" && ai->consented &&
+               std::any_of(ai->features.begin(), ai->features.end(),
+                           [](const ospreyai::FeatureEngine& f) { return f.engine == "cloud"; });
+  auto notice = recap::recap_notice(app);
+  if (!notice) return tl::unexpected(notice.error());
+  r.recap = notice->on;
+  auto household = sync::secrets(app);
+  if (!household) return tl::unexpected(household.error());
+  if (*household) r.household_folder = (*household)->folder;
   return r;
 }
 

@@ -73,6 +73,14 @@ TEST_F(ConnectionsTest, TheSettingsSwitchRowsOn) {
        {{"logos.download", "on"}},
        {"Company logos", "Anonymous usage statistics", "Update check"},
        false},
+      {"the Monday e-mail",
+       {{"recap.notice", R"({"on":true,"email":"a@b.example"})"}},
+       {"Anonymous usage statistics", "Update check", "Monday recap email"},
+       false},
+      {"the cloud chosen, with consent",
+       {{"ai_mode", "cloud"}, {"ai_cloud_consent", "2026-03-15"}},
+       {"Osprey AI cloud", "Anonymous usage statistics", "Update check"},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -218,7 +218,7 @@ TEST(PayFrequency, ByThePeriodsDays) {
   EXPECT_EQ(paystub::frequency({}), std::make_pair(std::string(), std::int64_t{0}));
 }
 
-class PlansTest : public testing::AppTest {
+class PlanDocumentsTest : public testing::AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
@@ -226,7 +226,7 @@ class PlansTest : public testing::AppTest {
   }
 };
 
-TEST_F(PlansTest, APaystubBecomesTheSalaryStreamAndItsWithholding) {
+TEST_F(PlanDocumentsTest, APaystubBecomesTheSalaryStreamAndItsWithholding) {
   const auto summary =
       paystub::read_paystub(*app, stub("Acme Widgets", "2026-03-01", "2026-03-15"));
   ASSERT_TRUE(summary) << summary.error().text();
@@ -254,7 +254,7 @@ TEST_F(PlansTest, APaystubBecomesTheSalaryStreamAndItsWithholding) {
   ASSERT_EQ(withheld.size(), 2u);
 }
 
-TEST_F(PlansTest, AStatementSetsTheYearlyBenefit) {
+TEST_F(PlanDocumentsTest, AStatementSetsTheYearlyBenefit) {
   const std::string text = "Your Social Security Statement\nfull retirement age 67 $2,345\n";
   EXPECT_EQ(ssa::apply_ssa_statement(*app, text, 1, "FRA").error().text(),
             "Choose age 62, full retirement age or age 70.");

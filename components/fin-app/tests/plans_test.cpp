@@ -224,9 +224,7 @@ TEST_F(PlansTest, MaskedNamesCoverEveryPlan) {
   hh::Household mine = base();
   mine.people[0].name = "  Zed ";
   ASSERT_EQ(said(hh::save_in(*app, id, mine)), "ok");
-  app->router().member_names->with([&](auto& list) {
-    EXPECT_EQ(list, (std::vector<std::string>{base().people[0].name, "Zed"}));
-  });
+  EXPECT_EQ(app->router().names(), (std::vector<std::string>{base().people[0].name, "Zed"}));
 }
 
 TEST_F(PlansTest, MakePlanAndItsUndo) {

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "commands/registry.hpp"
+#include "dialog_commands.hpp"
 #include "fin_app/filing_log.hpp"
 #include "fin_app/inbox.hpp"
 #include "fin_app/paystub.hpp"
@@ -122,6 +123,7 @@ Table documents() {
   static constexpr Command kRows[] = {
       blocking<&file_document>("file_document", "name", "bytes"),
       quick<&library_folder>("library_folder"),
+      own<&marlow_desktop_lib::choose_watch_folder>("choose_watch_folder", Thread::Blocking),
       quick<&App::set_library_folder>("set_library_folder", "path"),
       quick<&inbox_folder>("inbox_folder"),
       blocking<&fin_app::inbox::scan_inbox>("scan_inbox"),

@@ -3,6 +3,7 @@
 // sees of an account, and a sync cycle on request, which runs on the worker pool.
 #include "household_sync.hpp"
 #include "commands/registry.hpp"
+#include "dialog_commands.hpp"
 #include "fin_app/sync.hpp"
 
 namespace marlow_desktop_lib::commands {
@@ -45,6 +46,7 @@ Table household_sync() {
       quick<&sync::leave_household>("leave_household"),
       quick<&App::set_account_visibility>("set_account_visibility", "accountId", "visibility"),
       blocking<&household_sync_now>("household_sync_now"),
+      own<&marlow_desktop_lib::choose_household_folder>("choose_household_folder", Thread::Blocking),
   };
   return kRows;
 }

@@ -63,6 +63,8 @@ export type ReceiptReport = { autoLinked: number; items: ReceiptItem[] };
 
 export const fileDocument = (name: string, bytes: number[]) => invoke<FiledDoc[]>('file_document', { name, bytes });
 export const libraryFolder = () => invoke<string | null>('library_folder');
+// The system's folder dialog: "marlow" for the library folder, else a folder to watch.
+export const chooseWatchFolder = (purpose?: 'marlow') => invoke<string | null>('choose_watch_folder', { purpose: purpose ?? null });
 export const setLibraryFolder = (path: string) => invoke<string>('set_library_folder', { path });
 export const inboxFolder = () => invoke<string | null>('inbox_folder');
 export const scanInbox = () => invoke<InboxReport | null>('scan_inbox');

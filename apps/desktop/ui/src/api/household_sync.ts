@@ -47,6 +47,7 @@ export type SyncConflict = {
 export type Visibility = 'shared' | 'balance' | 'private';
 
 export const householdStatus = () => invoke<HouseholdStatus>('household_status');
+export const chooseHouseholdFolder = () => invoke<string | null>('choose_household_folder');
 export const householdPending = () => invoke<PendingJoin[]>('household_pending');
 export const newHouseholdInvite = () => invoke<InviteInfo>('new_household_invite');
 export const startHousehold = (folder: string) => invoke<InviteInfo>('start_household', { folder });

@@ -9,7 +9,8 @@ import { IpcError, listen } from '../ipc';
 
 export function FolderDialog() {
   const [waiting, setWaiting] = useState<FolderRequest[]>([]);
-  const [path, setPath] = useState('');
+  // What was typed, for the request it was typed into; a new request starts at its own folder.
+  const [typed, setTyped] = useState<{ id: FolderRequest['id']; path: string } | null>(null);
   const [refusal, setRefusal] = useState<string | null>(null);
   useEffect(
     () =>
@@ -19,11 +20,10 @@ export function FolderDialog() {
     [],
   );
   const request = waiting.length > 0 ? waiting[0] : null;
-  useEffect(() => {
-    setPath(request?.start ?? '');
-    setRefusal(null);
-  }, [request?.id]);
+  useEffect(() => setRefusal(null), [request?.id]);
   if (request === null) return null;
+  const path = typed !== null && typed.id === request.id ? typed.path : (request.start ?? '');
+  const setPath = (text: string) => setTyped({ id: request.id, path: text });
 
   const answer = async (folder: string | null) => {
     try {

@@ -123,6 +123,15 @@ function LibraryFolder({ onFiled }: { onFiled: () => void }) {
         <label>
           Move it to
           <input name="libraryPath" size={48} value={path} onInput={(e) => setPath(e.currentTarget.value)} />
+          <button
+            type="button"
+            onClick={async () => {
+              const chosen = await attempt(api.chooseWatchFolder('marlow'));
+              if (chosen) setPath(chosen);
+            }}
+          >
+            Choose…
+          </button>
         </label>
         <button type="submit">Change</button>
         <button type="button" onClick={() => void change('')}>
@@ -373,6 +382,15 @@ function WatchedFolders({ onFiled }: { onFiled: () => void }) {
         <label>
           Folder
           <input name="watchPath" size={40} value={path} onInput={(e) => setPath(e.currentTarget.value)} />
+          <button
+            type="button"
+            onClick={async () => {
+              const chosen = await attempt(api.chooseWatchFolder());
+              if (chosen) setPath(chosen);
+            }}
+          >
+            Choose…
+          </button>
         </label>
         <label>
           Then

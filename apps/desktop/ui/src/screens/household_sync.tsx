@@ -39,6 +39,25 @@ function Refusal({ text }: { text?: string }) {
   ) : null;
 }
 
+// The system's folder dialog for the shared folder; a cancel leaves the typed path.
+function ChooseFolder({ onChosen }: { onChosen: (folder: string) => void }) {
+  const [refusal, run] = useRefusal();
+  return (
+    <>
+      <button
+        type="button"
+        onClick={async () => {
+          const chosen = await run(() => syncApi.chooseHouseholdFolder());
+          if (chosen) onChosen(chosen);
+        }}
+      >
+        Choose a folder…
+      </button>
+      <Refusal text={refusal} />
+    </>
+  );
+}
+
 function NotInHousehold({ onInvite, onJoined }: { onInvite: (i: InviteInfo) => void; onJoined: (phrase: string) => void }) {
   const [startFolder, setStartFolder] = useState('');
   const [joinFolder, setJoinFolder] = useState('');
@@ -62,6 +81,7 @@ function NotInHousehold({ onInvite, onJoined }: { onInvite: (i: InviteInfo) => v
           Shared folder
           <input name="startFolder" value={startFolder} onInput={(e) => setStartFolder(e.currentTarget.value)} />
         </label>
+        <ChooseFolder onChosen={setStartFolder} />
         <button type="submit">Start a household</button>
         <Refusal text={startRefusal} />
       </form>
@@ -79,6 +99,7 @@ function NotInHousehold({ onInvite, onJoined }: { onInvite: (i: InviteInfo) => v
           Shared folder
           <input name="joinFolder" value={joinFolder} onInput={(e) => setJoinFolder(e.currentTarget.value)} />
         </label>
+        <ChooseFolder onChosen={setJoinFolder} />
         <label>
           Invite code
           <input name="code" value={code} autoComplete="off" onInput={(e) => setCode(e.currentTarget.value)} />
