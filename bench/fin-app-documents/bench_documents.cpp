@@ -71,7 +71,7 @@ tl::expected<void, fin_db::DbError> ledger_with_receipts(fin_db::Db& db) {
     const auto payee = fmt::format("ZZQ SHOP {}", rng() % 500);
     const auto text_day = fin_core::day::format_day(day);
     if (auto r = line->bind(text_day, keys.week, keys.month, keys.quarter, keys.year, cents, payee,
-                            fmt::format("{}|{}|{}", i, text_day, cents))
+                            fmt::format("b|{}|{}|{}", i, text_day, cents))
                      .run();
         !r)
       return tl::unexpected(r.error());
