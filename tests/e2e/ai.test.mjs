@@ -20,12 +20,13 @@ let modelPort;
 const problems = [];
 const prompts = [];
 
-// A port nothing listens on.
-async function closedPort() {
-  const probe = createServer();
-  const port = await new Promise((resolve) => probe.listen(0, '127.0.0.1', () => resolve(probe.address().port)));
-  await new Promise((resolve) => probe.close(resolve));
-  return port;
+// A port whose connections are dropped at once, so that the cloud never answers. (A port merely
+// closed again may be taken meanwhile by a server of another test running beside this one.)
+let dropping;
+async function droppingPort() {
+  dropping = createServer();
+  dropping.on('connection', (socket) => socket.destroy());
+  return new Promise((resolve) => dropping.listen(0, '127.0.0.1', () => resolve(dropping.address().port)));
 }
 
 before(async () => {
@@ -43,7 +44,7 @@ before(async () => {
   modelPort = await new Promise((resolve) => model.listen(0, '127.0.0.1', () => resolve(model.address().port)));
   const config = path.join(made.home, '.config', 'app.marlow.desktop');
   mkdirSync(config, { recursive: true, mode: 0o700 });
-  writeFileSync(path.join(config, 'services.json'), JSON.stringify({ aiCloudUrl: `http://127.0.0.1:${await closedPort()}` }));
+  writeFileSync(path.join(config, 'services.json'), JSON.stringify({ aiCloudUrl: `http://127.0.0.1:${await droppingPort()}` }));
   marlow = startMarlow(made.env);
   const { address } = await readyAddress(marlow);
   browser = await launchBrowser();
@@ -54,6 +55,7 @@ after(async () => {
   await browser?.close();
   await stopMarlow(marlow);
   model?.close();
+  dropping?.close();
   made?.remove();
 });
 
