@@ -29,7 +29,9 @@ import { ModelsScreen } from './screens/models';
 import { NetWorthScreen } from './screens/net_worth';
 import { OverviewScreen } from './screens/overview';
 import { PlanResultsScreen } from './screens/plan_results';
+import { PlanCheckScreen } from './screens/plan_check';
 import { PlansScreen } from './screens/plans';
+import { ProgressScreen } from './screens/progress';
 import { RecapScreen } from './screens/recap';
 import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
@@ -62,6 +64,8 @@ export const screens: Screen[] = [
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'plans', title: 'Plans', view: PlansScreen },
   { path: 'plan', title: 'Plan results', view: PlanResultsScreen },
+  { path: 'plan-check', title: 'Plan check', view: PlanCheckScreen },
+  { path: 'progress', title: 'Progress', view: ProgressScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
   { path: 'connections', title: 'Connections', view: ConnectionsScreen },

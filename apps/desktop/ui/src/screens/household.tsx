@@ -20,6 +20,7 @@ import { IpcError } from '../ipc';
 import { percent } from '../plan';
 import type { FilingStatus } from '../api/taxes';
 import { FilingSelect, StateInput } from '../components/forms';
+import { ItemPlans, useItemMarks } from '../components/item_plans';
 
 function message(error: unknown): string {
   return error instanceof IpcError ? error.message : String(error);
@@ -41,8 +42,9 @@ function Box(props: { label: string; name: string; value: string; set: (v: strin
   );
 }
 
-function Editor(props: { stored: Household; saved: boolean; notice?: string; storedAgain: () => void }) {
+function Editor(props: { stored: Household; saved: boolean; notice?: string; storedAgain: () => void; version: number }) {
   const { stored, saved } = props;
+  const marks = useItemMarks(props.version);
   const [form, setForm] = useState<HouseholdForm>(() => formOf(stored));
   const [refusal, setRefusal] = useState<string>();
   const [chance, setChance] = useState<string>();
@@ -159,6 +161,13 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
             <button type="button" onClick={() => update((f) => f.streams.splice(i, 1))}>
               Remove
             </button>
+            <ItemPlans
+              list="streams"
+              id={s.row.id}
+              viewed={marks.viewed}
+              mark={s.row.id ? marks.states.streams[s.row.id] : undefined}
+              onChange={props.storedAgain}
+            />
           </div>
         ))}
         <button type="button" onClick={() => update((f) => f.streams.push(streamForm()))}>
@@ -191,6 +200,13 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
             <Box label="Birth year" name={`child-${i}-year`} size={5} value={c.birthYear} set={(v) => update((f) => (f.children[i].birthYear = v))} />
             <Box label="Childcare a year" name={`child-${i}-care`} money value={c.childcare} set={(v) => update((f) => (f.children[i].childcare = v))} />
             <Box label="College a year" name={`child-${i}-college`} money value={c.college} set={(v) => update((f) => (f.children[i].college = v))} />
+            <ItemPlans
+              list="children"
+              id={c.row.id}
+              viewed={marks.viewed}
+              mark={c.row.id ? marks.states.children[c.row.id] : undefined}
+              onChange={props.storedAgain}
+            />
             <button type="button" onClick={() => update((f) => f.children.splice(i, 1))}>
               Remove
             </button>
@@ -274,6 +290,7 @@ export function HouseholdEditor() {
       stored={state.stored}
       saved={state.saved}
       notice={state.notice}
+      version={state.version}
       storedAgain={() => void load('Saved.')}
     />
   );
