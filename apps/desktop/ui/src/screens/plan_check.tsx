@@ -204,8 +204,7 @@ export function PlanCheckScreen() {
       setDone(`The base plan now has ${formatCents(cents)} a year of ${what === 'spending' ? 'spending' : 'business income'}.`);
     });
   return (
-    <main class="screen plan-check-screen">
-      <h1>Plan check</h1>
+    <div class="plan-check-screen">
       <PlanSwitcher version={version} onChange={refresh} />
       {refusal !== undefined && <p class="refusal">{refusal}</p>}
       {done !== undefined && <p class="notice">{done}</p>}
@@ -219,6 +218,6 @@ export function PlanCheckScreen() {
       )}
       {rows && <AssumptionsView rows={rows} onPick={(key, label) => void act(() => plansApi.setPick(key, label))} />}
       {books && <BooksView books={books} prefill={prefill} onUse={use} />}
-    </main>
+    </div>
   );
 }

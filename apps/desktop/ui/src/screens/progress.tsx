@@ -210,8 +210,7 @@ export function ProgressScreen() {
     void act(() => plansApi.addJournalEntry(date, cents.value, note));
   };
   return (
-    <main class="screen progress-screen">
-      <h1>Progress</h1>
+    <div class="progress-screen">
       <PlanSwitcher version={version} onChange={refresh} />
       {refusal !== undefined && <p class="refusal">{refusal}</p>}
       {pva ? <PlanVsActualView key={`${pva.start}-${pva.inflation}`} reply={pva} onSave={saveSettings} /> : <p class="quiet">Comparing…</p>}
@@ -229,6 +228,6 @@ export function ProgressScreen() {
           onRemove={(date) => void act(() => plansApi.removeJournalEntry(date))}
         />
       )}
-    </main>
+    </div>
   );
 }
