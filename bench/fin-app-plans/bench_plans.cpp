@@ -23,6 +23,8 @@
 #include "fin_app/scenarios.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/testing/temp_folder.hpp"
+#include "fin_plan/params.hpp"
+#include "fin_plan/scenario.hpp"
 
 namespace {
 
@@ -160,6 +162,19 @@ void BM_PlanVsActualOverLargeBooks(benchmark::State& state) {
       [](const auto& r) { return r.months.size(); });
 }
 BENCHMARK(BM_PlanVsActualOverLargeBooks)->Unit(benchmark::kMillisecond);
+
+// The engine's part of plan versus actual alone: 300 runs of the saved household's plan.
+void BM_PlanVsActualSimulation(benchmark::State& state) {
+  auto pair = fin_app::scenarios::input_of(full(), kToday);
+  if (!pair) return state.SkipWithError(pair.error().text().c_str());
+  for (auto _ : state) {
+    auto run = fin_plan::scenario::run(pair->input, fin_plan::params::Assumptions::defaults(),
+                                       pair->picks, 300, 20260101);
+    if (!run) return state.SkipWithError(run.error().text().c_str());
+    benchmark::DoNotOptimize(run);
+  }
+}
+BENCHMARK(BM_PlanVsActualSimulation)->Unit(benchmark::kMillisecond);
 
 void BM_StartProgressOverLargeBooks(benchmark::State& state) {
   bench_books::measure(

@@ -149,13 +149,16 @@ std::vector<Row> rows_of(const Household& h, bool saved,
                      "Premiums rise with income, so big withdrawals can cost more than tax.",
                      !h.medicare));
   for (const auto& p : h.people) {
-    std::string name(fin_core::text::trim(p.name));
-    if (name.empty()) name = "You";
-    rows.push_back(row("ss:" + p.id, "income", fmt::format("{}'s Social Security", name),
-                       fmt::format("{} a year in today's dollars", dollars(p.ssAnnualCents)),
-                       "Read your SSA statement on the Documents page to use your real figure.",
-                       saved));
-    rows.push_back(row("retire:" + p.id, "retirement", fmt::format("{} retires at", name),
+    // A blank name, or the example's "You", is the user: "Your Social Security", "You retire at".
+    const std::string name(fin_core::text::trim(p.name));
+    const bool you = name.empty() || name == "You";
+    rows.push_back(
+        row("ss:" + p.id, "income",
+            you ? std::string("Your Social Security") : fmt::format("{}'s Social Security", name),
+            fmt::format("{} a year in today's dollars", dollars(p.ssAnnualCents)),
+            "Read your SSA statement on the Documents page to use your real figure.", saved));
+    rows.push_back(row("retire:" + p.id, "retirement",
+                       you ? std::string("You retire at") : fmt::format("{} retires at", name),
                        fmt::format("Age {}", p.retireAge),
                        "A year or two either way changes the plan more than almost anything "
                        "else.",

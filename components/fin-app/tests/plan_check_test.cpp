@@ -106,6 +106,8 @@ TEST_F(PlanCheckTest, TheExampleHousehold) {
   ASSERT_TRUE(page);
   EXPECT_TRUE(page->example);
   EXPECT_EQ(status_of(*page, "retire:" + base_person()), "assumed Age 62");
+  for (const auto& i : page->items)
+    if (i.key == "retire:" + base_person()) EXPECT_EQ(i.label, "You retire at");
 }
 
 TEST_F(PlanCheckTest, GapsOfASavedHousehold) {
@@ -240,6 +242,11 @@ TEST_F(PlanCheckTest, TheWordsOfSomeGaps) {
             std::to_string(page->to_review) +
                 " values were filled in for you, such as the investment return. Keep or change "
                 "each one.");
+  // The blank name is the user's own.
+  std::string labels;
+  for (const auto& i : page->items)
+    if (i.key.starts_with("ss:") || i.key.starts_with("retire:")) labels += i.label + "|";
+  EXPECT_EQ(labels, "Your Social Security|You retire at|Sam's Social Security|Sam retires at|");
   // One gap left: "thing", its title in lower case.
   keep_all();
   check = pc::plan_check(*app);

@@ -108,10 +108,12 @@ function AssumptionsView({ rows, onPick }: { rows: AssumptionRow[]; onPick: (key
                 checked={option.label === row.active}
                 onChange={() => onPick(row.key, option.label)}
               />
-              <span>{option.label}</span>
-              <span class="bar" style={{ width: `${Math.round(option.probability * 100)}%` }} aria-hidden="true" />
+              <span class="option-label">{option.label}</span>
+              <span class="bar-track" aria-hidden="true">
+                <span class="bar" style={{ width: `${Math.round(option.probability * 100)}%` }} />
+              </span>
               <span class="num">{Math.round(option.probability * 100)}%</span>
-              {option.source && <span class="quiet"> {option.source}</span>}
+              <span class="quiet">{option.source}</span>
             </label>
           ))}
         </fieldset>

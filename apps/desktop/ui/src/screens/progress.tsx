@@ -119,7 +119,15 @@ function ProgressView({ report, onStart, onStop }: { report: ProgressReport | nu
   );
 }
 
-function JournalView({ report, onAdd, onRemove }: { report: ProgressReport | null; onAdd: (date: string, amount: string, note: string) => void; onRemove: (date: string) => void }) {
+type Reading = { date: string; note: string; savingsCents: number; aheadCents?: number };
+
+// The readings to list: the report's while tracking, else the check-ins since the start.
+function readingsOf(report: ProgressReport | null, pva: PlanVsActual | undefined): Reading[] {
+  if (report) return report.journal;
+  return (pva?.checkIns ?? []).map((c) => ({ date: c.date, note: c.note, savingsCents: c.savingsCents }));
+}
+
+function JournalView({ readings, onAdd, onRemove }: { readings: Reading[]; onAdd: (date: string, amount: string, note: string) => void; onRemove: (date: string) => void }) {
   const [date, setDate] = useState('');
   const [amount, setAmount] = useState('');
   const [note, setNote] = useState('');
@@ -147,14 +155,14 @@ function JournalView({ report, onAdd, onRemove }: { report: ProgressReport | nul
         </label>
         <button type="submit">Add reading</button>
       </form>
-      {report && report.journal.length > 0 && (
+      {readings.length > 0 && (
         <table class="journal-table">
           <tbody>
-            {report.journal.map((j) => (
+            {readings.map((j) => (
               <tr key={j.date}>
                 <td>{j.date}</td>
                 <td class="num">{formatCents(j.savingsCents)}</td>
-                <td class="num">{formatCents(j.aheadCents)} against the projection</td>
+                <td class="num">{j.aheadCents === undefined ? '' : `${formatCents(j.aheadCents)} against the projection`}</td>
                 <td>{j.note}</td>
                 <td>
                   <button type="button" onClick={() => onRemove(j.date)}>
@@ -223,7 +231,7 @@ export function ProgressScreen() {
       )}
       {report !== undefined && (
         <JournalView
-          report={report}
+          readings={readingsOf(report, pva)}
           onAdd={addEntry}
           onRemove={(date) => void act(() => plansApi.removeJournalEntry(date))}
         />
