@@ -1,8 +1,8 @@
 // Browser test of the plans: the example household's plan check, "Move west" made and viewed,
 // its spending changed while the base keeps its own, the cards and the comparison, make-plan and
 // its undo, the viewed plan's results (the success rate against run_plan, one fan band a year, a
-// future's story, the stress test and a backtest), and a journal reading on plan versus actual,
-// on a new store.
+// future's story, the stress test and a backtest), a journal reading on plan versus actual, and
+// the interview's figures filling the household form, on a new store.
 //
 // MARLOW_BINARY names the program (CTest sets it).
 import assert from 'node:assert/strict';
@@ -162,5 +162,17 @@ test('a journal reading shows on plan versus actual', async () => {
   assert.equal(await comparison.locator('svg circle.check-in').count(), 1);
   // The note is shown as text.
   assert.match(await comparison.locator('.check-ins li').first().textContent(), /<b>payday<\/b>/);
+  assert.deepEqual(problems, []);
+});
+
+test("the interview's figures from the books fill the household form, unsaved", async () => {
+  await invoke('set_active_plan', { plan: null });
+  const before = await invoke('household');
+  await go(page, 'Retirement');
+  const editor = page.locator('form[aria-label="Household"]');
+  await editor.getByRole('button', { name: 'Fill in from your books' }).click();
+  await editor.locator('.prefill-said', { hasText: 'Filled in from 0 accounts; no statements yet for spending.' }).waitFor();
+  assert.equal(await editor.locator('input[name="cash"]').inputValue(), '0.00');
+  assert.deepEqual(await invoke('household'), before);
   assert.deepEqual(problems, []);
 });

@@ -5,6 +5,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 
 import * as api from '../api/household';
+import * as plansApi from '../api/plans';
 import type { Household } from '../api/household';
 import { Loading } from '../components/common';
 import {
@@ -17,6 +18,7 @@ import {
   type HouseholdForm,
 } from '../household';
 import { IpcError } from '../ipc';
+import { centsForInput } from '../money';
 import { percent } from '../plan';
 import type { FilingStatus } from '../api/taxes';
 import { FilingSelect, StateInput } from '../components/forms';
@@ -79,6 +81,29 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
       await api.saveHousehold(read.value);
       setRefusal(undefined);
       props.storedAgain();
+    } catch (error) {
+      setRefusal(message(error));
+    }
+  };
+
+  // The getting-started interview: the books' balances per pot and their yearly spending fill
+  // the form; the chance below previews it, and nothing is kept until it is saved.
+  const [filled, setFilled] = useState<string>();
+  const fillFromBooks = async () => {
+    try {
+      const p = await plansApi.interviewPrefill();
+      update((f) => {
+        f.cash = centsForInput(p.cashCents);
+        f.taxable = centsForInput(p.taxableCents);
+        f.traditional = centsForInput(p.traditionalCents);
+        f.roth = centsForInput(p.rothCents);
+        if (p.spendingCents !== null) f.spending = centsForInput(Math.max(p.spendingCents, 0));
+      });
+      setFilled(
+        `Filled in from ${p.accounts.length} accounts` +
+          (p.spendingCents === null ? '; no statements yet for spending.' : ` and ${p.spendingMonths} months of statements.`) +
+          ' Check them, then save.',
+      );
     } catch (error) {
       setRefusal(message(error));
     }
@@ -177,6 +202,12 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
 
       <section class="card" aria-label="Savings and spending">
         <h2>Savings and spending</h2>
+        <p>
+          <button type="button" onClick={() => void fillFromBooks()}>
+            Fill in from your books
+          </button>
+          {filled !== undefined && <span class="quiet prefill-said"> {filled}</span>}
+        </p>
         <div class="form-row">
           <Box label="Cash" name="cash" money value={form.cash} set={(v) => update((f) => (f.cash = v))} />
           <Box label="Taxable investments" name="taxable" money value={form.taxable} set={(v) => update((f) => (f.taxable = v))} />
