@@ -112,10 +112,6 @@ Result<std::vector<AccountRow>> App::accounts() const {
   return rows;
 }
 
-Result<std::vector<PeriodRow>> App::cash_flow(Day first, Day last, std::string_view grain) const {
-  return side_cash_flow(first, last, grain, std::nullopt);
-}
-
 AppError App::account_write_failure(const fin_db::DbError& e, std::int64_t account_id) const {
   // Every account row carries a household id, so a missing one means a missing account.
   const auto gid = db_.gid_of("account", account_id);

@@ -102,11 +102,6 @@ Result<std::vector<categories::CategoryRow>> App::category_list() const {
   return categories::category_rows(by_name, hidden, groups);
 }
 
-Result<std::vector<CategoryRow>> App::categories(Day day, std::string_view grain,
-                                                 bool money_in) const {
-  return side_categories(day, grain, money_in, std::nullopt);
-}
-
 Result<std::vector<std::string>> App::category_choices() const {
   auto names = from_store(db_.category_names());
   if (!names) return tl::unexpected(names.error());

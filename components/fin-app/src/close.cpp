@@ -181,7 +181,7 @@ Result<close::CloseReport> App::month_close_check(std::string_view month) const 
   const Day last = fin_core::day::month_end(*first);
   auto lines = from_store(db_.txns_between(*first, last));
   if (!lines) return tl::unexpected(lines.error());
-  auto totals = cash_flow(*first, last, "month");
+  auto totals = side_cash_flow(*first, last, Grain::Month, std::nullopt);
   if (!totals) return tl::unexpected(totals.error());
   auto names = from_store(db_.account_names());
   if (!names) return tl::unexpected(names.error());

@@ -162,52 +162,28 @@ Result<void> App::set_account_side(std::int64_t account_id, std::string_view sid
   return {};
 }
 
-Result<std::vector<PeriodRow>> App::side_cash_flow(Day first, Day last, std::string_view grain,
+Result<std::vector<PeriodRow>> App::side_cash_flow(Day first, Day last, Grain grain,
                                                    std::optional<fin_db::sides::Side> side) const {
-  auto g = grain_of(grain);
-  if (!g) return tl::unexpected(g.error());
-  auto totals = from_store(db_.side_totals(first, last, *g, side));
-  if (!totals) return tl::unexpected(totals.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto totals,
+      from_store(db_.side_totals(first, last, grain, business_enabled() ? side : std::nullopt)));
   std::vector<PeriodRow> rows;
-  rows.reserve(totals->size());
-  for (const auto& t : *totals)
+  rows.reserve(totals.size());
+  for (const auto& t : totals)
     rows.push_back({t.period, t.income.cents(), t.spending.cents(), t.net.cents(), t.count});
   return rows;
 }
 
 Result<std::vector<CategoryRow>> App::side_categories(
-    Day day, std::string_view grain, bool money_in, std::optional<fin_db::sides::Side> side) const {
-  auto g = grain_of(grain);
-  if (!g) return tl::unexpected(g.error());
-  const auto period = fin_core::grain::PeriodKey::containing(*g, day);
-  auto totals = from_store(db_.side_category_totals(period, money_in, side));
-  if (!totals) return tl::unexpected(totals.error());
+    Day day, Grain grain, bool money_in, std::optional<fin_db::sides::Side> side) const {
+  const auto period = fin_core::grain::PeriodKey::containing(grain, day);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto totals, from_store(db_.side_category_totals(period, money_in,
+                                                       business_enabled() ? side : std::nullopt)));
   std::vector<CategoryRow> rows;
-  rows.reserve(totals->size());
-  for (const auto& [name, cents] : *totals) rows.push_back({name, cents.cents()});
+  rows.reserve(totals.size());
+  for (const auto& [name, cents] : totals) rows.push_back({name, cents.cents()});
   return rows;
-}
-
-Result<std::vector<PeriodRow>> App::side_cash_flow_str(std::string_view from, std::string_view to,
-                                                       std::string_view grain,
-                                                       std::optional<std::string_view> side) const {
-  auto first = parse_day(from);
-  if (!first) return tl::unexpected(first.error());
-  auto last = parse_day(to);
-  if (!last) return tl::unexpected(last.error());
-  auto wanted = business::side_filter(side);
-  if (!wanted) return tl::unexpected(wanted.error());
-  return side_cash_flow(*first, *last, grain, business_enabled() ? *wanted : std::nullopt);
-}
-
-Result<std::vector<CategoryRow>> App::side_categories_str(
-    std::string_view day, std::string_view grain, bool income,
-    std::optional<std::string_view> side) const {
-  auto d = parse_day(day);
-  if (!d) return tl::unexpected(d.error());
-  auto wanted = business::side_filter(side);
-  if (!wanted) return tl::unexpected(wanted.error());
-  return side_categories(*d, grain, income, business_enabled() ? *wanted : std::nullopt);
 }
 
 }  // namespace fin_app

@@ -252,42 +252,37 @@ constexpr std::size_t kListLimit = 500;
 
 }  // namespace
 
-Result<std::vector<transactions::TxnRow>> App::transactions_limited(std::string_view first,
-                                                                    std::string_view last,
-                                                                    bool only_uncategorized,
-                                                                    bool limited) const {
-  auto from = parse_day(first);
-  if (!from) return tl::unexpected(from.error());
-  auto to = parse_day(last);
-  if (!to) return tl::unexpected(to.error());
+namespace {
+
+// The lines of the range, newest first; at most `kListLimit` when `limited`.
+Result<std::vector<transactions::TxnRow>> listed_lines(const App& app, Day from, Day to,
+                                                       bool only_uncategorized, bool limited) {
   // Newest first, so a capped list stops reading at its last row; then only the listed lines'
   // own facts are read.
   std::vector<fin_db::ledger::Txn> lines;
-  auto walked = from_store(db_.each_txn_newest_first(
-      *from, *to,
+  MARLOW_TRY(from_store(app.db().each_txn_newest_first(
+      from, to,
       [&](fin_db::ledger::Txn&& line) {
         lines.push_back(std::move(line));
         return !limited || lines.size() < kListLimit;
       },
-      only_uncategorized));
-  if (!walked) return tl::unexpected(walked.error());
-  auto tables = row_tables(*this, lines, household::people_ids(*this));
-  if (!tables) return tl::unexpected(tables.error());
+      only_uncategorized)));
+  MARLOW_ASSIGN_OR_RETURN(auto tables, row_tables(app, lines, household::people_ids(app)));
   std::vector<transactions::TxnRow> rows;
   rows.reserve(lines.size());
-  for (const auto& line : lines) rows.push_back(transactions::build_row(line, *tables));
+  for (const auto& line : lines) rows.push_back(transactions::build_row(line, tables));
   return rows;
 }
 
-Result<std::vector<transactions::TxnRow>> App::transactions(std::string_view first,
-                                                            std::string_view last,
+}  // namespace
+
+Result<std::vector<transactions::TxnRow>> App::transactions(Day first, Day last,
                                                             bool only_uncategorized) const {
-  return transactions_limited(first, last, only_uncategorized, true);
+  return listed_lines(*this, first, last, only_uncategorized, true);
 }
 
-Result<std::vector<transactions::TxnRow>> App::all_transactions(std::string_view first,
-                                                                std::string_view last) const {
-  return transactions_limited(first, last, false, false);
+Result<std::vector<transactions::TxnRow>> App::all_transactions(Day first, Day last) const {
+  return listed_lines(*this, first, last, false, false);
 }
 
 Result<transactions::IdSet> App::netted_set() const {
