@@ -43,9 +43,8 @@ struct Loaded {
 };
 
 Result<Loaded> load(const App& app, std::optional<std::string_view> side) {
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
-  Loaded out{resolved->key(kSetting), {}};
+  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+  Loaded out{resolved.key(kSetting), {}};
   auto text = from_store(app.db().get_setting(out.key));
   if (!text) return tl::unexpected(text.error());
   if (!*text) return out;
@@ -63,16 +62,14 @@ Result<void> save(App& app, const Loaded& loaded) {
 }  // namespace
 
 Result<BudgetPlan> budget_plan(const App& app, std::optional<std::string_view> side) {
-  auto loaded = load(app, side);
-  if (!loaded) return tl::unexpected(loaded.error());
-  return std::move(loaded->plan);
+  MARLOW_ASSIGN_OR_RETURN(auto loaded, load(app, side));
+  return std::move(loaded.plan);
 }
 
 Result<void> save_budget_plan(App& app, const BudgetPlan& plan,
                               std::optional<std::string_view> side) {
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
-  return save(app, {resolved->key(kSetting), plan});
+  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+  return save(app, {resolved.key(kSetting), plan});
 }
 
 Result<void> set_budget_months(App& app, std::string_view category,
@@ -84,16 +81,15 @@ Result<void> set_budget_months(App& app, std::string_view category,
   if (cents && *cents < 0) return fail("A planned amount can't be negative.");
   if (cents && *cents > lb::kMaxAmount) return fail(std::string(lb::kTooLarge));
   if (months.size() > lp::kMaxMonths) return fail("Too many months at once.");
-  auto loaded = load(app, side);
-  if (!loaded) return tl::unexpected(loaded.error());
+  MARLOW_ASSIGN_OR_RETURN(auto loaded, load(app, side));
   std::vector<Day> days;
   for (const auto& text : months) {
     auto month = month_of(text);
     if (!month) return tl::unexpected(month.error());
     days.push_back(*month);
   }
-  lp::set_months(loaded->plan, name, days, cents);
-  return save(app, *loaded);
+  lp::set_months(loaded.plan, name, days, cents);
+  return save(app, loaded);
 }
 
 Result<void> set_planned_income(App& app, std::string_view category, std::int64_t cents,
@@ -102,10 +98,9 @@ Result<void> set_planned_income(App& app, std::string_view category, std::int64_
   if (name.empty()) return fail("Choose a category.");
   if (cents < 0) return fail("Planned income can't be negative.");
   if (cents > lb::kMaxAmount) return fail(std::string(lb::kTooLarge));
-  auto loaded = load(app, side);
-  if (!loaded) return tl::unexpected(loaded.error());
-  lp::set_income(loaded->plan, name, cents);
-  return save(app, *loaded);
+  MARLOW_ASSIGN_OR_RETURN(auto loaded, load(app, side));
+  lp::set_income(loaded.plan, name, cents);
+  return save(app, loaded);
 }
 
 namespace {
@@ -143,8 +138,7 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::strin
   } else {
     return fail("The budget shows months or years, not " + quoted(grain) + ".");
   }
-  auto start = start_of(from);
-  if (!start) return tl::unexpected(start.error());
+  MARLOW_ASSIGN_OR_RETURN(auto start, start_of(from));
   const Day today = app.today();
   const Day current = lb::month_start(today);
   auto resolved = budget_reads::resolve(app, side);
@@ -158,7 +152,7 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::strin
   std::optional<Day> first_month;
   if (*first_day) first_month = lb::month_start(**first_day);
 
-  const auto periods = lp::periods(*start, g, static_cast<std::size_t>(count));
+  const auto periods = lp::periods(start, g, static_cast<std::size_t>(count));
   BudgetGrid grid;
   grid.grain = std::string(grain);
   for (const auto& p : periods) grid.periods.push_back(p.label);

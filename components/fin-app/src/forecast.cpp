@@ -71,14 +71,14 @@ Result<forecast::Forecast> App::forecast(std::uint32_t months) const {
 
   // The store widens the range to whole months, so ending on the first day of the previous
   // month takes that whole month in.
-  auto window = side_cash_flow(add_months(this_month, -kHistoryMonths), add_months(this_month, -1),
-                               Grain::Month, std::nullopt);
-  if (!window) return tl::unexpected(window.error());
+  MARLOW_ASSIGN_OR_RETURN(auto window,
+                          side_cash_flow(add_months(this_month, -kHistoryMonths),
+                                         add_months(this_month, -1), Grain::Month, std::nullopt));
   const auto first_active =
-      std::find_if(window->begin(), window->end(), [](const PeriodRow& r) { return r.count > 0; });
-  if (first_active == window->end())
+      std::find_if(window.begin(), window.end(), [](const PeriodRow& r) { return r.count > 0; });
+  if (first_active == window.end())
     return fail("Import at least one full month of statements to see a projection.");
-  const std::vector<PeriodRow> history(first_active, window->end());
+  const std::vector<PeriodRow> history(first_active, window.end());
 
   std::vector<std::int64_t> incomes;
   std::vector<std::int64_t> spendings;

@@ -14,10 +14,9 @@ Result<std::size_t> App::savings_goal_count() const {
 }
 
 Result<std::size_t> App::linked_bank_count() const {
-  auto text = from_store(db_.get_setting("bank.items"));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return std::size_t{0};
-  auto value = fin_core::json::parse(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting("bank.items")));
+  if (!text) return std::size_t{0};
+  auto value = fin_core::json::parse(*text);
   if (!value) return fail(value.error());
   if (!value->is_array()) return fail("invalid type: expected a sequence");
   return value->size();

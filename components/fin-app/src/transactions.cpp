@@ -24,9 +24,8 @@ OrderedJson to_json(const SplitPart& part) {
 }
 
 tl::expected<SplitPart, std::string> split_part_from_json(const Json& value) {
-  auto read = records::category_number(value, "struct SplitPart", "cents");
-  if (!read) return tl::unexpected(read.error());
-  return SplitPart{std::move(read->category), read->number, std::move(read->side)};
+  MARLOW_ASSIGN_OR_RETURN(auto read, records::category_number(value, "struct SplitPart", "cents"));
+  return SplitPart{std::move(read.category), read.number, std::move(read.side)};
 }
 
 OrderedJson to_json(const TxnRow& row) {
@@ -72,18 +71,18 @@ OrderedJson to_json(const CategoryUndo& undo) {
 }
 
 tl::expected<CategoryUndo, std::string> category_undo_from_json(const Json& value) {
-  auto r = fin_core::json::Record::from(value, {"id", "previous", "also", "rulesBefore"},
-                                        "struct CategoryUndo");
-  if (!r) return tl::unexpected(r.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto r, fin_core::json::Record::from(value, {"id", "previous", "also", "rulesBefore"},
+                                           "struct CategoryUndo"));
   CategoryUndo undo;
-  auto id = r->i64("id");
+  auto id = r.i64("id");
   if (!id) return tl::unexpected(id.error());
   undo.id = *id;
-  auto previous = r->opt_str("previous");
+  auto previous = r.opt_str("previous");
   if (!previous) return tl::unexpected(previous.error());
   undo.previous = std::move(*previous);
-  if (r->has("also")) {
-    const Json& also = *r->get("also");
+  if (r.has("also")) {
+    const Json& also = *r.get("also");
     if (!also.is_array())
       return tl::unexpected(std::string("invalid type for field `also`: expected a sequence"));
     for (const Json& item : also) {
@@ -92,8 +91,8 @@ tl::expected<CategoryUndo, std::string> category_undo_from_json(const Json& valu
       undo.also.push_back(item.get<std::int64_t>());
     }
   }
-  if (r->has("rulesBefore")) {
-    const Json& rules = *r->get("rulesBefore");
+  if (r.has("rulesBefore")) {
+    const Json& rules = *r.get("rulesBefore");
     if (!rules.is_array())
       return tl::unexpected(
           std::string("invalid type for field `rulesBefore`: expected a sequence"));
@@ -170,9 +169,8 @@ struct RowTables {
 
 template <class T, class F>
 Result<void> read_into(T& into, F&& read) {
-  auto got = from_store(std::forward<F>(read)());
-  if (!got) return tl::unexpected(got.error());
-  into = std::move(*got);
+  MARLOW_ASSIGN_OR_RETURN(auto got, from_store(std::forward<F>(read)()));
+  into = std::move(got);
   return {};
 }
 
@@ -242,9 +240,8 @@ Result<RowTables> row_tables(const App& app, const std::vector<fin_db::ledger::T
   if (r) r = transactions::read_into(t.account_sides, [&] { return db.account_sides(); });
   if (r) r = transactions::read_into(t.lines, [&] { return db.line_facts(ids); });
   if (!r) return tl::unexpected(r.error());
-  auto account_owners = from_store(db.account_owners());
-  if (!account_owners) return tl::unexpected(account_owners.error());
-  t.owners = owners::Owners(std::move(people), std::move(*account_owners), t.lines.owners, {});
+  MARLOW_ASSIGN_OR_RETURN(auto account_owners, from_store(db.account_owners()));
+  t.owners = owners::Owners(std::move(people), std::move(account_owners), t.lines.owners, {});
   return t;
 }
 
@@ -286,15 +283,13 @@ Result<std::vector<transactions::TxnRow>> App::all_transactions(Day first, Day l
 }
 
 Result<transactions::IdSet> App::netted_set() const {
-  auto ids = from_store(db_.netted_ids());
-  if (!ids) return tl::unexpected(ids.error());
-  return transactions::IdSet(ids->begin(), ids->end());
+  MARLOW_ASSIGN_OR_RETURN(auto ids, from_store(db_.netted_ids()));
+  return transactions::IdSet(ids.begin(), ids.end());
 }
 
 Result<void> App::set_hidden(std::int64_t id, bool hidden) {
-  auto line = from_store(db_.get_txn(id));
-  if (!line) return tl::unexpected(line.error());
-  if (auto open = ensure_open(line->day); !open) return open;
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
+  if (auto open = ensure_open(line.day); !open) return open;
   return from_store(db_.set_txn_hidden(id, hidden));
 }
 
