@@ -163,9 +163,9 @@ struct ArgReader<std::optional<T>> {
 };
 
 // The program's own records, read by their own readers.
-template <class T, auto read_record>
+template <class T, auto ReadRecord>
 struct RecordReader {
-  static ArgRead<T> read(const Json& value) { return read_record(value); }
+  static ArgRead<T> read(const Json& value) { return ReadRecord(value); }
 };
 ArgRead<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value);
 
