@@ -1,7 +1,8 @@
 // The business books over a store of 1,000,000 lines: ten years of eight accounts (two of them
 // business) and 1,000 merchants, each with a learned side rule. The side rules' run is measured
 // against one full read of the ledger, both when it places a hundredth of the lines and when
-// nothing is left to change, and Schedule C of a year beside it.
+// nothing is left to change, and Schedule C of a year and the quarterly estimate (the example
+// household, the books' clock at the start of the January after the last year) beside it.
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <optional>
@@ -137,9 +138,17 @@ void BM_ScheduleCOfAYear(benchmark::State& state) {
       [](const auto& report) { return report.lines.size(); });
 }
 
+void BM_QuarterlyEstimate(benchmark::State& state) {
+  measure(
+      state, "payment",
+      [](fin_app::App& app) { return fin_app::schedule_c::quarterly_estimate(app); },
+      [](const auto& estimate) { return estimate.next_payment; });
+}
+
 BENCHMARK(BM_ReadWholeLedger)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ApplySideRules_FirstRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ApplySideRules_NothingLeft)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ScheduleCOfAYear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuarterlyEstimate)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,7 +5,7 @@
 //
 // MARLOW_BINARY names the program (CTest sets it).
 import assert from 'node:assert/strict';
-import { closeSync, openSync, readSync, writeFileSync } from 'node:fs';
+import { closeSync, mkdirSync, openSync, readSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
@@ -119,4 +119,37 @@ test('a ZIP file is no backup', async () => {
   const problem = portable(page).locator('.problem');
   await problem.waitFor();
   assert.equal(await problem.textContent(), "That file isn't a Marlow backup.");
+});
+
+test("Choose… asks for the folder in the page's dialog", async () => {
+  const documents = path.join(screen.home, 'Documents');
+  mkdirSync(documents);
+  const chosen = path.join(screen.home, 'Off-site');
+  mkdirSync(chosen);
+  const dialog = page.getByRole('dialog');
+  const field = dialog.locator('input[name="folder"]');
+
+  await schedule().getByRole('button', { name: 'Choose…' }).click();
+  await dialog.waitFor();
+  assert.equal(await dialog.locator('h2').textContent(), 'Choose a folder for Marlow backups');
+  assert.equal(await field.inputValue(), documents);
+  await field.fill(path.join(screen.home, 'nowhere'));
+  await dialog.getByRole('button', { name: 'Choose' }).click();
+  await dialog.locator('.problem').waitFor();
+  assert.equal(await dialog.locator('.problem').textContent(), `There is no folder at ${path.join(screen.home, 'nowhere')}.`);
+  await field.fill(chosen);
+  await dialog.getByRole('button', { name: 'Choose' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  const folder = schedule().locator('input[name="folder"]');
+  await page.waitForFunction(
+    (want) => document.querySelector('form[aria-label="Backup schedule"] input[name="folder"]')?.value === want,
+    chosen,
+  );
+
+  // Cancelled: the field keeps what it held.
+  await schedule().getByRole('button', { name: 'Choose…' }).click();
+  await dialog.getByRole('button', { name: 'Cancel' }).click();
+  await dialog.waitFor({ state: 'detached' });
+  assert.equal(await folder.inputValue(), chosen);
+  assert.deepEqual(problems, []);
 });

@@ -107,9 +107,23 @@ test('a bank is linked through the browser, synced, paused and unlinked', async 
   await page.getByRole('list', { name: 'Sync results' }).getByText(`${name}: Nothing new`).waitFor();
   assert.deepEqual(asked.filter((a) => a.path === '/transactions/sync').at(-1).body, { access_token: 'tok-1', cursor: 'c1' });
 
+  // While the bank is active, Connections shows its row on and private mode off.
+  await go(page, 'Connections');
+  const bankRow = page.getByRole('row', { name: /^Bank connections \(Plaid\)/ });
+  await bankRow.waitFor();
+  assert.equal(await bankRow.locator('.connection-state').textContent(), 'On');
+  assert.equal(await page.locator('.private-mode').getAttribute('class'), 'banner private-mode');
+  await go(page, 'Banks');
+
   await item.getByRole('button', { name: 'Pause' }).click();
   await item.getByText('Paused').waitFor();
   await item.getByRole('button', { name: 'Resume' }).waitFor();
+
+  // A paused bank alone leaves private mode on.
+  await go(page, 'Connections');
+  await page.locator('.private-mode.on').waitFor();
+  assert.equal(await bankRow.locator('.connection-state').textContent(), 'Off');
+  await go(page, 'Banks');
 
   await item.getByRole('button', { name: 'Unlink' }).click();
   await banks.getByText('No bank is linked.').waitFor();

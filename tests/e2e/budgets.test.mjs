@@ -2,13 +2,13 @@
 // payments, groceries, pay, a purchase with its partial refund and one leg of a transfer) and
 // the savings account with the other leg, then sets budgets and reads the status, the roll-over
 // and the overspent order, fills budgets from history, plans a month in the grid, chooses a kind
-// and a need, and marks a subscription to cancel. The tests run in order on one set of books.
+// and a need, keeps a budget on the business side apart, and marks a subscription to cancel. The tests run in order on one set of books.
 //
 // MARLOW_BINARY names the program (CTest sets it).
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { go, noRefusal, openScreen } from './program.mjs';
+import { go, importCsvAs, noRefusal, openScreen } from './program.mjs';
 
 let screen;
 let page;
@@ -45,14 +45,8 @@ before(async () => {
 
 after(() => screen?.close());
 
-async function importCsv(account, kind, name, content) {
-  await page.locator('select[name="account"]').selectOption('');
-  await page.locator('input[name="accountName"]').fill(account);
-  await page.locator('select[name="kind"]').selectOption(kind);
-  await page.locator('input[name="file"]').setInputFiles({ name, mimeType: 'text/csv', buffer: Buffer.from(content) });
-  await page.locator('button', { hasText: 'Import file' }).click();
-  await page.locator('.import-report h2', { hasText: name }).waitFor();
-}
+const importCsv = (account, kind, name, content) => importCsvAs(page, account, kind, name, content);
+const invoke = (command, args) => page.evaluate(([c, a]) => window.__MARLOW__.invoke(c, a), [command, args]);
 
 // The status table as "category|spent|carried|left" rows.
 async function statusRows() {
@@ -159,6 +153,24 @@ test('a kind and a need are chosen', async () => {
   await need.selectOption('want');
   await row.locator('button', { hasText: 'Guess again' }).waitFor();
   assert.equal(await row.locator('.badge').count(), 0);
+  await noRefusal(page);
+});
+
+test('with business books on, the business side keeps budgets of its own', async () => {
+  await invoke('set_business_enabled', { on: true });
+  await go(page, 'Bills');
+  await go(page, 'Budgets');
+  const side = page.locator('nav[aria-label="Budget views"] select[name="side"]');
+  await side.selectOption('business');
+  await page.locator('section[aria-label="Budget status"] p', { hasText: 'No budgets yet.' }).waitFor();
+  await setBudget('Groceries', '75');
+  // No line is on the business side, so nothing is spent against it.
+  assert.deepEqual(await statusRows(), ['Groceries|$0.00|$0.00|$75.00']);
+  const personal = await invoke('budget_status', { day: `${viewed}-15`, grain: 'month', side: null });
+  assert.notEqual(personal.find((row) => row.category === 'Groceries').budgetCents, 7500);
+  await side.selectOption('');
+  await page.waitForFunction(() => document.querySelectorAll('table[aria-label="Budgets"] tbody tr').length > 1);
+  await invoke('set_business_enabled', { on: false });
   await noRefusal(page);
 });
 

@@ -1,6 +1,7 @@
 // Browser test of the Business page: the switch, an account on the business side, a personal
-// line moved with "remember for this merchant", Schedule C with its lines and a chosen line, and
-// a found estimated payment recorded with one action.
+// line moved with "remember for this merchant", Schedule C with its lines and a chosen line, a
+// found estimated payment recorded with one action, the quarterly estimate of a saved household
+// falling when a payment is recorded, and the withholding check.
 //
 // MARLOW_BINARY names the program (CTest sets it).
 import assert from 'node:assert/strict';
@@ -101,5 +102,69 @@ test('a found payment is recorded with one action and its line filed under Estim
   await payments.getByRole('button', { name: 'Remove' }).click();
   await found.waitFor();
   assert.equal(await payments.locator('.paid-federal').textContent(), '$0.00');
+});
+
+// "$1,234.56" as cents.
+const cents = (text) => Math.round(Number(text.replace(/[$,]/g, '')) * 100);
+
+test('with a saved household the estimate falls once a found payment is recorded', async () => {
+  await invoke('save_household', {
+    household: {
+      people: [{ id: 'ann', name: 'Ann', birthDate: '1980-01-02', retireAge: 65, ssAnnualCents: 0 }],
+      streams: [{ label: 'Acme salary', person: 0, annualCents: 10000000, contributionCents: 500000 }],
+      filing: 'single',
+      state: 'TX',
+      spendingCents: 5000000,
+      cashCents: 1,
+      taxableCents: 2,
+      traditionalCents: 3,
+      rothCents: 4,
+    },
+  });
+  // The estimate is for the tax year being paid today; its lines go into that year.
+  const taxYear = (await invoke('quarterly_estimate', {})).year;
+  const accounts = await invoke('accounts', {});
+  const studio = accounts.find((a) => a.name === 'Studio').id;
+  const everyday = accounts.find((a) => a.name === 'Everyday').id;
+  const add = (accountId, day, cents, payee, category) => invoke('add_transaction', { accountId, day, cents, payee, category, note: '' });
+  await add(studio, `${taxYear}-01-20`, 4000000, 'Big Client', 'Consulting');
+  await add(everyday, `${taxYear}-02-02`, -300000, 'IRS USATAXPYMT 0202', 'Groceries');
+
+  await go(page, 'Accounts');
+  await go(page, 'Business');
+  await card('Business side').locator('input[name="year"]').fill(String(taxYear));
+  const estimate = card('Quarterly estimate');
+  assert.equal(await estimate.locator('.estimate-year').textContent(), String(taxYear));
+  assert.match(await estimate.locator('.next-due').textContent(), /^Payment [1-4] of 4, due \d{4}-\d{2}-\d{2}$/);
+  assert.equal(await estimate.locator('li.due-date').count(), 4);
+  assert.equal(await estimate.locator('li.due-date.next').count(), 1);
+  assert.match(await estimate.locator('.estimate-notes').textContent(), /business income deduction is left out/);
+  const before = cents(await estimate.locator('.next-federal').textContent());
+  assert.ok(before > 0, `federal due ${before}`);
+
+  const payments = card('Estimated payments');
+  const found = payments.locator('tr.found-payment', { hasText: 'IRS USATAXPYMT 0202' });
+  await found.getByRole('button', { name: 'Record' }).click();
+  await found.waitFor({ state: 'detached' });
+  for (let tries = 0; cents(await estimate.locator('.next-federal').textContent()) === before; ++tries) {
+    assert.ok(tries < 400, 'the federal amount never fell');
+    await page.waitForTimeout(25);
+  }
+  assert.equal(cents(await estimate.locator('.next-federal').textContent()), Math.max(0, before - 300000));
+  assert.match(await payments.locator('.paid-against-required').textContent(), /^Paid against required\$3,000\.00 of \$[\d,]+\.\d{2}$/);
+  const lines = await invoke('transactions', { from: `${taxYear}-01-01`, to: `${taxYear}-12-31`, onlyUncategorized: false });
+  assert.equal(lines.find((l) => l.payee === 'IRS USATAXPYMT 0202').category, 'Estimated tax');
+  await noRefusal(page);
+});
+
+test('the withholding check sets the tax on the wages against what is withheld', async () => {
+  const check = card('Withholding check');
+  await check.locator('.taxable-wages').waitFor();
+  assert.equal(await check.locator('.taxable-wages').textContent(), '$95,000.00');
+  const federal = check.locator('tr.gap-federal');
+  assert.equal(await federal.locator('td').nth(1).textContent(), '$12,070.00');
+  assert.equal(await federal.locator('td').nth(2).textContent(), '$0.00');
+  assert.equal(await federal.locator('.gap-difference').textContent(), '-$12,070.00');
+  assert.deepEqual(await check.locator('.missing-withholding li').allTextContents(), ['Acme salary']);
   assert.deepEqual(problems, []);
 });

@@ -260,6 +260,9 @@ test('a category change is taken back with one undo, and a note with its history
   assert.equal(await panel.locator('input[name=tags]').inputValue(), 'home, diy');
   await noteEntry.getByRole('button', { name: 'Undo' }).click();
   await history.locator('li', { hasText: 'Note: for the <u>shed</u> → nothing' }).waitFor();
+  // The field takes the line's note back once the panel has its fresh answer.
+  const note = await panel.locator('input[name=note]').elementHandle();
+  await page.waitForFunction((field) => field.value === '', note);
   assert.equal(await panel.locator('input[name=note]').inputValue(), '');
   assert.equal(await page.locator('.screen u').count(), 0);
   await noRefusal(page);

@@ -134,6 +134,14 @@ test('an account, a line and the two parts of a split are owned', async () => {
   await panel.getByLabel('Owner of part 2').selectOption({ label: 'Sam' });
   await panel.getByRole('button', { name: "Set the parts' owners" }).click();
   await page.waitForTimeout(300);
+  // Opened again later, the parts show the owners they were given.
+  await go(page, 'Accounts');
+  await go(page, 'Transactions');
+  await page.locator('.vrow', { hasText: 'Market Hall' }).locator('.line-button').click();
+  await panel.locator('h2', { hasText: 'Market Hall' }).waitFor();
+  const picked = (label) => panel.getByLabel(label).evaluate((select) => select.selectedOptions[0]?.textContent);
+  assert.equal(await picked('Owner of part 1'), 'Ann');
+  assert.equal(await picked('Owner of part 2'), 'Sam');
   assert.deepEqual(problems, []);
 });
 

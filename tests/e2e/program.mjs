@@ -149,3 +149,14 @@ export async function openScreen(prefix, title) {
     throw error;
   }
 }
+
+// Imports a CSV on the Import screen into a new account named `account` of `kind`, and waits for
+// its report.
+export async function importCsvAs(page, account, kind, name, content) {
+  await page.locator('select[name="account"]').selectOption('');
+  await page.locator('input[name="accountName"]').fill(account);
+  await page.locator('select[name="kind"]').selectOption(kind);
+  await page.locator('input[name="file"]').setInputFiles({ name, mimeType: 'text/csv', buffer: Buffer.from(content) });
+  await page.locator('button', { hasText: 'Import file' }).click();
+  await page.locator('.import-report h2', { hasText: name }).waitFor();
+}

@@ -23,11 +23,18 @@
 #include "fin_app/library.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_log/log.hpp"
+#include "fin_ai/manager.hpp"
+#include "fin_ocr/tesseract.hpp"
+#include "household_sync.hpp"
 #include "keychain.hpp"
+#include "models.hpp"
+#include "osprey_ai.hpp"
 #include "paths.hpp"
+#include "scan_thread.hpp"
 #include "services.hpp"
 #include "single_instance.hpp"
 #include "updates.hpp"
+#include "recap_notice.hpp"
 #include "usage.hpp"
 
 namespace marlow_desktop_lib {
@@ -78,8 +85,11 @@ void place_application(shell::Shell& app, fin_db::Db db, const fs::path& data_fo
       !moved) {
     std::fprintf(stderr, "could not move earlier statements: %s\n", moved.error().text().c_str());
   }
-  // The interpreter, text recognition and the cloud client join here, in that order, before
-  // the application goes behind its lock.
+  books.set_ocr(fin_ocr::system_engine());
+  books.refresh_interpreter();
+  auto cloud = osprey_ai::OspreyCloud::make(std::string(build::version));
+  books.set_cloud_backend(cloud);
+  app.state().manage(std::move(cloud));
   app.state().manage(std::make_shared<Books>(std::move(books)));
 }
 
@@ -108,10 +118,15 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_core::ports::KeySto
   usage::start(app, *data);
   updates::start(app);
   backups::start(app, books_of(app));
-  // The household-sync and recap-notice threads start here, then the pending bank link and the
-  // model download state are placed and the local model attached.
+  household_sync::start(books_of(app));
+  monday_notice::start(books_of(app));
+  // The pending bank link is placed here.
+  app.state().manage(std::make_shared<fin_ai::manager::DownloadState>());
+  migrate_models(*data);
+  attach_model(app);
   deep_link::setup(app);
-  // The scan thread starts here.
+  // The scan thread, last: its daily bank sync reaches the links placed above.
+  scan_thread::start(app, books_of(app));
   return {};
 }
 

@@ -13,6 +13,7 @@
 
 #include <tl/expected.hpp>
 
+#include "books.hpp"
 #include "fin_app/app.hpp"
 #include "fin_core/guarded.hpp"
 #include "fin_db/db.hpp"
@@ -41,9 +42,6 @@ McpSource mcp_source(fin_core::ports::KeyStore& keys);
 
 // Whether `MARLOW_LOG` asks for debug records: exactly "debug".
 bool debug_logging(const char* value);
-
-// The books behind their one lock, as managed state holds them.
-using Books = fin_core::Guarded<fin_app::App, fin_core::FairMutex>;
 
 // "Marlow could not start: {}", the start-up note of a failed start.
 std::string could_not_start(std::string_view error);

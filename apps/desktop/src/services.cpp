@@ -22,6 +22,7 @@ Settings built_in() {
   s.feedback_url = MARLOW_FEEDBACK_URL;
   s.install_key_service = MARLOW_INSTALL_KEY_SERVICE;
   s.bank_proxy_url = MARLOW_BANK_PROXY_URL;
+  s.ai_cloud_url = MARLOW_AI_CLOUD_URL;
   return s;
 }
 
@@ -62,7 +63,8 @@ tl::expected<Settings, std::string> load(const std::optional<std::filesystem::pa
         {"downloadPage", &settings.download_page},
         {"feedbackUrl", &settings.feedback_url},
         {"installKeyService", &settings.install_key_service},
-        {"bankProxyUrl", &settings.bank_proxy_url}}) {
+        {"bankProxyUrl", &settings.bank_proxy_url},
+        {"aiCloudUrl", &settings.ai_cloud_url}}) {
     if (auto taken = take(key, *into); !taken) return tl::unexpected(taken.error());
   }
   std::string ca;

@@ -1,5 +1,5 @@
 // services.hpp: where the maker's services are: the update feed and its key, the download page,
-// the feedback service, the bank-link proxy and the install key's secret-store service, and the
+// the feedback service, the bank-link proxy, the cloud AI service and the install key's secret-store service, and the
 // one HTTP client that reaches them.
 //
 // They are settings of the build. A build made with MARLOW_SERVICES_FILE lets "services.json" in
@@ -23,6 +23,7 @@ struct Settings {
   std::string feedback_url;
   std::string install_key_service;  // empty: the program's own service
   std::string bank_proxy_url;       // empty: bank links are not offered
+  std::string ai_cloud_url;         // empty: every cloud AI call is offline
   std::optional<std::filesystem::path> ca_file;
 };
 

@@ -132,8 +132,10 @@ TEST_F(AppCommands, TermsSetupAndErasingEverything) {
   EXPECT_EQ(value("setup_progress")["done"], 2);  // an account, and no line without a category
 
   // A linked bank must be unlinked first; nothing is erased meanwhile.
-  books->with(
-      [](fin_app::App& a) { ASSERT_TRUE(a.db().set_setting("bank.items", R"([{"id":"b1"}])")); });
+  books->with([](fin_app::App& a) {
+    ASSERT_TRUE(a.db().set_setting(
+        "bank.items", R"([{"itemId":"b1","institution":"Hill Bank","status":"active"}])"));
+  });
   EXPECT_EQ(answer("erase_all_data", R"({"confirm":"DELETE"})"),
             "! Unlink your banks on the Banks page first, so their sign-ins are removed too. Then "
             "erase.");

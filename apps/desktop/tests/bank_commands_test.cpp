@@ -10,6 +10,7 @@
 #include "fin_plaid/proxy.hpp"
 #include "fin_plaid/testing/scripted.hpp"
 #include "open_stand_in.hpp"
+#include "scan_thread.hpp"
 
 namespace marlow_desktop_lib {
 namespace {
@@ -130,6 +131,41 @@ TEST_F(BankCommandsTest, LinkingSyncingPausingAndUnlinking) {
   transport->no_reply(proxy::kRemovePath, "offline");
   run(steps);
   EXPECT_TRUE(secrets->saved.empty());
+}
+
+TEST_F(BankCommandsTest, TheScanThreadSyncsActiveBanksOnceADay) {
+  transport->reply(proxy::kExchangePath, 200, R"({"access_token":"tok","item_id":"it-1"})")
+      .reply(proxy::kSyncPath, 200, R"({"next_cursor":"c1","has_more":false})")
+      .no_reply(proxy::kInstitutionPath, "offline");
+  ASSERT_EQ(answer("bank_finish_link", R"({"publicToken":"pt","institution":"Hill Bank"})")
+                .substr(0, 10),
+            R"({"added":0)");
+  // Passes of the thread on a clock that moves only by its pauses.
+  const auto syncs_after = [&](int passes) {
+    auto now = std::chrono::steady_clock::time_point{};
+    int left = passes;
+    scan_thread::run(
+        app, *books,
+        [&](std::chrono::seconds pause) {
+          EXPECT_EQ(pause, std::chrono::seconds(30));
+          now += pause;
+          return left-- > 0;
+        },
+        [&] { return now; });
+    return transport->bodies(proxy::kSyncPath).size() - 1;
+  };
+  // A day is 2,880 passes: none before it, one on its pass (the cursor goes out), then one a day.
+  EXPECT_EQ(syncs_after(2879), 0u);
+  transport->reply(proxy::kSyncPath, 200, R"({"next_cursor":"c2","has_more":false})");
+  EXPECT_EQ(syncs_after(2880), 1u);
+  EXPECT_EQ(transport->bodies(proxy::kSyncPath).back(), R"({"access_token":"tok","cursor":"c1"})");
+  // A failing sync is only logged; the next day tries again.
+  EXPECT_EQ(syncs_after(5759), 2u);
+  EXPECT_EQ(syncs_after(5760), 4u);
+
+  // A paused bank alone is not synced.
+  ASSERT_EQ(answer("bank_set_paused", R"({"itemId":"it-1","paused":true})"), "null");
+  EXPECT_EQ(syncs_after(2880), 4u);
 }
 
 TEST_F(BankCommandsTest, CompanyLogosAreSwitchedAndNothingIsFetchedWhileOff) {

@@ -86,5 +86,51 @@ TEST_F(BusinessCommands, RememberingAMoveAnswersHowManyOtherLinesFollowed) {
   run(steps);
 }
 
+TEST_F(BusinessCommands, TheQuarterlyEstimateAndTheWithholdingCheckOfTheSavedHousehold) {
+  const Step steps[] = {
+      {"save_household",
+       R"({"household":{"people":[{"id":"ann","name":"Ann","birthDate":"1980-01-02","retireAge":65,"ssAnnualCents":0}],)"
+       R"("streams":[{"label":"Acme salary","person":0,"annualCents":10000000,"contributionCents":500000}],)"
+       R"("filing":"single","state":"TX","spendingCents":5000000,"cashCents":1,"taxableCents":2,)"
+       R"("traditionalCents":3,"rothCents":4}})",
+       "null"},
+      {"withholding_check", "{}",
+       R"({"taxableWagesCents":9500000,"federal":{"estimatedCents":1207000,"withheldCents":0,"differenceCents":-1207000},)"
+       R"("state":{"estimatedCents":0,"withheldCents":0,"differenceCents":0},"missing":["Acme salary"],"stateIsEstimate":false})"},
+      {"add_manual_account", R"({"name":"Studio","kind":"Checking","balanceCents":0})", "1"},
+      {"set_account_side", R"({"accountId":1,"side":"business"})", "null"},
+      {"add_transaction",
+       R"({"accountId":1,"day":"2026-02-10","cents":1480000,"payee":"Client","category":"Consulting","note":""})",
+       "1"},
+      {"add_estimated_payment", R"({"year":2026,"day":"2026-03-01","cents":5000,"kind":"state"})",
+       R"({"id":1,"year":2026,"day":"2026-03-01","cents":5000,"kind":"state","txnId":null})"},
+  };
+  run(steps);
+  const auto estimate = value("quarterly_estimate");
+  EXPECT_EQ(estimate["year"], 2026);
+  EXPECT_EQ(estimate["daysCounted"], 74);
+  EXPECT_EQ(estimate["profitSoFarCents"], 1480000);
+  // 14,800 dollars in 74 days is 73,000 dollars a year.
+  EXPECT_EQ(estimate["fromTransactions"]["profitCents"], 7300000);
+  EXPECT_EQ(estimate["fromPlan"], nullptr);
+  EXPECT_EQ(estimate["wagesCents"], 9500000);
+  EXPECT_EQ(estimate["nextDue"], "2026-04-15");
+  EXPECT_EQ(estimate["nextPayment"], 1);
+  EXPECT_EQ(estimate["paidStateCents"], 5000);
+  EXPECT_EQ(estimate["withheldFederalCents"], nullptr);  // the salary has no withholding entry
+  EXPECT_EQ(estimate["priorYear"], nullptr);
+  EXPECT_EQ(estimate["safeHarborRate"], nullptr);
+  const auto keys = [](const fin_core::json::Json& object) {
+    std::string out;
+    for (const auto& [key, item] : object.items()) out += key + " ";
+    return out;
+  };
+  EXPECT_EQ(keys(estimate),
+            "daysCounted fromPlan fromTransactions nextDue nextPayment paidFederalCents "
+            "paidStateCents priorYear profitSoFarCents safeHarborRate stateIsEstimate "
+            "wagesCents withheldFederalCents year ");
+  EXPECT_TRUE(answer("quarterly_estimate").starts_with(R"({"year":2026,"daysCounted":74,)"));
+}
+
 }  // namespace
 }  // namespace marlow_desktop_lib

@@ -21,6 +21,7 @@
 #include "shell/main_loop.hpp"
 #include "shell/shell.hpp"
 #include "temp_folder.hpp"
+#include "test_doubles.hpp"
 
 namespace marlow_desktop_lib::testing {
 
@@ -49,6 +50,7 @@ class CommandsTest : public ::testing::Test {
     if (!db) throw std::runtime_error(db.error().text());
     books = std::make_shared<Books>(std::move(*db), clock);
     app.state().manage(books);
+    app.set_dialogs(dialogs);
     handler = command_handler(app);
   }
 
@@ -109,6 +111,7 @@ class CommandsTest : public ::testing::Test {
       std::make_shared<fin_core::FixedClock>(*fin_core::day::parse_day("2026-03-15"));
   shell::Shell app{std::make_unique<shell::HeadlessLoop>(), {}};
   std::shared_ptr<Books> books;
+  std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
   shell::InvokeHandler handler;
 };
 

@@ -51,11 +51,19 @@ TEST_F(HouseholdCommands, TheExampleThenTheSavedHousehold) {
 }
 
 TEST_F(HouseholdCommands, PreviewRunsTheQuickPlanOfAnUnsavedHousehold) {
-  const auto plan = value("preview_household", kCouple);
+  // The runs asked for are held to 50..1000.
+  const auto with_runs = [](long long runs) {
+    std::string args(kCouple);
+    return args.insert(args.size() - 1, ",\"runs\":" + std::to_string(runs));
+  };
+  const auto plan = value("preview_household", with_runs(1000));
   EXPECT_EQ(plan["runs"], 1000);
+  EXPECT_EQ(value("preview_household", with_runs(5000))["runs"], 1000);
+  EXPECT_EQ(value("preview_household", with_runs(10))["runs"], 50);
+  EXPECT_EQ(value("preview_household", with_runs(200))["runs"], 200);
   EXPECT_GE(plan["successRate"].get<double>(), 0.0);
   EXPECT_EQ(answer("household_is_saved"), "false");
-  std::string bad(kCouple);
+  std::string bad = with_runs(1000);
   bad.replace(bad.find("\"tx\""), 4, "\"T1\"");
   EXPECT_EQ(answer("preview_household", bad), "! State should be a two-letter code like TX.");
 }

@@ -23,10 +23,7 @@ const std::set<std::string> kNotOnThePage = {
 
 // Called by the plan screens merged ahead of their commands; each leaves this list when its
 // table row arrives.
-const std::set<std::string> kAheadOfTheProgram = {
-    "backtest",   "backtest_compare", "bootstrap",        "roth_explore",
-    "run_plan",   "safe_spend",       "simulated_future", "simulated_futures",
-    "ss_explore", "stress_test",      "tax_plan_search"};
+const std::set<std::string> kAheadOfTheProgram = {};
 
 bool well_formed_name(std::string_view name) {
   if (name.size() < 3 || name.size() > 25) return false;

@@ -1,9 +1,12 @@
-// test_doubles.hpp: a notifier that records what it is handed, and an environment variable
-// set for a test's scope.
+// test_doubles.hpp: a notifier that records what it is handed, folder dialogs that answer from
+// a script, and an environment variable set for a test's scope.
 #pragma once
 #include <stdlib.h>
 
 #include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +16,7 @@
 #include <tl/expected.hpp>
 
 #include "fin_core/ports/notifier.hpp"
+#include "shell/dialogs.hpp"
 
 namespace marlow_desktop_lib::testing {
 
@@ -31,6 +35,40 @@ class RecordingNotifier final : public fin_core::ports::Notifier {
  private:
   std::vector<std::pair<std::string, std::string>>& shown_;
   std::optional<std::string> failure_;
+};
+
+// Folder dialogs that give the scripted answers in order, then cancel; each request is kept.
+class ScriptedDialogs final : public shell::Dialogs {
+ public:
+  using Answer = tl::expected<std::optional<std::string>, std::string>;
+  struct Request {
+    std::string title;
+    std::optional<std::filesystem::path> start;
+  };
+
+  void script(Answer answer) {
+    std::lock_guard guard(mutex_);
+    answers_.push_back(std::move(answer));
+  }
+  std::vector<Request> requests() {
+    std::lock_guard guard(mutex_);
+    return requests_;
+  }
+
+  Answer choose_folder(std::string_view title,
+                       const std::optional<std::filesystem::path>& start) override {
+    std::lock_guard guard(mutex_);
+    requests_.push_back({std::string(title), start});
+    if (answers_.empty()) return std::nullopt;
+    Answer next = std::move(answers_.front());
+    answers_.pop_front();
+    return next;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::deque<Answer> answers_;
+  std::vector<Request> requests_;
 };
 
 // Sets an environment variable for the life of the object.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "fin_ai/minimize.hpp"
 #include "fin_core/text.hpp"
 
 namespace fin_ai::scrub {
@@ -72,8 +73,15 @@ std::u32string grouped(std::u32string_view t, const Replacement& replacement,
     std::u32string store;
     while (true) {
       const std::size_t l = run_end(t, e);
-      if (l - e < 3) break;
+      // After two whole groups a shorter last one still belongs to the number ("952 163 77").
+      const bool tail = l - e < 3;
+      if (tail && groups < 2) break;
       if (l + 1 < t.size() && one_of(t[l], U",./:") && digit(t[l + 1])) break;
+      if (tail) {
+        store += t.substr(e, l - e);
+        b = l;
+        break;
+      }
       store += t.substr(e, l - e);
       ++groups;
       b = l;
@@ -123,6 +131,9 @@ std::string mask_grouped_numbers(std::string_view text, const Replacement& repla
 }
 
 std::string scrub(std::string_view text) {
+  // Addresses go before the cut: a cut one would no longer read as an address.
+  const std::string unmailed = minimize::mask_emails(text);
+  text = unmailed;
   const std::u32string g = grouped(
       decode(text), [](std::u32string_view) { return "#"; }, 12);
   std::u32string t = mask_long_runs(g, [](std::u32string_view) { return std::u32string(U"#"); });

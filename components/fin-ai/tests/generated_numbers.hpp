@@ -24,12 +24,15 @@ inline std::vector<Number> generated_numbers() {
     out.push_back({digits, digits, false});
     for (const char sep : {' ', '-'}) {
       for (const std::size_t group : {std::size_t{3}, std::size_t{4}}) {
-        std::string written;
-        for (std::size_t i = 0; i < digits.size(); ++i) {
-          if (i > 0 && i % group == 0 && digits.size() - i >= 3) written += sep;
-          written += digits[i];
+        // Whole groups with a longer last one, and whole groups with a shorter last one.
+        for (const bool short_tail : {false, true}) {
+          std::string written;
+          for (std::size_t i = 0; i < digits.size(); ++i) {
+            if (i > 0 && i % group == 0 && (short_tail || digits.size() - i >= 3)) written += sep;
+            written += digits[i];
+          }
+          if (!short_tail || written != out.back().written) out.push_back({digits, written, true});
         }
-        out.push_back({digits, written, true});
       }
     }
   }

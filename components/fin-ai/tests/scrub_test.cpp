@@ -32,6 +32,11 @@ TEST(Scrub, Cases) {
       {"A very long description that keeps going well past sixty characters in all",
        "A very long description that keeps going well past sixty cha"},
       {"ÉPICERIE Ünïcode 99999", "ÉPICERIE Ünïcode #"},
+      // An address is masked before the cut, which would leave it unreadable as one.
+      {"REFUND FROM SHOP TO ann.lee@example.com FOR ORDER OF JANUARY",
+       "REFUND FROM SHOP TO [email] FOR ORDER OF JANUARY"},
+      {"ZELLE TO ANN SMITH-JONES ACCT 95216377 REF bob.okafor@example.com",
+       "ZELLE TO ANN SMITH-JONES ACCT # REF [email]"},
   };
   for (const auto& [in, want] : cases) {
     SCOPED_TRACE(in);
@@ -45,6 +50,8 @@ TEST(MaskAccountNumbers, Cases) {
       {"Card 4111 1111 1111 1234 ends", "Card …1234 ends"},
       {"Acct 1234-5678", "Acct …5678"},
       {"Acct 123 456 789", "Acct …6789"},
+      {"Acct 952 163 77 and 4111-1111-1111-11", "Acct …6377 and …1111"},
+      {"Due 2026-01-15, ref 12 345", "Due 2026-01-15, ref 12 345"},
       {"Ref 1234", "Ref 1234"},
       {"Lines\nkept 123456", "Lines\nkept …3456"},
       {"Date 2026-01-15", "Date 2026-01-15"},

@@ -13,8 +13,7 @@ App::App(fin_db::Db db, std::shared_ptr<const fin_core::Clock> clock)
     : db_(std::move(db)),
       rules_(fin_ledger::rules::RuleSet::starter()),
       clock_(std::move(clock)),
-      interpreter_(std::make_unique<chat::RuleInterpreter>()),
-      activity_(std::make_shared<fin_core::Guarded<std::deque<activity::ActivityEntry>>>()) {
+      interpreter_(std::make_unique<chat::RuleInterpreter>()) {
   load_saved_rules();
   apply_category_aliases();
   note_category_kinds();
@@ -31,6 +30,13 @@ void App::load_saved_rules() {
   if (!text || !*text) return;
   const auto saved = fin_ledger::rules::read_rules(**text);
   if (saved) rules_.load_user_rules(*saved);
+}
+
+void App::reload_rules() {
+  rules_ = fin_ledger::rules::RuleSet::starter();
+  load_saved_rules();
+  apply_category_aliases();
+  note_category_kinds();
 }
 
 void App::apply_category_aliases() {

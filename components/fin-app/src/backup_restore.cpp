@@ -13,6 +13,7 @@
 
 #include "fin_app/backup.hpp"
 #include "fin_app/days.hpp"
+#include "fin_app/household_app.hpp"
 #include "fin_core/text.hpp"
 
 namespace fin_app::backup {
@@ -218,18 +219,17 @@ Result<DocIn> read_document(const Json& entry) {
   return d;
 }
 
-// The household's people. The household record of its own is not kept yet, so the people are
-// read from the saved "household" setting the way the file's are.
+// The household's people, read as the owner lookup reads them.
 Result<People> people_map(const App& app, const Json& file) {
   const Json* settings = field(file, "settings");
   const Json* household = settings != nullptr ? field(*settings, "household") : nullptr;
   const auto file_people = household != nullptr ? people_of(*household) : std::vector<Person>();
   MARLOW_ASSIGN_OR_RETURN(auto saved, app.household_is_saved());
   if (!saved) return same_keys(file_people);
-  auto stored = from_store(app.db().get_setting("household"));
-  if (!stored) return tl::unexpected(stored.error());
-  const Json ours = *stored ? Json::parse(**stored, nullptr, false) : Json();
-  return match(file_people, people_of(ours.is_discarded() ? Json() : ours));
+  MARLOW_ASSIGN_OR_RETURN(auto ours, household::peek(app));
+  std::vector<Person> people;
+  for (const household::PersonRow& p : ours.people) people.push_back({p.id, p.name});
+  return match(file_people, people);
 }
 
 Result<Contents> read_contents(const App& app, const Json& file, const People& people) {
@@ -468,6 +468,7 @@ Result<RestoreReport> restore_backup(App& app, std::string_view text) {
   // What the application keeps in memory follows the books only once they are committed.
   app.load_saved_rules();
   app.apply_category_aliases();
+  household::refresh_ai_names(app);
   app.refresh_interpreter();
   return report;
 }

@@ -270,3 +270,13 @@ Result<std::uint64_t> unlink(App& app, BankTransport& transport, NamedSecrets& s
 }
 
 }  // namespace fin_app::bank
+
+namespace fin_app {
+
+Result<std::size_t> App::linked_bank_count() const {
+  auto list = bank::items(*this);
+  if (!list) return tl::unexpected(list.error());
+  return list->size();
+}
+
+}  // namespace fin_app

@@ -7,6 +7,7 @@
 #include "budget_reads.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/budget_groups.hpp"
+#include "fin_app/plans.hpp"
 #include "fin_app/recurring.hpp"
 #include "fin_core/quoted.hpp"
 #include "fin_core/text.hpp"
@@ -42,21 +43,27 @@ struct Loaded {
   BudgetPlan plan;
 };
 
+// The plan of the side as the viewed plan sees it.
 Result<Loaded> load(const App& app, std::optional<std::string_view> side) {
   MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
   Loaded out{resolved.key(kSetting), {}};
-  auto text = from_store(app.db().get_setting(out.key));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return out;
-  const auto value = fin_core::json::parse(**text);
-  auto plan = value ? lp::read_plan(*value) : tl::unexpected(value.error());
+  MARLOW_ASSIGN_OR_RETURN(auto viewed, plans::active_plan(app));
+  MARLOW_ASSIGN_OR_RETURN(auto value, plans::plan_value(app, viewed, out.key));
+  if (!value) return out;
+  auto plan = lp::read_plan(*value);
   if (!plan) return fail("the saved budget plan is unreadable: " + plan.error());
   out.plan = std::move(*plan);
   return out;
 }
 
+// Into the viewed plan: the base plan's own setting, or an alternate plan's difference.
 Result<void> save(App& app, const Loaded& loaded) {
-  return budget_reads::store(app, loaded.key, fin_core::json::write(lp::to_json(loaded.plan)));
+  const std::string text = fin_core::json::write(lp::to_json(loaded.plan));
+  auto viewed = plans::active_plan(app);
+  if (!viewed) return tl::unexpected(viewed.error());
+  if (*viewed)
+    return plans::save_plan_setting(app, **viewed, loaded.key, fin_core::json::Json::parse(text));
+  return budget_reads::store(app, loaded.key, text);
 }
 
 }  // namespace
@@ -158,23 +165,45 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::strin
   for (const auto& p : periods) grid.periods.push_back(p.label);
   grid.current = lp::current_index(periods, current);
 
-  // One read per direction for every shown month up to this one.
-  std::map<Day, lp::MonthTotals> actual;
+  // The store is read for every shown month up to this one and for the twelve months of the
+  // guessed kinds' history (back to the month of the first line), in one pass where the two
+  // ranges meet.
+  const std::vector<Day> history_months =
+      first_month ? lb::months_back(current, first_month, 12) : std::vector<Day>{};
+  std::vector<std::pair<Day, Day>> ranges;
   const Day shown_first = periods.front().months.front();
   const Day shown_last = std::min(periods.back().months.back(), current);
-  if (first_month && shown_first <= shown_last) {
-    auto totals =
-        from_store(app.db().side_category_month_totals(shown_first, shown_last, resolved->code));
-    if (!totals) return tl::unexpected(totals.error());
+  if (first_month && shown_first <= shown_last) ranges.emplace_back(shown_first, shown_last);
+  if (!history_months.empty()) {
+    const auto [low, high] = std::minmax_element(history_months.begin(), history_months.end());
+    const std::pair<Day, Day> wanted{*low, *high};
+    if (!ranges.empty() && wanted.first <= fin_core::day::add_months(ranges[0].second, 1) &&
+        ranges[0].first <= fin_core::day::add_months(wanted.second, 1))
+      ranges[0] = {std::min(ranges[0].first, wanted.first),
+                   std::max(ranges[0].second, wanted.second)};
+    else
+      ranges.push_back(wanted);
+  }
+  std::map<std::string, fin_db::ledger::MonthCategoryTotals> totals;
+  for (const auto& [first, last] : ranges) {
+    auto read = from_store(app.db().side_category_month_totals(first, last, resolved->code));
+    if (!read) return tl::unexpected(read.error());
+    totals.merge(*read);
+  }
+  const auto month_totals = [&](Day m) -> const fin_db::ledger::MonthCategoryTotals& {
+    static const fin_db::ledger::MonthCategoryTotals kNone;
+    const auto it = totals.find(lp::month_key(m));
+    return it == totals.end() ? kNone : it->second;
+  };
+
+  std::map<Day, lp::MonthTotals> actual;
+  if (first_month)
     for (const auto& p : periods)
       for (const Day m : p.months) {
         if (m > current || m < *first_month) continue;
-        const auto it = totals->find(lp::month_key(m));
-        actual[m] = it == totals->end() ? lp::MonthTotals{}
-                                        : lp::MonthTotals{totals_of(it->second.income),
-                                                          totals_of(it->second.spending)};
+        const auto& t = month_totals(m);
+        actual[m] = lp::MonthTotals{totals_of(t.income), totals_of(t.spending)};
       }
-  }
 
   auto found =
       recurring::recurring(app, fin_core::day::format_day(current - std::chrono::days(1098)),
@@ -189,13 +218,8 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::strin
 
   auto kinds = budget_groups::budget_kinds(app);
   if (!kinds) return tl::unexpected(kinds.error());
-  // The history of the guessed kinds reaches back to the month of the first line.
   std::vector<lb::CategoryTotals> history;
-  for (const Day m : lb::months_back(current, first_month, 12)) {
-    auto spent = budget_reads::month_spending(app, m, resolved->code);
-    if (!spent) return tl::unexpected(spent.error());
-    history.push_back(std::move(*spent));
-  }
+  for (const Day m : history_months) history.push_back(totals_of(month_totals(m).spending));
   std::reverse(history.begin(), history.end());
 
   grid.rows = lp::grid_rows({periods, actual, *budgets, *plan, charges, *kinds, history});

@@ -1,6 +1,10 @@
 // household_app.cpp: reading, saving and previewing the stored household.
 #include "fin_app/household_app.hpp"
 
+#include <algorithm>
+
+#include "fin_app/plans.hpp"
+#include "fin_app/scenarios.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"
 
@@ -64,24 +68,29 @@ Result<void> save(App& app, Household household) {
   return {};
 }
 
-// Alternate plans are not kept yet: every id names a plan that no longer exists.
 Result<Household> of_plan(App& app, PlanRef plan) {
   auto base = stored(app);
   if (!base || !plan) return base;
-  return fail("That plan no longer exists.");
+  auto entry = scenarios::scenario(app, *plan);
+  if (!entry) return tl::unexpected(entry.error());
+  return scenarios::alt_household(*base, *entry);
 }
 
 Result<Household> viewed(App& app) {
-  return of_plan(app, std::nullopt);
+  auto plan = plans::active_plan(app);
+  if (!plan) return tl::unexpected(plan.error());
+  return of_plan(app, *plan);
 }
 
 Result<void> save_in(App& app, PlanRef plan, Household household) {
   if (!plan) return save(app, std::move(household));
-  return fail("That plan no longer exists.");
+  return plans::save_plan_setting(app, *plan, kSetting, household.to_value());
 }
 
 Result<void> save_viewed(App& app, Household household) {
-  return save_in(app, std::nullopt, std::move(household));
+  auto plan = plans::active_plan(app);
+  if (!plan) return tl::unexpected(plan.error());
+  return save_in(app, *plan, std::move(household));
 }
 
 Result<Preview> preview(const App& app, Household household) {
@@ -95,12 +104,24 @@ Result<Preview> preview(const App& app, Household household) {
 
 void refresh_ai_names(const App& app) {
   std::vector<std::string> names;
+  const auto add = [&](const Household& h) {
+    for (const PersonRow& p : h.people) {
+      std::string name = fin_core::text::trim(p.name);
+      if (std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(std::move(name));
+    }
+  };
   if (auto h = peek(app)) {
-    for (const PersonRow& p : h->people) names.push_back(fin_core::text::trim(p.name));
+    add(*h);
+    // Every plan's people, so that a name met only in an alternate plan is masked too.
+    if (auto entries = scenarios::list(app)) {
+      for (const scenarios::SavedScenario& e : *entries)
+        if (auto mine = scenarios::alt_household(*h, e)) add(*mine);
+    }
   } else {
     fin_log::warn(kLogTarget, "no names to mask: {}", h.error().text());
   }
-  app.router().member_names->with([&](std::vector<std::string>& list) { list = std::move(names); });
+  app.router().set_names(std::move(names));
 }
 
 std::vector<std::string> people_ids(const App& app) {

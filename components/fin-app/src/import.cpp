@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/ai.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/import_stand_ins.hpp"
 #include "fin_app/imported_files.hpp"

@@ -16,10 +16,4 @@ bool is_investment_kind(std::string_view kind) {
   return false;
 }
 
-namespace ai {
-
-std::string statement_header(std::string_view) { return {}; }
-
-}  // namespace ai
-
 }  // namespace fin_app

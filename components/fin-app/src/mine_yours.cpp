@@ -5,6 +5,7 @@
 
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
+#include "fin_ledger/budget.hpp"
 #include "fin_log/log.hpp"
 
 namespace fin_app::mine_yours {
@@ -89,6 +90,8 @@ Result<void> set_owner_budget(App& app, std::string_view owner, std::string_view
   for (const owners::OwnerChoice& c : choices) known = known || c.id == owner;
   if (!known) return fail("Choose someone in the household.");
   if (monthly_cents && *monthly_cents < 0) return fail("A budget can't be negative.");
+  if (monthly_cents && *monthly_cents > fin_ledger::budget::kMaxAmount)
+    return fail(std::string(fin_ledger::budget::kTooLarge));
   auto budgets = owner_budget_map(app);
   if (!budgets) return tl::unexpected(budgets.error());
   auto& mine = (*budgets)[std::string(owner)];

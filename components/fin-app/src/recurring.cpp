@@ -35,7 +35,7 @@ Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
   left_out.insert(refunds->begin(), refunds->end());
   std::vector<lr::Occurrence> occurrences;
   occurrences.reserve(lines->size());
-  for (const auto& line : *lines) {
+  for (auto& line : *lines) {
     fin_db::sides::Side side;
     if (const auto own = own_sides->find(line.id); own != own_sides->end())
       side = own->second;
@@ -44,11 +44,11 @@ Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
     lr::Occurrence o;
     o.day = line.day;
     o.cents = line.cents.cents();
-    o.payee = line.payee;
+    o.payee = std::move(line.payee);
     o.side = side.text();
-    if (line.category) o.category = *line.category;
+    if (line.category) o.category = std::move(*line.category);
     o.left_out = left_out.contains(line.id);
-    occurrences.push_back(o);
+    occurrences.push_back(std::move(o));
   }
   return lr::find(occurrences);
 }

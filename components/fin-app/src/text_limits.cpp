@@ -9,10 +9,7 @@
 
 namespace fin_app::text_limits {
 
-namespace {
-
-// 10000 as "10,000".
-std::string with_commas(std::size_t n) {
+std::string with_commas(std::uint64_t n) {
   const std::string digits = std::to_string(n);
   std::string out;
   for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -21,8 +18,6 @@ std::string with_commas(std::size_t n) {
   }
   return out;
 }
-
-}  // namespace
 
 Result<void> check(std::string_view text, std::size_t limit, std::string_view what) {
   // No character is shorter than a byte, so only long texts need counting.

@@ -52,6 +52,10 @@ OrderedJson to_json(const TxnRow& row) {
   out["hidden"] = row.hidden;
   out["byHand"] = row.by_hand;
   out["private"] = row.is_private;
+  OrderedJson owners = OrderedJson::array();
+  for (const auto& owner : row.split_owners)
+    owners.push_back(owner ? OrderedJson(*owner) : OrderedJson(nullptr));
+  out["splitOwners"] = std::move(owners);
   return out;
 }
 
@@ -217,6 +221,16 @@ TxnRow build_row(const fin_db::ledger::Txn& t, const RowTables& tables) {
   row.hidden = facts.hidden.contains(t.id);
   row.by_hand = facts.manual.contains(t.id);
   row.is_private = facts.private_lines.contains(t.id);
+  const auto owned = facts.part_owners.find(t.id);
+  for (std::size_t i = 0; i < row.splits.size(); ++i) {
+    const bool own = owned != facts.part_owners.end() && i < owned->second.size() &&
+                     owned->second[i].has_value();
+    // A person who has left the household owns nothing: the part shows as joint.
+    row.split_owners.push_back(
+        own ? std::optional<std::string>(
+                  tables.owners.part(t.id, t.account_id, i).value_or("joint"))
+            : std::nullopt);
+  }
   return row;
 }
 
@@ -241,7 +255,8 @@ Result<RowTables> row_tables(const App& app, const std::vector<fin_db::ledger::T
   if (r) r = transactions::read_into(t.lines, [&] { return db.line_facts(ids); });
   if (!r) return tl::unexpected(r.error());
   MARLOW_ASSIGN_OR_RETURN(auto account_owners, from_store(db.account_owners()));
-  t.owners = owners::Owners(std::move(people), std::move(account_owners), t.lines.owners, {});
+  t.owners = owners::Owners(std::move(people), std::move(account_owners), t.lines.owners,
+                            t.lines.part_owners);
   return t;
 }
 

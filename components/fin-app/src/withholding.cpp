@@ -2,6 +2,7 @@
 #include "fin_app/withholding.hpp"
 
 #include "fin_app/app.hpp"
+#include "fin_app/household_app.hpp"
 #include "stored_setting.hpp"
 
 namespace fin_app::withholding {
@@ -20,6 +21,32 @@ Result<void> record(App& app, std::string_view label, std::uint64_t person,
   if (auto set = wh::record(entries, label, person, federal_cents, state_cents); !set)
     return fail(std::move(set.error()));
   return from_store(app.db().set_setting(kSetting, wh::write_entries(entries)));
+}
+
+std::vector<fin_plan::wage_streams::IncomeStream> income_streams(
+    const household::Household& household) {
+  std::vector<fin_plan::wage_streams::IncomeStream> out;
+  out.reserve(household.streams.size());
+  for (const auto& s : household.streams)
+    out.push_back({s.label, s.person, s.annualCents, s.selfEmployed, s.startYear, s.endYear,
+                   s.contributionCents, s.hsaCents, s.kind});
+  return out;
+}
+
+Result<wh::WithholdingCheck> check_for(const App& app, std::int32_t year) {
+  // Read only: ids the household lacks are not written back by a check.
+  const auto household = household::peek(app);
+  if (!household) return tl::unexpected(household.error());
+  const auto entries = load(app);
+  if (!entries) return tl::unexpected(entries.error());
+  const auto streams = income_streams(*household);
+  auto checked = wh::check(year, streams, household->filing, household->state, *entries);
+  if (!checked) return fail(std::move(checked.error()));
+  return std::move(*checked);
+}
+
+Result<wh::WithholdingCheck> check(const App& app) {
+  return check_for(app, fin_core::day::year_of(app.today()));
 }
 
 }  // namespace fin_app::withholding

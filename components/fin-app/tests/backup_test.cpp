@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "fin_app/household_app.hpp"
 #include "fin_core/atomic_file.hpp"
 
 namespace fin_app {
@@ -58,9 +59,18 @@ class BackupTest : public testing::AppTest {
     return bytes ? *bytes : std::string();
   }
 
+  // A household of these people (key, name); the rest is the example's.
+  static std::string household_of(const std::vector<std::pair<std::string, std::string>>& people) {
+    auto h = household::Household::sample();
+    h.people.clear();
+    for (const auto& [key, name] : people)
+      h.people.push_back({key, name, "1981-06-15", 62, 0, std::nullopt});
+    return h.serialize();
+  }
+
   // Books with one of each thing the file carries.
   void fill() {
-    set("household", R"({"people":[{"id":"p1","name":"Ann"},{"id":"p2","name":"Ben"}]})");
+    set("household", household_of({{"p1", "Ann"}, {"p2", "Ben"}}));
     set("closed_months", R"(["2025-01"])");
     set("budgets", "not json");
     set("business_enabled", "1");
@@ -111,6 +121,19 @@ class BackupTest : public testing::AppTest {
     return old;
   }
 
+  // Empty books of their own, beside the fixture's.
+  struct Other {
+    testing::TempDir dir;
+    std::optional<App> app;
+  };
+  std::unique_ptr<Other> other_books() {
+    auto other = std::make_unique<Other>();
+    auto db = fin_db::Db::open_encrypted(other->dir / "marlow.db", testing::kKey);
+    if (!db) throw std::runtime_error(db.error().text());
+    other->app.emplace(std::move(*db), clock);
+    return other;
+  }
+
   std::string report(const Result<backup::RestoreReport>& r) {
     return r ? fin_core::json::write(backup::to_json(*r)) : "! " + r.error().text();
   }
@@ -134,7 +157,7 @@ TEST_F(BackupTest, TheFileIsOneSortedPrettyDump) {
   ASSERT_EQ(parsed["accounts"].size(), 3u);
   EXPECT_EQ(parsed["accounts"][0].dump(),
             R"({"amountsReversed":null,"balanceCents":4550,"institution":"First Bank",)"
-            R"("kind":"checking","name":"Checking","openingCents":10000,"owner":"joint",)"
+            R"("kind":"checking","name":"Checking","openingCents":10000,"owner":"p1",)"
             R"("side":"personal"})");
   EXPECT_EQ(parsed["accounts"][1]["amountsReversed"], true);
   EXPECT_EQ(parsed["accounts"][1]["side"], "business");
@@ -158,11 +181,12 @@ TEST_F(BackupTest, TheFileIsOneSortedPrettyDump) {
   EXPECT_EQ(lines[5]["hidden"], true);
   EXPECT_FALSE(lines[6].contains("hidden"));
 
-  EXPECT_EQ(
-      parsed["settings"].dump(),
-      R"({"budgets":"not json","business_enabled":1,"categories.aliases":[["Food","Groceries"]],)"
-      R"("closed_months":["2025-01"],"household":{"people":[{"id":"p1","name":"Ann"},)"
-      R"({"id":"p2","name":"Ben"}]}})");
+  Json settings = parsed["settings"];
+  EXPECT_EQ(settings["household"], Json::parse(household_of({{"p1", "Ann"}, {"p2", "Ben"}})));
+  settings.erase("household");
+  EXPECT_EQ(settings.dump(),
+            R"({"budgets":"not json","business_enabled":1,"categories.aliases":[["Food","Groceries"]],)"
+            R"("closed_months":["2025-01"]})");
   ASSERT_EQ(parsed["documents"].size(), 2u);
   EXPECT_EQ(parsed["documents"][0].dump(),
             R"({"added":"2026-01-05","body":"CAFE 12.50","content":"JVBERgA=",)"
@@ -247,6 +271,31 @@ TEST_F(BackupTest, RoundTrips) {
   EXPECT_EQ(restored->accounts, 3u);  // "" became an account of its own
 }
 
+TEST_F(BackupTest, OwnersFollowTheHouseholdsOwnPeople) {
+  fill();
+  const std::string written = file();
+  const auto books = other_books();
+  App& other = *books->app;
+  // Ann is known here by another key; Ben is not known at all.
+  ASSERT_TRUE(other.db().set_setting(
+      "household", household_of({{"h8", "Cy"}, {"h7", " ann "}, {"h9", "Dee"}})));
+  const auto restored = backup::restore_backup(other, written);
+  ASSERT_TRUE(restored) << restored.error().text();
+  EXPECT_EQ(restored->unmatched_people, std::vector<std::string>{"Ben"});
+
+  const Json again = Json::parse(backup::backup_json(other).value());
+  EXPECT_EQ(again["accounts"][0]["name"], "Checking");
+  EXPECT_EQ(again["accounts"][0]["owner"], "h7");
+  EXPECT_EQ(again["transactions"][1]["splits"][0].dump(),
+            R"({"category":"Groceries","cents":-6000})");
+
+  // A household that does not read ends the restore before anything is written.
+  ASSERT_TRUE(other.db().set_setting("household", "{\"people\":"));
+  const std::string before = dump_tables(other.db());
+  EXPECT_FALSE(backup::restore_backup(other, written));
+  EXPECT_EQ(dump_tables(other.db()), before);
+}
+
 TEST_F(BackupTest, Refusals) {
   const std::string good_line = R"({"day":"2026-01-05","amountCents":-5,"account":"A"})";
   const std::pair<std::string, std::string> cases[] = {
@@ -288,10 +337,8 @@ TEST_F(BackupTest, Refusals) {
 TEST_F(BackupTest, AFailedWriteLeavesEveryTableAsItWas) {
   fill();
   const std::string written = file();
-  testing::TempDir other_dir;
-  auto other_db = fin_db::Db::open_encrypted(other_dir / "marlow.db", testing::kKey);
-  ASSERT_TRUE(other_db);
-  App other(std::move(*other_db), clock);
+  const auto books = other_books();
+  App& other = *books->app;
   ASSERT_TRUE(other.db().set_setting("budgets", "kept"));
   sqlite3* conn = fin_db::detail::DbAccess::conn(other.db());
   const auto run = [&](const std::string& sql) {

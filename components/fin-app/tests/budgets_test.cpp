@@ -327,11 +327,26 @@ TEST_F(Grid, MonthRangeTotalsEqualEachMonthsTotals) {
                         {main_, "2026-03-02", 5000, "E", "Salary"},
                         {main_, "2026-03-03", -70, "F", std::nullopt},
                         {main_, "2026-03-04", -70, "G", "Transfer"},
-                        {other, "2026-04-09", -300, "H", "Ads"}});
+                        {other, "2026-04-09", -300, "H", "Ads"},
+                        {main_, "2026-04-10", -1000, "I", "Food"},
+                        {main_, "2026-04-11", -80, "J", "Books"},
+                        {main_, "2026-04-12", -80, "K", "Art"},
+                        {main_, "2026-04-13", -55, "L", "Food"},
+                        {main_, "2026-04-14", 0, "M", "Gifts"},
+                        {other, "2026-04-15", 600, "N", std::nullopt}});
+  using fin_db::sides::Side;
   const std::vector<std::int64_t> refund = {ids[3]};
   ASSERT_TRUE(db().set_refund(refund, true));
   ASSERT_TRUE(db().set_txn_hidden(ids[7], true));
-  using fin_db::sides::Side;
+  // A split line counts through its parts, each on its own side or the line's; a transfer part
+  // is left out.
+  const fin_db::ledger::SidedSplit parts[] = {
+      {"Food", fin_core::money::Money(-600), std::nullopt},
+      {"Ads", fin_core::money::Money(-300), Side::Business},
+      {"Transfer", fin_core::money::Money(-100), std::nullopt}};
+  ASSERT_TRUE(db().set_sided_splits(ids[8], parts));
+  const std::vector<std::int64_t> netted = {ids[11]};
+  ASSERT_TRUE(db().set_netted(netted, true));
   for (const auto side : {std::optional<Side>(), std::optional<Side>(Side::Personal),
                           std::optional<Side>(Side::Business)}) {
     auto range = db().side_category_month_totals(day("2026-01-05"), day("2026-05-20"), side);
@@ -350,6 +365,13 @@ TEST_F(Grid, MonthRangeTotalsEqualEachMonthsTotals) {
       }
     }
   }
+  const auto april = db().side_category_month_totals(day("2026-04-01"), day("2026-04-30"), {});
+  ASSERT_TRUE(april);
+  using Totals = std::vector<std::pair<std::string, fin_core::money::Money>>;
+  const auto money = [](std::int64_t c) { return fin_core::money::Money(c); };
+  EXPECT_EQ(april->at("2026-04").spending,
+            (Totals{{"Food", money(600)}, {"Ads", money(300)}, {"Art", money(80)}, {"Books", money(80)}}));
+  EXPECT_EQ(april->at("2026-04").income, (Totals{{"Uncategorized", money(600)}}));
 }
 
 }  // namespace

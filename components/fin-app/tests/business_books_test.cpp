@@ -5,6 +5,8 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/est_payments.hpp"
+#include "fin_app/household_app.hpp"
+#include "fin_app/prior_year_tax.hpp"
 #include "fin_app/schedule_c.hpp"
 #include "fin_app/withholding.hpp"
 #include "fin_core/json.hpp"
@@ -275,6 +277,149 @@ TEST_F(BusinessBooks, WithholdingEntriesAreKeptPerPersonAndLabel) {
   EXPECT_TRUE(outcome(withholding::record(*app, "Salary", 1, 1, 1))
                   .starts_with("saved withholding is unreadable: "));
   EXPECT_EQ(setting("withholding"), "{}");
+}
+
+// A single filer in a state without income tax, with a salary of 100,000 dollars (5,000 of it
+// put into a retirement plan) and a shop the plan expects 40,000 dollars from.
+constexpr std::string_view kFiler =
+    R"({"people":[{"id":"p1","name":"Ann","birthDate":"1980-01-02","retireAge":65,"ssAnnualCents":0}],)"
+    R"("streams":[{"id":"s1","label":"Acme salary","person":0,"annualCents":10000000,"contributionCents":500000},)"
+    R"({"id":"s2","label":"Shop","person":0,"annualCents":4000000,"selfEmployed":true}],)"
+    R"("filing":"single","state":"TX","spendingCents":1,"cashCents":2,"taxableCents":3,"traditionalCents":4,"rothCents":5})";
+
+class QuarterlyEstimate : public BusinessBooks {
+ protected:
+  void SetUp() override {
+    BusinessBooks::SetUp();
+    const auto shop = account("Shop card");
+    ASSERT_TRUE(db().set_account_side(fin_db::ledger::AccountId{shop}, Side::Business));
+    line(shop, "2025-12-30", 5000000, "Last year's client", "Consulting");
+    line(shop, "2026-02-10", 2000000, "Client", "Consulting");
+    line(shop, "2026-03-01", -300000, "Editor", "Software");
+    line(account("Checking"), "2026-03-02", 900000, "Personal", "Consulting");
+    set(household::kSetting, kFiler);
+    ASSERT_TRUE(est_payments::add(*app, 2026, "2026-01-14", 100000, "federal", std::nullopt));
+    ASSERT_TRUE(est_payments::add(*app, 2025, "2025-09-15", 777, "state", std::nullopt));
+    ASSERT_TRUE(withholding::record(*app, "Acme salary", 0, 1000000, 0));
+  }
+
+  // What the estimate must be given these books on 2026-03-15.
+  fin_plan::quarterly::Inputs expected() {
+    streams = withholding::income_streams(*household::Household::deserialize(kFiler));
+    return {.today = day("2026-03-15"),
+            .filing = fin_plan::tax::federal::FilingStatus::Single,
+            .state = "TX",
+            .people = 1,
+            .streams = streams,
+            .profit_so_far = 2000000 - 300000,
+            .paid_federal_cents = 100000,
+            .paid_state_cents = 0,
+            .withheld_by_check = 1000000,
+            .prior = std::nullopt};
+  }
+  std::string estimate_json() {
+    return outcome(schedule_c::quarterly_estimate(*app),
+                   [](const auto& e) { return fin_core::json::write(to_json(e)); });
+  }
+  std::string pure_json(const fin_plan::quarterly::Inputs& in) {
+    const auto e = fin_plan::quarterly::estimate(in);
+    return e ? fin_core::json::write(to_json(*e)) : e.error();
+  }
+
+  std::vector<fin_plan::wage_streams::IncomeStream> streams;
+};
+
+TEST_F(QuarterlyEstimate, TheBooksHouseholdPaymentsAndWithholdingMeetInTheEstimate) {
+  const auto got = schedule_c::quarterly_estimate(*app);
+  ASSERT_TRUE(got) << got.error().text();
+  EXPECT_EQ(got->year, 2026);
+  EXPECT_EQ(got->days_counted, 74);
+  EXPECT_EQ(got->profit_so_far_cents, 1700000);
+  EXPECT_EQ(got->withheld_federal_cents, 1000000);
+  ASSERT_TRUE(got->from_plan);
+  EXPECT_EQ(got->from_plan->profit_cents, 4000000);
+  EXPECT_EQ(estimate_json(), pure_json(expected()));
+
+  // Last year's facts, as the plans store them; anything unreadable counts as none.
+  auto in = expected();
+  in.prior = fin_plan::quarterly::PriorYearTax{1200000, 15000001};
+  const std::pair<std::string_view, std::optional<fin_plan::quarterly::PriorYearTax>> facts[] = {
+      {R"({"totalTaxCents":1200000,"agiCents":15000001,"note":1})", in.prior},
+      {"[1200000,15000001]", in.prior},
+      {"null", std::nullopt},
+      {R"({"totalTaxCents":1200000})", std::nullopt},
+      {"[1,2,3]", std::nullopt},
+  };
+  for (const auto& [text, prior] : facts) {
+    set(prior_year_tax::kSetting, text);
+    in.prior = prior;
+    EXPECT_EQ(estimate_json(), pure_json(in)) << text;
+  }
+  set(prior_year_tax::kSetting, "[1200000,15000001]");
+  fail_reading(prior_year_tax::kSetting);
+  in.prior = std::nullopt;
+  EXPECT_EQ(estimate_json(), pure_json(in));
+  read_settings_again();
+  ASSERT_EQ(sql("DELETE FROM setting WHERE key = 'prior_year_tax'"), "");
+
+  // A salary without a withholding entry leaves the withheld amount unknown; so does a check
+  // that fails on its entries.
+  set(withholding::kSetting, "[]");
+  in = expected();
+  in.withheld_by_check = std::nullopt;
+  EXPECT_EQ(estimate_json(), pure_json(in));
+  set(withholding::kSetting, "{}");
+  EXPECT_EQ(estimate_json(), pure_json(in));
+  EXPECT_EQ(setting(withholding::kSetting), "{}");
+}
+
+TEST_F(QuarterlyEstimate, RefusalsAndTheExampleHousehold) {
+  const auto with = [](std::string_view from, std::string_view to) {
+    std::string text(kFiler);
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::pair<std::string, std::string_view> cases[] = {
+      {with(R"("single")", R"("Single")"), "Choose a filing status."},
+      {with(R"("TX")", R"("ZZ")"), "unknown state ZZ"},
+  };
+  for (const auto& [household, message] : cases) {
+    set(household::kSetting, household);
+    EXPECT_EQ(estimate_json(), message);
+    EXPECT_EQ(outcome(withholding::check(*app), [](const auto&) { return "checked"; }), message);
+  }
+  set(household::kSetting, "{");
+  EXPECT_EQ(estimate_json(), outcome(household::peek(*app), [](const auto&) { return ""; }));
+  fail_reading(est_payments::kSetting);
+  set(household::kSetting, kFiler);
+  EXPECT_EQ(estimate_json(), "database error: integer overflow");
+  read_settings_again();
+
+  // Without a saved household the example answers, and reading it stores nothing.
+  ASSERT_EQ(sql("DELETE FROM setting WHERE key = 'household'"), "");
+  const auto example = schedule_c::quarterly_estimate(*app);
+  ASSERT_TRUE(example) << example.error().text();
+  EXPECT_EQ(example->profit_so_far_cents, 1700000);
+  EXPECT_EQ(setting(household::kSetting), "(absent)");
+}
+
+TEST_F(QuarterlyEstimate, TheWithholdingCheckOfTheHouseholdsWages) {
+  const auto shown = [&](std::int32_t year) {
+    return outcome(withholding::check_for(*app, year),
+                   [](const auto& c) { return fin_core::json::write(to_json(c)); });
+  };
+  const std::string this_year = shown(2026);
+  EXPECT_EQ(
+      this_year,
+      R"({"taxableWagesCents":9500000,"federal":{"estimatedCents":1207000,"withheldCents":1000000,"differenceCents":-207000},)"
+      R"("state":{"estimatedCents":0,"withheldCents":0,"differenceCents":0},"missing":[],"stateIsEstimate":false})");
+  EXPECT_EQ(outcome(withholding::check(*app),
+                    [](const auto& c) { return fin_core::json::write(to_json(c)); }),
+            this_year);
+  set(withholding::kSetting, "[1]");
+  EXPECT_TRUE(shown(2026).starts_with("saved withholding is unreadable: "));
+  set(household::kSetting, "{");
+  EXPECT_EQ(shown(2026), outcome(household::peek(*app), [](const auto&) { return ""; }));
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST_F(EraseTest, RefusesWithoutTheWordOrWhileBanksAreLinked) {
     SCOPED_TRACE(word);
     EXPECT_EQ(outcome(app->erase_all_data(word), note), "Type DELETE to confirm.");
   }
-  set("bank.items", R"([{"itemId":"i1"}])");
+  set("bank.items", R"([{"itemId":"i1","institution":"Hill Bank","status":"active"}])");
   EXPECT_EQ(outcome(app->erase_all_data("DELETE"), note),
             "Unlink your banks on the Banks page first, so their sign-ins are removed too. Then "
             "erase.");

@@ -72,7 +72,7 @@ TEST_F(HouseholdAppTest, RefusalsStoreNothing) {
   h.state = "T1";
   EXPECT_EQ(outcome(hh::save(*app, h)), "State should be a two-letter code like TX.");
   EXPECT_EQ(setting("household"), kCouple);
-  app->router().member_names->with([](auto& names) { EXPECT_TRUE(names.empty()); });
+  EXPECT_TRUE(app->router().names().empty());
   EXPECT_EQ(outcome(hh::of_plan(*app, 7), [](const auto&) { return "a plan"; }),
             "That plan no longer exists.");
   EXPECT_EQ(outcome(hh::preview(*app, h), [](const auto&) { return "input"; }),
@@ -88,9 +88,7 @@ TEST_F(HouseholdAppTest, SavingKeepsPersonIdsAndMasksTrimmedNames) {
   auto h = hh::stored(*app);
   EXPECT_EQ(h->people[0].id, "ann");
   EXPECT_EQ(h->people[1].id, "bob");
-  app->router().member_names->with([](auto& names) {
-    EXPECT_EQ(names, (std::vector<std::string>{"Ann", ""}));
-  });
+  EXPECT_EQ(app->router().names(), (std::vector<std::string>{"Ann", ""}));
 }
 
 TEST_F(HouseholdAppTest, AnUnreadableHouseholdLeavesTheBooksOpen) {
@@ -136,6 +134,15 @@ TEST_F(HouseholdAppTest, OwnersResolveThroughLinesPartsAndAccounts) {
   EXPECT_EQ(who->part(split, ann_account, 0), "bob");
   EXPECT_EQ(who->part(split, ann_account, 1), "ann");  // follows the line, then the account
   EXPECT_EQ(who->line(own, ann_account), "bob");
+  // The line list carries each part's own owner, none where the part follows its line.
+  const auto part_owners = [&] {
+    const auto rows = app->transactions("2026-03-01", "2026-03-01", false);
+    if (!rows) return rows.error().text();
+    std::string out;
+    for (const auto& owner : rows->at(0).split_owners) out += owner.value_or("-") + " ";
+    return out;
+  };
+  EXPECT_EQ(part_owners(), "bob - ");
 
   // Bob leaves: his line is Joint, not the account's owner.
   hh::Household alone = couple();
@@ -144,6 +151,9 @@ TEST_F(HouseholdAppTest, OwnersResolveThroughLinesPartsAndAccounts) {
   who = app->owners();
   EXPECT_EQ(who->line(own, ann_account), std::nullopt);
   EXPECT_EQ(who->part(split, ann_account, 0), std::nullopt);
+  EXPECT_EQ(part_owners(), "joint - ");
+  ASSERT_EQ(outcome(owners::set_split_owners(*app, split, {std::nullopt, std::nullopt})), "ok");
+  EXPECT_EQ(part_owners(), "- - ");
 
   ASSERT_EQ(outcome(owners::set_txn_owner(*app, own, std::nullopt)), "ok");
   EXPECT_EQ(app->owners()->line(own, ann_account), "ann");
@@ -244,6 +254,10 @@ TEST_F(HouseholdAppTest, OwnerBudgets) {
             "Choose someone in the household.");
   EXPECT_EQ(outcome(mine_yours::set_owner_budget(*app, "ann", "Food", -1)),
             "A budget can't be negative.");
+  // As every budget taken from the page.
+  EXPECT_EQ(outcome(mine_yours::set_owner_budget(*app, "ann", "Food", 100'000'000'001)),
+            "That amount is too large.");
+  EXPECT_EQ(outcome(mine_yours::set_owner_budget(*app, "ann", "Food", 100'000'000'000)), "ok");
   ASSERT_EQ(outcome(mine_yours::set_owner_budget(*app, "joint", "Rent", 1)), "ok");
   ASSERT_EQ(outcome(mine_yours::set_owner_budget(*app, "ann", "Food", 2)), "ok");
   EXPECT_EQ(setting("budgets.owners"), R"({"ann":{"Food":2},"joint":{"Rent":1}})");

@@ -97,7 +97,8 @@ TEST_F(TransactionList, NewestFirstWithEveryFieldJoined) {
           R"(,"day":"2026-05-01","payee":"Cafe","memo":"","amountCents":-1000,"category":"Coffee",)"
           R"("account":"Checking","note":"latte","tags":["food","travel","food"],"splits":[],)"
           R"("refunded":false,"partialRefund":false,"side":"personal","sideByHand":false,"owner":"joint",)"
-          R"("ownerByHand":false,"merchant":"Blue Cafe","hidden":false,"byHand":false,"private":false})");
+          R"("ownerByHand":false,"merchant":"Blue Cafe","hidden":false,"byHand":false,"private":false,)"
+          R"("splitOwners":[]})");
   // No merchant: no key at all; no category: null.
   const std::string grocer = fin_core::json::write(fin_app::transactions::to_json((*rows)[1]));
   EXPECT_EQ(grocer.find("merchant"), std::string::npos);

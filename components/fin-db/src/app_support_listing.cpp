@@ -81,6 +81,26 @@ tl::expected<ledger::LineFacts, DbError> Db::line_facts(std::span<const std::int
   auto parts = detail::sided_splits(conn(), list);
   if (!parts) return tl::unexpected(parts.error());
   out.splits = std::move(*parts);
+
+  // Parts in the order of sided_splits (by part id); only lines with an owned part are kept.
+  auto owned = Statement::prepare(
+      conn(),
+      "SELECT s.txn_id, s.owner FROM split s WHERE s.txn_id IN (SELECT value FROM json_each(?1)) "
+      "AND EXISTS (SELECT 1 FROM split o WHERE o.txn_id = s.txn_id AND o.owner IS NOT NULL) "
+      "ORDER BY s.id");
+  if (!owned) return tl::unexpected(owned.error());
+  walked = owned->bind(list).each([&](const Statement& row) -> tl::expected<void, DbError> {
+    auto& of_line = out.part_owners[row.i64(0)];
+    if (row.is_null(1)) {
+      of_line.emplace_back();
+      return {};
+    }
+    auto owner = owners::Owner::parse(row.text(1));
+    if (!owner) return tl::unexpected(owner.error());
+    of_line.emplace_back(std::move(*owner));
+    return {};
+  });
+  if (!walked) return tl::unexpected(walked.error());
   return out;
 }
 

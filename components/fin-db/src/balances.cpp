@@ -12,13 +12,13 @@ std::int64_t block_of(std::int64_t id) {
   return id >> kBlockBits;
 }
 
+}  // namespace
+
 tl::expected<std::int64_t, DbError> data_version(sqlite3* db) {
   auto v = query_i64(db, "PRAGMA data_version");
   if (!v) return tl::unexpected(v.error());
   return v->value_or(0);
 }
-
-}  // namespace
 
 void Balances::watch(sqlite3* db) {
   sqlite3_update_hook(db, &Balances::changed, this);

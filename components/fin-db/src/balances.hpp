@@ -20,6 +20,9 @@
 
 namespace fin_db::detail {
 
+// The connection's "PRAGMA data_version": it changes when another connection commits.
+[[nodiscard]] tl::expected<std::int64_t, DbError> data_version(sqlite3* db);
+
 class Balances {
  public:
   Balances() = default;

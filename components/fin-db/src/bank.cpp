@@ -137,6 +137,11 @@ tl::expected<std::vector<AccountId>, DbError> Db::bank_item_accounts(
       [](const Statement& s) { return AccountId{s.i64(0)}; }, item_id);
 }
 
+// A partner's copy of a bank line keeps its old-form key and belongs to their link, never to one
+// of this computer's: tagging it would let an unlink delete it, and the deletion would sync back.
+#define FIN_DB_NOT_FROM_PARTNER \
+  "NOT EXISTS (SELECT 1 FROM sync_origin o WHERE o.tbl = 'txn' AND o.gid = txn.gid)"
+
 tl::expected<std::uint64_t, DbError> Db::tag_bank_lines() {
   auto n =
       detail::run(conn(),
@@ -144,7 +149,7 @@ tl::expected<std::uint64_t, DbError> Db::tag_bank_lines() {
                   "WHERE b.account_id = txn.account_id) || '|' || external_id "
                   "WHERE external_id IS NOT NULL AND dedupe_key = 'bank|' || external_id "
                   "AND (SELECT count(DISTINCT item_id) FROM bank_account b WHERE b.account_id = "
-                  "txn.account_id) = 1");
+                  "txn.account_id) = 1 AND " FIN_DB_NOT_FROM_PARTNER);
   if (!n) return tl::unexpected(n.error());
   return static_cast<std::uint64_t>(*n);
 }
@@ -158,7 +163,7 @@ tl::expected<std::uint64_t, DbError> Db::unlink_bank_item(std::string_view item_
       db,
       "DELETE FROM txn WHERE external_id IS NOT NULL AND (substr(dedupe_key, 1, length(?2)) = ?2 "
       "OR (dedupe_key = 'bank|' || external_id AND account_id IN "
-      "(SELECT account_id FROM bank_account WHERE item_id=?1)))",
+      "(SELECT account_id FROM bank_account WHERE item_id=?1))) AND " FIN_DB_NOT_FROM_PARTNER,
       item_id, fmt::format("bank|{}|", item_id));
   if (!n) return tl::unexpected(n.error());
   if (auto r = detail::run(db, "DELETE FROM bank_account WHERE item_id=?1", item_id); !r) {
@@ -167,6 +172,8 @@ tl::expected<std::uint64_t, DbError> Db::unlink_bank_item(std::string_view item_
   if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
   return static_cast<std::uint64_t>(*n);
 }
+
+#undef FIN_DB_NOT_FROM_PARTNER
 
 tl::expected<bank::Applied, DbError> Db::apply_bank_changes(std::span<const BankTxn> changes,
                                                             std::span<const std::string> removed) {

@@ -22,6 +22,7 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 constexpr int kOpenFlags =
     SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kReadFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
 // The library writes its own errors (a wrong key's "hmac check failed") to stderr; the store
 // reports them through DbError instead.
@@ -96,13 +97,21 @@ std::string engine_path(const std::filesystem::path& path) {
   return ec ? path.native() : full.native();
 }
 
-tl::expected<Connection, DbError> open_connection(const std::filesystem::path& path) {
+tl::expected<Connection, DbError> open_connection(const std::filesystem::path& path,
+                                                  bool read_only) {
   if (path.native().find('\0') != std::string::npos) {
     return tl::unexpected(DbError::sqlite("path contains a zero byte"));
   }
+  // The engine's memory statistics take one process-wide mutex on every allocation, and
+  // Debian's build allocates each small object with malloc: a reader beside the store's own
+  // connection would otherwise slow both down. Set once, before the engine starts; nothing here
+  // reads the statistics.
+  static const bool quiet_memory = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)quiet_memory;
   fin_core::keep_private(engine_path(path), {"-wal", "-shm"});
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(engine_path(path).c_str(), &raw, kOpenFlags, nullptr);
+  const int flags = read_only ? kReadFlags : kOpenFlags;
+  const int rc = sqlite3_open_v2(engine_path(path).c_str(), &raw, flags, nullptr);
   Connection conn(raw);
   if (rc != SQLITE_OK) return tl::unexpected(engine_error(raw));
   return conn;
@@ -120,6 +129,10 @@ tl::expected<void, DbError> apply_key(sqlite3* db, std::string_view key) {
 
 }  // namespace detail
 
+Db::Impl::~Impl() {
+  explicit_bzero(key.data(), key.size());
+}
+
 Db::Db(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Db::Db(Db&&) noexcept = default;
 Db& Db::operator=(Db&&) noexcept = default;
@@ -127,8 +140,29 @@ Db::~Db() = default;
 
 tl::expected<Db, DbError> Db::open_encrypted(const std::filesystem::path& path,
                                              std::string_view key) {
+  return open_keyed(path, key, false);
+}
+
+ReaderOpener Db::reader_opener() const {
+  return ReaderOpener(impl_->path, impl_->key);
+}
+
+ReaderOpener::~ReaderOpener() {
+  explicit_bzero(key_.data(), key_.size());
+}
+
+tl::expected<Db, DbError> ReaderOpener::open() const {
+  return Db::open_keyed(path_, key_, true);
+}
+
+tl::expected<std::int64_t, DbError> Db::data_version() const {
+  return detail::data_version(conn());
+}
+
+tl::expected<Db, DbError> Db::open_keyed(const std::filesystem::path& path, std::string_view key,
+                                         bool read_only) {
   if (key.empty()) return tl::unexpected(detail::empty_key());
-  auto conn = detail::open_connection(path);
+  auto conn = detail::open_connection(path, read_only);
   if (!conn) return tl::unexpected(conn.error());
   sqlite3* db = conn->get();
   // Waits for a lock held elsewhere before the proof below, so a busy file is not taken for a
@@ -144,7 +178,7 @@ tl::expected<Db, DbError> Db::open_encrypted(const std::filesystem::path& path,
     if (detail::busy_code(db)) return tl::unexpected(proof.error());
     return tl::unexpected(DbError::invalid("wrong key or not a Marlow database"));
   }
-  return init(std::make_unique<Impl>(std::move(*conn)));
+  return init(std::make_unique<Impl>(std::move(*conn), path, key, read_only));
 }
 
 tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
@@ -152,14 +186,22 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   if (auto r = detail::exec(db, "PRAGMA foreign_keys = ON"); !r) return tl::unexpected(r.error());
   // The triggers were written for the engine's own default; Debian's build turns it on.
   (void)detail::exec(db, "PRAGMA recursive_triggers = OFF");
-  // The store works in whatever mode it has when WAL is refused.
-  (void)detail::exec(db, "PRAGMA journal_mode = WAL");
+  // The store works in whatever mode it has when WAL is refused; a reader takes the file's mode.
+  if (!impl->read_only) (void)detail::exec(db, "PRAGMA journal_mode = WAL");
   (void)detail::exec(db, fmt::format("PRAGMA cache_size = -{}", detail::kCacheKiB).c_str());
   if (sqlite3_busy_timeout(db, detail::kBusyTimeoutMs) != SQLITE_OK) {
     return tl::unexpected(detail::engine_error(db));
   }
   if (auto r = detail::add_held_sum(db); !r) return tl::unexpected(r.error());
-  if (auto r = migrations::run(db); !r) return tl::unexpected(r.error());
+  if (impl->read_only) {
+    auto version = migrations::version(db);
+    if (!version) return tl::unexpected(version.error());
+    if (*version != migrations::latest) {
+      return tl::unexpected(DbError::invalid("the store's schema is not this program's"));
+    }
+  } else if (auto r = migrations::run(db); !r) {
+    return tl::unexpected(r.error());
+  }
   impl->balances.watch(db);
   return Db(std::move(impl));
 }

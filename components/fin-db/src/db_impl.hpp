@@ -18,13 +18,21 @@
 namespace fin_db {
 
 struct Db::Impl {
-  explicit Impl(detail::Connection c) : conn(std::move(c)) {}
+  Impl(detail::Connection c, std::filesystem::path p, std::string_view k, bool reader)
+      : conn(std::move(c)), path(std::move(p)), key(k), read_only(reader) {}
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl();  // wipes the kept passphrase
 
   // First, so that it outlives the connection that calls it.
   detail::Balances balances;
   detail::Connection conn;
   // Name to kind of a category made by name; others are "expense".
   std::map<std::string, std::string, std::less<>> new_category_kinds = {};
+  // What a reader of the same file is opened with.
+  std::filesystem::path path;
+  std::string key;
+  bool read_only = false;
 };
 
 inline sqlite3* Db::conn() const {
@@ -38,8 +46,10 @@ struct DbAccess {
   static sqlite3* conn(const Db& db) { return db.conn(); }
 };
 
-// Opens or creates the database file with the read-write, create, URI and no-mutex flags, no key.
-[[nodiscard]] tl::expected<Connection, DbError> open_connection(const std::filesystem::path& path);
+// Opens or creates the database file with the read-write, create, URI and no-mutex flags, no key;
+// `read_only` opens an existing file for reading only.
+[[nodiscard]] tl::expected<Connection, DbError> open_connection(const std::filesystem::path& path,
+                                                                bool read_only = false);
 
 // Applies the passphrase with sqlite3_key (never through SQL text), with the library's default
 // cipher settings, and silences the library's own error printing.

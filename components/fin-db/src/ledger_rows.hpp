@@ -24,6 +24,23 @@ inline constexpr std::string_view kTxnColumns =
 // One row of a query that starts with kTxnColumns.
 [[nodiscard]] tl::expected<ledger::Txn, DbError> txn_at(const Statement& row);
 
+// The lines kTxnColumns followed by `where` selects, with its parameters.
+template <class... Args>
+tl::expected<std::vector<ledger::Txn>, DbError> read_txns(sqlite3* db, std::string_view where,
+                                                          const Args&... args) {
+  auto st = Statement::prepare(db, std::string(kTxnColumns) + std::string(where));
+  if (!st) return tl::unexpected(st.error());
+  std::vector<ledger::Txn> out;
+  auto walked = st->bind(args...).each([&](const Statement& row) -> tl::expected<void, DbError> {
+    auto txn = txn_at(row);
+    if (!txn) return tl::unexpected(txn.error());
+    out.push_back(std::move(*txn));
+    return {};
+  });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
 // The split parts with their sides by line, in the order written: of every line, or of the lines
 // whose ids the JSON array `ids` lists.
 [[nodiscard]] tl::expected<std::map<std::int64_t, std::vector<ledger::SidedSplit>>, DbError>

@@ -139,10 +139,11 @@ tl::expected<std::vector<ledger::PeriodTotal>, DbError> Db::totals(Day first, Da
 
 namespace {
 
-// The per-category sums of the lines whose period key `k` lies in [?1, ?3] (?2 is the side) in
-// one direction, or with none in both: rows of (period, direction (1 for money in), category,
-// sum), by period, direction, amount (largest first) and name. Parts go by their line's
-// direction, not their own sign.
+// The per-category sums of the lines whose day lies in [?1, ?3] (?2 is the side) in one
+// direction, or with none in both: rows of (period key `k`, direction (1 for money in),
+// category, sum), by period, direction, amount (largest first) and name. Parts go by their
+// line's direction, not their own sign. The days are whole periods of `k`; reading by day uses
+// the day index, so a month of a large ledger reads only that month's lines.
 std::string category_sums_sql(std::string_view k, std::optional<bool> money_in) {
   constexpr std::string_view in = "(t.cents > 0 AND t.refund = 0)";
   constexpr std::string_view out = "(t.cents < 0 OR t.refund = 1)";
@@ -151,11 +152,11 @@ std::string category_sums_sql(std::string_view k, std::optional<bool> money_in) 
       "SELECT p, dir, name, held_sum(cents) FROM ("
       "SELECT t.{k} AS p, {in} AS dir, coalesce(c.name,'Uncategorized') AS name, t.cents AS cents "
       "FROM txn t LEFT JOIN category c ON c.id=t.category_id "
-      "WHERE t.{k} BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 "
+      "WHERE t.day BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 "
       "AND NOT EXISTS (SELECT 1 FROM split s WHERE s.txn_id = t.id) AND {line_side} "
       "UNION ALL "
       "SELECT t.{k}, {in}, c.name, s.cents {parts} "
-      "WHERE t.{k} BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 AND {part_side}"
+      "WHERE t.day BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 AND {part_side}"
       ") WHERE name <> 'Transfer' GROUP BY 1, 2, 3 "
       "ORDER BY 1, 2, CASE WHEN dir THEN held_sum(cents) ELSE -held_sum(cents) END DESC, 3",
       fmt::arg("k", k), fmt::arg("in", in), fmt::arg("dir", direction), fmt::arg("line_side", line_side(2)),
@@ -169,9 +170,10 @@ tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_categ
   auto st = Statement::prepare(conn(), category_sums_sql(period_column(period.grain()), money_in));
   if (!st) return tl::unexpected(st.error());
   const std::int64_t sign = money_in ? 1 : -1;
-  const std::string key = period.to_string();
   std::vector<std::pair<std::string, Money>> out;
-  auto walked = st->bind(key, side_text(side), key).each([&](const Statement& row) {
+  auto walked = st->bind(fin_core::day::format_day(period.start()), side_text(side),
+                         fin_core::day::format_day(period.end()))
+                    .each([&](const Statement& row) {
     out.emplace_back(row.text(2), Money(row.i64(3) * sign));
   });
   if (!walked) return tl::unexpected(walked.error());
@@ -180,18 +182,69 @@ tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_categ
 
 tl::expected<std::map<std::string, ledger::MonthCategoryTotals>, DbError> Db::side_category_month_totals(
     Day first, Day last, std::optional<sides::Side> side) const {
-  auto st = Statement::prepare(conn(), category_sums_sql(period_column(Grain::Month), std::nullopt));
+  // The counting rules of category_sums_sql in one pass over the range's lines in day order (the
+  // day index), each followed by its parts, summed here by category id: a range of years would
+  // otherwise be read twice and sorted by the engine.
+  const std::string sql = fmt::format(
+      "SELECT t.month_key, CASE WHEN s.id IS NULL THEN t.cents ELSE s.cents END, "
+      "t.cents > 0 AND t.refund = 0, CASE WHEN s.id IS NULL THEN t.category_id ELSE s.category_id END "
+      "FROM txn t LEFT JOIN split s ON s.txn_id = t.id "
+      "WHERE t.day BETWEEN ?1 AND ?2 AND (t.cents <> 0 OR t.refund = 1) AND t.netted = 0 "
+      "AND t.hidden = 0 AND CASE WHEN s.id IS NULL THEN {line_side} ELSE {part_side} END",
+      fmt::arg("line_side", line_side(3)), fmt::arg("part_side", part_side(3)));
+  auto names = detail::read_id_map(conn(), "SELECT id, name FROM category",
+                                   [](const Statement& row) { return row.text(1); });
+  if (!names) return tl::unexpected(names.error());
+  auto st = Statement::prepare(conn(), sql);
   if (!st) return tl::unexpected(st.error());
-  std::map<std::string, ledger::MonthCategoryTotals> out;
-  auto walked = st->bind(fin_core::day::format_month(first), side_text(side), fin_core::day::format_month(last))
+
+  // Per month and direction, the sums by category id (none: no category).
+  using Sums = std::map<std::pair<bool, std::optional<std::int64_t>>, __int128>;
+  std::map<std::string, Sums> by_month;
+  Sums* current = nullptr;
+  std::string current_month;
+  const Day from = PeriodKey::containing(Grain::Month, first).start();
+  const Day to = PeriodKey::containing(Grain::Month, last).end();
+  auto walked = st->bind(fin_core::day::format_day(from), fin_core::day::format_day(to), side_text(side))
                     .each([&](const Statement& row) {
-                      auto& month = out[row.text(0)];
-                      if (row.i64(1) != 0)
-                        month.income.emplace_back(row.text(2), Money(row.i64(3)));
-                      else
-                        month.spending.emplace_back(row.text(2), Money(-row.i64(3)));
+                      // The rows of one month come together, so its entry is looked up once.
+                      const std::string_view month = row.text_view(0);
+                      if (current == nullptr || month != current_month) {
+                        current_month = month;
+                        current = &by_month[current_month];
+                      }
+                      std::optional<std::int64_t> category;
+                      if (!row.is_null(3)) category = row.i64(3);
+                      (*current)[{row.i64(2) != 0, category}] += row.i64(1);
                     });
   if (!walked) return tl::unexpected(walked.error());
+
+  std::map<std::string, ledger::MonthCategoryTotals> out;
+  for (const auto& [month, sums] : by_month) {
+    std::map<std::string, __int128> in;
+    std::map<std::string, __int128> spent;
+    for (const auto& [key, cents] : sums) {
+      const auto& [money_in, category] = key;
+      std::string name = "Uncategorized";
+      if (category) {
+        // Foreign keys keep every id a line or part files under named.
+        if (const auto it = names->find(*category); it != names->end()) name = it->second;
+      }
+      if (name == "Transfer") continue;
+      (money_in ? in : spent)[name] += cents;
+    }
+    // As the SQL orders them: the largest amount first (the most spent), then by name.
+    const auto listed = [](const std::map<std::string, __int128>& totals, std::int64_t sign) {
+      std::vector<std::pair<std::string, Money>> list;
+      for (const auto& [name, cents] : totals) list.emplace_back(name, Money(sign * fin_core::money::held(cents)));
+      std::stable_sort(list.begin(), list.end(),
+                       [](const auto& a, const auto& b) { return a.second.cents() > b.second.cents(); });
+      return list;
+    };
+    auto& month_totals = out[month];
+    month_totals.income = listed(in, 1);
+    month_totals.spending = listed(spent, -1);
+  }
   return out;
 }
 

@@ -39,24 +39,7 @@ tl::expected<Txn, DbError> txn_at(const Statement& row) {
 
 }  // namespace detail
 
-namespace {
-
-template <class... Args>
-tl::expected<std::vector<Txn>, DbError> read_txns(sqlite3* db, std::string_view where, const Args&... args) {
-  auto st = Statement::prepare(db, std::string(detail::kTxnColumns) + std::string(where));
-  if (!st) return tl::unexpected(st.error());
-  std::vector<Txn> out;
-  auto walked = st->bind(args...).each([&](const Statement& row) -> tl::expected<void, DbError> {
-    auto txn = detail::txn_at(row);
-    if (!txn) return tl::unexpected(txn.error());
-    out.push_back(std::move(*txn));
-    return {};
-  });
-  if (!walked) return tl::unexpected(walked.error());
-  return out;
-}
-
-}  // namespace
+using detail::read_txns;
 
 tl::expected<std::vector<Txn>, DbError> Db::txns_between(Day first, Day last) const {
   // "%Y-%m-%d" texts compare as the days do.

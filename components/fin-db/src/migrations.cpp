@@ -505,6 +505,13 @@ CREATE INDEX IF NOT EXISTS txn_bank ON txn(account_id, day) WHERE external_id IS
 )";
 // ---- End of import and bank-feed look-up indexes ----
 
+// ---- Receipt look-up index ----
+// Receipt matching asks for the lines of one amount, or of a narrow band of amounts, near a day.
+constexpr const char* kReceiptIndexes = R"(
+CREATE INDEX IF NOT EXISTS txn_cents_day ON txn(cents, day);
+)";
+// ---- End of receipt look-up index ----
+
 // ---- Indexes no read uses ----
 // Script 1 indexed the four period keys. Every read of a period finds its lines by their days
 // through txn_day, so these indexes only cost each new line four more index writes; they are
@@ -521,6 +528,7 @@ tl::expected<void, DbError> run(sqlite3* db) {
   if (auto r = detail::exec(db, kUnusedIndexes); !r) return r;
   if (auto r = make_ids_never_reused(db); !r) return r;
   if (auto r = detail::exec(db, kArrivalIndexes); !r) return r;
+  if (auto r = detail::exec(db, kReceiptIndexes); !r) return r;
   return detail::exec(db, kLedgerIndexes);
 }
 // ---- End of ledger query indexes ----

@@ -231,16 +231,22 @@ TEST_F(BankTest, TaggingAndUnlinkingItems) {
   const auto foreign = put(Line(other).key("bank|item3|F3").external("F3"));
   const auto by_hand = db->add_manual_txn(row(one, "2026-03-08", -4200)).value();
   EXPECT_EQ(apply({feed(one, "F2", "2026-03-08", -4200)}), (Applied{0, 1, 0}));
+  // A partner's copy of their own bank's line, in an account both share.
+  const auto partners = put(Line(one).day("2026-03-09").key("bank|P1").external("P1"));
+  ASSERT_TRUE(detail::run(raw(), "INSERT INTO sync_origin(tbl, gid) VALUES ('txn', ?1)",
+                          cell(partners, "gid")));
 
   EXPECT_EQ(db->tag_bank_lines().value(), 1u);
+  EXPECT_EQ(cell(partners, "dedupe_key"), "bank|P1");
   EXPECT_EQ(cell(old_one, "dedupe_key"), "bank|item1|O1");
   EXPECT_EQ(cell(old_two, "dedupe_key"), "bank|O2");  // two items: which one is unknown
 
   // Keys naming the item (old_one once tagged, fed, the taken-over line), and old-form keys on
   // accounts linked to it (old_two).
   EXPECT_EQ(db->unlink_bank_item("item1").value(), 4u);
-  EXPECT_EQ(q("SELECT id FROM txn ORDER BY id"),
-            std::to_string(absorbed) + "\n" + std::to_string(foreign));
+  EXPECT_EQ(q("SELECT id FROM txn ORDER BY id"), std::to_string(absorbed) + "\n" +
+                                                    std::to_string(foreign) + "\n" +
+                                                    std::to_string(partners));
   EXPECT_EQ(q("SELECT bank_account_id FROM bank_account ORDER BY 1"), "ba3\nba4");
   EXPECT_EQ(cell(fed, "id"), "");
   EXPECT_EQ(cell(by_hand, "id"), "");

@@ -1,4 +1,5 @@
 // Opening, converting and snapshotting real store files.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "fin_core/atomic_file.hpp"
@@ -301,6 +302,54 @@ TEST_F(SnapshotTest, Refusals) {
   fin_core::fail_file_step_for_tests(fin_core::FileStep::Rename, 0);
   EXPECT_FALSE(fs::exists(dir / "snap.db"));
   EXPECT_FALSE(fs::exists(dir / ".snap.db.tmp"));
+}
+
+class ReaderTest : public StoreTest {
+ protected:
+  // Each account's balance in cents as the store `of` answers it.
+  static std::string balances(const Db& of) {
+    auto accounts = of.accounts();
+    if (!accounts) return accounts.error().text();
+    std::string out;
+    for (const auto& a : *accounts) out += fmt::format("{}={} ", a.name, a.balance.cents());
+    return out;
+  }
+};
+
+TEST_F(ReaderTest, SeesTheLastCommitAndNeverAnOpenTransaction) {
+  const auto id = account();
+  line(id, "a");
+  auto reader = db->reader_opener().open();
+  ASSERT_TRUE(reader) << reader.error().text();
+  EXPECT_EQ(balances(*reader), "Checking=-450 ");
+  const auto before = reader->data_version();
+  ASSERT_TRUE(before);
+
+  sql("BEGIN");
+  line(id, "b");
+  sql("UPDATE account SET name = 'Spending'");
+  EXPECT_EQ(balances(*db), "Spending=-900 ");
+  EXPECT_EQ(balances(*reader), "Checking=-450 ");  // the open change is not seen
+  EXPECT_EQ(reader->data_version(), before);
+  sql("COMMIT");
+
+  EXPECT_NE(reader->data_version(), before);
+  EXPECT_EQ(balances(*reader), "Spending=-900 ");  // kept sums dropped on the other's commit
+  sql("DELETE FROM txn WHERE dedupe_key = 'a'");
+  EXPECT_EQ(balances(*reader), "Spending=-450 ");
+}
+
+TEST_F(ReaderTest, WritesNothing) {
+  auto reader = db->reader_opener().open();
+  ASSERT_TRUE(reader) << reader.error().text();
+  EXPECT_EQ(outcome(reader->set_setting("k", "v")),
+            "database error: attempt to write a readonly database");
+  EXPECT_FALSE(db->get_setting("k").value());
+  // Opening a reader migrates nothing: a store at another schema is refused.
+  sql("PRAGMA user_version = 26");
+  EXPECT_EQ(outcome(db->reader_opener().open()),
+            "invalid: the store's schema is not this program's");
+  EXPECT_EQ(q("PRAGMA user_version"), "26");
 }
 
 }  // namespace

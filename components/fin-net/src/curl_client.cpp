@@ -212,7 +212,8 @@ tl::expected<HttpResponse, HttpError> CurlClient::send(const HttpRequest& reques
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &t);
 
-  const auto connect_limit = std::chrono::milliseconds(30'000);
+  const auto connect_limit =
+      request.connect.count() > 0 ? request.connect : std::chrono::milliseconds(30'000);
   if (request.timeout.count() > 0) {
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, millis(request.timeout));
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,

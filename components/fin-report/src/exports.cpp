@@ -168,38 +168,52 @@ tl::expected<void, std::string> fits_one_sheet(std::size_t lines) {
       "That range has too many lines for one sheet. Export it as CSV, or pick a shorter range."));
 }
 
+namespace {
+
+// Puts `value` into the cell as a text, reusing the room of a text already there.
+void put_text(xlsx::Cell& cell, const std::string& value) {
+  if (auto* held = std::get_if<xlsx::Text>(&cell)) {
+    held->text = value;
+  } else {
+    cell = xlsx::Text{value};
+  }
+}
+
+}  // namespace
+
 tl::expected<std::string, std::string> workbook(std::vector<Row>&& rows, bool business) {
   if (auto fits = fits_one_sheet(rows.size()); !fits)
     return tl::unexpected(std::move(fits.error()));
-  xlsx::Sheet sheet;
+  const std::size_t columns = business ? 7 : 6;
+  // Rows are written straight from the lines' rows: a sheet of cells for a million lines would
+  // hold every text twice over.
+  xlsx::RowSheet sheet;
   sheet.name = "Transactions";
   sheet.header = 0;
   sheet.filter = true;
-  sheet.rows.reserve(rows.size() + 1);
-  auto& header = sheet.rows.emplace_back();
-  for (const char* title : {"Date", "Account", "Payee", "Memo", "Amount", "Category"})
-    header.push_back(xlsx::Text{title});
-  if (business) header.push_back(xlsx::Text{"Side"});
-  for (auto& r : rows) {
-    auto& cells = sheet.rows.emplace_back();
-    cells.reserve(business ? 7 : 6);
-    if (const auto day = fin_core::day::parse_day(r.date)) {
-      cells.push_back(xlsx::Date{*day});
-    } else {
-      cells.push_back(xlsx::Text{std::move(r.date)});
+  sheet.rows = rows.size() + 1;
+  sheet.fill = [&](std::size_t at, std::vector<xlsx::Cell>& cells) {
+    cells.resize(columns);
+    if (at == 0) {
+      static const std::string titles[] = {"Date", "Account", "Payee", "Memo",
+                                           "Amount", "Category", "Side"};
+      for (std::size_t j = 0; j < columns; ++j) put_text(cells[j], titles[j]);
+      return;
     }
-    cells.push_back(xlsx::Text{std::move(r.account)});
-    cells.push_back(xlsx::Text{std::move(r.payee)});
-    cells.push_back(xlsx::Text{std::move(r.memo)});
-    cells.push_back(xlsx::Money{r.cents});
-    cells.push_back(xlsx::Text{std::move(r.category)});
-    if (business) cells.push_back(xlsx::Text{std::move(r.side)});
-  }
-  std::vector<Row>().swap(rows);
-  // Not through an initializer list: its elements are const, so the sheet would be copied whole.
-  std::vector<xlsx::Sheet> sheets;
-  sheets.push_back(std::move(sheet));
-  return xlsx::workbook(sheets);
+    const Row& r = rows[at - 1];
+    if (const auto day = fin_core::day::parse_day(r.date)) {
+      cells[0] = xlsx::Date{*day};
+    } else {
+      put_text(cells[0], r.date);
+    }
+    put_text(cells[1], r.account);
+    put_text(cells[2], r.payee);
+    put_text(cells[3], r.memo);
+    cells[4] = xlsx::Money{r.cents};
+    put_text(cells[5], r.category);
+    if (business) put_text(cells[6], r.side);
+  };
+  return xlsx::workbook_of(sheet);
 }
 
 std::string file_name(fin_core::day::Day from, fin_core::day::Day to, std::optional<Side> side) {

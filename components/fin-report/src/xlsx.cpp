@@ -304,16 +304,83 @@ class RowWriter {
   bool total_;
 };
 
-std::size_t longest_row(const Sheet& sheet) {
-  std::size_t c = 0;
-  for (const auto& row : sheet.rows) c = std::max(c, row.size());
-  return c;
+// A sheet's rows, one at a time: a held sheet's own, or a row sheet's, filled when asked.
+struct HeldRows {
+  const std::vector<std::vector<Cell>>& rows;
+  std::size_t size() const { return rows.size(); }
+  const std::vector<Cell>& operator()(std::size_t r) { return rows[r]; }
+};
+struct FilledRows {
+  const RowSheet& sheet;
+  std::vector<Cell> cells;
+  std::size_t size() const { return sheet.rows; }
+  const std::vector<Cell>& operator()(std::size_t r) {
+    sheet.fill(r, cells);
+    return cells;
+  }
+};
+
+// What the columns and the filter need to know of every row, from one pass over them.
+struct Survey {
+  std::vector<std::size_t> widest;  // the widest cell of each column, up to the longest row
+  std::size_t header_cells = 0;
+  std::optional<std::size_t> filter_end;  // the last row before the first total row under the header
+};
+
+template <class Rows>
+Survey survey(Rows& rows, std::optional<std::size_t> header) {
+  Survey s;
+  bool totals = false;
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::vector<Cell>& row = rows(r);
+    if (row.size() > s.widest.size()) s.widest.resize(row.size(), 0);
+    for (std::size_t j = 0; j < row.size(); ++j)
+      s.widest[j] = std::max(s.widest[j], shown_width(row[j]));
+    if (!header) continue;
+    if (r == *header) {
+      s.header_cells = row.size();
+      s.filter_end = r;
+    } else if (r > *header && !totals) {
+      totals = is_total_row(row);
+      if (!totals) s.filter_end = r;
+    }
+  }
+  return s;
 }
 
-// The sheet's part in pieces of about a mebibyte, so a large sheet is never copied to grow.
-std::vector<std::string> worksheet(const Sheet& sheet) {
-  constexpr std::size_t piece = std::size_t{1} << 20;
+std::vector<double> widths_of(const Survey& s, const std::vector<double>& given_widths) {
+  const std::size_t c = s.widest.size();
+  const std::size_t given = std::min(c, given_widths.size());
+  std::vector<double> out(c);
+  for (std::size_t j = 0; j < c; ++j) {
+    out[j] = j < given ? given_widths[j]
+                       : static_cast<double>(
+                             std::min<std::size_t>(std::max<std::size_t>(s.widest[j], 6), 60) + 2);
+  }
+  return out;
+}
+
+std::optional<std::string> filter_of(const Survey& s, std::optional<std::size_t> header,
+                                     bool filter) {
+  if (!header || !filter || s.header_cells == 0) return std::nullopt;
+  return "A" + std::to_string(*header + 1) + ":" + column(s.header_cells - 1) +
+         std::to_string(*s.filter_end + 1);
+}
+
+// One sheet's part and its filter's range, ready to be packed.
+struct SheetPart {
   std::vector<std::string> pieces;
+  std::optional<std::string> filter;
+};
+
+// The sheet's part in pieces of about a mebibyte, so a large sheet is never copied to grow.
+template <class Rows>
+SheetPart worksheet(Rows& rows, const std::vector<double>& given_widths,
+                    std::optional<std::size_t> header_row, bool filter) {
+  constexpr std::size_t piece = std::size_t{1} << 20;
+  const Survey s = survey(rows, header_row);
+  SheetPart part;
+  part.filter = filter_of(s, header_row, filter);
   std::string out;
   out.reserve(piece + piece / 4);
   out += declaration;
@@ -322,20 +389,20 @@ std::vector<std::string> worksheet(const Sheet& sheet) {
   out +=
       "\"><sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><sheetViews><sheetView "
       "workbookViewId=\"0\">";
-  if (sheet.header) {
+  if (header_row) {
     out += "<pane ySplit=\"";
-    append_int(out, *sheet.header + 1);
+    append_int(out, *header_row + 1);
     out += "\" topLeftCell=\"A";
-    append_int(out, *sheet.header + 2);
+    append_int(out, *header_row + 2);
     out += "\" activePane=\"bottomLeft\" state=\"frozen\"/>";
   }
   out += "</sheetView></sheetViews>";
-  const std::size_t c = longest_row(sheet);
+  const std::size_t c = s.widest.size();
   std::vector<std::string> letters(c);
   for (std::size_t j = 0; j < c; ++j) letters[j] = column(j);
   if (c > 0) {
     out += "<cols>";
-    const auto w = widths(sheet);
+    const auto w = widths_of(s, given_widths);
     for (std::size_t j = 0; j < c; ++j) {
       out += "<col min=\"";
       append_int(out, j + 1);
@@ -349,11 +416,11 @@ std::vector<std::string> worksheet(const Sheet& sheet) {
   }
   out += "<sheetData>";
   char number[24];
-  for (std::size_t r = 0; r < sheet.rows.size(); ++r) {
-    const auto& row = sheet.rows[r];
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const std::vector<Cell>& row = rows(r);
     const auto end = std::to_chars(number, number + sizeof number, r + 1).ptr;
     const std::string_view row_number(number, static_cast<std::size_t>(end - number));
-    const bool header = sheet.header == r;
+    const bool header = header_row == r;
     out += "<row r=\"";
     out += row_number;
     if (header) {
@@ -367,23 +434,28 @@ std::vector<std::string> worksheet(const Sheet& sheet) {
     for (std::size_t j = 0; j < row.size(); ++j) cells.cell(letters[j], row_number, row[j]);
     out += "</row>";
     if (out.size() >= piece) {
-      pieces.push_back(std::move(out));
+      part.pieces.push_back(std::move(out));
       out = std::string();
       out.reserve(piece + piece / 4);
     }
   }
   out += "</sheetData>";
-  if (const auto range = filter_range(sheet)) {
+  if (part.filter) {
     out += "<autoFilter ref=\"";
-    out += *range;
+    out += *part.filter;
     out += "\"/>";
   }
   out +=
       "<pageMargins left=\"0.5\" right=\"0.5\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
       "footer=\"0.3\"/><pageSetup orientation=\"landscape\" fitToWidth=\"1\" fitToHeight=\"0\"/>"
       "</worksheet>";
-  pieces.push_back(std::move(out));
-  return pieces;
+  part.pieces.push_back(std::move(out));
+  return part;
+}
+
+SheetPart worksheet(const Sheet& sheet) {
+  HeldRows rows{sheet.rows};
+  return worksheet(rows, sheet.widths, sheet.header, sheet.filter);
 }
 
 std::string quoted_sheet_name(const std::string& name) {
@@ -445,13 +517,8 @@ std::string absolute(std::string_view range) {
 }
 
 std::optional<std::string> filter_range(const Sheet& sheet) {
-  if (!sheet.header || !sheet.filter) return std::nullopt;
-  const std::size_t h = *sheet.header;
-  if (h >= sheet.rows.size() || sheet.rows[h].empty()) return std::nullopt;
-  const std::size_t k = sheet.rows[h].size();
-  std::size_t e = h;
-  for (std::size_t r = h + 1; r < sheet.rows.size() && !is_total_row(sheet.rows[r]); ++r) e = r;
-  return "A" + std::to_string(h + 1) + ":" + column(k - 1) + std::to_string(e + 1);
+  HeldRows rows{sheet.rows};
+  return filter_of(survey(rows, sheet.header), sheet.header, sheet.filter);
 }
 
 std::size_t shown_width(const Cell& cell) {
@@ -503,20 +570,8 @@ std::size_t shown_width(const Cell& cell) {
 }
 
 std::vector<double> widths(const Sheet& sheet) {
-  const std::size_t c = longest_row(sheet);
-  const std::size_t given = std::min(c, sheet.widths.size());
-  // One pass over the rows for every automatic column at once.
-  std::vector<std::size_t> m(c, 0);
-  for (const auto& row : sheet.rows)
-    for (std::size_t j = given; j < row.size(); ++j) m[j] = std::max(m[j], shown_width(row[j]));
-  std::vector<double> out(c);
-  for (std::size_t j = 0; j < c; ++j) {
-    out[j] =
-        j < given
-            ? sheet.widths[j]
-            : static_cast<double>(std::min<std::size_t>(std::max<std::size_t>(m[j], 6), 60) + 2);
-  }
-  return out;
+  HeldRows rows{sheet.rows};
+  return widths_of(survey(rows, sheet.header), sheet.widths);
 }
 
 std::string number_text(double value) {
@@ -531,12 +586,14 @@ std::string money_value(std::int64_t cents) {
   return out;
 }
 
-std::vector<std::string> sheet_names(const std::vector<Sheet>& sheets) {
+namespace {
+
+std::vector<std::string> tab_names(const std::vector<std::string_view>& given) {
   static constexpr std::u32string_view forbidden = U"[]:*?/\\";
   std::vector<std::string> names;
-  for (const auto& sheet : sheets) {
+  for (const std::string_view name : given) {
     std::u32string base;
-    for (char32_t c : text::decode(sheet.name)) {
+    for (char32_t c : text::decode(name)) {
       if (forbidden.find(c) != std::u32string_view::npos) continue;
       if (base.size() == name_limit) break;
       base.push_back(c);
@@ -556,11 +613,36 @@ std::vector<std::string> sheet_names(const std::vector<Sheet>& sheets) {
   return names;
 }
 
+// The whole file around the sheets' parts, named in order.
+std::string package(const std::vector<std::string>& names, std::vector<SheetPart> parts);
+
+}  // namespace
+
+std::vector<std::string> sheet_names(const std::vector<Sheet>& sheets) {
+  std::vector<std::string_view> given;
+  for (const auto& sheet : sheets) given.push_back(sheet.name);
+  return tab_names(given);
+}
+
 std::string workbook(const std::vector<Sheet>& given) {
   std::vector<Sheet> one_empty(1);
   one_empty[0].name = "Sheet";
   const auto& sheets = given.empty() ? one_empty : given;
-  const auto names = sheet_names(sheets);
+  std::vector<SheetPart> parts;
+  for (const auto& sheet : sheets) parts.push_back(worksheet(sheet));
+  return package(sheet_names(sheets), std::move(parts));
+}
+
+std::string workbook_of(const RowSheet& sheet) {
+  FilledRows rows{sheet, {}};
+  std::vector<SheetPart> parts;
+  parts.push_back(worksheet(rows, sheet.widths, sheet.header, sheet.filter));
+  return package(tab_names({sheet.name}), std::move(parts));
+}
+
+namespace {
+
+std::string package(const std::vector<std::string>& names, std::vector<SheetPart> parts) {
 
   std::string types(declaration);
   types +=
@@ -584,7 +666,7 @@ std::string workbook(const std::vector<Sheet>& given) {
   book_rels += "\">";
   std::string defined;
 
-  for (std::size_t i = 0; i < sheets.size(); ++i) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
     const std::string n = std::to_string(i + 1);
     types += "<Override PartName=\"/xl/worksheets/sheet" + n +
              ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml."
@@ -592,7 +674,7 @@ std::string workbook(const std::vector<Sheet>& given) {
     book += "<sheet name=\"" + esc(names[i]) + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
     book_rels += "<Relationship Id=\"rId" + n + "\" Type=\"" + std::string(rel_type) +
                  "/worksheet\" Target=\"worksheets/sheet" + n + ".xml\"/>";
-    if (const auto range = filter_range(sheets[i])) {
+    if (const auto& range = parts[i].filter) {
       defined += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" + std::to_string(i) +
                  "\" hidden=\"1\">" + esc(quoted_sheet_name(names[i]) + "!" + absolute(*range)) +
                  "</definedName>";
@@ -602,7 +684,7 @@ std::string workbook(const std::vector<Sheet>& given) {
   book += "</sheets>";
   if (!defined.empty()) book += "<definedNames>" + defined + "</definedNames>";
   book += "<calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/></workbook>";
-  book_rels += "<Relationship Id=\"rId" + std::to_string(sheets.size() + 1) + "\" Type=\"" +
+  book_rels += "<Relationship Id=\"rId" + std::to_string(parts.size() + 1) + "\" Type=\"" +
                std::string(rel_type) + "/styles\" Target=\"styles.xml\"/></Relationships>";
 
   std::string package_rels(declaration);
@@ -622,10 +704,12 @@ std::string workbook(const std::vector<Sheet>& given) {
   add("xl/workbook.xml", std::move(book));
   add("xl/_rels/workbook.xml.rels", std::move(book_rels));
   add("xl/styles.xml", std::string(declaration) + std::string(styles_xml));
-  for (std::size_t i = 0; i < sheets.size(); ++i)
+  for (std::size_t i = 0; i < parts.size(); ++i)
     entries.push_back(
-        {"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", worksheet(sheets[i])});
+        {"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", std::move(parts[i].pieces)});
   return zip::stored(std::move(entries));
 }
+
+}  // namespace
 
 }  // namespace fin_report::xlsx

@@ -252,6 +252,43 @@ TEST(XlsxSheets, EveryCellKindInEveryKindOfRow) {
   EXPECT_EQ(xml.find("<autoFilter"), std::string::npos);  // header without filter
 }
 
+// A sheet filled row by row writes the bytes of the same rows held as a sheet: widths, filter,
+// styles and all, also when one row's cells are fewer or of other kinds than the last one's.
+TEST(XlsxSheets, ARowSheetWritesTheBytesOfTheHeldSheet) {
+  xlsx::Sheet held;
+  held.name = "Lines/2026";
+  held.header = 1;
+  held.filter = true;
+  held.widths = {14};
+  held.rows = {
+      {xlsx::Title{"Every line"}},
+      {xlsx::Text{"Date"}, xlsx::Text{"Payee"}, xlsx::Text{"Amount"}},
+      {xlsx::Date{day("2026-01-05")}, xlsx::Text{"A much longer payee & co"}, xlsx::Money{-125}},
+      {xlsx::Text{"soon"}, xlsx::Text{"Shop"}},
+      {xlsx::Date{day("2026-01-06")}, xlsx::Text{"Caf\xe9"}, xlsx::Money{123456789}},
+      {xlsx::TotalLabel{"Total"}, xlsx::Empty{}, xlsx::TotalFormula{123456664, "SUM(C3:C5)"}},
+      {xlsx::Note{"after the total"}},
+  };
+  xlsx::RowSheet streamed;
+  streamed.name = held.name;
+  streamed.header = held.header;
+  streamed.filter = held.filter;
+  streamed.widths = held.widths;
+  streamed.rows = held.rows.size();
+  int asked = 0;
+  streamed.fill = [&](std::size_t r, std::vector<xlsx::Cell>& cells) {
+    ++asked;
+    cells = held.rows[r];
+  };
+  EXPECT_EQ(xlsx::workbook_of(streamed), xlsx::workbook({held}));
+  EXPECT_EQ(asked, 14);  // every row twice
+
+  xlsx::RowSheet none;
+  none.fill = [](std::size_t, std::vector<xlsx::Cell>&) {};
+  xlsx::Sheet empty;
+  EXPECT_EQ(xlsx::workbook_of(none), xlsx::workbook({empty}));
+}
+
 TEST(XlsxSheets, LongTextsAreCutByUtf16Units) {
   struct Case {
     const char* what;

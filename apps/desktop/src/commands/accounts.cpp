@@ -8,7 +8,7 @@ using fin_app::App;
 
 Table accounts() {
   static constexpr Command kRows[] = {
-      quick<&App::accounts>("accounts"),
+      quick_read<&App::accounts>("accounts"),
       quick<&App::set_opening_balance>("set_opening_balance", "accountId", "cents"),
       quick<&App::set_amounts_reversed>("set_amounts_reversed", "accountId", "reversed"),
       quick<&App::set_account_group>("set_account_group", "accountId", "group"),

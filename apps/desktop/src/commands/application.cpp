@@ -1,12 +1,13 @@
 // commands/application.cpp: the application's own screens: About, notifications, the Downloads
-// folder, the page's log lines and the log viewer, the terms, erase-all and the first-run
-// checklist.
+// folder, the page's log lines and the log viewer, the terms, erase-all, the first-run
+// checklist and the Connections page.
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
 #include "build_info.hpp"
 #include "commands/registry.hpp"
+#include "connections_commands.hpp"
 #include "fin_log/log.hpp"
 #include "paths.hpp"
 
@@ -76,6 +77,7 @@ Table application() {
       // knows.
       quick<&App::erase_all_data>("erase_all_data", "confirm"),
       quick<&App::setup_progress>("setup_progress"),
+      quick<&marlow_desktop_lib::connections>("connections"),
   };
   return kRows;
 }

@@ -3,6 +3,7 @@
 // export and the restore run on the worker pool.
 #include "backups.hpp"
 #include "commands/registry.hpp"
+#include "dialog_commands.hpp"
 #include "fin_app/backup.hpp"
 #include "fin_app/db_backup.hpp"
 #include "fin_core/text.hpp"
@@ -53,12 +54,6 @@ Reply<void> open_backup_folder(shell::Shell& app) {
                     [&](Books& books) { return backups::open_backup_folder(app, books); });
 }
 
-// The window's folder chooser is not part of this build: always none, and the page offers the
-// typed path.
-std::optional<std::string> choose_backup_folder() {
-  return std::nullopt;
-}
-
 // The snapshot is written under the books' lock.
 Reply<OrderedJson> back_up_now(shell::Shell& app) {
   return with_books(app, "back_up_now",
@@ -95,7 +90,7 @@ Table backups() {
       quick<&backup_overview>("backup_overview"),
       quick<&set_backup_settings>("set_backup_settings", "settings"),
       quick<&open_backup_folder>("open_backup_folder"),
-      quick<&choose_backup_folder>("choose_backup_folder"),
+      own<&marlow_desktop_lib::choose_backup_folder>("choose_backup_folder", Thread::Blocking),
       blocking<&back_up_now>("back_up_now"),
       blocking<&export_backup>("export_backup"),
       blocking<&restore_backup>("restore_backup", "bytes"),

@@ -1,9 +1,11 @@
-// commands/business.cpp: the business books: the business switch, Schedule C and the estimated
-// payments. Each holds the books' lock for its one operation, but the line list.
+// commands/business.cpp: the business books: the business switch, Schedule C, the estimated
+// payments, the quarterly estimate and the withholding check. Each holds the books' lock for its
+// one operation, but the line list.
 #include "commands/registry.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/est_payments.hpp"
 #include "fin_app/schedule_c.hpp"
+#include "fin_app/withholding.hpp"
 #include "fin_ledger/schedule_c.hpp"
 
 namespace marlow_desktop_lib::commands {
@@ -33,6 +35,8 @@ Table business() {
       quick<&est::add>("add_estimated_payment", "year", "day", "cents", "kind", "txnId"),
       quick<&est::remove>("remove_estimated_payment", "id"),
       quick<&est::found>("found_estimated_payments", "year"),
+      quick<&fin_app::schedule_c::quarterly_estimate>("quarterly_estimate"),
+      quick<&fin_app::withholding::check>("withholding_check"),
   };
   return kRows;
 }

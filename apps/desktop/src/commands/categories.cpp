@@ -8,7 +8,7 @@ using fin_app::App;
 
 Table categories() {
   static constexpr Command kRows[] = {
-      quick<&App::category_list>("category_list"),
+      quick_read<&App::category_list>("category_list"),
       quick<&App::category_choices>("category_choices"),
       quick<&App::add_category>("add_category", "name", "kind", "group"),
       quick<&App::rename_category>("rename_category", "old", "new"),

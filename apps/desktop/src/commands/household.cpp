@@ -1,8 +1,10 @@
 // commands/household.cpp: the household page, who owns accounts, lines and split parts, and the
 // mine, yours and ours report with its per-owner budgets. Each holds the books' lock for its one
 // operation; the preview's plan runs after it is released.
-#include "fin_app/household.hpp"
+#include <algorithm>
+
 #include "commands/registry.hpp"
+#include "fin_app/household.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/mine_yours.hpp"
 #include "fin_app/owners.hpp"
@@ -27,13 +29,14 @@ fin_app::Result<fin_core::json::OrderedJson> viewed_household(fin_app::App& app)
   return fin_core::json::rows::to_ordered(h);
 }
 
-// Checked and built under the lock; the quick plan runs after it is released.
-Reply<fin_plan::quickplan::QuickPlanResult> preview_household(Books& books,
-                                                              hh::Household household) {
+// Checked and built under the lock; the quick plan of 50 to 1,000 runs after it is released.
+Reply<fin_plan::quickplan::QuickPlanResult> preview_household(Books& books, hh::Household household,
+                                                              std::int64_t runs) {
   auto preview = reply(hh::preview(*books.lock(), std::move(household)));
   if (!preview) return tl::unexpected(std::move(preview.error()));
   const fin_plan::params::Picks picks(preview->picks.begin(), preview->picks.end());
-  return fin_plan::quickplan::run_plan(preview->input, picks, 1000);
+  return fin_plan::quickplan::run_plan(
+      preview->input, picks, static_cast<std::uint32_t>(std::clamp<std::int64_t>(runs, 50, 1000)));
 }
 
 }  // namespace
@@ -45,7 +48,7 @@ Table household() {
       quick<&viewed_household>("household"),
       quick<&hh::save_viewed>("save_household", "household"),
       quick<&App::household_is_saved>("household_is_saved"),
-      blocking<&preview_household>("preview_household", "household"),
+      blocking<&preview_household>("preview_household", "household", "runs"),
       quick<&owners::choices>("owner_choices"),
       quick<&owners::set_account_owner>("set_account_owner", "accountId", "owner"),
       quick<&owners::set_txn_owner>("set_txn_owner", "id", "owner"),

@@ -21,17 +21,23 @@
   X(month_close)                 \
   X(forecast)                    \
   X(statement_import)            \
+  X(documents)                   \
   X(past_balances)               \
+  X(overview)                    \
   X(business)                    \
   X(backups)                     \
+  X(dialogs)                     \
   X(taxes)                       \
   X(calculators)                 \
   X(reports)                     \
   X(plans)                       \
+  X(scenarios)                   \
   X(household)                   \
+  X(household_sync)              \
   X(application)                 \
   X(services)                    \
-  X(banks)
+  X(banks)                       \
+  X(ai)
 
 namespace marlow_desktop_lib {
 

@@ -6,9 +6,12 @@
 //     (`&fin_app::budget::budget_status`, taking `App&` or `const App&` first), run under the
 //     books' lock;
 //   - a function over the books behind their lock (`Reply<T> f(Books&, ...)`), which takes the
-//     lock itself (the blocking imports read their files before taking it);
+//     lock itself (the blocking imports read their files before taking it, and take it with
+//     `lock_long` for their store work);
 //   - a function over the application handle (`Reply<T> f(shell::Shell&, ...)`);
 //   - a function of its parameters alone (the calculators).
+// A `quick_read` row binds a const member that the store alone answers: it does not wait for an
+// import's store work but answers from the books' last commit meanwhile (books.hpp).
 // It answers a `fin_app::Result<T>`, a `Reply<T>`, an expected with a text error, or, when it
 // cannot fail, its value. Its parameters are read from the request by
 // their types: a `std::string_view` as a text, a `std::span<const T>` as a list of T, a record by
@@ -115,11 +118,14 @@ struct OpTraits<R (fin_app::App::*)(P...)> {
   static constexpr Holds holds = Holds::Books;
   static constexpr bool member = true;
   static constexpr bool over_app = false;
+  static constexpr bool reads = false;
   using Answer = R;
   using Params = std::tuple<P...>;
 };
 template <class R, class... P>
-struct OpTraits<R (fin_app::App::*)(P...) const> : OpTraits<R (fin_app::App::*)(P...)> {};
+struct OpTraits<R (fin_app::App::*)(P...) const> : OpTraits<R (fin_app::App::*)(P...)> {
+  static constexpr bool reads = true;
+};
 template <class R, class... P>
 struct OpTraits<R (*)(P...)> {
   static constexpr Holds holds = Holds::Nothing;
@@ -190,6 +196,27 @@ void quick_arm(Call& call, const Command& row) {
   answer_quick<Op>(call, row, static_cast<typename Traits<Op>::Params*>(nullptr));
 }
 
+// A const member of the books through `Books::read`: under the lock in its turn, or from the
+// last commit while a long change holds the books. The operation runs once either way.
+template <auto Op, class... P>
+void answer_read(Call& call, const Command& row, std::tuple<P...>*) {
+  using R = ValueOf<Op>;
+  const auto books = books_of(call.app);
+  if (!books) return call.responder.reject(state_not_managed("app", call.command));
+  call.responder.answer(marlow_desktop_lib::detail::run_quick<R, WireOf<P>...>(
+      call,
+      [&](auto&&... value) {
+        return as_reply(books->read(
+            [&](const fin_app::App& app) { return (app.*Op)(std::move(value)...); }));
+      },
+      row.keys()));
+}
+
+template <auto Op>
+void read_arm(Call& call, const Command& row) {
+  answer_read<Op>(call, row, static_cast<typename Traits<Op>::Params*>(nullptr));
+}
+
 template <auto Op, class... P>
 void blocking_on_books(Call& call, const Command& row) {
   using R = ValueOf<Op>;
@@ -255,6 +282,15 @@ constexpr Command make(std::string_view name, Thread thread, Arm arm, K... keys)
 template <auto Op, class... K>
 constexpr Command quick(std::string_view name, K... keys) {
   return detail::make<Op>(name, Thread::Quick, &detail::quick_arm<Op>, keys...);
+}
+
+// A row whose operation, a const member of the books that the store alone answers (no state of
+// the running program beside it), runs on the delivering thread and does not wait for an
+// import's store work: meanwhile it answers from the books' last commit.
+template <auto Op, class... K>
+constexpr Command quick_read(std::string_view name, K... keys) {
+  static_assert(detail::Traits<Op>::reads, "a const member of the books");
+  return detail::make<Op>(name, Thread::Quick, &detail::read_arm<Op>, keys...);
 }
 
 // A row whose operation runs on the worker pool.

@@ -5,6 +5,7 @@
 
 #include "commands/registry.hpp"
 #include "fin_app/column_map.hpp"
+#include "fin_app/filing_log.hpp"
 #include "fin_app/folder_import.hpp"
 #include "fin_core/text.hpp"
 
@@ -31,14 +32,17 @@ Reply<ImportReport> import_statement(Books& books, std::vector<std::uint8_t> byt
                                      std::string account, std::string kind) {
   const std::string content = content_of(bytes);
   auto read = read_unlocked(books, content);
-  return reply(books.lock()->import_read(std::move(read), content, account, kind));
+  return reply(books.lock_long()->import_read(std::move(read), content, account, kind));
 }
 
 Reply<ImportReport> import_file(Books& books, std::string name, std::vector<std::uint8_t> bytes,
                                 std::string account, std::string kind) {
   const std::string content = content_of(bytes);
   auto read = read_unlocked(books, content);
-  return reply(books.lock()->import_file(name, content, std::move(read), account, kind));
+  auto app = books.lock_long();
+  auto report = reply(app->import_file(name, content, std::move(read), account, kind));
+  if (report) fin_app::filing_log::log_import(*app, "Added", name, *report);
+  return report;
 }
 
 Reply<ImportReport> import_file_mapped(Books& books, std::string name,
@@ -47,7 +51,7 @@ Reply<ImportReport> import_file_mapped(Books& books, std::string name,
   auto rewritten = fin_app::csv_mapping::mapped_file(content_of(bytes), pick);
   if (!rewritten) return tl::unexpected(std::move(rewritten.error()));
   auto read = read_unlocked(books, *rewritten);
-  return reply(books.lock()->import_file(name, *rewritten, std::move(read), account, kind));
+  return reply(books.lock_long()->import_file(name, *rewritten, std::move(read), account, kind));
 }
 
 // The path is taken without the white space at its ends. Each file is read, and its statement
@@ -65,7 +69,7 @@ Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string pat
     // A file imported before is not parsed; the books' part asks again, under the lock.
     if (file.bytes && !books.lock()->file_already_imported(*file.bytes))
       file.read = fin_app::statement_import::read(*file.bytes, *clock);
-    fin_app::folder::import_read_file(*books.lock(), report, std::move(file), account, kind);
+    fin_app::folder::import_read_file(*books.lock_long(), report, std::move(file), account, kind);
   }
   return report;
 }

@@ -9,7 +9,7 @@ using fin_app::App;
 Table totals() {
   static constexpr Command kRows[] = {
       quick<&App::side_categories>("categories", "day", "grain", "income", "side"),
-      quick<&App::side_cash_flow>("cash_flow", "from", "to", "grain", "side"),
+      quick_read<&App::side_cash_flow>("cash_flow", "from", "to", "grain", "side"),
   };
   return kRows;
 }

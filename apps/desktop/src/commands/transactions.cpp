@@ -25,8 +25,8 @@ Reply<std::uint64_t> set_splits(Books& books, std::int64_t id,
 
 Table transactions() {
   static constexpr Command kRows[] = {
-      quick<&App::transactions>("transactions", "from", "to", "onlyUncategorized"),
-      quick<&App::all_transactions>("all_transactions", "from", "to"),
+      quick_read<&App::transactions>("transactions", "from", "to", "onlyUncategorized"),
+      quick_read<&App::all_transactions>("all_transactions", "from", "to"),
       quick<&add_transaction>("add_transaction", "accountId", "day", "cents", "payee", "category",
                               "note"),
       quick<&App::set_category>("set_category", "id", "category", "remember"),

@@ -22,9 +22,14 @@ std::vector<std::string> links_in(const std::vector<std::string>& args) {
 }
 
 Shell::Shell(std::unique_ptr<MainLoop> loop, std::vector<std::string> start_args)
-    : loop_(std::move(loop)), start_links_(links_in(start_args)) {}
+    : loop_(std::move(loop)),
+      start_links_(links_in(start_args)),
+      page_dialogs_(std::make_shared<PageDialogs>(
+          [this](std::string_view event, std::string payload) { emit(event, std::move(payload)); })),
+      dialogs_(desktop_dialogs(*loop_, page_dialogs_)) {}
 
 Shell::~Shell() {
+  page_dialogs_->cancel_all();
   if (server_) server_->stop();
 }
 

@@ -13,6 +13,7 @@
 
 #include <tl/expected.hpp>
 
+#include "shell/dialogs.hpp"
 #include "shell/events.hpp"
 #include "shell/ipc.hpp"
 #include "shell/main_loop.hpp"
@@ -41,6 +42,13 @@ class Shell {
   void set_notifier(std::unique_ptr<fin_core::ports::Notifier> notifier) {
     notifier_ = std::move(notifier);
   }
+
+  // File dialogs: the window's, or the page's in a browser, unless replaced (before any command
+  // runs). Held shared, so that a dialog still waiting when the shell goes keeps its own.
+  std::shared_ptr<Dialogs> dialogs() const { return dialogs_; }
+  void set_dialogs(std::shared_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+  // The page's dialog, which the page answers through a command.
+  PageDialogs& page_dialogs() { return *page_dialogs_; }
 
   // The one command handler; set before `serve`.
   void set_invoke_handler(InvokeHandler handler);
@@ -83,6 +91,8 @@ class Shell {
   std::multimap<std::string, std::function<void(const std::string&)>, std::less<>> listeners_;
   InvokeHandler handler_;
   std::unique_ptr<fin_core::ports::Notifier> notifier_ = desktop_notifier();
+  std::shared_ptr<PageDialogs> page_dialogs_;
+  std::shared_ptr<Dialogs> dialogs_;
   std::unique_ptr<HttpServer> server_;
   WorkerPool workers_;  // last: its jobs may use everything above until it is joined
 };

@@ -49,15 +49,19 @@ void WorkerPool::work() {
   }
 }
 
+void answer_from(const Responder& responder, const std::function<IpcReply()>& work) {
+  try {
+    responder.answer(work());
+  } catch (const std::exception& e) {
+    responder.reject(fmt::format("The command's worker failed: {}", e.what()));
+  } catch (...) {
+    responder.reject("The command's worker failed: an unknown error");
+  }
+}
+
 void spawn_blocking(WorkerPool& pool, Responder responder, std::function<IpcReply()> work) {
   pool.submit([responder = std::move(responder), work = std::move(work)] {
-    try {
-      responder.answer(work());
-    } catch (const std::exception& e) {
-      responder.reject(fmt::format("The command's worker failed: {}", e.what()));
-    } catch (...) {
-      responder.reject("The command's worker failed: an unknown error");
-    }
+    answer_from(responder, work);
   });
 }
 

@@ -42,4 +42,8 @@ class WorkerPool {
 // exception's description.
 void spawn_blocking(WorkerPool& pool, Responder responder, std::function<IpcReply()> work);
 
+// Answers `responder` with what `work` gives; a `work` that throws, with the worker failure
+// above.
+void answer_from(const Responder& responder, const std::function<IpcReply()>& work);
+
 }  // namespace marlow_desktop_lib::shell

@@ -3,8 +3,10 @@
 import type { ComponentType } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 
+import { FolderDialog } from './components/folder_dialog';
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
+import { AiSettingsScreen } from './screens/ai_settings';
 import { BusinessScreen } from './screens/business';
 import { BackupsScreen } from './screens/backups';
 import { Accounts } from './screens/accounts';
@@ -13,13 +15,22 @@ import { BudgetsScreen } from './screens/budgets';
 import { BanksScreen } from './screens/banks';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
+import { DocumentsScreen } from './screens/documents';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
+import { ConnectionsScreen } from './screens/connections';
 import { ExportsScreen } from './screens/exports';
 import { Home } from './screens/home';
+import { HouseholdSyncScreen } from './screens/household_sync';
 import { ImportScreen } from './screens/import';
 import { Merchants } from './screens/merchants';
 import { MineYoursScreen } from './screens/mine_yours';
+import { ModelsScreen } from './screens/models';
+import { NetWorthScreen } from './screens/net_worth';
+import { OverviewScreen } from './screens/overview';
+import { PlanResultsScreen } from './screens/plan_results';
+import { PlansScreen } from './screens/plans';
+import { RecapScreen } from './screens/recap';
 import { RetirementScreen } from './screens/retirement';
 import { Rules } from './screens/rules';
 import { UpdateBanner } from './screens/services';
@@ -30,9 +41,13 @@ type Screen = { path: string; title: string; view: ComponentType };
 
 export const screens: Screen[] = [
   { path: 'home', title: 'Home', view: Home },
+  { path: 'overview', title: 'Overview', view: OverviewScreen },
+  { path: 'recap', title: 'Weekly recap', view: RecapScreen },
+  { path: 'net-worth', title: 'Net worth', view: NetWorthScreen },
   { path: 'accounts', title: 'Accounts', view: Accounts },
   { path: 'transactions', title: 'Transactions', view: Transactions },
   { path: 'import', title: 'Import', view: ImportScreen },
+  { path: 'documents', title: 'Documents', view: DocumentsScreen },
   { path: 'banks', title: 'Banks', view: BanksScreen },
   { path: 'categories', title: 'Categories', view: Categories },
   { path: 'merchants', title: 'Merchants', view: Merchants },
@@ -45,9 +60,15 @@ export const screens: Screen[] = [
   { path: 'exports', title: 'Exports', view: ExportsScreen },
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
+  { path: 'plans', title: 'Plans', view: PlansScreen },
+  { path: 'plan', title: 'Plan results', view: PlanResultsScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
+  { path: 'connections', title: 'Connections', view: ConnectionsScreen },
   { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
+  { path: 'ai', title: 'AI', view: AiSettingsScreen },
+  { path: 'models', title: 'Models', view: ModelsScreen },
+  { path: 'household', title: 'Household', view: HouseholdSyncScreen },
   { path: 'about', title: 'About', view: AboutScreen },
 ];
 
@@ -114,6 +135,7 @@ export function App() {
         <h1>{screen.title}</h1>
         <View key={screen.path} />
       </main>
+      <FolderDialog />
     </div>
   );
 }

@@ -239,7 +239,7 @@ function line(change: Partial<TxnRow>): TxnRow {
   return {
     id: 1, day: '2026-10-05', payee: 'BLUE BOTTLE 123', memo: '', amountCents: -450, category: null, account: 'Checking',
     note: '', tags: [], splits: [], refunded: false, partialRefund: false, side: 'personal', sideByHand: false,
-    owner: 'joint', ownerByHand: false, hidden: false, byHand: true, private: false, ...change,
+    owner: 'joint', ownerByHand: false, hidden: false, byHand: true, private: false, splitOwners: [], ...change,
   };
 }
 

@@ -101,6 +101,9 @@ class App {
   // Adds the learned rules of "user_rules" to the rule set; no effect when the setting is
   // absent or does not read.
   void load_saved_rules();
+  // Starts again from the starter rules with the saved rules and renames, after the settings
+  // they come from changed underneath (a household partner's changes).
+  void reload_rules();
   // Replays the category renames of "categories.aliases" on the built-in rules, oldest first.
   void apply_category_aliases();
   // Tells the store the kinds of the categories it makes by name: "Transfer" is made a
@@ -113,7 +116,10 @@ class App {
   const std::shared_ptr<ospreyai::CloudBackend>& cloud_backend() const { return cloud_backend_; }
   const ospreyai::RouterShared& router() const { return router_; }
   const activity::ActivityLog& activity() const { return activity_; }
-  const std::shared_ptr<fin_ingest::ocr::Ocr>& ocr() const { return ocr_; }
+  const std::shared_ptr<const fin_ingest::ocr::Ocr>& ocr() const { return ocr_; }
+  // Installs the text-recognition engine, releasing the one before; holders of that one may go
+  // on using it.
+  void set_ocr(std::shared_ptr<const fin_ingest::ocr::Ocr> engine) { ocr_ = std::move(engine); }
   const std::optional<std::filesystem::path>& library() const { return library_; }
   const std::optional<std::filesystem::path>& default_library() const { return default_library_; }
 
@@ -457,8 +463,17 @@ class App {
   Result<std::size_t> linked_bank_count() const;
   // Resets the store's sync state.
   Result<void> sync_leave_household();
-  // Starts the assistant again from the rule-based reader.
+
+  // ---- The AI chain (ai_chain.cpp) ----
+
+  // Rebuilds the completer chain from the AI and model server settings and the attachments:
+  // the embedded model, else the model server, under the cloud router (cloud chosen, agreed to
+  // and a backend attached) or the activity log; and refreshes the names the router masks.
+  // Never fails: what does not read leaves no completer.
   void refresh_interpreter();
+  // Each replaces its attachment, then rebuilds the chain.
+  void set_embedded_model(std::shared_ptr<model::Completer> completer);
+  void set_cloud_backend(std::shared_ptr<ospreyai::CloudBackend> backend);
 
   // ---- Library folder (library.cpp) ----
 
@@ -572,7 +587,7 @@ class App {
   std::shared_ptr<ospreyai::CloudBackend> cloud_backend_;
   ospreyai::RouterShared router_;
   activity::ActivityLog activity_;
-  std::shared_ptr<fin_ingest::ocr::Ocr> ocr_;
+  std::shared_ptr<const fin_ingest::ocr::Ocr> ocr_;
   std::optional<std::filesystem::path> library_;
   std::optional<std::filesystem::path> default_library_;
   std::function<std::string()> id_maker_;

@@ -29,7 +29,7 @@ struct BudgetGrid {
 // {"grain","periods","current","rows"}.
 fin_core::json::OrderedJson to_json(const BudgetGrid& grid);
 
-// The plan of the side, as the viewed plan sees it (only the base plan is kept so far).
+// The plan of the side, as the viewed plan sees it; saved into the viewed plan.
 Result<BudgetPlan> budget_plan(const App& app, std::optional<std::string_view> side);
 Result<void> save_budget_plan(App& app, const BudgetPlan& plan,
                               std::optional<std::string_view> side);

@@ -1,8 +1,7 @@
 // fin_app/household_app.hpp: the stored household and the application's operations on it.
 //
-// The base plan owns the one household, kept as compact JSON in the setting "household".
-// Alternate plans are not kept yet: the viewed plan is always the base plan, and a plan id
-// names no saved plan.
+// The base plan owns the one household, kept as compact JSON in the setting "household"; an
+// alternate plan keeps only its difference from it (fin_app/plans.hpp).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -45,8 +44,8 @@ struct Preview {
 };
 Result<Preview> preview(const App& app, Household household);
 
-// Replaces the masked names with the base household's people's trimmed names, in order; an
-// unreadable household leaves none. Never fails.
+// Replaces the masked names with the trimmed names of the people of the base and of every
+// alternate plan, each once, in order; an unreadable household leaves none. Never fails.
 void refresh_ai_names(const App& app);
 
 // The household's people's ids, for the owner lookup; none (logged) when it does not read.

@@ -8,6 +8,7 @@
 #include "fin_app/app_error.hpp"
 #include "fin_core/day.hpp"
 #include "fin_ledger/schedule_c.hpp"
+#include "fin_plan/quarterly.hpp"
 
 namespace fin_app {
 class App;
@@ -34,5 +35,11 @@ Result<fin_ledger::schedule_c::ScheduleC> report(const App& app, std::int32_t ye
 // books adds back to the business profit. "That amount is too large." past 64 bits.
 Result<std::int64_t> business_tax_paid(const App& app, fin_core::day::Day from,
                                        fin_core::day::Day to);
+
+// The quarterly estimated tax of the tax year being paid today: the business side's profit so far
+// projected to the year, the base household's plan, the recorded payments, what the wages'
+// withholding covers and last year's safe harbour. Writes nothing. Fails with the household's
+// message, "Choose a filing status.", "unknown state ...", the report's messages or the store's.
+Result<fin_plan::quarterly::QuarterlyEstimate> quarterly_estimate(const App& app);
 
 }  // namespace fin_app::schedule_c

@@ -3,6 +3,8 @@
 // it. Counted in Unicode characters.
 #pragma once
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "fin_app/app_error.hpp"
@@ -18,6 +20,8 @@ inline constexpr std::size_t kNote = 10000;
 // "Keep the {what} to {limit} characters or fewer." when `text` is longer; nothing is written
 // by an operation that gets this answer.
 Result<void> check(std::string_view text, std::size_t limit, std::string_view what);
+// 10000 as "10,000".
+std::string with_commas(std::uint64_t n);
 inline Result<void> check_name(std::string_view text, std::string_view what) {
   return check(text, kName, what);
 }

@@ -60,10 +60,14 @@ struct TxnRow {
   bool hidden = false;
   bool by_hand = false;
   bool is_private = false;
+  // Per split part, its own owner ("joint" or a person key), or none when it follows the line;
+  // empty when the line is not split.
+  std::vector<std::optional<std::string>> split_owners;
   bool operator==(const TxnRow&) const = default;
 };
 
-// Keys in field order; `merchant` left out when none, `category` null when none.
+// Keys in field order; `merchant` left out when none, `category` null when none, and
+// `splitOwners` last.
 fin_core::json::OrderedJson to_json(const TxnRow& row);
 
 // The record that takes a category change back.

@@ -1,5 +1,5 @@
 // fin_core/guarded.hpp: a value behind its own mutex; every access holds it. The books' one lock
-// is a `Guarded<fin_app::App, FairMutex>`. A holder that throws releases the lock on the way
+// is a `FairMutex` (apps/desktop/src/books.hpp). A holder that throws releases the lock on the way
 // out, and the next user takes it as usual.
 #pragma once
 #include <condition_variable>
@@ -16,16 +16,28 @@ class FairMutex {
  public:
   void lock() {
     std::unique_lock guard(mutex_);
-    const std::uint64_t ticket = next_++;
-    turn_.wait(guard, [&] { return serving_ == ticket; });
+    wait_turn(guard);
   }
-  void unlock() {
-    {
-      std::lock_guard guard(mutex_);
-      ++serving_;
-    }
-    turn_.notify_all();
+  void unlock() { release(false); }
+
+  // For a holder that keeps it long: from the moment it asks until it lets go (`unlock_long`),
+  // `lock_unless_long` does not queue. Asking and taking a place in the queue are one step, so a
+  // caller of `lock_unless_long` either queued before the long holder or is told at once.
+  void lock_long() {
+    std::unique_lock guard(mutex_);
+    ++long_;
+    wait_turn(guard);
   }
+  void unlock_long() { release(true); }
+  // Takes it in its turn, as `lock` does; false at once, without queueing, while a long holder
+  // has asked for it or holds it.
+  bool lock_unless_long() {
+    std::unique_lock guard(mutex_);
+    if (long_ > 0) return false;
+    wait_turn(guard);
+    return true;
+  }
+
   // The holder and those waiting behind it.
   std::uint64_t queued() const {
     std::lock_guard guard(mutex_);
@@ -33,10 +45,24 @@ class FairMutex {
   }
 
  private:
+  void wait_turn(std::unique_lock<std::mutex>& guard) {
+    const std::uint64_t ticket = next_++;
+    turn_.wait(guard, [&] { return serving_ == ticket; });
+  }
+  void release(bool long_holder) {
+    {
+      std::lock_guard guard(mutex_);
+      if (long_holder) --long_;
+      ++serving_;
+    }
+    turn_.notify_all();
+  }
+
   mutable std::mutex mutex_;
   std::condition_variable turn_;
   std::uint64_t next_ = 0;     // the ticket of the next to ask
   std::uint64_t serving_ = 0;  // the ticket that holds it, or the next to take it
+  std::uint64_t long_ = 0;     // long holders that asked and have not let go
 };
 
 template <class T, class Mutex = std::mutex>

@@ -46,9 +46,11 @@ struct DbAccess;
 namespace ledger {
 // What the per-line readers of the transaction list answer (all_sided_splits, txn_extras,
 // netted_ids, refund_ids, txn_sides, txn_side_by, txn_owners, txn_merchants, hidden_ids,
-// manual_ids, private_txn_ids), for some lines only.
+// manual_ids, private_txn_ids, split_owners), for some lines only.
 struct LineFacts {
   std::map<std::int64_t, std::vector<SidedSplit>> splits;
+  // One entry per part in part order, for the lines with at least one part owned.
+  std::map<std::int64_t, std::vector<std::optional<owners::Owner>>> part_owners;
   std::map<std::int64_t, NoteTags> extras;
   std::set<std::int64_t> netted;
   std::set<std::int64_t> refunds;
@@ -62,6 +64,30 @@ struct LineFacts {
 };
 }  // namespace ledger
 
+class Db;
+
+// Opens second connections to one store, keyed as its own, that only read: each read sees the
+// last commit of any connection, never the changes of a transaction still open on another, so
+// a reader may answer while the store's own connection is in the middle of a long change. Every
+// write through a reader fails (Sqlite "attempt to write a readonly database"). Holds the
+// passphrase (wiped when it goes) and may be used from any thread.
+class ReaderOpener {
+ public:
+  ReaderOpener(std::filesystem::path path, std::string_view key)
+      : path_(std::move(path)), key_(key) {}
+  ReaderOpener(const ReaderOpener& other) : ReaderOpener(other.path_, other.key_) {}
+  ReaderOpener& operator=(const ReaderOpener&) = delete;
+  ~ReaderOpener();
+
+  // Errors as `Db::open_encrypted`'s, and Invalid "the store's schema is not this program's"
+  // (a reader never migrates).
+  [[nodiscard]] tl::expected<Db, DbError> open() const;
+
+ private:
+  std::filesystem::path path_;
+  std::string key_;
+};
+
 class Db {
  public:
   // ---- Opening, converting and snapshotting (db.cpp) ----
@@ -73,6 +99,14 @@ class Db {
   // On error nothing stays open and an unencrypted file is left as it was.
   [[nodiscard]] static tl::expected<Db, DbError> open_encrypted(const std::filesystem::path& path,
                                                                 std::string_view key);
+
+  // What opens readers of this store, kept apart from this connection, so any thread may use it
+  // while this connection is busy (see `ReaderOpener`).
+  [[nodiscard]] ReaderOpener reader_opener() const;
+
+  // A number that changes whenever another connection has committed since this one last asked:
+  // a reader is still current while it answers the same number.
+  [[nodiscard]] tl::expected<std::int64_t, DbError> data_version() const;
 
   // True when the file begins with the 16-byte header of an unencrypted SQLite database.
   // Never fails: a missing, unreadable or short file gives false.
@@ -545,12 +579,17 @@ class Db {
  private:
   struct Impl;  // the connection; defined in src/db_impl.hpp for the store's own files
   friend struct detail::DbAccess;
+  friend class ReaderOpener;
 
   explicit Db(std::unique_ptr<Impl> impl);
   // The one connection, for the operations' source files (defined in src/db_impl.hpp).
   sqlite3* conn() const;
-  // The second half of opening: pragmas and migrations on a keyed, proven connection.
+  // The second half of opening: pragmas and migrations on a keyed, proven connection; a reader
+  // is not migrated but must already be at this program's schema.
   static tl::expected<Db, DbError> init(std::unique_ptr<Impl> impl);
+  // The first half: opens the file (`read_only`: never created, no writes) and proves the key.
+  static tl::expected<Db, DbError> open_keyed(const std::filesystem::path& path,
+                                              std::string_view key, bool read_only);
 
   std::unique_ptr<Impl> impl_;
 };

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,21 @@ struct Sheet {
 
 // The whole file. An empty list gives one empty sheet named "Sheet".
 std::string workbook(const std::vector<Sheet>& sheets);
+
+// A sheet too large to hold as cells: the writer asks for each row as it needs it, twice (once to
+// size the columns and find the filter, once to write it). `fill(r, cells)` puts row r's cells
+// into `cells`, replacing what an earlier row left there (whose texts' room it may reuse).
+struct RowSheet {
+  std::string name;
+  std::size_t rows = 0;
+  std::function<void(std::size_t row, std::vector<Cell>& cells)> fill;
+  std::vector<double> widths;
+  std::optional<std::size_t> header;
+  bool filter = false;
+};
+
+// A file of that one sheet: the same bytes as the workbook of a Sheet holding those rows.
+std::string workbook_of(const RowSheet& sheet);
 
 // The tab names the writer gives `sheets`, in order: forbidden characters removed, cut to 31
 // characters, "Sheet" for a blank name, " (2)", " (3)", ... against names already taken

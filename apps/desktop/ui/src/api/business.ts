@@ -1,5 +1,6 @@
 // api/business.ts: the business books' commands: the switch, moving a line between the sides,
-// Schedule C and the estimated payments. Amounts are integer cents.
+// Schedule C, the estimated payments, the quarterly estimate and the withholding check. Amounts
+// are integer cents.
 import { invoke } from '../ipc';
 import type { Cents } from '../money';
 
@@ -50,3 +51,52 @@ export const addEstimatedPayment = (payment: { year: number; day: string; cents:
   invoke<EstPayment>('add_estimated_payment', payment);
 export const removeEstimatedPayment = (id: number) => invoke<null>('remove_estimated_payment', { id });
 export const foundEstimatedPayments = (year: number) => invoke<FoundPayment[]>('found_estimated_payments', { year });
+
+// The tax on one yearly business profit and what is due on it.
+export type TaxOnProfit = {
+  profitCents: Cents;
+  seTaxCents: Cents;
+  federalCents: Cents;
+  stateCents: Cents;
+  totalCents: Cents;
+  perQuarterCents: Cents;
+  nextFederalCents: Cents;
+  nextStateCents: Cents;
+  leftCents: Cents;
+  householdFederalCents: Cents;
+  requiredFederalCents: Cents;
+  safeHarborUsed: boolean;
+  under1000: boolean;
+};
+
+export type PriorYearTax = { totalTaxCents: Cents; agiCents: Cents };
+
+export type QuarterlyEstimate = {
+  year: number;
+  daysCounted: number;
+  profitSoFarCents: Cents;
+  fromTransactions: TaxOnProfit;
+  fromPlan: TaxOnProfit | null;
+  wagesCents: Cents;
+  nextDue: string;
+  nextPayment: number;
+  paidFederalCents: Cents;
+  paidStateCents: Cents;
+  withheldFederalCents: Cents | null;
+  priorYear: PriorYearTax | null;
+  safeHarborRate: number | null;
+  stateIsEstimate: boolean;
+};
+
+export type Gap = { estimatedCents: Cents; withheldCents: Cents; differenceCents: Cents };
+
+export type WithholdingCheck = {
+  taxableWagesCents: Cents;
+  federal: Gap;
+  state: Gap;
+  missing: string[];
+  stateIsEstimate: boolean;
+};
+
+export const quarterlyEstimate = () => invoke<QuarterlyEstimate>('quarterly_estimate');
+export const withholdingCheck = () => invoke<WithholdingCheck>('withholding_check');

@@ -86,8 +86,9 @@ export type MineYoursOurs = { from: string; to: string; months: number; owners: 
 export const household = () => invoke<Household>('household');
 export const saveHousehold = (value: Household) => invoke<null>('save_household', { household: value });
 export const householdIsSaved = () => invoke<boolean>('household_is_saved');
-export const previewHousehold = (value: Household) =>
-  invoke<QuickPlanResult>('preview_household', { household: value });
+// The quick plan of an unsaved household; the program holds `runs` to 50..1000.
+export const previewHousehold = (value: Household, runs = 1000) =>
+  invoke<QuickPlanResult>('preview_household', { household: value, runs });
 
 export const ownerChoices = () => invoke<OwnerChoice[]>('owner_choices');
 export const setAccountOwner = (accountId: number, owner: string) =>

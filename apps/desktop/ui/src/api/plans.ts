@@ -268,3 +268,71 @@ export type BootstrapResult = {
 
 export const bootstrap = (stockShare: number, blockYears: number, runs: number) =>
   invoke<BootstrapResult>('bootstrap', { stockShare, blockYears, runs });
+
+// ---- The viewed plan beside one variation, and the earliest retirement that works ----
+
+export type GlideRow = { on: boolean; startStockBp: number; endStockBp: number; startAge: number; endAge: number };
+export type TaxLawRow = {
+  on: boolean;
+  preset: string;
+  fromYear: number;
+  rateChangeBp: number;
+  pre2018Rates: boolean;
+  deductionChangeBp: number;
+};
+export type Outcome = {
+  successRate: number | null;
+  p50Cents: Cents;
+  finalCents: Cents;
+  lifetimeTaxesCents: Cents;
+  depletedYear: number | null;
+};
+export type GlideYear = { year: number; age: number; stockShare: number; expectedReturn: number; volatility: number };
+export type GlideView = {
+  glide: GlideRow;
+  assumed: boolean;
+  classes: Record<string, number>;
+  planReturn: number | null;
+  planVolatility: number | null;
+  years: GlideYear[];
+  fixed: Outcome;
+  glided: Outcome;
+  example: boolean;
+};
+export type TaxLawPreset = { key: string; label: string; detail: string; law: Record<string, unknown> };
+export type TaxLawView = {
+  taxLaw: TaxLawRow;
+  assumed: boolean;
+  presets: TaxLawPreset[];
+  todayRates: number[];
+  changedRates: number[];
+  todayLaw: Outcome;
+  changedLaw: Outcome;
+  years: { year: number; todayLawCents: Cents; changedLawCents: Cents }[];
+  example: boolean;
+};
+export type RetireWhen = {
+  target: number;
+  age: number | null;
+  currentAge: number;
+  tries: { age: number; successRate: number | null }[];
+};
+export type OffsetEffect = {
+  monthsWithout: number;
+  monthsWith: number;
+  interestWithoutCents: Cents;
+  interestWithCents: Cents;
+  interestSavedCents: Cents;
+};
+export type PriorYearTax = { totalTaxCents: Cents; agiCents: Cents };
+
+export const glidePath = (glide: GlideRow | null) => invoke<GlideView>('glide_path', { glide });
+export const taxLaw = (law: TaxLawRow | null) => invoke<TaxLawView>('tax_law', { law });
+export const saveGlidePath = (glide: GlideRow | null) => invoke<null>('save_glide_path', { glide });
+export const saveTaxLaw = (law: TaxLawRow | null) => invoke<null>('save_tax_law', { law });
+export const retireWhen = (target: number) => invoke<RetireWhen>('retire_when', { target });
+export const mortgageOffset = (balanceCents: Cents, rateBp: number, yearsLeft: number, offsetCents: Cents) =>
+  invoke<OffsetEffect>('mortgage_offset', { balanceCents, rateBp, yearsLeft, offsetCents });
+export const priorYearTax = () => invoke<PriorYearTax | null>('prior_year_tax');
+export const setPriorYearTax = (prior: PriorYearTax | null) => invoke<null>('set_prior_year_tax', { prior });
+export const suggestedAdded = (year: number) => invoke<Cents>('suggested_added', { year });

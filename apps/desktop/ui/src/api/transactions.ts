@@ -27,6 +27,8 @@ export type TxnRow = {
   hidden: boolean;
   byHand: boolean;
   private: boolean;
+  // Per split part its own owner ("joint" or a person's id), null where it follows the line.
+  splitOwners: (string | null)[];
 };
 
 // Handed out by set_category and sent back whole to take the change back.

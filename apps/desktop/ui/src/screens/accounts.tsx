@@ -6,6 +6,7 @@ import { useState } from 'preact/hooks';
 import * as accountsApi from '../api/accounts';
 import * as sidesApi from '../api/sides';
 import * as household from '../api/household';
+import * as syncApi from '../api/household_sync';
 import type { OwnerChoice } from '../api/household';
 import { OwnerPicker } from '../components/owner_picker';
 import { Amount, attempt, Loading, useLoad } from '../components/common';
@@ -163,6 +164,22 @@ function AccountLine({ account, owners, changed }: { account: accountsApi.Accoun
               value={account.owner}
               pick={(owner) => void attempt(household.setAccountOwner(account.id, owner ?? 'joint')).then(changed)}
             />
+          </div>
+          <div class="setting">
+            <span class="caption">Partner sees</span>
+            <select
+              aria-label={`Partner sees ${account.name}`}
+              value={account.visibility}
+              onChange={(e) =>
+                // Reloaded either way: an account from the partner keeps their choice, and its
+                // message is shown.
+                void attempt(syncApi.setAccountVisibility(account.id, e.currentTarget.value as syncApi.Visibility)).then(changed)
+              }
+            >
+              <option value="shared">Shared</option>
+              <option value="balance">Balance only</option>
+              <option value="private">Private</option>
+            </select>
           </div>
           <div class="setting">
             <span class="caption">Charges in statements</span>

@@ -6,7 +6,7 @@ import { useState } from 'preact/hooks';
 import * as api from '../api/budgets';
 import { fillPicks, monthsOf, needsShare, picksTotal, sourceText, type FillChoice } from '../budgets';
 import { Chart } from '../components/chart';
-import { Amount, attempt, Loading, useLoad } from '../components/common';
+import { Amount, attempt, Loading, SideSelect, useLoad } from '../components/common';
 import { monthOf, today } from '../dates';
 import { centsForInput, parseAmount } from '../money';
 
@@ -15,6 +15,9 @@ type Part = 'status' | 'fill' | 'plan' | 'groups';
 export function BudgetsScreen() {
   const [part, setPart] = useState<Part>('status');
   const [version, setVersion] = useState(0);
+  // "" counts both sides against the personal budgets; the choice shows only while the business
+  // side is on.
+  const [side, setSide] = useState('');
   const changed = () => setVersion((v) => v + 1);
   const parts: [Part, string][] = [
     ['status', 'Budgets'],
@@ -30,11 +33,12 @@ export function BudgetsScreen() {
             {label}
           </button>
         ))}
+        <SideSelect value={side} onChange={setSide} />
       </nav>
-      {part === 'status' ? <Status version={version} changed={changed} /> : null}
-      {part === 'fill' ? <Fill changed={changed} /> : null}
-      {part === 'plan' ? <Plan /> : null}
-      {part === 'groups' ? <Groups version={version} /> : null}
+      {part === 'status' ? <Status side={side || null} version={version} changed={changed} /> : null}
+      {part === 'fill' ? <Fill key={side} side={side || null} changed={changed} /> : null}
+      {part === 'plan' ? <Plan side={side || null} /> : null}
+      {part === 'groups' ? <Groups side={side || null} version={version} /> : null}
     </div>
   );
 }
@@ -58,10 +62,12 @@ function AmountCell({ cents, label, save }: { cents: number; label: string; save
   );
 }
 
-function Status({ version, changed }: { version: number; changed: () => void }) {
+type Side = string | null;
+
+function Status({ side, version, changed }: { side: Side; version: number; changed: () => void }) {
   const [day, setDay] = useState(today());
   const [grain, setGrain] = useState<api.Grain>('month');
-  const [rows, reload] = useLoad(() => api.budgetStatus(day, grain), [day, grain, version]);
+  const [rows, reload] = useLoad(() => api.budgetStatus(day, grain, side), [day, grain, side, version]);
   const [category, setCategory] = useState('');
   const [amount, setAmount] = useState('');
   const [refusal, setRefusal] = useState('');
@@ -76,7 +82,7 @@ function Status({ version, changed }: { version: number; changed: () => void }) 
     const read = parseAmount(amount);
     if (!read.ok) return setRefusal(read.error);
     setRefusal('');
-    await after(api.setBudget(category, read.value));
+    await after(api.setBudget(category, read.value, side));
     setCategory('');
     setAmount('');
   };
@@ -125,7 +131,7 @@ function Status({ version, changed }: { version: number; changed: () => void }) 
                       <AmountCell
                         cents={grain === 'month' ? row.budgetCents : 0}
                         label={`Monthly budget for ${row.category}`}
-                        save={(cents) => after(api.setBudget(key, cents))}
+                        save={(cents) => after(api.setBudget(key, cents, side))}
                       />
                     </td>
                     <td class="num">
@@ -145,7 +151,7 @@ function Status({ version, changed }: { version: number; changed: () => void }) 
                         type="checkbox"
                         aria-label={`Roll over ${row.category}`}
                         checked={row.rolls}
-                        onChange={(e) => void after(api.setBudgetRollover(key, e.currentTarget.checked))}
+                        onChange={(e) => void after(api.setBudgetRollover(key, e.currentTarget.checked, side))}
                       />
                     </td>
                   </tr>
@@ -179,9 +185,9 @@ function Status({ version, changed }: { version: number; changed: () => void }) 
   );
 }
 
-function Fill({ changed }: { changed: () => void }) {
+function Fill({ side, changed }: { side: Side; changed: () => void }) {
   const [months, setMonths] = useState(3);
-  const [fill] = useLoad(() => api.budgetFill(today(), months), [months]);
+  const [fill] = useLoad(() => api.budgetFill(today(), months, side), [months, side]);
   const [choices, setChoices] = useState<FillChoice[] | undefined>(undefined);
   const [total, setTotal] = useState(false);
   const [status, setStatus] = useState('');
@@ -196,7 +202,7 @@ function Fill({ changed }: { changed: () => void }) {
   const apply = async (e: Event) => {
     e.preventDefault();
     if (!picks.ok) return setStatus(picks.error);
-    if ((await attempt(api.applyBudgetFill(picks.value, total))) !== undefined) {
+    if ((await attempt(api.applyBudgetFill(picks.value, total, side))) !== undefined) {
       setStatus(`Saved ${picks.value.length} budgets.`);
       changed();
     }
@@ -277,11 +283,11 @@ function Fill({ changed }: { changed: () => void }) {
   );
 }
 
-function Plan() {
+function Plan({ side }: { side: Side }) {
   const [grain, setGrain] = useState<'month' | 'year'>('month');
   const [from, setFrom] = useState(() => `${today().slice(0, 4)}-01`);
   const [count, setCount] = useState(12);
-  const [grid, reload, refusal] = useLoad(() => api.budgetGrid(from, grain, count), [from, grain, count], true);
+  const [grid, reload, refusal] = useLoad(() => api.budgetGrid(from, grain, count, side), [from, grain, count, side], true);
   const [category, setCategory] = useState('');
   const [chosen, setChosen] = useState<number[]>([]);
   const [amount, setAmount] = useState('');
@@ -300,13 +306,13 @@ function Plan() {
       cents = read.value;
     }
     setProblem('');
-    await run(api.setBudgetMonths(category, months, cents));
+    await run(api.setBudgetMonths(category, months, cents, side));
   };
   const income = async () => {
     const read = parseAmount(amount);
     if (!read.ok) return setProblem(read.error);
     setProblem('');
-    await run(api.setPlannedIncome(category, read.value));
+    await run(api.setPlannedIncome(category, read.value, side));
   };
   return (
     <section class="card" aria-label="Budget plan">
@@ -426,10 +432,10 @@ const kindChoices: [string, string][] = [
   ['nonMonthly', 'Non-monthly'],
 ];
 
-function Groups({ version }: { version: number }) {
+function Groups({ side, version }: { side: Side; version: number }) {
   const [tick, setTick] = useState(0);
   const day = today();
-  const [groups] = useLoad(() => api.budgetGroups(day), [day, version, tick]);
+  const [groups] = useLoad(() => api.budgetGroups(day, side), [day, side, version, tick]);
   const [split] = useLoad(() => api.needsWants(day), [day, tick]);
   const after = async (work: Promise<unknown>) => {
     if ((await attempt(work)) !== undefined) setTick((t) => t + 1);

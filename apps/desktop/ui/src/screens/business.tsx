@@ -1,11 +1,12 @@
 // business.tsx: the Business page: the switch of the business side, and while it is on the
-// year's Schedule C with each expense category's line, and the estimated payments with the bank
-// lines that look like them.
+// year's Schedule C with each expense category's line, the quarterly estimate with the tax
+// calendar, the estimated payments with the bank lines that look like them, and the withholding
+// check.
 import { useState } from 'preact/hooks';
 
 import * as business from '../api/business';
-import type { EstPayment, LineChoice, ScheduleC } from '../api/business';
-import { barShares, paidTotals, yearOf } from '../business';
+import type { EstPayment, LineChoice, QuarterlyEstimate, ScheduleC, TaxOnProfit } from '../api/business';
+import { barShares, dueDates, estimateNotes, paidAgainstRequired, paidTotals, yearOf } from '../business';
 import { Amount, attempt, CategoryAmounts, DayText, Loading, useLoad } from '../components/common';
 import { today } from '../dates';
 import { showError } from '../errors';
@@ -138,7 +139,125 @@ function PaymentForm({ year, added }: { year: number; added: () => void }) {
   );
 }
 
-function PaymentsSection({ year, version, changed }: { year: number; version: number; changed: () => void }) {
+const estimateRows: [string, (t: TaxOnProfit) => number][] = [
+  ['Yearly profit', (t) => t.profitCents],
+  ['Self-employment tax', (t) => t.seTaxCents],
+  ['Federal income tax', (t) => t.federalCents],
+  ['State income tax', (t) => t.stateCents],
+  ['Tax for the year', (t) => t.totalCents],
+  ['Federal due by the next date', (t) => t.nextFederalCents],
+  ['State due by the next date', (t) => t.nextStateCents],
+  ['Left for the year', (t) => t.leftCents],
+];
+
+function EstimateFigures({ estimate }: { estimate: QuarterlyEstimate }) {
+  const columns = [{ name: 'From the books', tax: estimate.fromTransactions }, ...(estimate.fromPlan ? [{ name: 'From the plan', tax: estimate.fromPlan }] : [])];
+  return (
+    <table class="grid estimate-figures">
+      <thead>
+        <tr>
+          <th />
+          {columns.map((column) => (
+            <th key={column.name} class="num">
+              {column.name}
+            </th>
+          ))}
+        </tr>
+      </thead>
+      <tbody>
+        {estimateRows.map(([label, of]) => (
+          <tr key={label} data-row={label}>
+            <td>{label}</td>
+            {columns.map((column) => (
+              <td key={column.name} class="num">
+                <Amount cents={of(column.tax)} />
+              </td>
+            ))}
+          </tr>
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+function TaxCalendar({ estimate }: { estimate: QuarterlyEstimate }) {
+  return (
+    <>
+      <h3>Due dates for {estimate.year}</h3>
+      <ol class="tax-calendar">
+        {dueDates(estimate.year).map((day, index) => (
+          <li key={day} class={index + 1 === estimate.nextPayment ? 'due-date next' : 'due-date'}>
+            {day}
+            {index + 1 === estimate.nextPayment ? ' (next)' : ''}
+          </li>
+        ))}
+      </ol>
+    </>
+  );
+}
+
+function QuarterlySection({ estimate, refusal }: { estimate: QuarterlyEstimate | undefined; refusal: string | undefined }) {
+  return (
+    <section class="card" aria-label="Quarterly estimate">
+      <h2>Quarterly estimated tax</h2>
+      {refusal !== undefined ? <p class="quiet refusal">{refusal}</p> : null}
+      {estimate === undefined ? (
+        refusal === undefined ? <Loading /> : null
+      ) : (
+        <>
+          <dl class="facts">
+            <dt>Tax year</dt>
+            <dd class="estimate-year">{estimate.year}</dd>
+            <dt>Next payment</dt>
+            <dd class="next-due">
+              Payment {estimate.nextPayment} of 4, due {estimate.nextDue}
+            </dd>
+            <dt>Federal due by then</dt>
+            <dd class="num next-federal">
+              <Amount cents={estimate.fromTransactions.nextFederalCents} />
+            </dd>
+            <dt>State due by then</dt>
+            <dd class="num next-state">
+              <Amount cents={estimate.fromTransactions.nextStateCents} />
+            </dd>
+            <dt>Business profit so far ({estimate.daysCounted} days)</dt>
+            <dd class="num">
+              <Amount cents={estimate.profitSoFarCents} />
+            </dd>
+            <dt>Taxable wages in the plan</dt>
+            <dd class="num">
+              <Amount cents={estimate.wagesCents} />
+            </dd>
+            <dt>Federal tax withheld</dt>
+            <dd class="num">{estimate.withheldFederalCents === null ? 'Not known' : <Amount cents={estimate.withheldFederalCents} />}</dd>
+          </dl>
+          <EstimateFigures estimate={estimate} />
+          <ul class="estimate-notes">
+            {estimateNotes(estimate).map((note) => (
+              <li key={note}>{note}</li>
+            ))}
+          </ul>
+          <TaxCalendar estimate={estimate} />
+        </>
+      )}
+    </section>
+  );
+}
+
+function PaidBar({ estimate }: { estimate: QuarterlyEstimate }) {
+  const bar = paidAgainstRequired(estimate);
+  return (
+    <div class="form-row paid-against-required" aria-label="Paid against required">
+      <span class="bar-label">Paid against required</span>
+      <span class="rate-bar" style={{ width: `${bar.share * 0.6}%` }} />
+      <span class="paid-of">
+        <Amount cents={bar.paidCents} /> of <Amount cents={bar.requiredCents} />
+      </span>
+    </div>
+  );
+}
+
+function PaymentsSection({ year, version, changed, estimate }: { year: number; version: number; changed: () => void; estimate: QuarterlyEstimate | undefined }) {
   const [payments] = useLoad(() => business.estimatedPayments(year), [year, version]);
   const [found] = useLoad(() => business.foundEstimatedPayments(year), [year, version]);
   const remove = async (payment: EstPayment) => {
@@ -182,6 +301,7 @@ function PaymentsSection({ year, version, changed }: { year: number; version: nu
           <Amount cents={paid.stateCents} />
         </dd>
       </dl>
+      {estimate?.year === year ? <PaidBar estimate={estimate} /> : null}
       <PaymentForm year={year} added={changed} />
       <h3>Found in the bank lines</h3>
       {found?.length === 0 ? <p class="quiet">No unrecorded payments found.</p> : null}
@@ -208,6 +328,70 @@ function PaymentsSection({ year, version, changed }: { year: number; version: nu
   );
 }
 
+function GapRow({ name, gap }: { name: string; gap: business.Gap }) {
+  return (
+    <tr class={`gap gap-${name.toLowerCase()}`}>
+      <td>{name}</td>
+      <td class="num">
+        <Amount cents={gap.estimatedCents} />
+      </td>
+      <td class="num">
+        <Amount cents={gap.withheldCents} />
+      </td>
+      <td class="num gap-difference">
+        <Amount cents={gap.differenceCents} />
+      </td>
+    </tr>
+  );
+}
+
+function WithholdingSection({ version }: { version: number }) {
+  const [check, , refusal] = useLoad(business.withholdingCheck, [version], true);
+  return (
+    <section class="card" aria-label="Withholding check">
+      <h2>Withholding check</h2>
+      {refusal !== undefined ? <p class="quiet refusal">{refusal}</p> : null}
+      {check === undefined ? (
+        refusal === undefined ? <Loading /> : null
+      ) : (
+        <>
+          <dl class="facts">
+            <dt>Taxable wages</dt>
+            <dd class="num taxable-wages">
+              <Amount cents={check.taxableWagesCents} />
+            </dd>
+          </dl>
+          <table class="grid withholding">
+            <thead>
+              <tr>
+                <th />
+                <th class="num">Estimated tax</th>
+                <th class="num">Withheld</th>
+                <th class="num">Difference</th>
+              </tr>
+            </thead>
+            <tbody>
+              <GapRow name="Federal" gap={check.federal} />
+              <GapRow name="State" gap={check.state} />
+            </tbody>
+          </table>
+          {check.stateIsEstimate ? <p class="quiet">The state figure comes from a simplified schedule.</p> : null}
+          {check.missing.length > 0 ? (
+            <>
+              <p>These wage streams have no withholding entry:</p>
+              <ul class="missing-withholding">
+                {check.missing.map((label, index) => (
+                  <li key={`${index}:${label}`}>{label}</li>
+                ))}
+              </ul>
+            </>
+          ) : null}
+        </>
+      )}
+    </section>
+  );
+}
+
 export function BusinessScreen() {
   const [enabled, reload] = useLoad(business.businessEnabled, []);
   const [yearText, setYearText] = useState(today().slice(0, 4));
@@ -217,6 +401,7 @@ export function BusinessScreen() {
     await attempt(business.setBusinessEnabled(on));
     await reload();
   };
+  const [estimate, , estimateRefusal] = useLoad(() => (enabled ? business.quarterlyEstimate() : Promise.resolve(undefined)), [enabled, version], true);
   if (enabled === undefined) return <Loading />;
   const year = yearOf(yearText);
   return (
@@ -238,9 +423,11 @@ export function BusinessScreen() {
       {enabled && year !== undefined ? (
         <>
           <ScheduleCSection year={year} version={version} changed={changed} />
-          <PaymentsSection year={year} version={version} changed={changed} />
+          <QuarterlySection estimate={estimate} refusal={estimateRefusal} />
+          <PaymentsSection year={year} version={version} changed={changed} estimate={estimate} />
         </>
       ) : null}
+      {enabled ? <WithholdingSection version={version} /> : null}
     </div>
   );
 }

@@ -6,6 +6,8 @@ import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 
 import * as calc from '../api/calculators';
+import * as planApi from '../api/plans';
+import type { OffsetEffect } from '../api/plans';
 import type { CareKind, RentBuyOutcome, Sepp } from '../api/calculators';
 import type { FilingStatus } from '../api/taxes';
 import {
@@ -521,6 +523,47 @@ function CareCost() {
   );
 }
 
+function MortgageOffset() {
+  const [texts, set] = useTexts({ rate: '6.5', yearsLeft: '25' });
+  const [shown, setShown] = useState<Shown<OffsetEffect>>({});
+  const run = async () => {
+    const form = readForm(texts, { balance: amount, rate: readRate, yearsLeft: years, offset: amount });
+    if (!form.ok) return setShown({ refusal: form.error });
+    const f = form.value;
+    setShown(await outcome(() => planApi.mortgageOffset(f.balance, f.rate, f.yearsLeft, f.offset)));
+  };
+  return (
+    <Calculator
+      label="Mortgage offset"
+      lead="What savings held against the mortgage save in interest and time."
+      button="Work it out"
+      shown={shown}
+      onRun={run}
+      fields={
+        <>
+          <Field label="Still owed" name="balance" texts={texts} set={set} money />
+          <Field label="Interest rate %" name="rate" texts={texts} set={set} />
+          <Field label="Years left" name="yearsLeft" texts={texts} set={set} />
+          <Field label="Offset balance" name="offset" texts={texts} set={set} money />
+        </>
+      }
+    >
+      {(o) => (
+        <Facts
+          prefix="offset"
+          rows={[
+            ['Months without the offset', 'monthsWithout', String(o.monthsWithout)],
+            ['Months with it', 'monthsWith', String(o.monthsWith)],
+            ['Interest without', 'interestWithout', formatCents(o.interestWithoutCents)],
+            ['Interest with', 'interestWith', formatCents(o.interestWithCents)],
+            ['Interest saved', 'saved', formatCents(o.interestSavedCents)],
+          ]}
+        />
+      )}
+    </Calculator>
+  );
+}
+
 export function CalculatorsScreen() {
   return (
     <div class="stack">
@@ -532,6 +575,7 @@ export function CalculatorsScreen() {
       <PremiumCredit />
       <RentOrBuy />
       <CareCost />
+      <MortgageOffset />
     </div>
   );
 }

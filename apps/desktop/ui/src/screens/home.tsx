@@ -9,8 +9,10 @@ export const termsVersion = '2026-12-05';
 // Where each step of the check list is done, on this page: a screen and the filter it opens
 // with. A step whose page is not in Marlow yet says so.
 const stepLinks: Record<string, { href: string; title: string }> = {
-  import: { href: '#/import', title: 'Import' },
+  import: { href: '#/documents', title: 'Documents' },
   categories: { href: '#/transactions?uncategorized=1', title: 'Transactions' },
+  budget: { href: '#/overview', title: 'Overview' },
+  goal: { href: '#/overview', title: 'Overview' },
 };
 
 function Terms() {

@@ -21,6 +21,7 @@ import type {
   TaxPlanSearch,
 } from '../api/plans';
 import { GroupBars, WindowBars } from '../components/plan_bars';
+import { PlanSwitcher } from '../components/plan_switcher';
 import { VirtualList } from '../components/virtual_list';
 import { IpcError } from '../ipc';
 import type { Read } from '../money';
@@ -392,6 +393,206 @@ function Conversions() {
   );
 }
 
+function OutcomeRow({ name, o }: { name: string; o: plans.Outcome }) {
+  return (
+    <tr>
+      <td>{name}</td>
+      <td class="num">{percent(o.successRate)}</td>
+      <td class="num">{formatDollars(o.p50Cents)}</td>
+      <td class="num">{formatDollars(o.lifetimeTaxesCents)}</td>
+      <td>{o.depletedYear ?? 'Lasts'}</td>
+    </tr>
+  );
+}
+
+function Outcomes({ rows }: { rows: [string, plans.Outcome][] }) {
+  return (
+    <table>
+      <thead>
+        <tr>
+          <th>Plan</th>
+          <th>Chance</th>
+          <th>Median final</th>
+          <th>Lifetime taxes</th>
+          <th>Runs out</th>
+        </tr>
+      </thead>
+      <tbody>
+        {rows.map(([name, o]) => (
+          <OutcomeRow key={name} name={name} o={o} />
+        ))}
+      </tbody>
+    </table>
+  );
+}
+
+// The earliest retirement age that reaches the target, the glide path and a tax-law change.
+function Variations() {
+  const [target, setTarget] = useState('85');
+  const when = useAsk<plans.RetireWhen>();
+  const glide = useAsk<plans.GlideView>();
+  const law = useAsk<plans.TaxLawView>();
+  const [preset, setPreset] = useState('');
+  return (
+    <section class="card" aria-label="Variations">
+      <h2>Retire when, glide path and tax law</h2>
+      <div class="form-row">
+        <Box name="retireTarget" label="Target chance (%)" value={target} set={setTarget} />
+        <button
+          type="button"
+          disabled={when.busy}
+          onClick={() =>
+            when.ask(() => {
+              const share = readShare(target, 'Enter the chance you want, like 85.');
+              return share.ok ? go(plans.retireWhen(share.value)) : share;
+            })
+          }
+        >
+          Find the earliest age
+        </button>
+      </div>
+      <Refusal text={when.refusal} />
+      {when.answer ? (
+        <div class="retire-when">
+          <p>
+            {when.answer.age === null
+              ? `No age up to 75 reaches ${percent(when.answer.target)}.`
+              : `Retiring at ${when.answer.age} reaches ${percent(when.answer.target)} (the plan says ${when.answer.currentAge}).`}
+          </p>
+          <table>
+            <thead>
+              <tr>
+                <th>Age</th>
+                <th>Chance</th>
+              </tr>
+            </thead>
+            <tbody>
+              {when.answer.tries.map((t) => (
+                <tr key={t.age}>
+                  <td>{t.age}</td>
+                  <td class="num">{percent(t.successRate)}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      ) : null}
+      <div class="form-row">
+        <button type="button" disabled={glide.busy} onClick={() => glide.ask(() => go(plans.glidePath(null)))}>
+          Compare a glide path
+        </button>
+        {glide.answer ? (
+          <button type="button" onClick={() => glide.answer && void plans.saveGlidePath({ ...glide.answer.glide, on: true })}>
+            Use this glide path in the plan
+          </button>
+        ) : null}
+      </div>
+      <Refusal text={glide.refusal} />
+      {glide.answer ? (
+        <div class="glide-view">
+          <p class="quiet">
+            Stocks {glide.answer.glide.startStockBp / 100}% at {glide.answer.glide.startAge}, falling to{' '}
+            {glide.answer.glide.endStockBp / 100}% at {glide.answer.glide.endAge}
+            {glide.answer.assumed ? ' (a path Marlow assumed)' : ''}.
+          </p>
+          <Outcomes
+            rows={[
+              ['Fixed mix', glide.answer.fixed],
+              ['Glide path', glide.answer.glided],
+            ]}
+          />
+          <table>
+            <thead>
+              <tr>
+                <th>Age</th>
+                <th>Stocks</th>
+              </tr>
+            </thead>
+            <tbody>
+              {glide.answer.years.map((y) => (
+                <tr key={y.age}>
+                  <td>{y.age}</td>
+                  <td class="num">{percent(y.stockShare)}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      ) : null}
+      <div class="form-row">
+        <label>
+          Tax change
+          <select name="taxPreset" value={preset} onChange={(e) => setPreset(e.currentTarget.value)}>
+            <option value="">The saved or the higher one</option>
+            {(law.answer?.presets ?? []).map((p) => (
+              <option key={p.key} value={p.key}>
+                {p.label}
+              </option>
+            ))}
+          </select>
+        </label>
+        <button
+          type="button"
+          disabled={law.busy}
+          onClick={() =>
+            law.ask(() => {
+              const chosen = law.answer?.presets.find((p) => p.key === preset);
+              if (!chosen) return go(plans.taxLaw(null));
+              const l = chosen.law as { fromYear: number; rateChange: number; pre2018Rates: boolean; deductionChange: number };
+              return go(
+                plans.taxLaw({
+                  on: true,
+                  preset: chosen.key,
+                  fromYear: l.fromYear,
+                  rateChangeBp: Math.round(l.rateChange * 10000),
+                  pre2018Rates: l.pre2018Rates,
+                  deductionChangeBp: Math.round(l.deductionChange * 10000),
+                }),
+              );
+            })
+          }
+        >
+          Compare tax laws
+        </button>
+        {law.answer ? (
+          <button type="button" onClick={() => law.answer && void plans.saveTaxLaw({ ...law.answer.taxLaw, on: true })}>
+            Use this tax law in the plan
+          </button>
+        ) : null}
+      </div>
+      <Refusal text={law.refusal} />
+      {law.answer ? (
+        <div class="tax-law-view">
+          <Outcomes
+            rows={[
+              ["Today's law", law.answer.todayLaw],
+              ['Changed law', law.answer.changedLaw],
+            ]}
+          />
+          <table>
+            <thead>
+              <tr>
+                <th>Bracket</th>
+                <th>Today</th>
+                <th>Changed</th>
+              </tr>
+            </thead>
+            <tbody>
+              {law.answer.todayRates.map((r, i) => (
+                <tr key={i}>
+                  <td>{i + 1}</td>
+                  <td class="num">{percentOne(r)}</td>
+                  <td class="num">{percentOne(law.answer?.changedRates[i] ?? null)}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      ) : null}
+    </section>
+  );
+}
+
 function History() {
   const [share, setShare] = useState('60');
   const [shares, setShares] = useState('0, 20, 40, 60, 80, 100');
@@ -527,6 +728,16 @@ function History() {
 }
 
 export function PlanResultsScreen() {
+  const [version, setVersion] = useState(0);
+  return (
+    <div class="stack">
+      <PlanSwitcher onChange={() => setVersion((v) => v + 1)} />
+      <PlanResults key={version} />
+    </div>
+  );
+}
+
+function PlanResults() {
   const [runs, setRuns] = useState('1000');
   const plan = useAsk<QuickPlanResult>();
   const [future, setFuture] = useState<FutureDetail>();
@@ -557,6 +768,7 @@ export function PlanResultsScreen() {
         <Conversions />
       </section>
       <History />
+      <Variations />
     </div>
   );
 }

@@ -13,6 +13,7 @@ import { HistogramChart } from '../components/histogram_chart';
 import { VirtualList } from '../components/virtual_list';
 import { IpcError } from '../ipc';
 import type { Cents } from '../money';
+import { PlanSwitcher } from '../components/plan_switcher';
 import { HouseholdEditor } from './household';
 import { percent, percentOne, requestOf, type PlanForm } from '../plan';
 import { filingStatuses, formatDollars, formatRate, states } from '../taxes';
@@ -307,9 +308,11 @@ export function PlanResult({ result, future }: { result: QuickPlanResult; future
 
 export function RetirementScreen() {
   const [result, setResult] = useState<QuickPlanResult>();
+  const [version, setVersion] = useState(0);
   return (
     <div class="stack">
-      <HouseholdEditor />
+      <PlanSwitcher onChange={() => setVersion((v) => v + 1)} />
+      <HouseholdEditor key={version} />
       <QuickPlanForm onResult={setResult} />
       {result ? <PlanResult result={result} /> : null}
     </div>

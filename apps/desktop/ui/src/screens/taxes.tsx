@@ -1,7 +1,8 @@
 // taxes.tsx: the Taxes page: the quick estimate of a year's federal, state and payroll tax on
 // wages, and the income of one or more years as bars by federal rate.
-import { useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 
+import * as planApi from '../api/plans';
 import * as taxes from '../api/taxes';
 import type { FilingStatus, TaxEstimate, YearByRate } from '../api/taxes';
 import { Facts, FilingSelect, outcome, Refusal, StateInput, type Shown } from '../components/forms';
@@ -170,11 +171,60 @@ function ByRate() {
   );
 }
 
+// Last year's total tax and AGI, which the business side's quarterly estimate reads for its
+// safe harbour.
+function PriorYear() {
+  const [texts, setTexts] = useState<{ total: string; agi: string }>();
+  const [shown, setShown] = useState<Shown<string>>({});
+  useEffect(() => {
+    void planApi.priorYearTax().then((p) =>
+      setTexts({
+        total: p ? (p.totalTaxCents / 100).toFixed(2) : '',
+        agi: p ? (p.agiCents / 100).toFixed(2) : '',
+      }),
+    );
+  }, []);
+  if (!texts) return null;
+  const save = async () => {
+    const total = parseAmount(texts.total);
+    const agi = parseAmount(texts.agi);
+    if (texts.total.trim() === '' && texts.agi.trim() === '') {
+      setShown(await outcome(async () => (await planApi.setPriorYearTax(null), 'Cleared.')));
+      return;
+    }
+    if (!total.ok || !agi.ok) return setShown({ refusal: "Enter last year's total tax and AGI in dollars." });
+    setShown(
+      await outcome(async () => (await planApi.setPriorYearTax({ totalTaxCents: total.value, agiCents: agi.value }), 'Saved.')),
+    );
+  };
+  return (
+    <section class="card" aria-label="Last year's tax">
+      <h2>Last year's tax</h2>
+      <div class="form-row">
+        <label>
+          Total tax
+          <input name="priorTotal" value={texts.total} onInput={(e) => setTexts({ ...texts, total: e.currentTarget.value })} />
+        </label>
+        <label>
+          AGI
+          <input name="priorAgi" value={texts.agi} onInput={(e) => setTexts({ ...texts, agi: e.currentTarget.value })} />
+        </label>
+        <button type="button" onClick={() => void save()}>
+          Save
+        </button>
+      </div>
+      {shown.value ? <p class="quiet">{shown.value}</p> : null}
+      <Refusal shown={shown} />
+    </section>
+  );
+}
+
 export function TaxesScreen() {
   return (
     <div class="stack">
       <QuickEstimate />
       <ByRate />
+      <PriorYear />
     </div>
   );
 }

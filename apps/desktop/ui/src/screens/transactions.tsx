@@ -322,7 +322,7 @@ function History({ line, version, changed }: { line: transactionsApi.TxnRow; ver
 // Who owns the line, each of its split parts, and whether it is private.
 function Ownership({ line, changed }: { line: transactionsApi.TxnRow; changed: () => void }) {
   const [owners] = useLoad(household.ownerChoices, []);
-  const [parts, setParts] = useState<(string | null)[]>(() => line.splits.map(() => null));
+  const [parts, setParts] = useState<(string | null)[]>(() => line.splits.map((_, i) => line.splitOwners[i] ?? null));
   if (!owners) return null;
   const setLine = async (owner: string | null) => {
     await attempt(household.setTxnOwner(line.id, owner));

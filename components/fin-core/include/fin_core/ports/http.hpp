@@ -35,6 +35,9 @@ struct HttpRequest {
   // which set `stall` instead: the transfer fails when no byte arrives for that long.
   std::chrono::milliseconds timeout{20'000};
   std::chrono::milliseconds stall{0};
+  // The most time to connect; zero means the client's own limit (the smaller of 30 s and
+  // `timeout`).
+  std::chrono::milliseconds connect{0};
   // Bytes of the answer's body taken, kept or streamed; more fails with TooLarge.
   std::uint64_t max_body = 5'000'000;
   // A GET follows at most this many redirects, each to an https address. A POST never does.

@@ -1,0 +1,79 @@
+// scan_thread.cpp: the scan thread's passes and the quiet daily bank sync.
+#include "scan_thread.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+
+#include "bank_links.hpp"
+#include "fin_core/scan_schedule.hpp"
+#include "fin_log/log.hpp"
+
+namespace marlow_desktop_lib::bank {
+
+void sync_quietly(fin_app::App& app, fin_app::bank::BankTransport& transport,
+                  fin_app::bank::NamedSecrets& secrets) {
+  const auto items = fin_app::bank::items(app);
+  if (!items) return;
+  if (std::none_of(items->begin(), items->end(),
+                   [](const auto& item) { return item.status == fin_plaid::kActive; }))
+    return;
+  const auto outcomes = fin_app::bank::sync_all(app, transport, secrets);
+  if (!outcomes) {
+    fin_log::warn(kLogTarget, "daily bank sync failed: {}", outcomes.error().text());
+    return;
+  }
+  const auto failed = std::count_if(outcomes->begin(), outcomes->end(),
+                                    [](const auto& outcome) { return outcome.error.has_value(); });
+  fin_log::info(kLogTarget, "daily bank sync finished: {} linked, {} failed", outcomes->size(),
+                failed);
+  for (const auto& outcome : *outcomes) {
+    if (outcome.error)
+      fin_log::warn(kLogTarget, "sync failed for {}: {}", outcome.bank, *outcome.error);
+  }
+}
+
+}  // namespace marlow_desktop_lib::bank
+
+namespace marlow_desktop_lib::scan_thread {
+
+namespace schedule = fin_core::scan_schedule;
+
+bool sleep(std::chrono::seconds pause) {
+  std::this_thread::sleep_for(pause);
+  return true;
+}
+
+std::chrono::steady_clock::time_point steady_now() {
+  return std::chrono::steady_clock::now();
+}
+
+void run(shell::Shell& app, Books& books, const Wait& wait, const Clock& clock) {
+  std::uint64_t finished = 0;
+  auto last_bank_sync = clock();
+  while (wait(schedule::PASS_INTERVAL)) {
+    const auto work = schedule::work_for(finished, clock() - last_bank_sync);
+    auto held = books.lock();
+    ++finished;
+    if (work.bank_sync) {
+      last_bank_sync = clock();
+      const auto links = bank::links_of(app);
+      bank::sync_quietly(*held, *links->transport, *links->secrets);
+    }
+  }
+}
+
+void start(shell::Shell& app, std::shared_ptr<Books> books, Wait wait, Clock clock) {
+  try {
+    std::thread([&app, books = std::move(books), wait = std::move(wait), clock = std::move(clock)] {
+      run(app, *books, wait, clock);
+    }).detach();
+  } catch (const std::system_error&) {
+    std::fputs("failed to spawn thread\n", stderr);
+    std::abort();
+  }
+}
+
+}  // namespace marlow_desktop_lib::scan_thread

@@ -1,0 +1,44 @@
+// scan_thread.hpp: the background thread that brings things in without being asked: a pass every
+// 30 seconds under one hold of the books' lock, whose tenth passes sync the linked banks quietly
+// once a day. Log target "marlow_desktop_lib::bank" for the bank sync.
+//
+// The document filing steps of a pass (the Inbox, the watched folders, the receipts) are not
+// part of this build yet; the schedule names them, and a pass runs only the bank step.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "dispatch.hpp"
+#include "fin_app/bank.hpp"
+
+namespace marlow_desktop_lib::bank {
+
+inline constexpr std::string_view kLogTarget = "marlow_desktop_lib::bank";
+
+// The daily sync of every active linked bank; never fails, its failures go to the log. The
+// caller holds the books' lock.
+void sync_quietly(fin_app::App& app, fin_app::bank::BankTransport& transport,
+                  fin_app::bank::NamedSecrets& secrets);
+
+}  // namespace marlow_desktop_lib::bank
+
+namespace marlow_desktop_lib::scan_thread {
+
+// The pauses before each pass; answering false ends the thread (tests), the program's never does.
+using Wait = std::function<bool(std::chrono::seconds)>;
+using Clock = std::function<std::chrono::steady_clock::time_point()>;
+
+bool sleep(std::chrono::seconds pause);
+std::chrono::steady_clock::time_point steady_now();
+
+// The thread's passes on the calling thread, until `wait` answers false: the first bank sync comes
+// only after a day of running, then at most once a day.
+void run(shell::Shell& app, Books& books, const Wait& wait, const Clock& clock);
+
+// Starts the thread for the life of the process.
+void start(shell::Shell& app, std::shared_ptr<Books> books, Wait wait = sleep,
+           Clock clock = steady_now);
+
+}  // namespace marlow_desktop_lib::scan_thread

@@ -1,0 +1,4 @@
+// The one Node call the page's unit tests make (they run under Node; the page never does).
+declare module 'node:fs' {
+  export function readFileSync(path: URL, encoding: 'utf8'): string;
+}

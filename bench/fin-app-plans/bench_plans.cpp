@@ -1,0 +1,113 @@
+// Alternate plans: the difference of a full household (4 people, 20 streams with 30 changes
+// each, 40 purchases) from the base and its resolving back, and the time the plan cards hold the
+// books' lock to build the inputs of the base and 20 alternate plans.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "fin_app/household_app.hpp"
+#include "fin_app/overlay.hpp"
+#include "fin_app/plans.hpp"
+#include "fin_app/scenarios.hpp"
+#include "fin_core/clock.hpp"
+#include "fin_core/testing/temp_folder.hpp"
+
+namespace {
+
+namespace hh = fin_app::household;
+using fin_core::day::Day;
+
+const Day kToday = *fin_core::day::parse_day("2026-12-15");
+
+hh::Household full() {
+  hh::Household h;
+  for (int i = 0; i < 4; ++i) {
+    hh::PersonRow p;
+    p.id = "p" + std::to_string(i);
+    p.name = "Person " + std::to_string(i);
+    p.birthDate = "1980-0" + std::to_string(i + 1) + "-15";
+    p.retireAge = 65;
+    p.ssAnnualCents = 2'000'000;
+    h.people.push_back(std::move(p));
+  }
+  for (int s = 0; s < 20; ++s) {
+    hh::StreamRow row;
+    row.id = "s" + std::to_string(s);
+    row.label = "Pay " + std::to_string(s);
+    row.person = static_cast<std::uint64_t>(s % 4);
+    row.annualCents = 5'000'000 + s * 1000;
+    for (int c = 0; c < 30; ++c) {
+      hh::ChangeRow change;
+      change.year = 2027 + c;
+      change.growthBp = 100;
+      row.changes.push_back(change);
+    }
+    h.streams.push_back(std::move(row));
+  }
+  for (int r = 0; r < 40; ++r) {
+    hh::ReplacementRow row;
+    row.id = "r" + std::to_string(r);
+    row.label = "Thing " + std::to_string(r);
+    row.cents = 100'000;
+    row.everyYears = 1 + r % 10;
+    h.replacements.push_back(std::move(row));
+  }
+  h.filing = "married_joint";
+  h.state = "TX";
+  h.spendingCents = 9'000'000;
+  h.cashCents = h.taxableCents = h.traditionalCents = h.rothCents = 10'000'000;
+  return h;
+}
+
+// The same household with 30 of its values changed, a stream left out and one added.
+hh::Household changed(hh::Household h) {
+  for (int i = 0; i < 30; ++i) h.streams[i % 20].changes[i % 30].growthBp = 300 + i;
+  h.streams.erase(h.streams.begin() + 3);
+  h.streams.push_back(h.streams.front());
+  h.streams.back().id = "";
+  h.spendingCents = 8'000'000;
+  return h;
+}
+
+void BM_DiffAndResolveAFullHousehold(benchmark::State& state) {
+  const auto lists = *fin_app::plans::scoped_lists("household");
+  const auto base = full().to_value();
+  const auto target = changed(full()).to_value();
+  int n = 0;
+  for (auto _ : state) {
+    const auto d =
+        fin_app::overlay::diff(base, target, lists, [&] { return "n" + std::to_string(++n); });
+    auto resolved = fin_app::overlay::resolve(base, d, lists);
+    benchmark::DoNotOptimize(resolved);
+  }
+}
+BENCHMARK(BM_DiffAndResolveAFullHousehold)->Unit(benchmark::kMicrosecond);
+
+void BM_PreparePlanCardsOfTwentyPlans(benchmark::State& state) {
+  fin_core::testing::TempFolder folder;
+  auto db = fin_db::Db::open_encrypted(
+      folder.path() / "marlow.db",
+      "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+  if (!db) return state.SkipWithError(db.error().text().c_str());
+  fin_app::App app(std::move(*db), std::make_shared<fin_core::FixedClock>(kToday));
+  if (auto saved = hh::save(app, full()); !saved)
+    return state.SkipWithError(saved.error().text().c_str());
+  for (int i = 0; i < 20; ++i) {
+    auto entry = fin_app::scenarios::new_plan(app, "Plan " + std::to_string(i));
+    if (!entry) return state.SkipWithError(entry.error().text().c_str());
+    hh::Household mine = changed(full());
+    mine.spendingCents += i;
+    if (auto r = hh::save_in(app, entry->id, mine); !r)
+      return state.SkipWithError(r.error().text().c_str());
+  }
+  for (auto _ : state) {
+    auto prep = fin_app::plans::prepare_plan_cards(app, kToday);
+    if (!prep) return state.SkipWithError(prep.error().text().c_str());
+    benchmark::DoNotOptimize(prep);
+  }
+}
+BENCHMARK(BM_PreparePlanCardsOfTwentyPlans)->Unit(benchmark::kMillisecond);
+
+}  // namespace

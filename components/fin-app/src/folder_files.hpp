@@ -1,0 +1,63 @@
+// folder_files.hpp: reading files out of folders the user drops things into, without following
+// links, and setting aside or removing exactly the file that was read.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+namespace fin_app::folder_files {
+
+// Who a file was when it was read.
+struct Identity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const Identity&) const = default;
+};
+
+struct FileRead {
+  std::string bytes;
+  Identity identity;
+};
+
+// The regular file at `path`, opened without following a link, at most `limit` bytes (a file
+// that grows past it while being read is refused too). The system's text, or "That file is
+// over 25 MB.".
+tl::expected<FileRead, std::string> read_file(const std::filesystem::path& path, std::size_t limit);
+
+// The file's identity as it is now, without following a link; none when it can't be read or is
+// not a regular file.
+std::optional<Identity> identity_of(const std::filesystem::path& path);
+
+// Deletes `path` only when it is still the file that was read; whether it was deleted.
+bool remove_if_same(const std::filesystem::path& path, const Identity& was);
+
+// Moves the file into `folder` (made when missing) under its own name, or " (2)", " (3)", ...
+// before the extension, never replacing a file there. Whether it moved.
+bool move_aside(const std::filesystem::path& path, const std::filesystem::path& folder);
+
+// Regular files directly in `folder`, judged by their own type (links left out), with their
+// modification time; the system's text when the folder can't be listed.
+struct Entry {
+  std::filesystem::path path;
+  std::optional<std::filesystem::file_time_type> modified;
+};
+tl::expected<std::vector<Entry>, std::string> regular_files(const std::filesystem::path& folder);
+
+// The entries to file, in path order: a valid UTF-8 name that starts with neither "." nor "~",
+// an extension (ASCII case ignored) among `extensions`, and, unless `settle_seconds` is 0, left
+// unchanged that long (a time unknown or in the future waits).
+std::vector<std::filesystem::path> candidates(const std::vector<Entry>& entries,
+                                              std::span<const std::string_view> extensions,
+                                              std::uint64_t settle_seconds);
+
+}  // namespace fin_app::folder_files

@@ -1,0 +1,72 @@
+// history.cpp: net worth per month from the ledger, with the recorded past balances.
+#include "fin_app/history.hpp"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "fin_app/app.hpp"
+#include "fin_db/net_worth_reads.hpp"
+#include "wide_sum.hpp"
+
+namespace fin_app::history {
+
+using fin_core::json::OrderedJson;
+namespace day = fin_core::day;
+
+OrderedJson to_json(const NetWorthPoint& point) {
+  OrderedJson out = OrderedJson::object();
+  out["month"] = point.month;
+  out["netWorthCents"] = point.net_worth_cents;
+  out["recorded"] = point.recorded;
+  return out;
+}
+
+Result<std::vector<NetWorthPoint>> net_worth_history(const App& app, std::uint32_t months) {
+  if (months == 0 || months > 120) return fail("Choose between 1 and 120 months.");
+  const Day today = app.today();
+  const Day this_month = today - std::chrono::days(day::day_of(today) - 1);
+  const Day first_month = day::add_months(this_month, -static_cast<int>(months - 1));
+
+  auto lines = from_store(fin_db::net_worth_reads::all_lines(app.db()));
+  if (!lines) return tl::unexpected(lines.error());
+  auto openings = from_store(fin_db::net_worth_reads::all_openings(app.db()));
+  if (!openings) return tl::unexpected(openings.error());
+  auto open = from_store(app.db().openings());
+  if (!open) return tl::unexpected(open.error());
+  auto past = app.past_balances();
+  if (!past) return tl::unexpected(past.error());
+
+  std::set<std::int64_t> counted;  // open accounts, and closed ones whose lines are summed
+  for (const auto& [id, cents] : *open) counted.insert(id.value);
+  for (const auto& l : *lines) counted.insert(l.account_id);
+  __int128 running = 0;
+  for (const auto& [id, cents] : *openings)
+    if (counted.count(id)) running += cents;
+
+  std::map<std::string, std::int64_t> recorded;
+  for (const auto& p : *past) recorded[p.month] = p.net_worth_cents;  // the later entry wins
+
+  std::vector<NetWorthPoint> points;
+  points.reserve(months);
+  std::size_t next = 0;
+  for (std::uint32_t i = 0; i < months; ++i) {
+    const Day month = day::add_months(first_month, static_cast<int>(i));
+    const Day valued = std::min(today, day::month_end(month));
+    for (; next < lines->size() && (*lines)[next].day <= valued; ++next)
+      running += (*lines)[next].cents;
+    NetWorthPoint point{day::format_month(month), 0, false};
+    if (const auto it = recorded.find(point.month); it != recorded.end()) {
+      point.net_worth_cents = it->second;
+      point.recorded = true;
+    } else {
+      auto cents = wide_sum::narrow(running);
+      if (!cents) return tl::unexpected(cents.error());
+      point.net_worth_cents = *cents;
+    }
+    points.push_back(std::move(point));
+  }
+  return points;
+}
+
+}  // namespace fin_app::history

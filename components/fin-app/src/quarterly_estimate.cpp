@@ -1,0 +1,52 @@
+// quarterly_estimate.cpp: the quarterly estimated tax over the books, the household and the
+// recorded payments.
+#include "fin_app/app.hpp"
+#include "fin_app/est_payments.hpp"
+#include "fin_app/household_app.hpp"
+#include "fin_app/prior_year_tax.hpp"
+#include "fin_app/schedule_c.hpp"
+#include "fin_app/withholding.hpp"
+
+namespace fin_app::schedule_c {
+
+namespace q = fin_plan::quarterly;
+
+namespace {
+
+// What the wages' withholding covers; a failing check only leaves it unknown.
+std::optional<std::int64_t> withheld(const App& app, std::int32_t year) {
+  auto checked = withholding::check_for(app, year);
+  if (!checked) return std::nullopt;
+  return fin_plan::withholding::withheld_federal(std::move(*checked));
+}
+
+}  // namespace
+
+Result<q::QuarterlyEstimate> quarterly_estimate(const App& app) {
+  const auto today = app.today();
+  const auto tax_year = q::tax_year_on(today);
+  const auto household = household::peek(app);
+  if (!household) return tl::unexpected(household.error());
+  const auto filing = fin_plan::wage_streams::filing_of(household->filing);
+  if (!filing) return fail(filing.error());
+  const auto report = schedule_c::report(app, tax_year.year);
+  if (!report) return tl::unexpected(report.error());
+  const auto paid = est_payments::paid_for_year(app, tax_year.year);
+  if (!paid) return tl::unexpected(paid.error());
+  const auto streams = withholding::income_streams(*household);
+  q::Inputs in{.today = today,
+               .filing = *filing,
+               .state = household->state,
+               .people = household->people.size(),
+               .streams = streams,
+               .profit_so_far = report->net_profit_cents,
+               .paid_federal_cents = paid->federal_cents,
+               .paid_state_cents = paid->state_cents,
+               .withheld_by_check = withheld(app, tax_year.year),
+               .prior = prior_year_tax::read(app)};
+  auto estimate = q::estimate(in);
+  if (!estimate) return fail(std::move(estimate.error()));
+  return std::move(*estimate);
+}
+
+}  // namespace fin_app::schedule_c

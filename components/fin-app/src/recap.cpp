@@ -1,0 +1,315 @@
+// recap.cpp: the weekly recap with its saving moves, and the Monday notice's state.
+#include "fin_app/recap.hpp"
+
+#include <algorithm>
+#include <array>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "fin_app/app.hpp"
+#include "fin_app/budget.hpp"
+#include "fin_app/days.hpp"
+#include "fin_app/household_app.hpp"
+#include "fin_core/money.hpp"
+#include "fin_core/text.hpp"
+#include "recap_moves.hpp"
+#include "wide_sum.hpp"
+
+namespace fin_app::recap {
+
+using fin_core::json::OrderedJson;
+namespace day = fin_core::day;
+using std::chrono::days;
+
+OrderedJson to_json(const Bill& bill) {
+  OrderedJson out = OrderedJson::object();
+  out["payee"] = bill.payee;
+  out["cents"] = bill.cents;
+  out["day"] = bill.day;
+  return out;
+}
+
+OrderedJson to_json(const BudgetPace& pace) {
+  OrderedJson out = OrderedJson::object();
+  out["spentCents"] = pace.spent_cents;
+  out["budgetCents"] = pace.budget_cents;
+  out["monthGonePct"] = pace.month_gone_pct;
+  return out;
+}
+
+OrderedJson to_json(const SavingMove& move) {
+  OrderedJson out = OrderedJson::object();
+  out["kind"] = move.kind;
+  out["text"] = move.text;
+  out["yearlyCents"] = move.yearly_cents;
+  out["page"] = move.page;
+  return out;
+}
+
+OrderedJson to_json(const WeeklyRecap& recap) {
+  OrderedJson out = OrderedJson::object();
+  out["weekOf"] = recap.week_of;
+  out["spentCents"] = recap.spent_cents;
+  out["priorWeekCents"] = recap.prior_week_cents;
+  OrderedJson bills = OrderedJson::array();
+  for (const auto& b : recap.bills) bills.push_back(to_json(b));
+  out["bills"] = std::move(bills);
+  out["budget"] = recap.budget ? to_json(*recap.budget) : OrderedJson();
+  OrderedJson moves = OrderedJson::array();
+  for (const auto& m : recap.moves) moves.push_back(to_json(m));
+  out["moves"] = std::move(moves);
+  out["seen"] = recap.seen;
+  return out;
+}
+
+unsigned days_in_month(Day d) {
+  return day::day_of(day::month_end(d));
+}
+
+std::string dollars(std::int64_t cents) {
+  const std::int64_t size =
+      fin_core::money::held(cents < 0 ? -static_cast<__int128>(cents) : cents);
+  std::string text = fin_core::money::Money(size).to_string();
+  if (text.size() > 3 && text.compare(text.size() - 3, 3, ".00") == 0) text.resize(text.size() - 3);
+  return text;
+}
+
+Day recap_week(Day today) {
+  return today - days(day::days_since_monday(today)) - days(7);
+}
+
+namespace {
+
+// The money that left in the week starting on Monday `m`, net of refunds.
+Result<std::int64_t> week_spending(const App& app, Day m) {
+  auto rows = app.cash_flow(m, m + days(6), "week");
+  if (!rows) return tl::unexpected(rows.error());
+  __int128 sum = 0;
+  for (const auto& r : *rows) sum += r.spending_cents;
+  return wide_sum::narrow(sum);
+}
+
+std::vector<Bill> coming_bills(const std::vector<recurring::Recurring>& found, Day today) {
+  std::vector<Bill> bills;
+  for (const auto& r : found) {
+    if (r.typical >= 0 || r.next_expected < today || r.next_expected >= today + days(7)) continue;
+    bills.push_back(Bill{r.payee, fin_core::money::held(-static_cast<__int128>(r.typical)),
+                         day::format_day(r.next_expected)});
+  }
+  std::stable_sort(bills.begin(), bills.end(),
+                   [](const Bill& a, const Bill& b) { return a.day < b.day; });
+  if (bills.size() > 5) bills.resize(5);
+  return bills;
+}
+
+Result<std::optional<BudgetPace>> budget_pace(const App& app, Day today) {
+  auto rows = budget::side_budget_status(app, day::format_day(today), "month", std::nullopt);
+  if (!rows) return tl::unexpected(rows.error());
+  for (const auto& row : *rows) {
+    if (row.category != "Total") continue;
+    return BudgetPace{row.spent, row.budget,
+                      static_cast<std::int64_t>(day::day_of(today) * 100 / days_in_month(today))};
+  }
+  return std::optional<BudgetPace>();
+}
+
+// The debt payoff plan's debts with their saved terms. The debt pages keep no terms yet, so no
+// debt qualifies and the debt-against-cash move never appears.
+Result<std::vector<moves::Debt>> debts_with_terms(const App&) {
+  return std::vector<moves::Debt>{};
+}
+
+}  // namespace
+
+Result<std::vector<recurring::Recurring>> recurring_all(const App& app) {
+  const Day today = app.today();
+  return recurring::recurring(app, day::format_day(today - days(400)), day::format_day(today));
+}
+
+namespace {
+
+// The moves, with the recurring payments of the last 400 days already found.
+Result<std::vector<SavingMove>> moves_with(const App& app,
+                                           const std::vector<recurring::Recurring>& repeating) {
+  const Day today = app.today();
+  std::vector<SavingMove> found;
+  const auto add = [&](Result<std::optional<SavingMove>> move) -> Result<void> {
+    if (!move) return tl::unexpected(move.error());
+    if (*move) found.push_back(std::move(**move));
+    return {};
+  };
+
+  // Every line of each window, however busy the books.
+  auto fee_lines = from_store(app.db().txns_between(today - days(90), today));
+  if (!fee_lines) return tl::unexpected(fee_lines.error());
+  if (auto r = add(moves::fees(*fee_lines)); !r) return tl::unexpected(r.error());
+
+  auto year_lines = from_store(app.db().txns_between(today - days(400), today));
+  if (!year_lines) return tl::unexpected(year_lines.error());
+  auto rises = moves::price_rises(*year_lines, repeating);
+  if (!rises) return tl::unexpected(rises.error());
+  found.insert(found.end(), rises->begin(), rises->end());
+
+  auto accounts = app.accounts();
+  if (!accounts) return tl::unexpected(accounts.error());
+  __int128 idle = 0;
+  for (const auto& a : *accounts)
+    if ((a.kind == "savings" || a.kind == "checking") && a.balance_cents > 0)
+      idle += a.balance_cents;
+  auto months = app.cash_flow(today - days(30), today, "month");
+  if (!months) return tl::unexpected(months.error());
+  __int128 spending = 0;
+  for (const auto& m : *months) spending += m.spending_cents;
+  if (idle - spending > 0) {
+    auto extra = wide_sum::narrow(idle - spending);
+    if (!extra) return tl::unexpected(extra.error());
+    auto debts = debts_with_terms(app);
+    if (!debts) return tl::unexpected(debts.error());
+    if (auto r = add(moves::debt_against_cash(*extra, *debts)); !r)
+      return tl::unexpected(r.error());
+  }
+
+  if (auto household = household::peek(app)) {
+    for (const auto& s : household->streams)
+      if (s.employerMatchCents > 0 && s.contributionCents == 0)
+        found.push_back(moves::employer_match(s.label, s.employerMatchCents));
+  }
+
+  std::stable_sort(found.begin(), found.end(), [](const SavingMove& a, const SavingMove& b) {
+    return a.yearly_cents > b.yearly_cents;
+  });
+  if (found.size() > 3) found.resize(3);
+  return found;
+}
+
+}  // namespace
+
+Result<std::vector<SavingMove>> saving_moves(const App& app) {
+  auto repeating = recurring_all(app);
+  if (!repeating) return tl::unexpected(repeating.error());
+  return moves_with(app, *repeating);
+}
+
+Result<WeeklyRecap> weekly_recap(const App& app) {
+  const Day today = app.today();
+  WeeklyRecap recap;
+  const Day week = recap_week(today);
+  recap.week_of = day::format_day(week);
+  auto spent = week_spending(app, week);
+  if (!spent) return tl::unexpected(spent.error());
+  recap.spent_cents = *spent;
+  auto prior = week_spending(app, week - days(7));
+  if (!prior) return tl::unexpected(prior.error());
+  recap.prior_week_cents = *prior;
+  auto repeating = recurring_all(app);  // the bills and the price rises share it
+  if (!repeating) return tl::unexpected(repeating.error());
+  recap.bills = coming_bills(*repeating, today);
+  auto pace = budget_pace(app, today);
+  if (!pace) return tl::unexpected(pace.error());
+  recap.budget = *pace;
+  auto seen = from_store(app.db().get_setting(kSeenSetting));
+  if (!seen) return tl::unexpected(seen.error());
+  recap.seen = *seen && **seen == recap.week_of;
+  auto found = moves_with(app, *repeating);
+  if (!found) return tl::unexpected(found.error());
+  recap.moves = std::move(*found);
+  return recap;
+}
+
+Result<void> mark_recap_seen(App& app, std::string_view week) {
+  auto read = parse_day(week);
+  if (!read) return tl::unexpected(read.error());
+  return from_store(app.db().set_setting(kSeenSetting, week));
+}
+
+// ---- The Monday notice ----
+
+OrderedJson to_json(const RecapNotice& notice) {
+  OrderedJson out = OrderedJson::object();
+  out["on"] = notice.on;
+  out["email"] = notice.email;
+  out["lastSent"] = notice.last_sent ? OrderedJson(*notice.last_sent) : OrderedJson();
+  out["confirmed"] = notice.confirmed;
+  return out;
+}
+
+tl::expected<RecapNotice, std::string> notice_from_text(std::string_view text) {
+  auto value = fin_core::json::parse(text);
+  if (!value) return tl::unexpected(value.error());
+  if (!value->is_object())
+    return tl::unexpected(fin_core::json::invalid_type(*value, "struct RecapNotice"));
+  auto r = fin_core::json::Record::from(*value, {"on", "email", "lastSent", "confirmed"});
+  if (!r) return tl::unexpected(r.error());
+  RecapNotice notice;
+  auto on = r->boolean("on");
+  if (!on) return tl::unexpected(on.error());
+  auto email = r->str("email");
+  if (!email) return tl::unexpected(email.error());
+  auto last = r->opt_str("lastSent");
+  if (!last) return tl::unexpected(last.error());
+  auto confirmed = r->opt_bool("confirmed");
+  if (!confirmed) return tl::unexpected(confirmed.error());
+  return RecapNotice{*on, std::move(*email), std::move(*last), confirmed->value_or(false)};
+}
+
+Result<RecapNotice> recap_notice(const App& app) {
+  auto text = from_store(app.db().get_setting(kNoticeSetting));
+  if (!text) return tl::unexpected(text.error());
+  if (!*text) return RecapNotice{};
+  auto notice = notice_from_text(**text);
+  return notice ? std::move(*notice) : RecapNotice{};
+}
+
+namespace {
+
+Result<void> store_notice(App& app, const RecapNotice& notice) {
+  return from_store(app.db().set_setting(kNoticeSetting, fin_core::json::write(to_json(notice))));
+}
+
+bool usable_address(std::string_view address) {
+  if (address.find('@') == std::string_view::npos || address.size() > 200) return false;
+  for (const char32_t c : fin_core::text::decode(address))
+    if (fin_core::text::is_white_space(c)) return false;
+  return true;
+}
+
+}  // namespace
+
+Result<RecapNotice> set_recap_notice(App& app, bool on, std::string_view email) {
+  const std::string address = fin_core::text::trim(email);
+  if (on && !usable_address(address)) return fail("Enter the email address for the Monday notice.");
+  auto current = recap_notice(app);
+  if (!current) return tl::unexpected(current.error());
+  RecapNotice next{
+      on, address, current->last_sent,
+      on && current->confirmed && fin_core::text::iequals_ascii(address, current->email)};
+  if (auto stored = store_notice(app, next); !stored) return tl::unexpected(stored.error());
+  return next;
+}
+
+Result<std::optional<std::pair<std::string, std::string>>> recap_notice_due(const App& app) {
+  auto notice = recap_notice(app);
+  if (!notice) return tl::unexpected(notice.error());
+  const std::string week = day::format_day(recap_week(app.today()));
+  if (!notice->on || notice->email.empty() || notice->last_sent == week)
+    return std::optional<std::pair<std::string, std::string>>();
+  return std::optional(std::pair(notice->email, week));
+}
+
+Result<void> recap_notice_sent(App& app, std::string_view week) {
+  auto notice = recap_notice(app);
+  if (!notice) return tl::unexpected(notice.error());
+  notice->last_sent = std::string(week);
+  notice->confirmed = true;
+  return store_notice(app, *notice);
+}
+
+Result<void> recap_notice_confirmed(App& app) {
+  auto notice = recap_notice(app);
+  if (!notice) return tl::unexpected(notice.error());
+  notice->confirmed = true;
+  return store_notice(app, *notice);
+}
+
+}  // namespace fin_app::recap

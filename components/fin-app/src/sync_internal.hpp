@@ -1,0 +1,107 @@
+// sync_internal.hpp: what the household sync sources share: passing failures of the store, the
+// folder and the sync component up as the application's error.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "fin_app/app_error.hpp"
+#include "fin_db/db_error.hpp"
+#include "fin_sync/folder.hpp"
+
+namespace fin_app::sync::detail {
+
+// The settings of this computer's part in a household; every "sync." key goes when it leaves.
+namespace keys {
+inline constexpr std::string_view kHouseholdSetting = "sync.household";
+inline constexpr std::string_view kDeviceSetting = "sync.device";
+inline constexpr std::string_view kClockSetting = "sync.clock";
+inline constexpr std::string_view kSeqSetting = "sync.seq";
+inline constexpr std::string_view kUnsentSetting = "sync.unsent";
+inline constexpr std::string_view kLastSetting = "sync.last";
+inline constexpr std::string_view kReadByPrefix = "sync.read_by.";
+}  // namespace keys
+
+inline AppError to_app(const AppError& e) {
+  return e;
+}
+inline AppError to_app(const fin_db::DbError& e) {
+  return store_error(e);
+}
+inline AppError to_app(const std::string& e) {
+  return AppError(e);
+}
+inline AppError to_app(const fin_sync::folder::FolderError& e) {
+  return AppError(e.text());
+}
+
+}  // namespace fin_app::sync::detail
+
+// Returns the failure of `expr`, if any, as the application's error.
+#define SYNC_TRY(expr)                                                            \
+  do {                                                                            \
+    if (auto sync_try_r = (expr); !sync_try_r)                                    \
+      return tl::unexpected(::fin_app::sync::detail::to_app(sync_try_r.error())); \
+  } while (0)
+
+#define SYNC_CAT2(a, b) a##b
+#define SYNC_CAT(a, b) SYNC_CAT2(a, b)
+// Declares `var` as the value of `expr`, or returns its failure.
+#define SYNC_LET(var, expr) SYNC_LET_IMPL(var, expr, SYNC_CAT(sync_let_r, __LINE__))
+#define SYNC_LET_IMPL(var, expr, tmp)                                            \
+  auto tmp = (expr);                                                             \
+  if (!tmp) return tl::unexpected(::fin_app::sync::detail::to_app(tmp.error())); \
+  var = std::move(*tmp)
+
+#include <map>
+#include <optional>
+#include <string_view>
+
+#include "fin_app/app.hpp"
+#include "fin_sync/json.hpp"
+#include "fin_sync/privacy.hpp"
+
+namespace fin_app::sync::detail {
+
+using fin_sync::json::Json;
+
+// What this computer's books say about the rows a partner's write touches, read once per pass.
+class Privacy {
+ public:
+  explicit Privacy(const App& app) : app_(app) {}
+
+  Result<std::optional<fin_sync::privacy::AccountHere>> account(std::string_view gid);
+  Result<std::optional<fin_sync::privacy::AccountHere>> account_by_id(std::int64_t id);
+  Result<std::optional<fin_sync::privacy::LineHere>> line(std::string_view gid);
+  // Whether a partner may write `field` (none: delete) of an existing row; `value` is the new
+  // value, which for a line's "account" says where it would move.
+  Result<bool> may_write(std::string_view table, std::string_view gid,
+                         std::optional<std::string_view> field, const Json* value);
+  // Whether a partner's row may be created here from its recorded fields.
+  Result<bool> may_create(std::string_view table,
+                          const std::map<std::string, Json, std::less<>>& fields);
+
+ private:
+  const App& app_;
+  std::optional<std::map<std::int64_t, fin_db::visibility::Visibility>> levels_;
+};
+
+}  // namespace fin_app::sync::detail
+
+#include <functional>
+
+namespace fin_app::sync::detail {
+
+// Runs `body` as one store transaction: rolled back whole when it fails, whose error is answered.
+inline Result<void> in_transaction(App& app, const std::function<Result<void>()>& body) {
+  std::optional<AppError> held;
+  auto done = app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+    auto r = body();
+    if (r) return {};
+    held = r.error();
+    return tl::unexpected(fin_db::DbError::invalid(r.error().text()));
+  });
+  if (held) return tl::unexpected(*held);
+  return from_store(done);
+}
+
+}  // namespace fin_app::sync::detail

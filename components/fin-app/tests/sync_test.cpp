@@ -1,0 +1,477 @@
+// Household sync between two computers: two applications over two encrypted stores with fixed
+// clocks, sharing one temporary folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "app_fixture.hpp"
+#include "fin_app/sync.hpp"
+#include "fin_core/atomic_file.hpp"
+#include "fin_sync/folder.hpp"
+#include "fin_sync/household.hpp"
+#include "fin_sync/pair.hpp"
+#include "fin_sync/seal.hpp"
+
+namespace fin_app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using sync::FolderReport;
+
+constexpr std::uint64_t kNow = 1'773'576'000'000;  // 2026-03-15 12:00 UTC
+constexpr std::uint64_t kDay = 86'400'000;
+
+struct Computer {
+  TempDir dir;
+  std::shared_ptr<fin_core::FixedClock> clock =
+      std::make_shared<fin_core::FixedClock>(day("2026-03-15"));
+  std::optional<App> app;
+  Computer() {
+    auto db = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
+    EXPECT_TRUE(db) << db.error().text();
+    app.emplace(std::move(*db), clock);
+  }
+  fin_db::Db& db() { return app->db(); }
+  // Runs fixed test SQL on the store's connection; its error text, or "".
+  std::string sql(const std::string& text) {
+    const auto r = fin_db::detail::exec(fin_db::detail::DbAccess::conn(db()), text.c_str());
+    return r ? "" : r.error().detail();
+  }
+  std::int64_t account(std::string_view name) {
+    return db().add_account(name, "checking", std::nullopt, std::nullopt)->value;
+  }
+  std::int64_t line(std::int64_t account, std::string_view payee, std::int64_t cents) {
+    const auto id = app->add_transaction(account, "2026-03-10", payee, cents, "Groceries", "");
+    EXPECT_TRUE(id) << id.error().text();
+    return id ? *id : 0;
+  }
+  // Payee and note of every line, by payee.
+  std::map<std::string, std::string> lines() {
+    std::map<std::string, std::string> out;
+    const auto rows = app->all_transactions("2000-01-01", "2100-01-01");
+    EXPECT_TRUE(rows);
+    for (const auto& t : *rows) out[t.payee] = t.note + "|" + std::to_string(t.amount_cents);
+    return out;
+  }
+  std::string device() { return *sync::device_id(*app); }
+  FolderReport sync(std::uint64_t now = kNow) {
+    auto r = sync::sync_now(*app, now);
+    EXPECT_TRUE(r) << r.error().text();
+    return r && *r ? **r : FolderReport{};
+  }
+  // Every row, setting and recorded field, to tell whether a refused file changed anything.
+  std::string digest() {
+    std::string out;
+    const auto settings = db().settings_with_prefix("");
+    EXPECT_TRUE(settings);
+    for (const auto& [k, v] : *settings)
+      if (k != "sync.last") out += k + "=" + v + "\n";  // kept after every cycle, by design
+    for (const auto& [payee, rest] : lines()) out += payee + ":" + rest + "\n";
+    const auto everything = *db().sync_everything();
+    for (const auto& f : everything.fields) out += f.gid + f.field + f.at + f.value.dump() + "\n";
+    return out;
+  }
+};
+
+class SyncTest : public ::testing::Test {
+ protected:
+  // A household started on `a` in the shared folder, joined by `b`, accepted by `a`.
+  void pair() {
+    auto invite = sync::create_household(*a.app, shared.path(), day("2026-03-15"));
+    ASSERT_TRUE(invite) << invite.error().text();
+    auto joined = sync::join_household(*b.app, shared.path(), invite->code, day("2026-03-16"));
+    ASSERT_TRUE(joined) << joined.error().text();
+    auto pending = sync::pending_joins(*a.app);
+    ASSERT_TRUE(pending);
+    ASSERT_EQ(pending->size(), 1u);
+    EXPECT_EQ((*pending)[0].phrase, joined->phrase);
+    EXPECT_EQ((*pending)[0].device, b.device());
+    ASSERT_TRUE(sync::accept_join(*a.app, b.device()));
+  }
+  fs::path device_folder(Computer& c) {
+    return fs::path(sync::secrets(*c.app)->value().folder) / "devices" / c.device();
+  }
+  // Both send, then both read.
+  void round() {
+    a.sync();
+    b.sync();
+    a.sync();
+  }
+
+  TempDir shared;
+  Computer a, b;
+};
+
+TEST_F(SyncTest, PairingShowsOnePhraseAndRefusesWhatDoesNotFit) {
+  EXPECT_EQ(outcome(sync::join_household(*b.app, shared.path(), "ABCD", day("2026-03-15")),
+                    [](auto&) { return "joined"; }),
+            "That code isn't right: it has 26 letters and numbers.");
+  EXPECT_EQ(outcome(sync::join_household(*b.app, shared.path(),
+                                         fin_sync::pair::format_code(fin_sync::pair::new_code()),
+                                         day("2026-03-15")),
+                    [](auto&) { return "joined"; }),
+            "No invite here yet. Choose the folder your partner chose (it holds \"Marlow "
+            "Household\").");
+  pair();
+  EXPECT_EQ(outcome(sync::accept_join(*a.app, b.device())), "That device is already a partner.");
+  EXPECT_EQ(outcome(sync::create_household(*a.app, shared.path(), day("2026-03-15")),
+                    [](auto&) { return "made"; }),
+            "This computer is already in a household.");
+  const auto sa = sync::household_status(*a.app);
+  const auto sb = sync::household_status(*b.app);
+  ASSERT_TRUE(sa && sb);
+  EXPECT_TRUE(sa->paired && sb->paired);
+  ASSERT_TRUE(sa->phrase && sb->phrase);
+  EXPECT_EQ(*sa->phrase, *sb->phrase);
+  EXPECT_EQ(sa->partners, std::vector<std::string>{b.device()});
+  EXPECT_TRUE(sa->partnersGone.empty());
+}
+
+TEST_F(SyncTest, ChangesTravelBothWaysAndConflictsCanBeUndone) {
+  const auto checking = a.account("Checking");
+  const auto milk = a.line(checking, "Milk Shop", -450);
+  pair();
+  round();
+  EXPECT_EQ(b.lines(), (std::map<std::string, std::string>{{"Milk Shop", "|-450"}}));
+  const auto b_milk = b.app->all_transactions("2000-01-01", "2100-01-01")->at(0).id;
+  b.line(b.db().id_of_gid("account", **a.db().gid_of("account", checking))->value(), "Bakery",
+         -300);
+  round();
+  EXPECT_EQ(a.lines(), b.lines());
+  EXPECT_TRUE(a.lines().contains("Bakery"));
+
+  // Both change the same note before syncing: the later stamp wins, and the computer whose
+  // change lost lists it.
+  ASSERT_TRUE(a.app->set_note_tags(milk, "from a", ""));
+  ASSERT_TRUE(b.app->set_note_tags(b_milk, "from b", ""));
+  b.sync(kNow + 1000);
+  a.sync(kNow + 2000);
+  const auto report = b.sync(kNow + 3000);
+  EXPECT_EQ(report.merge.conflicts, 1u);
+  EXPECT_EQ(a.lines().at("Milk Shop"), "from a|-450");
+  EXPECT_EQ(b.lines().at("Milk Shop"), "from a|-450");
+  const auto open = sync::conflicts(*b.app);
+  ASSERT_TRUE(open);
+  ASSERT_EQ(open->size(), 1u);
+  EXPECT_EQ((*open)[0].lost, "from b");
+  ASSERT_TRUE(sync::settle_conflict(*b.app, (*open)[0].id, true));
+  EXPECT_EQ(outcome(sync::settle_conflict(*b.app, (*open)[0].id, true)),
+            "That conflict is already settled.");
+  b.sync(kNow + 4000);
+  a.sync(kNow + 5000);
+  EXPECT_EQ(a.lines().at("Milk Shop"), "from b|-450");
+  EXPECT_EQ(b.lines().at("Milk Shop"), "from b|-450");
+  const auto last = sync::household_status(*a.app)->last;
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->atMs, kNow + 5000);
+  EXPECT_EQ(last->received, 1u);
+}
+
+TEST_F(SyncTest, ALocalEditWinsOverAPartnerWhoseClockRunsAhead) {
+  const auto checking = a.account("Checking");
+  const auto milk = a.line(checking, "Milk Shop", -450);
+  pair();
+  a.sync(kNow + 2 * kDay);  // a's clock is two days ahead of b's
+  b.sync(kNow);
+  const auto b_milk = b.app->all_transactions("2000-01-01", "2100-01-01")->at(0).id;
+  ASSERT_TRUE(b.app->set_note_tags(b_milk, "later here", ""));
+  b.sync(kNow + 1000);
+  a.sync(kNow + 2 * kDay + 1000);
+  EXPECT_EQ(a.lines().at("Milk Shop"), "later here|-450");
+  (void)milk;
+}
+
+TEST_F(SyncTest, PrivacyKeepsBalanceOnlyLinesAndPrivateDetailsHome) {
+  const auto checking = a.account("Checking");
+  const auto savings = a.account("Savings");
+  a.line(checking, "Pharmacy", -1200);
+  const auto gift = a.line(checking, "Gift Shop", -2500);
+  a.line(savings, "Interest", 300);
+  ASSERT_TRUE(a.app->set_account_visibility(savings, "balance"));
+  ASSERT_TRUE(a.db().set_txn_private(gift, true));
+  pair();
+  round();
+  const auto lines = b.lines();
+  EXPECT_FALSE(lines.contains("Interest"));
+  EXPECT_FALSE(lines.contains("Gift Shop"));
+  EXPECT_EQ(lines.at("Private"), "|-2500");
+  std::map<std::string, std::int64_t> balances;
+  const auto accounts = b.app->accounts();
+  ASSERT_TRUE(accounts);
+  for (const auto& row : *accounts) balances[row.name] = row.balance_cents;
+  EXPECT_EQ(balances.at("Savings"), 300);
+  // The partner's write to the masked payee never lands on the real line.
+  const auto b_gift = *b.db().id_of_gid("txn", **a.db().gid_of("txn", gift));
+  ASSERT_TRUE(b.app->set_note_tags(*b_gift, "seen", ""));
+  round();
+  EXPECT_TRUE(a.lines().contains("Gift Shop"));
+  EXPECT_EQ(a.lines().at("Gift Shop"), "|-2500");
+}
+
+TEST_F(SyncTest, RefusedFilesChangeNothingAndGapsWaitForTheMissingFile) {
+  const auto checking = a.account("Checking");
+  pair();
+  round();
+  const auto a_folder = device_folder(a);
+  a.line(checking, "One", -100);
+  a.sync(kNow + 1000);
+  a.line(checking, "Two", -200);
+  a.sync(kNow + 2000);
+  const auto seqs =
+      *fin_sync::folder::Folder(a_folder.parent_path().parent_path()).seqs(a.device());
+  ASSERT_GE(seqs.size(), 3u);
+  const auto second_last = a_folder / fin_sync::folder::change_name(seqs[seqs.size() - 2]);
+  const auto last = a_folder / fin_sync::folder::change_name(seqs.back());
+
+  // A flipped byte in the sealed text: its problem sentence, and the store as it was.
+  std::string bytes = read_file(second_last);
+  const std::string kept = bytes;
+  bytes[bytes.size() / 2] ^= 1;
+  fs::remove(second_last);
+  write_file(second_last, bytes);
+  const std::string before = b.digest();
+  auto report = b.sync(kNow + 3000);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_TRUE(report.problems[0].starts_with(
+      fmt::format("A partner file ({}/{}) was not merged: ", a.device(), seqs[seqs.size() - 2])))
+      << report.problems[0];
+  EXPECT_EQ(b.digest(), before);
+
+  // A file that has not arrived yet: the later one waits for it.
+  fs::remove(second_last);
+  report = b.sync(kNow + 4000);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0], fmt::format("A partner file ({}/{}) hasn't arrived yet.",
+                                            a.device(), seqs[seqs.size() - 2]));
+  EXPECT_FALSE(b.lines().contains("Two"));
+  write_file(second_last, kept);
+  report = b.sync(kNow + 5000);
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_TRUE(b.lines().contains("One"));
+  EXPECT_TRUE(b.lines().contains("Two"));
+  (void)last;
+}
+
+TEST_F(SyncTest, AFailedFileWriteLosesNoChange) {
+  const auto checking = a.account("Checking");
+  pair();
+  round();
+  a.line(checking, "Kept", -100);
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Write, 1);
+  const auto failed = sync::sync_now(*a.app, kNow + 1000);
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Write, 0);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().text().starts_with("Couldn't write to the household folder: "));
+  const auto last = sync::household_status(*a.app)->last;
+  ASSERT_TRUE(last && last->error);
+  EXPECT_EQ(*last->error, failed.error().text());
+  a.sync(kNow + 2000);
+  b.sync(kNow + 3000);
+  EXPECT_TRUE(b.lines().contains("Kept"));
+}
+
+TEST_F(SyncTest, LeavingRemovesThisComputersFilesAndThePartnerMarksItGone) {
+  pair();
+  round();
+  EXPECT_EQ(outcome(sync::remove_partner(*a.app, "0123456789abcdef")),
+            "That device isn't in this household.");
+  const auto b_folder = device_folder(b);
+  ASSERT_TRUE(fs::is_directory(b_folder));
+  ASSERT_TRUE(sync::leave_household(*b.app));
+  EXPECT_FALSE(fs::exists(b_folder));
+  EXPECT_FALSE(sync::household_status(*b.app)->paired);
+  EXPECT_EQ(sync::household_status(*a.app)->partnersGone,
+            std::vector<std::string>{sync::secrets(*a.app)->value().partners.begin()->first});
+  // A second partner would be cut off by a new key, so removing one is refused.
+  auto record = sync::secrets(*a.app)->value();
+  record.partners["00000000000000aa"] = record.partners.begin()->second;
+  ASSERT_TRUE(sync::save_secrets(*a.app, record));
+  EXPECT_EQ(outcome(sync::remove_partner(*a.app, "00000000000000aa")),
+            "Others share this household too. Removing one computer would cut them off; "
+            "everyone leaves and pairs again instead.");
+}
+
+// Each store write of the outgoing step, and the file write, failing in turn: the cycle fails,
+// and the next one still sends the change.
+TEST_F(SyncTest, NoFailureOfTheOutgoingStepLosesAChange) {
+  const auto checking = a.account("Checking");
+  pair();
+  round();
+  const struct {
+    const char* what;
+    std::string fault;  // SQL that makes one write fail
+  } cases[] = {
+      {"recording a field",
+       "CREATE TRIGGER fault BEFORE INSERT ON sync_field BEGIN SELECT RAISE(ABORT, 'full'); END;"},
+      {"keeping the unsent",
+       "CREATE TRIGGER fault BEFORE UPDATE ON setting WHEN NEW.key = 'sync.unsent' "
+       "BEGIN SELECT RAISE(ABORT, 'full'); END;"},
+      {"the file number, after the file",
+       "CREATE TRIGGER fault BEFORE UPDATE ON setting WHEN NEW.key = 'sync.seq' "
+       "BEGIN SELECT RAISE(ABORT, 'full'); END;"},
+  };
+  std::uint64_t now = kNow;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string payee = std::string("Line ") + c.what;
+    a.line(checking, payee, -100);
+    ASSERT_EQ(a.sql(c.fault), "");
+    EXPECT_FALSE(sync::sync_now(*a.app, now += 1000));
+    ASSERT_EQ(a.sql("DROP TRIGGER fault"), "");
+    a.sync(now += 1000);
+    b.sync(now += 1000);
+    EXPECT_TRUE(b.lines().contains(payee));
+  }
+}
+
+// A row write failing halfway through a partner file leaves the store exactly as it was, and
+// the file is applied whole next time.
+TEST_F(SyncTest, APartnerFileIsAppliedWholeOrNotAtAll) {
+  const auto checking = a.account("Checking");
+  pair();
+  round();
+  a.line(checking, "Fine", -100);
+  a.line(checking, "Boom", -200);
+  a.sync(kNow + 1000);
+  ASSERT_EQ(b.sql("CREATE TRIGGER fault BEFORE UPDATE OF payee ON txn WHEN NEW.payee = 'Boom' "
+                  "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"),
+            "");
+  const std::string before = b.digest();
+  const auto cursor = *b.db().sync_cursor(a.device());
+  EXPECT_FALSE(sync::sync_now(*b.app, kNow + 2000));
+  EXPECT_EQ(b.digest(), before);
+  EXPECT_EQ(*b.db().sync_cursor(a.device()), cursor);
+  ASSERT_EQ(b.sql("DROP TRIGGER fault"), "");
+  b.sync(kNow + 3000);
+  EXPECT_TRUE(b.lines().contains("Fine"));
+  EXPECT_TRUE(b.lines().contains("Boom"));
+}
+
+// A change file speaks only for its writer: operations stamped by another device are counted
+// ignored and change nothing.
+TEST_F(SyncTest, AChangeFileCannotPassOffAnotherDevicesWrites) {
+  const auto checking = a.account("Checking");
+  a.line(checking, "Real", -100);
+  pair();
+  round();
+  const auto record = sync::secrets(*a.app)->value();
+  const auto keys = *fin_sync::household::keys_of(record);
+  const auto gid =
+      **b.db().gid_of("txn", b.app->all_transactions("2000-01-01", "2100-01-01")->at(0).id);
+  const fin_sync::folder::Folder folder(record.folder);
+  const auto seqs = *folder.seqs(a.device());
+  auto batch = fin_sync::seal::Batch::make(
+      keys.household, a.device(), seqs.back() + 1,
+      {fin_sync::op::Op::set("txn", gid, "payee", "Forged",
+                             fin_sync::clock::Hlc{kNow + 5000, 0, b.device()})});
+  ASSERT_TRUE(folder.write(a.device(), seqs.back() + 1,
+                           fin_sync::seal::seal(batch, keys.key, keys.signer)));
+  const auto report = b.sync(kNow + 6000);
+  EXPECT_EQ(report.files_read, 1u);
+  EXPECT_EQ(report.merge.ignored, 1u);
+  EXPECT_EQ(report.merge.applied, 0u);
+  EXPECT_TRUE(b.lines().contains("Real"));
+}
+
+// "Use mine" on a setting puts the lost value back at its path and sends it as a change.
+TEST_F(SyncTest, UseMineOnASettingRebuildsItWithTheLostValue) {
+  pair();
+  round();
+  ASSERT_TRUE(a.db().set_setting("budgets", R"({"Food":10000,"Fun":500})"));
+  ASSERT_TRUE(b.db().set_setting("budgets", R"({"Food":20000})"));
+  b.sync(kNow + 1000);
+  a.sync(kNow + 2000);
+  const auto report = b.sync(kNow + 3000);
+  ASSERT_EQ(report.merge.conflicts, 1u);
+  const auto open = *sync::conflicts(*b.app);
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].table, "setting");
+  ASSERT_TRUE(sync::settle_conflict(*b.app, open[0].id, true));
+  b.sync(kNow + 4000);
+  a.sync(kNow + 5000);
+  EXPECT_EQ(**a.db().get_setting("budgets"), R"({"Food":20000,"Fun":500})");
+  EXPECT_EQ(**b.db().get_setting("budgets"), R"({"Food":20000,"Fun":500})");
+}
+
+// A partner may not place lines in an account that is not shared here, nor link a document to
+// a private line; a line of the partner's own account is theirs, so marking it private here
+// does not mask it on the way back.
+TEST_F(SyncTest, PartnerWritesStayOutOfWhatIsNotSharedHere) {
+  const auto open = a.account("Open");
+  const auto closed = a.account("Closed off");
+  const auto line = a.line(open, "Coffee", -300);
+  pair();
+  round();
+  ASSERT_TRUE(a.app->set_account_visibility(closed, "private"));
+  const auto gid = [&](std::string_view table, std::int64_t id) {
+    return **a.db().gid_of(table, id);
+  };
+  const fin_sync::clock::Hlc at{kNow + 10'000, 0, b.device()};
+  const std::vector<fin_sync::op::Op> ops = {
+      fin_sync::op::Op::set("txn", gid("txn", line), "account", gid("account", closed), at),
+      fin_sync::op::Op::set("txn", "t:new", "account", gid("account", closed), at),
+      fin_sync::op::Op::set("txn", "t:new", "day", "2026-03-01", at),
+      fin_sync::op::Op::set("txn", "t:new", "cents", -5, at),
+      fin_sync::op::Op::set("txn", "t:new", "payee", "Slipped in", at),
+  };
+  const auto report = sync::apply(*a.app, ops, kNow);
+  ASSERT_TRUE(report) << report.error().text();
+  EXPECT_EQ(report->applied, 5u);
+  const auto rows = *a.app->all_transactions("2000-01-01", "2100-01-01");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].account, "Open");
+
+  // b marks a's line private: what b sends of it is not masked, so a's real values stand.
+  const auto b_line = *b.db().id_of_gid("txn", gid("txn", line));
+  ASSERT_TRUE(b.db().set_txn_private(*b_line, true));
+  b.sync(kNow + 20'000);
+  a.sync(kNow + 30'000);
+  const auto recorded = *a.db().sync_field_values("txn", gid("txn", line));
+  EXPECT_EQ(recorded.at("private"), 1);
+  EXPECT_EQ(recorded.at("payee"), "Coffee");
+  EXPECT_TRUE(a.lines().contains("Coffee"));
+}
+
+// Removing the partner changes the household key and reseals this computer's files as one
+// snapshot; the removed computer can no longer read them.
+TEST_F(SyncTest, RemovingThePartnerResealsUnderANewKey) {
+  const auto checking = a.account("Checking");
+  a.line(checking, "Before", -100);
+  pair();
+  round();
+  const auto old_key = sync::secrets(*a.app)->value().key;
+  const fin_sync::folder::Folder folder(sync::secrets(*a.app)->value().folder);
+  ASSERT_TRUE(sync::remove_partner(*a.app, b.device()));
+  const auto record = sync::secrets(*a.app)->value();
+  EXPECT_NE(record.key, old_key);
+  EXPECT_TRUE(record.partners.empty());
+  EXPECT_FALSE(sync::household_status(*a.app)->paired);
+  EXPECT_FALSE(folder.has_device(b.device()));
+  EXPECT_EQ(*folder.seqs(a.device()), std::vector<std::uint64_t>{});
+  ASSERT_TRUE(*folder.latest_snapshot_seq(a.device()));
+  a.line(checking, "After", -200);
+  a.sync(kNow + 10'000);
+  const auto report = b.sync(kNow + 20'000);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0],
+            fmt::format("A partner file ({}/2) was not merged: can't be opened with this "
+                        "household's key.",
+                        a.device()));
+  EXPECT_FALSE(b.lines().contains("After"));
+}
+
+TEST(LastSyncText, ReadsWhatItWritesAndRefusesWhatLacksARequiredKey) {
+  const sync::LastSync last{5, 1, 2, 3, {"p"}, std::string("e")};
+  EXPECT_EQ(sync::parse_last_sync(sync::last_sync_text(last)), last);
+  EXPECT_EQ(sync::parse_last_sync(R"({"atMs":1,"sent":0,"received":0,"conflicts":0})"),
+            (sync::LastSync{1, 0, 0, 0, {}, std::nullopt}));
+  EXPECT_EQ(sync::parse_last_sync(R"({"atMs":1,"received":0,"conflicts":0})"), std::nullopt);
+  EXPECT_EQ(sync::parse_last_sync(R"({"atMs":1,"atMs":1,"sent":0,"received":0,"conflicts":0})"),
+            std::nullopt);
+}
+
+}  // namespace
+}  // namespace fin_app::testing

@@ -1,0 +1,44 @@
+// net_worth_reads.cpp: every line's amount and counting facts in one pass, and every opening.
+#include "fin_db/net_worth_reads.hpp"
+
+#include <algorithm>
+
+#include "db_impl.hpp"
+#include "ledger_rows.hpp"
+#include "row_maps.hpp"
+
+namespace fin_db::net_worth_reads {
+
+tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
+  auto st = detail::Statement::prepare(
+      detail::DbAccess::conn(db),
+      "SELECT t.id, t.account_id, t.day, t.cents, c.name, t.side, t.netted, t.refund, t.hidden "
+      "FROM txn t LEFT JOIN category c ON c.id=t.category_id");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<LineAmount> out;
+  auto walked = st->each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+    auto day = detail::day_at(row, 2);
+    if (!day) return tl::unexpected(day.error());
+    std::optional<sides::Side> side;
+    if (!row.is_null(5)) {
+      auto read = sides::Side::parse(row.text(5));
+      if (!read) return tl::unexpected(read.error());
+      side = *read;
+    }
+    out.push_back(LineAmount{row.i64(0), row.i64(1), *day, row.i64(3), row.opt_text(4), side,
+                             row.i64(6) != 0, row.i64(7) != 0, row.i64(8) != 0});
+    return {};
+  });
+  if (!walked) return tl::unexpected(walked.error());
+  // Read in id order and sorted here: walking the day index would visit the table out of order.
+  std::stable_sort(out.begin(), out.end(),
+                   [](const LineAmount& a, const LineAmount& b) { return a.day < b.day; });
+  return out;
+}
+
+tl::expected<std::map<std::int64_t, std::int64_t>, DbError> all_openings(const Db& db) {
+  return detail::read_id_map(detail::DbAccess::conn(db), "SELECT id, opening_cents FROM account",
+                             [](const detail::Statement& row) { return row.i64(1); });
+}
+
+}  // namespace fin_db::net_worth_reads
