@@ -14,7 +14,13 @@
 #include "fin_app/close.hpp"
 #include "fin_app/forecast.hpp"
 #include "fin_app/import.hpp"
+#include "fin_app/interview.hpp"
 #include "fin_app/mine_yours.hpp"
+#include "fin_app/plan_check.hpp"
+#include "fin_app/plan_link.hpp"
+#include "fin_app/plan_vs_actual.hpp"
+#include "fin_app/progress.hpp"
+#include "fin_app/refine.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/txn_history.hpp"
 
@@ -80,6 +86,12 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"forecast", "Forecast", program_keys(fin_app::forecast::Forecast{})},
       {"budgets", "BudgetRow", program_keys(fin_app::budget::BudgetRow{})},
       {"household", "MineYoursOurs", program_keys(fin_app::mine_yours::MineYoursOurs{})},
+      {"plans", "PlanCheck", program_keys(fin_app::plan_check::PlanCheck{})},
+      {"plans", "Refine", program_keys(fin_app::refine::Refine{})},
+      {"plans", "PlanFromBooks", program_keys(fin_app::plan_link::PlanFromBooks{})},
+      {"plans", "Prefill", program_keys(fin_app::interview::Prefill{})},
+      {"plans", "PlanVsActual", program_keys(fin_app::plan_vs_actual::PlanVsActual{})},
+      {"plans", "ProgressReport", program_keys(fin_app::progress::ProgressReport{})},
   };
   for (const auto& record : records) {
     SCOPED_TRACE(std::string(record.module) + ".ts " + std::string(record.type));

@@ -13,7 +13,7 @@ namespace {
 
 using fin_db::sides::Side;
 
-constexpr std::string_view kMonth = "month";
+constexpr fin_core::grain::Grain kMonth = fin_core::grain::Grain::Month;
 
 // A whole-window sum as a yearly figure: × 12 over the months with data, truncated toward zero.
 Result<std::int64_t> yearly(__int128 sum, std::int64_t months) {
