@@ -24,6 +24,7 @@
 #include "fin_app/recurring.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/documents.hpp"
 #include "statement.hpp"
 
 namespace {
@@ -146,8 +147,8 @@ struct Store {
           fmt::format("{}\nAmount Due ${}.00\nStatement Date {}\nDue Date {}",
                       merchant(b % kMerchants), 100 + b, fin_core::day::format_day(statement),
                       fin_core::day::format_day(statement + std::chrono::days(20)));
-      auto doc = db.add_document(fmt::format("bill {}.pdf", b), "Bill", 2026, "2026-01-01", 1, "{}",
-                                 text, "x");
+      auto doc = fin_db::documents::add_document(db, fmt::format("bill {}.pdf", b), "Bill", 2026,
+                                                 "2026-01-01", 1, "{}", text, "x");
       if (!doc) return tl::unexpected(doc.error());
     }
     return tx->commit();

@@ -26,6 +26,7 @@
 
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
+#include "fin_app/library.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
 #include "statement.hpp"
@@ -113,7 +114,7 @@ struct Books {
       }
     }
     app.emplace(std::move(*opened), std::make_shared<fin_core::FixedClock>(kToday));
-    app->with_library(dir / "Marlow");
+    fin_app::library::with_library(*app, dir / "Marlow");
     statement = make_statement();
   }
   ~Books() {

@@ -36,7 +36,7 @@ Result<transactions::Recategorized> App::set_category(std::int64_t id, std::stri
   MARLOW_TRY(text_limits::check_name(name, "category name"));
 
   MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
-  MARLOW_TRY(ensure_open(line.day));
+  MARLOW_TRY(close::ensure_open(*this, line.day));
   MARLOW_TRY(from_store(db_.set_txn_category(id, name)));
 
   transactions::Recategorized answer;
@@ -75,7 +75,7 @@ Result<void> App::file_others_by_rule(std::uint64_t& count, std::vector<std::int
 
 Result<void> App::undo_category(const transactions::CategoryUndo& undo) {
   MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(undo.id)));
-  if (auto open = ensure_open(line.day); !open) return open;
+  if (auto open = close::ensure_open(*this, line.day); !open) return open;
   std::optional<std::string_view> previous;
   if (undo.previous) previous = *undo.previous;
   if (auto set = from_store(db_.set_txn_category(undo.id, previous)); !set) return set;
@@ -106,7 +106,7 @@ Result<void> App::undo_category(const transactions::CategoryUndo& undo) {
 Result<void> App::set_merchant_name(std::int64_t id, std::optional<std::string_view> name) {
   MARLOW_TRY(text_limits::check_name(name.value_or(""), "name"));
   MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
-  if (auto open = ensure_open(line.day); !open) return open;
+  if (auto open = close::ensure_open(*this, line.day); !open) return open;
   return from_store(db_.set_txn_merchant(id, name));
 }
 

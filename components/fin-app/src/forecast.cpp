@@ -33,8 +33,6 @@ fin_core::json::OrderedJson to_json(const Forecast& forecast) {
   return out;
 }
 
-}  // namespace forecast
-
 namespace {
 
 constexpr std::uint32_t kMaxMonths = 60;
@@ -62,18 +60,18 @@ std::int64_t average(const std::vector<std::int64_t>& amounts) {
 
 }  // namespace
 
-Result<forecast::Forecast> App::forecast(std::uint32_t months) const {
+Result<forecast::Forecast> forecast(const App& app, std::uint32_t months) {
   using fin_core::day::add_months;
   using fin_core::day::format_month;
   if (months < 1 || months > kMaxMonths) return fail("Choose between 1 and 60 months.");
-  const Day today = this->today();
+  const Day today = app.today();
   const Day this_month = today - std::chrono::days(fin_core::day::day_of(today) - 1);
 
   // The store widens the range to whole months, so ending on the first day of the previous
   // month takes that whole month in.
-  MARLOW_ASSIGN_OR_RETURN(auto window,
-                          side_cash_flow(add_months(this_month, -kHistoryMonths),
-                                         add_months(this_month, -1), Grain::Month, std::nullopt));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto window, app.side_cash_flow(add_months(this_month, -kHistoryMonths),
+                                      add_months(this_month, -1), Grain::Month, std::nullopt));
   const auto first_active =
       std::find_if(window.begin(), window.end(), [](const PeriodRow& r) { return r.count > 0; });
   if (first_active == window.end())
@@ -93,12 +91,12 @@ Result<forecast::Forecast> App::forecast(std::uint32_t months) const {
   for (const PeriodRow& r : history) income_by_month.emplace(r.period, r.income_cents);
   const bool seasonal = history.size() >= kSeasonalHistory;
 
-  auto accounts = this->accounts();
+  auto accounts = app.accounts();
   if (!accounts) return tl::unexpected(accounts.error());
   __int128 balance = 0;
   for (const AccountRow& a : *accounts) balance += a.balance_cents;
 
-  auto so_far = side_cash_flow(this_month, this_month, Grain::Month, std::nullopt);
+  auto so_far = app.side_cash_flow(this_month, this_month, Grain::Month, std::nullopt);
   if (!so_far) return tl::unexpected(so_far.error());
   const std::int64_t income_so_far = so_far->empty() ? 0 : so_far->front().income_cents;
   const std::int64_t spending_so_far = so_far->empty() ? 0 : so_far->front().spending_cents;
@@ -127,5 +125,7 @@ Result<forecast::Forecast> App::forecast(std::uint32_t months) const {
   }
   return out;
 }
+
+}  // namespace forecast
 
 }  // namespace fin_app

@@ -10,12 +10,13 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/account_kinds.hpp"
 #include "fin_app/ai.hpp"
 #include "fin_app/app.hpp"
-#include "fin_app/import_stand_ins.hpp"
 #include "fin_app/imported_files.hpp"
 #include "fin_app/library.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/bank.hpp"
 #include "fin_ingest/csv_reader.hpp"
 #include "fin_ingest/pdf.hpp"
 #include "fin_ingest/sniff.hpp"
@@ -228,8 +229,8 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
   for (const auto& line : lines) {
     if (!months.emplace(fin_core::day::year_of(line.day), fin_core::day::month_of(line.day)).second)
       continue;
-    MARLOW_ASSIGN_OR_RETURN(auto is_closed, is_month_closed(line.day));
-    if (is_closed) closed.push_back({line.day, ensure_open(line.day).error()});
+    MARLOW_ASSIGN_OR_RETURN(auto is_closed, close::is_month_closed(*this, line.day));
+    if (is_closed) closed.push_back({line.day, close::ensure_open(*this, line.day).error()});
   }
   std::int64_t newest = 0;
   if (!closed.empty()) {
@@ -285,7 +286,7 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
 
   auto imported = import_outside_closed(db_, rows, closed, newest);
   if (!imported) return tl::unexpected(imported.error());
-  MARLOW_TRY(from_store(db_.reconcile_bank(account_id)));
+  MARLOW_TRY(from_store(fin_db::bank::reconcile_bank(db_, account_id)));
 
   // The passes pick their own lines; a failure takes back the whole import.
   MARLOW_TRY(mark_transfers());

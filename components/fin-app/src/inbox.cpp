@@ -16,6 +16,7 @@
 #include "fin_app/receipts.hpp"
 #include "fin_app/vault.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/documents.hpp"
 #include "fin_ingest/bill.hpp"
 #include "fin_ingest/billers.hpp"
 #include "fin_ingest/dates.hpp"
@@ -236,7 +237,7 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
   if (ext == "ofx" || ext == "qfx" || ext == "csv")
     return file_statement_file(app, std::move(doc), bytes);
 
-  auto same = from_store(app.db().find_document_by_content(bytes));
+  auto same = from_store(fin_db::documents::find_document_by_content(app.db(), bytes));
   if (!same) return tl::unexpected(same.error());
   if (*same) {
     doc.duplicate = true;

@@ -54,7 +54,7 @@ Result<void> check_parts(std::int64_t cents, std::span<const transactions::Split
 
 Result<void> App::set_splits(std::int64_t id, std::span<const transactions::SplitPart> parts) {
   MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
-  if (auto open = ensure_open(line.day); !open) return open;
+  if (auto open = close::ensure_open(*this, line.day); !open) return open;
   if (auto checked = check_parts(line.cents.cents(), parts); !checked) return checked;
   for (const auto& part : parts) {
     MARLOW_TRY(text_limits::check_name(part.category, "category name"));
@@ -85,7 +85,7 @@ Result<void> App::set_note_tags(std::int64_t id, std::string_view note, std::str
   MARLOW_TRY(text_limits::check(note, text_limits::kNote, "note"));
   MARLOW_TRY(text_limits::check_name(tags, "tags"));
   MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
-  if (auto open = ensure_open(line.day); !open) return open;
+  if (auto open = close::ensure_open(*this, line.day); !open) return open;
   const auto kept = transactions::unique_tags(transactions::split_tags(tags));
   return from_store(
       db_.set_txn_note_tags(id, fin_core::text::trim(note), transactions::join_tags(kept)));
@@ -96,7 +96,7 @@ Result<std::int64_t> App::add_transaction(std::int64_t account_id, std::string_v
                                           std::optional<std::string_view> category,
                                           std::string_view note) {
   MARLOW_ASSIGN_OR_RETURN(auto when, parse_day(day));
-  MARLOW_TRY(ensure_open(when));
+  MARLOW_TRY(close::ensure_open(*this, when));
   const std::string name = fin_core::text::trim(payee);
   if (name.empty()) return fail("Say who it was paid to or received from.");
   MARLOW_TRY(text_limits::check_name(name, "payee"));

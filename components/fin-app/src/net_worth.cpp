@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/account_kinds.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/balance.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/days.hpp"
-#include "fin_app/import_stand_ins.hpp"
 #include "fin_app/interview.hpp"
 #include "fin_core/text.hpp"
 #include "wide_sum.hpp"

@@ -76,7 +76,7 @@ Result<std::uint64_t> App::apply_side_rules() {
   }
   const auto changes = sr::rule_changes(stored.value, sides);
   if (changes.empty()) return std::uint64_t{0};
-  auto closed_list = closed_months();
+  auto closed_list = close::closed_months(*this);
   if (!closed_list) return tl::unexpected(closed_list.error());
   const std::set<std::string> closed(closed_list->begin(), closed_list->end());
 
@@ -105,7 +105,7 @@ Result<std::uint64_t> App::move_txn_side(std::int64_t id, std::optional<std::str
   MARLOW_ASSIGN_OR_RETURN(auto wanted, business::side_filter(side));
   auto line = db_.get_txn(id);
   if (!line) return tl::unexpected(line_error(line.error()));
-  MARLOW_TRY(ensure_open(line->day));
+  MARLOW_TRY(close::ensure_open(*this, line->day));
   const std::string stem =
       remember ? fin_ledger::normalize::merchant_stem(line->payee) : std::string();
   // The rules are read before the line moves, so unreadable rules change nothing.
@@ -136,7 +136,7 @@ Result<void> App::set_account_side(std::int64_t account_id, std::string_view sid
   if (!parsed) return fail(fin_ledger::side_rules::unknown_side(side));
   auto own = from_store(db_.txn_sides());
   if (!own) return tl::unexpected(own.error());
-  auto closed = closed_months();
+  auto closed = close::closed_months(*this);
   if (!closed) return tl::unexpected(closed.error());
   if (!closed->empty()) {
     MARLOW_ASSIGN_OR_RETURN(
@@ -147,7 +147,7 @@ Result<void> App::set_account_side(std::int64_t account_id, std::string_view sid
     std::stable_sort(followers.begin(), followers.end(), [](const auto* a, const auto* b) {
       return a->day != b->day ? a->day < b->day : a->id < b->id;
     });
-    for (const auto* line : followers) MARLOW_TRY(ensure_open(line->day));
+    for (const auto* line : followers) MARLOW_TRY(close::ensure_open(*this, line->day));
   }
   if (auto set = from_store(db_.set_account_side(fin_db::ledger::AccountId{account_id}, *parsed));
       !set)

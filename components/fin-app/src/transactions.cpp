@@ -304,7 +304,7 @@ Result<transactions::IdSet> App::netted_set() const {
 
 Result<void> App::set_hidden(std::int64_t id, bool hidden) {
   MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
-  if (auto open = ensure_open(line.day); !open) return open;
+  if (auto open = close::ensure_open(*this, line.day); !open) return open;
   return from_store(db_.set_txn_hidden(id, hidden));
 }
 

@@ -1,8 +1,8 @@
 // transfers.cpp: filing money moved between own accounts, and trades inside an investment
 // account, under "Transfer".
 #include "fin_ledger/transfers.hpp"
+#include "fin_app/account_kinds.hpp"
 #include "fin_app/app.hpp"
-#include "fin_app/import_stand_ins.hpp"
 #include "marking_reads.hpp"
 #include "sweep.hpp"
 

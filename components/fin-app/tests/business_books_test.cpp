@@ -8,6 +8,7 @@
 #include "fin_app/household_app.hpp"
 #include "fin_app/prior_year_tax.hpp"
 #include "fin_app/schedule_c.hpp"
+#include "fin_app/txn_history.hpp"
 #include "fin_app/withholding.hpp"
 #include "fin_core/json.hpp"
 
@@ -66,7 +67,7 @@ TEST_F(BusinessBooks, TheRulesPlaceEachLineTheLongestWholeWordRuleGives) {
       {stranger, "-"},
   };
   for (const auto& [id, side] : want) EXPECT_EQ(side_of(id), side) << id;
-  const auto history = app->transaction_history(corporation);
+  const auto history = fin_app::txn_history::transaction_history(*app, corporation);
   ASSERT_TRUE(history && !history->empty());
   EXPECT_EQ(history->front().who, "A rule");
   EXPECT_EQ(*app->apply_side_rules(), 0u);  // nothing left to change

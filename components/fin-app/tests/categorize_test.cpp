@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 
 #include "books_fixture.hpp"
+#include "fin_app/close.hpp"
 #include "fin_app/transactions.hpp"
+#include "fin_app/trash.hpp"
 
 namespace {
 
@@ -76,7 +78,7 @@ TEST_F(Categorize, UndoTakesTheWholeStepBack) {
   // Since then: a is re-filed by the person, b is deleted, d's month is closed.
   ASSERT_TRUE(app->set_category(a, "Gifts", false));
   const std::int64_t gone[] = {b};
-  ASSERT_TRUE(app->delete_transactions(gone));
+  ASSERT_TRUE(fin_app::trash::delete_transactions(*app, gone));
   close("2026-04");
 
   ASSERT_EQ(error_of(app->undo_category(done->undo)), "ok");
@@ -97,7 +99,7 @@ TEST_F(Categorize, UndoOfAPlainChangeAndItsLock) {
   EXPECT_EQ(error_of(app->undo_category(undo)),
             "April 2026 is closed. Reopen it on the Close page to change it.");
   EXPECT_EQ(category_of(id), "Coffee");
-  ASSERT_TRUE(app->reopen_month("2026-04"));
+  ASSERT_TRUE(fin_app::close::reopen_month(*app, "2026-04"));
   ASSERT_EQ(error_of(app->undo_category(undo)), "ok");
   EXPECT_EQ(category_of(id), std::nullopt);
   EXPECT_EQ(db().get_setting("user_rules").value(),

@@ -5,6 +5,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/imported_files.hpp"
+#include "fin_app/library.hpp"
 
 namespace fin_app {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(ColumnMap, PickChecksInOrder) {
 }
 
 TEST_F(ColumnMap, ImportsTheRewrittenFile) {
-  app->with_library(dir / "lib");
+  fin_app::library::with_library(*app, dir / "lib");
   constexpr std::string_view kSix =
       "Ref,Booked,Counterparty,Out,In,Note\n"
       "1,2026-01-05,ZZQ SHOP,4.50,,a\n"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "fin_app/close.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/mine_yours.hpp"
 #include "fin_app/owners.hpp"
@@ -200,10 +201,10 @@ TEST_F(HouseholdAppTest, OwnerChangesAnswerPlainly) {
 
   // A closed month holding a line that would move refuses the account's change; a line with
   // an owner of its own does not move.
-  ASSERT_TRUE(app->close_month("2026-01"));
+  ASSERT_TRUE(fin_app::close::close_month(*app, "2026-01"));
   EXPECT_EQ(outcome(owners::set_account_owner(*app, a, "ann")), "ok");
   const auto moving = line(a, "2026-02-10", -100, "Shop");
-  ASSERT_TRUE(app->close_month("2026-02"));
+  ASSERT_TRUE(fin_app::close::close_month(*app, "2026-02"));
   EXPECT_EQ(outcome(owners::set_account_owner(*app, a, "bob")),
             "February 2026 is closed. Reopen it on the Close page to change it.");
   EXPECT_EQ(outcome(owners::set_txn_owner(*app, moving, "bob")),

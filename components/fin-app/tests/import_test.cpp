@@ -9,7 +9,9 @@
 
 #include "../../fin-ingest/tests/pdf_file.hpp"
 #include "app_fixture.hpp"
+#include "fin_app/close.hpp"
 #include "fin_app/imported_files.hpp"
+#include "fin_app/library.hpp"
 
 namespace fin_app {
 namespace {
@@ -47,7 +49,7 @@ std::string report_json(const Result<ImportReport>& r) {
 class ImportTest : public AppTest {
  protected:
   fs::path lib() { return dir / "lib"; }
-  void use_library() { app->with_library(lib()); }
+  void use_library() { fin_app::library::with_library(*app, lib()); }
 
   std::size_t library_files() {
     std::size_t n = 0;
@@ -158,7 +160,7 @@ TEST_F(ImportTest, PdfStatement) {
 }
 
 TEST_F(ImportTest, AClosedMonthRefusesTheWholeStatement) {
-  ASSERT_TRUE(app->close_month("2026-01"));
+  ASSERT_TRUE(fin_app::close::close_month(*app, "2026-01"));
   const auto r = app->import_statement(kJanFeb, "Acme Bank", "checking");
   EXPECT_EQ(report_json(r), "January 2026 is closed. Reopen it on the Close page to change it.");
   EXPECT_TRUE(app->accounts()->empty());
@@ -170,7 +172,7 @@ TEST_F(ImportTest, AClosedMonthRefusesTheWholeStatement) {
 // hold there are skipped, whether by their key or as another layout's near twin.
 TEST_F(ImportTest, DuplicatesInAClosedMonthNeverBlockAnImport) {
   ASSERT_TRUE(app->import_statement(kJan, "Acme Bank", "checking"));
-  ASSERT_TRUE(app->close_month("2026-01"));
+  ASSERT_TRUE(fin_app::close::close_month(*app, "2026-01"));
   const std::string before = lines();
   const std::string closed = "January 2026 is closed. Reopen it on the Close page to change it.";
   struct Case {

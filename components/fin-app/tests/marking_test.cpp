@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "books_fixture.hpp"
+#include "fin_app/txn_history.hpp"
 
 namespace {
 
@@ -57,7 +58,7 @@ TEST_F(Marking, ReversalsNetAndRefundsTakeThePurchasesCategory) {
   EXPECT_EQ(category_of(ids[5]), std::nullopt);
   // The changes are the rule's, and the actor before the run comes back.
   EXPECT_EQ(*db().history_actor(), std::nullopt);
-  const auto history = app->transaction_history(ids[4]);
+  const auto history = fin_app::txn_history::transaction_history(*app, ids[4]);
   ASSERT_TRUE(history);
   ASSERT_FALSE(history->empty());
   EXPECT_EQ(history->front().who, "A rule");

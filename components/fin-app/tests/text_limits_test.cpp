@@ -5,7 +5,11 @@
 #include <functional>
 
 #include "app_fixture.hpp"
+#include "fin_app/investments.hpp"
+#include "fin_app/merchant_lookalikes.hpp"
+#include "fin_app/saved_views.hpp"
 #include "fin_app/text_limits.hpp"
+#include "fin_app/watchlists.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -106,22 +110,27 @@ TEST_F(TextLimits, LongTextsAreRefusedAndNothingIsWritten) {
           "category group", [&] { return outcome_of(app->set_category_group("Food", name)); },
           "group name"),
       name_case(
-          "view", [&] { return outcome_of(app->save_view(view)); }, "view name"),
-      {"view's search", [&] { return outcome_of(app->save_view(searching)); },
+          "view", [&] { return outcome_of(fin_app::saved_views::save_view(*app, view)); },
+          "view name"),
+      {"view's search",
+       [&] { return outcome_of(fin_app::saved_views::save_view(*app, searching)); },
        "Keep the search to 10,000 characters or fewer."},
       name_case(
           "watch list",
           [&] {
-            return outcome_of(app->save_watch_lists({{name, "cafe"}}));
+            return outcome_of(fin_app::watchlists::save_watch_lists(*app, {{name, "cafe"}}));
           },
           "watch list name"),
       name_case(
           "smart rule", [&] { return outcome_of(app->save_smart_rule(rule)); }, "rule's text"),
       name_case(
-          "merchant kept", [&] { return outcome_of(app->merge_merchants(name, {"ZZQ CAFE"})); },
+          "merchant kept",
+          [&] { return outcome_of(fin_app::merchants::merge_merchants(*app, name, {"ZZQ CAFE"})); },
           "name"),
       name_case(
-          "holding", [&] { return outcome_of(app->add_holding(name, "Vehicle", 100)); }, "name"),
+          "holding",
+          [&] { return outcome_of(fin_app::investments::add_holding(*app, name, "Vehicle", 100)); },
+          "name"),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,6 +1,8 @@
 // commands/transactions.cpp: the transaction screen: the lists, lines added by hand, filing,
 // notes and tags, splits, hiding, deleting and the trash, and each line's change history.
 #include "commands/registry.hpp"
+#include "fin_app/trash.hpp"
+#include "fin_app/txn_history.hpp"
 
 namespace marlow_desktop_lib::commands {
 
@@ -34,11 +36,11 @@ Table transactions() {
       quick<&App::set_note_tags>("set_note_tags", "id", "note", "tags"),
       quick<&set_splits>("set_splits", "id", "parts", "remember"),
       quick<&App::set_hidden>("set_hidden", "id", "hidden"),
-      quick<&App::delete_transactions>("delete_transactions", "ids"),
-      quick<&App::recently_deleted>("recently_deleted"),
-      quick<&App::restore_transaction>("restore_transaction", "id"),
-      quick<&App::transaction_history>("transaction_history", "id"),
-      quick<&App::undo_history>("undo_history", "entry"),
+      quick<&fin_app::trash::delete_transactions>("delete_transactions", "ids"),
+      quick<&fin_app::trash::recently_deleted>("recently_deleted"),
+      quick<&fin_app::txn_history::restore_transaction>("restore_transaction", "id"),
+      quick<&fin_app::txn_history::transaction_history>("transaction_history", "id"),
+      quick<&fin_app::txn_history::undo_history>("undo_history", "entry"),
   };
   return kRows;
 }

@@ -122,6 +122,28 @@ class App {
   void set_ocr(std::shared_ptr<const fin_ingest::ocr::Ocr> engine) { ocr_ = std::move(engine); }
   const std::optional<std::filesystem::path>& library() const { return library_; }
   const std::optional<std::filesystem::path>& default_library() const { return default_library_; }
+  // Makes the household's new row ids; empty means the system's random source.
+  const std::function<std::string()>& id_maker() const { return id_maker_; }
+  void set_id_maker(std::function<std::string()> make) { id_maker_ = std::move(make); }
+  // What the feature functions keep here: the library folders in use (library.hpp), the
+  // completer chain and its attachments (ai_chain.hpp), the rule set an erase starts afresh.
+  void hold_library(std::optional<std::filesystem::path> folder) { library_ = std::move(folder); }
+  void hold_default_library(std::optional<std::filesystem::path> folder) {
+    default_library_ = std::move(folder);
+  }
+  void hold_chain(std::unique_ptr<chat::Interpreter> interpreter,
+                  std::shared_ptr<model::Completer> completer) {
+    interpreter_ = std::move(interpreter);
+    completer_ = std::move(completer);
+  }
+  void hold_embedded_model(std::shared_ptr<model::Completer> model) {
+    embedded_model_ = std::move(model);
+  }
+  void hold_cloud_backend(std::shared_ptr<ospreyai::CloudBackend> backend) {
+    cloud_backend_ = std::move(backend);
+  }
+  // Only the starter rules, as on a first run.
+  void start_rules_afresh() { rules_ = fin_ledger::rules::RuleSet::starter(); }
 
   // ---- Accounts (accounts.cpp) ----
 
@@ -241,32 +263,6 @@ class App {
   // Sets the line's shown merchant name; none or blank clears it.
   Result<void> set_merchant_name(std::int64_t id, std::optional<std::string_view> name);
 
-  // ---- Month close and the edit lock (close.cpp) ----
-
-  Result<close::CloseReport> month_close_check(std::string_view month) const;
-  // Only a finished month; closing it twice keeps one entry.
-  Result<close::CloseReport> close_month(std::string_view month);
-  // Also rewrites a closed-month list that does not read (logged), so no one is locked out.
-  Result<close::CloseReport> reopen_month(std::string_view month);
-  // Ascending.
-  Result<std::vector<std::string>> closed_months() const;
-  // As stored.
-  Result<std::vector<std::string>> closed_list() const;
-  Result<bool> is_month_closed(Day day) const;
-  // "{Month YYYY} is closed. Reopen it on the Close page to change it." for a closed month.
-  Result<void> ensure_open(Day day) const;
-  // As ensure_open for the line's day; "No such transaction." when it can't be read.
-  Result<void> ensure_line_open(std::int64_t id) const;
-
-  // ---- Deleting and the trash (trash.cpp) ----
-
-  // Moves the lines to Recently deleted, all or none (a missing line or a closed month refuses
-  // the list); releases the other leg of a deleted netted pair. The number moved.
-  Result<std::uint64_t> delete_transactions(std::span<const std::int64_t> ids);
-  // Newest deletion first, after purging what is past the 30 days.
-  Result<std::vector<fin_db::trash::TrashedTxn>> recently_deleted();
-  Result<void> purge_old_trash();
-
   // ---- Split rules (split_rules.cpp) ----
 
   // The remembered shares by merchant stem; empty when absent or unreadable.
@@ -303,17 +299,8 @@ class App {
   Result<std::uint64_t> apply_rules_to(std::span<const smart_rules::SmartRule> rules,
                                        std::span<const smart_rules::LineState> lines);
 
-  // ---- Transaction change history (txn_history.cpp) ----
+  // ---- The author of history entries (the change history is in txn_history.hpp) ----
 
-  // The line's changes in words, newest first.
-  Result<std::vector<txn_history::HistoryEntry>> transaction_history(std::int64_t id) const;
-  // Writes the entry's earlier value back, when it is still the line's newest change of an
-  // undoable field.
-  Result<void> undo_history(std::int64_t entry);
-  // Brings the line back from Recently deleted, unless its month is closed.
-  Result<void> restore_transaction(std::int64_t id);
-  // The name of a category id as history keeps it, or "no category".
-  std::string cat_name(const std::optional<std::string>& raw) const;
   // Runs `action` (answering a Result) with `actor` recorded as the author of the changes, then
   // puts the earlier actor back, also after a failure.
   template <class F>
@@ -364,129 +351,6 @@ class App {
   // Nets full reversals with their payment and flags refunds against an earlier purchase;
   // gives the number of lines newly marked.
   Result<std::uint64_t> mark_refunds();
-
-  // ---- Saved views (saved_views.cpp) ----
-
-  // Absent: empty. "saved views are unreadable: {}" when the setting does not read.
-  Result<std::vector<saved_views::SavedView>> saved_views() const;
-  // Adds the view with its name and query trimmed, replacing any of that name in any ASCII
-  // case; the list after, in name order. At most 30 views.
-  Result<std::vector<saved_views::SavedView>> save_view(saved_views::SavedView view);
-  // Removes the views of the trimmed name in any ASCII case; an unknown name is no error.
-  Result<std::vector<saved_views::SavedView>> delete_view(std::string_view name);
-  // Writes the list as given.
-  Result<void> store_views(const std::vector<saved_views::SavedView>& views);
-
-  // ---- Watch lists (watchlists.cpp) ----
-
-  // Absent: empty. "saved watch lists are unreadable: {}" when the setting does not read.
-  Result<std::vector<watchlists::WatchList>> watch_lists() const;
-  // Replaces the stored lists by these, trimmed, in the given order; the first refused entry
-  // decides the message and nothing is written then. At most 20 lists.
-  Result<std::vector<watchlists::WatchList>> save_watch_lists(
-      const std::vector<watchlists::WatchList>& lists);
-
-  // ---- Holdings (investments.cpp) ----
-
-  // Absent or empty: none. A list that does not read gives the reader's message.
-  Result<std::vector<fin_plan::investments::Holding>> holdings() const;
-  // Replaces the stored list, exactly as given, once check_holdings passes.
-  Result<void> save_holdings(std::span<const fin_plan::investments::Holding> holdings);
-  // The holdings of an exported file, for review; nothing is stored.
-  Result<std::vector<fin_plan::investments::Holding>> parse_holdings(std::string_view text) const;
-  // Adds an asset of one of the asset kind labels as an account of its own, its value as the
-  // opening amount. Every refusal leaves the store as it was.
-  Result<void> add_holding(std::string_view name, std::string_view kind, std::int64_t value_cents);
-
-  // ---- Savings allocation (allocate.cpp) ----
-
-  // Where the year's savings should go, from the household of the active plan.
-  Result<allocate::Allocation> suggest_allocation(std::int64_t yearly_savings_cents) const;
-
-  // ---- Cash forecast (forecast.cpp) ----
-
-  // 1 to 60 months from the current month, from the monthly totals of the 24 months before it.
-  Result<forecast::Forecast> forecast(std::uint32_t months) const;
-
-  // ---- Terms of use (terms.cpp) ----
-
-  // Stores the trimmed version (1 to 64 bytes) with today's day, replacing any earlier one.
-  Result<terms::TermsAcceptance> accept_terms(std::string_view version);
-  // None when nothing was accepted or the stored value does not read.
-  Result<std::optional<terms::TermsAcceptance>> terms_acceptance() const;
-
-  // ---- Setup progress and plain settings (setup.cpp) ----
-
-  // The five getting-started steps with their done flags; stores nothing.
-  Result<setup::Setup> setup_progress() const;
-  // The setting's text; empty when absent.
-  Result<std::string> setting(std::string_view key) const;
-
-  // ---- Erasing all data (erase.cpp) ----
-
-  // With the word "DELETE" (blanks around it allowed) and no bank linked: leaves the household,
-  // erases every line, account, document and setting but the terms acceptance, and puts the
-  // rules, library folder and assistant back to a first run. Answers what stays on disk.
-  Result<std::string> erase_all_data(std::string_view confirm);
-
-  // ---- Merchant look-alikes (merchant_lookalikes.cpp) ----
-
-  // The groups of shown names of one brand, the most-used group first, dismissed ones left out.
-  Result<std::vector<merchants::LookalikeGroup>> merchant_lookalikes() const;
-  // An absent or unreadable setting dismisses nothing.
-  Result<std::set<std::string>> dismissed_merchant_groups() const;
-  Result<void> dismiss_lookalike(std::string_view key);
-  // Saves and applies one rename rule per merchant key of the merged names' lines; the number of
-  // lines changed. Rules saved before a failure stay saved.
-  Result<std::uint64_t> merge_merchants(std::string_view keep,
-                                        const std::vector<std::string>& names);
-
-  // ---- The household (household_app.cpp; its operations are in household_app.hpp) ----
-
-  // The setting "household" holds a value.
-  Result<bool> household_is_saved() const;
-  // The viewed plan's household as the savings suggestion reads it.
-  Result<allocate::HouseholdFacts> plan_household() const;
-  // Makes the household's new row ids; empty means the system's random source.
-  const std::function<std::string()>& id_maker() const { return id_maker_; }
-  void set_id_maker(std::function<std::string()> make) { id_maker_ = std::move(make); }
-
-  // ---- Later subsystems, standing in (later_stand_ins.cpp) ----
-  // Until the household, goals, budgets, bank links, household sync and the assistant are
-  // built, these give the plainest answers the books allow.
-
-  // No savings goals are kept yet.
-  Result<std::size_t> savings_goal_count() const;
-  // The budgets of no named side ("budgets") hold a monthly budget (budget.cpp).
-  Result<bool> has_monthly_budget() const;
-  // The entries of "bank.items".
-  Result<std::size_t> linked_bank_count() const;
-  // Resets the store's sync state.
-  Result<void> sync_leave_household();
-
-  // ---- The AI chain (ai_chain.cpp) ----
-
-  // Rebuilds the completer chain from the AI and model server settings and the attachments:
-  // the embedded model, else the model server, under the cloud router (cloud chosen, agreed to
-  // and a backend attached) or the activity log; and refreshes the names the router masks.
-  // Never fails: what does not read leaves no completer.
-  void refresh_interpreter();
-  // Each replaces its attachment, then rebuilds the chain.
-  void set_embedded_model(std::shared_ptr<model::Completer> completer);
-  void set_cloud_backend(std::shared_ptr<ospreyai::CloudBackend> backend);
-
-  // ---- Library folder (library.cpp) ----
-
-  // Start-up: the default library is `root`; the library in use is "library_folder" when that
-  // holds a non-blank text, else `root`. A store failure reading it is ignored.
-  App& with_library(std::optional<std::filesystem::path> root);
-  // Moves the library to the trimmed absolute `path` after a write test, or back to the default
-  // for a blank one; the folder now in use as text. "Enter the full path of the folder, ...",
-  // "Couldn't use that folder: {}", "Marlow can't write to that folder: {}".
-  Result<std::string> set_library_folder(std::string_view path);
-  // Once ("library_moved"), and only while the library is the default folder: takes the older
-  // layout below `old_root` into the library; the number of files taken over.
-  Result<std::uint64_t> adopt_old_statements(const std::filesystem::path& old_root);
 
   // ---- Imported-file memory (imported_files.cpp) ----
 
