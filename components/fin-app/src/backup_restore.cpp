@@ -14,6 +14,7 @@
 #include "fin_app/backup.hpp"
 #include "fin_app/days.hpp"
 #include "fin_app/household_app.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_core/text.hpp"
 
 namespace fin_app::backup {
@@ -415,7 +416,7 @@ Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) 
   report.skipped_duplicates = imported->skipped;
   auto stored = restore_txn_extras(db, c.lines, rows);
   if (!stored) return tl::unexpected(stored.error());
-  MARLOW_TRY(app.mark_refunds());
+  MARLOW_TRY(marking::mark_refunds(app));
   for (const auto& [key, value] : c.settings) {
     auto held = store(db.get_setting(key));
     if (!held) return tl::unexpected(held.error());
@@ -430,7 +431,7 @@ Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) 
   auto documents = restore_documents(db, c.documents, line_at);
   if (!documents) return tl::unexpected(documents.error());
   report.documents_restored = *documents;
-  return app.mark_rules_seen();
+  return smart_rules::mark_rules_seen(app);
 }
 
 }  // namespace

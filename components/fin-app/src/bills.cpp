@@ -12,6 +12,7 @@
 #include "budget_reads.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/library.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/bill.hpp"
 #include "fin_ingest/library_names.hpp"
@@ -20,8 +21,8 @@
 
 namespace fin_app {
 
-Result<bills::BillerNames> App::biller_names() const {
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(bills::kBillerNamesSetting)));
+Result<bills::BillerNames> bills::biller_names(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(bills::kBillerNamesSetting)));
   return decode_or_empty<bills::BillerNames>(text);
 }
 
@@ -97,7 +98,7 @@ std::string shown_company(const BillerNames& names, const std::string& company) 
 }  // namespace
 
 Result<BillReport> match_bills(App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto names, app.biller_names());
+  MARLOW_ASSIGN_OR_RETURN(auto names, bills::biller_names(app));
   auto docs = from_store(app.db().list_documents(""));
   if (!docs) return tl::unexpected(docs.error());
   auto stored_links = from_store(app.db().receipt_links());

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_app/side_books.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"
 #include "month_lock.hpp"
@@ -179,7 +180,7 @@ Result<close::CloseReport> App::month_close_check(std::string_view month) const 
   const Day last = fin_core::day::month_end(first);
   auto lines = from_store(db_.txns_between(first, last));
   if (!lines) return tl::unexpected(lines.error());
-  auto totals = side_cash_flow(first, last, Grain::Month, std::nullopt);
+  auto totals = side_books::side_cash_flow(*this, first, last, Grain::Month, std::nullopt);
   if (!totals) return tl::unexpected(totals.error());
   auto names = from_store(db_.account_names());
   if (!names) return tl::unexpected(names.error());

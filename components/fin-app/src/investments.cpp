@@ -93,7 +93,7 @@ Result<void> App::add_holding(std::string_view name, std::string_view kind,
     return fail(fmt::format("Choose one of: {}.", labels));
   }
   if (value_cents < 0) return fail("A value can't be negative. Debts go in as loans or cards.");
-  MARLOW_ASSIGN_OR_RETURN(auto accounts, this->accounts());
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, accounts::list(*this));
   for (const AccountRow& a : accounts)
     if (fin_core::text::iequals_ascii(a.name, trimmed))
       return fail(fmt::format("You already have an account or holding called {}.", trimmed));
@@ -103,7 +103,7 @@ Result<void> App::add_holding(std::string_view name, std::string_view kind,
   auto added =
       from_store(db_.add_account(trimmed, found->account_kind, found->label, std::nullopt));
   if (!added) return tl::unexpected(added.error());
-  return set_opening_balance(added->value, value_cents);
+  return accounts::set_opening_balance(*this, added->value, value_cents);
 }
 
 }  // namespace fin_app

@@ -110,7 +110,7 @@ Result<void> App::dismiss_lookalike(std::string_view key) {
 
 Result<std::vector<LookalikeGroup>> App::merchant_lookalikes() const {
   MARLOW_ASSIGN_OR_RETURN(auto dismissed, dismissed_merchant_groups());
-  auto shown = names_shown();
+  auto shown = merchants::names_shown(*this);
   if (!shown) return tl::unexpected(shown.error());
 
   std::map<std::string, std::uint64_t> counts;
@@ -159,7 +159,7 @@ Result<std::uint64_t> App::merge_merchants(std::string_view keep,
     if (trimmed != kept) merging.insert(std::move(trimmed));
   }
   if (merging.empty()) return fail("Choose at least one other name to merge.");
-  MARLOW_ASSIGN_OR_RETURN(auto shown, names_shown());
+  MARLOW_ASSIGN_OR_RETURN(auto shown, merchants::names_shown(*this));
 
   // The merchant keys of the merged lines' payees. A payee without a key is left out: a rule
   // on an empty merchant text would match every line.
@@ -178,9 +178,9 @@ Result<std::uint64_t> App::merge_merchants(std::string_view keep,
     rule.when.merchant =
         fin_ledger::smart_rules::MerchantCondition{fin_ledger::smart_rules::TextMatch::Exact, key};
     rule.then.rename = kept;
-    auto saved = save_smart_rule(std::move(rule));
+    auto saved = smart_rules::save_smart_rule(*this, std::move(rule));
     if (!saved) return tl::unexpected(saved.error());
-    auto applied = apply_smart_rule(saved->rule.id);
+    auto applied = smart_rules::apply_smart_rule(*this, saved->rule.id);
     if (!applied) return tl::unexpected(applied.error());
     changed += *applied;
   }

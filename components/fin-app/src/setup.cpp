@@ -30,7 +30,7 @@ fin_core::json::OrderedJson to_json(const Setup& setup) {
 }  // namespace setup
 
 Result<setup::Setup> App::setup_progress() const {
-  auto accounts = this->accounts();
+  auto accounts = accounts::list(*this);
   if (!accounts) return tl::unexpected(accounts.error());
   const bool imported = !accounts->empty();
   bool categorised = false;

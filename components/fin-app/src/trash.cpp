@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "fin_app/app.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_db/dupes.hpp"
 
 namespace fin_app {
@@ -52,7 +53,7 @@ Result<std::uint64_t> App::delete_transactions(std::span<const std::int64_t> ids
     MARLOW_TRY(ensure_open(line.day));
     lines.push_back(std::move(line));
   }
-  MARLOW_ASSIGN_OR_RETURN(auto netted, netted_set());
+  MARLOW_ASSIGN_OR_RETURN(auto netted, transactions::netted_set(*this));
   const std::unordered_set<std::int64_t> deleting(ids.begin(), ids.end());
   std::vector<const fin_db::ledger::Txn*> deleted_netted;
   std::unordered_set<std::int64_t> taken;  // an id named twice looks for one partner
@@ -69,7 +70,7 @@ Result<std::uint64_t> App::delete_transactions(std::span<const std::int64_t> ids
   if (!moved) return tl::unexpected(moved.error());
   if (!partners.empty()) {
     MARLOW_TRY(from_store(db_.set_netted(partners, false)));
-    MARLOW_TRY(mark_refunds());
+    MARLOW_TRY(marking::mark_refunds(*this));
   }
   MARLOW_TRY(purge_old_trash());
   return *moved;

@@ -1,6 +1,7 @@
 // txn_history.cpp: a line's change history in words, undoing one change, and bringing a line
 // back from Recently deleted.
 #include "fin_app/txn_history.hpp"
+#include "fin_app/marking.hpp"
 
 #include <algorithm>
 #include <array>
@@ -158,7 +159,7 @@ Result<void> App::restore_transaction(std::int64_t id) {
   const std::int64_t ids[] = {id};
   if (auto r = from_store(db_.set_netted(ids, false)); !r) return r;
   if (auto r = from_store(db_.set_refund(ids, false)); !r) return r;
-  MARLOW_TRY(mark_refunds());
+  MARLOW_TRY(marking::mark_refunds(*this));
   return {};
 }
 

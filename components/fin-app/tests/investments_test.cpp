@@ -98,7 +98,7 @@ TEST_F(HoldingsTest, AddHoldingChecksBeforeAddingAnything) {
     SCOPED_TRACE(c.want);
     EXPECT_EQ(outcome(app->add_holding(c.name, c.kind, c.cents)), c.want);
   }
-  const auto accounts = app->accounts();
+  const auto accounts = fin_app::accounts::list(*app);
   ASSERT_TRUE(accounts);
   EXPECT_EQ(accounts->size(), 1u);
 }
@@ -107,7 +107,7 @@ TEST_F(HoldingsTest, AddHoldingStoresAnAccountWithItsValue) {
   ASSERT_EQ(outcome(app->add_holding(" 2019 Honda Civic ", "  vehicle ", 1'850'000)), "ok");
   ASSERT_EQ(outcome(app->add_holding("House", "PROPERTY", 100'000'000'000)), "ok");
   ASSERT_EQ(outcome(app->add_holding("Nothing yet", "Crypto", 0)), "ok");
-  const auto accounts = app->accounts();
+  const auto accounts = fin_app::accounts::list(*app);
   ASSERT_TRUE(accounts);
   std::string rows;
   for (const auto& a : *accounts)

@@ -20,7 +20,7 @@ Table merchants() {
       quick<&App::merchant_lookalikes>("merchant_lookalikes"),
       quick<&merge_merchants>("merge_merchants", "names", "into"),
       quick<&App::dismiss_lookalike>("dismiss_lookalike", "key"),
-      quick<&App::set_merchant_name>("set_merchant_name", "id", "name"),
+      quick<&fin_app::transactions::set_merchant_name>("set_merchant_name", "id", "name"),
   };
   return kRows;
 }
