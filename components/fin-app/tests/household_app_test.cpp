@@ -136,8 +136,8 @@ TEST_F(HouseholdAppTest, OwnersResolveThroughLinesPartsAndAccounts) {
   EXPECT_EQ(who->line(own, ann_account), "bob");
   // The line list carries each part's own owner, none where the part follows its line.
   const auto part_owners = [&] {
-    const auto rows = fin_app::transactions::list(*app, *fin_core::day::parse_day("2026-03-01"),
-                                                  *fin_core::day::parse_day("2026-03-01"), false);
+    const auto rows =
+        fin_app::transactions::list(*app, day("2026-03-01"), day("2026-03-01"), false);
     if (!rows) return rows.error().text();
     std::string out;
     for (const auto& owner : rows->at(0).split_owners) out += owner.value_or("-") + " ";

@@ -52,8 +52,8 @@ struct Computer {
   // Payee and note of every line, by payee.
   std::map<std::string, std::string> lines() {
     std::map<std::string, std::string> out;
-    const auto rows = fin_app::transactions::all_transactions(
-        *app, *fin_core::day::parse_day("2000-01-01"), *fin_core::day::parse_day("2100-01-01"));
+    const auto rows =
+        fin_app::transactions::all_transactions(*app, day("2000-01-01"), day("2100-01-01"));
     EXPECT_TRUE(rows);
     for (const auto& t : *rows) out[t.payee] = t.note + "|" + std::to_string(t.amount_cents);
     return out;
@@ -139,8 +139,7 @@ TEST_F(SyncTest, ChangesTravelBothWaysAndConflictsCanBeUndone) {
   round();
   EXPECT_EQ(b.lines(), (std::map<std::string, std::string>{{"Milk Shop", "|-450"}}));
   const auto b_milk =
-      fin_app::transactions::all_transactions(*b.app, *fin_core::day::parse_day("2000-01-01"),
-                                              *fin_core::day::parse_day("2100-01-01"))
+      fin_app::transactions::all_transactions(*b.app, day("2000-01-01"), day("2100-01-01"))
           ->at(0)
           .id;
   b.line(b.db().id_of_gid("account", **a.db().gid_of("account", checking))->value(), "Bakery",
@@ -183,8 +182,7 @@ TEST_F(SyncTest, ALocalEditWinsOverAPartnerWhoseClockRunsAhead) {
   a.sync(kNow + 2 * kDay);  // a's clock is two days ahead of b's
   b.sync(kNow);
   const auto b_milk =
-      fin_app::transactions::all_transactions(*b.app, *fin_core::day::parse_day("2000-01-01"),
-                                              *fin_core::day::parse_day("2100-01-01"))
+      fin_app::transactions::all_transactions(*b.app, day("2000-01-01"), day("2100-01-01"))
           ->at(0)
           .id;
   ASSERT_TRUE(fin_app::transactions::set_note_tags(*b.app, b_milk, "later here", ""));
@@ -369,11 +367,10 @@ TEST_F(SyncTest, AChangeFileCannotPassOffAnotherDevicesWrites) {
   round();
   const auto record = sync::secrets(*a.app)->value();
   const auto keys = *fin_sync::household::keys_of(record);
-  const auto gid = **b.db().gid_of("txn", fin_app::transactions::all_transactions(
-                                              *b.app, *fin_core::day::parse_day("2000-01-01"),
-                                              *fin_core::day::parse_day("2100-01-01"))
-                                              ->at(0)
-                                              .id);
+  const auto gid = **b.db().gid_of(
+      "txn", fin_app::transactions::all_transactions(*b.app, day("2000-01-01"), day("2100-01-01"))
+                 ->at(0)
+                 .id);
   const fin_sync::folder::Folder folder(record.folder);
   const auto seqs = *folder.seqs(a.device());
   auto batch = fin_sync::seal::Batch::make(
@@ -433,8 +430,8 @@ TEST_F(SyncTest, PartnerWritesStayOutOfWhatIsNotSharedHere) {
   const auto report = sync::apply(*a.app, ops, kNow);
   ASSERT_TRUE(report) << report.error().text();
   EXPECT_EQ(report->applied, 5u);
-  const auto rows = *fin_app::transactions::all_transactions(
-      *a.app, *fin_core::day::parse_day("2000-01-01"), *fin_core::day::parse_day("2100-01-01"));
+  const auto rows =
+      *fin_app::transactions::all_transactions(*a.app, day("2000-01-01"), day("2100-01-01"));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].account, "Open");
 
