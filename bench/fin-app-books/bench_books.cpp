@@ -21,6 +21,7 @@
 #include "fin_app/bills.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/budget_plan.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_app/recurring.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
@@ -193,10 +194,10 @@ void BM_WholeLedgerRead(benchmark::State& state) {
 }
 // The first run marks; every later one (the second run of the Part) marks nothing.
 void BM_MarkTransfers(benchmark::State& state) {
-  measure(state, [](fin_app::App& app) { return app.mark_transfers(); });
+  measure(state, [](fin_app::App& app) { return fin_app::marking::mark_transfers(app); });
 }
 void BM_MarkRefunds(benchmark::State& state) {
-  measure(state, [](fin_app::App& app) { return app.mark_refunds(); });
+  measure(state, [](fin_app::App& app) { return fin_app::marking::mark_refunds(app); });
 }
 void BM_BudgetGrid(benchmark::State& state) {
   const auto months = static_cast<std::uint64_t>(state.range(1));

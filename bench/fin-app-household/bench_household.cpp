@@ -140,7 +140,7 @@ Store& store() {
 void BM_Owners(benchmark::State& state) {
   Store& s = store();
   if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
-  for (auto _ : state) benchmark::DoNotOptimize(s.app->owners());
+  for (auto _ : state) benchmark::DoNotOptimize(fin_app::owners::view(*s.app));
 }
 BENCHMARK(BM_Owners)->Unit(benchmark::kMillisecond);
 

@@ -212,14 +212,16 @@ void BM_ImportFile(benchmark::State& state, bool again) {
   }
   if (again && seconds.find(false) == seconds.end()) {
     state.PauseTiming();
-    (void)b.app->import_file("statement.csv", b.statement, "Account 1", "checking");
+    (void)fin_app::statement_import::import_file(*b.app, "statement.csv", b.statement, "Account 1",
+                                                 "checking");
     state.ResumeTiming();
   }
   fin_app::ImportReport report;
   for (auto _ : state) {
     restart_peak();
     const auto started = std::chrono::steady_clock::now();
-    auto r = b.app->import_file("statement.csv", b.statement, "Account 1", "checking");
+    auto r = fin_app::statement_import::import_file(*b.app, "statement.csv", b.statement,
+                                                    "Account 1", "checking");
     seconds[again] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     peak_mb[again] = peak_resident_mb();
     if (!r) {

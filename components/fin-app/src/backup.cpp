@@ -167,7 +167,7 @@ namespace {
 Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   const fin_db::Db& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto institutions, read(db.account_institutions()));
-  auto accounts = app.accounts();
+  auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
   auto lines = read(db.txns_between(*fin_core::day::parse_day("1900-01-01"),
                                     *fin_core::day::parse_day("2200-01-01")));

@@ -16,6 +16,7 @@
 #include "fin_app/close.hpp"
 #include "fin_app/days.hpp"
 #include "fin_app/household_app.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/documents.hpp"
 
@@ -418,7 +419,7 @@ Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) 
   report.skipped_duplicates = imported->skipped;
   auto stored = restore_txn_extras(db, c.lines, rows);
   if (!stored) return tl::unexpected(stored.error());
-  MARLOW_TRY(app.mark_refunds());
+  MARLOW_TRY(marking::mark_refunds(app));
   for (const auto& [key, value] : c.settings) {
     auto held = store(db.get_setting(key));
     if (!held) return tl::unexpected(held.error());
@@ -433,7 +434,7 @@ Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) 
   auto documents = restore_documents(db, c.documents, line_at);
   if (!documents) return tl::unexpected(documents.error());
   report.documents_restored = *documents;
-  return app.mark_rules_seen();
+  return smart_rules::mark_rules_seen(app);
 }
 
 }  // namespace

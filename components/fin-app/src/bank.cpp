@@ -1,6 +1,8 @@
 // bank.cpp: linked banks over the books. The steps apart from the store are fin_plaid's; this
 // file reads and saves the settings around them and feeds the received lines to the ledger.
 #include "fin_app/bank.hpp"
+#include "fin_app/marking.hpp"
+#include "fin_app/side_books.hpp"
 
 #include <utility>
 
@@ -100,11 +102,11 @@ Result<BankSyncReport> take_changes(App& app, std::vector<LinkedItem>& list, Lin
     if (!paired) return tl::unexpected(store_error(paired.error()));
     report.reconciled += *paired;
   }
-  MARLOW_TRY(app.mark_transfers());
-  MARLOW_TRY(app.apply_smart_rules_to_new());
-  MARLOW_TRY(app.apply_side_rules());
-  MARLOW_TRY(app.apply_split_rules());
-  MARLOW_TRY(app.mark_refunds());
+  MARLOW_TRY(marking::mark_transfers(app));
+  MARLOW_TRY(smart_rules::apply_smart_rules_to_new(app));
+  MARLOW_TRY(side_books::apply_side_rules(app));
+  MARLOW_TRY(split_rules::apply_split_rules(app));
+  MARLOW_TRY(marking::mark_refunds(app));
   fin_plaid::record_success(item, synced.cursor, app.today());
   MARLOW_TRY(save_items(app, list));
   return report;

@@ -12,6 +12,7 @@
 #include "budget_reads.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/library.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/documents.hpp"
 #include "fin_ingest/bill.hpp"
@@ -21,8 +22,8 @@
 
 namespace fin_app {
 
-Result<bills::BillerNames> App::biller_names() const {
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(bills::kBillerNamesSetting)));
+Result<bills::BillerNames> bills::biller_names(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(bills::kBillerNamesSetting)));
   return decode_or_empty<bills::BillerNames>(text);
 }
 
@@ -99,7 +100,7 @@ std::string shown_company(const BillerNames& names, const std::string& company) 
 }  // namespace
 
 Result<BillReport> match_bills(App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto names, app.biller_names());
+  MARLOW_ASSIGN_OR_RETURN(auto names, bills::biller_names(app));
   auto docs = from_store(fin_db::documents::list_documents(app.db(), ""));
   if (!docs) return tl::unexpected(docs.error());
   auto stored_links = from_store(fin_db::documents::receipt_links(app.db()));

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_app/side_books.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"
 #include "month_lock.hpp"
@@ -181,7 +182,7 @@ Result<close::CloseReport> month_close_check(const App& app, std::string_view mo
   const Day last = fin_core::day::month_end(first);
   auto lines = from_store(app.db().txns_between(first, last));
   if (!lines) return tl::unexpected(lines.error());
-  auto totals = app.side_cash_flow(first, last, Grain::Month, std::nullopt);
+  auto totals = side_books::side_cash_flow(app, first, last, Grain::Month, std::nullopt);
   if (!totals) return tl::unexpected(totals.error());
   auto names = from_store(app.db().account_names());
   if (!names) return tl::unexpected(names.error());

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "fin_app/app.hpp"
+#include "fin_app/side_books.hpp"
 
 namespace fin_app {
 
@@ -69,9 +70,9 @@ Result<forecast::Forecast> forecast(const App& app, std::uint32_t months) {
 
   // The store widens the range to whole months, so ending on the first day of the previous
   // month takes that whole month in.
-  MARLOW_ASSIGN_OR_RETURN(
-      auto window, app.side_cash_flow(add_months(this_month, -kHistoryMonths),
-                                      add_months(this_month, -1), Grain::Month, std::nullopt));
+  MARLOW_ASSIGN_OR_RETURN(auto window, side_books::side_cash_flow(
+                                           app, add_months(this_month, -kHistoryMonths),
+                                           add_months(this_month, -1), Grain::Month, std::nullopt));
   const auto first_active =
       std::find_if(window.begin(), window.end(), [](const PeriodRow& r) { return r.count > 0; });
   if (first_active == window.end())
@@ -91,12 +92,13 @@ Result<forecast::Forecast> forecast(const App& app, std::uint32_t months) {
   for (const PeriodRow& r : history) income_by_month.emplace(r.period, r.income_cents);
   const bool seasonal = history.size() >= kSeasonalHistory;
 
-  auto accounts = app.accounts();
+  auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
   __int128 balance = 0;
   for (const AccountRow& a : *accounts) balance += a.balance_cents;
 
-  auto so_far = app.side_cash_flow(this_month, this_month, Grain::Month, std::nullopt);
+  auto so_far =
+      side_books::side_cash_flow(app, this_month, this_month, Grain::Month, std::nullopt);
   if (!so_far) return tl::unexpected(so_far.error());
   const std::int64_t income_so_far = so_far->empty() ? 0 : so_far->front().income_cents;
   const std::int64_t spending_so_far = so_far->empty() ? 0 : so_far->front().spending_cents;

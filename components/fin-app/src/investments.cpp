@@ -91,7 +91,7 @@ Result<void> add_holding(App& app, std::string_view name, std::string_view kind,
     return fail(fmt::format("Choose one of: {}.", labels));
   }
   if (value_cents < 0) return fail("A value can't be negative. Debts go in as loans or cards.");
-  MARLOW_ASSIGN_OR_RETURN(auto accounts, app.accounts());
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, accounts::list(app));
   for (const AccountRow& a : accounts)
     if (fin_core::text::iequals_ascii(a.name, trimmed))
       return fail(fmt::format("You already have an account or holding called {}.", trimmed));
@@ -101,7 +101,7 @@ Result<void> add_holding(App& app, std::string_view name, std::string_view kind,
   auto added =
       from_store(app.db().add_account(trimmed, found->account_kind, found->label, std::nullopt));
   if (!added) return tl::unexpected(added.error());
-  return app.set_opening_balance(added->value, value_cents);
+  return accounts::set_opening_balance(app, added->value, value_cents);
 }
 
 }  // namespace investments

@@ -109,7 +109,7 @@ Result<void> dismiss_lookalike(App& app, std::string_view key) {
 
 Result<std::vector<LookalikeGroup>> merchant_lookalikes(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto dismissed, dismissed_merchant_groups(app));
-  auto shown = app.names_shown();
+  auto shown = merchants::names_shown(app);
   if (!shown) return tl::unexpected(shown.error());
 
   std::map<std::string, std::uint64_t> counts;
@@ -158,7 +158,7 @@ Result<std::uint64_t> merge_merchants(App& app, std::string_view keep,
     if (trimmed != kept) merging.insert(std::move(trimmed));
   }
   if (merging.empty()) return fail("Choose at least one other name to merge.");
-  MARLOW_ASSIGN_OR_RETURN(auto shown, app.names_shown());
+  MARLOW_ASSIGN_OR_RETURN(auto shown, merchants::names_shown(app));
 
   // The merchant keys of the merged lines' payees. A payee without a key is left out: a rule
   // on an empty merchant text would match every line.
@@ -177,9 +177,9 @@ Result<std::uint64_t> merge_merchants(App& app, std::string_view keep,
     rule.when.merchant =
         fin_ledger::smart_rules::MerchantCondition{fin_ledger::smart_rules::TextMatch::Exact, key};
     rule.then.rename = kept;
-    auto saved = app.save_smart_rule(std::move(rule));
+    auto saved = smart_rules::save_smart_rule(app, std::move(rule));
     if (!saved) return tl::unexpected(saved.error());
-    auto applied = app.apply_smart_rule(saved->rule.id);
+    auto applied = smart_rules::apply_smart_rule(app, saved->rule.id);
     if (!applied) return tl::unexpected(applied.error());
     changed += *applied;
   }

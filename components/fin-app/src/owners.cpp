@@ -133,13 +133,13 @@ Result<void> set_txn_private(App& app, std::int64_t line_id, bool is_private) {
 
 }  // namespace owners
 
-Result<owners::Owners> App::owners() const {
-  MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(db_.account_owners()));
-  auto lines = from_store(db_.txn_owners());
+Result<owners::Owners> owners::view(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(app.db().account_owners()));
+  auto lines = from_store(app.db().txn_owners());
   if (!lines) return tl::unexpected(lines.error());
-  auto parts = from_store(db_.split_owners());
+  auto parts = from_store(app.db().split_owners());
   if (!parts) return tl::unexpected(parts.error());
-  return owners::Owners(household::people_ids(*this), std::move(accounts), std::move(*lines),
+  return owners::Owners(household::people_ids(app), std::move(accounts), std::move(*lines),
                         std::move(*parts));
 }
 

@@ -30,7 +30,7 @@ fin_core::json::OrderedJson to_json(const Setup& setup) {
 }
 
 Result<setup::Setup> setup_progress(const App& app) {
-  auto accounts = app.accounts();
+  auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
   const bool imported = !accounts->empty();
   bool categorised = false;

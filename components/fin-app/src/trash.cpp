@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "fin_app/app.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_db/dupes.hpp"
 #include "fin_db/trash.hpp"
 
@@ -55,7 +56,7 @@ Result<std::uint64_t> delete_transactions(App& app, std::span<const std::int64_t
     MARLOW_TRY(close::ensure_open(app, line.day));
     lines.push_back(std::move(line));
   }
-  MARLOW_ASSIGN_OR_RETURN(auto netted, app.netted_set());
+  MARLOW_ASSIGN_OR_RETURN(auto netted, transactions::netted_set(app));
   const std::unordered_set<std::int64_t> deleting(ids.begin(), ids.end());
   std::vector<const fin_db::ledger::Txn*> deleted_netted;
   std::unordered_set<std::int64_t> taken;  // an id named twice looks for one partner
@@ -73,7 +74,7 @@ Result<std::uint64_t> delete_transactions(App& app, std::span<const std::int64_t
   if (!moved) return tl::unexpected(moved.error());
   if (!partners.empty()) {
     MARLOW_TRY(from_store(app.db().set_netted(partners, false)));
-    MARLOW_TRY(app.mark_refunds());
+    MARLOW_TRY(marking::mark_refunds(app));
   }
   MARLOW_TRY(purge_old_trash(app));
   return *moved;

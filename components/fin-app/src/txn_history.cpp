@@ -1,6 +1,7 @@
 // txn_history.cpp: a line's change history in words, undoing one change, and bringing a line
 // back from Recently deleted.
 #include "fin_app/txn_history.hpp"
+#include "fin_app/marking.hpp"
 
 #include <algorithm>
 #include <array>
@@ -160,7 +161,7 @@ Result<void> restore_transaction(App& app, std::int64_t id) {
   const std::int64_t ids[] = {id};
   if (auto r = from_store(app.db().set_netted(ids, false)); !r) return r;
   if (auto r = from_store(app.db().set_refund(ids, false)); !r) return r;
-  MARLOW_TRY(app.mark_refunds());
+  MARLOW_TRY(marking::mark_refunds(app));
   return {};
 }
 

@@ -143,7 +143,8 @@ TEST_F(MonthClose, AnUnreadableListIsRewrittenByReopening) {
   const auto id = add({a, "2026-05-10", -1000, "Cafe", std::nullopt});
   ASSERT_TRUE(db().set_setting("closed_months", R"(["2026-04", 7, "2026-05"])"));
   // Every edit is refused while the list does not read.
-  EXPECT_EQ(error_of(app->set_hidden(id, true)), "invalid type: expected a sequence of strings");
+  EXPECT_EQ(error_of(fin_app::transactions::set_hidden(*app, id, true)),
+            "invalid type: expected a sequence of strings");
   EXPECT_EQ(error_of(fin_app::close::close_month(*app, "2026-03")),
             "invalid type: expected a sequence of strings");
   // Reopening rewrites it, keeping the months that still read.
@@ -151,7 +152,7 @@ TEST_F(MonthClose, AnUnreadableListIsRewrittenByReopening) {
   ASSERT_TRUE(reopened) << reopened.error().text();
   EXPECT_FALSE(reopened->closed);
   EXPECT_EQ(db().get_setting("closed_months").value(), R"(["2026-04"])");
-  EXPECT_EQ(error_of(app->set_hidden(id, true)), "ok");
+  EXPECT_EQ(error_of(fin_app::transactions::set_hidden(*app, id, true)), "ok");
 
   ASSERT_TRUE(db().set_setting("closed_months", "not json"));
   ASSERT_TRUE(fin_app::close::reopen_month(*app, "2026-05"));

@@ -37,7 +37,7 @@ class EraseTest : public AppTest {
   }
 
   std::size_t account_count() {
-    const auto accounts = app->accounts();
+    const auto accounts = fin_app::accounts::list(*app);
     EXPECT_TRUE(accounts) << accounts.error().text();
     return accounts ? accounts->size() : 0;
   }

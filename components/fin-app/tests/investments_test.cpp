@@ -102,7 +102,7 @@ TEST_F(HoldingsTest, AddHoldingChecksBeforeAddingAnything) {
     SCOPED_TRACE(c.want);
     EXPECT_EQ(outcome(fin_app::investments::add_holding(*app, c.name, c.kind, c.cents)), c.want);
   }
-  const auto accounts = app->accounts();
+  const auto accounts = fin_app::accounts::list(*app);
   ASSERT_TRUE(accounts);
   EXPECT_EQ(accounts->size(), 1u);
 }
@@ -114,7 +114,7 @@ TEST_F(HoldingsTest, AddHoldingStoresAnAccountWithItsValue) {
   ASSERT_EQ(outcome(fin_app::investments::add_holding(*app, "House", "PROPERTY", 100'000'000'000)),
             "ok");
   ASSERT_EQ(outcome(fin_app::investments::add_holding(*app, "Nothing yet", "Crypto", 0)), "ok");
-  const auto accounts = app->accounts();
+  const auto accounts = fin_app::accounts::list(*app);
   ASSERT_TRUE(accounts);
   std::string rows;
   for (const auto& a : *accounts)

@@ -26,12 +26,12 @@ class Marking : public books_test::Books {
   std::set<std::int64_t> refunds() { return set_of(*db().refund_ids()); }
 
   std::uint64_t refund_run() {
-    auto marked = app->mark_refunds();
+    auto marked = fin_app::marking::mark_refunds(*app);
     EXPECT_TRUE(marked) << marked.error().text();
     return marked.value_or(0);
   }
   std::uint64_t transfer_run() {
-    auto filed = app->mark_transfers();
+    auto filed = fin_app::marking::mark_transfers(*app);
     EXPECT_TRUE(filed) << filed.error().text();
     return filed.value_or(0);
   }

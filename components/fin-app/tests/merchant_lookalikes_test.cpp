@@ -48,7 +48,7 @@ class LookalikesTest : public AppTest {
     for (int i = 0; i < n; ++i) line(checking, "2026-03-01", -100 - i, payee);
   }
   std::string shown_names() {
-    const auto shown = app->names_shown();
+    const auto shown = fin_app::merchants::names_shown(*app);
     EXPECT_TRUE(shown) << shown.error().text();
     std::map<std::string, int> counts;
     for (const auto& s : shown.value_or(std::vector<merchants::ShownName>{})) ++counts[s.shown];
@@ -137,7 +137,7 @@ TEST_F(LookalikesTest, MergeSavesOneRenameRulePerMerchantKey) {
   EXPECT_EQ((*rules)[1].when.merchant->text, "amzn mktp");
   // Lines that arrive later get the kept name too.
   const auto later = line(checking, "2026-03-03", -5, "AMZN Mktp");
-  ASSERT_TRUE(app->apply_smart_rules_to_new());
+  ASSERT_TRUE(fin_app::smart_rules::apply_smart_rules_to_new(*app));
   EXPECT_EQ(db().txn_merchants().value()[later], "Amazon");
 }
 

@@ -49,8 +49,8 @@ TEST(HistoryWords, WhoLabels) {
 
 TEST_F(History, CategoryChangesAndTheirUndo) {
   const auto id = add({main_, "2026-05-01", -500, "Cafe", "Food"});
-  ASSERT_TRUE(app->set_category(id, "Coffee", false));
-  ASSERT_TRUE(app->set_category(id, "Treats", false));
+  ASSERT_TRUE(fin_app::transactions::set_category(*app, id, "Coffee", false));
+  ASSERT_TRUE(fin_app::transactions::set_category(*app, id, "Treats", false));
   EXPECT_THAT(shown(id), ::testing::ElementsAre("Category: Coffee \u2192 Treats | You | undo",
                                                 "Category: Food \u2192 Coffee | You",
                                                 "Added from a statement | Statement import"));
@@ -64,17 +64,19 @@ TEST_F(History, CategoryChangesAndTheirUndo) {
             "That change is no longer in the history.");
 
   // The category is gone since: its name reads "no category".
-  ASSERT_TRUE(app->merge_category("Treats", "Sweets", false));
+  ASSERT_TRUE(fin_app::categories::merge_category(*app, "Treats", "Sweets", false));
   EXPECT_EQ(shown(id).at(1), "Category: Coffee \u2192 no category | You");
 }
 
 TEST_F(History, NotesHidingSplitsAndAdds) {
   const auto id = add({main_, "2026-05-01", -500, "Cafe", std::nullopt});
-  ASSERT_TRUE(app->set_note_tags(id, "latte", ""));
-  ASSERT_TRUE(app->set_note_tags(id, "", ""));
-  ASSERT_TRUE(app->set_hidden(id, true));
-  ASSERT_TRUE(app->set_splits(id, std::vector<fin_app::transactions::SplitPart>{
-                                      {"A", -200, std::nullopt}, {"B", -300, std::nullopt}}));
+  ASSERT_TRUE(fin_app::transactions::set_note_tags(*app, id, "latte", ""));
+  ASSERT_TRUE(fin_app::transactions::set_note_tags(*app, id, "", ""));
+  ASSERT_TRUE(fin_app::transactions::set_hidden(*app, id, true));
+  ASSERT_TRUE(
+      fin_app::transactions::set_splits(*app, id,
+                                        std::vector<fin_app::transactions::SplitPart>{
+                                            {"A", -200, std::nullopt}, {"B", -300, std::nullopt}}));
   EXPECT_THAT(shown(id),
               ::testing::ElementsAre("Split: not split \u2192 A 2.00, B 3.00 | You",
                                      "Hidden from spending, income and budgets | You | undo",
@@ -90,7 +92,7 @@ TEST_F(History, NotesHidingSplitsAndAdds) {
 
 TEST_F(History, UndoRespectsTheLock) {
   const auto id = add({main_, "2026-04-01", -500, "Cafe", std::nullopt});
-  ASSERT_TRUE(app->set_hidden(id, true));
+  ASSERT_TRUE(fin_app::transactions::set_hidden(*app, id, true));
   close("2026-04");
   EXPECT_EQ(error_of(fin_app::txn_history::undo_history(*app, newest_entry(id))),
             "April 2026 is closed. Reopen it on the Close page to change it.");

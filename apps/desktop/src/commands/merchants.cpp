@@ -21,7 +21,7 @@ Table merchants() {
       quick<&fin_app::merchants::merchant_lookalikes>("merchant_lookalikes"),
       quick<&merge_merchants>("merge_merchants", "names", "into"),
       quick<&fin_app::merchants::dismiss_lookalike>("dismiss_lookalike", "key"),
-      quick<&App::set_merchant_name>("set_merchant_name", "id", "name"),
+      quick<&fin_app::transactions::set_merchant_name>("set_merchant_name", "id", "name"),
   };
   return kRows;
 }
