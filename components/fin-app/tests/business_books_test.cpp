@@ -8,6 +8,7 @@
 #include "fin_app/household_app.hpp"
 #include "fin_app/prior_year_tax.hpp"
 #include "fin_app/schedule_c.hpp"
+#include "fin_app/side_books.hpp"
 #include "fin_app/txn_history.hpp"
 #include "fin_app/withholding.hpp"
 #include "fin_core/json.hpp"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "books_fixture.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_app/txn_history.hpp"
 
 namespace {
