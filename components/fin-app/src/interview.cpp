@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "fin_app/accounts.hpp"
 #include "fin_app/balance.hpp"
 #include "fin_app/plan_link.hpp"
 #include "fin_core/text.hpp"
@@ -51,7 +52,7 @@ fin_core::json::OrderedJson to_json(const Prefill& p) {
 }
 
 Result<Prefill> interview_prefill(App& app) {
-  MARLOW_ASSIGN_OR_RETURN(const auto accounts, app.accounts());
+  MARLOW_ASSIGN_OR_RETURN(const auto accounts, accounts::list(app));
   // cash, taxable, traditional, roth, debts
   std::array<__int128, 5> sums{};
   static constexpr std::array<std::string_view, 4> kPots = {"cash", "taxable", "traditional",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "fin_app/accounts.hpp"
 #include "fin_app/assumptions.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/plan_check.hpp"
@@ -44,7 +45,8 @@ class PlanCheckTest : public AppTest {
   using AppTest::line;
   std::int64_t funded(std::string_view name, std::string_view kind, std::int64_t cents) {
     const auto id = account(name, kind);
-    EXPECT_EQ(fin_app::testing::outcome(app->set_opening_balance(id, cents)), "ok");
+    EXPECT_EQ(fin_app::testing::outcome(fin_app::accounts::set_opening_balance(*app, id, cents)),
+              "ok");
     return id;
   }
 

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "fin_app/accounts.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/interview.hpp"
 #include "fin_app/plan_link.hpp"
 #include "fin_app/plans.hpp"
+#include "fin_app/side_books.hpp"
 #include "fin_db/sides.hpp"
 
 namespace {
@@ -26,7 +28,8 @@ class PlanLinkTest : public AppTest {
  protected:
   std::int64_t funded(std::string_view name, std::string_view kind, std::int64_t cents) {
     const auto id = account(name, kind);
-    EXPECT_EQ(fin_app::testing::outcome(app->set_opening_balance(id, cents)), "ok");
+    EXPECT_EQ(fin_app::testing::outcome(fin_app::accounts::set_opening_balance(*app, id, cents)),
+              "ok");
     return id;
   }
   std::string books() {
@@ -92,7 +95,7 @@ TEST_F(PlanLinkTest, NegativeSpendingTruncatesAndIsWrittenAsZero) {
 TEST_F(PlanLinkTest, BusinessProfitIntoThePlan) {
   EXPECT_EQ(said(link::use_books_business(*app)),
             "Turn on \"I have a business\" in Settings first.");
-  ASSERT_TRUE(app->set_business_enabled(true));
+  ASSERT_TRUE(fin_app::side_books::set_business_enabled(*app, true));
   EXPECT_EQ(said(link::use_books_business(*app)),
             "Import a statement first, so there is business profit to use.");
   const auto shop = account("Shop", "checking");

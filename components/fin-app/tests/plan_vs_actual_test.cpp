@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app_fixture.hpp"
+#include "fin_app/accounts.hpp"
 #include "fin_app/plan_vs_actual.hpp"
 #include "fin_app/progress.hpp"
 
@@ -99,7 +100,9 @@ TEST_F(PlanVsActualTest, WhereTheStartComesFrom) {
 TEST_F(PlanVsActualTest, TheLatestReading) {
   // Savings in the books from the start month: the plan starts from them.
   const auto savings = account("Savings", "savings");
-  ASSERT_EQ(fin_app::testing::outcome(app->set_opening_balance(savings, 5'000'000)), "ok");
+  ASSERT_EQ(
+      fin_app::testing::outcome(fin_app::accounts::set_opening_balance(*app, savings, 5'000'000)),
+      "ok");
   line(savings, "2025-01-05", 10, "Interest");
   ASSERT_EQ(save("2025-01-01", 0.0), "ok");
   auto r = reply();
