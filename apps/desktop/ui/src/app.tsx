@@ -16,10 +16,13 @@ import { BanksScreen } from './screens/banks';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { DocumentsScreen } from './screens/documents';
+import { EstateScreen } from './screens/estate';
+import { EstateDocumentsScreen } from './screens/estate_documents';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
 import { ConnectionsScreen } from './screens/connections';
 import { ExportsScreen } from './screens/exports';
+import { FamilyTimelineScreen } from './screens/family_timeline';
 import { Home } from './screens/home';
 import { HouseholdSyncScreen } from './screens/household_sync';
 import { ImportScreen } from './screens/import';
@@ -32,6 +35,8 @@ import { PlanResultsScreen } from './screens/plan_results';
 import { PlansScreen } from './screens/plans';
 import { RecapScreen } from './screens/recap';
 import { RetirementScreen } from './screens/retirement';
+import { StockOptionsScreen } from './screens/stock_options';
+import { SurvivorScreen } from './screens/survivor';
 import { Rules } from './screens/rules';
 import { UpdateBanner } from './screens/services';
 import { TaxesScreen } from './screens/taxes';
@@ -63,6 +68,11 @@ export const screens: Screen[] = [
   { path: 'plans', title: 'Plans', view: PlansScreen },
   { path: 'plan', title: 'Plan results', view: PlanResultsScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
+  { path: 'stock-options', title: 'Stock options', view: StockOptionsScreen },
+  { path: 'estate', title: 'Estate', view: EstateScreen },
+  { path: 'estate-documents', title: 'Estate documents', view: EstateDocumentsScreen },
+  { path: 'survivor', title: 'Survivor', view: SurvivorScreen },
+  { path: 'family-timeline', title: 'Family timeline', view: FamilyTimelineScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
   { path: 'connections', title: 'Connections', view: ConnectionsScreen },
   { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
