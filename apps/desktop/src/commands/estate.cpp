@@ -32,18 +32,16 @@ namespace commands {
 
 namespace {
 
-// The household copied under the lock; the timeline built after it is released.
+// The household and today copied under the lock; the timeline built after it is released.
 Reply<std::vector<fin_app::family::LifeEvent>> family_timeline(Books& books) {
-  auto copied =
-      [&]() -> fin_app::Result<std::pair<fin_app::household::Household, fin_core::day::Day>> {
+  fin_core::day::Day today{};
+  auto household = [&] {
     auto app = books.lock();
-    MARLOW_ASSIGN_OR_RETURN(auto household, fin_app::household::viewed(*app));
-    return std::pair(std::move(household), app->today());
+    today = app->today();
+    return reply(fin_app::household::viewed(*app));
   }();
-  if (!copied)
-    return reply(fin_app::Result<std::vector<fin_app::family::LifeEvent>>(
-        tl::unexpected(std::move(copied.error()))));
-  return fin_app::family::timeline(copied->first, copied->second);
+  if (!household) return tl::unexpected(std::move(household.error()));
+  return fin_app::family::timeline(*household, today);
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ export function SurvivorScreen() {
         <LinesChart
           title="Median balance by year"
           labels={years}
-          lines={cases.map((c, i) => ({ name: c.label, values: c.years.map((y) => y.balanceCents), kind: `series-${i}` }))}
+          lines={cases.map((c, i) => ({ name: c.label, values: c.years.map((y) => y.balanceCents), kind: `survivor-${i}` }))}
         />
       </section>
     </div>
