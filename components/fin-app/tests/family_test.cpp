@@ -109,7 +109,8 @@ TEST(FamilyTimeline, NamesIdsAndRange) {
   h.children = {late};
   EXPECT_EQ(find(timeline(h, day("2026-03-15")), "born"), nullptr);
   h.children[0].birthYear = 2106;
-  const LifeEvent* born = find(timeline(h, day("2026-03-15")), "born");
+  const auto late_events = timeline(h, day("2026-03-15"));
+  const LifeEvent* born = find(late_events, "born");
   ASSERT_NE(born, nullptr);
   EXPECT_EQ(born->who, "Child 1");
   EXPECT_EQ(born->date, std::nullopt);
