@@ -87,6 +87,12 @@ tl::expected<EstateDocs, std::string> from_json(const fin_core::json::Json& v) {
 fin_core::json::OrderedJson to_json(const EstateDocs& docs) {
   return rows::to_ordered(docs);
 }
+fin_core::json::OrderedJson to_json(const EstateDoc& doc) {
+  return rows::to_ordered(doc);
+}
+fin_core::json::OrderedJson to_json(const WillPlan& will) {
+  return rows::to_ordered(will);
+}
 
 std::optional<std::string> check(const EstateDocs& d) {
   if (d.docs.size() > kMaxEntries || d.wills.size() > kMaxEntries)

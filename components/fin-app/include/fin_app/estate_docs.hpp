@@ -51,6 +51,8 @@ struct EstateDocs {
 
 [[nodiscard]] tl::expected<EstateDocs, std::string> from_json(const fin_core::json::Json& v);
 fin_core::json::OrderedJson to_json(const EstateDocs& docs);
+fin_core::json::OrderedJson to_json(const EstateDoc& doc);
+fin_core::json::OrderedJson to_json(const WillPlan& will);
 
 // Nothing, or the first failed check's sentence.
 std::optional<std::string> check(const EstateDocs& docs);
