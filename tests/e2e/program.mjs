@@ -102,8 +102,10 @@ export async function openPage(browser, url, problems) {
   return page;
 }
 
+// The screen whose title is exactly `title` ("Documents" is not "Estate documents").
 export async function go(page, title) {
-  await page.locator('nav .nav-item', { hasText: title }).click();
+  const exact = new RegExp(`^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+  await page.locator('nav .nav-item', { hasText: exact }).click();
   await page.locator('h1', { hasText: title }).waitFor();
 }
 

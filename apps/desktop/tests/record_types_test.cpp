@@ -12,6 +12,9 @@
 #include "dispatch.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/close.hpp"
+#include "fin_app/estate.hpp"
+#include "fin_app/estate_docs.hpp"
+#include "fin_app/family.hpp"
 #include "fin_app/forecast.hpp"
 #include "fin_app/import.hpp"
 #include "fin_app/interview.hpp"
@@ -21,6 +24,8 @@
 #include "fin_app/plan_vs_actual.hpp"
 #include "fin_app/progress.hpp"
 #include "fin_app/refine.hpp"
+#include "fin_app/stock_options.hpp"
+#include "fin_app/survivor.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/txn_history.hpp"
 
@@ -92,6 +97,18 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"plans", "Prefill", program_keys(fin_app::interview::Prefill{})},
       {"plans", "PlanVsActual", program_keys(fin_app::plan_vs_actual::PlanVsActual{})},
       {"plans", "ProgressReport", program_keys(fin_app::progress::ProgressReport{})},
+      {"estate", "OptionsSummary", program_keys(fin_app::stock_options::OptionsSummary{})},
+      {"estate", "GrantSummary", program_keys(fin_app::stock_options::GrantSummary{})},
+      {"estate", "AmtHint", program_keys(fin_app::stock_options::AmtHint{})},
+      {"estate", "StoredGrant", program_keys(fin_app::stock_options::StoredGrant{})},
+      {"estate", "EstateView", program_keys(fin_app::estate::EstateView{})},
+      {"estate", "EstateDocs", program_keys(fin_app::estate_docs::EstateDocs{})},
+      {"estate", "EstateDoc", program_keys(fin_app::estate_docs::EstateDoc{})},
+      {"estate", "WillPlan", program_keys(fin_app::estate_docs::WillPlan{})},
+      {"estate", "SurvivorOutlook", program_keys(fin_app::survivor::SurvivorOutlook{})},
+      {"estate", "SurvivorCase", program_keys(fin_app::survivor::SurvivorCase{})},
+      {"estate", "SurvivorYear", program_keys(fin_app::survivor::SurvivorYear{})},
+      {"estate", "LifeEvent", program_keys(fin_app::family::LifeEvent{})},
   };
   for (const auto& record : records) {
     SCOPED_TRACE(std::string(record.module) + ".ts " + std::string(record.type));

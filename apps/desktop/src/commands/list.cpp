@@ -33,6 +33,7 @@
   X(plans)                       \
   X(scenarios)                   \
   X(household)                   \
+  X(estate)                      \
   X(household_sync)              \
   X(application)                 \
   X(services)                    \

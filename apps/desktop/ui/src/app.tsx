@@ -16,10 +16,13 @@ import { BanksScreen } from './screens/banks';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
 import { DocumentsScreen } from './screens/documents';
+import { EstateScreen } from './screens/estate';
+import { EstateDocumentsScreen } from './screens/estate_documents';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
 import { ConnectionsScreen } from './screens/connections';
 import { ExportsScreen } from './screens/exports';
+import { FamilyTimelineScreen } from './screens/family_timeline';
 import { Home } from './screens/home';
 import { HouseholdSyncScreen } from './screens/household_sync';
 import { ImportScreen } from './screens/import';
@@ -34,6 +37,8 @@ import { PlansScreen } from './screens/plans';
 import { ProgressScreen } from './screens/progress';
 import { RecapScreen } from './screens/recap';
 import { RetirementScreen } from './screens/retirement';
+import { StockOptionsScreen } from './screens/stock_options';
+import { SurvivorScreen } from './screens/survivor';
 import { Rules } from './screens/rules';
 import { UpdateBanner } from './screens/services';
 import { TaxesScreen } from './screens/taxes';
@@ -67,6 +72,11 @@ export const screens: Screen[] = [
   { path: 'plan-check', title: 'Plan check', view: PlanCheckScreen },
   { path: 'progress', title: 'Progress', view: ProgressScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
+  { path: 'stock-options', title: 'Stock options', view: StockOptionsScreen },
+  { path: 'estate', title: 'Estate', view: EstateScreen },
+  { path: 'estate-documents', title: 'Estate documents', view: EstateDocumentsScreen },
+  { path: 'survivor', title: 'Survivor', view: SurvivorScreen },
+  { path: 'family-timeline', title: 'Family timeline', view: FamilyTimelineScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
   { path: 'connections', title: 'Connections', view: ConnectionsScreen },
   { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
