@@ -36,9 +36,28 @@ tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
   return out;
 }
 
-tl::expected<std::map<std::int64_t, std::int64_t>, DbError> all_openings(const Db& db) {
-  return detail::read_id_map(detail::DbAccess::conn(db), "SELECT id, opening_cents FROM account",
-                             [](const detail::Statement& row) { return row.i64(1); });
+tl::expected<std::vector<AccountFacts>, DbError> open_accounts(const Db& db) {
+  auto st = detail::Statement::prepare(
+      detail::DbAccess::conn(db),
+      "SELECT id, name, kind, opening_cents, side FROM account WHERE closed=0 ORDER BY id");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<AccountFacts> out;
+  auto walked = st->each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+    auto side = sides::Side::parse(row.text(4));
+    if (!side) return tl::unexpected(side.error());
+    out.push_back(AccountFacts{row.i64(0), row.text(1), row.text(2), row.i64(3), *side});
+    return {};
+  });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<std::map<std::int64_t, Opening>, DbError> all_openings(const Db& db) {
+  return detail::read_id_map(detail::DbAccess::conn(db),
+                             "SELECT id, opening_cents, closed FROM account",
+                             [](const detail::Statement& row) {
+                               return Opening{row.i64(1), row.i64(2) != 0};
+                             });
 }
 
 }  // namespace fin_db::net_worth_reads
