@@ -31,6 +31,12 @@ std::string spaced(std::string text) {
   return text;
 }
 
+// An empty text is no cell at all: the same to a reader, and far less to write on long sheets.
+x::Cell text_or_none(const std::string& text) {
+  if (text.empty()) return x::Empty{};
+  return x::Text{text};
+}
+
 x::Sheet sheet(std::string name, std::size_t header, bool filter, std::vector<double> widths = {}) {
   return x::Sheet{std::move(name), {}, std::move(widths), header, filter};
 }
@@ -173,10 +179,8 @@ class Draw {
       if (prep_.business)
         row.emplace_back(
             x::Text{l.side == fin_db::sides::Side::Business ? "Business" : "Personal"});
-      row.emplace_back(x::Text{l.part});
-      row.emplace_back(x::Text{l.tags});
-      row.emplace_back(x::Text{l.note});
-      row.emplace_back(x::Text{l.memo});
+      for (const std::string* optional : {&l.part, &l.tags, &l.note, &l.memo})
+        row.push_back(text_or_none(*optional));
       s.rows.push_back(std::move(row));
       total += l.cents;
     }

@@ -269,10 +269,11 @@ TEST(WorkbookSheets, NineSheetsWithTheirTablesAndTotals) {
             "; Memo");
   EXPECT_EQ(
       lines[4],
-      "2026-03-02 ; Checking ; P ; Food ; $-3000 ; Person 2 ; Spending ; Part 1 of 2 ;  ;  ; ");
-  EXPECT_EQ(lines[7], "2026-03-02 ; Checking ; P ; Transfer ; $-9999 ; Ann ; Transfer ;  ;  ;  ; ");
+      "2026-03-02 ; Checking ; P ; Food ; $-3000 ; Person 2 ; Spending ; Part 1 of 2 ; - ; - ; -");
+  EXPECT_EQ(lines[7],
+            "2026-03-02 ; Checking ; P ; Transfer ; $-9999 ; Ann ; Transfer ; - ; - ; - ; -");
   EXPECT_EQ(lines[8],
-            "2026-03-02 ; Checking ; P ; Uncategorized ; $-500 ; Joint ; Spending ;  ;  ;  ; ");
+            "2026-03-02 ; Checking ; P ; Uncategorized ; $-500 ; Joint ; Spending ; - ; - ; - ; -");
   EXPECT_EQ(lines.back(), "#Total ; - ; - ; - ; =SUM(E4:E9)|34501");
   EXPECT_EQ((*sheets)[2].widths.size(), 11u);
 
