@@ -16,6 +16,15 @@ tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
       "FROM txn t LEFT JOIN category c ON c.id=t.category_id");
   if (!st) return tl::unexpected(st.error());
   std::vector<LineAmount> out;
+  // Ids are handed out in order, so the largest is about the count; it saves regrowing a
+  // million lines.
+  if (auto top =
+          detail::Statement::prepare(detail::DbAccess::conn(db), "SELECT MAX(id) FROM txn")) {
+    (void)top->each([&](const detail::Statement& row) {
+      if (!row.is_null(0) && row.i64(0) > 0)
+        out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(row.i64(0), 1 << 24)));
+    });
+  }
   auto walked = st->each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
     auto day = detail::day_at(row, 2);
     if (!day) return tl::unexpected(day.error());
@@ -31,8 +40,10 @@ tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
   });
   if (!walked) return tl::unexpected(walked.error());
   // Read in id order and sorted here: walking the day index would visit the table out of order.
-  std::stable_sort(out.begin(), out.end(),
-                   [](const LineAmount& a, const LineAmount& b) { return a.day < b.day; });
+  // Lines mostly arrive in day order, and then there is nothing to sort.
+  const auto by_day = [](const LineAmount& a, const LineAmount& b) { return a.day < b.day; };
+  if (!std::is_sorted(out.begin(), out.end(), by_day))
+    std::stable_sort(out.begin(), out.end(), by_day);
   return out;
 }
 
