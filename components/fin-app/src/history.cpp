@@ -32,7 +32,7 @@ Result<std::vector<NetWorthPoint>> net_worth_history(const App& app, std::uint32
   if (!lines) return tl::unexpected(lines.error());
   auto openings = from_store(fin_db::net_worth_reads::all_openings(app.db()));
   if (!openings) return tl::unexpected(openings.error());
-  auto past = app.past_balances();
+  auto past = past_balances::list(app);
   if (!past) return tl::unexpected(past.error());
 
   std::set<std::int64_t> summed;  // closed accounts count when their lines are summed

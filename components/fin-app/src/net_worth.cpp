@@ -8,11 +8,11 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/account_kinds.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/balance.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/days.hpp"
-#include "fin_app/import_stand_ins.hpp"
 #include "fin_app/interview.hpp"
 #include "fin_core/text.hpp"
 #include "wide_sum.hpp"
@@ -206,7 +206,7 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
   auto grain = grain_of(grain_text);
   if (!grain) return tl::unexpected(grain.error());
   if (periods > kMaxPeriods) return fail(fmt::format("Choose at most {} periods.", kMaxPeriods));
-  const bool business = app.business_enabled();
+  const bool business = business::business_enabled(app);
   std::optional<Side> side;
   if (business) {
     auto read = business::side_filter(side_text);
@@ -215,7 +215,7 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
   }
   auto who = owner_filter(owner);
   if (!who) return tl::unexpected(who.error());
-  auto owned = app.owners();
+  auto owned = owners::view(app);
   if (!owned) return tl::unexpected(owned.error());
   const Day today = app.today();
 

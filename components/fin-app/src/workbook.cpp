@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/accounts.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/plans.hpp"
@@ -169,9 +170,9 @@ Result<WorkbookPrep> prepare(App& app, std::string_view from_text, std::string_v
   prep.today = app.today();
   prep.business = app.business_enabled();
   MARLOW_ASSIGN_OR_RETURN(prep.choices, owners::choices(app));
-  MARLOW_ASSIGN_OR_RETURN(const auto who, app.owners());
+  MARLOW_ASSIGN_OR_RETURN(const auto who, owners::view(app));
   MARLOW_ASSIGN_OR_RETURN(const auto institutions, from_store(app.db().account_institutions()));
-  MARLOW_ASSIGN_OR_RETURN(const auto accounts, app.accounts());
+  MARLOW_ASSIGN_OR_RETURN(const auto accounts, accounts::list(app));
   std::map<std::int64_t, std::string> names;
   for (const AccountRow& a : accounts) {
     names.emplace(a.id, a.name);
