@@ -9,6 +9,7 @@
 
 #include "fin_app/accounts.hpp"
 #include "fin_app/budget.hpp"
+#include "fin_app/business.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/plans.hpp"
 #include "fin_core/money.hpp"
@@ -168,7 +169,7 @@ Result<WorkbookPrep> prepare(App& app, std::string_view from_text, std::string_v
   prep.from = from;
   prep.to = to;
   prep.today = app.today();
-  prep.business = app.business_enabled();
+  prep.business = business::business_enabled(app);
   MARLOW_ASSIGN_OR_RETURN(prep.choices, owners::choices(app));
   MARLOW_ASSIGN_OR_RETURN(const auto who, owners::view(app));
   MARLOW_ASSIGN_OR_RETURN(const auto institutions, from_store(app.db().account_institutions()));
