@@ -12,6 +12,7 @@
 #include "budget_reads.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/library.hpp"
+#include "fin_app/receipts.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/bill.hpp"
 #include "fin_ingest/library_names.hpp"
@@ -283,13 +284,11 @@ Result<std::uint64_t> rename_biller(App& app, std::int64_t document_id, std::str
 }
 
 Result<void> link_bill(App& app, std::int64_t document_id, std::int64_t txn_id) {
-  return from_store(app.db().link_receipt(document_id, txn_id));
+  return receipts::link_receipt(app, document_id, txn_id);
 }
 
 Result<void> unlink_bill(App& app, std::int64_t document_id) {
-  auto removed = from_store(app.db().unlink_receipt(document_id));
-  if (!removed) return tl::unexpected(removed.error());
-  return {};
+  return receipts::unlink_receipt(app, document_id);
 }
 
 }  // namespace fin_app::bills
