@@ -2,10 +2,10 @@
 #include "fin_app/recurring.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include "budget_reads.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/recurring_reads.hpp"
 
 namespace fin_app::recurring {
 
@@ -17,41 +17,9 @@ Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
   if (!first) return tl::unexpected(first.error());
   auto last = parse_day(to);
   if (!last) return tl::unexpected(last.error());
-  const auto& db = app.db();
-  auto lines = from_store(db.txns_between(*first, *last));
-  if (!lines) return tl::unexpected(lines.error());
-  auto netted = from_store(db.netted_ids());
-  if (!netted) return tl::unexpected(netted.error());
-  auto refunds = from_store(db.refund_ids());
-  if (!refunds) return tl::unexpected(refunds.error());
-  auto hidden = from_store(db.hidden_ids());
-  if (!hidden) return tl::unexpected(hidden.error());
-  auto account_sides = from_store(db.account_sides());
-  if (!account_sides) return tl::unexpected(account_sides.error());
-  auto own_sides = from_store(db.txn_sides());
-  if (!own_sides) return tl::unexpected(own_sides.error());
-
-  std::set<std::int64_t> left_out(hidden->begin(), hidden->end());
-  left_out.insert(netted->begin(), netted->end());
-  left_out.insert(refunds->begin(), refunds->end());
-  std::vector<lr::Occurrence> occurrences;
-  occurrences.reserve(lines->size());
-  for (auto& line : *lines) {
-    fin_db::sides::Side side;
-    if (const auto own = own_sides->find(line.id); own != own_sides->end())
-      side = own->second;
-    else if (const auto acc = account_sides->find(line.account_id); acc != account_sides->end())
-      side = acc->second;
-    lr::Occurrence o;
-    o.day = line.day;
-    o.cents = line.cents.cents();
-    o.payee = std::move(line.payee);
-    o.side = side.text();
-    if (line.category) o.category = std::move(*line.category);
-    o.left_out = left_out.contains(line.id);
-    occurrences.push_back(std::move(o));
-  }
-  return lr::find(occurrences);
+  auto read = from_store(fin_db::recurring_reads::lines_between(app.db(), *first, *last));
+  if (!read) return tl::unexpected(read.error());
+  return lr::find(read->lines);
 }
 
 Result<std::vector<std::string>> cancel_marks(const App& app) {
