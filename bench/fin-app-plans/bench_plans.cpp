@@ -16,7 +16,6 @@
 #include "bench_books.hpp"
 #include "fin_app/plan_vs_actual.hpp"
 #include "fin_app/progress.hpp"
-
 #include "fin_app/household_app.hpp"
 #include "fin_app/overlay.hpp"
 #include "fin_app/plans.hpp"
@@ -98,12 +97,9 @@ void BM_DiffAndResolveAFullHousehold(benchmark::State& state) {
 BENCHMARK(BM_DiffAndResolveAFullHousehold)->Unit(benchmark::kMicrosecond);
 
 void BM_PreparePlanCardsOfTwentyPlans(benchmark::State& state) {
-  fin_core::testing::TempFolder folder;
-  auto db = fin_db::Db::open_encrypted(
-      folder.path() / "marlow.db",
-      "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
-  if (!db) return state.SkipWithError(db.error().text().c_str());
-  fin_app::App app(std::move(*db), std::make_shared<fin_core::FixedClock>(kToday));
+  bench_books::Books books("fin-app-plans-bench-", &bench_store::nothing, kToday);
+  if (!books.error.empty()) return state.SkipWithError(books.error.c_str());
+  fin_app::App& app = *books.app;
   if (auto saved = hh::save(app, full()); !saved)
     return state.SkipWithError(saved.error().text().c_str());
   for (int i = 0; i < 20; ++i) {

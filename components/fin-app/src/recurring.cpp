@@ -2,10 +2,10 @@
 #include "fin_app/recurring.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include "budget_reads.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/recurring_reads.hpp"
 
 namespace fin_app::recurring {
 
@@ -16,9 +16,9 @@ Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
   MARLOW_ASSIGN_OR_RETURN(auto first, parse_day(from));
   auto last = parse_day(to);
   if (!last) return tl::unexpected(last.error());
-  auto lines = from_store(app.db().txns_between(first, *last));
-  if (!lines) return tl::unexpected(lines.error());
-  return recurring_of(app, *lines);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto read, from_store(fin_db::recurring_reads::lines_between(app.db(), first, *last)));
+  return lr::find(read.lines);
 }
 
 Result<std::vector<Recurring>> recurring_of(const App& app,
