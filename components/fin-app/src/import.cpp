@@ -12,9 +12,9 @@
 
 #include "fin_app/ai.hpp"
 #include "fin_app/app.hpp"
-#include "fin_app/import_stand_ins.hpp"
 #include "fin_app/imported_files.hpp"
 #include "fin_app/library.hpp"
+#include "fin_app/returns.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/csv_reader.hpp"
 #include "fin_ingest/pdf.hpp"
@@ -269,7 +269,7 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
     }
   }
 
-  const bool investment = is_investment_kind(stored_kind);
+  const bool investment = returns::is_investment_kind(stored_kind);
   ImportReport report;
   report.account = std::string(account);
   report.parsed = lines.size();

@@ -1,16 +1,15 @@
-// later_stand_ins.cpp: what the getting-started list, the erase and the savings suggestion ask
-// of goals and household sync, standing in until those are built. Each gives the plainest
-// answer the books allow: there are no savings goals; leaving the household is household sync's
-// own.
+// later_stand_ins.cpp: what the getting-started list and the erase ask of goals and household
+// sync: the viewed plan's goals; leaving the household is household sync's own.
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_app/goals.hpp"
 #include "fin_app/sync.hpp"
 
 namespace fin_app {
 
 Result<std::size_t> App::savings_goal_count() const {
-  return std::size_t{0};
+  return goals::count(*this);
 }
 
 Result<void> App::sync_leave_household() {

@@ -11,8 +11,8 @@
 #include "fin_app/balance.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/days.hpp"
-#include "fin_app/import_stand_ins.hpp"
 #include "fin_app/interview.hpp"
+#include "fin_app/returns.hpp"
 #include "fin_core/text.hpp"
 #include "wide_sum.hpp"
 
@@ -59,7 +59,7 @@ Class class_of(std::string_view kind, std::string_view name,
     if (*pot == "taxable") return {false, 1};
     return {false, 2};
   }
-  if (is_investment_kind(kind)) return {false, 1};
+  if (returns::is_investment_kind(kind)) return {false, 1};
   if (inst != "Property" && balance::is_asset_label(inst)) return {false, 5};
   if (lk == "other") return {false, 5};
   return {false, 0};

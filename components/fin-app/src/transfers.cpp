@@ -2,7 +2,7 @@
 // account, under "Transfer".
 #include "fin_ledger/transfers.hpp"
 #include "fin_app/app.hpp"
-#include "fin_app/import_stand_ins.hpp"
+#include "fin_app/returns.hpp"
 #include "marking_reads.hpp"
 #include "sweep.hpp"
 
@@ -27,7 +27,7 @@ Result<std::uint64_t> App::mark_transfers() {
       excluded.insert(refunds->begin(), refunds->end());
       lt::IdSet investment;
       for (const auto& a : *accounts)
-        if (is_investment_kind(a.kind)) investment.insert(a.id.value);
+        if (returns::is_investment_kind(a.kind)) investment.insert(a.id.value);
       const auto lines = marking::views_of(*rows);
       const auto marks = lt::plan(lines, excluded, investment, *closed);
       const auto file = [&](std::int64_t id) {

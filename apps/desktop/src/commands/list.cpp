@@ -37,7 +37,8 @@
   X(application)                 \
   X(services)                    \
   X(banks)                       \
-  X(ai)
+  X(ai)                          \
+  X(goals)
 
 namespace marlow_desktop_lib {
 

@@ -15,14 +15,17 @@ import { BudgetsScreen } from './screens/budgets';
 import { BanksScreen } from './screens/banks';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
+import { DebtsScreen } from './screens/debts';
 import { DocumentsScreen } from './screens/documents';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
 import { ConnectionsScreen } from './screens/connections';
 import { ExportsScreen } from './screens/exports';
 import { Home } from './screens/home';
+import { GoalsScreen } from './screens/goals';
 import { HouseholdSyncScreen } from './screens/household_sync';
 import { ImportScreen } from './screens/import';
+import { InvestmentsScreen } from './screens/investments';
 import { Merchants } from './screens/merchants';
 import { MineYoursScreen } from './screens/mine_yours';
 import { ModelsScreen } from './screens/models';
@@ -32,8 +35,10 @@ import { PlanResultsScreen } from './screens/plan_results';
 import { PlansScreen } from './screens/plans';
 import { RecapScreen } from './screens/recap';
 import { RetirementScreen } from './screens/retirement';
+import { ReturnsScreen } from './screens/returns';
 import { Rules } from './screens/rules';
 import { UpdateBanner } from './screens/services';
+import { StudentLoansScreen } from './screens/student_loans';
 import { TaxesScreen } from './screens/taxes';
 import { Transactions } from './screens/transactions';
 
@@ -62,6 +67,11 @@ export const screens: Screen[] = [
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'plans', title: 'Plans', view: PlansScreen },
   { path: 'plan', title: 'Plan results', view: PlanResultsScreen },
+  { path: 'goals', title: 'Goals', view: GoalsScreen },
+  { path: 'debts', title: 'Debts', view: DebtsScreen },
+  { path: 'returns', title: 'Returns', view: ReturnsScreen },
+  { path: 'investments', title: 'Investments', view: InvestmentsScreen },
+  { path: 'student-loans', title: 'Student loans', view: StudentLoansScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
   { path: 'connections', title: 'Connections', view: ConnectionsScreen },

@@ -470,7 +470,7 @@ class App {
   // Until the household, goals, budgets, bank links, household sync and the assistant are
   // built, these give the plainest answers the books allow.
 
-  // No savings goals are kept yet.
+  // The viewed plan's savings goals (goals.hpp).
   Result<std::size_t> savings_goal_count() const;
   // The budgets of no named side ("budgets") hold a monthly budget (budget.cpp).
   Result<bool> has_monthly_budget() const;
