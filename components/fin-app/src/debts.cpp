@@ -7,6 +7,7 @@
 
 #include "fin_app/balance.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/debt_reads.hpp"
 #include "one_transaction.hpp"
 
 namespace fin_app::debts {
@@ -112,20 +113,6 @@ tl::expected<DebtPlan, std::string> plan_of(std::vector<DebtRow> rows, std::int6
   return plan;
 }
 
-std::int64_t mortgage_outflow(std::span<const fin_db::ledger::Txn> lines,
-                              const std::set<std::int64_t>& netted,
-                              const std::set<std::int64_t>& hidden) {
-  __int128 sum = 0;
-  for (const auto& t : lines) {
-    if (t.cents.cents() >= 0 || netted.contains(t.id) || hidden.contains(t.id)) continue;
-    const bool by_category = t.category && fin_core::text::iequals_ascii(*t.category, "mortgage");
-    if (!by_category && fin_core::text::ascii_lower(t.payee).find("mortgage") == std::string::npos)
-      continue;
-    sum -= t.cents.cents();
-  }
-  return static_cast<std::int64_t>(std::min<__int128>(sum, INT64_MAX));
-}
-
 Result<TermsMap> saved_terms(const App& app) {
   return terms_of(app);
 }
@@ -207,12 +194,8 @@ Result<std::int64_t> add_debt(App& app, const add_accounts::NewDebt& debt) {
 
 Result<std::int64_t> mortgage_paid_in_year(const App& app) {
   const Day today = app.today();
-  MARLOW_ASSIGN_OR_RETURN(const auto netted_list, from_store(app.db().netted_ids()));
-  MARLOW_ASSIGN_OR_RETURN(const auto hidden, from_store(app.db().hidden_ids()));
-  MARLOW_ASSIGN_OR_RETURN(const auto lines,
-                          from_store(app.db().txns_between(today - std::chrono::days(365), today)));
-  const std::set<std::int64_t> netted(netted_list.begin(), netted_list.end());
-  return mortgage_outflow(lines, netted, hidden);
+  return from_store(
+      fin_db::debt_reads::mortgage_paid(app.db(), today - std::chrono::days(365), today));
 }
 
 }  // namespace fin_app::debts

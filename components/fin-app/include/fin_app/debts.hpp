@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -17,7 +16,6 @@
 #include "fin_app/add_accounts.hpp"
 #include "fin_app/app.hpp"
 #include "fin_core/json_rows.hpp"
-#include "fin_db/ledger.hpp"
 #include "fin_plan/debt.hpp"
 
 namespace fin_app::debts {
@@ -85,12 +83,6 @@ std::string write_terms(const TermsMap& terms);
 [[nodiscard]] tl::expected<DebtPlan, std::string> plan_of(std::vector<DebtRow> rows,
                                                           std::int64_t extra_cents);
 
-// The mortgage payments among `lines`, as a positive amount: money out, neither netted nor
-// hidden, in the category "mortgage" (ASCII case ignored) or with "mortgage" in the payee.
-std::int64_t mortgage_outflow(std::span<const fin_db::ledger::Txn> lines,
-                              const std::set<std::int64_t>& netted,
-                              const std::set<std::int64_t>& hidden);
-
 Result<TermsMap> saved_terms(const App& app);
 // Checks the terms and stores them under the name of one of the balance sheet's debts.
 Result<void> save_debt_terms(App& app, std::string_view name, std::int64_t apr_bp,
@@ -102,7 +94,8 @@ Result<DebtPlan> debt_plan(const App& app, std::int64_t extra_cents);
 // The new account's id. Every check runs before anything is written, and the account, its
 // opening balance and its terms are written together or not at all.
 Result<std::int64_t> add_debt(App& app, const add_accounts::NewDebt& debt);
-// Mortgage outflows of today and the 365 days before it.
+// Mortgage payments of today and the 365 days before it: money out, neither netted nor hidden,
+// in the category "mortgage" or with "mortgage" in the payee (ASCII case ignored).
 Result<std::int64_t> mortgage_paid_in_year(const App& app);
 
 }  // namespace fin_app::debts
