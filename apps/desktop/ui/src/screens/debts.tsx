@@ -133,12 +133,16 @@ export function DebtsScreen() {
             {b.payoff.feasible ? null : <p class="warning">These payments never clear the debts.</p>}
             <div class="bar-row">
               <span class="bar-label">Months</span>
-              <span class="bar" style={{ width: `${Math.round(b.monthsShare * 100)}%` }} />
+              <span class="track">
+                <span class="bar" style={{ width: `${Math.round(b.monthsShare * 100)}%` }} />
+              </span>
               <span class="months">{monthsText(b.payoff.months)}</span>
             </div>
             <div class="bar-row">
               <span class="bar-label">Interest</span>
-              <span class="bar interest-bar" style={{ width: `${Math.round(b.interestShare * 100)}%` }} />
+              <span class="track">
+                <span class="bar interest-bar" style={{ width: `${Math.round(b.interestShare * 100)}%` }} />
+              </span>
               <span class="interest">
                 <Amount cents={b.payoff.totalInterestCents} />
               </span>

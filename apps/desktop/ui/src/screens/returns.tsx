@@ -158,7 +158,8 @@ export function ReturnsScreen() {
           </table>
           <YearEditor key={editing.year} initial={editing} saved={setReport} />
           <ReturnsChart years={shown.years} />
-          <p class="totals">
+          {shown.years.length > 0 ? <p class="quiet">Blue bars are yours, gold bars the S&amp;P 500's.</p> : null}
+          <p class="returns-totals">
             Together: yours <span class="yours-total">{rateText(shown.yoursTotal)}</span>, the S&amp;P 500{' '}
             <span class="market-total">{rateText(shown.sp500Total)}</span>.{' '}
             <span class="quiet">Market figures through {shown.dataThrough}.</span>
