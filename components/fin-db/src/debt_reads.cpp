@@ -1,5 +1,5 @@
-// debt_reads.cpp: see debt_reads.hpp. The store's lower() folds ASCII letters only, as the rule
-// asks, and only the matching lines leave the store.
+// debt_reads.cpp: see debt_reads.hpp. The store's LIKE ignores the case of ASCII letters only,
+// as the rule asks, and only the matching lines leave the store.
 #include "fin_db/debt_reads.hpp"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ tl::expected<std::int64_t, DbError> mortgage_paid(const Db& db, fin_core::day::D
       detail::DbAccess::conn(db),
       "SELECT t.cents FROM txn t LEFT JOIN category c ON c.id=t.category_id "
       "WHERE t.day BETWEEN ?1 AND ?2 AND t.cents < 0 AND t.netted IS NOT 1 AND t.hidden = 0 "
-      "AND (lower(c.name) = 'mortgage' OR instr(lower(t.payee), 'mortgage') > 0)");
+      "AND (c.name LIKE 'mortgage' OR t.payee LIKE '%mortgage%')");
   if (!st) return tl::unexpected(st.error());
   __int128 sum = 0;
   auto walked = st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last))
