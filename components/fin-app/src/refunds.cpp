@@ -14,18 +14,16 @@ namespace lr = fin_ledger::refunds;
 Result<std::uint64_t> App::mark_refunds() {
   return acting("rule", [&]() -> Result<std::uint64_t> {
     return sweep<std::uint64_t>(db_, [&]() -> Result<std::uint64_t> {
-      auto rows = marking::whole_ledger(*this);
-      if (!rows) return tl::unexpected(rows.error());
+      MARLOW_ASSIGN_OR_RETURN(auto rows, marking::whole_ledger(*this));
       auto netted_ids = from_store(db_.netted_ids());
       if (!netted_ids) return tl::unexpected(netted_ids.error());
-      const auto lines = marking::views_of(*rows);
+      const auto lines = marking::views_of(rows);
       const auto income = lr::income_categories(rules_.income_categories());
       const lr::IdSet netted(netted_ids->begin(), netted_ids->end());
       lr::Run run(lines, income, netted);
 
       const auto pairs = run.net_reversals();
-      if (!pairs.empty())
-        if (auto r = from_store(db_.set_netted(pairs, true)); !r) return tl::unexpected(r.error());
+      if (!pairs.empty()) MARLOW_TRY(from_store(db_.set_netted(pairs, true)));
 
       auto refund_ids = from_store(db_.refund_ids());
       if (!refund_ids) return tl::unexpected(refund_ids.error());
@@ -50,16 +48,12 @@ Result<std::uint64_t> App::mark_refunds() {
             if (!parsed) return tl::unexpected(parsed.error());
             side.emplace(*parsed, fin_db::sides::SideBy::Refund);
           }
-          if (auto r = from_store(db_.set_txn_side_by(change.id, side)); !r)
-            return tl::unexpected(r.error());
+          MARLOW_TRY(from_store(db_.set_txn_side_by(change.id, side)));
         }
         if (change.category)
-          if (auto r = from_store(db_.set_txn_category(change.id, *change.category)); !r)
-            return tl::unexpected(r.error());
+          MARLOW_TRY(from_store(db_.set_txn_category(change.id, *change.category)));
       }
-      if (!marks.refunds.empty())
-        if (auto r = from_store(db_.set_refund(marks.refunds, true)); !r)
-          return tl::unexpected(r.error());
+      if (!marks.refunds.empty()) MARLOW_TRY(from_store(db_.set_refund(marks.refunds, true)));
       return static_cast<std::uint64_t>(pairs.size() + marks.refunds.size());
     });
   });

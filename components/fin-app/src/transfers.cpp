@@ -13,8 +13,7 @@ namespace lt = fin_ledger::transfers;
 Result<std::uint64_t> App::mark_transfers() {
   return acting("rule", [&]() -> Result<std::uint64_t> {
     return sweep<std::uint64_t>(db_, [&]() -> Result<std::uint64_t> {
-      auto netted = from_store(db_.netted_ids());
-      if (!netted) return tl::unexpected(netted.error());
+      MARLOW_ASSIGN_OR_RETURN(auto netted, from_store(db_.netted_ids()));
       auto refunds = from_store(db_.refund_ids());
       if (!refunds) return tl::unexpected(refunds.error());
       auto accounts = from_store(db_.accounts());
@@ -23,7 +22,7 @@ Result<std::uint64_t> App::mark_transfers() {
       if (!rows) return tl::unexpected(rows.error());
       auto closed = marking::closed_months(*this);
       if (!closed) return tl::unexpected(closed.error());
-      lt::IdSet excluded(netted->begin(), netted->end());
+      lt::IdSet excluded(netted.begin(), netted.end());
       excluded.insert(refunds->begin(), refunds->end());
       lt::IdSet investment;
       for (const auto& a : *accounts)
@@ -33,11 +32,10 @@ Result<std::uint64_t> App::mark_transfers() {
       const auto file = [&](std::int64_t id) {
         return from_store(db_.set_txn_category(id, std::string_view("Transfer")));
       };
-      for (const std::int64_t id : marks.trades)
-        if (auto r = file(id); !r) return tl::unexpected(r.error());
+      for (const std::int64_t id : marks.trades) MARLOW_TRY(file(id));
       for (const auto& pair : marks.pairs) {
-        if (auto r = file(pair.out); !r) return tl::unexpected(r.error());
-        if (auto r = file(pair.in); !r) return tl::unexpected(r.error());
+        MARLOW_TRY(file(pair.out));
+        MARLOW_TRY(file(pair.in));
       }
       return static_cast<std::uint64_t>(marks.trades.size() + 2 * marks.pairs.size());
     });
