@@ -12,9 +12,13 @@
 #include "dispatch.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/close.hpp"
+#include "fin_app/debts.hpp"
 #include "fin_app/forecast.hpp"
+#include "fin_app/goals.hpp"
 #include "fin_app/import.hpp"
 #include "fin_app/mine_yours.hpp"
+#include "fin_app/returns.hpp"
+#include "fin_app/student_loan_view.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/txn_history.hpp"
 
@@ -80,6 +84,10 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"forecast", "Forecast", program_keys(fin_app::forecast::Forecast{})},
       {"budgets", "BudgetRow", program_keys(fin_app::budget::BudgetRow{})},
       {"household", "MineYoursOurs", program_keys(fin_app::mine_yours::MineYoursOurs{})},
+      {"goals", "GoalRow", program_keys(fin_app::goals::GoalRow{})},
+      {"goals", "DebtPlan", program_keys(fin_app::debts::DebtPlan{})},
+      {"goals", "ReturnsReport", program_keys(fin_app::returns::ReturnsReport{})},
+      {"goals", "LoanView", program_keys(fin_app::student_loans::LoanView{})},
   };
   for (const auto& record : records) {
     SCOPED_TRACE(std::string(record.module) + ".ts " + std::string(record.type));

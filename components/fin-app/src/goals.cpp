@@ -242,7 +242,9 @@ Result<std::vector<GoalRow>> goals(App& app) {
   const Day month = *day::make_day(day::year_of(today), day::month_of(today), 1);
   const Day first = day::add_months(month, -3);
   const Day last = month - std::chrono::days(1);
-  MARLOW_ASSIGN_OR_RETURN(const auto months, app.cash_flow(first, last, "month"));
+  MARLOW_ASSIGN_OR_RETURN(
+      const auto months,
+      app.side_cash_flow(first, last, fin_core::grain::Grain::Month, std::nullopt));
   MARLOW_ASSIGN_OR_RETURN(const auto accounts, app.accounts());
   MARLOW_ASSIGN_OR_RETURN(const auto list, saved_goals(app));
   return rows(list, accounts, typical_monthly(months), today);
