@@ -46,7 +46,9 @@ struct Books {
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
       const bool mortgage = i % 40 == 0;
-      rows.push_back({fin_db::ledger::AccountId{account}, kFirst + std::chrono::days(i % 3650),
+      // In date order over ten years, as books fill month by month.
+      const auto day = kFirst + std::chrono::days(static_cast<std::int64_t>(i) * 3650 / count);
+      rows.push_back({fin_db::ledger::AccountId{account}, day,
                       mortgage ? -180'000 : (i % 7 == 0 ? 250'000 : -(100 + i % 9000)),
                       mortgage ? "FIRST MORTGAGE CO" : fmt::format("PAYEE {} MARKET", i % payees),
                       "", i % 3 == 0 ? std::optional<std::string>("Groceries") : std::nullopt,
