@@ -1,5 +1,6 @@
 // debts.cpp: see debts.hpp.
 #include "fin_app/debts.hpp"
+#include "fin_app/accounts.hpp"
 
 #include <algorithm>
 
@@ -176,7 +177,8 @@ Result<std::int64_t> add_debt(App& app, const add_accounts::NewDebt& debt) {
       payment = static_cast<std::int64_t>(std::min<std::uint64_t>(level.value_or(0), INT64_MAX));
     }
   }
-  MARLOW_ASSIGN_OR_RETURN(const std::string name, app.check_new_name(debt.name, "Home mortgage"));
+  MARLOW_ASSIGN_OR_RETURN(const std::string name,
+                          accounts::check_new_name(app, debt.name, "Home mortgage"));
   // The later steps' own limits, checked before anything is written.
   if (debt.owed_cents > kMaxOwedCents) return fail("That amount is too large.");
   if (payment > kMaxMinCents) return fail("The minimum payment must be zero or more.");
@@ -186,7 +188,7 @@ Result<std::int64_t> add_debt(App& app, const add_accounts::NewDebt& debt) {
         const auto added,
         from_store(app.db().add_account(name, kind->account_kind, kind->label, std::nullopt)));
     id = added.value;
-    MARLOW_TRY(app.set_opening_balance(id, -debt.owed_cents));
+    MARLOW_TRY(accounts::set_opening_balance(app, id, -debt.owed_cents));
     return save_debt_terms(app, name, debt.apr_bp, payment, debt.term_months);
   }));
   return id;

@@ -1,5 +1,6 @@
 // goals.cpp: see goals.hpp.
 #include "fin_app/goals.hpp"
+#include "fin_app/side_books.hpp"
 
 #include <sys/random.h>
 
@@ -244,8 +245,8 @@ Result<std::vector<GoalRow>> goals(App& app) {
   const Day last = month - std::chrono::days(1);
   MARLOW_ASSIGN_OR_RETURN(
       const auto months,
-      app.side_cash_flow(first, last, fin_core::grain::Grain::Month, std::nullopt));
-  MARLOW_ASSIGN_OR_RETURN(const auto accounts, app.accounts());
+      side_books::side_cash_flow(app, first, last, fin_core::grain::Grain::Month, std::nullopt));
+  MARLOW_ASSIGN_OR_RETURN(const auto accounts, accounts::list(app));
   MARLOW_ASSIGN_OR_RETURN(const auto list, saved_goals(app));
   return rows(list, accounts, typical_monthly(months), today);
 }
@@ -257,7 +258,7 @@ Result<void> set_goal(App& app, Goal goal) {
   if (!in_range(goal.saved_cents, 0)) return fail("What's saved so far can't be negative.");
   if (!day::parse_day(fin_core::text::trim_view(goal.by_date)))
     return fail("Enter the date as YYYY-MM-DD.");
-  MARLOW_ASSIGN_OR_RETURN(const auto accounts, app.accounts());
+  MARLOW_ASSIGN_OR_RETURN(const auto accounts, accounts::list(app));
   for (const GoalLink& l : goal.links) {
     if (std::none_of(accounts.begin(), accounts.end(),
                      [&](const AccountRow& a) { return a.id == l.account_id; }))

@@ -1,5 +1,6 @@
 // returns.cpp: see returns.hpp.
 #include "fin_app/returns.hpp"
+#include "fin_app/investments.hpp"
 
 #include <algorithm>
 #include <array>
@@ -163,7 +164,7 @@ Result<fin_plan::investments::Checkup> investment_checkup(const App& app,
     if (const auto born = fin_core::day::parse_day(household.people.front().birthDate))
       age = fin_core::person::age_on(*born, today);
   }
-  MARLOW_ASSIGN_OR_RETURN(const auto holdings, app.holdings());
+  MARLOW_ASSIGN_OR_RETURN(const auto holdings, investments::holdings(app));
   auto checked = fin_plan::investments::checkup(holdings, risk, age);
   if (!checked) return fail(checked.error());
   return std::move(*checked);

@@ -1,6 +1,7 @@
 // Debts: adding one with its terms, the saved terms, the payoff comparison and the mortgage
 // payments of the last year.
 #include "fin_app/debts.hpp"
+#include "fin_app/accounts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ class DebtsTest : public AppTest {
   }
   std::string terms() { return setting("debt_terms"); }
   std::size_t account_count() {
-    const auto listed = app->accounts();
+    const auto listed = accounts::list(*app);
     EXPECT_TRUE(listed);
     return listed ? listed->size() : 0;
   }
@@ -31,11 +32,11 @@ class DebtsTest : public AppTest {
 
 TEST_F(DebtsTest, AddsTheAccountBalanceAndTerms) {
   EXPECT_EQ(add({" Visa ", "  credit CARD ", 50'000, 2'499, 2'500, std::nullopt}), "1");
-  const auto accounts = app->accounts();
-  ASSERT_TRUE(accounts);
-  EXPECT_EQ((*accounts)[0].name, "Visa");
-  EXPECT_EQ((*accounts)[0].kind, "credit");
-  EXPECT_EQ((*accounts)[0].balance_cents, -50'000);
+  const auto listed = accounts::list(*app);
+  ASSERT_TRUE(listed);
+  EXPECT_EQ((*listed)[0].name, "Visa");
+  EXPECT_EQ((*listed)[0].kind, "credit");
+  EXPECT_EQ((*listed)[0].balance_cents, -50'000);
   const auto sheet = balance::balance_sheet(*app);
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->debts.at(0).kind, "Credit card");

@@ -5,6 +5,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/plans.hpp"
+#include "fin_app/setup.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -235,7 +236,8 @@ TEST_F(GoalsTest, LinkedBalancesAndTypicalSavingFromTheBooks) {
   EXPECT_EQ(outcome(goals::goal_links(*app, " FUND "),
                     [](const auto& l) { return std::to_string(l.size()); }),
             "1");
-  EXPECT_EQ(outcome(app->savings_goal_count(), [](auto n) { return std::to_string(n); }), "1");
+  EXPECT_EQ(outcome(setup::savings_goal_count(*app), [](auto n) { return std::to_string(n); }),
+            "1");
 }
 
 TEST_F(GoalsTest, AnAlternatePlanKeepsItsOwnList) {

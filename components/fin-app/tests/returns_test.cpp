@@ -1,6 +1,7 @@
 // Portfolio years: the simple Dietz returns beside the market's, compounded; saving and removing
 // years; the investment checkup's age; which account kinds are investments.
 #include "fin_app/returns.hpp"
+#include "fin_app/investments.hpp"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST_F(ReturnsTest, CheckupAgeFromTheFirstPerson) {
   EXPECT_EQ(outcome(returns::investment_checkup(*app, fin_plan::investments::Risk::Moderate),
                     [](const auto&) { return "checkup"; }),
             "Add at least one holding.");
-  ASSERT_TRUE(app->save_holdings(holdings));
+  ASSERT_TRUE(investments::save_holdings(*app, holdings));
   const auto target = [&] {
     const auto c = returns::investment_checkup(*app, fin_plan::investments::Risk::Moderate);
     EXPECT_TRUE(c) << c.error().text();

@@ -4,7 +4,9 @@
 #include "fin_app/goals.hpp"
 #include "commands/registry.hpp"
 #include "fin_app/add_accounts.hpp"
+#include "fin_app/allocate.hpp"
 #include "fin_app/debts.hpp"
+#include "fin_app/investments.hpp"
 #include "fin_app/returns.hpp"
 #include "fin_app/student_loan_view.hpp"
 #include "fin_plan/investments.hpp"
@@ -45,7 +47,6 @@ struct ArgReader<fin_app::add_accounts::NewDebt>
 namespace commands {
 
 Table goals() {
-  using fin_app::App;
   namespace goals = fin_app::goals;
   namespace returns = fin_app::returns;
   namespace debts = fin_app::debts;
@@ -60,13 +61,13 @@ Table goals() {
       quick<&debts::debt_plan>("debt_plan", "extraCents"),
       quick<&debts::set_debt_terms>("set_debt_terms", "name", "aprBp", "minCents"),
       quick<&debts::add_debt>("add_debt", "debt"),
-      quick<&App::suggest_allocation>("suggest_allocation", "yearlySavingsCents"),
+      quick<&fin_app::allocate::suggest_allocation>("suggest_allocation", "yearlySavingsCents"),
       quick<&loans::student_loans_view>("student_loans_view"),
       quick<&loans::student_loan_candidates>("student_loan_candidates"),
-      quick<&App::holdings>("holdings"),
-      quick<&App::save_holdings>("save_holdings", "holdings"),
-      quick<&App::parse_holdings>("parse_holdings", "text"),
-      quick<&App::add_holding>("add_holding", "name", "kind", "valueCents"),
+      quick<&fin_app::investments::holdings>("holdings"),
+      quick<&fin_app::investments::save_holdings>("save_holdings", "holdings"),
+      quick<&fin_app::investments::parse_holdings>("parse_holdings", "text"),
+      quick<&fin_app::investments::add_holding>("add_holding", "name", "kind", "valueCents"),
       quick<&returns::investment_checkup>("investment_checkup", "risk"),
   };
   return kRows;
