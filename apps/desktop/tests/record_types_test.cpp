@@ -16,9 +16,15 @@
 #include "fin_app/forecast.hpp"
 #include "fin_app/goals.hpp"
 #include "fin_app/import.hpp"
+#include "fin_app/interview.hpp"
 #include "fin_app/mine_yours.hpp"
 #include "fin_app/returns.hpp"
 #include "fin_app/student_loan_view.hpp"
+#include "fin_app/plan_check.hpp"
+#include "fin_app/plan_link.hpp"
+#include "fin_app/plan_vs_actual.hpp"
+#include "fin_app/progress.hpp"
+#include "fin_app/refine.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/txn_history.hpp"
 
@@ -88,6 +94,12 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"goals", "DebtPlan", program_keys(fin_app::debts::DebtPlan{})},
       {"goals", "ReturnsReport", program_keys(fin_app::returns::ReturnsReport{})},
       {"goals", "LoanView", program_keys(fin_app::student_loans::LoanView{})},
+      {"plans", "PlanCheck", program_keys(fin_app::plan_check::PlanCheck{})},
+      {"plans", "Refine", program_keys(fin_app::refine::Refine{})},
+      {"plans", "PlanFromBooks", program_keys(fin_app::plan_link::PlanFromBooks{})},
+      {"plans", "Prefill", program_keys(fin_app::interview::Prefill{})},
+      {"plans", "PlanVsActual", program_keys(fin_app::plan_vs_actual::PlanVsActual{})},
+      {"plans", "ProgressReport", program_keys(fin_app::progress::ProgressReport{})},
   };
   for (const auto& record : records) {
     SCOPED_TRACE(std::string(record.module) + ".ts " + std::string(record.type));

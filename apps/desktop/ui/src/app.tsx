@@ -32,7 +32,9 @@ import { ModelsScreen } from './screens/models';
 import { NetWorthScreen } from './screens/net_worth';
 import { OverviewScreen } from './screens/overview';
 import { PlanResultsScreen } from './screens/plan_results';
+import { PlanCheckScreen } from './screens/plan_check';
 import { PlansScreen } from './screens/plans';
+import { ProgressScreen } from './screens/progress';
 import { RecapScreen } from './screens/recap';
 import { RetirementScreen } from './screens/retirement';
 import { ReturnsScreen } from './screens/returns';
@@ -72,6 +74,8 @@ export const screens: Screen[] = [
   { path: 'returns', title: 'Returns', view: ReturnsScreen },
   { path: 'investments', title: 'Investments', view: InvestmentsScreen },
   { path: 'student-loans', title: 'Student loans', view: StudentLoansScreen },
+  { path: 'plan-check', title: 'Plan check', view: PlanCheckScreen },
+  { path: 'progress', title: 'Progress', view: ProgressScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
   { path: 'connections', title: 'Connections', view: ConnectionsScreen },
