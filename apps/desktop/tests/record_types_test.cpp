@@ -15,10 +15,14 @@
 #include "fin_app/estate.hpp"
 #include "fin_app/estate_docs.hpp"
 #include "fin_app/family.hpp"
+#include "fin_app/debts.hpp"
 #include "fin_app/forecast.hpp"
+#include "fin_app/goals.hpp"
 #include "fin_app/import.hpp"
 #include "fin_app/interview.hpp"
 #include "fin_app/mine_yours.hpp"
+#include "fin_app/returns.hpp"
+#include "fin_app/student_loan_view.hpp"
 #include "fin_app/plan_check.hpp"
 #include "fin_app/plan_link.hpp"
 #include "fin_app/plan_vs_actual.hpp"
@@ -91,6 +95,10 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"forecast", "Forecast", program_keys(fin_app::forecast::Forecast{})},
       {"budgets", "BudgetRow", program_keys(fin_app::budget::BudgetRow{})},
       {"household", "MineYoursOurs", program_keys(fin_app::mine_yours::MineYoursOurs{})},
+      {"goals", "GoalRow", program_keys(fin_app::goals::GoalRow{})},
+      {"goals", "DebtPlan", program_keys(fin_app::debts::DebtPlan{})},
+      {"goals", "ReturnsReport", program_keys(fin_app::returns::ReturnsReport{})},
+      {"goals", "LoanView", program_keys(fin_app::student_loans::LoanView{})},
       {"plans", "PlanCheck", program_keys(fin_app::plan_check::PlanCheck{})},
       {"plans", "Refine", program_keys(fin_app::refine::Refine{})},
       {"plans", "PlanFromBooks", program_keys(fin_app::plan_link::PlanFromBooks{})},

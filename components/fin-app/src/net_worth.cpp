@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "fin_app/account_kinds.hpp"
+#include "fin_app/returns.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/balance.hpp"
 #include "fin_app/business.hpp"
@@ -60,7 +60,7 @@ Class class_of(std::string_view kind, std::string_view name,
     if (*pot == "taxable") return {false, 1};
     return {false, 2};
   }
-  if (is_investment_kind(kind)) return {false, 1};
+  if (returns::is_investment_kind(kind)) return {false, 1};
   if (inst != "Property" && balance::is_asset_label(inst)) return {false, 5};
   if (lk == "other") return {false, 5};
   return {false, 0};

@@ -11,6 +11,7 @@
 #include "fin_app/app.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/days.hpp"
+#include "fin_app/debts.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
@@ -115,10 +116,14 @@ Result<std::optional<BudgetPace>> budget_pace(const App& app, Day today) {
   return std::optional<BudgetPace>();
 }
 
-// The debt payoff plan's debts with their saved terms. The debt pages keep no terms yet, so no
-// debt qualifies and the debt-against-cash move never appears.
-Result<std::vector<moves::Debt>> debts_with_terms(const App&) {
-  return std::vector<moves::Debt>{};
+// The debt payoff plan's debts with their saved terms.
+Result<std::vector<moves::Debt>> debts_with_terms(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(const auto plan, debts::debt_plan(app, 0));
+  std::vector<moves::Debt> out;
+  out.reserve(plan.debts.size());
+  for (const auto& row : plan.debts)
+    out.push_back(moves::Debt{row.name, row.balance_cents, row.apr_bp, row.has_terms});
+  return out;
 }
 
 }  // namespace

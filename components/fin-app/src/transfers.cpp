@@ -1,7 +1,7 @@
 // transfers.cpp: filing money moved between own accounts, and trades inside an investment
 // account, under "Transfer".
 #include "fin_ledger/transfers.hpp"
-#include "fin_app/account_kinds.hpp"
+#include "fin_app/returns.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/marking.hpp"
 #include "marking_reads.hpp"
@@ -27,7 +27,7 @@ Result<std::uint64_t> marking::mark_transfers(App& app) {
       excluded.insert(refunds->begin(), refunds->end());
       lt::IdSet investment;
       for (const auto& a : *accounts)
-        if (is_investment_kind(a.kind)) investment.insert(a.id.value);
+        if (returns::is_investment_kind(a.kind)) investment.insert(a.id.value);
       const auto lines = marking::views_of(*rows);
       const auto marks = lt::plan(lines, excluded, investment, *closed);
       const auto file = [&](std::int64_t id) {

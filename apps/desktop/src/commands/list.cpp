@@ -38,7 +38,8 @@
   X(application)                 \
   X(services)                    \
   X(banks)                       \
-  X(ai)
+  X(ai)                          \
+  X(goals)
 
 namespace marlow_desktop_lib {
 
