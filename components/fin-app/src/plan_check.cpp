@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "fin_app/balance.hpp"
+#include "fin_app/debts.hpp"
 #include "fin_app/household_app.hpp"
-#include "fin_app/mortgage_paid.hpp"
 #include "fin_app/plan_link.hpp"
 #include "fin_app/refine.hpp"
 #include "fin_core/integer.hpp"
@@ -203,11 +203,11 @@ Result<PlanCheck> plan_check(App& app) {
   if (std::any_of(sheet.debts.begin(), sheet.debts.end(), names_mortgage)) {
     if (!h.home) gaps.push_back(home_gap);
   } else {
-    MARLOW_ASSIGN_OR_RETURN(const std::int64_t paid, mortgage_paid::in_year(app));
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t paid, debts::mortgage_paid_in_year(app));
     if (!h.home && paid >= 1) gaps.push_back(home_gap);
   }
   if (h.home) {
-    MARLOW_ASSIGN_OR_RETURN(const std::int64_t paid, mortgage_paid::in_year(app));
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t paid, debts::mortgage_paid_in_year(app));
     if (saved && paid >= 1 && h.home->mortgageBalanceCents >= 1)
       gaps.push_back(gap("mortgage_twice", "Mortgage counted twice?",
                          fmt::format("Your home's loan is in the plan, and your books show {} of "

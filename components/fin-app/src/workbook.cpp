@@ -8,13 +8,13 @@
 #include <fmt/format.h>
 
 #include "fin_app/accounts.hpp"
+#include "fin_app/assumptions.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/plans.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
-#include "fin_plan/params.hpp"
 
 namespace fin_app::workbook {
 
@@ -51,26 +51,6 @@ std::string tidy_tags(std::string_view stored) {
       out += piece;
     }
     start = end + 1;
-  }
-  return out;
-}
-
-// The engine's parameters in name order, each with the option the viewed plan uses: its pick,
-// else the likeliest.
-Result<std::vector<Assumption>> assumptions_of(const household::Household& household) {
-  std::vector<Assumption> out;
-  const auto& all = fin_plan::params::Assumptions::defaults();
-  for (const auto& [name, unused] : all.parameters()) {
-    auto parameter = all.get(name);
-    if (!parameter) return fail(parameter.error().text());
-    Assumption row{name, {}, {}};
-    const auto probabilities = parameter->probabilities();
-    for (std::size_t i = 0; i < parameter->options().size(); ++i)
-      row.options.push_back({parameter->options()[i].label, probabilities[i]});
-    const auto pick = household.picks.find(name);
-    row.active = pick != household.picks.end() ? pick->second
-                                               : parameter->options()[parameter->likeliest()].label;
-    out.push_back(std::move(row));
   }
   return out;
 }
@@ -192,8 +172,13 @@ Result<WorkbookPrep> prepare(App& app, std::string_view from_text, std::string_v
   MARLOW_ASSIGN_OR_RETURN(const auto budgets, budget::side_budgets(app, {}));
   prep.budgets.insert(budgets.monthly.begin(), budgets.monthly.end());
   MARLOW_ASSIGN_OR_RETURN(prep.household, household::stored(app));
-  MARLOW_ASSIGN_OR_RETURN(const auto viewed, household::viewed(app));
-  MARLOW_ASSIGN_OR_RETURN(prep.assumptions, assumptions_of(viewed));
+  MARLOW_ASSIGN_OR_RETURN(const auto assumptions, household::assumptions(app));
+  for (const auto& row : assumptions) {
+    Assumption kept{row.key, {}, row.active};
+    for (const auto& option : row.options)
+      kept.options.push_back({option.label, option.probability});
+    prep.assumptions.push_back(std::move(kept));
+  }
   if (auto all = plans::all_plans(app, prep.today)) {
     prep.plans = std::move(all->plans);
     prep.notes = std::move(all->problems);
