@@ -15,6 +15,7 @@
 #include "fin_app/import_stand_ins.hpp"
 #include "fin_app/imported_files.hpp"
 #include "fin_app/library.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/csv_reader.hpp"
 #include "fin_ingest/pdf.hpp"
@@ -286,17 +287,27 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
                     std::move(category), std::nullopt});
   }
 
+  // Only lines near the statement's days can gain or lose a refund or transfer mark.
+  std::optional<marking::Added> added;
+  if (!lines.empty()) {
+    const auto [low, high] = std::minmax_element(
+        lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.day < b.day; });
+    MARLOW_ASSIGN_OR_RETURN(
+        const std::int64_t before,
+        from_store(db_.highest_txn_id(business::far_past(), business::far_future())));
+    added = marking::Added{account_id->value, low->day, high->day, before};
+  }
   auto imported = import_outside_closed(db_, rows, closed, newest);
   if (!imported) return tl::unexpected(imported.error());
   if (auto merged = from_store(db_.reconcile_bank(*account_id)); !merged)
     return tl::unexpected(merged.error());
 
   // The passes pick their own lines; a failure takes back the whole import.
-  if (auto r = mark_transfers(); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(added ? marking::mark_transfers_near(*this, *added) : mark_transfers());
   if (auto r = apply_smart_rules_to_new(); !r) return tl::unexpected(r.error());
   if (auto r = apply_side_rules(); !r) return tl::unexpected(r.error());
   if (auto r = apply_split_rules(); !r) return tl::unexpected(r.error());
-  if (auto r = mark_refunds(); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(added ? marking::mark_refunds_near(*this, *added) : mark_refunds());
 
   auto after = accounts();
   if (!after) return tl::unexpected(after.error());
