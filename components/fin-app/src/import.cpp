@@ -287,7 +287,8 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
                     std::move(category), std::nullopt});
   }
 
-  // Only lines near the statement's days can gain or lose a refund or transfer mark.
+  // Only lines near the statement's days can gain or lose a refund or transfer mark, and only
+  // when the statement added or merged a line.
   std::optional<marking::Added> added;
   if (!lines.empty()) {
     const auto [low, high] = std::minmax_element(
@@ -299,15 +300,16 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
   }
   auto imported = import_outside_closed(db_, rows, closed, newest);
   if (!imported) return tl::unexpected(imported.error());
-  if (auto merged = from_store(db_.reconcile_bank(*account_id)); !merged)
-    return tl::unexpected(merged.error());
+  MARLOW_ASSIGN_OR_RETURN(const std::uint64_t merged, from_store(db_.reconcile_bank(*account_id)));
+  // A statement that changed no line leaves every mark as it was.
+  if (imported->added == 0 && merged == 0) added.reset();
 
   // The passes pick their own lines; a failure takes back the whole import.
-  MARLOW_TRY(added ? marking::mark_transfers_near(*this, *added) : mark_transfers());
+  if (added) MARLOW_TRY(marking::mark_transfers_near(*this, *added));
   if (auto r = apply_smart_rules_to_new(); !r) return tl::unexpected(r.error());
   if (auto r = apply_side_rules(); !r) return tl::unexpected(r.error());
   if (auto r = apply_split_rules(); !r) return tl::unexpected(r.error());
-  MARLOW_TRY(added ? marking::mark_refunds_near(*this, *added) : mark_refunds());
+  if (added) MARLOW_TRY(marking::mark_refunds_near(*this, *added));
 
   auto after = accounts();
   if (!after) return tl::unexpected(after.error());

@@ -1,12 +1,15 @@
 // marking_reads.cpp: the markers' lines of a range of days in one pass over the day index.
 #include "fin_db/marking_reads.hpp"
 
+#include <functional>
+
 #include "db_impl.hpp"
 #include "ledger_rows.hpp"
 
 namespace fin_db::marking_reads {
 
-tl::expected<std::vector<MarkLine>, DbError> lines_between(const Db& db, const Range& range) {
+tl::expected<void, DbError> each_line(const Db& db, const Range& range,
+                                      const std::function<void(MarkLine&&)>& visit) {
   // "%Y-%m-%d" texts compare as the days do. One account's lines come in day order from its
   // own index; the category test leaves the choice of index alone.
   std::string sql =
@@ -18,7 +21,6 @@ tl::expected<std::vector<MarkLine>, DbError> lines_between(const Db& db, const R
   sql += " ORDER BY t.day, t.id";
   auto st = detail::Statement::prepare(detail::DbAccess::conn(db), sql);
   if (!st) return tl::unexpected(st.error());
-  std::vector<MarkLine> out;
   const std::string first = fin_core::day::format_day(range.first);
   const std::string last = fin_core::day::format_day(range.last);
   if (range.account) {
@@ -26,7 +28,7 @@ tl::expected<std::vector<MarkLine>, DbError> lines_between(const Db& db, const R
   } else {
     st->bind(first, last);
   }
-  auto walked = st->each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+  return st->each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
     auto day = detail::day_at(row, 2);
     if (!day) return tl::unexpected(day.error());
     MarkLine line{
@@ -38,9 +40,14 @@ tl::expected<std::vector<MarkLine>, DbError> lines_between(const Db& db, const R
       line.side = *side;
       line.side_by_mark = !row.is_null(9);
     }
-    out.push_back(std::move(line));
+    visit(std::move(line));
     return {};
   });
+}
+
+tl::expected<std::vector<MarkLine>, DbError> lines_between(const Db& db, const Range& range) {
+  std::vector<MarkLine> out;
+  auto walked = each_line(db, range, [&](MarkLine&& line) { out.push_back(std::move(line)); });
   if (!walked) return tl::unexpected(walked.error());
   return out;
 }

@@ -2,6 +2,7 @@
 // amount, payee and category with its netted, refund and side flags, for a range of days.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,10 @@ struct Range {
   std::optional<std::int64_t> account;
   bool uncategorised_only = false;
 };
+
+// Hands each line of `range` to `visit`, by day then id.
+[[nodiscard]] tl::expected<void, DbError> each_line(const Db& db, const Range& range,
+                                                    const std::function<void(MarkLine&&)>& visit);
 
 // The lines of `range`, by day then id.
 [[nodiscard]] tl::expected<std::vector<MarkLine>, DbError> lines_between(const Db& db,
