@@ -297,9 +297,14 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
         const std::int64_t before,
         from_store(db_.highest_txn_id(business::far_past(), business::far_future())));
     added = marking::Added{account_id->value, low->day, high->day, before};
+    report.period_end = fin_core::day::format_day(high->day);
   }
+  report.total_cents = fin_ingest::total(lines).cents();
   auto imported = import_outside_closed(db_, rows, closed, newest);
   if (!imported) return tl::unexpected(imported.error());
+  // Let go of the statement's lines before the passes read the books around them.
+  std::vector<fin_db::ledger::NewTxn>().swap(rows);
+  std::vector<fin_ingest::ParsedTxn>().swap(lines);
   MARLOW_ASSIGN_OR_RETURN(const std::uint64_t merged, from_store(db_.reconcile_bank(*account_id)));
   // A statement that changed no line leaves every mark as it was.
   if (imported->added == 0 && merged == 0) added.reset();
@@ -318,12 +323,6 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
 
   report.added = imported->added;
   report.skipped_duplicates = imported->skipped;
-  report.total_cents = fin_ingest::total(lines).cents();
-  if (!lines.empty()) {
-    const auto latest = std::max_element(
-        lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.day < b.day; });
-    report.period_end = fin_core::day::format_day(latest->day);
-  }
   if (balance) report.statement_balance_cents = balance->cents();
   if (balance && report.balance_after_cents) {
     // Wrapping, as totals do; no statement nears the 64-bit range.
