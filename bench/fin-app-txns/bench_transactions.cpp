@@ -142,8 +142,9 @@ void list_newest(benchmark::State& state, std::string_view first, std::string_vi
                  bool uncategorized) {
   measure(
       state, "rows",
-      [&](fin_app::App& app, benchmark::State&) {
-        return app.transactions(first, last, uncategorized);
+      [from = *fin_core::day::parse_day(first), to = *fin_core::day::parse_day(last),
+       uncategorized](fin_app::App& app, benchmark::State&) {
+        return app.transactions(from, to, uncategorized);
       },
       [](const auto& rows) { return rows.size(); });
 }

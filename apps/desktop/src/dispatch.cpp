@@ -1,6 +1,8 @@
 // dispatch.cpp: the wrapper, the argument readers' texts and the record readers.
 #include "dispatch.hpp"
 
+#include "fin_app/business.hpp"
+#include "fin_app/days.hpp"
 #include "fin_log/log.hpp"
 
 namespace marlow_desktop_lib {
@@ -98,6 +100,21 @@ ArgRead<bool> ArgReader<bool>::read(const Json& value) {
 ArgRead<double> ArgReader<double>::read(const Json& value) {
   if (!value.is_number()) return tl::unexpected(invalid_type(value, "f64"));
   return value.get<double>();
+}
+
+ArgRead<fin_core::day::Day> ArgReader<fin_core::day::Day>::from_text(std::string_view text) {
+  return fin_app::parse_day(text).map_error([](const fin_app::AppError& e) { return e.text(); });
+}
+
+ArgRead<fin_core::grain::Grain> ArgReader<fin_core::grain::Grain>::from_text(
+    std::string_view text) {
+  return fin_app::grain_of(text).map_error([](const fin_app::AppError& e) { return e.text(); });
+}
+
+ArgRead<std::optional<fin_db::sides::Side>>
+ArgReader<std::optional<fin_db::sides::Side>>::from_text(std::string_view text) {
+  return fin_app::business::side_filter(text).map_error(
+      [](const fin_app::AppError& e) { return e.text(); });
 }
 
 ArgRead<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value) {

@@ -24,7 +24,10 @@
 #include <tl/expected.hpp>
 
 #include "fin_app/app.hpp"
+#include "fin_core/day.hpp"
+#include "fin_core/grain.hpp"
 #include "fin_core/json.hpp"
+#include "fin_db/sides.hpp"
 #include "lib.hpp"
 #include "shell/ipc.hpp"
 #include "shell/shell.hpp"
@@ -160,9 +163,9 @@ struct ArgReader<std::optional<T>> {
 };
 
 // The program's own records, read by their own readers.
-template <class T, auto read_record>
+template <class T, auto ReadRecord>
 struct RecordReader {
-  static ArgRead<T> read(const Json& value) { return read_record(value); }
+  static ArgRead<T> read(const Json& value) { return ReadRecord(value); }
 };
 ArgRead<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value);
 
@@ -187,6 +190,27 @@ template <>
 struct ArgReader<fin_app::csv_mapping::ColumnPick>
     : RecordReader<fin_app::csv_mapping::ColumnPick, &fin_app::csv_mapping::read_pick> {};
 
+// Values the operations' own readers take from a text: a day, a period length, a side to count.
+// The text must be a string; a text the reader refuses gives the reader's message as it is,
+// without the "invalid args" frame, as the operation gave it when it read the text itself.
+template <>
+struct ArgReader<fin_core::day::Day> {
+  static ArgRead<fin_core::day::Day> from_text(std::string_view text);
+};
+template <>
+struct ArgReader<fin_core::grain::Grain> {
+  static ArgRead<fin_core::grain::Grain> from_text(std::string_view text);
+};
+// "personal" or "business"; none (both sides) for an empty text, "all", null or no key.
+template <>
+struct ArgReader<std::optional<fin_db::sides::Side>> {
+  static ArgRead<std::optional<fin_db::sides::Side>> from_text(std::string_view text);
+};
+template <class T>
+concept ReadFromText = requires(std::string_view text) {
+  { ArgReader<T>::from_text(text) } -> std::same_as<ArgRead<T>>;
+};
+
 template <class T>
 struct IsOptional : std::false_type {};
 template <class T>
@@ -210,16 +234,21 @@ class Args {
     auto found = find(key);
     if (!found) return tl::unexpected(std::move(found.error()));
     const Json* value = *found;
-    if constexpr (IsOptional<T>::value) {
+    if constexpr (ReadFromText<T>) {
+      if constexpr (IsOptional<T>::value) {
+        if (value == nullptr || value->is_null()) return T{};
+      }
+      if (value == nullptr) return tl::unexpected(missing(key));
+      auto text = ArgReader<std::string>::read(*value);
+      if (!text) return tl::unexpected(invalid_args(key, command_, text.error()));
+      return ArgReader<T>::from_text(*text);
+    } else if constexpr (IsOptional<T>::value) {
       if (value == nullptr || value->is_null()) return T{};
       auto inner = ArgReader<typename T::value_type>::read(*value);
       if (!inner) return tl::unexpected(invalid_args(key, command_, inner.error()));
       return T(std::move(*inner));
     } else {
-      if (value == nullptr) {
-        return tl::unexpected(invalid_args(
-            key, command_, fmt::format("command {} missing required key {}", command_, key)));
-      }
+      if (value == nullptr) return tl::unexpected(missing(key));
       auto read = ArgReader<T>::read(*value);
       if (!read) return tl::unexpected(invalid_args(key, command_, read.error()));
       return read;
@@ -230,6 +259,11 @@ class Args {
   // The key's value; nullptr when absent. Fails when the body is no JSON at all (the request
   // carried bytes), or when a key repeats in the key's own value or the key itself repeats.
   ArgRead<const Json*> find(std::string_view key);
+  // The refusal of a required key that was not sent.
+  std::string missing(std::string_view key) const {
+    return invalid_args(key, command_,
+                        fmt::format("command {} missing required key {}", command_, key));
+  }
   // The raw file; refused when the JSON arguments name `bytes` as well.
   ArgRead<std::vector<std::uint8_t>> take_upload();
 

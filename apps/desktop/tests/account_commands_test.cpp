@@ -76,6 +76,19 @@ TEST_F(AccountCommands, Sides) {
        R"([{"period":"2026-02","incomeCents":0,"spendingCents":4200,"netCents":-4200,"count":1}])"},
       {"cash_flow", R"({"from":"2026-02-01","to":"2026-02-28","grain":"fortnight"})",
        "! unknown grain: fortnight"},
+      // Days are trimmed; a refused day, period or side gives the reader's own text.
+      {"cash_flow", R"({"from":" 2026-02-01 ","to":"2026-02-28","grain":"month","side":"all"})",
+       R"([{"period":"2026-02","incomeCents":0,"spendingCents":4200,"netCents":-4200,"count":1}])"},
+      {"cash_flow", R"({"from":"2026-02-01","to":"x","grain":"month"})", "! not a date: x"},
+      {"cash_flow", R"({"from":5,"to":"x","grain":"month"})",
+       "! invalid args `from` for command `cash_flow`: invalid type: integer `5`, expected a "
+       "string"},
+      {"categories", R"({"day":"2026-02-10","grain":"Month","income":true,"side":"all"})",
+       "! unknown grain: Month"},
+      {"categories", R"({"day":"2026-02-10","grain":"month","income":true,"side":"nope"})",
+       "! Unknown side \"nope\"."},
+      {"categories", R"({"day":"2026-02-10","grain":"month","income":false,"side":null})",
+       R"([{"category":"Software","cents":4200}])"},
   };
   run(steps);
 }

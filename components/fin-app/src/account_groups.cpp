@@ -94,10 +94,9 @@ std::vector<GroupTotal> group_totals(const std::vector<BalanceLine>& lines) {
 }  // namespace account_groups
 
 Result<account_groups::GroupMap> App::account_group_map() const {
-  auto text = from_store(db_.get_setting(account_groups::kSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return account_groups::GroupMap{};
-  return account_groups::read_group_map(**text).map_error([](const std::string& e) {
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(account_groups::kSetting)));
+  if (!text) return account_groups::GroupMap{};
+  return account_groups::read_group_map(*text).map_error([](const std::string& e) {
     return AppError(fmt::format("account groups are unreadable: {}", e));
   });
 }
@@ -105,11 +104,9 @@ Result<account_groups::GroupMap> App::account_group_map() const {
 Result<void> App::set_account_group(std::int64_t account_id,
                                     std::optional<std::string_view> group) {
   using namespace account_groups;
-  if (auto too_long = text_limits::check_name(group.value_or(""), "group name"); !too_long)
-    return tl::unexpected(too_long.error());
-  auto listed = accounts();
-  if (!listed) return tl::unexpected(listed.error());
-  if (std::none_of(listed->begin(), listed->end(),
+  MARLOW_TRY(text_limits::check_name(group.value_or(""), "group name"));
+  MARLOW_ASSIGN_OR_RETURN(auto listed, accounts());
+  if (std::none_of(listed.begin(), listed.end(),
                    [&](const AccountRow& a) { return a.id == account_id; }))
     return fail("No such account.");
   auto map = account_group_map();

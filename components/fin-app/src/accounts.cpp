@@ -91,9 +91,8 @@ Result<std::vector<AccountRow>> App::accounts() const {
   auto reversed = from_store(db_.amounts_reversed());
   if (!reversed) return tl::unexpected(reversed.error());
   for (const auto& [id, flag] : *reversed) t.reversed.emplace(id.value, flag);
-  auto sides = from_store(db_.account_sides());
-  if (!sides) return tl::unexpected(sides.error());
-  t.sides = std::move(*sides);
+  MARLOW_ASSIGN_OR_RETURN(auto sides, from_store(db_.account_sides()));
+  t.sides = std::move(sides);
   auto owners = this->owners();
   if (!owners) return tl::unexpected(owners.error());
   t.owners = std::move(*owners);
@@ -110,10 +109,6 @@ Result<std::vector<AccountRow>> App::accounts() const {
   rows.reserve(open->size());
   for (const auto& account : *open) rows.push_back(account_row(account, t));
   return rows;
-}
-
-Result<std::vector<PeriodRow>> App::cash_flow(Day first, Day last, std::string_view grain) const {
-  return side_cash_flow(first, last, grain, std::nullopt);
 }
 
 AppError App::account_write_failure(const fin_db::DbError& e, std::int64_t account_id) const {
@@ -139,10 +134,9 @@ Result<void> App::set_amounts_reversed(std::int64_t account_id, std::optional<bo
 Result<void> App::set_account_visibility(std::int64_t account_id, std::string_view visibility) {
   const auto parsed = fin_db::visibility::Visibility::parse(visibility);
   if (!parsed) return fail("Choose Shared, Balance only or Private.");
-  auto gid = from_store(db_.gid_of("account", account_id));
-  if (!gid) return tl::unexpected(gid.error());
-  if (!*gid) return fail(std::string(kNoSuchAccount));
-  auto from_partner = from_store(db_.sync_from_partner("account", **gid));
+  MARLOW_ASSIGN_OR_RETURN(auto gid, from_store(db_.gid_of("account", account_id)));
+  if (!gid) return fail(std::string(kNoSuchAccount));
+  auto from_partner = from_store(db_.sync_from_partner("account", *gid));
   if (!from_partner) return tl::unexpected(from_partner.error());
   if (*from_partner)
     return fail("This account comes from your partner's Marlow, so they choose what it shares.");
@@ -156,9 +150,8 @@ Result<std::string> App::check_new_name(std::string_view name, std::string_view 
   if (trimmed.empty()) return fail(fmt::format("Give it a name, such as \"{}\".", example));
   if (fin_core::text::char_count(trimmed) > 80)
     return fail("Keep the name to 80 characters or fewer.");
-  auto listed = accounts();
-  if (!listed) return tl::unexpected(listed.error());
-  for (const AccountRow& account : *listed)
+  MARLOW_ASSIGN_OR_RETURN(auto listed, accounts());
+  for (const AccountRow& account : listed)
     if (fin_core::text::iequals_ascii(account.name, trimmed))
       return fail(fmt::format("You already have an account or holding called {}.", trimmed));
   return trimmed;
@@ -179,14 +172,12 @@ Result<std::int64_t> App::add_manual_account(std::string_view name, std::string_
   }
   if (opening_cents < 0)
     return fail("A balance can't be negative here. Money owed goes in as a debt.");
-  auto checked = check_new_name(name, "Credit union savings");
-  if (!checked) return tl::unexpected(checked.error());
+  MARLOW_ASSIGN_OR_RETURN(auto checked, check_new_name(name, "Credit union savings"));
   // Refused here too, so a balance that cannot be stored leaves no account behind.
-  if (auto ok = check_amount(opening_cents); !ok) return tl::unexpected(ok.error());
-  auto added = from_store(db_.add_account(*checked, kind->kind, kind->label, std::nullopt));
+  MARLOW_TRY(check_amount(opening_cents));
+  auto added = from_store(db_.add_account(checked, kind->kind, kind->label, std::nullopt));
   if (!added) return tl::unexpected(added.error());
-  if (auto set = set_opening_balance(added->value, opening_cents); !set)
-    return tl::unexpected(set.error());
+  MARLOW_TRY(set_opening_balance(added->value, opening_cents));
   return added->value;
 }
 

@@ -73,9 +73,8 @@ Allocation suggest(std::int64_t yearly_savings_cents, const HouseholdFacts& hous
 
 Result<allocate::Allocation> App::suggest_allocation(std::int64_t yearly_savings_cents) const {
   if (yearly_savings_cents < 0) return fail("Savings can't be negative.");
-  auto household = plan_household();
-  if (!household) return tl::unexpected(household.error());
-  return allocate::suggest(yearly_savings_cents, *household);
+  MARLOW_ASSIGN_OR_RETURN(auto household, plan_household());
+  return allocate::suggest(yearly_savings_cents, household);
 }
 
 }  // namespace fin_app

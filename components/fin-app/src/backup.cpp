@@ -165,8 +165,7 @@ namespace {
 
 Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   const fin_db::Db& db = app.db();
-  auto institutions = read(db.account_institutions());
-  if (!institutions) return tl::unexpected(institutions.error());
+  MARLOW_ASSIGN_OR_RETURN(auto institutions, read(db.account_institutions()));
   auto accounts = app.accounts();
   if (!accounts) return tl::unexpected(accounts.error());
   auto lines = read(db.txns_between(*fin_core::day::parse_day("1900-01-01"),
@@ -200,11 +199,11 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   out.text() = "{\n";
   ArrayOut account_list(out, "accounts");
   for (const AccountRow& a : *accounts) {
-    const auto institution = institutions->find(a.id);
+    const auto institution = institutions.find(a.id);
     auto added = account_list.item(
         Json{{"amountsReversed", a.amounts_reversed ? Json(*a.amounts_reversed) : Json(nullptr)},
              {"balanceCents", a.balance_cents},
-             {"institution", institution != institutions->end() && !institution->second.empty()
+             {"institution", institution != institutions.end() && !institution->second.empty()
                                  ? Json(institution->second)
                                  : Json(nullptr)},
              {"kind", a.kind},

@@ -157,16 +157,15 @@ Result<AccountIn> read_account(const Json& entry, const People& people) {
 // The line, or none when its month is closed in these books.
 Result<std::optional<LineIn>> read_line(const App& app, const Json& entry, std::size_t position,
                                         const People& people) {
-  auto day = parse_day(text(entry, "day"));
-  if (!day) return tl::unexpected(day.error());
+  MARLOW_ASSIGN_OR_RETURN(auto day, parse_day(text(entry, "day")));
   const auto cents = opt_i64(entry, "amountCents");
   if (!cents) return fail("A backed-up transaction has no amount.");
-  auto closed = app.is_month_closed(*day);
+  auto closed = app.is_month_closed(day);
   if (!closed) return tl::unexpected(closed.error());
   if (*closed) return std::optional<LineIn>();
   LineIn l;
   l.position = position;
-  l.day = *day;
+  l.day = day;
   l.cents = *cents;
   l.account = text(entry, "account");
   l.payee = text(entry, "payee");
@@ -225,37 +224,32 @@ Result<People> people_map(const App& app, const Json& file) {
   const Json* settings = field(file, "settings");
   const Json* household = settings != nullptr ? field(*settings, "household") : nullptr;
   const auto file_people = household != nullptr ? people_of(*household) : std::vector<Person>();
-  auto saved = app.household_is_saved();
-  if (!saved) return tl::unexpected(saved.error());
-  if (!*saved) return same_keys(file_people);
-  auto ours = household::peek(app);
-  if (!ours) return tl::unexpected(ours.error());
+  MARLOW_ASSIGN_OR_RETURN(auto saved, app.household_is_saved());
+  if (!saved) return same_keys(file_people);
+  MARLOW_ASSIGN_OR_RETURN(auto ours, household::peek(app));
   std::vector<Person> people;
-  for (const household::PersonRow& p : ours->people) people.push_back({p.id, p.name});
+  for (const household::PersonRow& p : ours.people) people.push_back({p.id, p.name});
   return match(file_people, people);
 }
 
 Result<Contents> read_contents(const App& app, const Json& file, const People& people) {
   Contents c;
   for (const Json& entry : array_of(file, "accounts")) {
-    auto a = read_account(entry, people);
-    if (!a) return tl::unexpected(a.error());
-    c.accounts.push_back(std::move(*a));
+    MARLOW_ASSIGN_OR_RETURN(auto a, read_account(entry, people));
+    c.accounts.push_back(std::move(a));
   }
   const Json& lines = array_of(file, "transactions");
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    auto l = read_line(app, lines[i], i, people);
-    if (!l) return tl::unexpected(l.error());
-    if (*l) {
-      c.lines.push_back(std::move(**l));
+    MARLOW_ASSIGN_OR_RETURN(auto l, read_line(app, lines[i], i, people));
+    if (l) {
+      c.lines.push_back(std::move(*l));
     } else {
       ++c.skipped_closed;
     }
   }
   for (const Json& entry : array_of(file, "documents")) {
-    auto d = read_document(entry);
-    if (!d) return tl::unexpected(d.error());
-    c.documents.push_back(std::move(*d));
+    MARLOW_ASSIGN_OR_RETURN(auto d, read_document(entry));
+    c.documents.push_back(std::move(d));
   }
   if (const Json* settings = field(file, "settings");
       settings != nullptr && settings->is_object()) {
@@ -282,10 +276,9 @@ Result<std::map<std::string, std::int64_t, std::less<>>> restore_accounts(
     fin_db::Db& db, const std::vector<AccountIn>& accounts) {
   std::map<std::string, std::int64_t, std::less<>> ids;
   for (const AccountIn& a : accounts) {
-    auto open = store(db.account_names());
-    if (!open) return tl::unexpected(open.error());
+    MARLOW_ASSIGN_OR_RETURN(auto open, store(db.account_names()));
     std::optional<std::int64_t> id;
-    for (const auto& [account_id, name] : *open) {
+    for (const auto& [account_id, name] : open) {
       if (name == a.name) {
         id = account_id;
         break;
@@ -337,11 +330,10 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
     const auto& row = rows[i];
     const std::uint64_t occurrence =
         seen[{row.account_id.value, row.day, row.cents, row.payee, row.memo}]++;
-    auto found = store(db.imported_id(row, occurrence));
-    if (!found) return tl::unexpected(found.error());
-    ids.push_back(*found);
-    if (!*found) continue;
-    const std::int64_t id = **found;
+    MARLOW_ASSIGN_OR_RETURN(auto found, store(db.imported_id(row, occurrence)));
+    ids.push_back(found);
+    if (!found) continue;
+    const std::int64_t id = *found;
     Result<void> step;
     if (l.merchant && !merchants->contains(id)) step = store(db.set_txn_merchant(id, *l.merchant));
     if (step && l.hidden) step = store(db.set_txn_hidden(id, true));
@@ -373,10 +365,9 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
 
 Result<std::uint64_t> restore_documents(fin_db::Db& db, const std::vector<DocIn>& documents,
                                         const std::map<std::uint64_t, std::int64_t>& line_at) {
-  auto links = store(db.receipt_links());
-  if (!links) return tl::unexpected(links.error());
+  MARLOW_ASSIGN_OR_RETURN(auto links, store(db.receipt_links()));
   std::set<std::int64_t> linked;
-  for (const auto& link : *links) linked.insert(link.document_id);
+  for (const auto& link : links) linked.insert(link.document_id);
   std::uint64_t added = 0;
   for (const DocIn& d : documents) {
     const auto size = static_cast<std::int64_t>(d.content.size());
@@ -395,8 +386,7 @@ Result<std::uint64_t> restore_documents(fin_db::Db& db, const std::vector<DocIn>
     if (!d.receipt_for) continue;
     const auto line = line_at.find(*d.receipt_for);
     if (line == line_at.end() || linked.contains(id)) continue;
-    if (auto link = store(db.link_receipt(id, line->second)); !link)
-      return tl::unexpected(link.error());
+    MARLOW_TRY(store(db.link_receipt(id, line->second)));
     linked.insert(id);
   }
   return added;
@@ -404,34 +394,33 @@ Result<std::uint64_t> restore_documents(fin_db::Db& db, const std::vector<DocIn>
 
 Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) {
   fin_db::Db& db = app.db();
-  auto ids = restore_accounts(db, c.accounts);
-  if (!ids) return tl::unexpected(ids.error());
+  MARLOW_ASSIGN_OR_RETURN(auto ids, restore_accounts(db, c.accounts));
   std::vector<fin_db::ledger::NewTxn> rows;
   rows.reserve(c.lines.size());
   for (const LineIn& l : c.lines) {
-    auto id = ids->find(l.account);
-    if (id == ids->end()) {
+    auto id = ids.find(l.account);
+    if (id == ids.end()) {
       // Named by a line only; a closed account of that name is found again.
       auto account = store(db.find_or_add_account(l.account, "checking"));
       if (!account) return tl::unexpected(account.error());
-      id = ids->emplace(l.account, account->value).first;
+      id = ids.emplace(l.account, account->value).first;
     }
     rows.push_back({fin_db::ledger::AccountId{id->second}, l.day, l.cents, l.payee, l.memo,
                     l.category, std::nullopt});
   }
-  report.accounts = ids->size();
+  report.accounts = ids.size();
   auto imported = store(db.import_batch(rows));
   if (!imported) return tl::unexpected(imported.error());
   report.added = imported->added;
   report.skipped_duplicates = imported->skipped;
   auto stored = restore_txn_extras(db, c.lines, rows);
   if (!stored) return tl::unexpected(stored.error());
-  if (auto marked = app.mark_refunds(); !marked) return tl::unexpected(marked.error());
+  MARLOW_TRY(app.mark_refunds());
   for (const auto& [key, value] : c.settings) {
     auto held = store(db.get_setting(key));
     if (!held) return tl::unexpected(held.error());
     if (*held) continue;
-    if (auto set = store(db.set_setting(key, value)); !set) return tl::unexpected(set.error());
+    MARLOW_TRY(store(db.set_setting(key, value)));
     report.settings_restored.push_back(key);
   }
   std::map<std::uint64_t, std::int64_t> line_at;
@@ -460,14 +449,13 @@ Result<RestoreReport> restore_backup(App& app, std::string_view text) {
         "again.",
         *version));
   }
-  auto people = people_map(app, file);
-  if (!people) return tl::unexpected(people.error());
-  auto contents = read_contents(app, file, *people);
+  MARLOW_ASSIGN_OR_RETURN(auto people, people_map(app, file));
+  auto contents = read_contents(app, file, people);
   if (!contents) return tl::unexpected(contents.error());
 
   RestoreReport report;
   report.skipped_closed = contents->skipped_closed;
-  report.unmatched_people = people->unmatched();
+  report.unmatched_people = people.unmatched();
   std::optional<AppError> failure;
   auto written = app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
     if (auto done = write_contents(app, *contents, report); !done) {

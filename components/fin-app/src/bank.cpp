@@ -100,30 +100,29 @@ Result<BankSyncReport> take_changes(App& app, std::vector<LinkedItem>& list, Lin
     if (!paired) return tl::unexpected(store_error(paired.error()));
     report.reconciled += *paired;
   }
-  if (auto r = app.mark_transfers(); !r) return tl::unexpected(r.error());
-  if (auto r = app.apply_smart_rules_to_new(); !r) return tl::unexpected(r.error());
-  if (auto r = app.apply_side_rules(); !r) return tl::unexpected(r.error());
-  if (auto r = app.apply_split_rules(); !r) return tl::unexpected(r.error());
-  if (auto r = app.mark_refunds(); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(app.mark_transfers());
+  MARLOW_TRY(app.apply_smart_rules_to_new());
+  MARLOW_TRY(app.apply_side_rules());
+  MARLOW_TRY(app.apply_split_rules());
+  MARLOW_TRY(app.mark_refunds());
   fin_plaid::record_success(item, synced.cursor, app.today());
-  if (auto saved = save_items(app, list); !saved) return tl::unexpected(saved.error());
+  MARLOW_TRY(save_items(app, list));
   return report;
 }
 
 Result<BankSyncReport> sync_as_bank(App& app, BankTransport& transport, NamedSecrets& secrets,
                                     std::string_view item_id) {
-  auto list = items(app);
-  if (!list) return tl::unexpected(list.error());
-  LinkedItem* item = fin_plaid::find_item(*list, item_id);
+  MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
+  LinkedItem* item = fin_plaid::find_item(list, item_id);
   if (item == nullptr) return fail(std::string(fin_plaid::kNotLinked));
   auto synced = fin_plaid::fetch_changes(transport, secrets, *item);
   if (!synced) {
     if (synced.error().recorded) {
-      if (auto saved = save_items(app, *list); !saved) return tl::unexpected(saved.error());
+      MARLOW_TRY(save_items(app, list));
     }
     return fail(std::move(synced.error().message));
   }
-  return take_changes(app, *list, *item, *synced);
+  return take_changes(app, list, *item, *synced);
 }
 
 // The bank's logo and colour, once per item; silent on every failure.
@@ -169,10 +168,9 @@ fin_core::json::OrderedJson to_json(const BankOutcome& outcome) {
 }
 
 Result<std::vector<LinkedItem>> items(const App& app) {
-  auto text = from_store(app.db().get_setting(kItemsSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return std::vector<LinkedItem>();
-  return said(fin_plaid::read_items(**text));
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kItemsSetting)));
+  if (!text) return std::vector<LinkedItem>();
+  return said(fin_plaid::read_items(*text));
 }
 
 Result<void> save_items(App& app, std::span<const LinkedItem> list) {
@@ -180,68 +178,60 @@ Result<void> save_items(App& app, std::span<const LinkedItem> list) {
 }
 
 Result<std::string> link_token(App& app, BankTransport& transport) {
-  auto user = bank_user(app);
-  if (!user) return tl::unexpected(user.error());
-  return said(fin_plaid::link_token(transport, *user));
+  MARLOW_ASSIGN_OR_RETURN(auto user, bank_user(app));
+  return said(fin_plaid::link_token(transport, user));
 }
 
 Result<std::string> relink_token(App& app, BankTransport& transport, NamedSecrets& secrets,
                                  std::string_view item_id) {
-  auto list = items(app);
-  if (!list) return tl::unexpected(list.error());
+  MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
   // The item and its token are checked before the bank user is made.
-  if (fin_plaid::find_item(std::span<const LinkedItem>(*list), item_id) == nullptr)
+  if (fin_plaid::find_item(std::span<const LinkedItem>(list), item_id) == nullptr)
     return fail(std::string(fin_plaid::kNotLinked));
   auto user = bank_user(app);
   if (!user) return tl::unexpected(user.error());
-  auto token = said(fin_plaid::relink_token(transport, secrets, *list, item_id, *user));
+  auto token = said(fin_plaid::relink_token(transport, secrets, list, item_id, *user));
   if (!token) return token;
-  if (auto r = from_store(app.db().set_setting(kRelinkingSetting, item_id)); !r)
-    return tl::unexpected(r.error());
+  MARLOW_TRY(from_store(app.db().set_setting(kRelinkingSetting, item_id)));
   return token;
 }
 
 Result<BankSyncReport> finish_link(App& app, BankTransport& transport, NamedSecrets& secrets,
                                    std::string_view public_token, std::string_view institution) {
-  auto relinking = from_store(app.db().get_setting(kRelinkingSetting));
-  if (!relinking) return tl::unexpected(relinking.error());
-  if (*relinking && !(*relinking)->empty()) {
-    if (auto r = from_store(app.db().set_setting(kRelinkingSetting, "")); !r)
-      return tl::unexpected(r.error());
-    if (auto report = finish_relink(app, transport, secrets, **relinking)) return *report;
+  MARLOW_ASSIGN_OR_RETURN(auto relinking, from_store(app.db().get_setting(kRelinkingSetting)));
+  if (relinking && !(relinking)->empty()) {
+    MARLOW_TRY(from_store(app.db().set_setting(kRelinkingSetting, "")));
+    if (auto report = finish_relink(app, transport, secrets, *relinking)) return *report;
   }
   auto item_id = said(fin_plaid::exchange(transport, secrets, public_token));
   if (!item_id) return tl::unexpected(item_id.error());
   auto list = items(app);
   if (!list) return tl::unexpected(list.error());
   fin_plaid::add_linked(*list, *item_id, institution);
-  if (auto saved = save_items(app, *list); !saved) return tl::unexpected(saved.error());
+  MARLOW_TRY(save_items(app, *list));
   auto report = sync(app, transport, secrets, *item_id);
   if (!report) return report;
-  if (auto paused = pause_replaced_items(app, *item_id); !paused)
-    return tl::unexpected(paused.error());
+  MARLOW_TRY(pause_replaced_items(app, *item_id));
   return report;
 }
 
 Result<BankSyncReport> sync(App& app, BankTransport& transport, NamedSecrets& secrets,
                             std::string_view item_id) {
   fin_db::Db& db = app.db();
-  auto actor = from_store(db.history_actor());
-  if (!actor) return tl::unexpected(actor.error());
-  if (auto r = from_store(db.set_history_actor(kActor)); !r) return tl::unexpected(r.error());
+  MARLOW_ASSIGN_OR_RETURN(auto actor, from_store(db.history_actor()));
+  MARLOW_TRY(from_store(db.set_history_actor(kActor)));
   auto report = sync_as_bank(app, transport, secrets, item_id);
-  (void)db.set_history_actor(actor->has_value() ? std::optional<std::string_view>(**actor)
-                                                : std::nullopt);
+  (void)db.set_history_actor(actor.has_value() ? std::optional<std::string_view>(*actor)
+                                               : std::nullopt);
   if (report) refresh_look(app, transport, secrets, item_id);
   return report;
 }
 
 Result<std::vector<BankOutcome>> sync_all(App& app, BankTransport& transport,
                                           NamedSecrets& secrets) {
-  auto list = items(app);
-  if (!list) return tl::unexpected(list.error());
+  MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
   std::vector<BankOutcome> out;
-  for (const LinkedItem& item : *list) {
+  for (const LinkedItem& item : list) {
     if (item.status != fin_plaid::kActive) continue;
     auto report = sync(app, transport, secrets, item.item_id);
     if (report) {
@@ -254,32 +244,28 @@ Result<std::vector<BankOutcome>> sync_all(App& app, BankTransport& transport,
 }
 
 Result<void> pause_replaced_items(App& app, std::string_view new_item_id) {
-  auto list = items(app);
-  if (!list) return tl::unexpected(list.error());
+  MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
   StoreLinks links(app.db());
-  auto changed = fin_plaid::pause_replaced(*list, new_item_id, links);
+  auto changed = fin_plaid::pause_replaced(list, new_item_id, links);
   if (!changed) return fail(std::move(changed.error()));
   if (!*changed) return {};
-  return save_items(app, *list);
+  return save_items(app, list);
 }
 
 Result<void> set_paused(App& app, std::string_view item_id, bool paused) {
-  auto list = items(app);
-  if (!list) return tl::unexpected(list.error());
-  if (auto r = said(fin_plaid::set_paused(*list, item_id, paused)); !r) return r;
-  return save_items(app, *list);
+  MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
+  if (auto r = said(fin_plaid::set_paused(list, item_id, paused)); !r) return r;
+  return save_items(app, list);
 }
 
 Result<std::uint64_t> unlink(App& app, BankTransport& transport, NamedSecrets& secrets,
                              std::string_view item_id) {
-  auto list = items(app);
-  if (!list) return tl::unexpected(list.error());
-  if (auto r = said(fin_plaid::forget_at_proxy(transport, secrets, *list, item_id)); !r)
-    return tl::unexpected(r.error());
+  MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
+  MARLOW_TRY(said(fin_plaid::forget_at_proxy(transport, secrets, list, item_id)));
   auto removed = from_store(app.db().unlink_bank_item(item_id));
   if (!removed) return removed;
-  fin_plaid::remove_item(*list, item_id);
-  if (auto saved = save_items(app, *list); !saved) return tl::unexpected(saved.error());
+  fin_plaid::remove_item(list, item_id);
+  MARLOW_TRY(save_items(app, list));
   return removed;
 }
 

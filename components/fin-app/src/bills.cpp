@@ -21,9 +21,8 @@
 namespace fin_app {
 
 Result<bills::BillerNames> App::biller_names() const {
-  auto text = from_store(db_.get_setting(bills::kBillerNamesSetting));
-  if (!text) return tl::unexpected(text.error());
-  return decode_or_empty<bills::BillerNames>(*text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(bills::kBillerNamesSetting)));
+  return decode_or_empty<bills::BillerNames>(text);
 }
 
 }  // namespace fin_app
@@ -76,9 +75,8 @@ TxnRef tref(const fin_ledger::LineView& line) {
 }
 
 Result<Bill> read_bill(const App& app, std::int64_t document_id) {
-  auto text = from_store(app.db().document_text(document_id));
-  if (!text) return tl::unexpected(text.error());
-  return fin_ingest::bill::parse_bill(text->value_or(""));
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().document_text(document_id)));
+  return fin_ingest::bill::parse_bill(text.value_or(""));
 }
 
 std::optional<std::int64_t> cents_of(const std::optional<fin_core::money::Money>& m) {
@@ -99,8 +97,7 @@ std::string shown_company(const BillerNames& names, const std::string& company) 
 }  // namespace
 
 Result<BillReport> match_bills(App& app) {
-  auto names = app.biller_names();
-  if (!names) return tl::unexpected(names.error());
+  MARLOW_ASSIGN_OR_RETURN(auto names, app.biller_names());
   auto docs = from_store(app.db().list_documents(""));
   if (!docs) return tl::unexpected(docs.error());
   auto stored_links = from_store(app.db().receipt_links());
@@ -125,7 +122,7 @@ Result<BillReport> match_bills(App& app) {
     shown.document_id = d->id;
     shown.name = d->name;
     shown.kind = d->kind;
-    shown.biller = shown_company(*names, bill->name);
+    shown.biller = shown_company(names, bill->name);
     shown.service = bill->kind;
     shown.statement_date = day_text(bill->statement_date);
     shown.due_date = day_text(bill->due_date);
@@ -142,9 +139,7 @@ Result<BillReport> match_bills(App& app) {
     const auto& m = matches[i];
     auto& shown = report.bills[i];
     if (m.linked_now) {
-      if (auto linked = from_store(app.db().link_receipt(shown.document_id, lines[*m.paid].id));
-          !linked)
-        return tl::unexpected(linked.error());
+      MARLOW_TRY(from_store(app.db().link_receipt(shown.document_id, lines[*m.paid].id)));
       ++report.auto_linked;
     }
     shown.status = std::string(lb::status_text(m.status));
@@ -234,7 +229,8 @@ Result<BillerNames> names_for_change(const App& app) {
           return tl::unexpected(fin_core::json::invalid_type(*value, "a map"));
         BillerNames out;
         for (const auto& [key, item] : value->items()) {
-          if (!item.is_string()) return tl::unexpected(fin_core::json::invalid_type(item, "a string"));
+          if (!item.is_string())
+            return tl::unexpected(fin_core::json::invalid_type(item, "a string"));
           out.emplace(key, item.get<std::string>());
         }
         return out;
@@ -247,19 +243,15 @@ Result<std::uint64_t> rename_biller(App& app, std::int64_t document_id, std::str
   const std::string company = fin_ingest::bill::tidy_name(fin_core::text::trim(name));
   if (company.empty() || fin_core::text::char_count(company) > 60)
     return fail("Enter the company's name (up to 60 letters).");
-  auto text = from_store(app.db().document_text(document_id));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return fail("That document isn't in the vault.");
-  const std::string old_key =
-      fin_core::text::to_lower(fin_ingest::bill::parse_bill(**text).name);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().document_text(document_id)));
+  if (!text) return fail("That document isn't in the vault.");
+  const std::string old_key = fin_core::text::to_lower(fin_ingest::bill::parse_bill(*text).name);
   if (!old_key.empty()) {
     auto names = names_for_change(app);
     if (!names) return tl::unexpected(names.error());
     (*names)[old_key] = company;
-    if (auto stored = budget_reads::store(app, kBillerNamesSetting,
-                                          fin_core::json::write(fin_core::json::Json(*names)));
-        !stored)
-      return tl::unexpected(stored.error());
+    MARLOW_TRY(budget_reads::store(app, kBillerNamesSetting,
+                                   fin_core::json::write(fin_core::json::Json(*names))));
   }
   auto docs = from_store(app.db().list_documents(""));
   if (!docs) return tl::unexpected(docs.error());
@@ -268,15 +260,13 @@ Result<std::uint64_t> rename_biller(App& app, std::int64_t document_id, std::str
     if (d.kind != kBill) continue;
     auto bill = read_bill(app, d.id);
     if (!bill) return tl::unexpected(bill.error());
-    const bool takes_part = old_key.empty()
-                                ? d.id == document_id
-                                : fin_core::text::to_lower(bill->name) == old_key;
+    const bool takes_part =
+        old_key.empty() ? d.id == document_id : fin_core::text::to_lower(bill->name) == old_key;
     if (!takes_part) continue;
     const auto to = facts_of(*bill, company, d.name);
     const std::string new_name = fin_ingest::library::doc_file_name(to);
     if (app.library()) move_library_file(*app.library(), *bill, d.name, to, new_name);
-    if (auto renamed = from_store(app.db().rename_document(d.id, new_name)); !renamed)
-      return tl::unexpected(renamed.error());
+    MARLOW_TRY(from_store(app.db().rename_document(d.id, new_name)));
     ++count;
   }
   return count;
@@ -287,8 +277,7 @@ Result<void> link_bill(App& app, std::int64_t document_id, std::int64_t txn_id) 
 }
 
 Result<void> unlink_bill(App& app, std::int64_t document_id) {
-  auto removed = from_store(app.db().unlink_receipt(document_id));
-  if (!removed) return tl::unexpected(removed.error());
+  MARLOW_TRY(from_store(app.db().unlink_receipt(document_id)));
   return {};
 }
 

@@ -29,34 +29,31 @@ Result<Budgets> write(App& app, const SideOf& side, Budgets budgets) {
 }  // namespace
 
 Result<Budgets> side_budgets(const App& app, std::optional<std::string_view> side) {
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
-  return read(app, *resolved);
+  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+  return read(app, resolved);
 }
 
 Result<Budgets> set_side_budget(App& app, std::string_view category, std::int64_t monthly,
                                 std::optional<std::string_view> side) {
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
+  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
   const std::string name(fin_core::text::trim(category));
   if (name.empty()) return fail("choose a category for the budget");
   if (monthly < 0) return fail("a budget can't be negative");
   if (monthly > lb::kMaxAmount) return fail(std::string(lb::kTooLarge));
-  auto budgets = read(app, *resolved);
+  auto budgets = read(app, resolved);
   if (!budgets) return tl::unexpected(budgets.error());
   if (monthly > 0)
     budgets->monthly[name] = monthly;
   else
     budgets->monthly.erase(name);
-  return write(app, *resolved, std::move(*budgets));
+  return write(app, resolved, std::move(*budgets));
 }
 
 Result<Budgets> set_side_rollover(App& app, std::string_view category, bool on,
                                   std::optional<std::string_view> side) {
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
+  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
   const std::string name(fin_core::text::trim(category));
-  auto budgets = read(app, *resolved);
+  auto budgets = read(app, resolved);
   if (!budgets) return tl::unexpected(budgets.error());
   if (name.empty() || !budgets->monthly.contains(name))
     return fail("Set a budget for that category first.");
@@ -64,7 +61,7 @@ Result<Budgets> set_side_rollover(App& app, std::string_view category, bool on,
     budgets->rollover.insert(name);
   else
     budgets->rollover.erase(name);
-  return write(app, *resolved, std::move(*budgets));
+  return write(app, resolved, std::move(*budgets));
 }
 
 Result<std::vector<BudgetRow>> side_budget_status(const App& app, std::string_view day,
@@ -72,9 +69,8 @@ Result<std::vector<BudgetRow>> side_budget_status(const App& app, std::string_vi
                                                   std::optional<std::string_view> side) {
   auto g = grain_of(grain);
   if (!g) return tl::unexpected(g.error());
-  auto d = parse_day(day);
-  if (!d) return tl::unexpected(d.error());
-  const auto period = fin_core::grain::PeriodKey::containing(*g, *d);
+  MARLOW_ASSIGN_OR_RETURN(auto d, parse_day(day));
+  const auto period = fin_core::grain::PeriodKey::containing(*g, d);
   auto resolved = budget_reads::resolve(app, side);
   if (!resolved) return tl::unexpected(resolved.error());
   auto spent = budget_reads::totals(app, period, false, resolved->code);

@@ -14,8 +14,7 @@ namespace lf = fin_ledger::budget_fill;
 Result<Fill> budget_fill(const App& app, std::string_view day, std::uint32_t months,
                          std::optional<std::string_view> side) {
   if (months < 1 || months > 24) return fail("Average over 1 to 24 months.");
-  auto d = parse_day(day);
-  if (!d) return tl::unexpected(d.error());
+  MARLOW_ASSIGN_OR_RETURN(auto d, parse_day(day));
   auto resolved = budget_reads::resolve(app, side);
   if (!resolved) return tl::unexpected(resolved.error());
   auto current = budget::side_budgets(app, side);
@@ -23,7 +22,7 @@ Result<Fill> budget_fill(const App& app, std::string_view day, std::uint32_t mon
   auto floor = budget_reads::first_complete_month(app);
   if (!floor) return tl::unexpected(floor.error());
   std::vector<lf::MonthSpending> used;
-  for (const Day month : lb::months_back(lb::month_start(*d), *floor, months)) {
+  for (const Day month : lb::months_back(lb::month_start(d), *floor, months)) {
     auto spent = budget_reads::month_spending(app, month, resolved->code);
     if (!spent) return tl::unexpected(spent.error());
     used.push_back({month, std::move(*spent)});
@@ -41,9 +40,8 @@ Result<Budgets> apply_budget_fill(App& app, std::span<const BudgetPick> picks, b
     if (!budgets) return tl::unexpected(budgets.error());
   }
   if (!total) return budgets;
-  auto now = budget::side_budgets(app, side);
-  if (!now) return tl::unexpected(now.error());
-  return budget::set_side_budget(app, lb::kOverall, lf::total_of(*now), side);
+  MARLOW_ASSIGN_OR_RETURN(auto now, budget::side_budgets(app, side));
+  return budget::set_side_budget(app, lb::kOverall, lf::total_of(now), side);
 }
 
 }  // namespace fin_app::budget_fill

@@ -21,26 +21,25 @@ Result<ChosenKinds> budget_kinds(const App& app) {
 Result<void> set_budget_kind(App& app, std::string_view category, std::string_view group) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose a category.");
-  auto kinds = budget_reads::for_change<ChosenKinds>(
-      app, kSetting, "saved budget kinds are unreadable", lg::read_kinds);
-  if (!kinds) return tl::unexpected(kinds.error());
+  MARLOW_ASSIGN_OR_RETURN(auto kinds,
+                          budget_reads::for_change<ChosenKinds>(
+                              app, kSetting, "saved budget kinds are unreadable", lg::read_kinds));
   const std::string_view wanted = fin_core::text::trim_view(group);
   if (wanted.empty()) {
-    kinds->erase(name);
+    kinds.erase(name);
   } else {
     const auto kind = lg::kind_of(wanted);
     if (!kind) return fail("Unknown group " + fin_core::text::quoted(group) + ".");
-    (*kinds)[name] = *kind;
+    (kinds)[name] = *kind;
   }
-  return budget_reads::store(app, kSetting, lg::write_kinds(*kinds));
+  return budget_reads::store(app, kSetting, lg::write_kinds(kinds));
 }
 
 Result<std::vector<lb::CategoryTotals>> kind_history(const App& app, Day month,
                                                      std::optional<fin_db::sides::Side> code) {
-  auto floor = budget_reads::first_complete_month(app);
-  if (!floor) return tl::unexpected(floor.error());
+  MARLOW_ASSIGN_OR_RETURN(auto floor, budget_reads::first_complete_month(app));
   std::vector<lb::CategoryTotals> history;
-  for (const Day m : lb::months_back(month, *floor, 12)) {
+  for (const Day m : lb::months_back(month, floor, 12)) {
     auto spent = budget_reads::month_spending(app, m, code);
     if (!spent) return tl::unexpected(spent.error());
     history.push_back(std::move(*spent));
@@ -51,15 +50,14 @@ Result<std::vector<lb::CategoryTotals>> kind_history(const App& app, Day month,
 
 Result<std::vector<BudgetGroup>> budget_groups(const App& app, std::string_view day,
                                                std::optional<std::string_view> side) {
-  auto d = parse_day(day);
-  if (!d) return tl::unexpected(d.error());
+  MARLOW_ASSIGN_OR_RETURN(auto d, parse_day(day));
   auto resolved = budget_reads::resolve(app, side);
   if (!resolved) return tl::unexpected(resolved.error());
   auto budgets = budget::side_budgets(app, side);
   if (!budgets) return tl::unexpected(budgets.error());
   auto kinds = budget_kinds(app);
   if (!kinds) return tl::unexpected(kinds.error());
-  const Day month = lb::month_start(*d);
+  const Day month = lb::month_start(d);
   auto history = kind_history(app, month, resolved->code);
   if (!history) return tl::unexpected(history.error());
   auto this_month = budget_reads::month_spending(app, month, resolved->code);

@@ -45,15 +45,12 @@ struct Loaded {
 
 // The plan of the side as the viewed plan sees it.
 Result<Loaded> load(const App& app, std::optional<std::string_view> side) {
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
-  Loaded out{resolved->key(kSetting), {}};
-  auto viewed = plans::active_plan(app);
-  if (!viewed) return tl::unexpected(viewed.error());
-  auto value = plans::plan_value(app, *viewed, out.key);
-  if (!value) return tl::unexpected(value.error());
-  if (!*value) return out;
-  auto plan = lp::read_plan(**value);
+  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+  Loaded out{resolved.key(kSetting), {}};
+  MARLOW_ASSIGN_OR_RETURN(auto viewed, plans::active_plan(app));
+  MARLOW_ASSIGN_OR_RETURN(auto value, plans::plan_value(app, viewed, out.key));
+  if (!value) return out;
+  auto plan = lp::read_plan(*value);
   if (!plan) return fail("the saved budget plan is unreadable: " + plan.error());
   out.plan = std::move(*plan);
   return out;
@@ -72,16 +69,14 @@ Result<void> save(App& app, const Loaded& loaded) {
 }  // namespace
 
 Result<BudgetPlan> budget_plan(const App& app, std::optional<std::string_view> side) {
-  auto loaded = load(app, side);
-  if (!loaded) return tl::unexpected(loaded.error());
-  return std::move(loaded->plan);
+  MARLOW_ASSIGN_OR_RETURN(auto loaded, load(app, side));
+  return std::move(loaded.plan);
 }
 
 Result<void> save_budget_plan(App& app, const BudgetPlan& plan,
                               std::optional<std::string_view> side) {
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
-  return save(app, {resolved->key(kSetting), plan});
+  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+  return save(app, {resolved.key(kSetting), plan});
 }
 
 Result<void> set_budget_months(App& app, std::string_view category,
@@ -93,16 +88,15 @@ Result<void> set_budget_months(App& app, std::string_view category,
   if (cents && *cents < 0) return fail("A planned amount can't be negative.");
   if (cents && *cents > lb::kMaxAmount) return fail(std::string(lb::kTooLarge));
   if (months.size() > lp::kMaxMonths) return fail("Too many months at once.");
-  auto loaded = load(app, side);
-  if (!loaded) return tl::unexpected(loaded.error());
+  MARLOW_ASSIGN_OR_RETURN(auto loaded, load(app, side));
   std::vector<Day> days;
   for (const auto& text : months) {
     auto month = month_of(text);
     if (!month) return tl::unexpected(month.error());
     days.push_back(*month);
   }
-  lp::set_months(loaded->plan, name, days, cents);
-  return save(app, *loaded);
+  lp::set_months(loaded.plan, name, days, cents);
+  return save(app, loaded);
 }
 
 Result<void> set_planned_income(App& app, std::string_view category, std::int64_t cents,
@@ -111,10 +105,9 @@ Result<void> set_planned_income(App& app, std::string_view category, std::int64_
   if (name.empty()) return fail("Choose a category.");
   if (cents < 0) return fail("Planned income can't be negative.");
   if (cents > lb::kMaxAmount) return fail(std::string(lb::kTooLarge));
-  auto loaded = load(app, side);
-  if (!loaded) return tl::unexpected(loaded.error());
-  lp::set_income(loaded->plan, name, cents);
-  return save(app, *loaded);
+  MARLOW_ASSIGN_OR_RETURN(auto loaded, load(app, side));
+  lp::set_income(loaded.plan, name, cents);
+  return save(app, loaded);
 }
 
 namespace {
@@ -152,8 +145,7 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::strin
   } else {
     return fail("The budget shows months or years, not " + quoted(grain) + ".");
   }
-  auto start = start_of(from);
-  if (!start) return tl::unexpected(start.error());
+  MARLOW_ASSIGN_OR_RETURN(auto start, start_of(from));
   const Day today = app.today();
   const Day current = lb::month_start(today);
   auto resolved = budget_reads::resolve(app, side);
@@ -167,7 +159,7 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::strin
   std::optional<Day> first_month;
   if (*first_day) first_month = lb::month_start(**first_day);
 
-  const auto periods = lp::periods(*start, g, static_cast<std::size_t>(count));
+  const auto periods = lp::periods(start, g, static_cast<std::size_t>(count));
   BudgetGrid grid;
   grid.grain = std::string(grain);
   for (const auto& p : periods) grid.periods.push_back(p.label);

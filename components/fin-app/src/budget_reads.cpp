@@ -24,10 +24,10 @@ Result<SideOf> resolve(const App& app, std::optional<std::string_view> side) {
 
 Result<CategoryTotals> totals(const App& app, const fin_core::grain::PeriodKey& period,
                               bool money_in, std::optional<fin_db::sides::Side> code) {
-  auto rows = from_store(app.db().side_category_totals(period, money_in, code));
-  if (!rows) return tl::unexpected(rows.error());
+  MARLOW_ASSIGN_OR_RETURN(auto rows,
+                          from_store(app.db().side_category_totals(period, money_in, code)));
   CategoryTotals out;
-  for (auto& [name, cents] : *rows) out[std::move(name)] += cents.cents();
+  for (auto& [name, cents] : rows) out[std::move(name)] += cents.cents();
   return out;
 }
 
@@ -37,10 +37,9 @@ Result<CategoryTotals> month_spending(const App& app, Day month,
 }
 
 Result<std::optional<Day>> first_complete_month(const App& app) {
-  auto first = from_store(app.db().first_txn_day());
-  if (!first) return tl::unexpected(first.error());
-  if (!*first) return std::optional<Day>{};
-  return std::optional<Day>(fin_ledger::budget::first_complete_month(**first));
+  MARLOW_ASSIGN_OR_RETURN(auto first, from_store(app.db().first_txn_day()));
+  if (!first) return std::optional<Day>{};
+  return std::optional<Day>(fin_ledger::budget::first_complete_month(*first));
 }
 
 Result<void> store(App& app, std::string_view key, const std::string& text) {

@@ -64,8 +64,7 @@ bool App::business_enabled() const {
 Result<std::vector<business::SideSuggestion>> App::side_suggestions() const {
   using fin_db::sides::Side;
   if (!business_enabled()) return std::vector<business::SideSuggestion>{};
-  auto account_sides = from_store(db_.account_sides());
-  if (!account_sides) return tl::unexpected(account_sides.error());
+  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(db_.account_sides()));
   auto own_sides = from_store(db_.txn_sides());
   if (!own_sides) return tl::unexpected(own_sides.error());
   auto netted_ids = from_store(db_.netted_ids());
@@ -79,8 +78,8 @@ Result<std::vector<business::SideSuggestion>> App::side_suggestions() const {
   std::map<std::int64_t, std::string> account_names;
   for (const auto& a : *open) account_names.emplace(a.id.value, a.name);
   const auto account_is_business = [&](std::int64_t account_id) {
-    const auto it = account_sides->find(account_id);
-    return it != account_sides->end() && it->second == Side::Business;
+    const auto it = account_sides.find(account_id);
+    return it != account_sides.end() && it->second == Side::Business;
   };
 
   std::set<std::string> business_stems;

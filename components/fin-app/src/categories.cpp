@@ -87,10 +87,9 @@ Result<std::vector<categories::CategoryRow>> App::category_list() const {
   using categories::KindAndUses;
   const std::vector<std::string> hidden = hidden_categories();
   const auto groups = json_setting<categories::GroupMap>(categories::kGroupsSetting);
-  auto usage = from_store(db_.category_usage());
-  if (!usage) return tl::unexpected(usage.error());
+  MARLOW_ASSIGN_OR_RETURN(auto usage, from_store(db_.category_usage()));
   std::map<std::string, KindAndUses> by_name;
-  for (auto& use : *usage)
+  for (auto& use : usage)
     by_name.emplace(std::move(use.name), KindAndUses{std::move(use.kind), use.uses});
   const std::vector<std::string> income = rules_.income_categories();
   for (const std::string& name : rules_.category_names()) {
@@ -102,30 +101,22 @@ Result<std::vector<categories::CategoryRow>> App::category_list() const {
   return categories::category_rows(by_name, hidden, groups);
 }
 
-Result<std::vector<CategoryRow>> App::categories(Day day, std::string_view grain,
-                                                 bool money_in) const {
-  return side_categories(day, grain, money_in, std::nullopt);
-}
-
 Result<std::vector<std::string>> App::category_choices() const {
-  auto names = from_store(db_.category_names());
-  if (!names) return tl::unexpected(names.error());
+  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(db_.category_names()));
   const std::vector<std::string> from_rules = rules_.category_names();
-  names->insert(names->end(), from_rules.begin(), from_rules.end());
-  names->emplace_back(categories::kTransfer);
-  std::sort(names->begin(), names->end());
-  names->erase(std::unique(names->begin(), names->end()), names->end());
-  return categories::without_hidden(std::move(*names), hidden_categories());
+  names.insert(names.end(), from_rules.begin(), from_rules.end());
+  names.emplace_back(categories::kTransfer);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return categories::without_hidden(std::move(names), hidden_categories());
 }
 
 Result<void> App::add_category(std::string_view name, std::string_view kind,
                                std::optional<std::string_view> group) {
   const std::string trimmed = fin_core::text::trim(name);
   if (trimmed.empty()) return fail("Enter a name for the category.");
-  if (auto too_long = text_limits::check_name(trimmed, "category name"); !too_long)
-    return tl::unexpected(too_long.error());
-  if (auto too_long = text_limits::check_name(group.value_or(""), "group name"); !too_long)
-    return tl::unexpected(too_long.error());
+  MARLOW_TRY(text_limits::check_name(trimmed, "category name"));
+  MARLOW_TRY(text_limits::check_name(group.value_or(""), "group name"));
 
   if (categories::is_transfer(trimmed)) return fail("Transfer is Marlow's own category.");
   if (auto added = from_store(db_.add_category(trimmed, kind)); !added) return added;
@@ -148,21 +139,18 @@ Result<void> App::rename_category(std::string_view old_name, std::string_view ne
   const std::string from = fin_core::text::trim(old_name);
   const std::string to = fin_core::text::trim(new_name);
   if (to.empty()) return fail("Enter the new name.");
-  if (auto too_long = text_limits::check_name(to, "category name"); !too_long)
-    return tl::unexpected(too_long.error());
+  MARLOW_TRY(text_limits::check_name(to, "category name"));
 
   if (from == to) return {};
   if (categories::is_transfer(from) || categories::is_transfer(to))
     return fail("Transfer is Marlow's own category and can't be renamed.");
-  auto listed = category_list();
-  if (!listed) return tl::unexpected(listed.error());
-  if (std::any_of(listed->begin(), listed->end(),
+  MARLOW_ASSIGN_OR_RETURN(auto listed, category_list());
+  if (std::any_of(listed.begin(), listed.end(),
                   [&](const categories::CategoryRow& row) { return row.name == to; }))
     return fail(fmt::format("{} is already a category. Merge the two instead.", to));
   return renaming<void>([&]() -> Result<void> {
     if (auto renamed = from_store(db_.rename_category(from, to)); !renamed) return renamed;
-    if (auto followed = follow_name(from, to, true); !followed)
-      return tl::unexpected(followed.error());
+    MARLOW_TRY(follow_name(from, to, true));
     return {};
   });
 }
@@ -172,17 +160,15 @@ Result<categories::MergeResult> App::merge_category(std::string_view from, std::
   const std::string source = fin_core::text::trim(from);
   const std::string target = fin_core::text::trim(into);
   if (target.empty() || source == target) return fail("Choose a different category to merge into.");
-  if (auto too_long = text_limits::check_name(target, "category name"); !too_long)
-    return tl::unexpected(too_long.error());
+  MARLOW_TRY(text_limits::check_name(target, "category name"));
 
   if (categories::is_transfer(source) || categories::is_transfer(target))
     return fail("Transfer is Marlow's own category and can't be merged.");
   return renaming<categories::MergeResult>([&]() -> Result<categories::MergeResult> {
-    auto moved = from_store(db_.merge_category(source, target));
-    if (!moved) return tl::unexpected(moved.error());
+    MARLOW_ASSIGN_OR_RETURN(auto moved, from_store(db_.merge_category(source, target)));
     auto rewritten = follow_name(source, target, rewrite_rules);
     if (!rewritten) return tl::unexpected(rewritten.error());
-    return categories::MergeResult{*moved, *rewritten};
+    return categories::MergeResult{moved, *rewritten};
   });
 }
 
@@ -203,8 +189,7 @@ Result<void> App::set_category_hidden(std::string_view name, bool hide) {
 }
 
 Result<void> App::set_category_group(std::string_view name, std::optional<std::string_view> group) {
-  if (auto too_long = text_limits::check_name(group.value_or(""), "group name"); !too_long)
-    return tl::unexpected(too_long.error());
+  MARLOW_TRY(text_limits::check_name(group.value_or(""), "group name"));
   auto groups = json_setting<categories::GroupMap>(categories::kGroupsSetting);
   const std::string trimmed = group ? fin_core::text::trim(*group) : std::string();
   if (trimmed.empty())
@@ -218,22 +203,18 @@ Result<void> App::set_category_group(std::string_view name, std::optional<std::s
 Result<std::size_t> App::follow_name(std::string_view old_name, std::string_view new_name,
                                      bool include_user) {
   for (const std::string_view key : categories::kFollowingSettings) {
-    auto text = from_store(db_.get_setting(key));
-    if (!text) return tl::unexpected(text.error());
+    MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(key)));
     // Text that is not JSON (a repeated key included) stays exactly as it is.
-    if (!*text || !fin_core::json::parse(**text)) continue;
-    OrderedJson value = OrderedJson::parse(**text, nullptr, false);
+    if (!text || !fin_core::json::parse(*text)) continue;
+    OrderedJson value = OrderedJson::parse(*text, nullptr, false);
     if (value.is_discarded()) continue;
     categories::rename_in(key, value, old_name, new_name);
-    if (auto written = from_store(db_.set_setting(key, fin_core::json::write(value))); !written)
-      return tl::unexpected(written.error());
+    MARLOW_TRY(from_store(db_.set_setting(key, fin_core::json::write(value))));
   }
   auto aliases = json_setting<categories::Aliases>(categories::kAliasesSetting);
   aliases.emplace_back(old_name, new_name);
-  if (auto written = from_store(
-          db_.set_setting(categories::kAliasesSetting, fin_core::json::write(Json(aliases))));
-      !written)
-    return tl::unexpected(written.error());
+  MARLOW_TRY(from_store(
+      db_.set_setting(categories::kAliasesSetting, fin_core::json::write(Json(aliases)))));
   const std::size_t renamed = rules_.rename_category(old_name, new_name, include_user);
   note_category_kinds();
   if (renamed != 0) {

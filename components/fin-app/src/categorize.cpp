@@ -17,11 +17,10 @@ namespace {
 // rule's (from no category), and the line holds that category now. A person who filed the line
 // since has made a newer change, which an undo must leave alone.
 Result<bool> still_filed_by_rule(const fin_db::Db& db, std::int64_t id) {
-  auto entries = from_store(db.txn_history(id));
-  if (!entries) return tl::unexpected(entries.error());
-  const auto newest = std::find_if(entries->begin(), entries->end(),
+  MARLOW_ASSIGN_OR_RETURN(auto entries, from_store(db.txn_history(id)));
+  const auto newest = std::find_if(entries.begin(), entries.end(),
                                    [](const auto& e) { return e.field == "category"; });
-  if (newest == entries->end() || newest->who != "rule" || newest->before || !newest->after)
+  if (newest == entries.end() || newest->who != "rule" || newest->before || !newest->after)
     return false;
   auto now = from_store(db.txn_field_raw(id, "category"));
   if (!now) return tl::unexpected(now.error());
@@ -34,25 +33,21 @@ Result<transactions::Recategorized> App::set_category(std::int64_t id, std::stri
                                                       bool remember) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose or type a category.");
-  if (auto too_long = text_limits::check_name(name, "category name"); !too_long)
-    return tl::unexpected(too_long.error());
+  MARLOW_TRY(text_limits::check_name(name, "category name"));
 
-  auto line = from_store(db_.get_txn(id));
-  if (!line) return tl::unexpected(line.error());
-  if (auto open = ensure_open(line->day); !open) return tl::unexpected(open.error());
-  if (auto set = from_store(db_.set_txn_category(id, name)); !set)
-    return tl::unexpected(set.error());
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
+  MARLOW_TRY(ensure_open(line.day));
+  MARLOW_TRY(from_store(db_.set_txn_category(id, name)));
 
   transactions::Recategorized answer;
   answer.category = name;
   answer.undo.id = id;
-  answer.undo.previous = line->category;
+  answer.undo.previous = line.category;
   if (remember) {
     answer.undo.rules_before = rules_.user_rules();
-    rules_.learn(line->payee, name);
+    rules_.learn(line.payee, name);
     const std::string user = fin_ledger::rules::write_rules(rules_.user_rules());
-    if (auto saved = from_store(db_.set_setting(kUserRulesSetting, user)); !saved)
-      return tl::unexpected(saved.error());
+    MARLOW_TRY(from_store(db_.set_setting(kUserRulesSetting, user)));
     auto filed =
         acting("rule", [&] { return file_others_by_rule(answer.also_updated, answer.undo.also); });
     if (!filed) return tl::unexpected(filed.error());
@@ -61,11 +56,10 @@ Result<transactions::Recategorized> App::set_category(std::int64_t id, std::stri
 }
 
 Result<void> App::file_others_by_rule(std::uint64_t& count, std::vector<std::int64_t>& ids) {
-  auto lines = from_store(db_.uncategorized_txns());
-  if (!lines) return tl::unexpected(lines.error());
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(db_.uncategorized_txns()));
   MonthLock lock(*this);
   return sweep<void>(db_, [&]() -> Result<void> {
-    for (const auto& line : *lines) {
+    for (const auto& line : lines) {
       auto closed = lock.closed(line.day);
       if (!closed) return tl::unexpected(closed.error());
       if (*closed) continue;
@@ -80,9 +74,8 @@ Result<void> App::file_others_by_rule(std::uint64_t& count, std::vector<std::int
 }
 
 Result<void> App::undo_category(const transactions::CategoryUndo& undo) {
-  auto line = from_store(db_.get_txn(undo.id));
-  if (!line) return tl::unexpected(line.error());
-  if (auto open = ensure_open(line->day); !open) return open;
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(undo.id)));
+  if (auto open = ensure_open(line.day); !open) return open;
   std::optional<std::string_view> previous;
   if (undo.previous) previous = *undo.previous;
   if (auto set = from_store(db_.set_txn_category(undo.id, previous)); !set) return set;
@@ -111,11 +104,9 @@ Result<void> App::undo_category(const transactions::CategoryUndo& undo) {
 }
 
 Result<void> App::set_merchant_name(std::int64_t id, std::optional<std::string_view> name) {
-  if (auto too_long = text_limits::check_name(name.value_or(""), "name"); !too_long)
-    return tl::unexpected(too_long.error());
-  auto line = from_store(db_.get_txn(id));
-  if (!line) return tl::unexpected(line.error());
-  if (auto open = ensure_open(line->day); !open) return open;
+  MARLOW_TRY(text_limits::check_name(name.value_or(""), "name"));
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
+  if (auto open = ensure_open(line.day); !open) return open;
   return from_store(db_.set_txn_merchant(id, name));
 }
 

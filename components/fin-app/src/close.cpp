@@ -168,20 +168,18 @@ void unusual_amounts(const std::vector<fin_db::ledger::Txn>& lines,
 
 Result<bool> MonthLock::closed(Day day) {
   if (!keys_) {
-    auto list = app_.closed_list();
-    if (!list) return tl::unexpected(list.error());
-    keys_.emplace(list->begin(), list->end());
+    MARLOW_ASSIGN_OR_RETURN(auto list, app_.closed_list());
+    keys_.emplace(list.begin(), list.end());
   }
   return keys_->contains(close::key(day));
 }
 
 Result<close::CloseReport> App::month_close_check(std::string_view month) const {
-  auto first = close::parse_month(month);
-  if (!first) return tl::unexpected(first.error());
-  const Day last = fin_core::day::month_end(*first);
-  auto lines = from_store(db_.txns_between(*first, last));
+  MARLOW_ASSIGN_OR_RETURN(auto first, close::parse_month(month));
+  const Day last = fin_core::day::month_end(first);
+  auto lines = from_store(db_.txns_between(first, last));
   if (!lines) return tl::unexpected(lines.error());
-  auto totals = cash_flow(*first, last, "month");
+  auto totals = side_cash_flow(first, last, Grain::Month, std::nullopt);
   if (!totals) return tl::unexpected(totals.error());
   auto names = from_store(db_.account_names());
   if (!names) return tl::unexpected(names.error());
@@ -201,7 +199,7 @@ Result<close::CloseReport> App::month_close_check(std::string_view month) const 
     report.issues.push_back({"uncategorized", close::uncategorized_text(uncategorized)});
 
   auto before =
-      from_store(db_.txns_between(close::prev_month(*first), *first - std::chrono::days(1)));
+      from_store(db_.txns_between(close::prev_month(first), first - std::chrono::days(1)));
   if (!before) return tl::unexpected(before.error());
   for (const auto& [account_id, name] : *names) {
     const auto on_account = [id = account_id](const auto& t) { return t.account_id == id; };
@@ -215,13 +213,13 @@ Result<close::CloseReport> App::month_close_check(std::string_view month) const 
   }
   close::unusual_amounts(*lines, *names, report.issues);
 
-  report.summary = close::summary(*first, report.count, report.income_cents, report.spending_cents,
+  report.summary = close::summary(first, report.count, report.income_cents, report.spending_cents,
                                   report.net_cents);
-  auto closed = is_month_closed(*first);
+  auto closed = is_month_closed(first);
   if (!closed) return tl::unexpected(closed.error());
   report.closed = *closed;
   report.finished = today() > last;
-  report.month = close::key(*first);
+  report.month = close::key(first);
   return report;
 }
 
@@ -229,20 +227,16 @@ Result<close::CloseReport> App::close_month(std::string_view month) {
   auto report = month_close_check(month);
   if (!report) return report;
   if (!report->finished) return fail("That month isn't over yet.");
-  auto list = closed_list();
-  if (!list) return tl::unexpected(list.error());
-  if (std::find(list->begin(), list->end(), report->month) == list->end()) {
-    list->push_back(report->month);
-    if (auto written = from_store(db_.set_setting(close::kSetting, close::write_list(*list)));
-        !written)
-      return tl::unexpected(written.error());
+  MARLOW_ASSIGN_OR_RETURN(auto list, closed_list());
+  if (std::find(list.begin(), list.end(), report->month) == list.end()) {
+    list.push_back(report->month);
+    MARLOW_TRY(from_store(db_.set_setting(close::kSetting, close::write_list(list))));
   }
   return month_close_check(month);
 }
 
 Result<close::CloseReport> App::reopen_month(std::string_view month) {
-  auto first = close::parse_month(month);
-  if (!first) return tl::unexpected(first.error());
+  MARLOW_ASSIGN_OR_RETURN(auto first, close::parse_month(month));
   auto list = closed_list();
   if (!list) {
     // An unreadable list would lock every month for good; reopening is the way out, so the
@@ -253,18 +247,15 @@ Result<close::CloseReport> App::reopen_month(std::string_view month) {
                   list.error().text());
     list = close::salvage(text->value_or(""));
   }
-  std::erase(*list, close::key(*first));
-  if (auto written = from_store(db_.set_setting(close::kSetting, close::write_list(*list)));
-      !written)
-    return tl::unexpected(written.error());
+  std::erase(*list, close::key(first));
+  MARLOW_TRY(from_store(db_.set_setting(close::kSetting, close::write_list(*list))));
   return month_close_check(month);
 }
 
 Result<std::vector<std::string>> App::closed_list() const {
-  auto text = from_store(db_.get_setting(close::kSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return std::vector<std::string>{};
-  return close::read_list(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(close::kSetting)));
+  if (!text) return std::vector<std::string>{};
+  return close::read_list(*text);
 }
 
 Result<std::vector<std::string>> App::closed_months() const {
@@ -274,9 +265,8 @@ Result<std::vector<std::string>> App::closed_months() const {
 }
 
 Result<bool> App::is_month_closed(Day day) const {
-  auto list = closed_list();
-  if (!list) return tl::unexpected(list.error());
-  return std::find(list->begin(), list->end(), close::key(day)) != list->end();
+  MARLOW_ASSIGN_OR_RETURN(auto list, closed_list());
+  return std::find(list.begin(), list.end(), close::key(day)) != list.end();
 }
 
 Result<void> App::ensure_open(Day day) const {

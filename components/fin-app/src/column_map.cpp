@@ -81,9 +81,10 @@ fin_core::json::OrderedJson to_json(const CsvPreview& p) {
 }
 
 tl::expected<ColumnPick, std::string> read_pick(const fin_core::json::Json& value) {
-  auto record = fin_core::json::Record::from(
-      value, {"date", "description", "amount", "debit", "credit"}, "struct ColumnPick");
-  if (!record) return tl::unexpected(record.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto record,
+      fin_core::json::Record::from(value, {"date", "description", "amount", "debit", "credit"},
+                                   "struct ColumnPick"));
   ColumnPick pick;
   const std::pair<std::string_view, Index*> fields[] = {{"date", &pick.date},
                                                         {"description", &pick.description},
@@ -91,7 +92,7 @@ tl::expected<ColumnPick, std::string> read_pick(const fin_core::json::Json& valu
                                                         {"debit", &pick.debit},
                                                         {"credit", &pick.credit}};
   for (const auto& [name, slot] : fields) {
-    auto got = record->opt_i64(name);
+    auto got = record.opt_i64(name);
     if (!got) return tl::unexpected(got.error());
     if (*got && **got < 0)
       return tl::unexpected("invalid value for field `" + std::string(name) +

@@ -18,9 +18,8 @@ Result<void> set_on(App& app, bool on) {
 }
 
 Result<LogoMap> logo_map(const App& app, std::string_view key) {
-  auto text = from_store(app.db().get_setting(key));
-  if (!text) return tl::unexpected(text.error());
-  return fin_plaid::logos::read_logo_map(*text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(key)));
+  return fin_plaid::logos::read_logo_map(text);
 }
 
 Result<void> save_logo_map(App& app, std::string_view key, const LogoMap& map) {
@@ -28,24 +27,22 @@ Result<void> save_logo_map(App& app, std::string_view key, const LogoMap& map) {
 }
 
 Result<std::vector<Brand>> due(App& app, std::span<const std::string> keys) {
-  auto is_on = on(app);
-  if (!is_on) return tl::unexpected(is_on.error());
-  if (!*is_on) return std::vector<Brand>();
+  MARLOW_ASSIGN_OR_RETURN(auto is_on, on(app));
+  if (!is_on) return std::vector<Brand>();
   auto pictures = logo_map(app, kImages);
   if (!pictures) return tl::unexpected(pictures.error());
   auto tried = logo_map(app, kTried);
   if (!tried) return tl::unexpected(tried.error());
   std::vector<Brand> pairs =
       fin_plaid::logos::due(keys, *pictures, *tried, app.today(), fin_plaid::logos::catalogue());
-  if (auto saved = save_logo_map(app, kTried, *tried); !saved) return tl::unexpected(saved.error());
+  MARLOW_TRY(save_logo_map(app, kTried, *tried));
   return pairs;
 }
 
 Result<void> keep(App& app, std::span<const CompanyLogo> logos) {
   if (logos.empty()) return {};
-  auto is_on = on(app);
-  if (!is_on) return tl::unexpected(is_on.error());
-  if (!*is_on) return {};
+  MARLOW_ASSIGN_OR_RETURN(auto is_on, on(app));
+  if (!is_on) return {};
   auto pictures = logo_map(app, kImages);
   if (!pictures) return tl::unexpected(pictures.error());
   for (const CompanyLogo& logo : logos) (*pictures)[logo.key] = logo.image;
@@ -53,10 +50,9 @@ Result<void> keep(App& app, std::span<const CompanyLogo> logos) {
 }
 
 Result<std::vector<CompanyLogo>> images(const App& app) {
-  auto is_on = on(app);
-  if (!is_on) return tl::unexpected(is_on.error());
+  MARLOW_ASSIGN_OR_RETURN(auto is_on, on(app));
   std::vector<CompanyLogo> out;
-  if (!*is_on) return out;
+  if (!is_on) return out;
   auto pictures = logo_map(app, kImages);
   if (!pictures) return tl::unexpected(pictures.error());
   out.reserve(pictures->size());

@@ -43,7 +43,7 @@ Result<BackupStatus> backup_status(App& app, const LocalDateTime& now) {
   BackupStatus status = BackupStatus::from_json(*stored);
   if (!status.since) {
     status.since = now;
-    if (auto saved = save_backup_status(app, status); !saved) return tl::unexpected(saved.error());
+    MARLOW_TRY(save_backup_status(app, status));
   }
   return status;
 }
@@ -75,26 +75,22 @@ Result<BackupOverview> set_backup_settings(App& app, const BackupSettings& setti
   if (!checked) return fail(std::move(checked.error()));
   if (checked->folder && names_a_non_folder(*checked->folder))
     return fail("That backup location is a file, not a folder.");
-  if (auto stored = from_store(app.db().set_setting(kSettings, checked->to_json())); !stored)
-    return tl::unexpected(stored.error());
-  auto status = backup_status(app, now);
-  if (!status) return tl::unexpected(status.error());
-  status->since = now;
-  if (auto saved = save_backup_status(app, *status); !saved) return tl::unexpected(saved.error());
+  MARLOW_TRY(from_store(app.db().set_setting(kSettings, checked->to_json())));
+  MARLOW_ASSIGN_OR_RETURN(auto status, backup_status(app, now));
+  status.since = now;
+  MARLOW_TRY(save_backup_status(app, status));
   return backup_overview(app, place, now);
 }
 
 Result<BackupOverview> backup_overview(App& app, const Place& place, const LocalDateTime& now) {
-  auto settings = backup_settings(app);
-  if (!settings) return tl::unexpected(settings.error());
+  MARLOW_ASSIGN_OR_RETURN(auto settings, backup_settings(app));
   auto status = backup_status(app, now);
   if (!status) return tl::unexpected(status.error());
-  return BackupOverview::build(*settings, *status, place.default_folder, naming(place), now);
+  return BackupOverview::build(settings, *status, place.default_folder, naming(place), now);
 }
 
 Result<BackupOutcome> take_backup(App& app, const Place& place, const LocalDateTime& now) {
-  auto settings = backup_settings(app);
-  if (!settings) return tl::unexpected(settings.error());
+  MARLOW_ASSIGN_OR_RETURN(auto settings, backup_settings(app));
   auto status = backup_status(app, now);
   if (!status) return tl::unexpected(status.error());
   const auto write = [&](const std::filesystem::path& path) -> tl::expected<void, std::string> {
@@ -102,17 +98,17 @@ Result<BackupOutcome> take_backup(App& app, const Place& place, const LocalDateT
       return tl::unexpected(copied.error().text());
     return {};
   };
-  auto outcome = osprey_backup::run_backup(settings->folder_or(place.default_folder), naming(place),
-                                           now, settings->keep, write);
+  auto outcome = osprey_backup::run_backup(settings.folder_or(place.default_folder), naming(place),
+                                           now, settings.keep, write);
   const BackupStatus next =
       outcome ? status->succeeded(now, *outcome) : status->failed(now, outcome.error());
-  if (auto saved = save_backup_status(app, next); !saved) return tl::unexpected(saved.error());
+  MARLOW_TRY(save_backup_status(app, next));
   if (!outcome) return fail(std::move(outcome.error()));
   return std::move(*outcome);
 }
 
 Result<BackupOverview> back_up_now(App& app, const Place& place, const LocalDateTime& now) {
-  if (auto taken = take_backup(app, place, now); !taken) return tl::unexpected(taken.error());
+  MARLOW_TRY(take_backup(app, place, now));
   return backup_overview(app, place, now);
 }
 

@@ -28,17 +28,15 @@ std::string remains_note(const std::optional<std::filesystem::path>& library) {
 Result<std::string> App::erase_all_data(std::string_view confirm) {
   if (fin_core::text::trim_view(confirm) != erase::kConfirmWord)
     return fail(fmt::format("Type {} to confirm.", erase::kConfirmWord));
-  auto banks = linked_bank_count();
-  if (!banks) return tl::unexpected(banks.error());
-  if (*banks > 0)
+  MARLOW_ASSIGN_OR_RETURN(auto banks, linked_bank_count());
+  if (banks > 0)
     return fail(
         "Unlink your banks on the Banks page first, so their sign-ins are removed too. Then "
         "erase.");
-  if (auto left = sync_leave_household(); !left) return tl::unexpected(left.error());
+  MARLOW_TRY(sync_leave_household());
   // The terms acceptance outlives an erase; every other setting goes.
   const std::array<std::string, 1> keep{std::string(terms::kSetting)};
-  if (auto erased = from_store(db_.erase_personal_data(keep)); !erased)
-    return tl::unexpected(erased.error());
+  MARLOW_TRY(from_store(db_.erase_personal_data(keep)));
   const auto library_in_use = library_;
   rules_ = fin_ledger::rules::RuleSet::starter();
   library_ = default_library_;

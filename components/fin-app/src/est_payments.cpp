@@ -25,32 +25,29 @@ tl::expected<void, fin_db::DbError> save(fin_db::Db& db, const std::vector<EstPa
 }  // namespace
 
 Result<std::vector<EstPayment>> all(const App& app) {
-  auto stored = stored_list(app.db());
-  if (!stored) return tl::unexpected(stored.error());
-  return std::move(stored->value);
+  MARLOW_ASSIGN_OR_RETURN(auto stored, stored_list(app.db()));
+  return std::move(stored.value);
 }
 
 Result<std::vector<EstPayment>> of_year(const App& app, std::int32_t year) {
-  auto list = all(app);
-  if (!list) return tl::unexpected(list.error());
-  return ep::of_year(*list, year);
+  MARLOW_ASSIGN_OR_RETURN(auto list, all(app));
+  return ep::of_year(list, year);
 }
 
 Result<Paid> paid_for_year(const App& app, std::int32_t year) {
-  auto list = all(app);
-  if (!list) return tl::unexpected(list.error());
-  return ep::paid_for_year(*list, year);
+  MARLOW_ASSIGN_OR_RETURN(auto list, all(app));
+  return ep::paid_for_year(list, year);
 }
 
 Result<EstPayment> add(App& app, std::int32_t year, std::string_view day, std::int64_t cents,
                        std::string_view kind, std::optional<std::int64_t> txn_id) {
   auto payment = ep::check_new(day, cents, kind);
   if (!payment) return fail(std::move(payment.error()));
-  auto list = stored::to_change(stored_list(app.db()), "saved estimated payments are unreadable");
-  if (!list) return tl::unexpected(list.error());
+  MARLOW_ASSIGN_OR_RETURN(auto list, stored::to_change(stored_list(app.db()),
+                                                       "saved estimated payments are unreadable"));
   bool file_line = false;
   if (txn_id) {
-    if (ep::counts_line(*list, *txn_id)) return fail("That payment is already counted.");
+    if (ep::counts_line(list, *txn_id)) return fail("That payment is already counted.");
     auto line = from_store(app.db().get_txn(*txn_id));
     if (!line) return tl::unexpected(line.error());
     if (!line->category || !ep::is_tax_payment_category(*line->category)) {
@@ -59,27 +56,26 @@ Result<EstPayment> add(App& app, std::int32_t year, std::string_view day, std::i
       file_line = !*closed;
     }
   }
-  const EstPayment added = ep::append(*list, year, *payment, txn_id);
+  const EstPayment added = ep::append(list, year, *payment, txn_id);
   // The line's new category and the list are kept together or not at all.
   auto written = app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
     if (file_line)
       if (auto set = app.db().set_txn_category(*txn_id, ep::kEstimatedTax); !set) return set;
-    return save(app.db(), *list);
+    return save(app.db(), list);
   });
   if (!written) return tl::unexpected(store_error(written.error()));
   return added;
 }
 
 Result<void> remove(App& app, std::int64_t id) {
-  auto list = stored::to_change(stored_list(app.db()), "saved estimated payments are unreadable");
-  if (!list) return tl::unexpected(list.error());
-  if (!ep::remove(*list, id)) return fail("That payment isn't recorded.");
-  return from_store(save(app.db(), *list));
+  MARLOW_ASSIGN_OR_RETURN(auto list, stored::to_change(stored_list(app.db()),
+                                                       "saved estimated payments are unreadable"));
+  if (!ep::remove(list, id)) return fail("That payment isn't recorded.");
+  return from_store(save(app.db(), list));
 }
 
 Result<std::vector<FoundPayment>> found(const App& app, std::int32_t year) {
-  auto list = all(app);
-  if (!list) return tl::unexpected(list.error());
+  MARLOW_ASSIGN_OR_RETURN(auto list, all(app));
   // The window runs from the day after last year's January date to this year's.
   const auto before =
       year > INT32_MIN ? fin_plan::tax::calendar::due_dates(year - 1) : std::nullopt;
@@ -94,7 +90,7 @@ Result<std::vector<FoundPayment>> found(const App& app, std::int32_t year) {
     if (line.category) row.category = *line.category;
     rows.push_back(row);
   }
-  return ep::found(rows, *list);
+  return ep::found(rows, list);
 }
 
 }  // namespace fin_app::est_payments

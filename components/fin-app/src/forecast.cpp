@@ -71,13 +71,14 @@ Result<forecast::Forecast> App::forecast(std::uint32_t months) const {
 
   // The store widens the range to whole months, so ending on the first day of the previous
   // month takes that whole month in.
-  auto window = cash_flow(add_months(this_month, -kHistoryMonths), add_months(this_month, -1), "month");
-  if (!window) return tl::unexpected(window.error());
-  const auto first_active = std::find_if(window->begin(), window->end(),
-                                         [](const PeriodRow& r) { return r.count > 0; });
-  if (first_active == window->end())
+  MARLOW_ASSIGN_OR_RETURN(auto window,
+                          side_cash_flow(add_months(this_month, -kHistoryMonths),
+                                         add_months(this_month, -1), Grain::Month, std::nullopt));
+  const auto first_active =
+      std::find_if(window.begin(), window.end(), [](const PeriodRow& r) { return r.count > 0; });
+  if (first_active == window.end())
     return fail("Import at least one full month of statements to see a projection.");
-  const std::vector<PeriodRow> history(first_active, window->end());
+  const std::vector<PeriodRow> history(first_active, window.end());
 
   std::vector<std::int64_t> incomes;
   std::vector<std::int64_t> spendings;
@@ -97,7 +98,7 @@ Result<forecast::Forecast> App::forecast(std::uint32_t months) const {
   __int128 balance = 0;
   for (const AccountRow& a : *accounts) balance += a.balance_cents;
 
-  auto so_far = cash_flow(this_month, this_month, "month");
+  auto so_far = side_cash_flow(this_month, this_month, Grain::Month, std::nullopt);
   if (!so_far) return tl::unexpected(so_far.error());
   const std::int64_t income_so_far = so_far->empty() ? 0 : so_far->front().income_cents;
   const std::int64_t spending_so_far = so_far->empty() ? 0 : so_far->front().spending_cents;
@@ -121,7 +122,8 @@ Result<forecast::Forecast> App::forecast(std::uint32_t months) const {
     }
     const __int128 net = income - spending;
     balance += net;
-    out.months.push_back({format_month(month), held(income), held(spending), held(net), held(balance)});
+    out.months.push_back(
+        {format_month(month), held(income), held(spending), held(net), held(balance)});
   }
   return out;
 }

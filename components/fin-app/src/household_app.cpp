@@ -20,10 +20,9 @@ IdMaker maker(const App& app) {
 
 // The stored record with its ids given, and whether any was given.
 Result<std::pair<Household, bool>> read_stored(const App& app) {
-  auto text = from_store(app.db().get_setting(kSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return std::pair{Household::sample(), false};
-  auto h = Household::from_json(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kSetting)));
+  if (!text) return std::pair{Household::sample(), false};
+  auto h = Household::from_json(*text);
   if (!h) return fail(h.error());
   const bool given = give_ids(*h, nullptr, maker(app));
   return std::pair{std::move(*h), given};
@@ -37,35 +36,31 @@ void upper_state(Household& h) {
 }  // namespace
 
 Result<Household> stored(App& app) {
-  auto read = read_stored(app);
-  if (!read) return tl::unexpected(read.error());
-  if (read->second) {
-    auto written = from_store(app.db().set_setting(kSetting, read->first.serialize()));
+  MARLOW_ASSIGN_OR_RETURN(auto read, read_stored(app));
+  if (read.second) {
+    auto written = from_store(app.db().set_setting(kSetting, read.first.serialize()));
     if (!written) return tl::unexpected(written.error());
   }
-  return std::move(read->first);
+  return std::move(read.first);
 }
 
 Result<Household> peek(const App& app) {
-  auto read = read_stored(app);
-  if (!read) return tl::unexpected(read.error());
-  return std::move(read->first);
+  MARLOW_ASSIGN_OR_RETURN(auto read, read_stored(app));
+  return std::move(read.first);
 }
 
 Result<bool> is_saved(const App& app) {
-  auto text = from_store(app.db().get_setting(kSetting));
-  if (!text) return tl::unexpected(text.error());
-  return text->has_value();
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kSetting)));
+  return text.has_value();
 }
 
 Result<void> save(App& app, Household household) {
   upper_state(household);
   if (auto problem = household.validate(app.today())) return fail(*problem);
-  auto text = from_store(app.db().get_setting(kSetting));
-  if (!text) return tl::unexpected(text.error());
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kSetting)));
   std::optional<Household> previous;
-  if (*text)
-    if (auto before = Household::from_json(**text)) previous = std::move(*before);
+  if (text)
+    if (auto before = Household::from_json(*text)) previous = std::move(*before);
   give_ids(household, previous ? &*previous : nullptr, maker(app));
   auto written = from_store(app.db().set_setting(kSetting, household.serialize()));
   if (!written) return tl::unexpected(written.error());
@@ -149,14 +144,13 @@ Result<bool> App::household_is_saved() const {
 }
 
 Result<allocate::HouseholdFacts> App::plan_household() const {
-  auto h = household::peek(*this);
-  if (!h) return tl::unexpected(h.error());
+  MARLOW_ASSIGN_OR_RETURN(auto h, household::peek(*this));
   allocate::HouseholdFacts facts;
-  facts.people = h->people.size();
-  for (const household::StreamRow& s : h->streams)
+  facts.people = h.people.size();
+  for (const household::StreamRow& s : h.streams)
     facts.workplace_contributions_cents += std::max<std::int64_t>(s.contributionCents, 0);
-  facts.spending_cents = h->spendingCents;
-  facts.cash_cents = h->cashCents;
+  facts.spending_cents = h.spendingCents;
+  facts.cash_cents = h.cashCents;
   return facts;
 }
 

@@ -9,6 +9,7 @@
 #include "fin_app/household.hpp"
 #include "fin_app/student_loan_flows.hpp"
 #include "fin_core/person.hpp"
+#include "fin_core/result.hpp"
 #include "fin_core/text.hpp"
 #include "fin_plan/family.hpp"
 #include "fin_plan/healthcare.hpp"
@@ -83,16 +84,15 @@ Built<Kind> kind_of(const std::optional<std::string>& kind) {
 // The engine's income runs of one stream; `last_working` by person.
 Built<std::vector<pj::IncomeStream>> streams_of(const StreamRow& s, std::int32_t this_year,
                                                 const std::vector<std::int32_t>& last_working) {
-  auto kind = kind_of(s.kind);
-  if (!kind) return tl::unexpected(kind.error());
+  MARLOW_ASSIGN_OR_RETURN(auto kind, kind_of(s.kind));
   if (s.contributionCents < 0 || s.employerMatchCents < 0 || s.hsaCents < 0)
     return tl::unexpected(std::string("Savings and match amounts cannot be negative."));
   const std::size_t owner = static_cast<std::size_t>(s.person);
   const std::int32_t worked = last_working.at(owner);
   const std::int32_t later = year32(std::int64_t{this_year} + 100);
   std::int32_t first = this_year, last = later;
-  if (kind->wages) last = worked;
-  if (kind->pension) first = worked;
+  if (kind.wages) last = worked;
+  if (kind.pension) first = worked;
   if (s.startYear) first = *s.startYear;
   if (s.endYear) last = *s.endYear;
   if (last < first || s.annualCents == 0) return std::vector<pj::IncomeStream>{};
@@ -102,7 +102,7 @@ Built<std::vector<pj::IncomeStream>> streams_of(const StreamRow& s, std::int32_t
     out.name = s.label;
     out.owner = owner;
     out.amount = amount;
-    if (kind->wages) {
+    if (kind.wages) {
       out.contribution = std::min(s.contributionCents, amount);
       out.employer_match = s.employerMatchCents;
       out.hsa = std::min(s.hsaCents, amount);
@@ -110,10 +110,10 @@ Built<std::vector<pj::IncomeStream>> streams_of(const StreamRow& s, std::int32_t
     }
     out.first_year = from;
     out.last_year = to;
-    out.not_earned = kind->not_earned;
-    out.pension = kind->pension;
-    out.public_pension = kind->public_pension;
-    out.military_pension = kind->military;
+    out.not_earned = kind.not_earned;
+    out.pension = kind.pension;
+    out.public_pension = kind.public_pension;
+    out.military_pension = kind.military;
     return out;
   };
   const double growth = s.growthBp.value_or(0) / 10000.0;
@@ -300,8 +300,7 @@ std::vector<pj::OneTimeCost> spending_steps(const Household& h, std::int32_t fir
 
 tl::expected<std::vector<fin_plan::recurring::Occurrence>, std::string>
 Household::replacement_schedule(Day today) const {
-  auto age = age_on(today);
-  if (!age) return tl::unexpected(age.error());
+  MARLOW_ASSIGN_OR_RETURN(auto age, age_on(today));
   const std::int32_t this_year = fin_core::day::year_of(today);
   const std::int64_t born = fin_core::day::year_of(*fin_core::day::parse_day(people[0].birthDate));
   std::vector<fin_plan::recurring::Replacement> items;
@@ -320,7 +319,7 @@ Household::replacement_schedule(Day today) const {
     items.push_back(std::move(item));
   }
   return fin_plan::recurring::schedule(items, this_year,
-                                       year32(std::int64_t{this_year} - *age + 95));
+                                       year32(std::int64_t{this_year} - age + 95));
 }
 
 tl::expected<PlanExtra, std::string> Household::plan_extra(std::int32_t this_year,
@@ -387,17 +386,15 @@ tl::expected<pj::PlanInput, std::string> Household::plan_input(Day today) const 
 
   // 4. Income streams.
   for (const StreamRow& s : streams) {
-    auto runs = streams_of(s, this_year, last_working);
-    if (!runs) return tl::unexpected(runs.error());
-    append(in.streams, std::move(*runs));
+    MARLOW_ASSIGN_OR_RETURN(auto runs, streams_of(s, this_year, last_working));
+    append(in.streams, std::move(runs));
   }
 
   // 5. Home.
   std::vector<pj::OneTimeCost> home_cost;
   if (home) {
-    auto costs = home_costs(*home, in.filing, this_year, end_year);
-    if (!costs) return tl::unexpected(costs.error());
-    home_cost = std::move(*costs);
+    MARLOW_ASSIGN_OR_RETURN(auto costs, home_costs(*home, in.filing, this_year, end_year));
+    home_cost = std::move(costs);
   }
 
   // 6-7. Children.
@@ -411,8 +408,7 @@ tl::expected<pj::PlanInput, std::string> Household::plan_input(Day today) const 
       fin_plan::family::yearly_costs(kids, in.filing, this_year, end_year, in.streams);
 
   // 8. Recurring purchases.
-  auto occurrences = replacement_schedule(today);
-  if (!occurrences) return tl::unexpected(occurrences.error());
+  MARLOW_ASSIGN_OR_RETURN(auto occurrences, replacement_schedule(today));
 
   // 9. Locality.
   if (locality && !locality->empty()) {
@@ -450,7 +446,7 @@ tl::expected<pj::PlanInput, std::string> Household::plan_input(Day today) const 
   append(in.one_time_costs, std::move(health_cost));
   append(in.one_time_costs, std::move(home_cost));
   append(in.one_time_costs, std::move(child_cost));
-  for (const auto& o : *occurrences) in.one_time_costs.push_back(pj::OneTimeCost{o.cost, o.year});
+  for (const auto& o : occurrences) in.one_time_costs.push_back(pj::OneTimeCost{o.cost, o.year});
   append(in.streams, std::move(loans.streams));
 
   // 15. Spending rule and withdrawal order.

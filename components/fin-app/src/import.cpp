@@ -229,32 +229,29 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
   for (const auto& line : lines) {
     if (!months.emplace(fin_core::day::year_of(line.day), fin_core::day::month_of(line.day)).second)
       continue;
-    auto is_closed = is_month_closed(line.day);
-    if (!is_closed) return tl::unexpected(is_closed.error());
-    if (*is_closed) closed.push_back({line.day, ensure_open(line.day).error()});
+    MARLOW_ASSIGN_OR_RETURN(auto is_closed, is_month_closed(line.day));
+    if (is_closed) closed.push_back({line.day, ensure_open(line.day).error()});
   }
   std::int64_t newest = 0;
   if (!closed.empty()) {
-    auto names = from_store(db_.account_names());
-    if (!names) return tl::unexpected(names.error());
-    if (std::none_of(names->begin(), names->end(),
+    MARLOW_ASSIGN_OR_RETURN(auto names, from_store(db_.account_names()));
+    if (std::none_of(names.begin(), names.end(),
                      [&](const auto& n) { return n.second == account; }))
       return tl::unexpected(closed.front().refusal);
     auto highest = from_store(db_.highest_txn_id(business::far_past(), business::far_future()));
     if (!highest) return tl::unexpected(highest.error());
     newest = *highest;
   }
-  auto account_id = from_store(db_.find_or_add_account(account, kind));
-  if (!account_id) return tl::unexpected(account_id.error());
+  MARLOW_ASSIGN_OR_RETURN(auto account_id, from_store(db_.find_or_add_account(account, kind)));
   auto stored = from_store(db_.accounts());
   if (!stored) return tl::unexpected(stored.error());
   std::string stored_kind;
   for (const auto& a : *stored)
-    if (a.id == *account_id) stored_kind = a.kind;
+    if (a.id == account_id) stored_kind = a.kind;
 
   if (bytes) {
     if (const auto layout = fin_ingest::csv_sign_layout(*bytes)) {
-      auto flag = from_store(db_.account_amounts_reversed(*account_id));
+      auto flag = from_store(db_.account_amounts_reversed(account_id));
       if (!flag) return tl::unexpected(flag.error());
       bool reverse = false;
       if (*flag) {
@@ -283,7 +280,7 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
     else
       category = rules_.categorize(line.payee, line.cents.cents());
     if (!category) ++report.uncategorized;
-    rows.push_back({*account_id, line.day, line.cents.cents(), line.payee, line.memo,
+    rows.push_back({account_id, line.day, line.cents.cents(), line.payee, line.memo,
                     std::move(category), std::nullopt});
   }
 
@@ -296,7 +293,7 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
     MARLOW_ASSIGN_OR_RETURN(
         const std::int64_t before,
         from_store(db_.highest_txn_id(business::far_past(), business::far_future())));
-    added = marking::Added{account_id->value, low->day, high->day, before};
+    added = marking::Added{account_id.value, low->day, high->day, before};
     report.period_end = fin_core::day::format_day(high->day);
   }
   report.total_cents = fin_ingest::total(lines).cents();
@@ -305,21 +302,21 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
   // Let go of the statement's lines before the passes read the books around them.
   std::vector<fin_db::ledger::NewTxn>().swap(rows);
   std::vector<fin_ingest::ParsedTxn>().swap(lines);
-  MARLOW_ASSIGN_OR_RETURN(const std::uint64_t merged, from_store(db_.reconcile_bank(*account_id)));
+  MARLOW_ASSIGN_OR_RETURN(const std::uint64_t merged, from_store(db_.reconcile_bank(account_id)));
   // A statement that changed no line leaves every mark as it was.
   if (imported->added == 0 && merged == 0) added.reset();
 
   // The passes pick their own lines; a failure takes back the whole import.
   if (added) MARLOW_TRY(marking::mark_transfers_near(*this, *added));
-  if (auto r = apply_smart_rules_to_new(); !r) return tl::unexpected(r.error());
-  if (auto r = apply_side_rules(); !r) return tl::unexpected(r.error());
-  if (auto r = apply_split_rules(); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(apply_smart_rules_to_new());
+  MARLOW_TRY(apply_side_rules());
+  MARLOW_TRY(apply_split_rules());
   if (added) MARLOW_TRY(marking::mark_refunds_near(*this, *added));
 
   auto after = accounts();
   if (!after) return tl::unexpected(after.error());
   for (const auto& row : *after)
-    if (row.id == account_id->value) report.balance_after_cents = row.balance_cents;
+    if (row.id == account_id.value) report.balance_after_cents = row.balance_cents;
 
   report.added = imported->added;
   report.skipped_duplicates = imported->skipped;
@@ -352,12 +349,11 @@ Result<ImportReport> App::import_file(std::string_view name, std::string_view by
         whole_import_open_ = false;
         if (!report) return report;
         if (library_ && report->added > 0 && report->period_end) {
-          auto date = parse_day(*report->period_end);
-          if (!date) return tl::unexpected(date.error());
+          MARLOW_ASSIGN_OR_RETURN(auto date, parse_day(*report->period_end));
           fin_ingest::library::StatementMeta meta;
           meta.institution = report->account;
           meta.account = std::string(statement_import::kind_label(kind));
-          meta.date = *date;
+          meta.date = date;
           meta.extension = std::filesystem::path(name).extension().string();
           if (meta.extension.empty()) meta.extension = "csv";
           if (completer_) {
@@ -381,8 +377,7 @@ Result<ImportReport> App::import_file(std::string_view name, std::string_view by
           filed = *library_ / *copy;
           report->filed_as = std::move(*copy);
         }
-        if (auto remembered = remember_file(bytes); !remembered)
-          return tl::unexpected(remembered.error());
+        MARLOW_TRY(remember_file(bytes));
         return report;
       },
       [&] { return keep_lines; });

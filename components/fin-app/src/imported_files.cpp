@@ -15,11 +15,10 @@ namespace {
 
 // The stored list, one hash a line; empty when absent.
 tl::expected<std::vector<std::string>, fin_db::DbError> read_hashes(const fin_db::Db& db) {
-  auto text = db.get_setting(kImportedHashesSetting);
-  if (!text) return tl::unexpected(text.error());
+  MARLOW_ASSIGN_OR_RETURN(auto text, db.get_setting(kImportedHashesSetting));
   std::vector<std::string> out;
-  if (*text)
-    for (const auto line : text_lines::lines(**text)) out.emplace_back(line);
+  if (text)
+    for (const auto line : text_lines::lines(*text)) out.emplace_back(line);
   return out;
 }
 
@@ -60,8 +59,8 @@ Result<void> App::remember_file(std::string_view bytes) {
   if (std::find(hashes->begin(), hashes->end(), hash) != hashes->end()) return {};
   hashes->push_back(hash);
   if (hashes->size() > kMaxImportedHashes)
-    hashes->erase(hashes->begin(),
-                  hashes->begin() + static_cast<std::ptrdiff_t>(hashes->size() - kMaxImportedHashes));
+    hashes->erase(hashes->begin(), hashes->begin() + static_cast<std::ptrdiff_t>(
+                                                         hashes->size() - kMaxImportedHashes));
   std::string joined;
   joined.reserve(hashes->size() * 65);
   for (std::size_t i = 0; i < hashes->size(); ++i) {

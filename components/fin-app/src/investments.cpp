@@ -54,18 +54,16 @@ Holding from_parsed(const fin_ingest::holdings::ParsedHolding& parsed) {
 using investments::Holding;
 
 Result<std::vector<Holding>> App::holdings() const {
-  auto text = from_store(db_.get_setting(investments::kSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text || (*text)->empty()) return std::vector<Holding>{};
-  auto list = investments::read_list(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(investments::kSetting)));
+  if (!text || (text)->empty()) return std::vector<Holding>{};
+  auto list = investments::read_list(*text);
   if (!list) return fail(list.error());
   return std::move(*list);
 }
 
 Result<void> App::save_holdings(std::span<const Holding> holdings) {
   if (auto ok = investments::check_holdings(holdings); !ok) return ok;
-  return from_store(
-      db_.set_setting(investments::kSetting, investments::write_list(holdings)));
+  return from_store(db_.set_setting(investments::kSetting, investments::write_list(holdings)));
 }
 
 Result<std::vector<Holding>> App::parse_holdings(std::string_view text) const {
@@ -78,11 +76,11 @@ Result<std::vector<Holding>> App::parse_holdings(std::string_view text) const {
   return out;
 }
 
-Result<void> App::add_holding(std::string_view name, std::string_view kind, std::int64_t value_cents) {
+Result<void> App::add_holding(std::string_view name, std::string_view kind,
+                              std::int64_t value_cents) {
   const std::string trimmed = fin_core::text::trim(name);
   if (trimmed.empty()) return fail("Give it a name, such as \"2019 Honda Civic\".");
-  if (auto too_long = text_limits::check_name(trimmed, "name"); !too_long)
-    return tl::unexpected(too_long.error());
+  MARLOW_TRY(text_limits::check_name(trimmed, "name"));
 
   const std::string label = fin_core::text::trim(kind);
   const auto& kinds = investments::kAssetKinds;
@@ -95,15 +93,15 @@ Result<void> App::add_holding(std::string_view name, std::string_view kind, std:
     return fail(fmt::format("Choose one of: {}.", labels));
   }
   if (value_cents < 0) return fail("A value can't be negative. Debts go in as loans or cards.");
-  auto accounts = this->accounts();
-  if (!accounts) return tl::unexpected(accounts.error());
-  for (const AccountRow& a : *accounts)
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, this->accounts());
+  for (const AccountRow& a : accounts)
     if (fin_core::text::iequals_ascii(a.name, trimmed))
       return fail(fmt::format("You already have an account or holding called {}.", trimmed));
   // The opening amount's own limit, checked before the account exists so a refusal leaves
   // nothing behind.
   if (value_cents > investments::kMaxValueCents) return fail("That amount is too large.");
-  auto added = from_store(db_.add_account(trimmed, found->account_kind, found->label, std::nullopt));
+  auto added =
+      from_store(db_.add_account(trimmed, found->account_kind, found->label, std::nullopt));
   if (!added) return tl::unexpected(added.error());
   return set_opening_balance(added->value, value_cents);
 }

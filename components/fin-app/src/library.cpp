@@ -25,9 +25,8 @@ FileResult<std::string> write_free(int dir, const fs::path& target, std::string_
                                    std::set<std::string> taken) {
   while (true) {
     const fs::path chosen = fin_ingest::library::unique_path(target, taken);
-    auto made = fin_core::create_at(dir, chosen.filename().string(), bytes);
-    if (!made) return tl::unexpected(made.error());
-    if (*made) return rel_string(chosen);
+    MARLOW_ASSIGN_OR_RETURN(auto made, fin_core::create_at(dir, chosen.filename().string(), bytes));
+    if (made) return rel_string(chosen);
     taken.insert(rel_string(chosen));  // appeared since the listing: take the next number
   }
 }
@@ -64,22 +63,20 @@ FileResult<void> take_over(const fs::path& file, const std::string& year,
   std::string institution = clean_component(old_institution(fin_core::text::valid_utf8(name)));
   if (institution.empty()) institution = "Other";
   const fs::path folder = fs::path("Statements") / institution / year;
-  auto dir = fin_core::file_io::open_folder(library_root, folder, true);
-  if (!dir) return tl::unexpected(dir.error());
+  MARLOW_ASSIGN_OR_RETURN(auto dir, fin_core::file_io::open_folder(library_root, folder, true));
   auto bytes = fin_core::file_io::read_file(file, static_cast<std::size_t>(-1), "");
   if (!bytes) return tl::unexpected(bytes.error());
-  auto made = fin_core::create_at(dir->get(), name, *bytes);
+  auto made = fin_core::create_at(dir.get(), name, *bytes);
   if (!made) return tl::unexpected(made.error());
   if (!*made) {
-    auto there = fin_core::file_io::read_at(dir->get(), name);
+    auto there = fin_core::file_io::read_at(dir.get(), name);
     if (!there) return tl::unexpected(there.error());
     if (*there != *bytes) {
-      auto names = fin_core::file_io::entry_names(dir->get());
+      auto names = fin_core::file_io::entry_names(dir.get());
       if (!names) return tl::unexpected(names.error());
       std::set<std::string> taken;
       for (const auto& n : *names) taken.insert(rel_string(folder / n));
-      if (auto written = write_free(dir->get(), folder / name, *bytes, std::move(taken)); !written)
-        return tl::unexpected(written.error());
+      MARLOW_TRY(write_free(dir.get(), folder / name, *bytes, std::move(taken)));
     }
   }
   std::error_code ec;
@@ -140,9 +137,8 @@ FileResult<std::string> file_at(const fs::path& root, std::string_view bytes,
   // Names here are built by the library's own rules; anything else is a caller's mistake.
   if (!fin_core::file_io::single_component(file_name) || file_name.front() == '.')
     return tl::unexpected(fin_core::file_io::errno_text(EINVAL));
-  auto dir = fin_core::file_io::open_folder(root, folder, true);
-  if (!dir) return tl::unexpected(dir.error());
-  auto names = fin_core::file_io::entry_names(dir->get());
+  MARLOW_ASSIGN_OR_RETURN(auto dir, fin_core::file_io::open_folder(root, folder, true));
+  auto names = fin_core::file_io::entry_names(dir.get());
   if (!names) return tl::unexpected(names.error());
 
   const fs::path target = folder / fs::path(file_name);
@@ -151,11 +147,11 @@ FileResult<std::string> file_at(const fs::path& root, std::string_view bytes,
   for (const auto& n : *names) {
     const std::string rel = rel_string(folder / n);
     if (fin_core::text::valid_utf8(n).starts_with(stem) &&
-        fin_core::file_io::holds_at(dir->get(), n, bytes))
+        fin_core::file_io::holds_at(dir.get(), n, bytes))
       return rel;
     taken.insert(rel);
   }
-  return write_free(dir->get(), target, bytes, std::move(taken));
+  return write_free(dir.get(), target, bytes, std::move(taken));
 }
 
 FileResult<std::string> file_statement(const fs::path& root, std::string_view bytes,
@@ -168,10 +164,9 @@ FileResult<std::uint64_t> move_old_statements(const fs::path& old_root,
                                               const fs::path& library_root) {
   std::error_code ec;
   if (!fs::is_directory(old_root, ec) || old_root == library_root) return std::uint64_t{0};
-  auto years = list(old_root);
-  if (!years) return tl::unexpected(years.error());
+  MARLOW_ASSIGN_OR_RETURN(auto years, list(old_root));
   std::uint64_t count = 0;
-  for (const auto& year : *years) {
+  for (const auto& year : years) {
     const std::string year_name = year.path.filename().string();
     if (year.type != fs::file_type::directory || !four_digits(year_name)) continue;
     auto accounts = list(year.path);
@@ -182,8 +177,7 @@ FileResult<std::uint64_t> move_old_statements(const fs::path& old_root,
       if (!files) return tl::unexpected(files.error());
       for (const auto& file : *files) {
         if (file.type != fs::file_type::regular) continue;
-        if (auto moved = take_over(file.path, year_name, library_root); !moved)
-          return tl::unexpected(moved.error());
+        MARLOW_TRY(take_over(file.path, year_name, library_root));
         ++count;
       }
       fs::remove(account.path, ec);  // fails while other entries remain; they stay

@@ -53,13 +53,11 @@ Result<void> check_parts(std::int64_t cents, std::span<const transactions::Split
 }  // namespace
 
 Result<void> App::set_splits(std::int64_t id, std::span<const transactions::SplitPart> parts) {
-  auto line = from_store(db_.get_txn(id));
-  if (!line) return tl::unexpected(line.error());
-  if (auto open = ensure_open(line->day); !open) return open;
-  if (auto checked = check_parts(line->cents.cents(), parts); !checked) return checked;
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
+  if (auto open = ensure_open(line.day); !open) return open;
+  if (auto checked = check_parts(line.cents.cents(), parts); !checked) return checked;
   for (const auto& part : parts) {
-    if (auto too_long = text_limits::check_name(part.category, "category name"); !too_long)
-      return tl::unexpected(too_long.error());
+    MARLOW_TRY(text_limits::check_name(part.category, "category name"));
   }
   std::vector<fin_db::ledger::SidedSplit> sided;
   std::vector<fin_db::ledger::Split> plain;
@@ -84,13 +82,10 @@ Result<void> App::set_splits(std::int64_t id, std::span<const transactions::Spli
 }
 
 Result<void> App::set_note_tags(std::int64_t id, std::string_view note, std::string_view tags) {
-  if (auto too_long = text_limits::check(note, text_limits::kNote, "note"); !too_long)
-    return tl::unexpected(too_long.error());
-  if (auto too_long = text_limits::check_name(tags, "tags"); !too_long)
-    return tl::unexpected(too_long.error());
-  auto line = from_store(db_.get_txn(id));
-  if (!line) return tl::unexpected(line.error());
-  if (auto open = ensure_open(line->day); !open) return open;
+  MARLOW_TRY(text_limits::check(note, text_limits::kNote, "note"));
+  MARLOW_TRY(text_limits::check_name(tags, "tags"));
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
+  if (auto open = ensure_open(line.day); !open) return open;
   const auto kept = transactions::unique_tags(transactions::split_tags(tags));
   return from_store(
       db_.set_txn_note_tags(id, fin_core::text::trim(note), transactions::join_tags(kept)));
@@ -100,17 +95,13 @@ Result<std::int64_t> App::add_transaction(std::int64_t account_id, std::string_v
                                           std::string_view payee, std::int64_t cents,
                                           std::optional<std::string_view> category,
                                           std::string_view note) {
-  auto when = parse_day(day);
-  if (!when) return tl::unexpected(when.error());
-  if (auto open = ensure_open(*when); !open) return tl::unexpected(open.error());
+  MARLOW_ASSIGN_OR_RETURN(auto when, parse_day(day));
+  MARLOW_TRY(ensure_open(when));
   const std::string name = fin_core::text::trim(payee);
   if (name.empty()) return fail("Say who it was paid to or received from.");
-  if (auto too_long = text_limits::check_name(name, "payee"); !too_long)
-    return tl::unexpected(too_long.error());
-  if (auto too_long = text_limits::check(note, text_limits::kNote, "note"); !too_long)
-    return tl::unexpected(too_long.error());
-  if (auto too_long = text_limits::check_name(category.value_or(""), "category name"); !too_long)
-    return tl::unexpected(too_long.error());
+  MARLOW_TRY(text_limits::check_name(name, "payee"));
+  MARLOW_TRY(text_limits::check(note, text_limits::kNote, "note"));
+  MARLOW_TRY(text_limits::check_name(category.value_or(""), "category name"));
 
   if (cents == 0) return fail("Enter an amount.");
   if (cents > transactions::kMaxLineCents || cents < -transactions::kMaxLineCents)
@@ -121,7 +112,7 @@ Result<std::int64_t> App::add_transaction(std::int64_t account_id, std::string_v
 
   fin_db::ledger::NewTxn row;
   row.account_id = fin_db::ledger::AccountId{account_id};
-  row.day = *when;
+  row.day = when;
   row.cents = cents;
   row.payee = name;
   if (category) {

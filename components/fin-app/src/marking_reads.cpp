@@ -38,10 +38,9 @@ std::vector<fin_ledger::LineView> views_of(
 }
 
 Result<std::set<Day>> closed_months(const App& app) {
-  auto list = app.closed_list();
-  if (!list) return tl::unexpected(list.error());
+  MARLOW_ASSIGN_OR_RETURN(auto list, app.closed_list());
   std::set<Day> out;
-  for (const auto& month : *list)
+  for (const auto& month : list)
     if (const auto d = fin_core::day::parse_month(month)) out.insert(*d);
   return out;
 }

@@ -96,23 +96,20 @@ using merchants::LookalikeGroup;
 using merchants::MerchantName;
 
 Result<std::set<std::string>> App::dismissed_merchant_groups() const {
-  auto text = from_store(db_.get_setting(merchants::kDismissedSetting));
-  if (!text) return tl::unexpected(text.error());
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(merchants::kDismissedSetting)));
   // A value that does not read dismisses nothing.
-  return decode_or_empty<std::set<std::string>>(*text);
+  return decode_or_empty<std::set<std::string>>(text);
 }
 
 Result<void> App::dismiss_lookalike(std::string_view key) {
-  auto dismissed = dismissed_merchant_groups();
-  if (!dismissed) return tl::unexpected(dismissed.error());
-  dismissed->emplace(key);
+  MARLOW_ASSIGN_OR_RETURN(auto dismissed, dismissed_merchant_groups());
+  dismissed.emplace(key);
   return from_store(db_.set_setting(merchants::kDismissedSetting,
-                                    fin_core::json::write(fin_core::json::Json(*dismissed))));
+                                    fin_core::json::write(fin_core::json::Json(dismissed))));
 }
 
 Result<std::vector<LookalikeGroup>> App::merchant_lookalikes() const {
-  auto dismissed = dismissed_merchant_groups();
-  if (!dismissed) return tl::unexpected(dismissed.error());
+  MARLOW_ASSIGN_OR_RETURN(auto dismissed, dismissed_merchant_groups());
   auto shown = names_shown();
   if (!shown) return tl::unexpected(shown.error());
 
@@ -134,11 +131,13 @@ Result<std::vector<LookalikeGroup>> App::merchant_lookalikes() const {
       key += "|" + n.name;
       total += n.lines;
     }
-    if (dismissed->contains(key)) continue;
-    std::stable_sort(names.begin(), names.end(),
-                     [](const MerchantName& a, const MerchantName& b) { return a.lines > b.lines; });
+    if (dismissed.contains(key)) continue;
+    std::stable_sort(names.begin(), names.end(), [](const MerchantName& a, const MerchantName& b) {
+      return a.lines > b.lines;
+    });
     std::string suggested = names.front().name;
-    groups.push_back({total, LookalikeGroup{std::move(key), std::move(names), std::move(suggested)}});
+    groups.push_back(
+        {total, LookalikeGroup{std::move(key), std::move(names), std::move(suggested)}});
   }
   std::stable_sort(groups.begin(), groups.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -152,8 +151,7 @@ Result<std::uint64_t> App::merge_merchants(std::string_view keep,
                                            const std::vector<std::string>& names) {
   const std::string kept = fin_core::text::trim(keep);
   if (kept.empty()) return fail("Choose the name to keep.");
-  if (auto too_long = text_limits::check_name(kept, "name"); !too_long)
-    return tl::unexpected(too_long.error());
+  MARLOW_TRY(text_limits::check_name(kept, "name"));
 
   std::set<std::string> merging;
   for (const auto& n : names) {
@@ -161,13 +159,12 @@ Result<std::uint64_t> App::merge_merchants(std::string_view keep,
     if (trimmed != kept) merging.insert(std::move(trimmed));
   }
   if (merging.empty()) return fail("Choose at least one other name to merge.");
-  auto shown = names_shown();
-  if (!shown) return tl::unexpected(shown.error());
+  MARLOW_ASSIGN_OR_RETURN(auto shown, names_shown());
 
   // The merchant keys of the merged lines' payees. A payee without a key is left out: a rule
   // on an empty merchant text would match every line.
   std::set<std::string> keys;
-  for (const auto& line : *shown) {
+  for (const auto& line : shown) {
     if (!merging.contains(fin_core::text::trim(line.shown))) continue;
     std::string key = fin_ledger::normalize::merchant_key(line.payee);
     if (!key.empty()) keys.insert(std::move(key));

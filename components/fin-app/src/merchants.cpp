@@ -8,17 +8,17 @@
 namespace fin_app {
 
 Result<std::vector<merchants::ShownName>> App::names_shown() const {
-  auto lines = from_store(db_.txns_between(business::far_past(), business::far_future()));
-  if (!lines) return tl::unexpected(lines.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto lines, from_store(db_.txns_between(business::far_past(), business::far_future())));
   auto merchant_names = from_store(db_.txn_merchants());
   if (!merchant_names) return tl::unexpected(merchant_names.error());
   // The transaction list's order: newest day first, then highest id.
-  std::sort(lines->begin(), lines->end(), [](const auto& a, const auto& b) {
+  std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
     return a.day != b.day ? a.day > b.day : a.id > b.id;
   });
   std::vector<merchants::ShownName> out;
-  out.reserve(lines->size());
-  for (auto& line : *lines) {
+  out.reserve(lines.size());
+  for (auto& line : lines) {
     const auto own = merchant_names->find(line.id);
     std::string shown = own != merchant_names->end() ? own->second : line.payee;
     out.push_back({line.id, std::move(shown), std::move(line.payee)});

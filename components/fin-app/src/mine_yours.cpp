@@ -43,21 +43,19 @@ std::int64_t months_between(Day from, Day to) {
 }  // namespace
 
 Result<BudgetMap> owner_budget_map(const App& app) {
-  auto text = from_store(app.db().get_setting(kBudgetsSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return BudgetMap{};
-  auto map = decode(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kBudgetsSetting)));
+  if (!text) return BudgetMap{};
+  auto map = decode(*text);
   if (!map) return fail(fmt::format("saved owner budgets are unreadable: {}", map.error()));
   return std::move(*map);
 }
 
 Result<MineYoursOurs> report(App& app, std::string_view from, std::string_view to) {
-  auto prep = workbook::prepare(app, from, to);
-  if (!prep) return tl::unexpected(prep.error());
+  MARLOW_ASSIGN_OR_RETURN(auto prep, workbook::prepare(app, from, to));
   MineYoursOurs out;
-  out.from = prep->from;
-  out.to = prep->to;
-  out.months = months_between(prep->from, prep->to);
+  out.from = prep.from;
+  out.to = prep.to;
+  out.months = months_between(prep.from, prep.to);
   BudgetMap budgets;
   auto text = from_store(app.db().get_setting(kBudgetsSetting));
   if (!text) return tl::unexpected(text.error());
@@ -68,8 +66,8 @@ Result<MineYoursOurs> report(App& app, std::string_view from, std::string_view t
     else
       fin_log::warn(kLogTarget, "saved owner budgets are unreadable: {}", map.error());
   }
-  for (std::size_t i = 0; i < prep->owners.size(); ++i) {
-    OwnerView view{prep->owner_split(i), {}};
+  for (std::size_t i = 0; i < prep.owners.size(); ++i) {
+    OwnerView view{prep.owner_split(i), {}};
     if (const auto it = budgets.find(view.split.id); it != budgets.end()) {
       for (const auto& [category, monthly] : it->second) {
         const auto spent = view.split.by_category.find(category);
@@ -87,10 +85,9 @@ Result<void> set_owner_budget(App& app, std::string_view owner, std::string_view
                               std::optional<std::int64_t> monthly_cents) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose a category.");
-  auto choices = owners::choices(app);
-  if (!choices) return tl::unexpected(choices.error());
+  MARLOW_ASSIGN_OR_RETURN(auto choices, owners::choices(app));
   bool known = false;
-  for (const owners::OwnerChoice& c : *choices) known = known || c.id == owner;
+  for (const owners::OwnerChoice& c : choices) known = known || c.id == owner;
   if (!known) return fail("Choose someone in the household.");
   if (monthly_cents && *monthly_cents < 0) return fail("A budget can't be negative.");
   if (monthly_cents && *monthly_cents > fin_ledger::budget::kMaxAmount)

@@ -13,8 +13,7 @@ namespace lb = fin_ledger::budget;
 namespace ln = fin_ledger::needs_wants;
 
 Result<NeedsWants> needs_wants(const App& app, std::string_view day) {
-  auto d = parse_day(day);
-  if (!d) return tl::unexpected(d.error());
+  MARLOW_ASSIGN_OR_RETURN(auto d, parse_day(day));
   auto resolved = budget_reads::resolve(app, "personal");
   if (!resolved) return tl::unexpected(resolved.error());
   auto choices = need_choices(app);
@@ -22,7 +21,7 @@ Result<NeedsWants> needs_wants(const App& app, std::string_view day) {
   auto floor = budget_reads::first_complete_month(app);
   if (!floor) return tl::unexpected(floor.error());
   std::vector<lb::CategoryTotals> months;
-  for (const Day month : lb::months_back(lb::month_start(*d), *floor, 12)) {
+  for (const Day month : lb::months_back(lb::month_start(d), *floor, 12)) {
     auto spent = budget_reads::month_spending(app, month, resolved->code);
     if (!spent) return tl::unexpected(spent.error());
     months.push_back(std::move(*spent));
@@ -37,14 +36,14 @@ Result<NeedChoices> need_choices(const App& app) {
 Result<void> set_category_need(App& app, std::string_view category, std::optional<bool> need) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose a category.");
-  auto choices = budget_reads::for_change<NeedChoices>(
-      app, kSetting, "saved needs and wants are unreadable", ln::read_choices);
-  if (!choices) return tl::unexpected(choices.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto choices, budget_reads::for_change<NeedChoices>(
+                        app, kSetting, "saved needs and wants are unreadable", ln::read_choices));
   if (need)
-    (*choices)[name] = *need;
+    (choices)[name] = *need;
   else
-    choices->erase(name);
-  return budget_reads::store(app, kSetting, ln::write_choices(*choices));
+    choices.erase(name);
+  return budget_reads::store(app, kSetting, ln::write_choices(choices));
 }
 
 }  // namespace fin_app::needs_wants

@@ -44,13 +44,12 @@ fin_core::json::OrderedJson to_json(const OwnerChoice& choice) {
 }
 
 Result<std::vector<OwnerChoice>> choices(App& app) {
-  auto h = household::stored(app);
-  if (!h) return tl::unexpected(h.error());
+  MARLOW_ASSIGN_OR_RETURN(auto h, household::stored(app));
   std::vector<OwnerChoice> out;
-  for (std::size_t i = 0; i < h->people.size(); ++i) {
-    std::string label = fin_core::text::trim(h->people[i].name);
+  for (std::size_t i = 0; i < h.people.size(); ++i) {
+    std::string label = fin_core::text::trim(h.people[i].name);
     if (label.empty()) label = fmt::format("Person {}", i + 1);
-    out.push_back(OwnerChoice{h->people[i].id, std::move(label)});
+    out.push_back(OwnerChoice{h.people[i].id, std::move(label)});
   }
   out.push_back(OwnerChoice{"joint", "Joint"});
   return out;
@@ -60,9 +59,8 @@ Result<Owner> owner_from(App& app, std::string_view text) {
   auto owner = Owner::parse(text);
   if (!owner) return fail("Pick someone in the household, or Joint.");
   if (owner->is_joint()) return *owner;
-  auto h = household::stored(app);
-  if (!h) return tl::unexpected(h.error());
-  for (const household::PersonRow& p : h->people)
+  MARLOW_ASSIGN_OR_RETURN(auto h, household::stored(app));
+  for (const household::PersonRow& p : h.people)
     if (p.id == owner->person_key()) return *owner;
   return fail("That person isn't in the household.");
 }
@@ -86,9 +84,8 @@ Result<void> line_open(const App& app, std::int64_t line_id) {
 Result<void> set_txn_owner(App& app, std::int64_t line_id, std::optional<std::string> text) {
   std::optional<Owner> owner;
   if (text) {
-    auto checked = owner_from(app, *text);
-    if (!checked) return tl::unexpected(checked.error());
-    owner = std::move(*checked);
+    MARLOW_ASSIGN_OR_RETURN(auto checked, owner_from(app, *text));
+    owner = std::move(checked);
   }
   if (auto open = line_open(app, line_id); !open) return open;
   return app.db().set_txn_owner(line_id, owner).map_error(line_failure);
@@ -102,17 +99,15 @@ Result<void> set_split_owners(App& app, std::int64_t line_id,
       owners.emplace_back();
       continue;
     }
-    auto checked = owner_from(app, *text);
-    if (!checked) return tl::unexpected(checked.error());
-    owners.emplace_back(std::move(*checked));
+    MARLOW_ASSIGN_OR_RETURN(auto checked, owner_from(app, *text));
+    owners.emplace_back(std::move(checked));
   }
   if (auto open = line_open(app, line_id); !open) return open;
   return from_store(app.db().set_split_owners(line_id, owners));
 }
 
 Result<void> set_account_owner(App& app, std::int64_t account_id, std::string_view text) {
-  auto owner = owner_from(app, text);
-  if (!owner) return tl::unexpected(owner.error());
+  MARLOW_ASSIGN_OR_RETURN(auto owner, owner_from(app, text));
   auto closed = app.closed_list();
   if (!closed) return tl::unexpected(closed.error());
   if (!closed->empty()) {
@@ -124,7 +119,7 @@ Result<void> set_account_owner(App& app, std::int64_t account_id, std::string_vi
       if (auto open = app.ensure_open(**first); !open) return open;
   }
   return app.db()
-      .set_account_owner(fin_db::ledger::AccountId{account_id}, *owner)
+      .set_account_owner(fin_db::ledger::AccountId{account_id}, owner)
       .map_error([](const fin_db::DbError& e) {
         if (e.kind() == fin_db::DbError::Kind::NotFound) return AppError("No such account.");
         return store_error(e);
@@ -138,13 +133,12 @@ Result<void> set_txn_private(App& app, std::int64_t line_id, bool is_private) {
 }  // namespace owners
 
 Result<owners::Owners> App::owners() const {
-  auto accounts = from_store(db_.account_owners());
-  if (!accounts) return tl::unexpected(accounts.error());
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(db_.account_owners()));
   auto lines = from_store(db_.txn_owners());
   if (!lines) return tl::unexpected(lines.error());
   auto parts = from_store(db_.split_owners());
   if (!parts) return tl::unexpected(parts.error());
-  return owners::Owners(household::people_ids(*this), std::move(*accounts), std::move(*lines),
+  return owners::Owners(household::people_ids(*this), std::move(accounts), std::move(*lines),
                         std::move(*parts));
 }
 

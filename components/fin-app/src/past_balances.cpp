@@ -203,21 +203,19 @@ tl::expected<std::vector<PastBalance>, std::string> read_list(std::string_view t
         auto r =
             fin_core::json::Record::from(item, {"month", "netWorthCents"}, "struct PastBalance");
         if (!r) return tl::unexpected(r.error());
-        auto month = r->str("month");
-        if (!month) return tl::unexpected(month.error());
+        MARLOW_ASSIGN_OR_RETURN(auto month, r->str("month"));
         auto cents = r->i64("netWorthCents");
         if (!cents) return tl::unexpected(cents.error());
-        return PastBalance{std::move(*month), *cents};
+        return PastBalance{std::move(month), *cents};
       });
 }
 
 }  // namespace past_balances
 
 Result<std::vector<past_balances::PastBalance>> App::past_balances() const {
-  auto text = from_store(db_.get_setting(past_balances::kSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return std::vector<past_balances::PastBalance>{};
-  auto list = past_balances::read_list(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(past_balances::kSetting)));
+  if (!text) return std::vector<past_balances::PastBalance>{};
+  auto list = past_balances::read_list(*text);
   if (!list) return fail(list.error());
   return std::move(*list);
 }
@@ -232,21 +230,20 @@ Result<void> App::save_past(std::vector<past_balances::PastBalance> list) {
 
 Result<past_balances::PastImport> App::import_past_balances(std::string_view text) {
   auto read = past_balances::parse(text, today());
-  auto stored = past_balances();
-  if (!stored) return tl::unexpected(stored.error());
+  MARLOW_ASSIGN_OR_RETURN(auto stored, past_balances());
   past_balances::PastImport result;
   for (auto& entry : read.entries) {
-    const auto same = std::find_if(stored->begin(), stored->end(),
+    const auto same = std::find_if(stored.begin(), stored.end(),
                                    [&](const auto& e) { return e.month == entry.month; });
-    if (same != stored->end()) {
+    if (same != stored.end()) {
       same->net_worth_cents = entry.net_worth_cents;
       ++result.replaced;
     } else {
-      stored->push_back(std::move(entry));
+      stored.push_back(std::move(entry));
       ++result.added;
     }
   }
-  if (auto saved = save_past(std::move(*stored)); !saved) return tl::unexpected(saved.error());
+  MARLOW_TRY(save_past(std::move(stored)));
   auto after = past_balances();
   if (!after) return tl::unexpected(after.error());
   result.problems = std::move(read.problems);
@@ -255,10 +252,9 @@ Result<past_balances::PastImport> App::import_past_balances(std::string_view tex
 }
 
 Result<std::vector<past_balances::PastBalance>> App::remove_past_balance(std::string_view month) {
-  auto stored = past_balances();
-  if (!stored) return tl::unexpected(stored.error());
-  std::erase_if(*stored, [&](const auto& e) { return e.month == month; });
-  if (auto saved = save_past(std::move(*stored)); !saved) return tl::unexpected(saved.error());
+  MARLOW_ASSIGN_OR_RETURN(auto stored, past_balances());
+  std::erase_if(stored, [&](const auto& e) { return e.month == month; });
+  MARLOW_TRY(save_past(std::move(stored)));
   return past_balances();
 }
 

@@ -83,7 +83,7 @@ namespace {
 
 // The money that left in the week starting on Monday `m`, net of refunds.
 Result<std::int64_t> week_spending(const App& app, Day m) {
-  auto rows = app.cash_flow(m, m + days(6), "week");
+  auto rows = app.side_cash_flow(m, m + days(6), fin_core::grain::Grain::Week, std::nullopt);
   if (!rows) return tl::unexpected(rows.error());
   __int128 sum = 0;
   for (const auto& r : *rows) sum += r.spending_cents;
@@ -157,7 +157,7 @@ Result<std::vector<SavingMove>> moves_with(const App& app,
   for (const auto& a : *accounts)
     if ((a.kind == "savings" || a.kind == "checking") && a.balance_cents > 0)
       idle += a.balance_cents;
-  auto months = app.cash_flow(today - days(30), today, "month");
+  auto months = app.side_cash_flow(today - days(30), today, fin_core::grain::Grain::Month, std::nullopt);
   if (!months) return tl::unexpected(months.error());
   __int128 spending = 0;
   for (const auto& m : *months) spending += m.spending_cents;

@@ -13,12 +13,11 @@ namespace lr = fin_ledger::recurring;
 
 Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
                                          std::string_view to) {
-  auto first = parse_day(from);
-  if (!first) return tl::unexpected(first.error());
+  MARLOW_ASSIGN_OR_RETURN(auto first, parse_day(from));
   auto last = parse_day(to);
   if (!last) return tl::unexpected(last.error());
   const auto& db = app.db();
-  auto lines = from_store(db.txns_between(*first, *last));
+  auto lines = from_store(db.txns_between(first, *last));
   if (!lines) return tl::unexpected(lines.error());
   auto netted = from_store(db.netted_ids());
   if (!netted) return tl::unexpected(netted.error());
@@ -62,11 +61,9 @@ Result<std::vector<std::string>> cancel_marks(const App& app) {
 Result<std::vector<std::string>> set_cancel_mark(App& app, std::string_view payee, bool on) {
   const std::string name = fin_core::text::trim(payee);
   if (name.empty()) return fail("Choose a payment first.");
-  auto marks = cancel_marks(app);
-  if (!marks) return tl::unexpected(marks.error());
-  auto now = lr::with_mark(std::move(*marks), name, on);
-  if (auto stored = budget_reads::store(app, kSetting, lr::write_marks(now)); !stored)
-    return tl::unexpected(stored.error());
+  MARLOW_ASSIGN_OR_RETURN(auto marks, cancel_marks(app));
+  auto now = lr::with_mark(std::move(marks), name, on);
+  MARLOW_TRY(budget_reads::store(app, kSetting, lr::write_marks(now)));
   return now;
 }
 

@@ -31,24 +31,24 @@ OrderedJson to_json(const SavedView& view) {
 }
 
 tl::expected<SavedView, std::string> from_json(const fin_core::json::Json& value) {
-  auto r = fin_core::json::Record::from(
-      value, {"name", "query", "onlyUncategorized", "side", "days", "from", "to"},
-      "struct SavedView");
-  if (!r) return tl::unexpected(r.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto r, fin_core::json::Record::from(
+                  value, {"name", "query", "onlyUncategorized", "side", "days", "from", "to"},
+                  "struct SavedView"));
   SavedView view;
-  auto name = r->str("name");
+  auto name = r.str("name");
   if (!name) return tl::unexpected(name.error());
   view.name = std::move(*name);
-  auto query = r->opt_str("query");
+  auto query = r.opt_str("query");
   if (!query) return tl::unexpected(query.error());
   view.query = query->value_or("");
-  auto only = r->opt_bool("onlyUncategorized");
+  auto only = r.opt_bool("onlyUncategorized");
   if (!only) return tl::unexpected(only.error());
   view.only_uncategorized = only->value_or(false);
-  auto side = r->opt_str("side");
+  auto side = r.opt_str("side");
   if (!side) return tl::unexpected(side.error());
   view.side = side->value_or("");
-  auto days = r->opt_i64("days");
+  auto days = r.opt_i64("days");
   if (!days) return tl::unexpected(days.error());
   if (*days) {
     if (**days < 0 || **days > std::numeric_limits<std::uint32_t>::max())
@@ -56,10 +56,10 @@ tl::expected<SavedView, std::string> from_json(const fin_core::json::Json& value
           std::string("invalid value for field `days`: expected an unsigned 32-bit integer"));
     view.days = static_cast<std::uint32_t>(**days);
   }
-  auto from = r->opt_str("from");
+  auto from = r.opt_str("from");
   if (!from) return tl::unexpected(from.error());
   view.from = std::move(*from);
-  auto to = r->opt_str("to");
+  auto to = r.opt_str("to");
   if (!to) return tl::unexpected(to.error());
   view.to = std::move(*to);
   return view;
@@ -101,33 +101,29 @@ Result<std::vector<SavedView>> App::saved_views() const {
 Result<std::vector<SavedView>> App::save_view(SavedView view) {
   std::string name = fin_core::text::trim(view.name);
   if (name.empty()) return fail("Give the view a name.");
-  if (auto too_long = text_limits::check_name(name, "view name"); !too_long)
-    return tl::unexpected(too_long.error());
-  if (auto too_long = text_limits::check(view.query, text_limits::kNote, "search"); !too_long)
-    return tl::unexpected(too_long.error());
+  MARLOW_TRY(text_limits::check_name(name, "view name"));
+  MARLOW_TRY(text_limits::check(view.query, text_limits::kNote, "search"));
 
   if (!view.days && (!view.from || !view.to))
     return fail("A view needs a number of days or both dates.");
   for (const auto* date : {&view.from, &view.to})
     if (*date && !fin_core::day::parse_day(**date)) return fail("Dates must be YYYY-MM-DD.");
-  auto stored = saved_views();
-  if (!stored) return tl::unexpected(stored.error());
-  auto views = saved_views::without_name(std::move(*stored), name);
+  MARLOW_ASSIGN_OR_RETURN(auto stored, saved_views());
+  auto views = saved_views::without_name(std::move(stored), name);
   if (views.size() >= saved_views::kMaxViews)
     return fail(fmt::format("Keep it to {} saved views or fewer.", saved_views::kMaxViews));
   view.name = std::move(name);
   view.query = fin_core::text::trim(view.query);
   views.push_back(std::move(view));
   saved_views::order(views);
-  if (auto stored_now = store_views(views); !stored_now) return tl::unexpected(stored_now.error());
+  MARLOW_TRY(store_views(views));
   return views;
 }
 
 Result<std::vector<SavedView>> App::delete_view(std::string_view name) {
-  auto stored = saved_views();
-  if (!stored) return tl::unexpected(stored.error());
-  auto views = saved_views::without_name(std::move(*stored), fin_core::text::trim(name));
-  if (auto stored_now = store_views(views); !stored_now) return tl::unexpected(stored_now.error());
+  MARLOW_ASSIGN_OR_RETURN(auto stored, saved_views());
+  auto views = saved_views::without_name(std::move(stored), fin_core::text::trim(name));
+  MARLOW_TRY(store_views(views));
   return views;
 }
 

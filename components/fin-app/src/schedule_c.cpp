@@ -32,30 +32,28 @@ Result<std::vector<sc::CategoryTotal>> business_totals(const fin_db::Db& db,
 }  // namespace
 
 Result<sc::CategoryMap> category_map(const App& app) {
-  auto stored = stored_map(app.db());
-  if (!stored) return tl::unexpected(stored.error());
-  return std::move(stored->value);
+  MARLOW_ASSIGN_OR_RETURN(auto stored, stored_map(app.db()));
+  return std::move(stored.value);
 }
 
 Result<void> set_line(App& app, std::string_view category, std::optional<std::string_view> line) {
-  auto map = stored::to_change(stored_map(app.db()), "saved Schedule C lines are unreadable");
-  if (!map) return tl::unexpected(map.error());
-  if (auto chosen = sc::choose_line(*map, category, line); !chosen)
+  MARLOW_ASSIGN_OR_RETURN(
+      auto map, stored::to_change(stored_map(app.db()), "saved Schedule C lines are unreadable"));
+  if (auto chosen = sc::choose_line(map, category, line); !chosen)
     return fail(std::move(chosen.error()));
-  return from_store(app.db().set_setting(kSetting, sc::write_map(*map)));
+  return from_store(app.db().set_setting(kSetting, sc::write_map(map)));
 }
 
 Result<sc::ScheduleC> report(const App& app, std::int32_t year) {
   const auto first = fin_core::day::make_day(year, 1, 1);
   if (!first) return fail("Choose a year.");
   const auto period = fin_core::grain::PeriodKey::containing(fin_core::grain::Grain::Year, *first);
-  auto money_in = business_totals(app.db(), period, true);
-  if (!money_in) return tl::unexpected(money_in.error());
+  MARLOW_ASSIGN_OR_RETURN(auto money_in, business_totals(app.db(), period, true));
   auto map = category_map(app);
   if (!map) return tl::unexpected(map.error());
   auto money_out = business_totals(app.db(), period, false);
   if (!money_out) return tl::unexpected(money_out.error());
-  auto built = sc::report(year, *money_in, *money_out, *map);
+  auto built = sc::report(year, money_in, *money_out, *map);
   if (!built) return fail(std::move(built.error()));
   return std::move(*built);
 }
@@ -65,9 +63,8 @@ Result<std::int64_t> business_tax_paid(const App& app, fin_core::day::Day from,
   std::int64_t sum = 0;
   for (const auto& month :
        fin_core::grain::PeriodKey::range(fin_core::grain::Grain::Month, from, to)) {
-    auto totals = business_totals(app.db(), month, false);
-    if (!totals) return tl::unexpected(totals.error());
-    for (const auto& total : *totals)
+    MARLOW_ASSIGN_OR_RETURN(auto totals, business_totals(app.db(), month, false));
+    for (const auto& total : totals)
       if (fin_ledger::est_payments::is_tax_payment_category(total.category) &&
           __builtin_add_overflow(sum, total.cents, &sum))
         return fail("That amount is too large.");

@@ -35,12 +35,10 @@ Result<setup::Setup> App::setup_progress() const {
   const bool imported = !accounts->empty();
   bool categorised = false;
   if (imported) {
-    auto uncategorized = from_store(db_.uncategorized_txns());
-    if (!uncategorized) return tl::unexpected(uncategorized.error());
-    categorised = uncategorized->empty();
+    MARLOW_ASSIGN_OR_RETURN(auto uncategorized, from_store(db_.uncategorized_txns()));
+    categorised = uncategorized.empty();
   }
-  auto household = household_is_saved();
-  if (!household) return tl::unexpected(household.error());
+  MARLOW_ASSIGN_OR_RETURN(auto household, household_is_saved());
   auto budget = has_monthly_budget();
   if (!budget) return tl::unexpected(budget.error());
   auto goals = savings_goal_count();
@@ -50,7 +48,7 @@ Result<setup::Setup> App::setup_progress() const {
   out.steps = {
       {"import", "Import a bank or card statement", imported, "Documents"},
       {"categories", "Give every transaction a category", categorised, "Transactions"},
-      {"household", "Tell Marlow about your household for the retirement plan", *household,
+      {"household", "Tell Marlow about your household for the retirement plan", household,
        "Retirement"},
       {"budget", "Set a monthly budget for a category", *budget, "Overview"},
       {"goal", "Add a savings goal", *goals > 0, "Overview"},
@@ -62,9 +60,8 @@ Result<setup::Setup> App::setup_progress() const {
 }
 
 Result<std::string> App::setting(std::string_view key) const {
-  auto text = from_store(db_.get_setting(key));
-  if (!text) return tl::unexpected(text.error());
-  return text->value_or("");
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(key)));
+  return text.value_or("");
 }
 
 }  // namespace fin_app

@@ -32,9 +32,8 @@ AppError line_error(const fin_db::DbError& e) {
 }  // namespace
 
 Result<sr::RuleSet> App::side_rules() const {
-  auto stored = stored_rules(db_);
-  if (!stored) return tl::unexpected(stored.error());
-  return std::move(stored->value);
+  MARLOW_ASSIGN_OR_RETURN(auto stored, stored_rules(db_));
+  return std::move(stored.value);
 }
 
 Result<void> App::save_side_rules(const sr::RuleSet& set) {
@@ -48,16 +47,15 @@ Result<void> App::set_business_enabled(bool on) {
 Result<std::uint64_t> App::apply_side_rules() {
   using fin_db::sides::Side;
   using fin_db::sides::SideBy;
-  auto stored = stored_rules(db_);
-  if (!stored) return tl::unexpected(stored.error());
-  if (stored->unreadable) return std::uint64_t{0};  // what was learned is kept, not undone
+  MARLOW_ASSIGN_OR_RETURN(auto stored, stored_rules(db_));
+  if (stored.unreadable) return std::uint64_t{0};  // what was learned is kept, not undone
   auto own = from_store(db_.txn_sides());
   if (!own) return tl::unexpected(own.error());
   auto by = from_store(db_.txn_side_by());
   if (!by) return tl::unexpected(by.error());
   const bool any_by_rule = std::any_of(
       by->begin(), by->end(), [](const auto& entry) { return entry.second == SideBy::Rule; });
-  if (stored->value.empty() && !any_by_rule) return std::uint64_t{0};
+  if (stored.value.empty() && !any_by_rule) return std::uint64_t{0};
   auto account_sides = from_store(db_.account_sides());
   if (!account_sides) return tl::unexpected(account_sides.error());
   auto lines = from_store(db_.txns_between(business::far_past(), business::far_future()));
@@ -76,7 +74,7 @@ Result<std::uint64_t> App::apply_side_rules() {
     }
     sides.push_back(row);
   }
-  const auto changes = sr::rule_changes(stored->value, sides);
+  const auto changes = sr::rule_changes(stored.value, sides);
   if (changes.empty()) return std::uint64_t{0};
   auto closed_list = closed_months();
   if (!closed_list) return tl::unexpected(closed_list.error());
@@ -92,7 +90,7 @@ Result<std::uint64_t> App::apply_side_rules() {
         if (!closed.empty() && closed.contains(fin_core::day::format_month(line.day))) continue;
         std::optional<std::pair<Side, SideBy>> side;
         if (change.side) side.emplace(business::store_side(*change.side), SideBy::Rule);
-        if (auto set = db_.set_txn_side_by(line.id, side); !set) return tl::unexpected(set.error());
+        MARLOW_TRY(db_.set_txn_side_by(line.id, side));
         ++changed;
       }
       return {};
@@ -104,11 +102,10 @@ Result<std::uint64_t> App::apply_side_rules() {
 
 Result<std::uint64_t> App::move_txn_side(std::int64_t id, std::optional<std::string_view> side,
                                          bool remember) {
-  auto wanted = business::side_filter(side);
-  if (!wanted) return tl::unexpected(wanted.error());
+  MARLOW_ASSIGN_OR_RETURN(auto wanted, business::side_filter(side));
   auto line = db_.get_txn(id);
   if (!line) return tl::unexpected(line_error(line.error()));
-  if (auto open = ensure_open(line->day); !open) return tl::unexpected(open.error());
+  MARLOW_TRY(ensure_open(line->day));
   const std::string stem =
       remember ? fin_ledger::normalize::merchant_stem(line->payee) : std::string();
   // The rules are read before the line moves, so unreadable rules change nothing.
@@ -118,20 +115,19 @@ Result<std::uint64_t> App::move_txn_side(std::int64_t id, std::optional<std::str
     if (!set) return tl::unexpected(set.error());
     learned = std::move(*set);
   }
-  if (auto set = db_.set_txn_side(id, *wanted); !set)
-    return tl::unexpected(line_error(set.error()));
+  if (auto set = db_.set_txn_side(id, wanted); !set) return tl::unexpected(line_error(set.error()));
   std::uint64_t moved = 0;
   if (learned) {
-    if (*wanted)
-      (*learned)[stem] = std::string((*wanted)->text());
+    if (wanted)
+      (*learned)[stem] = std::string((wanted)->text());
     else
       learned->erase(stem);
-    if (auto saved = save_side_rules(*learned); !saved) return tl::unexpected(saved.error());
+    MARLOW_TRY(save_side_rules(*learned));
     auto applied = apply_side_rules();
     if (!applied) return tl::unexpected(applied.error());
     moved = *applied;
   }
-  if (auto refunds = mark_refunds(); !refunds) return tl::unexpected(refunds.error());
+  MARLOW_TRY(mark_refunds());
   return moved;
 }
 
@@ -143,71 +139,46 @@ Result<void> App::set_account_side(std::int64_t account_id, std::string_view sid
   auto closed = closed_months();
   if (!closed) return tl::unexpected(closed.error());
   if (!closed->empty()) {
-    auto lines = from_store(db_.txns_between(business::far_past(), business::far_future()));
-    if (!lines) return tl::unexpected(lines.error());
+    MARLOW_ASSIGN_OR_RETURN(
+        auto lines, from_store(db_.txns_between(business::far_past(), business::far_future())));
     std::vector<const fin_db::ledger::Txn*> followers;
-    for (const auto& line : *lines)
+    for (const auto& line : lines)
       if (line.account_id == account_id && !own->contains(line.id)) followers.push_back(&line);
     std::stable_sort(followers.begin(), followers.end(), [](const auto* a, const auto* b) {
       return a->day != b->day ? a->day < b->day : a->id < b->id;
     });
-    for (const auto* line : followers)
-      if (auto open = ensure_open(line->day); !open) return tl::unexpected(open.error());
+    for (const auto* line : followers) MARLOW_TRY(ensure_open(line->day));
   }
   if (auto set = from_store(db_.set_account_side(fin_db::ledger::AccountId{account_id}, *parsed));
       !set)
     return set;
-  if (auto applied = apply_side_rules(); !applied) return tl::unexpected(applied.error());
-  if (auto marked = mark_refunds(); !marked) return tl::unexpected(marked.error());
+  MARLOW_TRY(apply_side_rules());
+  MARLOW_TRY(mark_refunds());
   return {};
 }
 
-Result<std::vector<PeriodRow>> App::side_cash_flow(Day first, Day last, std::string_view grain,
+Result<std::vector<PeriodRow>> App::side_cash_flow(Day first, Day last, Grain grain,
                                                    std::optional<fin_db::sides::Side> side) const {
-  auto g = grain_of(grain);
-  if (!g) return tl::unexpected(g.error());
-  auto totals = from_store(db_.side_totals(first, last, *g, side));
-  if (!totals) return tl::unexpected(totals.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto totals,
+      from_store(db_.side_totals(first, last, grain, business_enabled() ? side : std::nullopt)));
   std::vector<PeriodRow> rows;
-  rows.reserve(totals->size());
-  for (const auto& t : *totals)
+  rows.reserve(totals.size());
+  for (const auto& t : totals)
     rows.push_back({t.period, t.income.cents(), t.spending.cents(), t.net.cents(), t.count});
   return rows;
 }
 
 Result<std::vector<CategoryRow>> App::side_categories(
-    Day day, std::string_view grain, bool money_in, std::optional<fin_db::sides::Side> side) const {
-  auto g = grain_of(grain);
-  if (!g) return tl::unexpected(g.error());
-  const auto period = fin_core::grain::PeriodKey::containing(*g, day);
-  auto totals = from_store(db_.side_category_totals(period, money_in, side));
-  if (!totals) return tl::unexpected(totals.error());
+    Day day, Grain grain, bool money_in, std::optional<fin_db::sides::Side> side) const {
+  const auto period = fin_core::grain::PeriodKey::containing(grain, day);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto totals, from_store(db_.side_category_totals(period, money_in,
+                                                       business_enabled() ? side : std::nullopt)));
   std::vector<CategoryRow> rows;
-  rows.reserve(totals->size());
-  for (const auto& [name, cents] : *totals) rows.push_back({name, cents.cents()});
+  rows.reserve(totals.size());
+  for (const auto& [name, cents] : totals) rows.push_back({name, cents.cents()});
   return rows;
-}
-
-Result<std::vector<PeriodRow>> App::side_cash_flow_str(std::string_view from, std::string_view to,
-                                                       std::string_view grain,
-                                                       std::optional<std::string_view> side) const {
-  auto first = parse_day(from);
-  if (!first) return tl::unexpected(first.error());
-  auto last = parse_day(to);
-  if (!last) return tl::unexpected(last.error());
-  auto wanted = business::side_filter(side);
-  if (!wanted) return tl::unexpected(wanted.error());
-  return side_cash_flow(*first, *last, grain, business_enabled() ? *wanted : std::nullopt);
-}
-
-Result<std::vector<CategoryRow>> App::side_categories_str(
-    std::string_view day, std::string_view grain, bool income,
-    std::optional<std::string_view> side) const {
-  auto d = parse_day(day);
-  if (!d) return tl::unexpected(d.error());
-  auto wanted = business::side_filter(side);
-  if (!wanted) return tl::unexpected(wanted.error());
-  return side_categories(*d, grain, income, business_enabled() ? *wanted : std::nullopt);
 }
 
 }  // namespace fin_app

@@ -180,10 +180,9 @@ Result<void> texts_fit(const SmartRule& rule) {
 }  // namespace
 
 Result<std::vector<SmartRule>> App::load_smart_rules() const {
-  auto text = from_store(db_.get_setting(smart_rules::kSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return std::vector<SmartRule>{};
-  auto rules = fin_ledger::smart_rules::read_rules(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(smart_rules::kSetting)));
+  if (!text) return std::vector<SmartRule>{};
+  auto rules = fin_ledger::smart_rules::read_rules(*text);
   if (!rules) return fail("saved rules: " + rules.error().text());
   return std::move(*rules);
 }
@@ -197,61 +196,56 @@ Result<void> App::store_smart_rules(std::span<const SmartRule> rules) {
 }
 
 Result<void> App::mark_rules_seen() {
-  auto highest = from_store(db_.highest_txn_id(business::far_past(), business::far_future()));
-  if (!highest) return tl::unexpected(highest.error());
-  return from_store(db_.set_setting(smart_rules::kLastIdSetting, std::to_string(*highest)));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto highest, from_store(db_.highest_txn_id(business::far_past(), business::far_future())));
+  return from_store(db_.set_setting(smart_rules::kLastIdSetting, std::to_string(highest)));
 }
 
 Result<std::vector<smart_rules::SmartRuleRow>> App::smart_rules() const {
-  auto rules = load_smart_rules();
-  if (!rules) return tl::unexpected(rules.error());
-  return smart_rules::rows(*rules);
+  MARLOW_ASSIGN_OR_RETURN(auto rules, load_smart_rules());
+  return smart_rules::rows(rules);
 }
 
 Result<smart_rules::SmartRuleRow> App::save_smart_rule(SmartRule rule) {
   if (auto problem = rule.problem()) return fail(*problem);
-  if (auto fits = texts_fit(rule); !fits) return tl::unexpected(fits.error());
+  MARLOW_TRY(texts_fit(rule));
   for (const auto& share : rule.then.split) {
-    if (auto side = business::side_filter(share.side); !side) return tl::unexpected(side.error());
+    MARLOW_TRY(business::side_filter(share.side));
   }
   rule.name = fin_core::text::trim(rule.name);
-  auto rules = load_smart_rules();
-  if (!rules) return tl::unexpected(rules.error());
+  MARLOW_ASSIGN_OR_RETURN(auto rules, load_smart_rules());
   if (rule.id > 0) {
-    const auto it = std::find_if(rules->begin(), rules->end(),
+    const auto it = std::find_if(rules.begin(), rules.end(),
                                  [&](const SmartRule& r) { return r.id == rule.id; });
-    if (it == rules->end()) return fail("That rule no longer exists.");
+    if (it == rules.end()) return fail("That rule no longer exists.");
     *it = rule;
   } else {
-    rule.id = fin_ledger::smart_rules::next_id(*rules);
-    rules->push_back(rule);
+    rule.id = fin_ledger::smart_rules::next_id(rules);
+    rules.push_back(rule);
   }
-  if (auto stored = store_smart_rules(*rules); !stored) return tl::unexpected(stored.error());
+  MARLOW_TRY(store_smart_rules(rules));
   return smart_rules::SmartRuleRow{rule, rule.describe()};
 }
 
 Result<void> App::move_smart_rule(std::int64_t id, bool up) {
-  auto rules = load_smart_rules();
-  if (!rules) return tl::unexpected(rules.error());
+  MARLOW_ASSIGN_OR_RETURN(auto rules, load_smart_rules());
   const auto it =
-      std::find_if(rules->begin(), rules->end(), [&](const SmartRule& r) { return r.id == id; });
-  if (it == rules->end()) return fail("That rule no longer exists.");
-  if (up ? it == rules->begin() : it + 1 == rules->end()) return {};
+      std::find_if(rules.begin(), rules.end(), [&](const SmartRule& r) { return r.id == id; });
+  if (it == rules.end()) return fail("That rule no longer exists.");
+  if (up ? it == rules.begin() : it + 1 == rules.end()) return {};
   std::iter_swap(it, up ? it - 1 : it + 1);
-  return store_smart_rules(*rules);
+  return store_smart_rules(rules);
 }
 
 Result<void> App::delete_smart_rule(std::int64_t id) {
-  auto rules = load_smart_rules();
-  if (!rules) return tl::unexpected(rules.error());
-  auto kept = smart_rules::without(*rules, id);
-  if (kept.size() == rules->size()) return fail("That rule no longer exists.");
+  MARLOW_ASSIGN_OR_RETURN(auto rules, load_smart_rules());
+  auto kept = smart_rules::without(rules, id);
+  if (kept.size() == rules.size()) return fail("That rule no longer exists.");
   return store_smart_rules(kept);
 }
 
 Result<smart_rules::Ledger> App::ledger_state(std::optional<std::int64_t> after_id) const {
-  auto names = from_store(db_.account_names());
-  if (!names) return tl::unexpected(names.error());
+  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(db_.account_names()));
   auto extras = from_store(db_.txn_extras());
   if (!extras) return tl::unexpected(extras.error());
   auto merchants = from_store(db_.txn_merchants());
@@ -271,7 +265,7 @@ Result<smart_rules::Ledger> App::ledger_state(std::optional<std::int64_t> after_
   if (!lines) return tl::unexpected(lines.error());
 
   smart_rules::Ledger ledger;
-  ledger.accounts = std::move(*names);
+  ledger.accounts = std::move(names);
   ledger.lines.reserve(lines->size());
   for (auto& t : *lines) {
     smart_rules::LineState s;
@@ -308,9 +302,8 @@ Result<void> write_outcome(fin_db::Db& db, const smart_rules::LineState& line,
     if (auto r = from_store(db.set_txn_category(line.id, *outcome.category)); !r) return r;
   }
   if (const auto parts = smart_rules::outcome_parts(line, outcome)) {
-    auto sided = split_rules::sided_parts(*parts);
-    if (!sided) return tl::unexpected(sided.error());
-    if (auto r = from_store(db.set_sided_splits(line.id, *sided)); !r) return r;
+    MARLOW_ASSIGN_OR_RETURN(auto sided, split_rules::sided_parts(*parts));
+    if (auto r = from_store(db.set_sided_splits(line.id, sided)); !r) return r;
   }
   if (const auto added = smart_rules::new_tags(line.tags, outcome); !added.empty()) {
     std::vector<std::string> tags = line.tags;
@@ -321,9 +314,8 @@ Result<void> write_outcome(fin_db::Db& db, const smart_rules::LineState& line,
       return r;
   }
   if (smart_rules::resides(line, outcome)) {
-    auto side = business::side_filter(*outcome.side);
-    if (!side) return tl::unexpected(side.error());
-    if (auto r = from_store(db.set_txn_side(line.id, *side)); !r) return r;
+    MARLOW_ASSIGN_OR_RETURN(auto side, business::side_filter(*outcome.side));
+    if (auto r = from_store(db.set_txn_side(line.id, side)); !r) return r;
   }
   if (outcome.hide && !line.hidden) {
     if (auto r = from_store(db.set_txn_hidden(line.id, true)); !r) return r;
@@ -349,21 +341,19 @@ Result<void> carry_out(fin_db::Db& db, const smart_rules::LineState& line,
 
 Result<std::uint64_t> App::apply_rules_to(std::span<const SmartRule> rules,
                                           std::span<const smart_rules::LineState> lines) {
-  auto netted = netted_set();
-  if (!netted) return tl::unexpected(netted.error());
+  MARLOW_ASSIGN_OR_RETURN(auto netted, netted_set());
   const fin_ledger::smart_rules::PreparedRules prepared(rules);
   MonthLock lock(*this);
   return sweep<std::uint64_t>(db_, [&]() -> Result<std::uint64_t> {
     std::uint64_t count = 0;
     for (const auto& line : lines) {
-      if (!smart_rules::eligible(line, *netted, rules)) continue;
+      if (!smart_rules::eligible(line, netted, rules)) continue;
       const auto outcome = prepared.evaluate(smart_rules::rule_line(line));
       if (!outcome || smart_rules::changes(line, *outcome).empty()) continue;
       auto closed = lock.closed(line.day);
       if (!closed) return tl::unexpected(closed.error());
       if (*closed) continue;
-      if (auto written = carry_out(db_, line, *outcome); !written)
-        return tl::unexpected(written.error());
+      MARLOW_TRY(carry_out(db_, line, *outcome));
       ++count;
     }
     return count;
@@ -371,11 +361,10 @@ Result<std::uint64_t> App::apply_rules_to(std::span<const SmartRule> rules,
 }
 
 Result<std::uint64_t> App::apply_smart_rule(std::int64_t id) {
-  auto rules = load_smart_rules();
-  if (!rules) return tl::unexpected(rules.error());
+  MARLOW_ASSIGN_OR_RETURN(auto rules, load_smart_rules());
   const auto it =
-      std::find_if(rules->begin(), rules->end(), [&](const SmartRule& r) { return r.id == id; });
-  if (it == rules->end()) return fail("That rule no longer exists.");
+      std::find_if(rules.begin(), rules.end(), [&](const SmartRule& r) { return r.id == id; });
+  if (it == rules.end()) return fail("That rule no longer exists.");
   SmartRule rule = *it;
   rule.enabled = true;  // a switched-off rule can still be run by hand
   return acting("rule", [&]() -> Result<std::uint64_t> {
@@ -387,19 +376,18 @@ Result<std::uint64_t> App::apply_smart_rule(std::int64_t id) {
 
 Result<std::uint64_t> App::apply_smart_rules_to_new() {
   return acting("rule", [&]() -> Result<std::uint64_t> {
-    auto rules = load_smart_rules();
-    if (!rules) return tl::unexpected(rules.error());
+    MARLOW_ASSIGN_OR_RETURN(auto rules, load_smart_rules());
     auto last = from_store(db_.get_setting(smart_rules::kLastIdSetting));
     if (!last) return tl::unexpected(last.error());
     std::uint64_t count = 0;
-    if (std::any_of(rules->begin(), rules->end(), [](const SmartRule& r) { return r.enabled; })) {
+    if (std::any_of(rules.begin(), rules.end(), [](const SmartRule& r) { return r.enabled; })) {
       auto ledger = ledger_state(smart_rules::last_seen(*last));
       if (!ledger) return tl::unexpected(ledger.error());
-      auto changed = apply_rules_to(*rules, ledger->lines);
+      auto changed = apply_rules_to(rules, ledger->lines);
       if (!changed) return tl::unexpected(changed.error());
       count = *changed;
     }
-    if (auto seen = mark_rules_seen(); !seen) return tl::unexpected(seen.error());
+    MARLOW_TRY(mark_rules_seen());
     return count;
   });
 }
@@ -409,15 +397,14 @@ Result<smart_rules::RulePreview> App::preview_smart_rule(const SmartRule& rule) 
   SmartRule copy = rule;
   copy.enabled = true;
   const std::span<const SmartRule> one(&copy, 1);
-  auto ledger = ledger_state(std::nullopt);
-  if (!ledger) return tl::unexpected(ledger.error());
+  MARLOW_ASSIGN_OR_RETURN(auto ledger, ledger_state(std::nullopt));
   auto netted = netted_set();
   if (!netted) return tl::unexpected(netted.error());
   const fin_ledger::smart_rules::PreparedRules prepared(one);
   MonthLock lock(*this);
   smart_rules::RulePreview preview;
   preview.summary = copy.describe();
-  for (auto it = ledger->lines.rbegin(); it != ledger->lines.rend(); ++it) {
+  for (auto it = ledger.lines.rbegin(); it != ledger.lines.rend(); ++it) {
     if (!smart_rules::eligible(*it, *netted, one)) continue;
     const auto outcome = prepared.evaluate(smart_rules::rule_line(*it));
     if (!outcome) continue;
@@ -432,9 +419,9 @@ Result<smart_rules::RulePreview> App::preview_smart_rule(const SmartRule& rule) 
     }
     ++preview.would_change;
     if (preview.lines.size() == smart_rules::kPreviewLines) continue;
-    const auto account = ledger->accounts.find(it->account_id);
+    const auto account = ledger.accounts.find(it->account_id);
     preview.lines.push_back({it->id, it->day, it->payee, it->cents,
-                             account != ledger->accounts.end() ? account->second : std::string(),
+                             account != ledger.accounts.end() ? account->second : std::string(),
                              std::move(changes)});
   }
   return preview;

@@ -26,9 +26,9 @@ OrderedJson to_json(const SplitShare& share) {
 }
 
 tl::expected<SplitShare, std::string> split_share_from_json(const Json& value) {
-  auto read = records::category_number(value, "struct SplitShare", "basisPoints");
-  if (!read) return tl::unexpected(read.error());
-  return SplitShare{std::move(read->category), read->number, std::move(read->side)};
+  MARLOW_ASSIGN_OR_RETURN(auto read,
+                          records::category_number(value, "struct SplitShare", "basisPoints"));
+  return SplitShare{std::move(read.category), read.number, std::move(read.side)};
 }
 
 std::optional<RuleMap> read_rules(std::string_view text) {
@@ -86,10 +86,9 @@ Result<std::optional<std::vector<SplitShare>>> shares_of(
   __int128 given = 0;
   for (std::size_t i = 0; i < parts.size(); ++i) {
     const auto& part = parts[i];
-    auto side = business::side_filter(part.side);
-    if (!side) return tl::unexpected(side.error());
+    MARLOW_ASSIGN_OR_RETURN(auto side, business::side_filter(part.side));
     std::optional<std::string> side_text;
-    if (*side) side_text = std::string((*side)->text());
+    if (side) side_text = std::string((side)->text());
     // Basis points that do not fit are the parts' own fault; the split check refuses them.
     std::int64_t points = 0;
     if (i + 1 < parts.size()) {
@@ -134,9 +133,8 @@ namespace split_rules {
 Result<std::vector<fin_db::ledger::SidedSplit>> sided_parts(std::span<const SplitShare> parts) {
   std::vector<fin_db::ledger::SidedSplit> out;
   for (const SplitShare& part : parts) {
-    auto side = business::side_filter(part.side);
-    if (!side) return tl::unexpected(side.error());
-    out.push_back({part.category, fin_core::money::Money(part.basis_points), *side});
+    MARLOW_ASSIGN_OR_RETURN(auto side, business::side_filter(part.side));
+    out.push_back({part.category, fin_core::money::Money(part.basis_points), side});
   }
   return out;
 }
@@ -152,13 +150,12 @@ split_rules::RuleMap App::split_rules() const {
 Result<std::uint64_t> App::save_split(std::int64_t id,
                                       std::span<const transactions::SplitPart> parts,
                                       bool remember) {
-  auto line = from_store(db_.get_txn(id));
-  if (!line) return tl::unexpected(line.error());
-  auto shares = split_rules::shares_of(line->cents.cents(), parts);
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
+  auto shares = split_rules::shares_of(line.cents.cents(), parts);
   if (!shares) return tl::unexpected(shares.error());
-  if (auto split = set_splits(id, parts); !split) return tl::unexpected(split.error());
+  MARLOW_TRY(set_splits(id, parts));
   if (!remember) return 0;
-  const std::string stem = fin_ledger::normalize::merchant_stem(line->payee);
+  const std::string stem = fin_ledger::normalize::merchant_stem(line.payee);
   if (stem.empty()) return 0;
   auto rules = split_rules();
   if (*shares) {
@@ -177,8 +174,7 @@ Result<std::uint64_t> App::apply_split_rules() {
   const auto rules = split_rules();
   if (rules.empty()) return 0;
   return acting("rule", [&]() -> Result<std::uint64_t> {
-    auto split = from_store(db_.all_splits());
-    if (!split) return tl::unexpected(split.error());
+    MARLOW_ASSIGN_OR_RETURN(auto split, from_store(db_.all_splits()));
     auto netted = netted_set();
     if (!netted) return tl::unexpected(netted.error());
     auto lines = from_store(db_.txns_between(business::far_past(), business::far_future()));
@@ -187,7 +183,7 @@ Result<std::uint64_t> App::apply_split_rules() {
     return sweep<std::uint64_t>(db_, [&]() -> Result<std::uint64_t> {
       std::uint64_t count = 0;
       for (const auto& line : *lines) {
-        if (split->contains(line.id) || netted->contains(line.id) ||
+        if (split.contains(line.id) || netted->contains(line.id) ||
             line.category == categories::kTransfer)
           continue;
         const auto* shares =
@@ -200,8 +196,7 @@ Result<std::uint64_t> App::apply_split_rules() {
         if (*closed) continue;
         auto sided = split_rules::sided_parts(*parts);
         if (!sided) return tl::unexpected(sided.error());
-        if (auto written = from_store(db_.set_sided_splits(line.id, *sided)); !written)
-          return tl::unexpected(written.error());
+        MARLOW_TRY(from_store(db_.set_sided_splits(line.id, *sided)));
         ++count;
       }
       return count;

@@ -166,7 +166,7 @@ class Planner {
 
   Result<void> account(std::string_view gid, const Acct& acct, std::string_view level) {
     SYNC_LET(const auto values,
-             db().sync_values("account", acct.id, fin_db::outbox::ACCOUNT_FIELDS));
+             db().sync_values("account", acct.id, fin_db::outbox::kAccountFields));
     if (!values) return {};
     FieldValues wanted = plain(*values);
     wanted.erase(std::string(privacy::VISIBILITY));
@@ -176,7 +176,7 @@ class Planner {
 
   Result<std::optional<FieldValues>> txn_wanted(std::int64_t id, bool is_private,
                                                 bool account_from_partner) {
-    SYNC_LET(const auto values, db().sync_values("txn", id, fin_db::outbox::TXN_FIELDS));
+    SYNC_LET(const auto values, db().sync_values("txn", id, fin_db::outbox::kTxnFields));
     if (!values) return std::optional<FieldValues>();
     FieldValues wanted = plain(*values);
     if (privacy::masks(is_private, account_from_partner)) privacy::mask(wanted);
@@ -308,7 +308,7 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
     }
     SYNC_LET(const auto id, db().id_of_gid("document", c.gid));
     if (!id) continue;
-    SYNC_LET(const auto values, db().sync_values("document", *id, fin_db::outbox::DOCUMENT_FIELDS));
+    SYNC_LET(const auto values, db().sync_values("document", *id, fin_db::outbox::kDocumentFields));
     if (!values) continue;
     const FieldValues wanted = plain(*values);
     const auto txn = wanted.find("txn");

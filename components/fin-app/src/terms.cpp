@@ -35,17 +35,15 @@ Result<terms::TermsAcceptance> App::accept_terms(std::string_view version) {
   if (trimmed.empty() || trimmed.size() > terms::kMaxVersionBytes)
     return fail("That terms version isn't valid.");
   terms::TermsAcceptance acceptance{std::move(trimmed), fin_core::day::format_day(today())};
-  auto stored = from_store(
-      db_.set_setting(terms::kSetting, fin_core::json::write(terms::to_json(acceptance))));
-  if (!stored) return tl::unexpected(stored.error());
+  MARLOW_TRY(from_store(
+      db_.set_setting(terms::kSetting, fin_core::json::write(terms::to_json(acceptance)))));
   return acceptance;
 }
 
 Result<std::optional<terms::TermsAcceptance>> App::terms_acceptance() const {
-  auto text = from_store(db_.get_setting(terms::kSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return std::optional<terms::TermsAcceptance>{};
-  return terms::read(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(terms::kSetting)));
+  if (!text) return std::optional<terms::TermsAcceptance>{};
+  return terms::read(*text);
 }
 
 }  // namespace fin_app

@@ -24,9 +24,8 @@ OrderedJson to_json(const SplitPart& part) {
 }
 
 tl::expected<SplitPart, std::string> split_part_from_json(const Json& value) {
-  auto read = records::category_number(value, "struct SplitPart", "cents");
-  if (!read) return tl::unexpected(read.error());
-  return SplitPart{std::move(read->category), read->number, std::move(read->side)};
+  MARLOW_ASSIGN_OR_RETURN(auto read, records::category_number(value, "struct SplitPart", "cents"));
+  return SplitPart{std::move(read.category), read.number, std::move(read.side)};
 }
 
 OrderedJson to_json(const TxnRow& row) {
@@ -76,18 +75,18 @@ OrderedJson to_json(const CategoryUndo& undo) {
 }
 
 tl::expected<CategoryUndo, std::string> category_undo_from_json(const Json& value) {
-  auto r = fin_core::json::Record::from(value, {"id", "previous", "also", "rulesBefore"},
-                                        "struct CategoryUndo");
-  if (!r) return tl::unexpected(r.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto r, fin_core::json::Record::from(value, {"id", "previous", "also", "rulesBefore"},
+                                           "struct CategoryUndo"));
   CategoryUndo undo;
-  auto id = r->i64("id");
+  auto id = r.i64("id");
   if (!id) return tl::unexpected(id.error());
   undo.id = *id;
-  auto previous = r->opt_str("previous");
+  auto previous = r.opt_str("previous");
   if (!previous) return tl::unexpected(previous.error());
   undo.previous = std::move(*previous);
-  if (r->has("also")) {
-    const Json& also = *r->get("also");
+  if (r.has("also")) {
+    const Json& also = *r.get("also");
     if (!also.is_array())
       return tl::unexpected(std::string("invalid type for field `also`: expected a sequence"));
     for (const Json& item : also) {
@@ -96,8 +95,8 @@ tl::expected<CategoryUndo, std::string> category_undo_from_json(const Json& valu
       undo.also.push_back(item.get<std::int64_t>());
     }
   }
-  if (r->has("rulesBefore")) {
-    const Json& rules = *r->get("rulesBefore");
+  if (r.has("rulesBefore")) {
+    const Json& rules = *r.get("rulesBefore");
     if (!rules.is_array())
       return tl::unexpected(
           std::string("invalid type for field `rulesBefore`: expected a sequence"));
@@ -174,9 +173,8 @@ struct RowTables {
 
 template <class T, class F>
 Result<void> read_into(T& into, F&& read) {
-  auto got = from_store(std::forward<F>(read)());
-  if (!got) return tl::unexpected(got.error());
-  into = std::move(*got);
+  MARLOW_ASSIGN_OR_RETURN(auto got, from_store(std::forward<F>(read)()));
+  into = std::move(got);
   return {};
 }
 
@@ -256,9 +254,8 @@ Result<RowTables> row_tables(const App& app, const std::vector<fin_db::ledger::T
   if (r) r = transactions::read_into(t.account_sides, [&] { return db.account_sides(); });
   if (r) r = transactions::read_into(t.lines, [&] { return db.line_facts(ids); });
   if (!r) return tl::unexpected(r.error());
-  auto account_owners = from_store(db.account_owners());
-  if (!account_owners) return tl::unexpected(account_owners.error());
-  t.owners = owners::Owners(std::move(people), std::move(*account_owners), t.lines.owners,
+  MARLOW_ASSIGN_OR_RETURN(auto account_owners, from_store(db.account_owners()));
+  t.owners = owners::Owners(std::move(people), std::move(account_owners), t.lines.owners,
                             t.lines.part_owners);
   return t;
 }
@@ -267,54 +264,47 @@ constexpr std::size_t kListLimit = 500;
 
 }  // namespace
 
-Result<std::vector<transactions::TxnRow>> App::transactions_limited(std::string_view first,
-                                                                    std::string_view last,
-                                                                    bool only_uncategorized,
-                                                                    bool limited) const {
-  auto from = parse_day(first);
-  if (!from) return tl::unexpected(from.error());
-  auto to = parse_day(last);
-  if (!to) return tl::unexpected(to.error());
+namespace {
+
+// The lines of the range, newest first; at most `kListLimit` when `limited`.
+Result<std::vector<transactions::TxnRow>> listed_lines(const App& app, Day from, Day to,
+                                                       bool only_uncategorized, bool limited) {
   // Newest first, so a capped list stops reading at its last row; then only the listed lines'
   // own facts are read.
   std::vector<fin_db::ledger::Txn> lines;
-  auto walked = from_store(db_.each_txn_newest_first(
-      *from, *to,
+  MARLOW_TRY(from_store(app.db().each_txn_newest_first(
+      from, to,
       [&](fin_db::ledger::Txn&& line) {
         lines.push_back(std::move(line));
         return !limited || lines.size() < kListLimit;
       },
-      only_uncategorized));
-  if (!walked) return tl::unexpected(walked.error());
-  auto tables = row_tables(*this, lines, household::people_ids(*this));
-  if (!tables) return tl::unexpected(tables.error());
+      only_uncategorized)));
+  MARLOW_ASSIGN_OR_RETURN(auto tables, row_tables(app, lines, household::people_ids(app)));
   std::vector<transactions::TxnRow> rows;
   rows.reserve(lines.size());
-  for (const auto& line : lines) rows.push_back(transactions::build_row(line, *tables));
+  for (const auto& line : lines) rows.push_back(transactions::build_row(line, tables));
   return rows;
 }
 
-Result<std::vector<transactions::TxnRow>> App::transactions(std::string_view first,
-                                                            std::string_view last,
+}  // namespace
+
+Result<std::vector<transactions::TxnRow>> App::transactions(Day first, Day last,
                                                             bool only_uncategorized) const {
-  return transactions_limited(first, last, only_uncategorized, true);
+  return listed_lines(*this, first, last, only_uncategorized, true);
 }
 
-Result<std::vector<transactions::TxnRow>> App::all_transactions(std::string_view first,
-                                                                std::string_view last) const {
-  return transactions_limited(first, last, false, false);
+Result<std::vector<transactions::TxnRow>> App::all_transactions(Day first, Day last) const {
+  return listed_lines(*this, first, last, false, false);
 }
 
 Result<transactions::IdSet> App::netted_set() const {
-  auto ids = from_store(db_.netted_ids());
-  if (!ids) return tl::unexpected(ids.error());
-  return transactions::IdSet(ids->begin(), ids->end());
+  MARLOW_ASSIGN_OR_RETURN(auto ids, from_store(db_.netted_ids()));
+  return transactions::IdSet(ids.begin(), ids.end());
 }
 
 Result<void> App::set_hidden(std::int64_t id, bool hidden) {
-  auto line = from_store(db_.get_txn(id));
-  if (!line) return tl::unexpected(line.error());
-  if (auto open = ensure_open(line->day); !open) return open;
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
+  if (auto open = ensure_open(line.day); !open) return open;
   return from_store(db_.set_txn_hidden(id, hidden));
 }
 

@@ -48,47 +48,42 @@ std::vector<std::int64_t> released_partners(
 Result<std::uint64_t> App::delete_transactions(std::span<const std::int64_t> ids) {
   std::vector<fin_db::ledger::Txn> lines;
   for (const std::int64_t id : ids) {
-    auto line = from_store(db_.get_txn(id));
-    if (!line) return tl::unexpected(line.error());
-    if (auto open = ensure_open(line->day); !open) return tl::unexpected(open.error());
-    lines.push_back(std::move(*line));
+    MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
+    MARLOW_TRY(ensure_open(line.day));
+    lines.push_back(std::move(line));
   }
-  auto netted = netted_set();
-  if (!netted) return tl::unexpected(netted.error());
+  MARLOW_ASSIGN_OR_RETURN(auto netted, netted_set());
   const std::unordered_set<std::int64_t> deleting(ids.begin(), ids.end());
   std::vector<const fin_db::ledger::Txn*> deleted_netted;
   std::unordered_set<std::int64_t> taken;  // an id named twice looks for one partner
   for (const auto& line : lines) {
-    if (netted->contains(line.id) && taken.insert(line.id).second) deleted_netted.push_back(&line);
+    if (netted.contains(line.id) && taken.insert(line.id).second) deleted_netted.push_back(&line);
   }
   std::vector<std::int64_t> partners;
   if (!deleted_netted.empty()) {
     auto ledger = from_store(db_.txns_between(business::far_past(), kTrashSearchLast));
     if (!ledger) return tl::unexpected(ledger.error());
-    partners = released_partners(*ledger, deleted_netted, *netted, deleting);
+    partners = released_partners(*ledger, deleted_netted, netted, deleting);
   }
   auto moved = from_store(db_.delete_txns(ids, fin_core::day::format_day(today())));
   if (!moved) return tl::unexpected(moved.error());
   if (!partners.empty()) {
-    if (auto released = from_store(db_.set_netted(partners, false)); !released)
-      return tl::unexpected(released.error());
-    if (auto marked = mark_refunds(); !marked) return tl::unexpected(marked.error());
+    MARLOW_TRY(from_store(db_.set_netted(partners, false)));
+    MARLOW_TRY(mark_refunds());
   }
-  if (auto purged = purge_old_trash(); !purged) return tl::unexpected(purged.error());
+  MARLOW_TRY(purge_old_trash());
   return *moved;
 }
 
 Result<std::vector<fin_db::trash::TrashedTxn>> App::recently_deleted() {
-  if (auto purged = purge_old_trash(); !purged) return tl::unexpected(purged.error());
+  MARLOW_TRY(purge_old_trash());
   return from_store(db_.trashed_txns());
 }
 
 Result<void> App::purge_old_trash() {
   const std::string cutoff = fin_core::day::format_day(today() - kRetention);
-  if (auto purged = from_store(db_.purge_trash(cutoff)); !purged)
-    return tl::unexpected(purged.error());
-  if (auto orphans = from_store(db_.purge_orphan_history()); !orphans)
-    return tl::unexpected(orphans.error());
+  MARLOW_TRY(from_store(db_.purge_trash(cutoff)));
+  MARLOW_TRY(from_store(db_.purge_orphan_history()));
   return {};
 }
 

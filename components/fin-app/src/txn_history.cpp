@@ -86,11 +86,10 @@ std::string App::cat_name(const std::optional<std::string>& raw) const {
 }
 
 Result<std::vector<txn_history::HistoryEntry>> App::transaction_history(std::int64_t id) const {
-  auto rows = from_store(db_.txn_history(id));
-  if (!rows) return tl::unexpected(rows.error());
+  MARLOW_ASSIGN_OR_RETURN(auto rows, from_store(db_.txn_history(id)));
   std::set<std::string> seen;
   std::vector<txn_history::HistoryEntry> entries;
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     txn_history::HistoryEntry entry;
     entry.id = row.id;
     entry.at = row.at;
@@ -122,10 +121,9 @@ Result<std::vector<txn_history::HistoryEntry>> App::transaction_history(std::int
 }
 
 Result<void> App::undo_history(std::int64_t entry_id) {
-  auto entry = from_store(db_.history_entry(entry_id));
-  if (!entry) return tl::unexpected(entry.error());
-  if (!*entry) return fail("That change is no longer in the history.");
-  const auto& row = **entry;
+  MARLOW_ASSIGN_OR_RETURN(auto entry, from_store(db_.history_entry(entry_id)));
+  if (!entry) return fail("That change is no longer in the history.");
+  const auto& row = *entry;
   auto line = from_store(db_.get_txn(row.txn_id));
   if (!line) return tl::unexpected(line.error());
   if (auto open = ensure_open(line->day); !open) return open;
@@ -143,11 +141,10 @@ Result<void> App::undo_history(std::int64_t entry_id) {
 
 Result<void> App::restore_transaction(std::int64_t id) {
   // Bringing a line back adds it to its month, which a closed month does not allow.
-  auto trashed = from_store(db_.trashed_txns());
-  if (!trashed) return tl::unexpected(trashed.error());
+  MARLOW_ASSIGN_OR_RETURN(auto trashed, from_store(db_.trashed_txns()));
   const auto entry =
-      std::find_if(trashed->begin(), trashed->end(), [&](const auto& t) { return t.id == id; });
-  if (entry != trashed->end()) {
+      std::find_if(trashed.begin(), trashed.end(), [&](const auto& t) { return t.id == id; });
+  if (entry != trashed.end()) {
     if (const auto on = fin_core::day::parse_day(entry->day)) {
       if (auto open = ensure_open(*on); !open) return open;
     }
@@ -161,7 +158,7 @@ Result<void> App::restore_transaction(std::int64_t id) {
   const std::int64_t ids[] = {id};
   if (auto r = from_store(db_.set_netted(ids, false)); !r) return r;
   if (auto r = from_store(db_.set_refund(ids, false)); !r) return r;
-  if (auto marked = mark_refunds(); !marked) return tl::unexpected(marked.error());
+  MARLOW_TRY(mark_refunds());
   return {};
 }
 

@@ -8,9 +8,8 @@
 namespace fin_app::updates {
 
 Result<UpdateSettings> update_settings(const App& app, std::string_view version, bool available) {
-  auto stored = from_store(app.db().get_setting(kAutoCheckSetting));
-  if (!stored) return tl::unexpected(stored.error());
-  return settings_for(version, available, *stored);
+  MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(app.db().get_setting(kAutoCheckSetting)));
+  return settings_for(version, available, stored);
 }
 
 Result<void> set_update_auto_check(App& app, bool on) {

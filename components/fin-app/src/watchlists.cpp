@@ -23,11 +23,11 @@ fin_core::json::OrderedJson to_json(const WatchList& list) {
 }
 
 tl::expected<WatchList, std::string> from_json(const fin_core::json::Json& value) {
-  auto r = fin_core::json::Record::from(value, {"name", "query"}, "struct WatchList");
-  if (!r) return tl::unexpected(r.error());
-  auto name = r->str("name");
+  MARLOW_ASSIGN_OR_RETURN(
+      auto r, fin_core::json::Record::from(value, {"name", "query"}, "struct WatchList"));
+  auto name = r.str("name");
   if (!name) return tl::unexpected(name.error());
-  auto query = r->str("query");
+  auto query = r.str("query");
   if (!query) return tl::unexpected(query.error());
   return WatchList{std::move(*name), std::move(*query)};
 }
@@ -58,10 +58,8 @@ Result<std::vector<WatchList>> App::save_watch_lists(const std::vector<WatchList
     WatchList clean{fin_core::text::trim(list.name), fin_core::text::trim(list.query)};
     if (clean.name.empty() || clean.query.empty())
       return fail("Give each watch list a name and something to look for.");
-    if (auto too_long = text_limits::check_name(clean.name, "watch list name"); !too_long)
-      return tl::unexpected(too_long.error());
-    if (auto too_long = text_limits::check(clean.query, text_limits::kNote, "search"); !too_long)
-      return tl::unexpected(too_long.error());
+    MARLOW_TRY(text_limits::check_name(clean.name, "watch list name"));
+    MARLOW_TRY(text_limits::check(clean.query, text_limits::kNote, "search"));
 
     const bool seen = std::any_of(kept.begin(), kept.end(), [&](const WatchList& earlier) {
       return fin_core::text::iequals_ascii(earlier.name, clean.name);
@@ -69,9 +67,7 @@ Result<std::vector<WatchList>> App::save_watch_lists(const std::vector<WatchList
     if (seen) return fail(fmt::format("You already have a watch list called {}.", clean.name));
     kept.push_back(std::move(clean));
   }
-  if (auto stored = from_store(db_.set_setting(watchlists::kSetting, watchlists::write_list(kept)));
-      !stored)
-    return tl::unexpected(stored.error());
+  MARLOW_TRY(from_store(db_.set_setting(watchlists::kSetting, watchlists::write_list(kept))));
   return kept;
 }
 

@@ -17,11 +17,10 @@ Result<std::vector<wh::Withheld>> load(const App& app) {
 
 Result<void> record(App& app, std::string_view label, std::uint64_t person,
                     std::int64_t federal_cents, std::int64_t state_cents) {
-  auto entries = load(app);
-  if (!entries) return tl::unexpected(entries.error());
-  if (auto set = wh::record(*entries, label, person, federal_cents, state_cents); !set)
+  MARLOW_ASSIGN_OR_RETURN(auto entries, load(app));
+  if (auto set = wh::record(entries, label, person, federal_cents, state_cents); !set)
     return fail(std::move(set.error()));
-  return from_store(app.db().set_setting(kSetting, wh::write_entries(*entries)));
+  return from_store(app.db().set_setting(kSetting, wh::write_entries(entries)));
 }
 
 std::vector<fin_plan::wage_streams::IncomeStream> income_streams(

@@ -35,13 +35,12 @@ std::int64_t held(__int128 v) {
 }  // namespace
 
 Result<WorkbookPrep> prepare(App& app, std::string_view from_text, std::string_view to_text) {
-  auto from = read_day(from_text);
-  if (!from) return tl::unexpected(from.error());
+  MARLOW_ASSIGN_OR_RETURN(auto from, read_day(from_text));
   auto to = read_day(to_text);
   if (!to) return tl::unexpected(to.error());
-  if (*to < *from) return fail("The start date is after the end date.");
+  if (*to < from) return fail("The start date is after the end date.");
   WorkbookPrep prep;
-  prep.from = *from;
+  prep.from = from;
   prep.to = *to;
   auto choices = owners::choices(app);
   if (!choices) return tl::unexpected(choices.error());
@@ -50,7 +49,7 @@ Result<WorkbookPrep> prepare(App& app, std::string_view from_text, std::string_v
   if (!who) return tl::unexpected(who.error());
   auto accounts = app.accounts();
   if (!accounts) return tl::unexpected(accounts.error());
-  auto lines = from_store(app.db().txns_between(*from, *to));
+  auto lines = from_store(app.db().txns_between(from, *to));
   if (!lines) return tl::unexpected(lines.error());
   auto splits = from_store(app.db().all_splits());
   if (!splits) return tl::unexpected(splits.error());

@@ -60,7 +60,8 @@ TEST_F(AppTest, CashFlowPerPeriod) {
   const auto a = account("Checking");
   line(a, "2026-01-10", 300'000, "PAYROLL");
   line(a, "2026-03-02", -4'500, "CAFE");
-  const auto flow = app->cash_flow(day("2026-01-15"), day("2026-03-01"), "month");
+  const auto flow =
+      app->side_cash_flow(day("2026-01-15"), day("2026-03-01"), Grain::Month, std::nullopt);
   ASSERT_TRUE(flow) << flow.error().text();
   std::string text;
   for (const auto& r : *flow) text += fin_core::json::write(to_json(r)) + "\n";
@@ -71,8 +72,7 @@ TEST_F(AppTest, CashFlowPerPeriod) {
       "{\"period\":\"2026-02\",\"incomeCents\":0,\"spendingCents\":0,\"netCents\":0,\"count\":0}\n"
       "{\"period\":\"2026-03\",\"incomeCents\":0,\"spendingCents\":4500,\"netCents\":-4500,"
       "\"count\":1}\n");
-  EXPECT_EQ(app->cash_flow(day("2026-01-01"), day("2026-03-01"), "Month").error().text(),
-            "unknown grain: Month");
+  EXPECT_EQ(grain_of("Month").error().text(), "unknown grain: Month");
 }
 
 TEST_F(AppTest, OpeningBalanceLimits) {

@@ -288,16 +288,16 @@ TEST_F(AppTest, CategoryTotalsOfAPeriod) {
   line(a, "2026-03-20", -400, "BAKERY");
   line(a, "2026-02-20", -700, "CAFE AGAIN", "Coffee");
   line(a, "2026-03-05", 50'000, "PAYROLL", "Salary");
-  const auto out = app->categories(day("2026-03-15"), "month", false);
+  const auto out = app->side_categories(day("2026-03-15"), Grain::Month, false, std::nullopt);
   ASSERT_TRUE(out) << out.error().text();
   std::string text;
   for (const auto& r : *out) text += fin_core::json::write(to_json(r)) + "\n";
   EXPECT_EQ(
       text,
       "{\"category\":\"Coffee\",\"cents\":900}\n{\"category\":\"Uncategorized\",\"cents\":400}\n");
-  EXPECT_EQ(app->categories(day("2026-03-15"), "year", true)->front(),
+  EXPECT_EQ(app->side_categories(day("2026-03-15"), Grain::Year, true, std::nullopt)->front(),
             (CategoryRow{"Salary", 50'000}));
-  EXPECT_EQ(app->categories(day("2026-03-15"), "Week", true).error().text(), "unknown grain: Week");
+  EXPECT_EQ(grain_of("Week").error().text(), "unknown grain: Week");
 }
 
 }  // namespace

@@ -136,7 +136,7 @@ TEST_F(HouseholdAppTest, OwnersResolveThroughLinesPartsAndAccounts) {
   EXPECT_EQ(who->line(own, ann_account), "bob");
   // The line list carries each part's own owner, none where the part follows its line.
   const auto part_owners = [&] {
-    const auto rows = app->transactions("2026-03-01", "2026-03-01", false);
+    const auto rows = app->transactions(day("2026-03-01"), day("2026-03-01"), false);
     if (!rows) return rows.error().text();
     std::string out;
     for (const auto& owner : rows->at(0).split_owners) out += owner.value_or("-") + " ";

@@ -44,7 +44,8 @@ TEST_F(SideBooksTest, AnAccountCannotMoveWhileItsFollowingLinesAreClosed) {
   ASSERT_TRUE(app->move_txn_side(own, "personal", false));
   set("closed_months", R"(["2026-01"])");
   EXPECT_EQ(outcome(app->set_account_side(acct, " all")), "Unknown side \" all\".");
-  EXPECT_EQ(outcome(app->set_account_side(acct, "Business")), "ok");  // its January line has its own side
+  EXPECT_EQ(outcome(app->set_account_side(acct, "Business")),
+            "ok");  // its January line has its own side
   line(acct, "2026-01-20", -200, "Printer paper");
   EXPECT_EQ(outcome(app->set_account_side(acct, "personal")),
             "January 2026 is closed. Reopen it on the Close page to change it.");
@@ -67,21 +68,24 @@ TEST_F(SideBooksTest, TheSideFiltersTheViewsOnlyWhileBusinessIsOn) {
     for (const auto& r : rows) out += r.category + " ";
     return out;
   };
-  EXPECT_EQ(outcome(app->side_cash_flow_str(" 2026-02-01 ", "2026-02-28", "month", "business"), flow),
-            outcome(app->side_cash_flow_str("2026-02-01", "2026-02-28", "month", std::nullopt), flow));
-  EXPECT_EQ(outcome(app->side_categories_str("2026-02-10", "month", false, "business"), names),
-            "Groceries Software ");
+  using fin_db::sides::Side;
+  EXPECT_EQ(
+      outcome(
+          app->side_cash_flow(day("2026-02-01"), day("2026-02-28"), Grain::Month, Side::Business),
+          flow),
+      outcome(app->side_cash_flow(day("2026-02-01"), day("2026-02-28"), Grain::Month, std::nullopt),
+              flow));
+  EXPECT_EQ(
+      outcome(app->side_categories(day("2026-02-10"), Grain::Month, false, Side::Business), names),
+      "Groceries Software ");
   set("business_enabled", "1");
-  EXPECT_EQ(outcome(app->side_categories_str("2026-02-10", "month", false, "business"), names),
-            "Software ");
-  EXPECT_EQ(outcome(app->side_cash_flow_str("2026-02-30", "x", "month", std::nullopt), flow),
-            "not a date: 2026-02-30");
-  EXPECT_EQ(outcome(app->side_cash_flow_str("2026-02-01", "x", "month", std::nullopt), flow),
-            "not a date: x");
-  EXPECT_EQ(outcome(app->side_categories_str("2026-02-10", "Month", true, "nope"), names),
-            "Unknown side \"nope\".");
-  EXPECT_EQ(outcome(app->side_categories_str("2026-02-10", "Month", true, "all"), names),
-            "unknown grain: Month");
+  EXPECT_EQ(
+      outcome(app->side_categories(day("2026-02-10"), Grain::Month, false, Side::Business), names),
+      "Software ");
+  EXPECT_EQ(outcome(app->side_cash_flow(day("2026-02-01"), day("2026-02-28"), Grain::Month,
+                                        Side::Personal),
+                    flow),
+            "2026-02:5000 ");
 }
 
 }  // namespace

@@ -51,7 +51,7 @@ struct Computer {
   // Payee and note of every line, by payee.
   std::map<std::string, std::string> lines() {
     std::map<std::string, std::string> out;
-    const auto rows = app->all_transactions("2000-01-01", "2100-01-01");
+    const auto rows = app->all_transactions(day("2000-01-01"), day("2100-01-01"));
     EXPECT_TRUE(rows);
     for (const auto& t : *rows) out[t.payee] = t.note + "|" + std::to_string(t.amount_cents);
     return out;
@@ -136,7 +136,7 @@ TEST_F(SyncTest, ChangesTravelBothWaysAndConflictsCanBeUndone) {
   pair();
   round();
   EXPECT_EQ(b.lines(), (std::map<std::string, std::string>{{"Milk Shop", "|-450"}}));
-  const auto b_milk = b.app->all_transactions("2000-01-01", "2100-01-01")->at(0).id;
+  const auto b_milk = b.app->all_transactions(day("2000-01-01"), day("2100-01-01"))->at(0).id;
   b.line(b.db().id_of_gid("account", **a.db().gid_of("account", checking))->value(), "Bakery",
          -300);
   round();
@@ -176,7 +176,7 @@ TEST_F(SyncTest, ALocalEditWinsOverAPartnerWhoseClockRunsAhead) {
   pair();
   a.sync(kNow + 2 * kDay);  // a's clock is two days ahead of b's
   b.sync(kNow);
-  const auto b_milk = b.app->all_transactions("2000-01-01", "2100-01-01")->at(0).id;
+  const auto b_milk = b.app->all_transactions(day("2000-01-01"), day("2100-01-01"))->at(0).id;
   ASSERT_TRUE(b.app->set_note_tags(b_milk, "later here", ""));
   b.sync(kNow + 1000);
   a.sync(kNow + 2 * kDay + 1000);
@@ -360,7 +360,7 @@ TEST_F(SyncTest, AChangeFileCannotPassOffAnotherDevicesWrites) {
   const auto record = sync::secrets(*a.app)->value();
   const auto keys = *fin_sync::household::keys_of(record);
   const auto gid =
-      **b.db().gid_of("txn", b.app->all_transactions("2000-01-01", "2100-01-01")->at(0).id);
+      **b.db().gid_of("txn", b.app->all_transactions(day("2000-01-01"), day("2100-01-01"))->at(0).id);
   const fin_sync::folder::Folder folder(record.folder);
   const auto seqs = *folder.seqs(a.device());
   auto batch = fin_sync::seal::Batch::make(
@@ -420,7 +420,7 @@ TEST_F(SyncTest, PartnerWritesStayOutOfWhatIsNotSharedHere) {
   const auto report = sync::apply(*a.app, ops, kNow);
   ASSERT_TRUE(report) << report.error().text();
   EXPECT_EQ(report->applied, 5u);
-  const auto rows = *a.app->all_transactions("2000-01-01", "2100-01-01");
+  const auto rows = *a.app->all_transactions(day("2000-01-01"), day("2100-01-01"));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].account, "Open");
 

@@ -81,7 +81,7 @@ TEST_F(TransactionList, NewestFirstWithEveryFieldJoined) {
       db().set_txn_side_by(ids[1], std::pair{fin_db::sides::Side(fin_db::sides::Side::Business),
                                              fin_db::sides::SideBy(fin_db::sides::SideBy::Rule)}));
 
-  auto rows = app->transactions(" 2026-05-01 ", "2026-05-31", false);
+  auto rows = app->transactions(*fin_app::parse_day(" 2026-05-01 "), day("2026-05-31"), false);
   ASSERT_TRUE(rows) << rows.error().text();
   ASSERT_EQ(rows->size(), 3u);
   EXPECT_EQ((*rows)[0].id, ids[2]);  // same day: the higher id first
@@ -106,7 +106,7 @@ TEST_F(TransactionList, NewestFirstWithEveryFieldJoined) {
 
   // A side the person sets by hand shows as such.
   ASSERT_TRUE(db().set_txn_side(ids[1], fin_db::sides::Side::Business));
-  rows = app->transactions("2026-05-01", "2026-05-31", false);
+  rows = app->transactions(day("2026-05-01"), day("2026-05-31"), false);
   EXPECT_TRUE((*rows)[1].side_by_hand);
 }
 
@@ -124,7 +124,7 @@ TEST_F(TransactionList, FlagsSplitsAndHandEnteredLines) {
   auto manual = app->add_transaction(a, "2026-05-03", "Cash", -500, std::nullopt, "");
   ASSERT_TRUE(manual) << manual.error().text();
 
-  auto rows = app->transactions("2026-05-01", "2026-05-31", false);
+  auto rows = app->transactions(day("2026-05-01"), day("2026-05-31"), false);
   ASSERT_TRUE(rows) << rows.error().text();
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_TRUE((*rows)[0].by_hand);
@@ -153,7 +153,7 @@ TEST_F(TransactionList, LimitCountsRowsAfterTheUncategorisedFilter) {
   }
   const auto ids = add(lines);
 
-  auto limited = app->transactions("2025-01-01", "2026-12-31", true);
+  auto limited = app->transactions(day("2025-01-01"), day("2026-12-31"), true);
   ASSERT_TRUE(limited) << limited.error().text();
   ASSERT_EQ(limited->size(), 500u);
   EXPECT_EQ(limited->front().id, ids[1198]);  // the newest uncategorised line
@@ -161,10 +161,10 @@ TEST_F(TransactionList, LimitCountsRowsAfterTheUncategorisedFilter) {
   EXPECT_TRUE(
       std::none_of(limited->begin(), limited->end(), [](const auto& r) { return r.category; }));
 
-  auto capped = app->transactions("2025-01-01", "2026-12-31", false);
+  auto capped = app->transactions(day("2025-01-01"), day("2026-12-31"), false);
   ASSERT_EQ(capped->size(), 500u);
   EXPECT_EQ(capped->front().id, ids[1199]);
-  auto every = app->all_transactions("2025-01-01", "2026-12-31");
+  auto every = app->all_transactions(day("2025-01-01"), day("2026-12-31"));
   EXPECT_EQ(every->size(), 1200u);
   EXPECT_EQ(every->back().id, ids[0]);
 }
@@ -173,18 +173,17 @@ TEST_F(TransactionList, ALineOfAClosedAccountShowsNoAccountName) {
   const auto a = account("Old card");
   add({a, "2026-05-01", -100, "Cafe", std::nullopt});
   ASSERT_EQ(sql("UPDATE account SET closed = 1"), "");
-  auto rows = app->transactions("2026-05-01", "2026-05-31", false);
+  auto rows = app->transactions(day("2026-05-01"), day("2026-05-31"), false);
   ASSERT_TRUE(rows) << rows.error().text();
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ(rows->front().account, "");
 }
 
 TEST_F(TransactionList, BadDaysAndEmptyRanges) {
-  EXPECT_EQ(error_of(app->transactions("2026-02-30", "2026-03-01", false)),
-            "not a date: 2026-02-30");
-  EXPECT_EQ(error_of(app->transactions("2026-01-01", " 2026/03/01", false)),
-            "not a date:  2026/03/01");
-  auto none = app->transactions("2026-03-01", "2026-01-01", false);
+  // The commands read their days with `parse_day`.
+  EXPECT_EQ(error_of(fin_app::parse_day("2026-02-30")), "not a date: 2026-02-30");
+  EXPECT_EQ(error_of(fin_app::parse_day(" 2026/03/01")), "not a date:  2026/03/01");
+  auto none = app->transactions(day("2026-03-01"), day("2026-01-01"), false);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
 }

@@ -30,9 +30,9 @@ bool SyncTable::has(std::string_view field) const {
 
 const SyncTable* sync_table(std::string_view name) {
   static const std::array<SyncTable, 3> tables = {{
-      {"account", outbox::ACCOUNT_FIELDS},
-      {"txn", outbox::TXN_FIELDS},
-      {"document", outbox::DOCUMENT_FIELDS},
+      {"account", outbox::kAccountFields},
+      {"txn", outbox::kTxnFields},
+      {"document", outbox::kDocumentFields},
   }};
   for (const auto& t : tables) {
     if (t.name == name) return &t;

@@ -146,7 +146,7 @@ TEST_F(OutboxTest, DeletionDropsEarlierChangesAndARecreatedRowFollowsIt) {
   EXPECT_FALSE(got[1].deleted);
   EXPECT_EQ(got[1].gid, g);
   EXPECT_EQ(got[1].fields.at("cents"), 99);
-  EXPECT_EQ(got[1].fields.size(), outbox::TXN_FIELDS.size());
+  EXPECT_EQ(got[1].fields.size(), outbox::kTxnFields.size());
 }
 
 TEST_F(OutboxTest, SplitsAndReceiptLinksTravelAsFieldsOfTheirRows) {
@@ -262,7 +262,7 @@ TEST_F(OutboxTest, SeedingQueuesOnlyWhatWasNeverExchanged) {
   EXPECT_EQ(*seeded, 2u);
   const auto got = changes();  // seeded twice, folded once
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].fields.size(), outbox::TXN_FIELDS.size());
+  EXPECT_EQ(got[0].fields.size(), outbox::kTxnFields.size());
 }
 
 }  // namespace

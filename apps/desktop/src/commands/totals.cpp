@@ -8,8 +8,8 @@ using fin_app::App;
 
 Table totals() {
   static constexpr Command kRows[] = {
-      quick<&App::side_categories_str>("categories", "day", "grain", "income", "side"),
-      quick_read<&App::side_cash_flow_str>("cash_flow", "from", "to", "grain", "side"),
+      quick<&App::side_categories>("categories", "day", "grain", "income", "side"),
+      quick_read<&App::side_cash_flow>("cash_flow", "from", "to", "grain", "side"),
   };
   return kRows;
 }

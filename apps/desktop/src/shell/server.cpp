@@ -28,7 +28,7 @@ namespace marlow_desktop_lib::shell {
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
-using tcp = net::ip::tcp;
+using tcp = net::ip::tcp;  // NOLINT(readability-identifier-naming): asio's own name
 
 namespace {
 

@@ -127,8 +127,6 @@ class App {
 
   // Every open account, in ascending id.
   Result<std::vector<AccountRow>> accounts() const;
-  // One row per period of `grain` from the one holding `first` to the one holding `last`.
-  Result<std::vector<PeriodRow>> cash_flow(Day first, Day last, std::string_view grain) const;
   // "That amount is too large." beyond 100,000,000,000 cents either way; "No such account.".
   Result<void> set_opening_balance(std::int64_t account_id, std::int64_t cents);
   // None makes the sign convention undecided again. "No such account.".
@@ -159,8 +157,6 @@ class App {
 
   // Every category of the store and of the rule set, and "Transfer", in byte order of names.
   Result<std::vector<categories::CategoryRow>> category_list() const;
-  // The category totals of the period of `grain` holding `day`, money in or out.
-  Result<std::vector<CategoryRow>> categories(Day day, std::string_view grain, bool money_in) const;
   // The names offered in pickers: store and rule-set names and "Transfer", sorted, without the
   // hidden ones.
   Result<std::vector<std::string>> category_choices() const;
@@ -203,19 +199,12 @@ class App {
 
   // ---- Transaction list (transactions.cpp) ----
 
-  // The lines of the range (days read by `parse_day`), newest first (day, then id, descending),
-  // without the categorised ones when `only_uncategorized`, at most 500 when `limited`.
-  Result<std::vector<transactions::TxnRow>> transactions_limited(std::string_view first,
-                                                                 std::string_view last,
-                                                                 bool only_uncategorized,
-                                                                 bool limited) const;
-  // At most the 500 newest.
-  Result<std::vector<transactions::TxnRow>> transactions(std::string_view first,
-                                                         std::string_view last,
+  // The lines of the range, newest first (day, then id, descending), without the categorised
+  // ones when `only_uncategorized`; at most the 500 newest.
+  Result<std::vector<transactions::TxnRow>> transactions(Day first, Day last,
                                                          bool only_uncategorized) const;
   // Every line of the range.
-  Result<std::vector<transactions::TxnRow>> all_transactions(std::string_view first,
-                                                             std::string_view last) const;
+  Result<std::vector<transactions::TxnRow>> all_transactions(Day first, Day last) const;
   // The ids of the netted lines.
   Result<transactions::IdSet> netted_set() const;
   // Hides the line from totals, or counts it again.
@@ -348,18 +337,14 @@ class App {
                                       bool remember);
   // Refused while a line that follows the account lies in a closed month.
   Result<void> set_account_side(std::int64_t account_id, std::string_view side);
-  // One side's totals (none: both sides); the grain as text.
-  Result<std::vector<PeriodRow>> side_cash_flow(Day first, Day last, std::string_view grain,
+  // One row per period of `grain` from the one holding `first` to the one holding `last`, of
+  // one side (none: both); the side counts only while the business side is on.
+  Result<std::vector<PeriodRow>> side_cash_flow(Day first, Day last, Grain grain,
                                                 std::optional<fin_db::sides::Side> side) const;
-  Result<std::vector<CategoryRow>> side_categories(Day day, std::string_view grain, bool money_in,
+  // The category totals of the period of `grain` holding `day`, money in or out, of one side
+  // as above.
+  Result<std::vector<CategoryRow>> side_categories(Day day, Grain grain, bool money_in,
                                                    std::optional<fin_db::sides::Side> side) const;
-  // Day texts are trimmed; the side counts only while the business side is on.
-  Result<std::vector<PeriodRow>> side_cash_flow_str(std::string_view from, std::string_view to,
-                                                    std::string_view grain,
-                                                    std::optional<std::string_view> side) const;
-  Result<std::vector<CategoryRow>> side_categories_str(std::string_view day, std::string_view grain,
-                                                       bool income,
-                                                       std::optional<std::string_view> side) const;
   // Merchant stem to "personal" or "business"; text that does not read gives none, a store
   // failure its message.
   Result<fin_ledger::side_rules::RuleSet> side_rules() const;

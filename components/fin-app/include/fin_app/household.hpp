@@ -32,6 +32,8 @@ using fin_core::json::Json;
 using fin_core::json::OrderedJson;
 using student_loans::StudentLoanRow;
 
+// The rows' members carry the names of their JSON keys.
+// NOLINTBEGIN(readability-identifier-naming)
 struct PersonRow {
   std::string id;  // also the owner key of accounts, lines and split parts
   std::string name;
@@ -210,6 +212,8 @@ struct LegacyHousehold {
 
 // What the engine takes beside its input: the glide path, the accounts that pay events, and a
 // change of tax law.
+// NOLINTEND(readability-identifier-naming)
+
 struct PlanExtra {
   std::optional<fin_plan::glide::Glide> glide;
   std::vector<fin_plan::projection::PaidFrom> paid_from;

@@ -11,6 +11,8 @@
 
 namespace fin_app::student_loans {
 
+// The members carry the names of their JSON keys.
+// NOLINTBEGIN(readability-identifier-naming)
 struct StudentLoanRow {
   std::string id;
   std::string name;
@@ -28,6 +30,7 @@ struct StudentLoanRow {
   std::int64_t extraCents = 0;
   bool inSpending = false;
   std::optional<std::string> account;
+  // NOLINTEND(readability-identifier-naming)
 
   // Nothing, or the first problem, opened by the trimmed name ("A student loan" when blank).
   std::optional<std::string> check(std::size_t people, fin_core::day::Day today) const;

@@ -14,14 +14,14 @@
 namespace fin_db::outbox {
 
 // The synced fields of each table, in their order. Nothing else of a row travels.
-inline constexpr std::array<std::string_view, 18> TXN_FIELDS = {
+inline constexpr std::array<std::string_view, 18> kTxnFields = {
     "account", "day",      "cents",  "payee",   "memo",        "category",
     "stream",  "pending",  "note",   "tags",    "side",        "owner",
     "side_by", "merchant", "hidden", "private", "external_id", "splits"};
-inline constexpr std::array<std::string_view, 10> ACCOUNT_FIELDS = {
+inline constexpr std::array<std::string_view, 10> kAccountFields = {
     "name", "kind",  "institution", "last4", "closed", "opening_cents", "amounts_reversed",
     "side", "owner", "visibility"};
-inline constexpr std::array<std::string_view, 6> DOCUMENT_FIELDS = {"name",  "kind",   "year",
+inline constexpr std::array<std::string_view, 6> kDocumentFields = {"name",  "kind",   "year",
                                                                     "added", "fields", "txn"};
 
 // A value as it goes out. Its objects keep their keys in the order written: a split part's are
@@ -34,9 +34,9 @@ using Values = std::map<std::string, Value, std::less<>>;
 struct Change {
   std::string table;  // "account", "txn" or "document"
   std::string gid;
-  std::int64_t seq = 0;            // of the newest outbox entry folded in
-  Values fields;                   // empty for a deletion
-  std::int64_t ms = 0;             // capture time of that entry, Unix milliseconds
+  std::int64_t seq = 0;  // of the newest outbox entry folded in
+  Values fields;         // empty for a deletion
+  std::int64_t ms = 0;   // capture time of that entry, Unix milliseconds
   bool deleted = false;
   bool operator==(const Change&) const = default;
 };

@@ -1,0 +1,96 @@
+// The page's record types against the records the commands answer: each key the program writes
+// is one the page's type names, and each key the page's type requires is one the program writes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "dispatch.hpp"
+#include "fin_app/budget.hpp"
+#include "fin_app/close.hpp"
+#include "fin_app/forecast.hpp"
+#include "fin_app/import.hpp"
+#include "fin_app/mine_yours.hpp"
+#include "fin_app/transactions.hpp"
+#include "fin_app/txn_history.hpp"
+
+namespace marlow_desktop_lib {
+namespace {
+
+struct PageKeys {
+  std::set<std::string> all;
+  std::set<std::string> required;  // without the `key?:` ones
+};
+
+// The top-level keys of `export type {name} = { ... };` in the page's api/{module}.ts; nested
+// record types are left to their own entries.
+PageKeys page_keys(std::string_view module, std::string_view name) {
+  std::ifstream in(std::string(MARLOW_UI_SOURCE) + "/api/" + std::string(module) + ".ts");
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string source = text.str();
+  const std::string head = "export type " + std::string(name) + " = {";
+  const auto start = source.find(head);
+  PageKeys keys;
+  if (start == std::string::npos) return keys;
+  int depth = 0;
+  std::string body;
+  for (std::size_t i = start + head.size() - 1; i < source.size(); ++i) {
+    const char c = source[i];
+    if (c == '{') ++depth;
+    if (c == '}' && --depth == 0) break;
+    // Only the outer record's own text; inner records become blanks.
+    body += depth == 1 ? c : ' ';
+  }
+  const std::regex key(R"((?:^|[{;,\s])([A-Za-z_][A-Za-z0-9_]*)(\??)\s*:)");
+  for (std::sregex_iterator it(body.begin(), body.end(), key), end; it != end; ++it) {
+    keys.all.insert((*it)[1].str());
+    if ((*it)[2].str().empty()) keys.required.insert((*it)[1].str());
+  }
+  return keys;
+}
+
+template <class T>
+std::set<std::string> program_keys(const T& sample) {
+  std::set<std::string> keys;
+  const auto written = to_answer(sample);
+  for (const auto& [key, value] : written.items()) keys.insert(key);
+  return keys;
+}
+
+struct Record {
+  std::string_view module;
+  std::string_view type;
+  std::set<std::string> written;
+};
+
+TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
+  const Record records[] = {
+      {"accounts", "AccountRow", program_keys(fin_app::AccountRow{})},
+      {"totals", "PeriodRow", program_keys(fin_app::PeriodRow{})},
+      {"transactions", "TxnRow", program_keys(fin_app::transactions::TxnRow{})},
+      {"transactions", "HistoryEntry", program_keys(fin_app::txn_history::HistoryEntry{})},
+      {"categories", "CategoryRow", program_keys(fin_app::categories::CategoryRow{})},
+      {"statement_import", "ImportReport", program_keys(fin_app::ImportReport{})},
+      {"month_close", "CloseReport", program_keys(fin_app::close::CloseReport{})},
+      {"forecast", "Forecast", program_keys(fin_app::forecast::Forecast{})},
+      {"budgets", "BudgetRow", program_keys(fin_app::budget::BudgetRow{})},
+      {"household", "MineYoursOurs", program_keys(fin_app::mine_yours::MineYoursOurs{})},
+  };
+  for (const auto& record : records) {
+    SCOPED_TRACE(std::string(record.module) + ".ts " + std::string(record.type));
+    const PageKeys page = page_keys(record.module, record.type);
+    ASSERT_FALSE(page.all.empty()) << "no such type on the page";
+    for (const auto& key : record.written)
+      EXPECT_TRUE(page.all.contains(key)) << key << " is written but the page's type lacks it";
+    for (const auto& key : page.required)
+      EXPECT_TRUE(record.written.contains(key)) << key << " is required but never written";
+  }
+}
+
+}  // namespace
+}  // namespace marlow_desktop_lib
