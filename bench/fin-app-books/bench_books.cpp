@@ -21,9 +21,11 @@
 #include "fin_app/bills.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/budget_plan.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_app/recurring.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/documents.hpp"
 #include "statement.hpp"
 
 namespace {
@@ -146,8 +148,8 @@ struct Store {
           fmt::format("{}\nAmount Due ${}.00\nStatement Date {}\nDue Date {}",
                       merchant(b % kMerchants), 100 + b, fin_core::day::format_day(statement),
                       fin_core::day::format_day(statement + std::chrono::days(20)));
-      auto doc = db.add_document(fmt::format("bill {}.pdf", b), "Bill", 2026, "2026-01-01", 1, "{}",
-                                 text, "x");
+      auto doc = fin_db::documents::add_document(db, fmt::format("bill {}.pdf", b), "Bill", 2026,
+                                                 "2026-01-01", 1, "{}", text, "x");
       if (!doc) return tl::unexpected(doc.error());
     }
     return tx->commit();
@@ -192,10 +194,10 @@ void BM_WholeLedgerRead(benchmark::State& state) {
 }
 // The first run marks; every later one (the second run of the Part) marks nothing.
 void BM_MarkTransfers(benchmark::State& state) {
-  measure(state, [](fin_app::App& app) { return app.mark_transfers(); });
+  measure(state, [](fin_app::App& app) { return fin_app::marking::mark_transfers(app); });
 }
 void BM_MarkRefunds(benchmark::State& state) {
-  measure(state, [](fin_app::App& app) { return app.mark_refunds(); });
+  measure(state, [](fin_app::App& app) { return fin_app::marking::mark_refunds(app); });
 }
 void BM_BudgetGrid(benchmark::State& state) {
   const auto months = static_cast<std::uint64_t>(state.range(1));

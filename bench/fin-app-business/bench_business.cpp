@@ -14,6 +14,7 @@
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/schedule_c.hpp"
+#include "fin_app/side_books.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
 #include "fin_ledger/normalize.hpp"
@@ -93,7 +94,8 @@ bench_books::Books& books() {
     for (int k = 0; k < kMerchants; ++k)
       rules.emplace(fin_ledger::normalize::merchant_stem(payee(k)),
                     k % 2 ? "business" : "personal");
-    if (auto r = b.app->save_side_rules(rules); !r) b.error = r.error().text();
+    if (auto r = fin_app::side_books::save_side_rules(*b.app, rules); !r)
+      b.error = r.error().text();
     return true;
   }();
   (void)ruled;
@@ -122,7 +124,8 @@ void BM_ReadWholeLedger(benchmark::State& state) {
 // first); later runs find nothing left to change.
 void apply_rules(benchmark::State& state) {
   measure(
-      state, "changed", [](fin_app::App& app) { return app.apply_side_rules(); },
+      state, "changed",
+      [](fin_app::App& app) { return fin_app::side_books::apply_side_rules(app); },
       [](std::uint64_t n) { return n; });
 }
 void BM_ApplySideRules_FirstRun(benchmark::State& state) {

@@ -12,6 +12,7 @@
 
 #include "bench_books.hpp"
 #include "db_impl.hpp"
+#include "fin_app/close.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/mine_yours.hpp"
 #include "fin_app/owners.hpp"
@@ -88,7 +89,7 @@ struct Store : bench_books::Books {
     for (auto& s : couple.streams) s.person %= 2;
     for (auto& l : couple.studentLoans) l.person %= 2;
     if (auto r = hh::save(*app, couple); !r) error = r.error().text();
-    if (auto r = app->close_month("2017-01"); !r) error = r.error().text();
+    if (auto r = fin_app::close::close_month(*app, "2017-01"); !r) error = r.error().text();
   }
   static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
     using fin_db::detail::Statement;
@@ -139,7 +140,7 @@ Store& store() {
 void BM_Owners(benchmark::State& state) {
   Store& s = store();
   if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
-  for (auto _ : state) benchmark::DoNotOptimize(s.app->owners());
+  for (auto _ : state) benchmark::DoNotOptimize(fin_app::owners::view(*s.app));
 }
 BENCHMARK(BM_Owners)->Unit(benchmark::kMillisecond);
 

@@ -26,6 +26,7 @@
 
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
+#include "fin_app/library.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
 #include "statement.hpp"
@@ -113,7 +114,7 @@ struct Books {
       }
     }
     app.emplace(std::move(*opened), std::make_shared<fin_core::FixedClock>(kToday));
-    app->with_library(dir / "Marlow");
+    fin_app::library::with_library(*app, dir / "Marlow");
     statement = make_statement();
   }
   ~Books() {
@@ -211,14 +212,16 @@ void BM_ImportFile(benchmark::State& state, bool again) {
   }
   if (again && seconds.find(false) == seconds.end()) {
     state.PauseTiming();
-    (void)b.app->import_file("statement.csv", b.statement, "Account 1", "checking");
+    (void)fin_app::statement_import::import_file(*b.app, "statement.csv", b.statement, "Account 1",
+                                                 "checking");
     state.ResumeTiming();
   }
   fin_app::ImportReport report;
   for (auto _ : state) {
     restart_peak();
     const auto started = std::chrono::steady_clock::now();
-    auto r = b.app->import_file("statement.csv", b.statement, "Account 1", "checking");
+    auto r = fin_app::statement_import::import_file(*b.app, "statement.csv", b.statement,
+                                                    "Account 1", "checking");
     seconds[again] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     peak_mb[again] = peak_resident_mb();
     if (!r) {

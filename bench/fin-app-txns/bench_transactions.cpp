@@ -144,7 +144,7 @@ void list_newest(benchmark::State& state, std::string_view first, std::string_vi
       state, "rows",
       [from = *fin_core::day::parse_day(first), to = *fin_core::day::parse_day(last),
        uncategorized](fin_app::App& app, benchmark::State&) {
-        return app.transactions(from, to, uncategorized);
+        return fin_app::transactions::list(app, from, to, uncategorized);
       },
       [](const auto& rows) { return rows.size(); });
 }
@@ -173,7 +173,7 @@ void apply_rules(benchmark::State& state) {
         if (!reset)
           return fin_app::Result<std::uint64_t>(
               tl::unexpected(fin_app::store_error(reset.error())));
-        return app.apply_smart_rules_to_new();
+        return fin_app::smart_rules::apply_smart_rules_to_new(app);
       },
       [](std::uint64_t n) { return n; });
 }
@@ -190,7 +190,9 @@ void BM_PreviewOneSmartRule(benchmark::State& state) {
   const SmartRule rule = Store::rules().front();
   measure(
       state, "wouldChange",
-      [&](fin_app::App& app, benchmark::State&) { return app.preview_smart_rule(rule); },
+      [&](fin_app::App& app, benchmark::State&) {
+        return fin_app::smart_rules::preview_smart_rule(app, rule);
+      },
       [](const auto& preview) { return preview.would_change; });
 }
 

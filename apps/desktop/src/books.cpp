@@ -1,5 +1,6 @@
 // books.cpp: the reader of the books' last commit.
 #include "books.hpp"
+#include "fin_app/library.hpp"
 
 namespace marlow_desktop_lib {
 
@@ -23,7 +24,7 @@ fin_app::App* Books::current_reader() {
   const auto version = db->data_version();
   if (!version) return nullptr;
   reader_.emplace(std::move(*db), clock_);
-  reader_->with_library(default_library_);
+  fin_app::library::with_library(*reader_, default_library_);
   reader_version_ = *version;
   return &*reader_;
 }

@@ -20,21 +20,22 @@
 #include "build_info.hpp"
 #include "crash.hpp"
 #include "deep_link.hpp"
+#include "fin_ai/manager.hpp"
+#include "fin_app/ai_chain.hpp"
 #include "fin_app/library.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_log/log.hpp"
-#include "fin_ai/manager.hpp"
 #include "fin_ocr/tesseract.hpp"
 #include "household_sync.hpp"
 #include "keychain.hpp"
 #include "models.hpp"
 #include "osprey_ai.hpp"
 #include "paths.hpp"
+#include "recap_notice.hpp"
 #include "scan_thread.hpp"
 #include "services.hpp"
 #include "single_instance.hpp"
 #include "updates.hpp"
-#include "recap_notice.hpp"
 #include "usage.hpp"
 
 namespace marlow_desktop_lib {
@@ -79,16 +80,18 @@ std::string could_not_start(std::string_view error) {
 
 void place_application(shell::Shell& app, fin_db::Db db, const fs::path& data_folder) {
   fin_app::App books(std::move(db), std::make_shared<fin_core::SystemClock>());
-  books.with_library(fin_app::library::marlow_root(paths::documents_folder(), data_folder));
+  fin_app::library::with_library(
+      books, fin_app::library::marlow_root(paths::documents_folder(), data_folder));
   // A failed move leaves the older files where they are; the next start tries again.
-  if (auto moved = books.adopt_old_statements(fin_app::library::default_root(data_folder));
+  if (auto moved = fin_app::library::adopt_old_statements(
+          books, fin_app::library::default_root(data_folder));
       !moved) {
     std::fprintf(stderr, "could not move earlier statements: %s\n", moved.error().text().c_str());
   }
   books.set_ocr(fin_ocr::system_engine());
-  books.refresh_interpreter();
+  fin_app::ai_chain::refresh_interpreter(books);
   auto cloud = osprey_ai::OspreyCloud::make(std::string(build::version));
-  books.set_cloud_backend(cloud);
+  fin_app::ai_chain::set_cloud_backend(books, cloud);
   app.state().manage(std::move(cloud));
   app.state().manage(std::make_shared<Books>(std::move(books)));
 }

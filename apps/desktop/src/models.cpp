@@ -14,6 +14,7 @@
 #include "fin_ai/manager.hpp"
 #include "fin_ai/shared.hpp"
 #include "fin_ai/task.hpp"
+#include "fin_app/ai_chain.hpp"
 #include "fin_app/app.hpp"
 #include "paths.hpp"
 
@@ -80,7 +81,7 @@ std::shared_ptr<fin_app::model::Completer> recommended_engine() {
 
 void attach_model(Books& books) {
   auto engine = recommended_engine();
-  books.lock()->set_embedded_model(std::move(engine));
+  fin_app::ai_chain::set_embedded_model(*books.lock(), std::move(engine));
 }
 
 void attach_model(shell::Shell& app) {

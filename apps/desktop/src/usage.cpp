@@ -9,6 +9,7 @@
 
 #include "build_info.hpp"
 #include "dispatch.hpp"
+#include "fin_app/terms.hpp"
 #include "fin_core/clock.hpp"
 #include "services.hpp"
 
@@ -31,7 +32,7 @@ fin_service::usage::Counter::Report report_of(shell::Shell& app) {
   report.terms_version = [&app]() -> std::optional<std::string> {
     const auto books = books_of(app);
     if (!books) return std::nullopt;
-    auto accepted = books->lock()->terms_acceptance();
+    auto accepted = fin_app::terms::terms_acceptance(*books->lock());
     if (!accepted || !*accepted) return std::nullopt;
     return (*accepted)->version;
   };

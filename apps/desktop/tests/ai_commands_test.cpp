@@ -17,6 +17,8 @@
 #include "commands_fixture.hpp"
 #include "fin_ai/worker.hpp"
 #include "fin_app/ai.hpp"
+#include "fin_app/ai_chain.hpp"
+#include "fin_app/library.hpp"
 #include "fin_app/localmodel.hpp"
 #include "fin_app/ospreyai.hpp"
 #include "fin_net/curl_client.hpp"
@@ -370,8 +372,8 @@ TEST_F(AiCommands, NothingThatIdentifiesTheHouseholdReachesTheCloud) {
   const std::vector<std::string> name_words{"Ann", "Marie", "Smith", "Jones", "Bob", "Okafor"};
   books->with([&](fin_app::App& a) {
     ASSERT_TRUE(a.db().set_setting("household", household));
-    a.set_cloud_backend(cloud);
-    a.with_library(folder.path() / "library");
+    fin_app::ai_chain::set_cloud_backend(a, cloud);
+    fin_app::library::with_library(a, folder.path() / "library");
   });
   ASSERT_NE(
       answer(

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "commands_fixture.hpp"
+#include "fin_app/library.hpp"
 #include "fin_ingest/testing/pdf_objects.hpp"
 #include "test_doubles.hpp"
 
@@ -34,7 +35,7 @@ class DocumentsCommands : public testing::CommandsTest {
  protected:
   fs::path library() const { return folder.path() / "Marlow"; }
   void use_library() {
-    books->with([&](fin_app::App& app) { app.with_library(library()); });
+    books->with([&](fin_app::App& app) { fin_app::library::with_library(app, library()); });
   }
   fs::path data() const { return folder.path() / "data" / MARLOW_BUNDLE_IDENTIFIER; }
   testing::EnvVar data_home{"XDG_DATA_HOME", (folder.path() / "data").string()};
@@ -124,7 +125,7 @@ TEST_F(DocumentsCommands, VaultAddExportAndDelete) {
 }
 
 TEST_F(DocumentsCommands, TheLibraryFolderAndItsInbox) {
-  books->with([&](fin_app::App& app) { app.with_library(std::nullopt); });
+  books->with([&](fin_app::App& app) { fin_app::library::with_library(app, std::nullopt); });
   const Step without[] = {
       {"library_folder", "{}", "null"},
       {"inbox_folder", "{}", "null"},

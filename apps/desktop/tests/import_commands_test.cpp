@@ -9,6 +9,7 @@
 
 #include "../../../components/fin-ingest/tests/pdf_file.hpp"
 #include "commands_fixture.hpp"
+#include "fin_app/library.hpp"
 
 namespace marlow_desktop_lib {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(ImportCommands, CsvThenTheSameFileThenAnOverlappingOne) {
 
 TEST_F(ImportCommands, OnlyTheFileCommandFilesTheStatement) {
   const auto library = folder.path() / "library";
-  books->with([&](fin_app::App& books_app) { books_app.with_library(library); });
+  books->with([&](fin_app::App& books_app) { fin_app::library::with_library(books_app, library); });
   EXPECT_EQ(
       value("import_statement", fmt::format(R"({{"bytes":{},"account":"Acme","kind":"checking"}})",
                                             byte_list(kJan)))["filedAs"],

@@ -93,23 +93,23 @@ std::vector<GroupTotal> group_totals(const std::vector<BalanceLine>& lines) {
 
 }  // namespace account_groups
 
-Result<account_groups::GroupMap> App::account_group_map() const {
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(account_groups::kSetting)));
+Result<account_groups::GroupMap> account_groups::account_group_map(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(account_groups::kSetting)));
   if (!text) return account_groups::GroupMap{};
   return account_groups::read_group_map(*text).map_error([](const std::string& e) {
     return AppError(fmt::format("account groups are unreadable: {}", e));
   });
 }
 
-Result<void> App::set_account_group(std::int64_t account_id,
-                                    std::optional<std::string_view> group) {
+Result<void> account_groups::set_account_group(App& app, std::int64_t account_id,
+                                               std::optional<std::string_view> group) {
   using namespace account_groups;
   MARLOW_TRY(text_limits::check_name(group.value_or(""), "group name"));
-  MARLOW_ASSIGN_OR_RETURN(auto listed, accounts());
+  MARLOW_ASSIGN_OR_RETURN(auto listed, accounts::list(app));
   if (std::none_of(listed.begin(), listed.end(),
                    [&](const AccountRow& a) { return a.id == account_id; }))
     return fail("No such account.");
-  auto map = account_group_map();
+  auto map = account_groups::account_group_map(app);
   if (!map) return tl::unexpected(map.error());
 
   const std::string name = group ? fin_core::text::trim(*group) : std::string();
@@ -135,10 +135,10 @@ Result<void> App::set_account_group(std::int64_t account_id,
     }
     (*map)[account_id] = std::move(chosen);
   }
-  return from_store(db_.set_setting(kSetting, write_group_map(*map)));
+  return from_store(app.db().set_setting(kSetting, write_group_map(*map)));
 }
 
-std::vector<std::string> App::account_group_names(std::vector<std::string> names) {
+std::vector<std::string> account_groups::account_group_names(std::vector<std::string> names) {
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(names.size());
   for (std::string& name : names)

@@ -83,26 +83,26 @@ AccountRow account_row(const fin_db::ledger::Account& account, const AccountTabl
 
 }  // namespace
 
-Result<std::vector<AccountRow>> App::accounts() const {
+Result<std::vector<AccountRow>> accounts::list(const App& app) {
   AccountTables t;
-  auto openings = from_store(db_.openings());
+  auto openings = from_store(app.db().openings());
   if (!openings) return tl::unexpected(openings.error());
   for (const auto& [id, cents] : *openings) t.openings.emplace(id.value, cents);
-  auto reversed = from_store(db_.amounts_reversed());
+  auto reversed = from_store(app.db().amounts_reversed());
   if (!reversed) return tl::unexpected(reversed.error());
   for (const auto& [id, flag] : *reversed) t.reversed.emplace(id.value, flag);
-  MARLOW_ASSIGN_OR_RETURN(auto sides, from_store(db_.account_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto sides, from_store(app.db().account_sides()));
   t.sides = std::move(sides);
-  auto owners = this->owners();
+  auto owners = owners::view(app);
   if (!owners) return tl::unexpected(owners.error());
   t.owners = std::move(*owners);
-  auto groups = account_group_map();
+  auto groups = account_groups::account_group_map(app);
   if (!groups) return tl::unexpected(groups.error());
   t.groups = std::move(*groups);
-  auto visibilities = from_store(db_.account_visibilities());
+  auto visibilities = from_store(app.db().account_visibilities());
   if (!visibilities) return tl::unexpected(visibilities.error());
   t.visibilities = std::move(*visibilities);
-  auto open = from_store(db_.accounts());
+  auto open = from_store(app.db().accounts());
   if (!open) return tl::unexpected(open.error());
 
   std::vector<AccountRow> rows;
@@ -111,54 +111,59 @@ Result<std::vector<AccountRow>> App::accounts() const {
   return rows;
 }
 
-AppError App::account_write_failure(const fin_db::DbError& e, std::int64_t account_id) const {
+AppError accounts::write_failure(const App& app, const fin_db::DbError& e,
+                                 std::int64_t account_id) {
   // Every account row carries a household id, so a missing one means a missing account.
-  const auto gid = db_.gid_of("account", account_id);
+  const auto gid = app.db().gid_of("account", account_id);
   if (gid && !*gid) return AppError(std::string(kNoSuchAccount));
   return AppError::from(e);
 }
 
-Result<void> App::set_opening_balance(std::int64_t account_id, std::int64_t cents) {
+Result<void> accounts::set_opening_balance(App& app, std::int64_t account_id, std::int64_t cents) {
   if (auto ok = check_amount(cents); !ok) return ok;
-  if (auto r = db_.set_opening(AccountId{account_id}, cents); !r)
-    return tl::unexpected(account_write_failure(r.error(), account_id));
+  if (auto r = app.db().set_opening(AccountId{account_id}, cents); !r)
+    return tl::unexpected(accounts::write_failure(app, r.error(), account_id));
   return {};
 }
 
-Result<void> App::set_amounts_reversed(std::int64_t account_id, std::optional<bool> reversed) {
-  if (auto r = db_.set_amounts_reversed(AccountId{account_id}, reversed); !r)
-    return tl::unexpected(account_write_failure(r.error(), account_id));
+Result<void> accounts::set_amounts_reversed(App& app, std::int64_t account_id,
+                                            std::optional<bool> reversed) {
+  if (auto r = app.db().set_amounts_reversed(AccountId{account_id}, reversed); !r)
+    return tl::unexpected(accounts::write_failure(app, r.error(), account_id));
   return {};
 }
 
-Result<void> App::set_account_visibility(std::int64_t account_id, std::string_view visibility) {
+Result<void> accounts::set_account_visibility(App& app, std::int64_t account_id,
+                                              std::string_view visibility) {
   const auto parsed = fin_db::visibility::Visibility::parse(visibility);
   if (!parsed) return fail("Choose Shared, Balance only or Private.");
-  MARLOW_ASSIGN_OR_RETURN(auto gid, from_store(db_.gid_of("account", account_id)));
+  MARLOW_ASSIGN_OR_RETURN(auto gid, from_store(app.db().gid_of("account", account_id)));
   if (!gid) return fail(std::string(kNoSuchAccount));
-  auto from_partner = from_store(db_.sync_from_partner("account", *gid));
+  auto from_partner = from_store(app.db().sync_from_partner("account", *gid));
   if (!from_partner) return tl::unexpected(from_partner.error());
   if (*from_partner)
     return fail("This account comes from your partner's Marlow, so they choose what it shares.");
-  if (auto r = db_.set_account_visibility(AccountId{account_id}, *parsed); !r)
-    return tl::unexpected(account_write_failure(r.error(), account_id));
+  if (auto r = app.db().set_account_visibility(AccountId{account_id}, *parsed); !r)
+    return tl::unexpected(accounts::write_failure(app, r.error(), account_id));
   return {};
 }
 
-Result<std::string> App::check_new_name(std::string_view name, std::string_view example) const {
+Result<std::string> accounts::check_new_name(const App& app, std::string_view name,
+                                             std::string_view example) {
   std::string trimmed = fin_core::text::trim(name);
   if (trimmed.empty()) return fail(fmt::format("Give it a name, such as \"{}\".", example));
   if (fin_core::text::char_count(trimmed) > 80)
     return fail("Keep the name to 80 characters or fewer.");
-  MARLOW_ASSIGN_OR_RETURN(auto listed, accounts());
+  MARLOW_ASSIGN_OR_RETURN(auto listed, accounts::list(app));
   for (const AccountRow& account : listed)
     if (fin_core::text::iequals_ascii(account.name, trimmed))
       return fail(fmt::format("You already have an account or holding called {}.", trimmed));
   return trimmed;
 }
 
-Result<std::int64_t> App::add_manual_account(std::string_view name, std::string_view kind_label,
-                                             std::int64_t opening_cents) {
+Result<std::int64_t> accounts::add_manual_account(App& app, std::string_view name,
+                                                  std::string_view kind_label,
+                                                  std::int64_t opening_cents) {
   using add_accounts::kManualKinds;
   const std::string label = fin_core::text::trim(kind_label);
   const auto kind = std::find_if(kManualKinds.begin(), kManualKinds.end(), [&](const auto& k) {
@@ -172,12 +177,13 @@ Result<std::int64_t> App::add_manual_account(std::string_view name, std::string_
   }
   if (opening_cents < 0)
     return fail("A balance can't be negative here. Money owed goes in as a debt.");
-  MARLOW_ASSIGN_OR_RETURN(auto checked, check_new_name(name, "Credit union savings"));
+  MARLOW_ASSIGN_OR_RETURN(auto checked,
+                          accounts::check_new_name(app, name, "Credit union savings"));
   // Refused here too, so a balance that cannot be stored leaves no account behind.
   MARLOW_TRY(check_amount(opening_cents));
-  auto added = from_store(db_.add_account(checked, kind->kind, kind->label, std::nullopt));
+  auto added = from_store(app.db().add_account(checked, kind->kind, kind->label, std::nullopt));
   if (!added) return tl::unexpected(added.error());
-  MARLOW_TRY(set_opening_balance(added->value, opening_cents));
+  MARLOW_TRY(accounts::set_opening_balance(app, added->value, opening_cents));
   return added->value;
 }
 

@@ -1,46 +1,47 @@
 // ai_chain.cpp: building the chain of completers the features call.
+#include "fin_app/ai_chain.hpp"
+
 #include "fin_app/app.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/localmodel.hpp"
 
-namespace fin_app {
+namespace fin_app::ai_chain {
 
-void App::refresh_interpreter() {
+void refresh_interpreter(App& app) {
   // The what-if chat keeps its phrase rules until its model-based reader is built.
-  interpreter_ = std::make_unique<chat::RuleInterpreter>();
-  std::shared_ptr<model::Completer> base = embedded_model_;
-  if (!base) base = localmodel::stored_server(*this);
-  auto settings = ospreyai::settings(*this);
+  std::shared_ptr<model::Completer> base = app.embedded_model();
+  if (!base) base = localmodel::stored_server(app);
+  auto settings = ospreyai::settings(app);
   if (!settings || settings->mode == "off") {
-    completer_ = nullptr;
+    app.hold_chain(std::make_unique<chat::RuleInterpreter>(), nullptr);
     return;
   }
-  household::refresh_ai_names(*this);
-  if (settings->mode == "cloud" && cloud_backend_ && settings->consented) {
+  household::refresh_ai_names(app);
+  std::shared_ptr<model::Completer> completer;
+  if (settings->mode == "cloud" && app.cloud_backend() && settings->consented) {
     ospreyai::Router::Parts parts;
     for (const auto& f : settings->features)
       if (f.engine == "cloud") parts.cloud.push_back(f.feature);
-    parts.backend = cloud_backend_;
-    parts.shared = router_;
-    parts.activity = activity_;
+    parts.backend = app.cloud_backend();
+    parts.shared = app.router();
+    parts.activity = app.activity();
     parts.local = base;
     parts.minimize = settings->minimize;
-    completer_ = std::make_shared<ospreyai::Router>(std::move(parts));
+    completer = std::make_shared<ospreyai::Router>(std::move(parts));
   } else if (base) {
-    completer_ = std::make_shared<activity::Logged>(base, activity_);
-  } else {
-    completer_ = nullptr;
+    completer = std::make_shared<activity::Logged>(base, app.activity());
   }
+  app.hold_chain(std::make_unique<chat::RuleInterpreter>(), std::move(completer));
 }
 
-void App::set_embedded_model(std::shared_ptr<model::Completer> completer) {
-  embedded_model_ = std::move(completer);
-  refresh_interpreter();
+void set_embedded_model(App& app, std::shared_ptr<model::Completer> completer) {
+  app.hold_embedded_model(std::move(completer));
+  refresh_interpreter(app);
 }
 
-void App::set_cloud_backend(std::shared_ptr<ospreyai::CloudBackend> backend) {
-  cloud_backend_ = std::move(backend);
-  refresh_interpreter();
+void set_cloud_backend(App& app, std::shared_ptr<ospreyai::CloudBackend> backend) {
+  app.hold_cloud_backend(std::move(backend));
+  refresh_interpreter(app);
 }
 
-}  // namespace fin_app
+}  // namespace fin_app::ai_chain

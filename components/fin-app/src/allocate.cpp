@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_app/household_app.hpp"
 
 namespace fin_app {
 
@@ -69,12 +70,12 @@ Allocation suggest(std::int64_t yearly_savings_cents, const HouseholdFacts& hous
   return out;
 }
 
-}  // namespace allocate
-
-Result<allocate::Allocation> App::suggest_allocation(std::int64_t yearly_savings_cents) const {
+Result<allocate::Allocation> suggest_allocation(const App& app, std::int64_t yearly_savings_cents) {
   if (yearly_savings_cents < 0) return fail("Savings can't be negative.");
-  MARLOW_ASSIGN_OR_RETURN(auto household, plan_household());
+  MARLOW_ASSIGN_OR_RETURN(auto household, household::plan_household(app));
   return allocate::suggest(yearly_savings_cents, household);
 }
+
+}  // namespace allocate
 
 }  // namespace fin_app

@@ -15,6 +15,7 @@
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/backup.hpp"
+#include "fin_db/documents.hpp"
 
 namespace fin_app::backup {
 
@@ -166,7 +167,7 @@ namespace {
 Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   const fin_db::Db& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto institutions, read(db.account_institutions()));
-  auto accounts = app.accounts();
+  auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
   auto lines = read(db.txns_between(*fin_core::day::parse_day("1900-01-01"),
                                     *fin_core::day::parse_day("2200-01-01")));
@@ -179,11 +180,11 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   auto extras = read_extras(db);
   if (!extras) return tl::unexpected(extras.error());
 
-  auto links = read(db.receipt_links());
+  auto links = read(fin_db::documents::receipt_links(db));
   if (!links) return tl::unexpected(links.error());
   std::map<std::int64_t, std::int64_t> receipt_of;
   for (const auto& link : *links) receipt_of.emplace(link.document_id, link.txn_id);
-  auto documents = read(db.list_documents(""));
+  auto documents = read(fin_db::documents::list_documents(db, ""));
   if (!documents) return tl::unexpected(documents.error());
   std::sort(documents->begin(), documents->end(),
             [](const auto& a, const auto& b) { return a.id < b.id; });
@@ -217,10 +218,10 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   out.text() += ",\n  \"app\": \"Marlow\",\n  \"backupVersion\": 1,\n";
   ArrayOut document_list(out, "documents");
   for (const auto& row : *documents) {
-    auto file = read(db.get_document(row.id));
+    auto file = read(fin_db::documents::get_document(db, row.id));
     if (!file) return tl::unexpected(file.error());
     if (!*file) continue;  // gone meanwhile
-    auto body = read(db.document_text(row.id));
+    auto body = read(fin_db::documents::document_text(db, row.id));
     if (!body) return tl::unexpected(body.error());
     const auto link = receipt_of.find(row.id);
     const auto position = link == receipt_of.end() ? positions.end() : positions.find(link->second);

@@ -11,10 +11,14 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/ai_chain.hpp"
 #include "fin_app/backup.hpp"
+#include "fin_app/close.hpp"
 #include "fin_app/days.hpp"
 #include "fin_app/household_app.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/documents.hpp"
 
 namespace fin_app::backup {
 
@@ -160,7 +164,7 @@ Result<std::optional<LineIn>> read_line(const App& app, const Json& entry, std::
   MARLOW_ASSIGN_OR_RETURN(auto day, parse_day(text(entry, "day")));
   const auto cents = opt_i64(entry, "amountCents");
   if (!cents) return fail("A backed-up transaction has no amount.");
-  auto closed = app.is_month_closed(day);
+  auto closed = close::is_month_closed(app, day);
   if (!closed) return tl::unexpected(closed.error());
   if (*closed) return std::optional<LineIn>();
   LineIn l;
@@ -224,7 +228,7 @@ Result<People> people_map(const App& app, const Json& file) {
   const Json* settings = field(file, "settings");
   const Json* household = settings != nullptr ? field(*settings, "household") : nullptr;
   const auto file_people = household != nullptr ? people_of(*household) : std::vector<Person>();
-  MARLOW_ASSIGN_OR_RETURN(auto saved, app.household_is_saved());
+  MARLOW_ASSIGN_OR_RETURN(auto saved, household::is_saved(app));
   if (!saved) return same_keys(file_people);
   MARLOW_ASSIGN_OR_RETURN(auto ours, household::peek(app));
   std::vector<Person> people;
@@ -365,20 +369,20 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
 
 Result<std::uint64_t> restore_documents(fin_db::Db& db, const std::vector<DocIn>& documents,
                                         const std::map<std::uint64_t, std::int64_t>& line_at) {
-  MARLOW_ASSIGN_OR_RETURN(auto links, store(db.receipt_links()));
+  MARLOW_ASSIGN_OR_RETURN(auto links, store(fin_db::documents::receipt_links(db)));
   std::set<std::int64_t> linked;
   for (const auto& link : links) linked.insert(link.document_id);
   std::uint64_t added = 0;
   for (const DocIn& d : documents) {
     const auto size = static_cast<std::int64_t>(d.content.size());
-    auto found = store(db.find_document(d.name, d.content, size));
+    auto found = store(fin_db::documents::find_document(db, d.name, d.content, size));
     if (!found) return tl::unexpected(found.error());
     std::int64_t id = 0;
     if (*found) {
       id = **found;
     } else {
-      auto row = store(
-          db.add_document(d.name, d.kind, d.year, d.added, size, d.fields, d.body, d.content));
+      auto row = store(fin_db::documents::add_document(db, d.name, d.kind, d.year, d.added, size,
+                                                       d.fields, d.body, d.content));
       if (!row) return tl::unexpected(row.error());
       id = row->id;
       ++added;
@@ -386,7 +390,7 @@ Result<std::uint64_t> restore_documents(fin_db::Db& db, const std::vector<DocIn>
     if (!d.receipt_for) continue;
     const auto line = line_at.find(*d.receipt_for);
     if (line == line_at.end() || linked.contains(id)) continue;
-    MARLOW_TRY(store(db.link_receipt(id, line->second)));
+    MARLOW_TRY(store(fin_db::documents::link_receipt(db, id, line->second)));
     linked.insert(id);
   }
   return added;
@@ -415,7 +419,7 @@ Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) 
   report.skipped_duplicates = imported->skipped;
   auto stored = restore_txn_extras(db, c.lines, rows);
   if (!stored) return tl::unexpected(stored.error());
-  MARLOW_TRY(app.mark_refunds());
+  MARLOW_TRY(marking::mark_refunds(app));
   for (const auto& [key, value] : c.settings) {
     auto held = store(db.get_setting(key));
     if (!held) return tl::unexpected(held.error());
@@ -430,7 +434,7 @@ Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) 
   auto documents = restore_documents(db, c.documents, line_at);
   if (!documents) return tl::unexpected(documents.error());
   report.documents_restored = *documents;
-  return app.mark_rules_seen();
+  return smart_rules::mark_rules_seen(app);
 }
 
 }  // namespace
@@ -469,7 +473,7 @@ Result<RestoreReport> restore_backup(App& app, std::string_view text) {
   app.load_saved_rules();
   app.apply_category_aliases();
   household::refresh_ai_names(app);
-  app.refresh_interpreter();
+  ai_chain::refresh_interpreter(app);
   return report;
 }
 

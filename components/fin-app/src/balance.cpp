@@ -58,7 +58,7 @@ OrderedJson to_json(const BalanceSheet& sheet) {
 Result<BalanceSheet> balance_sheet(const App& app) {
   auto institutions = from_store(app.db().account_institutions());
   if (!institutions) return tl::unexpected(institutions.error());
-  auto accounts = app.accounts();
+  auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
 
   BalanceSheet sheet;

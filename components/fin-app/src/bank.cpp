@@ -1,6 +1,8 @@
 // bank.cpp: linked banks over the books. The steps apart from the store are fin_plaid's; this
 // file reads and saves the settings around them and feeds the received lines to the ledger.
 #include "fin_app/bank.hpp"
+#include "fin_app/marking.hpp"
+#include "fin_app/side_books.hpp"
 
 #include <utility>
 
@@ -21,7 +23,7 @@ class StoreLinks final : public fin_plaid::AccountLinks {
 
   tl::expected<std::optional<std::int64_t>, std::string> linked(
       std::string_view bank_account_id) override {
-    auto r = db_.bank_account(bank_account_id);
+    auto r = fin_db::bank::bank_account(db_, bank_account_id);
     if (!r) return tl::unexpected(r.error().text());
     if (!*r) return std::optional<std::int64_t>();
     return std::optional<std::int64_t>((*r)->value);
@@ -34,13 +36,13 @@ class StoreLinks final : public fin_plaid::AccountLinks {
   }
   tl::expected<void, std::string> link(std::string_view bank_account_id, std::string_view item_id,
                                        std::int64_t account) override {
-    auto r = db_.link_bank_account(bank_account_id, item_id, AccountId{account});
+    auto r = fin_db::bank::link_bank_account(db_, bank_account_id, item_id, AccountId{account});
     if (!r) return tl::unexpected(r.error().text());
     return {};
   }
   tl::expected<std::vector<std::int64_t>, std::string> item_accounts(
       std::string_view item_id) override {
-    auto r = db_.bank_item_accounts(item_id);
+    auto r = fin_db::bank::bank_item_accounts(db_, item_id);
     if (!r) return tl::unexpected(r.error().text());
     std::vector<std::int64_t> out;
     out.reserve(r->size());
@@ -84,7 +86,7 @@ fin_db::bank::BankTxn to_store(const fin_plaid::FeedLine& line) {
 Result<BankSyncReport> take_changes(App& app, std::vector<LinkedItem>& list, LinkedItem& item,
                                     const fin_plaid::Synced& synced) {
   fin_db::Db& db = app.db();
-  if (auto tagged = db.tag_bank_lines(); !tagged)
+  if (auto tagged = fin_db::bank::tag_bank_lines(db); !tagged)
     return tl::unexpected(store_error(tagged.error()));
   StoreLinks links(db);
   auto plan = fin_plaid::plan_feed(synced, item, links);
@@ -92,19 +94,19 @@ Result<BankSyncReport> take_changes(App& app, std::vector<LinkedItem>& list, Lin
   std::vector<fin_db::bank::BankTxn> lines;
   lines.reserve(plan->lines.size());
   for (const fin_plaid::FeedLine& line : plan->lines) lines.push_back(to_store(line));
-  auto applied = db.apply_bank_changes(lines, synced.removed);
+  auto applied = fin_db::bank::apply_bank_changes(db, lines, synced.removed);
   if (!applied) return tl::unexpected(store_error(applied.error()));
   BankSyncReport report{applied->added, applied->updated, applied->removed, plan->skipped, 0};
   for (const std::int64_t account : plan->accounts) {
-    auto paired = db.reconcile_bank(AccountId{account});
+    auto paired = fin_db::bank::reconcile_bank(db, AccountId{account});
     if (!paired) return tl::unexpected(store_error(paired.error()));
     report.reconciled += *paired;
   }
-  MARLOW_TRY(app.mark_transfers());
-  MARLOW_TRY(app.apply_smart_rules_to_new());
-  MARLOW_TRY(app.apply_side_rules());
-  MARLOW_TRY(app.apply_split_rules());
-  MARLOW_TRY(app.mark_refunds());
+  MARLOW_TRY(marking::mark_transfers(app));
+  MARLOW_TRY(smart_rules::apply_smart_rules_to_new(app));
+  MARLOW_TRY(side_books::apply_side_rules(app));
+  MARLOW_TRY(split_rules::apply_split_rules(app));
+  MARLOW_TRY(marking::mark_refunds(app));
   fin_plaid::record_success(item, synced.cursor, app.today());
   MARLOW_TRY(save_items(app, list));
   return report;
@@ -262,21 +264,17 @@ Result<std::uint64_t> unlink(App& app, BankTransport& transport, NamedSecrets& s
                              std::string_view item_id) {
   MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
   MARLOW_TRY(said(fin_plaid::forget_at_proxy(transport, secrets, list, item_id)));
-  auto removed = from_store(app.db().unlink_bank_item(item_id));
+  auto removed = from_store(fin_db::bank::unlink_bank_item(app.db(), item_id));
   if (!removed) return removed;
   fin_plaid::remove_item(list, item_id);
   MARLOW_TRY(save_items(app, list));
   return removed;
 }
 
-}  // namespace fin_app::bank
-
-namespace fin_app {
-
-Result<std::size_t> App::linked_bank_count() const {
-  auto list = bank::items(*this);
+Result<std::size_t> linked_bank_count(const App& app) {
+  auto list = bank::items(app);
   if (!list) return tl::unexpected(list.error());
   return list->size();
 }
 
-}  // namespace fin_app
+}  // namespace fin_app::bank

@@ -12,7 +12,9 @@
 #include "budget_reads.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/library.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/documents.hpp"
 #include "fin_ingest/bill.hpp"
 #include "fin_ingest/library_names.hpp"
 #include "fin_ledger/bills.hpp"
@@ -20,8 +22,8 @@
 
 namespace fin_app {
 
-Result<bills::BillerNames> App::biller_names() const {
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(bills::kBillerNamesSetting)));
+Result<bills::BillerNames> bills::biller_names(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(bills::kBillerNamesSetting)));
   return decode_or_empty<bills::BillerNames>(text);
 }
 
@@ -75,7 +77,8 @@ TxnRef tref(const fin_ledger::LineView& line) {
 }
 
 Result<Bill> read_bill(const App& app, std::int64_t document_id) {
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().document_text(document_id)));
+  MARLOW_ASSIGN_OR_RETURN(auto text,
+                          from_store(fin_db::documents::document_text(app.db(), document_id)));
   return fin_ingest::bill::parse_bill(text.value_or(""));
 }
 
@@ -97,10 +100,10 @@ std::string shown_company(const BillerNames& names, const std::string& company) 
 }  // namespace
 
 Result<BillReport> match_bills(App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto names, app.biller_names());
-  auto docs = from_store(app.db().list_documents(""));
+  MARLOW_ASSIGN_OR_RETURN(auto names, bills::biller_names(app));
+  auto docs = from_store(fin_db::documents::list_documents(app.db(), ""));
   if (!docs) return tl::unexpected(docs.error());
-  auto stored_links = from_store(app.db().receipt_links());
+  auto stored_links = from_store(fin_db::documents::receipt_links(app.db()));
   if (!stored_links) return tl::unexpected(stored_links.error());
   auto rows = marking::whole_ledger(app);
   if (!rows) return tl::unexpected(rows.error());
@@ -139,7 +142,8 @@ Result<BillReport> match_bills(App& app) {
     const auto& m = matches[i];
     auto& shown = report.bills[i];
     if (m.linked_now) {
-      MARLOW_TRY(from_store(app.db().link_receipt(shown.document_id, lines[*m.paid].id)));
+      MARLOW_TRY(from_store(
+          fin_db::documents::link_receipt(app.db(), shown.document_id, lines[*m.paid].id)));
       ++report.auto_linked;
     }
     shown.status = std::string(lb::status_text(m.status));
@@ -243,7 +247,8 @@ Result<std::uint64_t> rename_biller(App& app, std::int64_t document_id, std::str
   const std::string company = fin_ingest::bill::tidy_name(fin_core::text::trim(name));
   if (company.empty() || fin_core::text::char_count(company) > 60)
     return fail("Enter the company's name (up to 60 letters).");
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().document_text(document_id)));
+  MARLOW_ASSIGN_OR_RETURN(auto text,
+                          from_store(fin_db::documents::document_text(app.db(), document_id)));
   if (!text) return fail("That document isn't in the vault.");
   const std::string old_key = fin_core::text::to_lower(fin_ingest::bill::parse_bill(*text).name);
   if (!old_key.empty()) {
@@ -253,7 +258,7 @@ Result<std::uint64_t> rename_biller(App& app, std::int64_t document_id, std::str
     MARLOW_TRY(budget_reads::store(app, kBillerNamesSetting,
                                    fin_core::json::write(fin_core::json::Json(*names))));
   }
-  auto docs = from_store(app.db().list_documents(""));
+  auto docs = from_store(fin_db::documents::list_documents(app.db(), ""));
   if (!docs) return tl::unexpected(docs.error());
   std::uint64_t count = 0;
   for (const auto& d : *docs) {
@@ -266,18 +271,18 @@ Result<std::uint64_t> rename_biller(App& app, std::int64_t document_id, std::str
     const auto to = facts_of(*bill, company, d.name);
     const std::string new_name = fin_ingest::library::doc_file_name(to);
     if (app.library()) move_library_file(*app.library(), *bill, d.name, to, new_name);
-    MARLOW_TRY(from_store(app.db().rename_document(d.id, new_name)));
+    MARLOW_TRY(from_store(fin_db::documents::rename_document(app.db(), d.id, new_name)));
     ++count;
   }
   return count;
 }
 
 Result<void> link_bill(App& app, std::int64_t document_id, std::int64_t txn_id) {
-  return from_store(app.db().link_receipt(document_id, txn_id));
+  return from_store(fin_db::documents::link_receipt(app.db(), document_id, txn_id));
 }
 
 Result<void> unlink_bill(App& app, std::int64_t document_id) {
-  MARLOW_TRY(from_store(app.db().unlink_receipt(document_id)));
+  MARLOW_TRY(from_store(fin_db::documents::unlink_receipt(app.db(), document_id)));
   return {};
 }
 

@@ -95,14 +95,10 @@ Result<std::vector<BudgetRow>> side_budget_status(const App& app, std::string_vi
   return lb::status_rows(*budgets, *g, *spent, carried);
 }
 
-}  // namespace fin_app::budget
-
-namespace fin_app {
-
-Result<bool> App::has_monthly_budget() const {
-  auto budgets = budget::side_budgets(*this, std::nullopt);
+Result<bool> has_monthly_budget(const App& app) {
+  auto budgets = budget::side_budgets(app, std::nullopt);
   if (!budgets) return tl::unexpected(budgets.error());
   return !budgets->monthly.empty();
 }
 
-}  // namespace fin_app
+}  // namespace fin_app::budget

@@ -15,7 +15,7 @@ Result<SideOf> resolve(const App& app, std::optional<std::string_view> side) {
   auto wanted = business::side_filter(side);
   if (!wanted) return tl::unexpected(wanted.error());
   SideOf out;
-  if (*wanted && app.business_enabled()) {
+  if (*wanted && business::business_enabled(app)) {
     out.code = *wanted;
     out.business = **wanted == fin_db::sides::Side::Business;
   }

@@ -56,22 +56,22 @@ fin_core::json::OrderedJson to_json(const SideSuggestion& s) {
 
 }  // namespace business
 
-bool App::business_enabled() const {
-  const auto value = db_.get_setting("business_enabled");
+bool business::business_enabled(const App& app) {
+  const auto value = app.db().get_setting("business_enabled");
   return value && *value && **value == "1";
 }
 
-Result<std::vector<business::SideSuggestion>> App::side_suggestions() const {
+Result<std::vector<business::SideSuggestion>> business::side_suggestions(const App& app) {
   using fin_db::sides::Side;
-  if (!business_enabled()) return std::vector<business::SideSuggestion>{};
-  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(db_.account_sides()));
-  auto own_sides = from_store(db_.txn_sides());
+  if (!business::business_enabled(app)) return std::vector<business::SideSuggestion>{};
+  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(app.db().account_sides()));
+  auto own_sides = from_store(app.db().txn_sides());
   if (!own_sides) return tl::unexpected(own_sides.error());
-  auto netted_ids = from_store(db_.netted_ids());
+  auto netted_ids = from_store(app.db().netted_ids());
   if (!netted_ids) return tl::unexpected(netted_ids.error());
-  auto open = from_store(db_.accounts());
+  auto open = from_store(app.db().accounts());
   if (!open) return tl::unexpected(open.error());
-  auto lines = from_store(db_.txns_between(business::far_past(), business::far_future()));
+  auto lines = from_store(app.db().txns_between(business::far_past(), business::far_future()));
   if (!lines) return tl::unexpected(lines.error());
 
   const std::set<std::int64_t> netted(netted_ids->begin(), netted_ids->end());

@@ -83,16 +83,16 @@ std::vector<std::string> without_hidden(std::vector<std::string> candidates,
 
 }  // namespace categories
 
-Result<std::vector<categories::CategoryRow>> App::category_list() const {
+Result<std::vector<categories::CategoryRow>> categories::category_list(const App& app) {
   using categories::KindAndUses;
-  const std::vector<std::string> hidden = hidden_categories();
-  const auto groups = json_setting<categories::GroupMap>(categories::kGroupsSetting);
-  MARLOW_ASSIGN_OR_RETURN(auto usage, from_store(db_.category_usage()));
+  const std::vector<std::string> hidden = categories::hidden_categories(app);
+  const auto groups = app.json_setting<categories::GroupMap>(categories::kGroupsSetting);
+  MARLOW_ASSIGN_OR_RETURN(auto usage, from_store(app.db().category_usage()));
   std::map<std::string, KindAndUses> by_name;
   for (auto& use : usage)
     by_name.emplace(std::move(use.name), KindAndUses{std::move(use.kind), use.uses});
-  const std::vector<std::string> income = rules_.income_categories();
-  for (const std::string& name : rules_.category_names()) {
+  const std::vector<std::string> income = app.rules().income_categories();
+  for (const std::string& name : app.rules().category_names()) {
     if (by_name.contains(name)) continue;
     const bool is_income = std::find(income.begin(), income.end(), name) != income.end();
     by_name.emplace(name, KindAndUses{is_income ? "income" : "expense", 0});
@@ -101,41 +101,42 @@ Result<std::vector<categories::CategoryRow>> App::category_list() const {
   return categories::category_rows(by_name, hidden, groups);
 }
 
-Result<std::vector<std::string>> App::category_choices() const {
-  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(db_.category_names()));
-  const std::vector<std::string> from_rules = rules_.category_names();
+Result<std::vector<std::string>> categories::category_choices(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(app.db().category_names()));
+  const std::vector<std::string> from_rules = app.rules().category_names();
   names.insert(names.end(), from_rules.begin(), from_rules.end());
   names.emplace_back(categories::kTransfer);
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
-  return categories::without_hidden(std::move(names), hidden_categories());
+  return categories::without_hidden(std::move(names), categories::hidden_categories(app));
 }
 
-Result<void> App::add_category(std::string_view name, std::string_view kind,
-                               std::optional<std::string_view> group) {
+Result<void> categories::add_category(App& app, std::string_view name, std::string_view kind,
+                                      std::optional<std::string_view> group) {
   const std::string trimmed = fin_core::text::trim(name);
   if (trimmed.empty()) return fail("Enter a name for the category.");
   MARLOW_TRY(text_limits::check_name(trimmed, "category name"));
   MARLOW_TRY(text_limits::check_name(group.value_or(""), "group name"));
 
   if (categories::is_transfer(trimmed)) return fail("Transfer is Marlow's own category.");
-  if (auto added = from_store(db_.add_category(trimmed, kind)); !added) return added;
-  if (group) return set_category_group(trimmed, group);
+  if (auto added = from_store(app.db().add_category(trimmed, kind)); !added) return added;
+  if (group) return categories::set_category_group(app, trimmed, group);
   return {};
 }
 
 template <class T, class F>
-Result<T> App::renaming(F&& run) {
-  const fin_ledger::rules::RuleSet before = rules_;
-  auto done = all_or_nothing<T>(db_, std::forward<F>(run));
+Result<T> renaming(App& app, F&& run) {
+  const fin_ledger::rules::RuleSet before = app.rules();
+  auto done = all_or_nothing<T>(app.db(), std::forward<F>(run));
   if (!done) {
-    rules_ = before;
-    note_category_kinds();
+    app.rules() = before;
+    app.note_category_kinds();
   }
   return done;
 }
 
-Result<void> App::rename_category(std::string_view old_name, std::string_view new_name) {
+Result<void> categories::rename_category(App& app, std::string_view old_name,
+                                         std::string_view new_name) {
   const std::string from = fin_core::text::trim(old_name);
   const std::string to = fin_core::text::trim(new_name);
   if (to.empty()) return fail("Enter the new name.");
@@ -144,19 +145,20 @@ Result<void> App::rename_category(std::string_view old_name, std::string_view ne
   if (from == to) return {};
   if (categories::is_transfer(from) || categories::is_transfer(to))
     return fail("Transfer is Marlow's own category and can't be renamed.");
-  MARLOW_ASSIGN_OR_RETURN(auto listed, category_list());
+  MARLOW_ASSIGN_OR_RETURN(auto listed, categories::category_list(app));
   if (std::any_of(listed.begin(), listed.end(),
                   [&](const categories::CategoryRow& row) { return row.name == to; }))
     return fail(fmt::format("{} is already a category. Merge the two instead.", to));
-  return renaming<void>([&]() -> Result<void> {
-    if (auto renamed = from_store(db_.rename_category(from, to)); !renamed) return renamed;
-    MARLOW_TRY(follow_name(from, to, true));
+  return renaming<void>(app, [&]() -> Result<void> {
+    if (auto renamed = from_store(app.db().rename_category(from, to)); !renamed) return renamed;
+    MARLOW_TRY(categories::follow_name(app, from, to, true));
     return {};
   });
 }
 
-Result<categories::MergeResult> App::merge_category(std::string_view from, std::string_view into,
-                                                    bool rewrite_rules) {
+Result<categories::MergeResult> categories::merge_category(App& app, std::string_view from,
+                                                           std::string_view into,
+                                                           bool rewrite_rules) {
   const std::string source = fin_core::text::trim(from);
   const std::string target = fin_core::text::trim(into);
   if (target.empty() || source == target) return fail("Choose a different category to merge into.");
@@ -164,63 +166,64 @@ Result<categories::MergeResult> App::merge_category(std::string_view from, std::
 
   if (categories::is_transfer(source) || categories::is_transfer(target))
     return fail("Transfer is Marlow's own category and can't be merged.");
-  return renaming<categories::MergeResult>([&]() -> Result<categories::MergeResult> {
-    MARLOW_ASSIGN_OR_RETURN(auto moved, from_store(db_.merge_category(source, target)));
-    auto rewritten = follow_name(source, target, rewrite_rules);
+  return renaming<categories::MergeResult>(app, [&]() -> Result<categories::MergeResult> {
+    MARLOW_ASSIGN_OR_RETURN(auto moved, from_store(app.db().merge_category(source, target)));
+    auto rewritten = categories::follow_name(app, source, target, rewrite_rules);
     if (!rewritten) return tl::unexpected(rewritten.error());
     return categories::MergeResult{moved, *rewritten};
   });
 }
 
-std::vector<std::string> App::hidden_categories() const {
-  return json_setting<std::vector<std::string>>(categories::kHiddenSetting);
+std::vector<std::string> categories::hidden_categories(const App& app) {
+  return app.json_setting<std::vector<std::string>>(categories::kHiddenSetting);
 }
 
-Result<void> App::set_category_hidden(std::string_view name, bool hide) {
+Result<void> categories::set_category_hidden(App& app, std::string_view name, bool hide) {
   if (categories::is_transfer(name))
     return fail("Transfer is Marlow's own category and stays visible.");
-  std::vector<std::string> hidden = categories::without(hidden_categories(), name);
+  std::vector<std::string> hidden = categories::without(categories::hidden_categories(app), name);
   if (hide) {
     hidden.emplace_back(name);
     std::sort(hidden.begin(), hidden.end());
   }
   return from_store(
-      db_.set_setting(categories::kHiddenSetting, fin_core::json::write(Json(hidden))));
+      app.db().set_setting(categories::kHiddenSetting, fin_core::json::write(Json(hidden))));
 }
 
-Result<void> App::set_category_group(std::string_view name, std::optional<std::string_view> group) {
+Result<void> categories::set_category_group(App& app, std::string_view name,
+                                            std::optional<std::string_view> group) {
   MARLOW_TRY(text_limits::check_name(group.value_or(""), "group name"));
-  auto groups = json_setting<categories::GroupMap>(categories::kGroupsSetting);
+  auto groups = app.json_setting<categories::GroupMap>(categories::kGroupsSetting);
   const std::string trimmed = group ? fin_core::text::trim(*group) : std::string();
   if (trimmed.empty())
     groups.erase(std::string(name));
   else
     groups[std::string(name)] = trimmed;
   return from_store(
-      db_.set_setting(categories::kGroupsSetting, fin_core::json::write(Json(groups))));
+      app.db().set_setting(categories::kGroupsSetting, fin_core::json::write(Json(groups))));
 }
 
-Result<std::size_t> App::follow_name(std::string_view old_name, std::string_view new_name,
-                                     bool include_user) {
+Result<std::size_t> categories::follow_name(App& app, std::string_view old_name,
+                                            std::string_view new_name, bool include_user) {
   for (const std::string_view key : categories::kFollowingSettings) {
-    MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(key)));
+    MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(key)));
     // Text that is not JSON (a repeated key included) stays exactly as it is.
     if (!text || !fin_core::json::parse(*text)) continue;
     OrderedJson value = OrderedJson::parse(*text, nullptr, false);
     if (value.is_discarded()) continue;
     categories::rename_in(key, value, old_name, new_name);
-    MARLOW_TRY(from_store(db_.set_setting(key, fin_core::json::write(value))));
+    MARLOW_TRY(from_store(app.db().set_setting(key, fin_core::json::write(value))));
   }
-  auto aliases = json_setting<categories::Aliases>(categories::kAliasesSetting);
+  auto aliases = app.json_setting<categories::Aliases>(categories::kAliasesSetting);
   aliases.emplace_back(old_name, new_name);
   MARLOW_TRY(from_store(
-      db_.set_setting(categories::kAliasesSetting, fin_core::json::write(Json(aliases)))));
-  const std::size_t renamed = rules_.rename_category(old_name, new_name, include_user);
-  note_category_kinds();
+      app.db().set_setting(categories::kAliasesSetting, fin_core::json::write(Json(aliases)))));
+  const std::size_t renamed = app.rules().rename_category(old_name, new_name, include_user);
+  app.note_category_kinds();
   if (renamed != 0) {
-    const auto user = rules_.user_rules();
-    if (auto written =
-            from_store(db_.set_setting(kUserRulesSetting, fin_ledger::rules::write_rules(user)));
+    const auto user = app.rules().user_rules();
+    if (auto written = from_store(
+            app.db().set_setting(kUserRulesSetting, fin_ledger::rules::write_rules(user)));
         !written)
       return tl::unexpected(written.error());
   }

@@ -29,43 +29,46 @@ Result<bool> still_filed_by_rule(const fin_db::Db& db, std::int64_t id) {
 
 }  // namespace
 
-Result<transactions::Recategorized> App::set_category(std::int64_t id, std::string_view category,
-                                                      bool remember) {
+Result<transactions::Recategorized> transactions::set_category(App& app, std::int64_t id,
+                                                               std::string_view category,
+                                                               bool remember) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose or type a category.");
   MARLOW_TRY(text_limits::check_name(name, "category name"));
 
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
-  MARLOW_TRY(ensure_open(line.day));
-  MARLOW_TRY(from_store(db_.set_txn_category(id, name)));
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+  MARLOW_TRY(close::ensure_open(app, line.day));
+  MARLOW_TRY(from_store(app.db().set_txn_category(id, name)));
 
   transactions::Recategorized answer;
   answer.category = name;
   answer.undo.id = id;
   answer.undo.previous = line.category;
   if (remember) {
-    answer.undo.rules_before = rules_.user_rules();
-    rules_.learn(line.payee, name);
-    const std::string user = fin_ledger::rules::write_rules(rules_.user_rules());
-    MARLOW_TRY(from_store(db_.set_setting(kUserRulesSetting, user)));
-    auto filed =
-        acting("rule", [&] { return file_others_by_rule(answer.also_updated, answer.undo.also); });
+    answer.undo.rules_before = app.rules().user_rules();
+    app.rules().learn(line.payee, name);
+    const std::string user = fin_ledger::rules::write_rules(app.rules().user_rules());
+    MARLOW_TRY(from_store(app.db().set_setting(kUserRulesSetting, user)));
+    auto filed = app.acting("rule", [&] {
+      return transactions::file_others_by_rule(app, answer.also_updated, answer.undo.also);
+    });
     if (!filed) return tl::unexpected(filed.error());
   }
   return answer;
 }
 
-Result<void> App::file_others_by_rule(std::uint64_t& count, std::vector<std::int64_t>& ids) {
-  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(db_.uncategorized_txns()));
-  MonthLock lock(*this);
-  return sweep<void>(db_, [&]() -> Result<void> {
+Result<void> transactions::file_others_by_rule(App& app, std::uint64_t& count,
+                                               std::vector<std::int64_t>& ids) {
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().uncategorized_txns()));
+  MonthLock lock(app);
+  return sweep<void>(app.db(), [&]() -> Result<void> {
     for (const auto& line : lines) {
       auto closed = lock.closed(line.day);
       if (!closed) return tl::unexpected(closed.error());
       if (*closed) continue;
-      const auto category = rules_.categorize(line.payee, line.cents.cents());
+      const auto category = app.rules().categorize(line.payee, line.cents.cents());
       if (!category) continue;
-      if (auto set = from_store(db_.set_txn_category(line.id, *category)); !set) return set;
+      if (auto set = from_store(app.db().set_txn_category(line.id, *category)); !set) return set;
       ++count;
       ids.push_back(line.id);
     }
@@ -73,41 +76,43 @@ Result<void> App::file_others_by_rule(std::uint64_t& count, std::vector<std::int
   });
 }
 
-Result<void> App::undo_category(const transactions::CategoryUndo& undo) {
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(undo.id)));
-  if (auto open = ensure_open(line.day); !open) return open;
+Result<void> transactions::undo_category(App& app, const transactions::CategoryUndo& undo) {
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(undo.id)));
+  if (auto open = close::ensure_open(app, line.day); !open) return open;
   std::optional<std::string_view> previous;
   if (undo.previous) previous = *undo.previous;
-  if (auto set = from_store(db_.set_txn_category(undo.id, previous)); !set) return set;
-  MonthLock lock(*this);
-  auto cleared = sweep<void>(db_, [&]() -> Result<void> {
+  if (auto set = from_store(app.db().set_txn_category(undo.id, previous)); !set) return set;
+  MonthLock lock(app);
+  auto cleared = sweep<void>(app.db(), [&]() -> Result<void> {
     for (const std::int64_t other : undo.also) {
-      auto filed = db_.get_txn(other);
+      auto filed = app.db().get_txn(other);
       if (!filed) continue;  // deleted since
       auto closed = lock.closed(filed->day);
       if (!closed) return tl::unexpected(closed.error());
       if (*closed) continue;
-      auto standing = still_filed_by_rule(db_, other);
+      auto standing = still_filed_by_rule(app.db(), other);
       if (!standing) return tl::unexpected(standing.error());
       if (!*standing) continue;
-      if (auto done = from_store(db_.set_txn_category(other, std::nullopt)); !done) return done;
+      if (auto done = from_store(app.db().set_txn_category(other, std::nullopt)); !done)
+        return done;
     }
     return {};
   });
   if (!cleared) return cleared;
   if (undo.rules_before) {
-    rules_.set_user_rules(*undo.rules_before);
-    const std::string user = fin_ledger::rules::write_rules(rules_.user_rules());
-    return from_store(db_.set_setting(kUserRulesSetting, user));
+    app.rules().set_user_rules(*undo.rules_before);
+    const std::string user = fin_ledger::rules::write_rules(app.rules().user_rules());
+    return from_store(app.db().set_setting(kUserRulesSetting, user));
   }
   return {};
 }
 
-Result<void> App::set_merchant_name(std::int64_t id, std::optional<std::string_view> name) {
+Result<void> transactions::set_merchant_name(App& app, std::int64_t id,
+                                             std::optional<std::string_view> name) {
   MARLOW_TRY(text_limits::check_name(name.value_or(""), "name"));
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
-  if (auto open = ensure_open(line.day); !open) return open;
-  return from_store(db_.set_txn_merchant(id, name));
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+  if (auto open = close::ensure_open(app, line.day); !open) return open;
+  return from_store(app.db().set_txn_merchant(id, name));
 }
 
 }  // namespace fin_app

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_app/side_books.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"
 #include "month_lock.hpp"
@@ -168,20 +169,22 @@ void unusual_amounts(const std::vector<fin_db::ledger::Txn>& lines,
 
 Result<bool> MonthLock::closed(Day day) {
   if (!keys_) {
-    MARLOW_ASSIGN_OR_RETURN(auto list, app_.closed_list());
+    MARLOW_ASSIGN_OR_RETURN(auto list, close::closed_list(app_));
     keys_.emplace(list.begin(), list.end());
   }
   return keys_->contains(close::key(day));
 }
 
-Result<close::CloseReport> App::month_close_check(std::string_view month) const {
+namespace close {
+
+Result<close::CloseReport> month_close_check(const App& app, std::string_view month) {
   MARLOW_ASSIGN_OR_RETURN(auto first, close::parse_month(month));
   const Day last = fin_core::day::month_end(first);
-  auto lines = from_store(db_.txns_between(first, last));
+  auto lines = from_store(app.db().txns_between(first, last));
   if (!lines) return tl::unexpected(lines.error());
-  auto totals = side_cash_flow(first, last, Grain::Month, std::nullopt);
+  auto totals = side_books::side_cash_flow(app, first, last, Grain::Month, std::nullopt);
   if (!totals) return tl::unexpected(totals.error());
-  auto names = from_store(db_.account_names());
+  auto names = from_store(app.db().account_names());
   if (!names) return tl::unexpected(names.error());
 
   close::CloseReport report;
@@ -199,7 +202,7 @@ Result<close::CloseReport> App::month_close_check(std::string_view month) const 
     report.issues.push_back({"uncategorized", close::uncategorized_text(uncategorized)});
 
   auto before =
-      from_store(db_.txns_between(close::prev_month(first), first - std::chrono::days(1)));
+      from_store(app.db().txns_between(close::prev_month(first), first - std::chrono::days(1)));
   if (!before) return tl::unexpected(before.error());
   for (const auto& [account_id, name] : *names) {
     const auto on_account = [id = account_id](const auto& t) { return t.account_id == id; };
@@ -215,62 +218,62 @@ Result<close::CloseReport> App::month_close_check(std::string_view month) const 
 
   report.summary = close::summary(first, report.count, report.income_cents, report.spending_cents,
                                   report.net_cents);
-  auto closed = is_month_closed(first);
+  auto closed = is_month_closed(app, first);
   if (!closed) return tl::unexpected(closed.error());
   report.closed = *closed;
-  report.finished = today() > last;
+  report.finished = app.today() > last;
   report.month = close::key(first);
   return report;
 }
 
-Result<close::CloseReport> App::close_month(std::string_view month) {
-  auto report = month_close_check(month);
+Result<close::CloseReport> close_month(App& app, std::string_view month) {
+  auto report = month_close_check(app, month);
   if (!report) return report;
   if (!report->finished) return fail("That month isn't over yet.");
-  MARLOW_ASSIGN_OR_RETURN(auto list, closed_list());
+  MARLOW_ASSIGN_OR_RETURN(auto list, closed_list(app));
   if (std::find(list.begin(), list.end(), report->month) == list.end()) {
     list.push_back(report->month);
-    MARLOW_TRY(from_store(db_.set_setting(close::kSetting, close::write_list(list))));
+    MARLOW_TRY(from_store(app.db().set_setting(close::kSetting, close::write_list(list))));
   }
-  return month_close_check(month);
+  return month_close_check(app, month);
 }
 
-Result<close::CloseReport> App::reopen_month(std::string_view month) {
+Result<close::CloseReport> reopen_month(App& app, std::string_view month) {
   MARLOW_ASSIGN_OR_RETURN(auto first, close::parse_month(month));
-  auto list = closed_list();
+  auto list = closed_list(app);
   if (!list) {
     // An unreadable list would lock every month for good; reopening is the way out, so the
     // month texts that still read are kept and the rest is written anew.
-    auto text = from_store(db_.get_setting(close::kSetting));
+    auto text = from_store(app.db().get_setting(close::kSetting));
     if (!text) return tl::unexpected(text.error());
     fin_log::warn(close::kLogTarget, "the closed months did not read ({}); writing the list anew",
                   list.error().text());
     list = close::salvage(text->value_or(""));
   }
   std::erase(*list, close::key(first));
-  MARLOW_TRY(from_store(db_.set_setting(close::kSetting, close::write_list(*list))));
-  return month_close_check(month);
+  MARLOW_TRY(from_store(app.db().set_setting(close::kSetting, close::write_list(*list))));
+  return month_close_check(app, month);
 }
 
-Result<std::vector<std::string>> App::closed_list() const {
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(close::kSetting)));
+Result<std::vector<std::string>> closed_list(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(close::kSetting)));
   if (!text) return std::vector<std::string>{};
   return close::read_list(*text);
 }
 
-Result<std::vector<std::string>> App::closed_months() const {
-  auto list = closed_list();
+Result<std::vector<std::string>> closed_months(const App& app) {
+  auto list = closed_list(app);
   if (list) std::sort(list->begin(), list->end());
   return list;
 }
 
-Result<bool> App::is_month_closed(Day day) const {
-  MARLOW_ASSIGN_OR_RETURN(auto list, closed_list());
+Result<bool> is_month_closed(const App& app, Day day) {
+  MARLOW_ASSIGN_OR_RETURN(auto list, closed_list(app));
   return std::find(list.begin(), list.end(), close::key(day)) != list.end();
 }
 
-Result<void> App::ensure_open(Day day) const {
-  auto closed = is_month_closed(day);
+Result<void> ensure_open(const App& app, Day day) {
+  auto closed = is_month_closed(app, day);
   if (!closed) return tl::unexpected(closed.error());
   if (*closed)
     return fail(fmt::format("{} is closed. Reopen it on the Close page to change it.",
@@ -278,10 +281,12 @@ Result<void> App::ensure_open(Day day) const {
   return {};
 }
 
-Result<void> App::ensure_line_open(std::int64_t id) const {
-  auto line = db_.get_txn(id);
+Result<void> ensure_line_open(const App& app, std::int64_t id) {
+  auto line = app.db().get_txn(id);
   if (!line) return fail("No such transaction.");
-  return ensure_open(line->day);
+  return ensure_open(app, line->day);
 }
+
+}  // namespace close
 
 }  // namespace fin_app

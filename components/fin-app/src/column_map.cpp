@@ -135,7 +135,7 @@ tl::expected<std::string, std::string> mapped_file(std::string_view bytes, const
 
 }  // namespace csv_mapping
 
-Result<csv_mapping::CsvPreview> App::csv_preview(std::string_view bytes) const {
+Result<csv_mapping::CsvPreview> csv_mapping::csv_preview(const App& app, std::string_view bytes) {
   // Decoded as the statement reader decodes, so Windows-1252 and UTF-16 exports preview too.
   const std::string text = fin_ingest::decode_text(bytes);
   auto table = fin_ingest::csv_reader::table(text, csv_mapping::kPreviewRows);
@@ -147,12 +147,14 @@ Result<csv_mapping::CsvPreview> App::csv_preview(std::string_view bytes) const {
   return preview;
 }
 
-Result<ImportReport> App::import_file_mapped(std::string_view name, std::string_view bytes,
-                                             std::string_view account, std::string_view kind,
-                                             const csv_mapping::ColumnPick& pick) {
+Result<ImportReport> csv_mapping::import_file_mapped(App& app, std::string_view name,
+                                                     std::string_view bytes,
+                                                     std::string_view account,
+                                                     std::string_view kind,
+                                                     const csv_mapping::ColumnPick& pick) {
   auto rewritten = csv_mapping::mapped_file(bytes, pick);
   if (!rewritten) return fail(rewritten.error());
-  return import_file(name, *rewritten, account, kind);
+  return statement_import::import_file(app, name, *rewritten, account, kind);
 }
 
 }  // namespace fin_app

@@ -6,7 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/ai_chain.hpp"
 #include "fin_app/app.hpp"
+#include "fin_app/bank.hpp"
+#include "fin_app/sync.hpp"
 #include "fin_app/terms.hpp"
 #include "fin_core/text.hpp"
 
@@ -23,25 +26,25 @@ std::string remains_note(const std::optional<std::filesystem::path>& library) {
       where);
 }
 
-}  // namespace erase
-
-Result<std::string> App::erase_all_data(std::string_view confirm) {
-  if (fin_core::text::trim_view(confirm) != erase::kConfirmWord)
-    return fail(fmt::format("Type {} to confirm.", erase::kConfirmWord));
-  MARLOW_ASSIGN_OR_RETURN(auto banks, linked_bank_count());
+Result<std::string> erase_all_data(App& app, std::string_view confirm) {
+  if (fin_core::text::trim_view(confirm) != kConfirmWord)
+    return fail(fmt::format("Type {} to confirm.", kConfirmWord));
+  MARLOW_ASSIGN_OR_RETURN(auto banks, bank::linked_bank_count(app));
   if (banks > 0)
     return fail(
         "Unlink your banks on the Banks page first, so their sign-ins are removed too. Then "
         "erase.");
-  MARLOW_TRY(sync_leave_household());
+  MARLOW_TRY(sync::leave_household(app));
   // The terms acceptance outlives an erase; every other setting goes.
   const std::array<std::string, 1> keep{std::string(terms::kSetting)};
-  MARLOW_TRY(from_store(db_.erase_personal_data(keep)));
-  const auto library_in_use = library_;
-  rules_ = fin_ledger::rules::RuleSet::starter();
-  library_ = default_library_;
-  refresh_interpreter();
-  return erase::remains_note(library_in_use);
+  MARLOW_TRY(from_store(app.db().erase_personal_data(keep)));
+  const auto library_in_use = app.library();
+  app.start_rules_afresh();
+  app.hold_library(app.default_library());
+  ai_chain::refresh_interpreter(app);
+  return remains_note(library_in_use);
 }
+
+}  // namespace erase
 
 }  // namespace fin_app

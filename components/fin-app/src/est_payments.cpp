@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "fin_app/app.hpp"
+#include "fin_app/close.hpp"
 #include "fin_plan/tax/calendar.hpp"
 #include "stored_setting.hpp"
 
@@ -51,7 +52,7 @@ Result<EstPayment> add(App& app, std::int32_t year, std::string_view day, std::i
     auto line = from_store(app.db().get_txn(*txn_id));
     if (!line) return tl::unexpected(line.error());
     if (!line->category || !ep::is_tax_payment_category(*line->category)) {
-      auto closed = app.is_month_closed(line->day);
+      auto closed = close::is_month_closed(app, line->day);
       if (!closed) return tl::unexpected(closed.error());
       file_line = !*closed;
     }

@@ -45,7 +45,7 @@ Result<Ask> read_ask(std::string_view from, std::string_view to,
 }
 
 Result<ExportRows> rows_of(const App& app, const Ask& ask) {
-  const bool on = app.business_enabled();
+  const bool on = business::business_enabled(app);
   const fin_db::Db& db = app.db();
   auto names = from_store(db.account_names());
   if (!names) return tl::unexpected(std::move(names.error()));
@@ -116,8 +116,9 @@ Result<std::filesystem::path> export_file(const App& app, const std::filesystem:
   if (!ask) return tl::unexpected(std::move(ask.error()));
   auto bytes = content(app, *ask);
   if (!bytes) return tl::unexpected(std::move(bytes.error()));
-  const auto named =
-      app.business_enabled() && ask->side ? std::optional(side_of(*ask->side)) : std::nullopt;
+  const auto named = business::business_enabled(app) && ask->side
+                         ? std::optional(side_of(*ask->side))
+                         : std::nullopt;
   auto path =
       report::write_new(folder, report::file_name(ask->from, ask->to, named), extension, *bytes);
   if (!path) return fail(std::move(path.error()));
@@ -129,7 +130,7 @@ template <class T>
 Result<T> on_content(const App& app, std::string_view from, std::string_view to,
                      std::optional<std::string_view> side,
                      Result<T> (*step)(const App&, const Ask&)) {
-  auto ask = read_ask(from, to, app.business_enabled() ? side : std::nullopt);
+  auto ask = read_ask(from, to, business::business_enabled(app) ? side : std::nullopt);
   if (!ask) return tl::unexpected(std::move(ask.error()));
   return step(app, *ask);
 }

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "fin_app/app.hpp"
+#include "fin_app/imported_files.hpp"
 #include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/encoding.hpp"
@@ -144,7 +145,7 @@ void import_read_file(App& app, FolderReport& report, FolderFile file, std::stri
     return;
   }
   const std::string& bytes = *file.bytes;
-  if (app.file_already_imported(bytes)) {
+  if (folder::file_already_imported(app, bytes)) {
     ++report.already_imported;
     return;
   }
@@ -158,7 +159,8 @@ void import_read_file(App& app, FolderReport& report, FolderFile file, std::stri
     return;
   }
   auto read = file.read ? std::move(*file.read) : statement_import::read(bytes, *app.clock());
-  auto imported = app.import_file(file.name, bytes, std::move(read), use_account, use_kind);
+  auto imported =
+      statement_import::import_file(app, file.name, bytes, std::move(read), use_account, use_kind);
   if (imported)
     report.imported.push_back(std::move(*imported));
   else
@@ -167,14 +169,15 @@ void import_read_file(App& app, FolderReport& report, FolderFile file, std::stri
 
 }  // namespace folder
 
-Result<folder::FolderReport> App::import_folder(const std::filesystem::path& path,
-                                                std::string_view account, std::string_view kind) {
+Result<folder::FolderReport> folder::import_folder(App& app, const std::filesystem::path& path,
+                                                   std::string_view account,
+                                                   std::string_view kind) {
   auto files = folder::statement_files(path);
   if (!files) return fail(files.error());
   folder::FolderReport report;
   report.found = files->size();
   for (const auto& file : *files)
-    folder::import_read_file(*this, report, folder::read_file(file), account, kind);
+    folder::import_read_file(app, report, folder::read_file(file), account, kind);
   return report;
 }
 

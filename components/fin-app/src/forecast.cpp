@@ -8,6 +8,7 @@
 #include <map>
 
 #include "fin_app/app.hpp"
+#include "fin_app/side_books.hpp"
 
 namespace fin_app {
 
@@ -32,8 +33,6 @@ fin_core::json::OrderedJson to_json(const Forecast& forecast) {
   for (const auto& m : forecast.months) out["months"].push_back(to_json(m));
   return out;
 }
-
-}  // namespace forecast
 
 namespace {
 
@@ -62,18 +61,18 @@ std::int64_t average(const std::vector<std::int64_t>& amounts) {
 
 }  // namespace
 
-Result<forecast::Forecast> App::forecast(std::uint32_t months) const {
+Result<forecast::Forecast> forecast(const App& app, std::uint32_t months) {
   using fin_core::day::add_months;
   using fin_core::day::format_month;
   if (months < 1 || months > kMaxMonths) return fail("Choose between 1 and 60 months.");
-  const Day today = this->today();
+  const Day today = app.today();
   const Day this_month = today - std::chrono::days(fin_core::day::day_of(today) - 1);
 
   // The store widens the range to whole months, so ending on the first day of the previous
   // month takes that whole month in.
-  MARLOW_ASSIGN_OR_RETURN(auto window,
-                          side_cash_flow(add_months(this_month, -kHistoryMonths),
-                                         add_months(this_month, -1), Grain::Month, std::nullopt));
+  MARLOW_ASSIGN_OR_RETURN(auto window, side_books::side_cash_flow(
+                                           app, add_months(this_month, -kHistoryMonths),
+                                           add_months(this_month, -1), Grain::Month, std::nullopt));
   const auto first_active =
       std::find_if(window.begin(), window.end(), [](const PeriodRow& r) { return r.count > 0; });
   if (first_active == window.end())
@@ -93,12 +92,13 @@ Result<forecast::Forecast> App::forecast(std::uint32_t months) const {
   for (const PeriodRow& r : history) income_by_month.emplace(r.period, r.income_cents);
   const bool seasonal = history.size() >= kSeasonalHistory;
 
-  auto accounts = this->accounts();
+  auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
   __int128 balance = 0;
   for (const AccountRow& a : *accounts) balance += a.balance_cents;
 
-  auto so_far = side_cash_flow(this_month, this_month, Grain::Month, std::nullopt);
+  auto so_far =
+      side_books::side_cash_flow(app, this_month, this_month, Grain::Month, std::nullopt);
   if (!so_far) return tl::unexpected(so_far.error());
   const std::int64_t income_so_far = so_far->empty() ? 0 : so_far->front().income_cents;
   const std::int64_t spending_so_far = so_far->empty() ? 0 : so_far->front().spending_cents;
@@ -127,5 +127,7 @@ Result<forecast::Forecast> App::forecast(std::uint32_t months) const {
   }
   return out;
 }
+
+}  // namespace forecast
 
 }  // namespace fin_app

@@ -34,7 +34,7 @@ Result<std::vector<NetWorthPoint>> net_worth_history(const App& app, std::uint32
   if (!openings) return tl::unexpected(openings.error());
   auto open = from_store(app.db().openings());
   if (!open) return tl::unexpected(open.error());
-  auto past = app.past_balances();
+  auto past = past_balances::list(app);
   if (!past) return tl::unexpected(past.error());
 
   std::set<std::int64_t> counted;  // open accounts, and closed ones whose lines are summed

@@ -135,16 +135,8 @@ std::vector<std::string> people_ids(const App& app) {
   return ids;
 }
 
-}  // namespace fin_app::household
-
-namespace fin_app {
-
-Result<bool> App::household_is_saved() const {
-  return household::is_saved(*this);
-}
-
-Result<allocate::HouseholdFacts> App::plan_household() const {
-  MARLOW_ASSIGN_OR_RETURN(auto h, household::peek(*this));
+Result<allocate::HouseholdFacts> plan_household(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto h, household::peek(app));
   allocate::HouseholdFacts facts;
   facts.people = h.people.size();
   for (const household::StreamRow& s : h.streams)
@@ -154,4 +146,4 @@ Result<allocate::HouseholdFacts> App::plan_household() const {
   return facts;
 }
 
-}  // namespace fin_app
+}  // namespace fin_app::household

@@ -10,13 +10,15 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/account_kinds.hpp"
 #include "fin_app/ai.hpp"
 #include "fin_app/app.hpp"
-#include "fin_app/import_stand_ins.hpp"
 #include "fin_app/imported_files.hpp"
 #include "fin_app/library.hpp"
 #include "fin_app/marking.hpp"
+#include "fin_app/side_books.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/bank.hpp"
 #include "fin_ingest/csv_reader.hpp"
 #include "fin_ingest/pdf.hpp"
 #include "fin_ingest/sniff.hpp"
@@ -173,38 +175,46 @@ Naming read_naming(std::string_view reply, std::string_view header, std::string_
 
 }  // namespace statement_import
 
-Result<ImportReport> App::import_statement(std::string_view bytes, std::string_view account,
-                                           std::string_view kind) {
-  return import_read(statement_import::read(bytes, *clock_), bytes, account, kind);
+Result<ImportReport> statement_import::import_statement(App& app, std::string_view bytes,
+                                                        std::string_view account,
+                                                        std::string_view kind) {
+  return statement_import::import_read(app, statement_import::read(bytes, *app.clock()), bytes,
+                                       account, kind);
 }
 
-Result<ImportReport> App::import_read(statement_import::Read read, std::string_view bytes,
-                                      std::string_view account, std::string_view kind) {
-  return acting("statement", [&]() -> Result<ImportReport> {
+Result<ImportReport> statement_import::import_read(App& app, statement_import::Read read,
+                                                   std::string_view bytes, std::string_view account,
+                                                   std::string_view kind) {
+  return app.acting("statement", [&]() -> Result<ImportReport> {
     const std::string name = fin_core::text::trim(account);
     if (name.empty()) return fail("Give the account a name.");
     if (!read.lines) return fail(read.lines.error());
-    return import_rows(std::move(*read.lines), bytes, read.balance, name, kind);
+    return statement_import::import_rows(app, std::move(*read.lines), bytes, read.balance, name,
+                                         kind);
   });
 }
 
-Result<ImportReport> App::import_statement_text(std::string_view text, std::string_view account,
-                                                std::string_view kind) {
-  return acting("statement", [&]() -> Result<ImportReport> {
+Result<ImportReport> statement_import::import_statement_text(App& app, std::string_view text,
+                                                             std::string_view account,
+                                                             std::string_view kind) {
+  return app.acting("statement", [&]() -> Result<ImportReport> {
     const std::string name = fin_core::text::trim(account);
     if (name.empty()) return fail("Give the account a name.");
-    auto lines = fin_ingest::pdf::parse_text(text, *clock_);
+    auto lines = fin_ingest::pdf::parse_text(text, *app.clock());
     if (!lines) return fail(statement_import::reading_error(lines.error()));
     std::optional<fin_core::money::Money> balance;
-    if (auto stated = fin_ingest::pdf::closing_balance(text, *clock_)) balance = stated->second;
-    return import_rows(std::move(*lines), std::nullopt, balance, name, kind);
+    if (auto stated = fin_ingest::pdf::closing_balance(text, *app.clock()))
+      balance = stated->second;
+    return statement_import::import_rows(app, std::move(*lines), std::nullopt, balance, name, kind);
   });
 }
 
-Result<ImportReport> App::import_rows(std::vector<fin_ingest::ParsedTxn> lines,
-                                      std::optional<std::string_view> bytes,
-                                      std::optional<fin_core::money::Money> balance,
-                                      std::string_view account, std::string_view kind) {
+Result<ImportReport> statement_import::import_rows(App& app,
+                                                   std::vector<fin_ingest::ParsedTxn> lines,
+                                                   std::optional<std::string_view> bytes,
+                                                   std::optional<fin_core::money::Money> balance,
+                                                   std::string_view account,
+                                                   std::string_view kind) {
   // A line no hand entry could hold refuses the statement: such sums would not fit the books.
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::int64_t cents = lines[i].cents.cents();
@@ -212,15 +222,18 @@ Result<ImportReport> App::import_rows(std::vector<fin_ingest::ParsedTxn> lines,
       return fail(fmt::format("Line {} of the statement: That amount is too large.", i + 1));
   }
   // Inside import_file's transaction a failure takes that back whole.
-  if (whole_import_open_) return store_rows(std::move(lines), bytes, balance, account, kind);
-  return all_or_nothing<ImportReport>(
-      db_, [&] { return store_rows(std::move(lines), bytes, balance, account, kind); });
+  if (app.whole_import_open())
+    return statement_import::store_rows(app, std::move(lines), bytes, balance, account, kind);
+  return all_or_nothing<ImportReport>(app.db(), [&] {
+    return statement_import::store_rows(app, std::move(lines), bytes, balance, account, kind);
+  });
 }
 
-Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
-                                     std::optional<std::string_view> bytes,
-                                     std::optional<fin_core::money::Money> balance,
-                                     std::string_view account, std::string_view kind) {
+Result<ImportReport> statement_import::store_rows(App& app,
+                                                  std::vector<fin_ingest::ParsedTxn> lines,
+                                                  std::optional<std::string_view> bytes,
+                                                  std::optional<fin_core::money::Money> balance,
+                                                  std::string_view account, std::string_view kind) {
   // A line that the statement would add to a closed month refuses the whole statement; a line the
   // books already hold (a duplicate, skipped) never does. Each month is asked once, in the order
   // its first line comes. An account not made yet holds no line.
@@ -229,21 +242,22 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
   for (const auto& line : lines) {
     if (!months.emplace(fin_core::day::year_of(line.day), fin_core::day::month_of(line.day)).second)
       continue;
-    MARLOW_ASSIGN_OR_RETURN(auto is_closed, is_month_closed(line.day));
-    if (is_closed) closed.push_back({line.day, ensure_open(line.day).error()});
+    MARLOW_ASSIGN_OR_RETURN(auto is_closed, close::is_month_closed(app, line.day));
+    if (is_closed) closed.push_back({line.day, close::ensure_open(app, line.day).error()});
   }
   std::int64_t newest = 0;
   if (!closed.empty()) {
-    MARLOW_ASSIGN_OR_RETURN(auto names, from_store(db_.account_names()));
+    MARLOW_ASSIGN_OR_RETURN(auto names, from_store(app.db().account_names()));
     if (std::none_of(names.begin(), names.end(),
                      [&](const auto& n) { return n.second == account; }))
       return tl::unexpected(closed.front().refusal);
-    auto highest = from_store(db_.highest_txn_id(business::far_past(), business::far_future()));
+    auto highest =
+        from_store(app.db().highest_txn_id(business::far_past(), business::far_future()));
     if (!highest) return tl::unexpected(highest.error());
     newest = *highest;
   }
-  MARLOW_ASSIGN_OR_RETURN(auto account_id, from_store(db_.find_or_add_account(account, kind)));
-  auto stored = from_store(db_.accounts());
+  MARLOW_ASSIGN_OR_RETURN(auto account_id, from_store(app.db().find_or_add_account(account, kind)));
+  auto stored = from_store(app.db().accounts());
   if (!stored) return tl::unexpected(stored.error());
   std::string stored_kind;
   for (const auto& a : *stored)
@@ -251,7 +265,7 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
 
   if (bytes) {
     if (const auto layout = fin_ingest::csv_sign_layout(*bytes)) {
-      auto flag = from_store(db_.account_amounts_reversed(account_id));
+      auto flag = from_store(app.db().account_amounts_reversed(account_id));
       if (!flag) return tl::unexpected(flag.error());
       bool reverse = false;
       if (*flag) {
@@ -278,7 +292,7 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
     if (investment && fin_ledger::transfers::is_trade(line.payee))
       category = "Transfer";
     else
-      category = rules_.categorize(line.payee, line.cents.cents());
+      category = app.rules().categorize(line.payee, line.cents.cents());
     if (!category) ++report.uncategorized;
     rows.push_back({account_id, line.day, line.cents.cents(), line.payee, line.memo,
                     std::move(category), std::nullopt});
@@ -292,28 +306,29 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
         lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.day < b.day; });
     MARLOW_ASSIGN_OR_RETURN(
         const std::int64_t before,
-        from_store(db_.highest_txn_id(business::far_past(), business::far_future())));
+        from_store(app.db().highest_txn_id(business::far_past(), business::far_future())));
     added = marking::Added{account_id.value, low->day, high->day, before};
     report.period_end = fin_core::day::format_day(high->day);
   }
   report.total_cents = fin_ingest::total(lines).cents();
-  auto imported = import_outside_closed(db_, rows, closed, newest);
+  auto imported = import_outside_closed(app.db(), rows, closed, newest);
   if (!imported) return tl::unexpected(imported.error());
   // Let go of the statement's lines before the passes read the books around them.
   std::vector<fin_db::ledger::NewTxn>().swap(rows);
   std::vector<fin_ingest::ParsedTxn>().swap(lines);
-  MARLOW_ASSIGN_OR_RETURN(const std::uint64_t merged, from_store(db_.reconcile_bank(account_id)));
+  MARLOW_ASSIGN_OR_RETURN(const std::uint64_t merged,
+                          from_store(fin_db::bank::reconcile_bank(app.db(), account_id)));
   // A statement that changed no line leaves every mark as it was.
   if (imported->added == 0 && merged == 0) added.reset();
 
   // The passes pick their own lines; a failure takes back the whole import.
-  if (added) MARLOW_TRY(marking::mark_transfers_near(*this, *added));
-  MARLOW_TRY(apply_smart_rules_to_new());
-  MARLOW_TRY(apply_side_rules());
-  MARLOW_TRY(apply_split_rules());
-  if (added) MARLOW_TRY(marking::mark_refunds_near(*this, *added));
+  if (added) MARLOW_TRY(marking::mark_transfers_near(app, *added));
+  MARLOW_TRY(smart_rules::apply_smart_rules_to_new(app));
+  MARLOW_TRY(side_books::apply_side_rules(app));
+  MARLOW_TRY(split_rules::apply_split_rules(app));
+  if (added) MARLOW_TRY(marking::mark_refunds_near(app, *added));
 
-  auto after = accounts();
+  auto after = accounts::list(app);
   if (!after) return tl::unexpected(after.error());
   for (const auto& row : *after)
     if (row.id == account_id.value) report.balance_after_cents = row.balance_cents;
@@ -331,24 +346,28 @@ Result<ImportReport> App::store_rows(std::vector<fin_ingest::ParsedTxn> lines,
   return report;
 }
 
-Result<ImportReport> App::import_file(std::string_view name, std::string_view bytes,
-                                      std::string_view account, std::string_view kind) {
-  return import_file(name, bytes, statement_import::read(bytes, *clock_), account, kind);
+Result<ImportReport> statement_import::import_file(App& app, std::string_view name,
+                                                   std::string_view bytes, std::string_view account,
+                                                   std::string_view kind) {
+  return statement_import::import_file(app, name, bytes,
+                                       statement_import::read(bytes, *app.clock()), account, kind);
 }
 
-Result<ImportReport> App::import_file(std::string_view name, std::string_view bytes,
-                                      statement_import::Read read, std::string_view account,
-                                      std::string_view kind) {
+Result<ImportReport> statement_import::import_file(App& app, std::string_view name,
+                                                   std::string_view bytes,
+                                                   statement_import::Read read,
+                                                   std::string_view account,
+                                                   std::string_view kind) {
   std::optional<std::filesystem::path> filed;
   bool keep_lines = false;  // the filed copy failed: the lines stay, as its message says
   auto result = all_or_nothing<ImportReport>(
-      db_,
+      app.db(),
       [&]() -> Result<ImportReport> {
-        whole_import_open_ = true;
-        auto report = import_read(std::move(read), bytes, account, kind);
-        whole_import_open_ = false;
+        app.whole_import_open() = true;
+        auto report = statement_import::import_read(app, std::move(read), bytes, account, kind);
+        app.whole_import_open() = false;
         if (!report) return report;
-        if (library_ && report->added > 0 && report->period_end) {
+        if (app.library() && report->added > 0 && report->period_end) {
           MARLOW_ASSIGN_OR_RETURN(auto date, parse_day(*report->period_end));
           fin_ingest::library::StatementMeta meta;
           meta.institution = report->account;
@@ -356,28 +375,28 @@ Result<ImportReport> App::import_file(std::string_view name, std::string_view by
           meta.date = date;
           meta.extension = std::filesystem::path(name).extension().string();
           if (meta.extension.empty()) meta.extension = "csv";
-          if (completer_) {
+          if (app.completer()) {
             const std::string header = ai::statement_header(bytes);
             if (!fin_core::text::trim(header).empty()) {
               // A failed or unusable reply only leaves the copy named after the account.
-              if (auto reply = completer_->complete_task("name_statement",
-                                                         statement_import::naming_prompt(header))) {
+              if (auto reply = app.completer()->complete_task(
+                      "name_statement", statement_import::naming_prompt(header))) {
                 auto naming = statement_import::read_naming(*reply, header, report->account);
                 if (naming.institution) meta.institution = std::move(*naming.institution);
                 if (naming.last4) meta.last4 = std::move(naming.last4);
               }
             }
           }
-          auto copy = library::file_statement(*library_, bytes, meta);
+          auto copy = library::file_statement(*app.library(), bytes, meta);
           if (!copy) {
             keep_lines = true;
             return fail("The transactions were imported, but filing the original failed: " +
                         copy.error());
           }
-          filed = *library_ / *copy;
+          filed = *app.library() / *copy;
           report->filed_as = std::move(*copy);
         }
-        MARLOW_TRY(remember_file(bytes));
+        MARLOW_TRY(folder::remember_file(app, bytes));
         return report;
       },
       [&] { return keep_lines; });

@@ -41,20 +41,20 @@ std::string file_hash(std::string_view bytes) {
 
 }  // namespace folder
 
-std::vector<std::string> App::seen_hashes() const {
-  auto hashes = read_hashes(db_);
+std::vector<std::string> folder::seen_hashes(const App& app) {
+  auto hashes = read_hashes(app.db());
   return hashes ? std::move(*hashes) : std::vector<std::string>{};
 }
 
-bool App::file_already_imported(std::string_view bytes) const {
-  const auto hashes = seen_hashes();
+bool folder::file_already_imported(const App& app, std::string_view bytes) {
+  const auto hashes = folder::seen_hashes(app);
   return std::find(hashes.begin(), hashes.end(), folder::file_hash(bytes)) != hashes.end();
 }
 
-Result<void> App::remember_file(std::string_view bytes) {
+Result<void> folder::remember_file(App& app, std::string_view bytes) {
   const std::string hash = folder::file_hash(bytes);
   // Never written back from a list that did not read: that would forget every other file.
-  auto hashes = read_hashes(db_);
+  auto hashes = read_hashes(app.db());
   if (!hashes) return tl::unexpected(store_error(hashes.error()));
   if (std::find(hashes->begin(), hashes->end(), hash) != hashes->end()) return {};
   hashes->push_back(hash);
@@ -67,7 +67,7 @@ Result<void> App::remember_file(std::string_view bytes) {
     if (i > 0) joined += '\n';
     joined += (*hashes)[i];
   }
-  return from_store(db_.set_setting(kImportedHashesSetting, joined));
+  return from_store(app.db().set_setting(kImportedHashesSetting, joined));
 }
 
 }  // namespace fin_app

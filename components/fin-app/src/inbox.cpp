@@ -1,5 +1,6 @@
 // inbox.cpp: the filing pipeline and the Inbox run.
 #include "fin_app/inbox.hpp"
+#include "fin_app/imported_files.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "fin_app/receipts.hpp"
 #include "fin_app/vault.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/documents.hpp"
 #include "fin_ingest/bill.hpp"
 #include "fin_ingest/billers.hpp"
 #include "fin_ingest/dates.hpp"
@@ -105,7 +107,7 @@ std::optional<std::string> tax_form(std::uint8_t code) {
 
 std::string statement_account(const App& app, std::string_view institution,
                               std::optional<std::string_view> last4, std::string_view label) {
-  auto listed = app.accounts();
+  auto listed = accounts::list(app);
   const std::vector<AccountRow> accounts = listed ? std::move(*listed) : std::vector<AccountRow>{};
   const auto only = [&](auto matches) -> std::optional<std::string> {
     const AccountRow* found = nullptr;
@@ -160,13 +162,14 @@ Result<std::vector<FiledDoc>> one_list(Result<std::optional<FiledDoc>> one) {
 Result<std::optional<FiledDoc>> file_statement_file(App& app, FiledDoc doc,
                                                     std::string_view bytes) {
   doc.kind = "Bank statement";
-  if (app.file_already_imported(bytes)) {
+  if (folder::file_already_imported(app, bytes)) {
     doc.duplicate = true;
     return doc;
   }
   const auto account = folder::ofx_account(bytes);
   if (!account) return fail(std::string(kCsvNoAccount));
-  auto report = app.import_file(doc.original, bytes, account->name, account->kind);
+  auto report =
+      statement_import::import_file(app, doc.original, bytes, account->name, account->kind);
   if (!report) return tl::unexpected(report.error());
   if (report->filed_as) {
     doc.filed_as = report->filed_as;
@@ -181,8 +184,8 @@ Result<std::optional<FiledDoc>> file_statement_file(App& app, FiledDoc doc,
 Result<ImportReport> import_scanned(App& app, std::string_view bytes, std::string_view text,
                                     const std::string& account, const std::string& kind) {
   if (is_pdf(bytes) && fin_ingest::pdf::extract_text(bytes))
-    return app.import_statement(bytes, account, kind);
-  return app.import_statement_text(text, account, kind);
+    return statement_import::import_statement(app, bytes, account, kind);
+  return statement_import::import_statement_text(app, text, account, kind);
 }
 
 // Within one filing call each picture is recognised once: a split part's pages are read for
@@ -236,7 +239,7 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
   if (ext == "ofx" || ext == "qfx" || ext == "csv")
     return file_statement_file(app, std::move(doc), bytes);
 
-  auto same = from_store(app.db().find_document_by_content(bytes));
+  auto same = from_store(fin_db::documents::find_document_by_content(app.db(), bytes));
   if (!same) return tl::unexpected(same.error());
   if (*same) {
     doc.duplicate = true;
@@ -249,7 +252,7 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
   if (kind == DocKind::Document && only_financial) return std::optional<FiledDoc>{};
   doc.kind = reading->kind;
   const auto bill = fin_ingest::bill::parse_bill(reading->text);
-  auto names = app.biller_names();
+  auto names = bills::biller_names(app);
   if (!names) return tl::unexpected(names.error());
   const auto named = names->find(fin_core::text::to_lower(bill.name));
   const std::string display = named != names->end() ? named->second : bill.name;
@@ -272,7 +275,7 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
     } else {
       if (!meta.date && report->period_end)
         meta.date = fin_core::day::parse_day(fin_core::text::trim(*report->period_end));
-      if (auto remembered = app.remember_file(bytes); !remembered)
+      if (auto remembered = folder::remember_file(app, bytes); !remembered)
         return tl::unexpected(remembered.error());
       doc.imported = std::move(*report);
     }

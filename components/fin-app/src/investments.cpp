@@ -49,24 +49,22 @@ Holding from_parsed(const fin_ingest::holdings::ParsedHolding& parsed) {
   return h;
 }
 
-}  // namespace investments
-
 using investments::Holding;
 
-Result<std::vector<Holding>> App::holdings() const {
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(investments::kSetting)));
+Result<std::vector<Holding>> holdings(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(investments::kSetting)));
   if (!text || (text)->empty()) return std::vector<Holding>{};
   auto list = investments::read_list(*text);
   if (!list) return fail(list.error());
   return std::move(*list);
 }
 
-Result<void> App::save_holdings(std::span<const Holding> holdings) {
+Result<void> save_holdings(App& app, std::span<const Holding> holdings) {
   if (auto ok = investments::check_holdings(holdings); !ok) return ok;
-  return from_store(db_.set_setting(investments::kSetting, investments::write_list(holdings)));
+  return from_store(app.db().set_setting(investments::kSetting, investments::write_list(holdings)));
 }
 
-Result<std::vector<Holding>> App::parse_holdings(std::string_view text) const {
+Result<std::vector<Holding>> parse_holdings(const App& app, std::string_view text) {
   auto parsed = fin_ingest::holdings::parse(text);
   if (!parsed) return fail(parsed.error().text());
   if (parsed->empty()) return fail("No holdings with a value were found in that file.");
@@ -76,8 +74,8 @@ Result<std::vector<Holding>> App::parse_holdings(std::string_view text) const {
   return out;
 }
 
-Result<void> App::add_holding(std::string_view name, std::string_view kind,
-                              std::int64_t value_cents) {
+Result<void> add_holding(App& app, std::string_view name, std::string_view kind,
+                         std::int64_t value_cents) {
   const std::string trimmed = fin_core::text::trim(name);
   if (trimmed.empty()) return fail("Give it a name, such as \"2019 Honda Civic\".");
   MARLOW_TRY(text_limits::check_name(trimmed, "name"));
@@ -93,7 +91,7 @@ Result<void> App::add_holding(std::string_view name, std::string_view kind,
     return fail(fmt::format("Choose one of: {}.", labels));
   }
   if (value_cents < 0) return fail("A value can't be negative. Debts go in as loans or cards.");
-  MARLOW_ASSIGN_OR_RETURN(auto accounts, this->accounts());
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, accounts::list(app));
   for (const AccountRow& a : accounts)
     if (fin_core::text::iequals_ascii(a.name, trimmed))
       return fail(fmt::format("You already have an account or holding called {}.", trimmed));
@@ -101,9 +99,11 @@ Result<void> App::add_holding(std::string_view name, std::string_view kind,
   // nothing behind.
   if (value_cents > investments::kMaxValueCents) return fail("That amount is too large.");
   auto added =
-      from_store(db_.add_account(trimmed, found->account_kind, found->label, std::nullopt));
+      from_store(app.db().add_account(trimmed, found->account_kind, found->label, std::nullopt));
   if (!added) return tl::unexpected(added.error());
-  return set_opening_balance(added->value, value_cents);
+  return accounts::set_opening_balance(app, added->value, value_cents);
 }
+
+}  // namespace investments
 
 }  // namespace fin_app

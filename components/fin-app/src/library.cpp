@@ -188,25 +188,23 @@ FileResult<std::uint64_t> move_old_statements(const fs::path& old_root,
   return count;
 }
 
-}  // namespace library
-
-App& App::with_library(std::optional<std::filesystem::path> root) {
-  default_library_ = root;
-  library_ = std::move(root);
-  if (const auto chosen = db_.get_setting(library::kFolderSetting); chosen && *chosen) {
-    if (!fin_core::text::trim(**chosen).empty()) library_ = std::filesystem::path(**chosen);
+App& with_library(App& app, std::optional<std::filesystem::path> root) {
+  app.hold_default_library(root);
+  app.hold_library(std::move(root));
+  if (const auto chosen = app.db().get_setting(kFolderSetting); chosen && *chosen) {
+    if (!fin_core::text::trim(**chosen).empty()) app.hold_library(std::filesystem::path(**chosen));
   }
-  return *this;
+  return app;
 }
 
-Result<std::string> App::set_library_folder(std::string_view path) {
+Result<std::string> set_library_folder(App& app, std::string_view path) {
   const std::string trimmed = fin_core::text::trim(path);
   if (trimmed.empty()) {
-    if (auto stored = db_.set_setting(library::kFolderSetting, ""); !stored)
+    if (auto stored = app.db().set_setting(kFolderSetting, ""); !stored)
       return tl::unexpected(store_error(stored.error()));
-    library_ = default_library_;
-    return default_library_ ? fin_core::text::valid_utf8(default_library_->string())
-                            : std::string();
+    app.hold_library(app.default_library());
+    return app.default_library() ? fin_core::text::valid_utf8(app.default_library()->string())
+                                 : std::string();
   }
   const std::filesystem::path folder(trimmed);
   if (!folder.is_absolute())
@@ -221,22 +219,26 @@ Result<std::string> App::set_library_folder(std::string_view path) {
     return fail("Marlow can't write to that folder: " + wrote.error());
   std::filesystem::remove(probe, ec);
   const std::string text = fin_core::text::valid_utf8(trimmed);
-  if (auto stored = db_.set_setting(library::kFolderSetting, text); !stored)
+  if (auto stored = app.db().set_setting(kFolderSetting, text); !stored)
     return tl::unexpected(store_error(stored.error()));
-  library_ = folder;
+  app.hold_library(folder);
   return text;
 }
 
-Result<std::uint64_t> App::adopt_old_statements(const std::filesystem::path& old_root) {
-  if (!library_ || !default_library_ || *library_ != *default_library_) return std::uint64_t{0};
-  auto moved_before = db_.get_setting(library::kMovedSetting);
+Result<std::uint64_t> adopt_old_statements(App& app, const std::filesystem::path& old_root) {
+  const auto& library = app.library();
+  const auto& default_library = app.default_library();
+  if (!library || !default_library || *library != *default_library) return std::uint64_t{0};
+  auto moved_before = app.db().get_setting(kMovedSetting);
   if (!moved_before) return tl::unexpected(store_error(moved_before.error()));
   if (*moved_before == "1") return std::uint64_t{0};
-  auto moved = library::move_old_statements(old_root, *library_);
+  auto moved = move_old_statements(old_root, *library);
   if (!moved) return fail(moved.error());
-  if (auto stored = db_.set_setting(library::kMovedSetting, "1"); !stored)
+  if (auto stored = app.db().set_setting(kMovedSetting, "1"); !stored)
     return tl::unexpected(store_error(stored.error()));
   return *moved;
 }
+
+}  // namespace library
 
 }  // namespace fin_app

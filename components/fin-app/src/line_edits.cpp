@@ -6,6 +6,8 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
+#include "fin_app/marking.hpp"
+#include "fin_app/side_books.hpp"
 #include "fin_app/text_limits.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_core/text.hpp"
@@ -52,9 +54,10 @@ Result<void> check_parts(std::int64_t cents, std::span<const transactions::Split
 
 }  // namespace
 
-Result<void> App::set_splits(std::int64_t id, std::span<const transactions::SplitPart> parts) {
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
-  if (auto open = ensure_open(line.day); !open) return open;
+Result<void> transactions::set_splits(App& app, std::int64_t id,
+                                      std::span<const transactions::SplitPart> parts) {
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+  if (auto open = close::ensure_open(app, line.day); !open) return open;
   if (auto checked = check_parts(line.cents.cents(), parts); !checked) return checked;
   for (const auto& part : parts) {
     MARLOW_TRY(text_limits::check_name(part.category, "category name"));
@@ -68,35 +71,37 @@ Result<void> App::set_splits(std::int64_t id, std::span<const transactions::Spli
     plain.push_back({category, fin_core::money::Money(part.cents)});
     sided.push_back({std::move(category), fin_core::money::Money(part.cents), *side});
   }
-  auto present = from_store(db_.splits_of(id));
+  auto present = from_store(app.db().splits_of(id));
   if (!present) return tl::unexpected(present.error());
   // The history entry and the parts go in together: a failed write leaves no false entry.
-  return from_store(db_.in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+  return from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
     if (*present != plain) {
       const std::string before = transactions::parts_text(*present);
       const std::string after = transactions::parts_text(plain);
-      if (auto noted = db_.add_history(id, "split", before, after); !noted) return noted;
+      if (auto noted = app.db().add_history(id, "split", before, after); !noted) return noted;
     }
-    return db_.set_sided_splits(id, sided);
+    return app.db().set_sided_splits(id, sided);
   }));
 }
 
-Result<void> App::set_note_tags(std::int64_t id, std::string_view note, std::string_view tags) {
+Result<void> transactions::set_note_tags(App& app, std::int64_t id, std::string_view note,
+                                         std::string_view tags) {
   MARLOW_TRY(text_limits::check(note, text_limits::kNote, "note"));
   MARLOW_TRY(text_limits::check_name(tags, "tags"));
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
-  if (auto open = ensure_open(line.day); !open) return open;
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+  if (auto open = close::ensure_open(app, line.day); !open) return open;
   const auto kept = transactions::unique_tags(transactions::split_tags(tags));
   return from_store(
-      db_.set_txn_note_tags(id, fin_core::text::trim(note), transactions::join_tags(kept)));
+      app.db().set_txn_note_tags(id, fin_core::text::trim(note), transactions::join_tags(kept)));
 }
 
-Result<std::int64_t> App::add_transaction(std::int64_t account_id, std::string_view day,
-                                          std::string_view payee, std::int64_t cents,
-                                          std::optional<std::string_view> category,
-                                          std::string_view note) {
+Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t account_id,
+                                                   std::string_view day, std::string_view payee,
+                                                   std::int64_t cents,
+                                                   std::optional<std::string_view> category,
+                                                   std::string_view note) {
   MARLOW_ASSIGN_OR_RETURN(auto when, parse_day(day));
-  MARLOW_TRY(ensure_open(when));
+  MARLOW_TRY(close::ensure_open(app, when));
   const std::string name = fin_core::text::trim(payee);
   if (name.empty()) return fail("Say who it was paid to or received from.");
   MARLOW_TRY(text_limits::check_name(name, "payee"));
@@ -106,7 +111,7 @@ Result<std::int64_t> App::add_transaction(std::int64_t account_id, std::string_v
   if (cents == 0) return fail("Enter an amount.");
   if (cents > transactions::kMaxLineCents || cents < -transactions::kMaxLineCents)
     return fail("That amount is too large.");
-  auto open_accounts = from_store(db_.account_names());
+  auto open_accounts = from_store(app.db().account_names());
   if (!open_accounts) return tl::unexpected(open_accounts.error());
   if (!open_accounts->contains(account_id)) return fail("Choose an account.");
 
@@ -119,25 +124,25 @@ Result<std::int64_t> App::add_transaction(std::int64_t account_id, std::string_v
     if (std::string given = fin_core::text::trim(*category); !given.empty())
       row.category = std::move(given);
   }
-  if (!row.category) row.category = rules_.categorize(name, cents);
+  if (!row.category) row.category = app.rules().categorize(name, cents);
   const std::string kept_note = fin_core::text::trim(note);
 
   // The line and its note go in together, so a failure leaves neither and a retry adds one line.
   std::int64_t id = 0;
-  auto added = from_store(db_.in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-    auto new_id = db_.add_manual_txn(row);
+  auto added = from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+    auto new_id = app.db().add_manual_txn(row);
     if (!new_id) return tl::unexpected(new_id.error());
     id = *new_id;
     if (kept_note.empty()) return {};
-    return db_.set_txn_note_tags(id, kept_note, "");
+    return app.db().set_txn_note_tags(id, kept_note, "");
   }));
   if (!added) return tl::unexpected(added.error());
 
   // The line stands; a failure of the rules that follow must not make the page add it again.
-  if (auto paired = mark_transfers(); !paired)
+  if (auto paired = marking::mark_transfers(app); !paired)
     fin_log::warn(kLogTarget, "transfer matching after adding a line failed: {}",
                   paired.error().text());
-  else if (auto sided = apply_side_rules(); !sided)
+  else if (auto sided = side_books::apply_side_rules(app); !sided)
     fin_log::warn(kLogTarget, "side rules after adding a line failed: {}", sided.error().text());
   return id;
 }

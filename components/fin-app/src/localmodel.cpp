@@ -1,6 +1,7 @@
 // localmodel.cpp: see localmodel.hpp.
 #include "fin_app/localmodel.hpp"
 
+#include "fin_app/ai_chain.hpp"
 #include "fin_app/app.hpp"
 #include "fin_core/text.hpp"
 
@@ -38,7 +39,7 @@ Result<ModelSettings> set_model(App& app, std::string_view endpoint, std::string
     return tl::unexpected(done.error());
   if (auto done = from_store(app.db().set_setting(kNameSetting, model)); !done)
     return tl::unexpected(done.error());
-  app.refresh_interpreter();
+  ai_chain::refresh_interpreter(app);
   return settings(app);
 }
 

@@ -1,5 +1,6 @@
 // marking_reads.cpp: see marking_reads.hpp.
 #include "marking_reads.hpp"
+#include "fin_app/close.hpp"
 
 namespace fin_app::marking {
 
@@ -38,7 +39,7 @@ std::vector<fin_ledger::LineView> views_of(
 }
 
 Result<std::set<Day>> closed_months(const App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto list, app.closed_list());
+  MARLOW_ASSIGN_OR_RETURN(auto list, close::closed_list(app));
   std::set<Day> out;
   for (const auto& month : list)
     if (const auto d = fin_core::day::parse_month(month)) out.insert(*d);

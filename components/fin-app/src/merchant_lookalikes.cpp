@@ -90,27 +90,26 @@ std::optional<std::string> brand(std::string_view name) {
   return found;
 }
 
-}  // namespace merchants
-
 using merchants::LookalikeGroup;
 using merchants::MerchantName;
 
-Result<std::set<std::string>> App::dismissed_merchant_groups() const {
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(merchants::kDismissedSetting)));
+Result<std::set<std::string>> dismissed_merchant_groups(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto text,
+                          from_store(app.db().get_setting(merchants::kDismissedSetting)));
   // A value that does not read dismisses nothing.
   return decode_or_empty<std::set<std::string>>(text);
 }
 
-Result<void> App::dismiss_lookalike(std::string_view key) {
-  MARLOW_ASSIGN_OR_RETURN(auto dismissed, dismissed_merchant_groups());
+Result<void> dismiss_lookalike(App& app, std::string_view key) {
+  MARLOW_ASSIGN_OR_RETURN(auto dismissed, dismissed_merchant_groups(app));
   dismissed.emplace(key);
-  return from_store(db_.set_setting(merchants::kDismissedSetting,
-                                    fin_core::json::write(fin_core::json::Json(dismissed))));
+  return from_store(app.db().set_setting(merchants::kDismissedSetting,
+                                         fin_core::json::write(fin_core::json::Json(dismissed))));
 }
 
-Result<std::vector<LookalikeGroup>> App::merchant_lookalikes() const {
-  MARLOW_ASSIGN_OR_RETURN(auto dismissed, dismissed_merchant_groups());
-  auto shown = names_shown();
+Result<std::vector<LookalikeGroup>> merchant_lookalikes(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto dismissed, dismissed_merchant_groups(app));
+  auto shown = merchants::names_shown(app);
   if (!shown) return tl::unexpected(shown.error());
 
   std::map<std::string, std::uint64_t> counts;
@@ -147,8 +146,8 @@ Result<std::vector<LookalikeGroup>> App::merchant_lookalikes() const {
   return out;
 }
 
-Result<std::uint64_t> App::merge_merchants(std::string_view keep,
-                                           const std::vector<std::string>& names) {
+Result<std::uint64_t> merge_merchants(App& app, std::string_view keep,
+                                      const std::vector<std::string>& names) {
   const std::string kept = fin_core::text::trim(keep);
   if (kept.empty()) return fail("Choose the name to keep.");
   MARLOW_TRY(text_limits::check_name(kept, "name"));
@@ -159,7 +158,7 @@ Result<std::uint64_t> App::merge_merchants(std::string_view keep,
     if (trimmed != kept) merging.insert(std::move(trimmed));
   }
   if (merging.empty()) return fail("Choose at least one other name to merge.");
-  MARLOW_ASSIGN_OR_RETURN(auto shown, names_shown());
+  MARLOW_ASSIGN_OR_RETURN(auto shown, merchants::names_shown(app));
 
   // The merchant keys of the merged lines' payees. A payee without a key is left out: a rule
   // on an empty merchant text would match every line.
@@ -178,13 +177,15 @@ Result<std::uint64_t> App::merge_merchants(std::string_view keep,
     rule.when.merchant =
         fin_ledger::smart_rules::MerchantCondition{fin_ledger::smart_rules::TextMatch::Exact, key};
     rule.then.rename = kept;
-    auto saved = save_smart_rule(std::move(rule));
+    auto saved = smart_rules::save_smart_rule(app, std::move(rule));
     if (!saved) return tl::unexpected(saved.error());
-    auto applied = apply_smart_rule(saved->rule.id);
+    auto applied = smart_rules::apply_smart_rule(app, saved->rule.id);
     if (!applied) return tl::unexpected(applied.error());
     changed += *applied;
   }
   return changed;
 }
+
+}  // namespace merchants
 
 }  // namespace fin_app

@@ -7,10 +7,10 @@
 
 namespace fin_app {
 
-Result<std::vector<merchants::ShownName>> App::names_shown() const {
+Result<std::vector<merchants::ShownName>> merchants::names_shown(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(
-      auto lines, from_store(db_.txns_between(business::far_past(), business::far_future())));
-  auto merchant_names = from_store(db_.txn_merchants());
+      auto lines, from_store(app.db().txns_between(business::far_past(), business::far_future())));
+  auto merchant_names = from_store(app.db().txn_merchants());
   if (!merchant_names) return tl::unexpected(merchant_names.error());
   // The transaction list's order: newest day first, then highest id.
   std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {

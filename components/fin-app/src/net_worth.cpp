@@ -7,11 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/account_kinds.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/balance.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/days.hpp"
-#include "fin_app/import_stand_ins.hpp"
 #include "fin_app/interview.hpp"
 #include "fin_core/text.hpp"
 #include "wide_sum.hpp"
@@ -205,7 +205,7 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
   auto grain = grain_of(grain_text);
   if (!grain) return tl::unexpected(grain.error());
   if (periods > kMaxPeriods) return fail(fmt::format("Choose at most {} periods.", kMaxPeriods));
-  const bool business = app.business_enabled();
+  const bool business = business::business_enabled(app);
   std::optional<Side> side;
   if (business) {
     auto read = business::side_filter(side_text);
@@ -214,7 +214,7 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
   }
   auto who = owner_filter(owner);
   if (!who) return tl::unexpected(who.error());
-  auto owned = app.owners();
+  auto owned = owners::view(app);
   if (!owned) return tl::unexpected(owned.error());
   const Day today = app.today();
 
@@ -224,7 +224,7 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
       lines->empty() ? std::nullopt : std::optional<Day>(lines->front().day);
   auto institutions = from_store(app.db().account_institutions());
   if (!institutions) return tl::unexpected(institutions.error());
-  auto accounts = app.accounts();
+  auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
 
   struct Kept {

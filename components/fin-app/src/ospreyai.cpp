@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/ai_chain.hpp"
 #include "fin_app/app.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/text.hpp"
@@ -269,7 +270,7 @@ Result<AiSettings> set_settings(App& app, const AiSettingsInput& input) {
   }
   if (auto done = write(kModeSetting, mode); !done) return tl::unexpected(done.error());
   app.router().clear_notice();
-  app.refresh_interpreter();
+  ai_chain::refresh_interpreter(app);
   return settings(app);
 }
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_app/close.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/household_owners.hpp"
@@ -76,7 +77,7 @@ AppError line_failure(const fin_db::DbError& e) {
 Result<void> line_open(const App& app, std::int64_t line_id) {
   auto line = app.db().get_txn(line_id);
   if (!line) return tl::unexpected(line_failure(line.error()));
-  return app.ensure_open(line->day);
+  return close::ensure_open(app, line->day);
 }
 
 }  // namespace
@@ -108,7 +109,7 @@ Result<void> set_split_owners(App& app, std::int64_t line_id,
 
 Result<void> set_account_owner(App& app, std::int64_t account_id, std::string_view text) {
   MARLOW_ASSIGN_OR_RETURN(auto owner, owner_from(app, text));
-  auto closed = app.closed_list();
+  auto closed = close::closed_list(app);
   if (!closed) return tl::unexpected(closed.error());
   if (!closed->empty()) {
     // Only the first line the change would move decides, as the whole walk would.
@@ -116,7 +117,7 @@ Result<void> set_account_owner(App& app, std::int64_t account_id, std::string_vi
         fin_db::household_owners::first_unowned_in_months(app.db(), account_id, *closed));
     if (!first) return tl::unexpected(first.error());
     if (*first)
-      if (auto open = app.ensure_open(**first); !open) return open;
+      if (auto open = close::ensure_open(app, **first); !open) return open;
   }
   return app.db()
       .set_account_owner(fin_db::ledger::AccountId{account_id}, owner)
@@ -132,13 +133,13 @@ Result<void> set_txn_private(App& app, std::int64_t line_id, bool is_private) {
 
 }  // namespace owners
 
-Result<owners::Owners> App::owners() const {
-  MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(db_.account_owners()));
-  auto lines = from_store(db_.txn_owners());
+Result<owners::Owners> owners::view(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(app.db().account_owners()));
+  auto lines = from_store(app.db().txn_owners());
   if (!lines) return tl::unexpected(lines.error());
-  auto parts = from_store(db_.split_owners());
+  auto parts = from_store(app.db().split_owners());
   if (!parts) return tl::unexpected(parts.error());
-  return owners::Owners(household::people_ids(*this), std::move(accounts), std::move(*lines),
+  return owners::Owners(household::people_ids(app), std::move(accounts), std::move(*lines),
                         std::move(*parts));
 }
 

@@ -212,25 +212,26 @@ tl::expected<std::vector<PastBalance>, std::string> read_list(std::string_view t
 
 }  // namespace past_balances
 
-Result<std::vector<past_balances::PastBalance>> App::past_balances() const {
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(past_balances::kSetting)));
+Result<std::vector<past_balances::PastBalance>> past_balances::list(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(past_balances::kSetting)));
   if (!text) return std::vector<past_balances::PastBalance>{};
   auto list = past_balances::read_list(*text);
   if (!list) return fail(list.error());
   return std::move(*list);
 }
 
-Result<void> App::save_past(std::vector<past_balances::PastBalance> list) {
+Result<void> past_balances::save_past(App& app, std::vector<past_balances::PastBalance> list) {
   std::stable_sort(list.begin(), list.end(),
                    [](const auto& a, const auto& b) { return a.month < b.month; });
   if (list.size() > past_balances::kMaxMonths)
     return fail(fmt::format("Keep at most {} months.", past_balances::kMaxMonths));
-  return from_store(db_.set_setting(past_balances::kSetting, json_list::write(list)));
+  return from_store(app.db().set_setting(past_balances::kSetting, json_list::write(list)));
 }
 
-Result<past_balances::PastImport> App::import_past_balances(std::string_view text) {
-  auto read = past_balances::parse(text, today());
-  MARLOW_ASSIGN_OR_RETURN(auto stored, past_balances());
+Result<past_balances::PastImport> past_balances::import_past_balances(App& app,
+                                                                      std::string_view text) {
+  auto read = past_balances::parse(text, app.today());
+  MARLOW_ASSIGN_OR_RETURN(auto stored, past_balances::list(app));
   past_balances::PastImport result;
   for (auto& entry : read.entries) {
     const auto same = std::find_if(stored.begin(), stored.end(),
@@ -243,19 +244,20 @@ Result<past_balances::PastImport> App::import_past_balances(std::string_view tex
       ++result.added;
     }
   }
-  MARLOW_TRY(save_past(std::move(stored)));
-  auto after = past_balances();
+  MARLOW_TRY(past_balances::save_past(app, std::move(stored)));
+  auto after = past_balances::list(app);
   if (!after) return tl::unexpected(after.error());
   result.problems = std::move(read.problems);
   result.entries = std::move(*after);
   return result;
 }
 
-Result<std::vector<past_balances::PastBalance>> App::remove_past_balance(std::string_view month) {
-  MARLOW_ASSIGN_OR_RETURN(auto stored, past_balances());
+Result<std::vector<past_balances::PastBalance>> past_balances::remove_past_balance(
+    App& app, std::string_view month) {
+  MARLOW_ASSIGN_OR_RETURN(auto stored, past_balances::list(app));
   std::erase_if(stored, [&](const auto& e) { return e.month == month; });
-  MARLOW_TRY(save_past(std::move(stored)));
-  return past_balances();
+  MARLOW_TRY(past_balances::save_past(app, std::move(stored)));
+  return past_balances::list(app);
 }
 
 }  // namespace fin_app

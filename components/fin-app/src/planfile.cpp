@@ -83,7 +83,7 @@ OrderedJson to_json(const Imported& imported) {
 Result<std::string> export_plan_file(App& app) {
   auto h = household::stored(app);
   if (!h) return tl::unexpected(h.error());
-  auto holdings = app.holdings();
+  auto holdings = investments::holdings(app);
   if (!holdings) return tl::unexpected(holdings.error());
   OrderedJson doc;
   doc["format"] = kFormat;
@@ -114,7 +114,7 @@ Result<Imported> import_plan_file(App& app, std::string_view text) {
   const Imported imported{h.people.size(), file->holdings.size()};
   auto written = in_one_transaction(app, [&]() -> Result<void> {
     if (auto saved = household::save(app, std::move(h)); !saved) return saved;
-    if (!file->holdings.empty()) return app.save_holdings(file->holdings);
+    if (!file->holdings.empty()) return investments::save_holdings(app, file->holdings);
     return {};
   });
   if (!written) return tl::unexpected(written.error());

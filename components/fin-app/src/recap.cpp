@@ -1,5 +1,6 @@
 // recap.cpp: the weekly recap with its saving moves, and the Monday notice's state.
 #include "fin_app/recap.hpp"
+#include "fin_app/side_books.hpp"
 
 #include <algorithm>
 #include <array>
@@ -83,7 +84,7 @@ namespace {
 
 // The money that left in the week starting on Monday `m`, net of refunds.
 Result<std::int64_t> week_spending(const App& app, Day m) {
-  auto rows = app.side_cash_flow(m, m + days(6), fin_core::grain::Grain::Week, std::nullopt);
+  auto rows = side_books::side_cash_flow(app, m, m + days(6), Grain::Week, std::nullopt);
   if (!rows) return tl::unexpected(rows.error());
   __int128 sum = 0;
   for (const auto& r : *rows) sum += r.spending_cents;
@@ -151,13 +152,14 @@ Result<std::vector<SavingMove>> moves_with(const App& app,
   if (!rises) return tl::unexpected(rises.error());
   found.insert(found.end(), rises->begin(), rises->end());
 
-  auto accounts = app.accounts();
+  auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
   __int128 idle = 0;
   for (const auto& a : *accounts)
     if ((a.kind == "savings" || a.kind == "checking") && a.balance_cents > 0)
       idle += a.balance_cents;
-  auto months = app.side_cash_flow(today - days(30), today, fin_core::grain::Grain::Month, std::nullopt);
+  auto months =
+      side_books::side_cash_flow(app, today - days(30), today, Grain::Month, std::nullopt);
   if (!months) return tl::unexpected(months.error());
   __int128 spending = 0;
   for (const auto& m : *months) spending += m.spending_cents;

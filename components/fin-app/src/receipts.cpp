@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "fin_app/app.hpp"
+#include "fin_db/documents.hpp"
 #include "fin_db/dupes.hpp"
 #include "fin_db/receipts.hpp"
 #include "fin_ingest/receipt.hpp"
@@ -111,12 +112,12 @@ Result<std::vector<Txn>> between(const App& app, std::int64_t low, std::int64_t 
 }  // namespace
 
 Result<ReceiptReport> match_receipts(App& app) {
-  auto rows = from_store(app.db().list_documents(""));
+  auto rows = from_store(fin_db::documents::list_documents(app.db(), ""));
   if (!rows) return tl::unexpected(rows.error());
   std::vector<Parsed> receipts;
   for (const auto& row : *rows) {
     if (row.kind != "Receipt") continue;
-    auto text = from_store(app.db().document_text(row.id));
+    auto text = from_store(fin_db::documents::document_text(app.db(), row.id));
     if (!text) return tl::unexpected(text.error());
     const auto r = fin_ingest::receipt::parse_receipt(text->value_or(""));
     Parsed p{row.id, row.name, r.merchant, std::nullopt, r.date};
@@ -124,7 +125,7 @@ Result<ReceiptReport> match_receipts(App& app) {
     receipts.push_back(std::move(p));
   }
   std::ranges::sort(receipts, {}, &Parsed::id);
-  auto link_rows = from_store(app.db().receipt_links());
+  auto link_rows = from_store(fin_db::documents::receipt_links(app.db()));
   if (!link_rows) return tl::unexpected(link_rows.error());
   std::map<std::int64_t, std::int64_t> links;
   std::unordered_map<std::int64_t, std::size_t> taken;  // line id -> documents linked to it
@@ -198,7 +199,8 @@ Result<ReceiptReport> match_receipts(App& app) {
                (candidates.front().day == *r.date ||
                 fin_db::dupes::same_payee(candidates.front().payee, r.merchant))) {
       const auto& line = candidates.front();
-      if (auto linked = from_store(app.db().link_receipt(r.id, line.id)); !linked)
+      if (auto linked = from_store(fin_db::documents::link_receipt(app.db(), r.id, line.id));
+          !linked)
         return tl::unexpected(linked.error());
       links[r.id] = line.id;
       ++taken[line.id];
@@ -216,11 +218,11 @@ Result<ReceiptReport> match_receipts(App& app) {
 
 Result<void> link_receipt(App& app, std::int64_t document_id, std::int64_t txn_id) {
   if (auto line = from_store(app.db().get_txn(txn_id)); !line) return tl::unexpected(line.error());
-  return from_store(app.db().link_receipt(document_id, txn_id));
+  return from_store(fin_db::documents::link_receipt(app.db(), document_id, txn_id));
 }
 
 Result<void> unlink_receipt(App& app, std::int64_t document_id) {
-  auto removed = from_store(app.db().unlink_receipt(document_id));
+  auto removed = from_store(fin_db::documents::unlink_receipt(app.db(), document_id));
   if (!removed) return tl::unexpected(removed.error());
   return {};
 }

@@ -76,8 +76,8 @@ Result<std::uint64_t> mark_in(App& app, const fin_db::marking_reads::Range& rang
 
 }  // namespace
 
-Result<std::uint64_t> App::mark_refunds() {
-  return mark_in(*this, {marking::first_of_all(), marking::last_of_all(), std::nullopt, false},
+Result<std::uint64_t> marking::mark_refunds(App& app) {
+  return mark_in(app, {marking::first_of_all(), marking::last_of_all(), std::nullopt, false},
                  std::nullopt);
 }
 

@@ -89,16 +89,14 @@ void order(std::vector<SavedView>& views) {
   for (auto& [key, v] : keyed) views.push_back(std::move(v));
 }
 
-}  // namespace saved_views
-
 using saved_views::SavedView;
 
-Result<std::vector<SavedView>> App::saved_views() const {
-  return json_list::read_setting<SavedView>(db_, saved_views::kSetting, saved_views::from_json,
+Result<std::vector<SavedView>> list(const App& app) {
+  return json_list::read_setting<SavedView>(app.db(), saved_views::kSetting, saved_views::from_json,
                                             "saved views are unreadable: ");
 }
 
-Result<std::vector<SavedView>> App::save_view(SavedView view) {
+Result<std::vector<SavedView>> save_view(App& app, SavedView view) {
   std::string name = fin_core::text::trim(view.name);
   if (name.empty()) return fail("Give the view a name.");
   MARLOW_TRY(text_limits::check_name(name, "view name"));
@@ -108,7 +106,7 @@ Result<std::vector<SavedView>> App::save_view(SavedView view) {
     return fail("A view needs a number of days or both dates.");
   for (const auto* date : {&view.from, &view.to})
     if (*date && !fin_core::day::parse_day(**date)) return fail("Dates must be YYYY-MM-DD.");
-  MARLOW_ASSIGN_OR_RETURN(auto stored, saved_views());
+  MARLOW_ASSIGN_OR_RETURN(auto stored, list(app));
   auto views = saved_views::without_name(std::move(stored), name);
   if (views.size() >= saved_views::kMaxViews)
     return fail(fmt::format("Keep it to {} saved views or fewer.", saved_views::kMaxViews));
@@ -116,19 +114,21 @@ Result<std::vector<SavedView>> App::save_view(SavedView view) {
   view.query = fin_core::text::trim(view.query);
   views.push_back(std::move(view));
   saved_views::order(views);
-  MARLOW_TRY(store_views(views));
+  MARLOW_TRY(store_views(app, views));
   return views;
 }
 
-Result<std::vector<SavedView>> App::delete_view(std::string_view name) {
-  MARLOW_ASSIGN_OR_RETURN(auto stored, saved_views());
+Result<std::vector<SavedView>> delete_view(App& app, std::string_view name) {
+  MARLOW_ASSIGN_OR_RETURN(auto stored, list(app));
   auto views = saved_views::without_name(std::move(stored), fin_core::text::trim(name));
-  MARLOW_TRY(store_views(views));
+  MARLOW_TRY(store_views(app, views));
   return views;
 }
 
-Result<void> App::store_views(const std::vector<SavedView>& views) {
-  return from_store(db_.set_setting(saved_views::kSetting, saved_views::write_list(views)));
+Result<void> store_views(App& app, const std::vector<SavedView>& views) {
+  return from_store(app.db().set_setting(saved_views::kSetting, saved_views::write_list(views)));
 }
+
+}  // namespace saved_views
 
 }  // namespace fin_app

@@ -4,6 +4,8 @@
 #include <algorithm>
 
 #include "fin_app/app.hpp"
+#include "fin_app/budget.hpp"
+#include "fin_app/household_app.hpp"
 
 namespace fin_app {
 
@@ -27,21 +29,19 @@ fin_core::json::OrderedJson to_json(const Setup& setup) {
   return out;
 }
 
-}  // namespace setup
-
-Result<setup::Setup> App::setup_progress() const {
-  auto accounts = this->accounts();
+Result<setup::Setup> setup_progress(const App& app) {
+  auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
   const bool imported = !accounts->empty();
   bool categorised = false;
   if (imported) {
-    MARLOW_ASSIGN_OR_RETURN(auto uncategorized, from_store(db_.uncategorized_txns()));
+    MARLOW_ASSIGN_OR_RETURN(auto uncategorized, from_store(app.db().uncategorized_txns()));
     categorised = uncategorized.empty();
   }
-  MARLOW_ASSIGN_OR_RETURN(auto household, household_is_saved());
-  auto budget = has_monthly_budget();
+  MARLOW_ASSIGN_OR_RETURN(auto household, household::is_saved(app));
+  auto budget = budget::has_monthly_budget(app);
   if (!budget) return tl::unexpected(budget.error());
-  auto goals = savings_goal_count();
+  auto goals = savings_goal_count(app);
   if (!goals) return tl::unexpected(goals.error());
 
   setup::Setup out;
@@ -59,9 +59,11 @@ Result<setup::Setup> App::setup_progress() const {
   return out;
 }
 
-Result<std::string> App::setting(std::string_view key) const {
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(key)));
+Result<std::string> setting(const App& app, std::string_view key) {
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(key)));
   return text.value_or("");
 }
+
+}  // namespace setup
 
 }  // namespace fin_app

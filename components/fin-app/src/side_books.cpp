@@ -5,6 +5,8 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
+#include "fin_app/marking.hpp"
+#include "fin_app/side_books.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ledger/normalize.hpp"
@@ -31,34 +33,34 @@ AppError line_error(const fin_db::DbError& e) {
 
 }  // namespace
 
-Result<sr::RuleSet> App::side_rules() const {
-  MARLOW_ASSIGN_OR_RETURN(auto stored, stored_rules(db_));
+Result<sr::RuleSet> side_books::side_rules(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto stored, stored_rules(app.db()));
   return std::move(stored.value);
 }
 
-Result<void> App::save_side_rules(const sr::RuleSet& set) {
-  return from_store(db_.set_setting(kSideRules, sr::write_rules(set)));
+Result<void> side_books::save_side_rules(App& app, const sr::RuleSet& set) {
+  return from_store(app.db().set_setting(kSideRules, sr::write_rules(set)));
 }
 
-Result<void> App::set_business_enabled(bool on) {
-  return from_store(db_.set_setting("business_enabled", on ? "1" : "0"));
+Result<void> side_books::set_business_enabled(App& app, bool on) {
+  return from_store(app.db().set_setting("business_enabled", on ? "1" : "0"));
 }
 
-Result<std::uint64_t> App::apply_side_rules() {
+Result<std::uint64_t> side_books::apply_side_rules(App& app) {
   using fin_db::sides::Side;
   using fin_db::sides::SideBy;
-  MARLOW_ASSIGN_OR_RETURN(auto stored, stored_rules(db_));
+  MARLOW_ASSIGN_OR_RETURN(auto stored, stored_rules(app.db()));
   if (stored.unreadable) return std::uint64_t{0};  // what was learned is kept, not undone
-  auto own = from_store(db_.txn_sides());
+  auto own = from_store(app.db().txn_sides());
   if (!own) return tl::unexpected(own.error());
-  auto by = from_store(db_.txn_side_by());
+  auto by = from_store(app.db().txn_side_by());
   if (!by) return tl::unexpected(by.error());
   const bool any_by_rule = std::any_of(
       by->begin(), by->end(), [](const auto& entry) { return entry.second == SideBy::Rule; });
   if (stored.value.empty() && !any_by_rule) return std::uint64_t{0};
-  auto account_sides = from_store(db_.account_sides());
+  auto account_sides = from_store(app.db().account_sides());
   if (!account_sides) return tl::unexpected(account_sides.error());
-  auto lines = from_store(db_.txns_between(business::far_past(), business::far_future()));
+  auto lines = from_store(app.db().txns_between(business::far_past(), business::far_future()));
   if (!lines) return tl::unexpected(lines.error());
 
   std::vector<sr::LineSide> sides;
@@ -76,21 +78,21 @@ Result<std::uint64_t> App::apply_side_rules() {
   }
   const auto changes = sr::rule_changes(stored.value, sides);
   if (changes.empty()) return std::uint64_t{0};
-  auto closed_list = closed_months();
+  auto closed_list = close::closed_months(app);
   if (!closed_list) return tl::unexpected(closed_list.error());
   const std::set<std::string> closed(closed_list->begin(), closed_list->end());
 
   std::uint64_t changed = 0;
   // One store transaction: a large run is one write, and a failure leaves no half-run.
-  auto written = acting("rule", [&]() -> Result<void> {
-    return from_store(db_.in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+  auto written = app.acting("rule", [&]() -> Result<void> {
+    return from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
       changed = 0;
       for (const auto& change : changes) {
         const auto& line = (*lines)[change.line];
         if (!closed.empty() && closed.contains(fin_core::day::format_month(line.day))) continue;
         std::optional<std::pair<Side, SideBy>> side;
         if (change.side) side.emplace(business::store_side(*change.side), SideBy::Rule);
-        MARLOW_TRY(db_.set_txn_side_by(line.id, side));
+        MARLOW_TRY(app.db().set_txn_side_by(line.id, side));
         ++changed;
       }
       return {};
@@ -100,68 +102,73 @@ Result<std::uint64_t> App::apply_side_rules() {
   return changed;
 }
 
-Result<std::uint64_t> App::move_txn_side(std::int64_t id, std::optional<std::string_view> side,
-                                         bool remember) {
+Result<std::uint64_t> side_books::move_txn_side(App& app, std::int64_t id,
+                                                std::optional<std::string_view> side,
+                                                bool remember) {
   MARLOW_ASSIGN_OR_RETURN(auto wanted, business::side_filter(side));
-  auto line = db_.get_txn(id);
+  auto line = app.db().get_txn(id);
   if (!line) return tl::unexpected(line_error(line.error()));
-  MARLOW_TRY(ensure_open(line->day));
+  MARLOW_TRY(close::ensure_open(app, line->day));
   const std::string stem =
       remember ? fin_ledger::normalize::merchant_stem(line->payee) : std::string();
   // The rules are read before the line moves, so unreadable rules change nothing.
   std::optional<sr::RuleSet> learned;
   if (!stem.empty()) {
-    auto set = stored::to_change(stored_rules(db_), "saved side rules are unreadable");
+    auto set = stored::to_change(stored_rules(app.db()), "saved side rules are unreadable");
     if (!set) return tl::unexpected(set.error());
     learned = std::move(*set);
   }
-  if (auto set = db_.set_txn_side(id, wanted); !set) return tl::unexpected(line_error(set.error()));
+  if (auto set = app.db().set_txn_side(id, wanted); !set)
+    return tl::unexpected(line_error(set.error()));
   std::uint64_t moved = 0;
   if (learned) {
     if (wanted)
       (*learned)[stem] = std::string((wanted)->text());
     else
       learned->erase(stem);
-    MARLOW_TRY(save_side_rules(*learned));
-    auto applied = apply_side_rules();
+    MARLOW_TRY(side_books::save_side_rules(app, *learned));
+    auto applied = side_books::apply_side_rules(app);
     if (!applied) return tl::unexpected(applied.error());
     moved = *applied;
   }
-  MARLOW_TRY(mark_refunds());
+  MARLOW_TRY(marking::mark_refunds(app));
   return moved;
 }
 
-Result<void> App::set_account_side(std::int64_t account_id, std::string_view side) {
+Result<void> side_books::set_account_side(App& app, std::int64_t account_id,
+                                          std::string_view side) {
   auto parsed = fin_db::sides::Side::parse(side);
   if (!parsed) return fail(fin_ledger::side_rules::unknown_side(side));
-  auto own = from_store(db_.txn_sides());
+  auto own = from_store(app.db().txn_sides());
   if (!own) return tl::unexpected(own.error());
-  auto closed = closed_months();
+  auto closed = close::closed_months(app);
   if (!closed) return tl::unexpected(closed.error());
   if (!closed->empty()) {
-    MARLOW_ASSIGN_OR_RETURN(
-        auto lines, from_store(db_.txns_between(business::far_past(), business::far_future())));
+    MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txns_between(business::far_past(),
+                                                                         business::far_future())));
     std::vector<const fin_db::ledger::Txn*> followers;
     for (const auto& line : lines)
       if (line.account_id == account_id && !own->contains(line.id)) followers.push_back(&line);
     std::stable_sort(followers.begin(), followers.end(), [](const auto* a, const auto* b) {
       return a->day != b->day ? a->day < b->day : a->id < b->id;
     });
-    for (const auto* line : followers) MARLOW_TRY(ensure_open(line->day));
+    for (const auto* line : followers) MARLOW_TRY(close::ensure_open(app, line->day));
   }
-  if (auto set = from_store(db_.set_account_side(fin_db::ledger::AccountId{account_id}, *parsed));
+  if (auto set =
+          from_store(app.db().set_account_side(fin_db::ledger::AccountId{account_id}, *parsed));
       !set)
     return set;
-  MARLOW_TRY(apply_side_rules());
-  MARLOW_TRY(mark_refunds());
+  MARLOW_TRY(side_books::apply_side_rules(app));
+  MARLOW_TRY(marking::mark_refunds(app));
   return {};
 }
 
-Result<std::vector<PeriodRow>> App::side_cash_flow(Day first, Day last, Grain grain,
-                                                   std::optional<fin_db::sides::Side> side) const {
+Result<std::vector<PeriodRow>> side_books::side_cash_flow(const App& app, Day first, Day last,
+                                                          Grain grain,
+                                                          std::optional<fin_db::sides::Side> side) {
   MARLOW_ASSIGN_OR_RETURN(
-      auto totals,
-      from_store(db_.side_totals(first, last, grain, business_enabled() ? side : std::nullopt)));
+      auto totals, from_store(app.db().side_totals(
+                       first, last, grain, business::business_enabled(app) ? side : std::nullopt)));
   std::vector<PeriodRow> rows;
   rows.reserve(totals.size());
   for (const auto& t : totals)
@@ -169,12 +176,12 @@ Result<std::vector<PeriodRow>> App::side_cash_flow(Day first, Day last, Grain gr
   return rows;
 }
 
-Result<std::vector<CategoryRow>> App::side_categories(
-    Day day, Grain grain, bool money_in, std::optional<fin_db::sides::Side> side) const {
+Result<std::vector<CategoryRow>> side_books::side_categories(
+    const App& app, Day day, Grain grain, bool money_in, std::optional<fin_db::sides::Side> side) {
   const auto period = fin_core::grain::PeriodKey::containing(grain, day);
   MARLOW_ASSIGN_OR_RETURN(
-      auto totals, from_store(db_.side_category_totals(period, money_in,
-                                                       business_enabled() ? side : std::nullopt)));
+      auto totals, from_store(app.db().side_category_totals(
+                       period, money_in, business::business_enabled(app) ? side : std::nullopt)));
   std::vector<CategoryRow> rows;
   rows.reserve(totals.size());
   for (const auto& [name, cents] : totals) rows.push_back({name, cents.cents()});

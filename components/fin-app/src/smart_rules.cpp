@@ -179,41 +179,41 @@ Result<void> texts_fit(const SmartRule& rule) {
 
 }  // namespace
 
-Result<std::vector<SmartRule>> App::load_smart_rules() const {
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(smart_rules::kSetting)));
+Result<std::vector<SmartRule>> smart_rules::load_smart_rules(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(smart_rules::kSetting)));
   if (!text) return std::vector<SmartRule>{};
   auto rules = fin_ledger::smart_rules::read_rules(*text);
   if (!rules) return fail("saved rules: " + rules.error().text());
   return std::move(*rules);
 }
 
-Result<void> App::store_smart_rules(std::span<const SmartRule> rules) {
+Result<void> smart_rules::store_smart_rules(App& app, std::span<const SmartRule> rules) {
   if (auto written = from_store(
-          db_.set_setting(smart_rules::kSetting, fin_ledger::smart_rules::write_rules(rules)));
+          app.db().set_setting(smart_rules::kSetting, fin_ledger::smart_rules::write_rules(rules)));
       !written)
     return written;
-  return mark_rules_seen();
+  return smart_rules::mark_rules_seen(app);
 }
 
-Result<void> App::mark_rules_seen() {
-  MARLOW_ASSIGN_OR_RETURN(
-      auto highest, from_store(db_.highest_txn_id(business::far_past(), business::far_future())));
-  return from_store(db_.set_setting(smart_rules::kLastIdSetting, std::to_string(highest)));
+Result<void> smart_rules::mark_rules_seen(App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto highest, from_store(app.db().highest_txn_id(
+                                            business::far_past(), business::far_future())));
+  return from_store(app.db().set_setting(smart_rules::kLastIdSetting, std::to_string(highest)));
 }
 
-Result<std::vector<smart_rules::SmartRuleRow>> App::smart_rules() const {
-  MARLOW_ASSIGN_OR_RETURN(auto rules, load_smart_rules());
+Result<std::vector<smart_rules::SmartRuleRow>> smart_rules::list(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto rules, smart_rules::load_smart_rules(app));
   return smart_rules::rows(rules);
 }
 
-Result<smart_rules::SmartRuleRow> App::save_smart_rule(SmartRule rule) {
+Result<smart_rules::SmartRuleRow> smart_rules::save_smart_rule(App& app, SmartRule rule) {
   if (auto problem = rule.problem()) return fail(*problem);
   MARLOW_TRY(texts_fit(rule));
   for (const auto& share : rule.then.split) {
     MARLOW_TRY(business::side_filter(share.side));
   }
   rule.name = fin_core::text::trim(rule.name);
-  MARLOW_ASSIGN_OR_RETURN(auto rules, load_smart_rules());
+  MARLOW_ASSIGN_OR_RETURN(auto rules, smart_rules::load_smart_rules(app));
   if (rule.id > 0) {
     const auto it = std::find_if(rules.begin(), rules.end(),
                                  [&](const SmartRule& r) { return r.id == rule.id; });
@@ -223,45 +223,46 @@ Result<smart_rules::SmartRuleRow> App::save_smart_rule(SmartRule rule) {
     rule.id = fin_ledger::smart_rules::next_id(rules);
     rules.push_back(rule);
   }
-  MARLOW_TRY(store_smart_rules(rules));
+  MARLOW_TRY(smart_rules::store_smart_rules(app, rules));
   return smart_rules::SmartRuleRow{rule, rule.describe()};
 }
 
-Result<void> App::move_smart_rule(std::int64_t id, bool up) {
-  MARLOW_ASSIGN_OR_RETURN(auto rules, load_smart_rules());
+Result<void> smart_rules::move_smart_rule(App& app, std::int64_t id, bool up) {
+  MARLOW_ASSIGN_OR_RETURN(auto rules, smart_rules::load_smart_rules(app));
   const auto it =
       std::find_if(rules.begin(), rules.end(), [&](const SmartRule& r) { return r.id == id; });
   if (it == rules.end()) return fail("That rule no longer exists.");
   if (up ? it == rules.begin() : it + 1 == rules.end()) return {};
   std::iter_swap(it, up ? it - 1 : it + 1);
-  return store_smart_rules(rules);
+  return smart_rules::store_smart_rules(app, rules);
 }
 
-Result<void> App::delete_smart_rule(std::int64_t id) {
-  MARLOW_ASSIGN_OR_RETURN(auto rules, load_smart_rules());
+Result<void> smart_rules::delete_smart_rule(App& app, std::int64_t id) {
+  MARLOW_ASSIGN_OR_RETURN(auto rules, smart_rules::load_smart_rules(app));
   auto kept = smart_rules::without(rules, id);
   if (kept.size() == rules.size()) return fail("That rule no longer exists.");
-  return store_smart_rules(kept);
+  return smart_rules::store_smart_rules(app, kept);
 }
 
-Result<smart_rules::Ledger> App::ledger_state(std::optional<std::int64_t> after_id) const {
-  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(db_.account_names()));
-  auto extras = from_store(db_.txn_extras());
+Result<smart_rules::Ledger> smart_rules::ledger_state(const App& app,
+                                                      std::optional<std::int64_t> after_id) {
+  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(app.db().account_names()));
+  auto extras = from_store(app.db().txn_extras());
   if (!extras) return tl::unexpected(extras.error());
-  auto merchants = from_store(db_.txn_merchants());
+  auto merchants = from_store(app.db().txn_merchants());
   if (!merchants) return tl::unexpected(merchants.error());
-  auto hidden = from_store(db_.hidden_ids());
+  auto hidden = from_store(app.db().hidden_ids());
   if (!hidden) return tl::unexpected(hidden.error());
-  auto sides = from_store(db_.txn_sides());
+  auto sides = from_store(app.db().txn_sides());
   if (!sides) return tl::unexpected(sides.error());
-  auto splits = from_store(db_.all_splits());
+  auto splits = from_store(app.db().all_splits());
   if (!splits) return tl::unexpected(splits.error());
-  auto people = owners();
+  auto people = owners::view(app);
   if (!people) return tl::unexpected(people.error());
   // Only the lines after `after_id` are read when that is all the caller keeps.
-  auto lines =
-      from_store(after_id ? db_.txns_after(*after_id, business::far_past(), business::far_future())
-                          : db_.txns_between(business::far_past(), business::far_future()));
+  auto lines = from_store(
+      after_id ? app.db().txns_after(*after_id, business::far_past(), business::far_future())
+               : app.db().txns_between(business::far_past(), business::far_future()));
   if (!lines) return tl::unexpected(lines.error());
 
   smart_rules::Ledger ledger;
@@ -339,12 +340,12 @@ Result<void> carry_out(fin_db::Db& db, const smart_rules::LineState& line,
 
 }  // namespace
 
-Result<std::uint64_t> App::apply_rules_to(std::span<const SmartRule> rules,
-                                          std::span<const smart_rules::LineState> lines) {
-  MARLOW_ASSIGN_OR_RETURN(auto netted, netted_set());
+Result<std::uint64_t> smart_rules::apply_rules_to(App& app, std::span<const SmartRule> rules,
+                                                  std::span<const smart_rules::LineState> lines) {
+  MARLOW_ASSIGN_OR_RETURN(auto netted, transactions::netted_set(app));
   const fin_ledger::smart_rules::PreparedRules prepared(rules);
-  MonthLock lock(*this);
-  return sweep<std::uint64_t>(db_, [&]() -> Result<std::uint64_t> {
+  MonthLock lock(app);
+  return sweep<std::uint64_t>(app.db(), [&]() -> Result<std::uint64_t> {
     std::uint64_t count = 0;
     for (const auto& line : lines) {
       if (!smart_rules::eligible(line, netted, rules)) continue;
@@ -353,55 +354,56 @@ Result<std::uint64_t> App::apply_rules_to(std::span<const SmartRule> rules,
       auto closed = lock.closed(line.day);
       if (!closed) return tl::unexpected(closed.error());
       if (*closed) continue;
-      MARLOW_TRY(carry_out(db_, line, *outcome));
+      MARLOW_TRY(carry_out(app.db(), line, *outcome));
       ++count;
     }
     return count;
   });
 }
 
-Result<std::uint64_t> App::apply_smart_rule(std::int64_t id) {
-  MARLOW_ASSIGN_OR_RETURN(auto rules, load_smart_rules());
+Result<std::uint64_t> smart_rules::apply_smart_rule(App& app, std::int64_t id) {
+  MARLOW_ASSIGN_OR_RETURN(auto rules, smart_rules::load_smart_rules(app));
   const auto it =
       std::find_if(rules.begin(), rules.end(), [&](const SmartRule& r) { return r.id == id; });
   if (it == rules.end()) return fail("That rule no longer exists.");
   SmartRule rule = *it;
   rule.enabled = true;  // a switched-off rule can still be run by hand
-  return acting("rule", [&]() -> Result<std::uint64_t> {
-    auto ledger = ledger_state(std::nullopt);
+  return app.acting("rule", [&]() -> Result<std::uint64_t> {
+    auto ledger = smart_rules::ledger_state(app, std::nullopt);
     if (!ledger) return tl::unexpected(ledger.error());
-    return apply_rules_to(std::span<const SmartRule>(&rule, 1), ledger->lines);
+    return smart_rules::apply_rules_to(app, std::span<const SmartRule>(&rule, 1), ledger->lines);
   });
 }
 
-Result<std::uint64_t> App::apply_smart_rules_to_new() {
-  return acting("rule", [&]() -> Result<std::uint64_t> {
-    MARLOW_ASSIGN_OR_RETURN(auto rules, load_smart_rules());
-    auto last = from_store(db_.get_setting(smart_rules::kLastIdSetting));
+Result<std::uint64_t> smart_rules::apply_smart_rules_to_new(App& app) {
+  return app.acting("rule", [&]() -> Result<std::uint64_t> {
+    MARLOW_ASSIGN_OR_RETURN(auto rules, smart_rules::load_smart_rules(app));
+    auto last = from_store(app.db().get_setting(smart_rules::kLastIdSetting));
     if (!last) return tl::unexpected(last.error());
     std::uint64_t count = 0;
     if (std::any_of(rules.begin(), rules.end(), [](const SmartRule& r) { return r.enabled; })) {
-      auto ledger = ledger_state(smart_rules::last_seen(*last));
+      auto ledger = smart_rules::ledger_state(app, smart_rules::last_seen(*last));
       if (!ledger) return tl::unexpected(ledger.error());
-      auto changed = apply_rules_to(rules, ledger->lines);
+      auto changed = smart_rules::apply_rules_to(app, rules, ledger->lines);
       if (!changed) return tl::unexpected(changed.error());
       count = *changed;
     }
-    MARLOW_TRY(mark_rules_seen());
+    MARLOW_TRY(smart_rules::mark_rules_seen(app));
     return count;
   });
 }
 
-Result<smart_rules::RulePreview> App::preview_smart_rule(const SmartRule& rule) const {
+Result<smart_rules::RulePreview> smart_rules::preview_smart_rule(const App& app,
+                                                                 const SmartRule& rule) {
   if (auto problem = rule.problem()) return fail(*problem);
   SmartRule copy = rule;
   copy.enabled = true;
   const std::span<const SmartRule> one(&copy, 1);
-  MARLOW_ASSIGN_OR_RETURN(auto ledger, ledger_state(std::nullopt));
-  auto netted = netted_set();
+  MARLOW_ASSIGN_OR_RETURN(auto ledger, smart_rules::ledger_state(app, std::nullopt));
+  auto netted = transactions::netted_set(app);
   if (!netted) return tl::unexpected(netted.error());
   const fin_ledger::smart_rules::PreparedRules prepared(one);
-  MonthLock lock(*this);
+  MonthLock lock(app);
   smart_rules::RulePreview preview;
   preview.summary = copy.describe();
   for (auto it = ledger.lines.rbegin(); it != ledger.lines.rend(); ++it) {

@@ -141,46 +141,46 @@ Result<std::vector<fin_db::ledger::SidedSplit>> sided_parts(std::span<const Spli
 
 }  // namespace split_rules
 
-split_rules::RuleMap App::split_rules() const {
-  auto text = db_.get_setting(split_rules::kSetting);
+split_rules::RuleMap split_rules::list(const App& app) {
+  auto text = app.db().get_setting(split_rules::kSetting);
   if (!text || !*text) return {};
   return split_rules::read_rules(**text).value_or(split_rules::RuleMap{});
 }
 
-Result<std::uint64_t> App::save_split(std::int64_t id,
-                                      std::span<const transactions::SplitPart> parts,
-                                      bool remember) {
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
+Result<std::uint64_t> split_rules::save_split(App& app, std::int64_t id,
+                                              std::span<const transactions::SplitPart> parts,
+                                              bool remember) {
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
   auto shares = split_rules::shares_of(line.cents.cents(), parts);
   if (!shares) return tl::unexpected(shares.error());
-  MARLOW_TRY(set_splits(id, parts));
+  MARLOW_TRY(transactions::set_splits(app, id, parts));
   if (!remember) return 0;
   const std::string stem = fin_ledger::normalize::merchant_stem(line.payee);
   if (stem.empty()) return 0;
-  auto rules = split_rules();
+  auto rules = split_rules::list(app);
   if (*shares) {
     rules.insert_or_assign(stem, std::move(**shares));
   } else {
     rules.erase(stem);
   }
   if (auto written =
-          from_store(db_.set_setting(split_rules::kSetting, split_rules::write_rules(rules)));
+          from_store(app.db().set_setting(split_rules::kSetting, split_rules::write_rules(rules)));
       !written)
     return tl::unexpected(written.error());
-  return apply_split_rules();
+  return split_rules::apply_split_rules(app);
 }
 
-Result<std::uint64_t> App::apply_split_rules() {
-  const auto rules = split_rules();
+Result<std::uint64_t> split_rules::apply_split_rules(App& app) {
+  const auto rules = split_rules::list(app);
   if (rules.empty()) return 0;
-  return acting("rule", [&]() -> Result<std::uint64_t> {
-    MARLOW_ASSIGN_OR_RETURN(auto split, from_store(db_.all_splits()));
-    auto netted = netted_set();
+  return app.acting("rule", [&]() -> Result<std::uint64_t> {
+    MARLOW_ASSIGN_OR_RETURN(auto split, from_store(app.db().all_splits()));
+    auto netted = transactions::netted_set(app);
     if (!netted) return tl::unexpected(netted.error());
-    auto lines = from_store(db_.txns_between(business::far_past(), business::far_future()));
+    auto lines = from_store(app.db().txns_between(business::far_past(), business::far_future()));
     if (!lines) return tl::unexpected(lines.error());
-    MonthLock lock(*this);
-    return sweep<std::uint64_t>(db_, [&]() -> Result<std::uint64_t> {
+    MonthLock lock(app);
+    return sweep<std::uint64_t>(app.db(), [&]() -> Result<std::uint64_t> {
       std::uint64_t count = 0;
       for (const auto& line : *lines) {
         if (split.contains(line.id) || netted->contains(line.id) ||
@@ -196,7 +196,7 @@ Result<std::uint64_t> App::apply_split_rules() {
         if (*closed) continue;
         auto sided = split_rules::sided_parts(*parts);
         if (!sided) return tl::unexpected(sided.error());
-        MARLOW_TRY(from_store(db_.set_sided_splits(line.id, *sided)));
+        MARLOW_TRY(from_store(app.db().set_sided_splits(line.id, *sided)));
         ++count;
       }
       return count;

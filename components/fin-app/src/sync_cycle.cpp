@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/marking.hpp"
 #include "fin_app/sync.hpp"
 #include "fin_sync/compact.hpp"
 #include "fin_sync/seal.hpp"
@@ -169,8 +170,8 @@ Result<void> write_rows(App& app, const Touched& touched, SyncReport& report) {
       SYNC_TRY(write_row(app, facts, table, gid, fields, report));
   }
   SYNC_TRY(app.db().set_history_actor(std::nullopt));
-  SYNC_TRY(app.mark_refunds());
-  SYNC_TRY(app.mark_transfers());
+  SYNC_TRY(marking::mark_refunds(app));
+  SYNC_TRY(marking::mark_transfers(app));
   return {};
 }
 

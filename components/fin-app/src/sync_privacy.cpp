@@ -216,7 +216,7 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
     }
   }
   SYNC_LET(const auto levels, db().account_visibilities());
-  SYNC_LET(const auto rows, app_.accounts());
+  SYNC_LET(const auto rows, accounts::list(app_));
   std::map<std::string, Acct, std::less<>> accts;
   for (const auto& a : rows) {
     SYNC_LET(const auto gid, db().gid_of("account", a.id));

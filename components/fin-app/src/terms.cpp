@@ -28,22 +28,22 @@ std::optional<TermsAcceptance> read(std::string_view text) {
   return TermsAcceptance{std::move(*version), std::move(*accepted_on)};
 }
 
-}  // namespace terms
-
-Result<terms::TermsAcceptance> App::accept_terms(std::string_view version) {
+Result<terms::TermsAcceptance> accept_terms(App& app, std::string_view version) {
   std::string trimmed = fin_core::text::trim(version);
   if (trimmed.empty() || trimmed.size() > terms::kMaxVersionBytes)
     return fail("That terms version isn't valid.");
-  terms::TermsAcceptance acceptance{std::move(trimmed), fin_core::day::format_day(today())};
+  terms::TermsAcceptance acceptance{std::move(trimmed), fin_core::day::format_day(app.today())};
   MARLOW_TRY(from_store(
-      db_.set_setting(terms::kSetting, fin_core::json::write(terms::to_json(acceptance)))));
+      app.db().set_setting(terms::kSetting, fin_core::json::write(terms::to_json(acceptance)))));
   return acceptance;
 }
 
-Result<std::optional<terms::TermsAcceptance>> App::terms_acceptance() const {
-  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db_.get_setting(terms::kSetting)));
+Result<std::optional<terms::TermsAcceptance>> terms_acceptance(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(terms::kSetting)));
   if (!text) return std::optional<terms::TermsAcceptance>{};
   return terms::read(*text);
 }
+
+}  // namespace terms
 
 }  // namespace fin_app

@@ -288,24 +288,25 @@ Result<std::vector<transactions::TxnRow>> listed_lines(const App& app, Day from,
 
 }  // namespace
 
-Result<std::vector<transactions::TxnRow>> App::transactions(Day first, Day last,
-                                                            bool only_uncategorized) const {
-  return listed_lines(*this, first, last, only_uncategorized, true);
+Result<std::vector<transactions::TxnRow>> transactions::list(const App& app, Day first, Day last,
+                                                             bool only_uncategorized) {
+  return listed_lines(app, first, last, only_uncategorized, true);
 }
 
-Result<std::vector<transactions::TxnRow>> App::all_transactions(Day first, Day last) const {
-  return listed_lines(*this, first, last, false, false);
+Result<std::vector<transactions::TxnRow>> transactions::all_transactions(const App& app, Day first,
+                                                                         Day last) {
+  return listed_lines(app, first, last, false, false);
 }
 
-Result<transactions::IdSet> App::netted_set() const {
-  MARLOW_ASSIGN_OR_RETURN(auto ids, from_store(db_.netted_ids()));
+Result<transactions::IdSet> transactions::netted_set(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto ids, from_store(app.db().netted_ids()));
   return transactions::IdSet(ids.begin(), ids.end());
 }
 
-Result<void> App::set_hidden(std::int64_t id, bool hidden) {
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
-  if (auto open = ensure_open(line.day); !open) return open;
-  return from_store(db_.set_txn_hidden(id, hidden));
+Result<void> transactions::set_hidden(App& app, std::int64_t id, bool hidden) {
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+  if (auto open = close::ensure_open(app, line.day); !open) return open;
+  return from_store(app.db().set_txn_hidden(id, hidden));
 }
 
 }  // namespace fin_app

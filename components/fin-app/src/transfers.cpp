@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fin_app/account_kinds.hpp"
 #include "fin_app/app.hpp"
-#include "fin_app/import_stand_ins.hpp"
 #include "fin_app/marking.hpp"
 #include "marking_reads.hpp"
 #include "sweep.hpp"
@@ -101,8 +101,8 @@ Result<std::uint64_t> file_transfers(App& app, Day first, Day last,
 
 }  // namespace
 
-Result<std::uint64_t> App::mark_transfers() {
-  return file_transfers(*this, marking::first_of_all(), marking::last_of_all(), std::nullopt);
+Result<std::uint64_t> marking::mark_transfers(App& app) {
+  return file_transfers(app, marking::first_of_all(), marking::last_of_all(), std::nullopt);
 }
 
 namespace marking {

@@ -1,13 +1,17 @@
 // trash.cpp: deleting lines into Recently deleted, listing it, and purging what is older than
 // the 30 days a line stays there.
+#include "fin_app/trash.hpp"
+
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_set>
 
 #include "fin_app/app.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_db/dupes.hpp"
+#include "fin_db/trash.hpp"
 
-namespace fin_app {
+namespace fin_app::trash {
 
 namespace {
 
@@ -45,14 +49,14 @@ std::vector<std::int64_t> released_partners(
 
 }  // namespace
 
-Result<std::uint64_t> App::delete_transactions(std::span<const std::int64_t> ids) {
+Result<std::uint64_t> delete_transactions(App& app, std::span<const std::int64_t> ids) {
   std::vector<fin_db::ledger::Txn> lines;
   for (const std::int64_t id : ids) {
-    MARLOW_ASSIGN_OR_RETURN(auto line, from_store(db_.get_txn(id)));
-    MARLOW_TRY(ensure_open(line.day));
+    MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+    MARLOW_TRY(close::ensure_open(app, line.day));
     lines.push_back(std::move(line));
   }
-  MARLOW_ASSIGN_OR_RETURN(auto netted, netted_set());
+  MARLOW_ASSIGN_OR_RETURN(auto netted, transactions::netted_set(app));
   const std::unordered_set<std::int64_t> deleting(ids.begin(), ids.end());
   std::vector<const fin_db::ledger::Txn*> deleted_netted;
   std::unordered_set<std::int64_t> taken;  // an id named twice looks for one partner
@@ -61,30 +65,31 @@ Result<std::uint64_t> App::delete_transactions(std::span<const std::int64_t> ids
   }
   std::vector<std::int64_t> partners;
   if (!deleted_netted.empty()) {
-    auto ledger = from_store(db_.txns_between(business::far_past(), kTrashSearchLast));
+    auto ledger = from_store(app.db().txns_between(business::far_past(), kTrashSearchLast));
     if (!ledger) return tl::unexpected(ledger.error());
     partners = released_partners(*ledger, deleted_netted, netted, deleting);
   }
-  auto moved = from_store(db_.delete_txns(ids, fin_core::day::format_day(today())));
+  auto moved =
+      from_store(fin_db::trash::delete_txns(app.db(), ids, fin_core::day::format_day(app.today())));
   if (!moved) return tl::unexpected(moved.error());
   if (!partners.empty()) {
-    MARLOW_TRY(from_store(db_.set_netted(partners, false)));
-    MARLOW_TRY(mark_refunds());
+    MARLOW_TRY(from_store(app.db().set_netted(partners, false)));
+    MARLOW_TRY(marking::mark_refunds(app));
   }
-  MARLOW_TRY(purge_old_trash());
+  MARLOW_TRY(purge_old_trash(app));
   return *moved;
 }
 
-Result<std::vector<fin_db::trash::TrashedTxn>> App::recently_deleted() {
-  MARLOW_TRY(purge_old_trash());
-  return from_store(db_.trashed_txns());
+Result<std::vector<fin_db::trash::TrashedTxn>> recently_deleted(App& app) {
+  MARLOW_TRY(purge_old_trash(app));
+  return from_store(fin_db::trash::trashed_txns(app.db()));
 }
 
-Result<void> App::purge_old_trash() {
-  const std::string cutoff = fin_core::day::format_day(today() - kRetention);
-  MARLOW_TRY(from_store(db_.purge_trash(cutoff)));
-  MARLOW_TRY(from_store(db_.purge_orphan_history()));
+Result<void> purge_old_trash(App& app) {
+  const std::string cutoff = fin_core::day::format_day(app.today() - kRetention);
+  MARLOW_TRY(from_store(fin_db::trash::purge_trash(app.db(), cutoff)));
+  MARLOW_TRY(from_store(app.db().purge_orphan_history()));
   return {};
 }
 
-}  // namespace fin_app
+}  // namespace fin_app::trash

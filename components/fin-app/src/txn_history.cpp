@@ -1,6 +1,7 @@
 // txn_history.cpp: a line's change history in words, undoing one change, and bringing a line
 // back from Recently deleted.
 #include "fin_app/txn_history.hpp"
+#include "fin_app/marking.hpp"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/integer.hpp"
+#include "fin_db/trash.hpp"
 
 namespace fin_app {
 
@@ -73,20 +75,19 @@ std::string_view or_nothing(const std::optional<std::string>& value) {
 
 }  // namespace
 
-}  // namespace txn_history
-
-std::string App::cat_name(const std::optional<std::string>& raw) const {
+std::string cat_name(const App& app, const std::optional<std::string>& raw) {
   const std::string none = "no category";
   if (!raw) return none;
   const auto id = fin_core::parse_i64(*raw);
   if (!id) return none;
-  auto name = db_.category_name(*id);
+  auto name = app.db().category_name(*id);
   if (!name || !*name) return none;
   return **name;
 }
 
-Result<std::vector<txn_history::HistoryEntry>> App::transaction_history(std::int64_t id) const {
-  MARLOW_ASSIGN_OR_RETURN(auto rows, from_store(db_.txn_history(id)));
+Result<std::vector<txn_history::HistoryEntry>> transaction_history(const App& app,
+                                                                   std::int64_t id) {
+  MARLOW_ASSIGN_OR_RETURN(auto rows, from_store(app.db().txn_history(id)));
   std::set<std::string> seen;
   std::vector<txn_history::HistoryEntry> entries;
   for (const auto& row : rows) {
@@ -95,14 +96,15 @@ Result<std::vector<txn_history::HistoryEntry>> App::transaction_history(std::int
     entry.at = row.at;
     const bool newest = seen.insert(row.field).second;
     if (newest && txn_history::undoable(row.field)) {
-      auto now = from_store(db_.txn_field_raw(id, row.field));
+      auto now = from_store(app.db().txn_field_raw(id, row.field));
       if (!now) return tl::unexpected(now.error());
       entry.can_undo = *now == row.after;
     }
     const auto old_text = txn_history::or_nothing(row.before);
     const auto new_text = txn_history::or_nothing(row.after);
     if (row.field == "category") {
-      entry.what = fmt::format("Category: {} \u2192 {}", cat_name(row.before), cat_name(row.after));
+      entry.what = fmt::format("Category: {} \u2192 {}", cat_name(app, row.before),
+                               cat_name(app, row.after));
     } else if (const auto label = txn_history::change_label(row.field)) {
       entry.what = fmt::format("{}: {} \u2192 {}", *label, old_text, new_text);
     } else if (row.field == "hidden") {
@@ -120,46 +122,49 @@ Result<std::vector<txn_history::HistoryEntry>> App::transaction_history(std::int
   return entries;
 }
 
-Result<void> App::undo_history(std::int64_t entry_id) {
-  MARLOW_ASSIGN_OR_RETURN(auto entry, from_store(db_.history_entry(entry_id)));
+Result<void> undo_history(App& app, std::int64_t entry_id) {
+  MARLOW_ASSIGN_OR_RETURN(auto entry, from_store(app.db().history_entry(entry_id)));
   if (!entry) return fail("That change is no longer in the history.");
   const auto& row = *entry;
-  auto line = from_store(db_.get_txn(row.txn_id));
+  auto line = from_store(app.db().get_txn(row.txn_id));
   if (!line) return tl::unexpected(line.error());
-  if (auto open = ensure_open(line->day); !open) return open;
-  auto history = transaction_history(row.txn_id);
+  if (auto open = close::ensure_open(app, line->day); !open) return open;
+  auto history = transaction_history(app, row.txn_id);
   if (!history) return tl::unexpected(history.error());
   if (std::none_of(history->begin(), history->end(),
                    [&](const auto& e) { return e.id == entry_id && e.can_undo; }))
     return fail("This line has changed since, so that change can't be undone.");
-  return acting("you", [&]() -> Result<void> {
+  return app.acting("you", [&]() -> Result<void> {
     std::optional<std::string_view> before;
     if (row.before) before = *row.before;
-    return from_store(db_.set_txn_field_raw(row.txn_id, row.field, before));
+    return from_store(app.db().set_txn_field_raw(row.txn_id, row.field, before));
   });
 }
 
-Result<void> App::restore_transaction(std::int64_t id) {
+Result<void> restore_transaction(App& app, std::int64_t id) {
   // Bringing a line back adds it to its month, which a closed month does not allow.
-  MARLOW_ASSIGN_OR_RETURN(auto trashed, from_store(db_.trashed_txns()));
+  MARLOW_ASSIGN_OR_RETURN(auto trashed, from_store(fin_db::trash::trashed_txns(app.db())));
   const auto entry =
       std::find_if(trashed.begin(), trashed.end(), [&](const auto& t) { return t.id == id; });
   if (entry != trashed.end()) {
     if (const auto on = fin_core::day::parse_day(entry->day)) {
-      if (auto open = ensure_open(*on); !open) return open;
+      if (auto open = close::ensure_open(app, *on); !open) return open;
     }
   }
   // The store's refusals are sentences for the person, shown without the kind's prefix.
-  auto back = acting("restore", [&]() -> Result<void> {
-    return db_.restore_txn(id).map_error(
-        [](const fin_db::DbError& e) { return AppError(e.message()); });
+  auto back = app.acting("restore", [&]() -> Result<void> {
+    return fin_db::trash::restore_txn(app.db(), id).map_error([](const fin_db::DbError& e) {
+      return AppError(e.message());
+    });
   });
   if (!back) return back;
   const std::int64_t ids[] = {id};
-  if (auto r = from_store(db_.set_netted(ids, false)); !r) return r;
-  if (auto r = from_store(db_.set_refund(ids, false)); !r) return r;
-  MARLOW_TRY(mark_refunds());
+  if (auto r = from_store(app.db().set_netted(ids, false)); !r) return r;
+  if (auto r = from_store(app.db().set_refund(ids, false)); !r) return r;
+  MARLOW_TRY(marking::mark_refunds(app));
   return {};
 }
+
+}  // namespace txn_history
 
 }  // namespace fin_app

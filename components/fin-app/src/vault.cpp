@@ -7,6 +7,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/documents.hpp"
 #include "fin_ingest/docclass.hpp"
 #include "fin_ingest/pdf.hpp"
 #include "fin_ingest/scan.hpp"
@@ -175,9 +176,9 @@ std::vector<std::string> read_pages(const App& app, std::string_view pdf) {
 Result<DocumentRow> store_document(App& app, std::string_view name, std::string_view bytes,
                                    std::string_view kind, const Reading& reading) {
   const auto added = fin_core::day::format_day(app.today());
-  auto row = from_store(app.db().add_document(name, kind, reading.year, added,
-                                              static_cast<std::int64_t>(bytes.size()),
-                                              reading.fields_json, reading.text, bytes));
+  auto row = from_store(fin_db::documents::add_document(app.db(), name, kind, reading.year, added,
+                                                        static_cast<std::int64_t>(bytes.size()),
+                                                        reading.fields_json, reading.text, bytes));
   if (!row) return tl::unexpected(row.error());
   return view(*row);
 }
@@ -199,7 +200,7 @@ Result<DocumentRow> add(App& app, std::string_view name, std::string_view bytes)
 }
 
 Result<std::vector<DocumentRow>> list(const App& app, std::string_view query) {
-  auto rows = from_store(app.db().list_documents(query));
+  auto rows = from_store(fin_db::documents::list_documents(app.db(), query));
   if (!rows) return tl::unexpected(rows.error());
   std::vector<DocumentRow> out;
   out.reserve(rows->size());
@@ -212,33 +213,33 @@ constexpr std::string_view kNotInVault = "That document isn't in the vault.";
 }
 
 Result<fin_db::documents::DocFile> get(const App& app, std::int64_t id) {
-  auto file = from_store(app.db().get_document(id));
+  auto file = from_store(fin_db::documents::get_document(app.db(), id));
   if (!file) return tl::unexpected(file.error());
   if (!*file) return fail(std::string(kNotInVault));
   return std::move(**file);
 }
 
 Result<void> remove(App& app, std::int64_t id) {
-  auto gone = from_store(app.db().delete_document(id));
+  auto gone = from_store(fin_db::documents::delete_document(app.db(), id));
   if (!gone) return tl::unexpected(gone.error());
   if (!*gone) return fail(std::string(kNotInVault));
   return {};
 }
 
 Result<std::uint64_t> read_again(App& app) {
-  auto rows = from_store(app.db().list_documents(""));
+  auto rows = from_store(fin_db::documents::list_documents(app.db(), ""));
   if (!rows) return tl::unexpected(rows.error());
   std::uint64_t updated = 0;
   for (const auto& row : *rows) {
     if (row.has_text) continue;
-    auto file = from_store(app.db().get_document(row.id));
+    auto file = from_store(fin_db::documents::get_document(app.db(), row.id));
     if (!file) return tl::unexpected(file.error());
     if (!*file) continue;
     auto reading = read(app, (*file)->content);
     if (!reading) return tl::unexpected(reading.error());
     if (blank(reading->text)) continue;
-    auto stored = from_store(app.db().update_document_reading(row.id, reading->kind, reading->year,
-                                                              reading->fields_json, reading->text));
+    auto stored = from_store(fin_db::documents::update_document_reading(
+        app.db(), row.id, reading->kind, reading->year, reading->fields_json, reading->text));
     if (!stored) return tl::unexpected(stored.error());
     if (*stored) ++updated;
   }

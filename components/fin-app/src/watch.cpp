@@ -369,8 +369,8 @@ WatchScan scan_one_watched(App& app, const WatchedFolder& folder, std::uint64_t 
       if (account.empty()) {
         // Not remembered: it imports once the folder names its account.
         remember = false;
-      } else if (!app.file_already_imported(file->bytes)) {
-        auto report = app.import_file(name, file->bytes, account, folder.kind);
+      } else if (!folder::file_already_imported(app, file->bytes)) {
+        auto report = statement_import::import_file(app, name, file->bytes, account, folder.kind);
         if (!report) {
           failure = inbox::Failure{name, report.error().text()};
         } else {

@@ -40,16 +40,14 @@ tl::expected<std::vector<WatchList>, std::string> read_list(std::string_view tex
   return json_list::read<WatchList>(text, from_json);
 }
 
-}  // namespace watchlists
-
 using watchlists::WatchList;
 
-Result<std::vector<WatchList>> App::watch_lists() const {
-  return json_list::read_setting<WatchList>(db_, watchlists::kSetting, watchlists::from_json,
+Result<std::vector<WatchList>> list(const App& app) {
+  return json_list::read_setting<WatchList>(app.db(), watchlists::kSetting, watchlists::from_json,
                                             "saved watch lists are unreadable: ");
 }
 
-Result<std::vector<WatchList>> App::save_watch_lists(const std::vector<WatchList>& lists) {
+Result<std::vector<WatchList>> save_watch_lists(App& app, const std::vector<WatchList>& lists) {
   if (lists.size() > watchlists::kMaxLists)
     return fail(fmt::format("Keep it to {} watch lists or fewer.", watchlists::kMaxLists));
   std::vector<WatchList> kept;
@@ -67,8 +65,10 @@ Result<std::vector<WatchList>> App::save_watch_lists(const std::vector<WatchList
     if (seen) return fail(fmt::format("You already have a watch list called {}.", clean.name));
     kept.push_back(std::move(clean));
   }
-  MARLOW_TRY(from_store(db_.set_setting(watchlists::kSetting, watchlists::write_list(kept))));
+  MARLOW_TRY(from_store(app.db().set_setting(watchlists::kSetting, watchlists::write_list(kept))));
   return kept;
 }
+
+}  // namespace watchlists
 
 }  // namespace fin_app

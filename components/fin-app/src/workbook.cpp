@@ -45,9 +45,9 @@ Result<WorkbookPrep> prepare(App& app, std::string_view from_text, std::string_v
   auto choices = owners::choices(app);
   if (!choices) return tl::unexpected(choices.error());
   prep.owners = std::move(*choices);
-  auto who = app.owners();
+  auto who = owners::view(app);
   if (!who) return tl::unexpected(who.error());
-  auto accounts = app.accounts();
+  auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
   auto lines = from_store(app.db().txns_between(from, *to));
   if (!lines) return tl::unexpected(lines.error());

@@ -9,7 +9,7 @@ namespace {
 class GroupsTest : public AppTest {
  protected:
   std::string group(std::int64_t account_id, std::optional<std::string_view> name) {
-    return outcome(app->set_account_group(account_id, name));
+    return outcome(fin_app::account_groups::set_account_group(*app, account_id, name));
   }
 };
 
@@ -63,7 +63,7 @@ TEST_F(GroupsTest, AtMostTwentyGroups) {
   EXPECT_EQ(group(ids[0], "Brand new"), "ok");
   EXPECT_EQ(group(ids[20], "Another"), "You can have up to 20 groups.");
   EXPECT_EQ(group(ids[20], "g5"), "ok");
-  EXPECT_EQ(app->account_group_map()->at(ids[20]), "G5");
+  EXPECT_EQ(fin_app::account_groups::account_group_map(*app)->at(ids[20]), "G5");
 }
 
 TEST_F(GroupsTest, UnreadableMapIsNotRepaired) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "fin_app/side_books.hpp"
 #include "fin_db/owners.hpp"
 #include "fin_db/sides.hpp"
 
@@ -27,18 +28,18 @@ TEST_F(AppTest, AccountRowsCarryBalanceSideOwnerGroupAndVisibility) {
   ASSERT_TRUE(db().set_txn_hidden(hidden, true));
   const auto netted = line(checking, "2026-03-03", 400, "REFUND");
   ASSERT_TRUE(db().set_netted(std::vector<std::int64_t>{netted}, true));
-  ASSERT_EQ(outcome(app->set_opening_balance(checking, 10'000)), "ok");
-  ASSERT_EQ(outcome(app->set_amounts_reversed(shop, false)), "ok");
+  ASSERT_EQ(outcome(fin_app::accounts::set_opening_balance(*app, checking, 10'000)), "ok");
+  ASSERT_EQ(outcome(fin_app::accounts::set_amounts_reversed(*app, shop, false)), "ok");
   ASSERT_TRUE(db().set_account_side(AccountId{shop}, fin_db::sides::Side::Business));
   // No household people yet: a person owner still shows as joint.
   ASSERT_TRUE(db().set_account_owner(AccountId{shop}, fin_db::owners::Owner::Person{"alex"}));
-  ASSERT_EQ(outcome(app->set_account_group(shop, "Work")), "ok");
-  ASSERT_EQ(outcome(app->set_account_visibility(shop, " Balance ONLY ")), "ok");
+  ASSERT_EQ(outcome(fin_app::account_groups::set_account_group(*app, shop, "Work")), "ok");
+  ASSERT_EQ(outcome(fin_app::accounts::set_account_visibility(*app, shop, " Balance ONLY ")), "ok");
   ASSERT_EQ(sql("UPDATE account SET closed=1 WHERE name='Old savings'"), "");
   (void)closed;
 
   EXPECT_EQ(
-      rows_text(app->accounts()),
+      rows_text(fin_app::accounts::list(*app)),
       "{\"id\":1,\"name\":\"Checking\",\"kind\":\"checking\",\"balanceCents\":6900,"
       "\"openingCents\":10000,\"amountsReversed\":null,\"side\":\"personal\",\"owner\":\"joint\","
       "\"group\":null,\"visibility\":\"shared\"}\n"
@@ -50,7 +51,7 @@ TEST_F(AppTest, AccountRowsCarryBalanceSideOwnerGroupAndVisibility) {
 TEST_F(AppTest, AccountsFailOnAnUnreadableGroupMap) {
   account("Checking");
   set("account_groups", "{oops");
-  const auto rows = app->accounts();
+  const auto rows = fin_app::accounts::list(*app);
   ASSERT_FALSE(rows);
   EXPECT_TRUE(rows.error().text().starts_with("account groups are unreadable: "))
       << rows.error().text();
@@ -60,8 +61,8 @@ TEST_F(AppTest, CashFlowPerPeriod) {
   const auto a = account("Checking");
   line(a, "2026-01-10", 300'000, "PAYROLL");
   line(a, "2026-03-02", -4'500, "CAFE");
-  const auto flow =
-      app->side_cash_flow(day("2026-01-15"), day("2026-03-01"), Grain::Month, std::nullopt);
+  const auto flow = fin_app::side_books::side_cash_flow(*app, day("2026-01-15"), day("2026-03-01"),
+                                                        Grain::Month, std::nullopt);
   ASSERT_TRUE(flow) << flow.error().text();
   std::string text;
   for (const auto& r : *flow) text += fin_core::json::write(to_json(r)) + "\n";
@@ -86,19 +87,20 @@ TEST_F(AppTest, OpeningBalanceLimits) {
   };
   for (const auto& [cents, want] : cases) {
     SCOPED_TRACE(cents);
-    EXPECT_EQ(outcome(app->set_opening_balance(a, cents)), want);
+    EXPECT_EQ(outcome(fin_app::accounts::set_opening_balance(*app, a, cents)), want);
   }
-  EXPECT_EQ(app->accounts()->front().opening_cents, -100'000'000'000);
-  EXPECT_EQ(outcome(app->set_opening_balance(a + 1, 5)), "No such account.");
+  EXPECT_EQ(fin_app::accounts::list(*app)->front().opening_cents, -100'000'000'000);
+  EXPECT_EQ(outcome(fin_app::accounts::set_opening_balance(*app, a + 1, 5)), "No such account.");
 }
 
 TEST_F(AppTest, AmountsReversedFlag) {
   const auto a = account("Card", "credit");
-  ASSERT_EQ(outcome(app->set_amounts_reversed(a, true)), "ok");
-  EXPECT_EQ(app->accounts()->front().amounts_reversed, true);
-  ASSERT_EQ(outcome(app->set_amounts_reversed(a, std::nullopt)), "ok");
-  EXPECT_EQ(app->accounts()->front().amounts_reversed, std::nullopt);
-  EXPECT_EQ(outcome(app->set_amounts_reversed(a + 1, true)), "No such account.");
+  ASSERT_EQ(outcome(fin_app::accounts::set_amounts_reversed(*app, a, true)), "ok");
+  EXPECT_EQ(fin_app::accounts::list(*app)->front().amounts_reversed, true);
+  ASSERT_EQ(outcome(fin_app::accounts::set_amounts_reversed(*app, a, std::nullopt)), "ok");
+  EXPECT_EQ(fin_app::accounts::list(*app)->front().amounts_reversed, std::nullopt);
+  EXPECT_EQ(outcome(fin_app::accounts::set_amounts_reversed(*app, a + 1, true)),
+            "No such account.");
 }
 
 // "No such account." only when there is none; a failing store gives its own message.
@@ -107,11 +109,15 @@ TEST_F(AppTest, AccountWritesReportOtherStoreFailures) {
   ASSERT_EQ(sql("CREATE TRIGGER stuck BEFORE UPDATE ON account "
                 "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END"),
             "");
-  EXPECT_EQ(outcome(app->set_opening_balance(a, 5)), "database error: disk on fire");
-  EXPECT_EQ(outcome(app->set_amounts_reversed(a, true)), "database error: disk on fire");
-  EXPECT_EQ(outcome(app->set_account_visibility(a, "private")), "database error: disk on fire");
-  EXPECT_EQ(outcome(app->set_opening_balance(a + 1, 5)), "No such account.");
-  EXPECT_EQ(outcome(app->set_account_visibility(a + 1, "private")), "No such account.");
+  EXPECT_EQ(outcome(fin_app::accounts::set_opening_balance(*app, a, 5)),
+            "database error: disk on fire");
+  EXPECT_EQ(outcome(fin_app::accounts::set_amounts_reversed(*app, a, true)),
+            "database error: disk on fire");
+  EXPECT_EQ(outcome(fin_app::accounts::set_account_visibility(*app, a, "private")),
+            "database error: disk on fire");
+  EXPECT_EQ(outcome(fin_app::accounts::set_opening_balance(*app, a + 1, 5)), "No such account.");
+  EXPECT_EQ(outcome(fin_app::accounts::set_account_visibility(*app, a + 1, "private")),
+            "No such account.");
 }
 
 TEST_F(AppTest, AccountVisibility) {
@@ -125,10 +131,10 @@ TEST_F(AppTest, AccountVisibility) {
   };
   for (const auto& [text, want] : cases) {
     SCOPED_TRACE(text);
-    const auto set = app->set_account_visibility(a, text);
-    EXPECT_EQ(set ? app->accounts()->front().visibility : set.error().text(), want);
+    const auto set = fin_app::accounts::set_account_visibility(*app, a, text);
+    EXPECT_EQ(set ? fin_app::accounts::list(*app)->front().visibility : set.error().text(), want);
   }
-  EXPECT_EQ(outcome(app->set_account_visibility(a + 1, "bogus")),
+  EXPECT_EQ(outcome(fin_app::accounts::set_account_visibility(*app, a + 1, "bogus")),
             "Choose Shared, Balance only or Private.");
 }
 
@@ -136,9 +142,9 @@ TEST_F(AppTest, PartnersAccountKeepsWhatTheyShare) {
   const auto created = db().sync_create("account", "a:0123456789abcdef0123456789abcdef",
                                         {{"name", "Joint savings"}, {"kind", "savings"}});
   ASSERT_TRUE(created && *created) << (created ? "no row" : created.error().text());
-  EXPECT_EQ(outcome(app->set_account_visibility(**created, "private")),
+  EXPECT_EQ(outcome(fin_app::accounts::set_account_visibility(*app, **created, "private")),
             "This account comes from your partner's Marlow, so they choose what it shares.");
-  EXPECT_EQ(app->accounts()->front().visibility, "shared");
+  EXPECT_EQ(fin_app::accounts::list(*app)->front().visibility, "shared");
 }
 
 TEST_F(AppTest, CheckNewName) {
@@ -159,16 +165,16 @@ TEST_F(AppTest, CheckNewName) {
   };
   for (const auto& [name, want] : cases) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(outcome(app->check_new_name(name, "Credit union savings"),
+    EXPECT_EQ(outcome(fin_app::accounts::check_new_name(*app, name, "Credit union savings"),
                       [](const std::string& s) { return s; }),
               want);
   }
 }
 
 TEST_F(AppTest, AddManualAccount) {
-  const auto id = app->add_manual_account(" Kids HSA ", " hsa ", 250'000);
+  const auto id = fin_app::accounts::add_manual_account(*app, " Kids HSA ", " hsa ", 250'000);
   ASSERT_TRUE(id) << id.error().text();
-  const auto rows = app->accounts();
+  const auto rows = fin_app::accounts::list(*app);
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ(rows->front().id, *id);
   EXPECT_EQ(rows->front().name, "Kids HSA");
@@ -177,9 +183,9 @@ TEST_F(AppTest, AddManualAccount) {
   EXPECT_EQ(rows->front().balance_cents, 250'000);
   EXPECT_EQ(db().account_institutions()->at(*id), "HSA");
 
-  const auto cash = app->add_manual_account("Wallet", "CASH", 0);
+  const auto cash = fin_app::accounts::add_manual_account(*app, "Wallet", "CASH", 0);
   ASSERT_TRUE(cash);
-  EXPECT_EQ(app->accounts()->back().kind, "other");
+  EXPECT_EQ(fin_app::accounts::list(*app)->back().kind, "other");
 }
 
 TEST_F(AppTest, AddManualAccountRefusesBeforeWriting) {
@@ -194,12 +200,12 @@ TEST_F(AppTest, AddManualAccountRefusesBeforeWriting) {
   };
   for (const auto& [name, label, cents, want] : cases) {
     SCOPED_TRACE(want);
-    EXPECT_EQ(outcome(app->add_manual_account(name, label, cents),
+    EXPECT_EQ(outcome(fin_app::accounts::add_manual_account(*app, name, label, cents),
                       [](std::int64_t id) { return std::to_string(id); }),
               want);
   }
-  EXPECT_EQ(app->accounts()->size(), 1u);
-  EXPECT_TRUE(app->add_manual_account("Big pot", "Brokerage", 100'000'000'000));
+  EXPECT_EQ(fin_app::accounts::list(*app)->size(), 1u);
+  EXPECT_TRUE(fin_app::accounts::add_manual_account(*app, "Big pot", "Brokerage", 100'000'000'000));
 }
 
 }  // namespace

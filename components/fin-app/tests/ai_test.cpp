@@ -7,6 +7,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/activity.hpp"
+#include "fin_app/ai_chain.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/localmodel.hpp"
 #include "fin_app/ospreyai.hpp"
@@ -242,7 +243,7 @@ TEST_F(AiSettingsTest, DefaultsAndWhatTheChainIsMadeOf) {
             R"({"mode":"","features":[{"feature":"assistant","engine":"cloud"},)"
             R"({"feature":"categorize","engine":"local"},{"feature":"explain","engine":"cloud"}],)"
             R"("consented":false,"minimize":true})");
-  app->refresh_interpreter();
+  fin_app::ai_chain::refresh_interpreter(*app);
   EXPECT_EQ(app->completer(), nullptr);
 
   // A model server alone makes the mode "local" and the chain its logged client.
@@ -256,7 +257,7 @@ TEST_F(AiSettingsTest, DefaultsAndWhatTheChainIsMadeOf) {
   ASSERT_TRUE(ospreyai::set_settings(*app, input("cloud", true)));
   EXPECT_TRUE(holds<activity::Logged>());
   // With a backend: the router, which survives as the notice's keeper.
-  app->set_cloud_backend(std::make_shared<FakeCloud>());
+  fin_app::ai_chain::set_cloud_backend(*app, std::make_shared<FakeCloud>());
   EXPECT_TRUE(holds<ospreyai::Router>());
   app->router().set_notice(ospreyai::AiNotice{"busy", "x"});
   ASSERT_TRUE(ospreyai::set_settings(*app, input("off")));
@@ -269,7 +270,7 @@ TEST_F(AiSettingsTest, DefaultsAndWhatTheChainIsMadeOf) {
   fail_reading("ai_cloud_consent");
   EXPECT_EQ(outcome(ospreyai::settings(*app), [](auto&) { return "ok"; }),
             "database error: integer overflow");
-  app->refresh_interpreter();
+  fin_app::ai_chain::refresh_interpreter(*app);
   EXPECT_EQ(app->completer(), nullptr);
   read_settings_again();
 }
@@ -277,12 +278,12 @@ TEST_F(AiSettingsTest, DefaultsAndWhatTheChainIsMadeOf) {
 TEST_F(AiSettingsTest, EmbeddedModelMakesTheModeLocal) {
   auto engine = std::make_shared<ScriptedCompleter>();
   engine->answer("explain", "words");
-  app->set_embedded_model(engine);
+  fin_app::ai_chain::set_embedded_model(*app, engine);
   EXPECT_EQ(ospreyai::settings(*app)->mode, "local");
   ASSERT_TRUE(holds<activity::Logged>());
   EXPECT_EQ(app->completer()->complete_task("explain", "p"), "words");
   EXPECT_EQ(app->activity().entries().size(), 1u);
-  app->set_embedded_model(nullptr);
+  fin_app::ai_chain::set_embedded_model(*app, nullptr);
   EXPECT_EQ(app->completer(), nullptr);
 }
 
@@ -356,7 +357,7 @@ TEST_F(AiSettingsTest, RefreshFillsTheHouseholdsNames) {
       R"({"people":[{"id":"a","name":" Ann Smith ","birthDate":"1980-01-02","retireAge":65,"ssAnnualCents":0}],)"
       R"("streams":[],"filing":"single","state":"TX","spendingCents":1,"cashCents":2,)"
       R"("taxableCents":3,"traditionalCents":4,"rothCents":5})");
-  app->refresh_interpreter();
+  fin_app::ai_chain::refresh_interpreter(*app);
   EXPECT_EQ(app->router().names(), std::vector<std::string>{"Ann Smith"});
 }
 

@@ -76,8 +76,9 @@ TEST(Allocate, TakeStep) {
 using SuggestAllocationTest = AppTest;
 
 TEST_F(SuggestAllocationTest, AnswersTheAllocationOfThePlanHousehold) {
-  EXPECT_EQ(outcome(app->suggest_allocation(-1), steps), "Savings can't be negative.");
-  const auto a = app->suggest_allocation(3'300'000);
+  EXPECT_EQ(outcome(fin_app::allocate::suggest_allocation(*app, -1), steps),
+            "Savings can't be negative.");
+  const auto a = fin_app::allocate::suggest_allocation(*app, 3'300'000);
   ASSERT_TRUE(a) << a.error().text();
   EXPECT_EQ(
       fin_core::json::write(allocate::to_json(*a)),
@@ -90,7 +91,7 @@ TEST_F(SuggestAllocationTest, AnswersTheAllocationOfThePlanHousehold) {
       R"(employer match is only earned by contributing here."},)"
       R"({"name":"IRA","cents":750000,"why":"More tax-advantaged room once the workplace plan is full."},)"
       R"({"name":"Taxable account","cents":950000,"why":"Whatever is left, with no limits and full access."}]})");
-  const auto none = app->suggest_allocation(0);
+  const auto none = fin_app::allocate::suggest_allocation(*app, 0);
   ASSERT_TRUE(none);
   EXPECT_EQ(fin_core::json::write(allocate::to_json(*none)),
             R"({"yearlySavingsCents":0,"steps":[]})");

@@ -12,6 +12,7 @@
 #include "app_fixture.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_db/documents.hpp"
 
 namespace fin_app {
 namespace {
@@ -105,12 +106,13 @@ class BackupTest : public testing::AppTest {
     line(checking, "2026-01-09", -100, "Parking");
     line(checking, "2026-01-09", -100, "Parking");
 
-    auto receipt = db().add_document("cafe.pdf", "Receipt", 2026, "2026-01-05", 5,
-                                     R"({"total":12.5})", "CAFE 12.50", std::string("%PDF\0", 5));
+    auto receipt = fin_db::documents::add_document(db(), "cafe.pdf", "Receipt", 2026, "2026-01-05",
+                                                   5, R"({"total":12.5})", "CAFE 12.50",
+                                                   std::string("%PDF\0", 5));
     ASSERT_TRUE(receipt);
-    ASSERT_TRUE(db().link_receipt(receipt->id, cafe));
-    ASSERT_TRUE(db().add_document("notes.txt", "Document", std::nullopt, "2026-01-02", 0,
-                                  "not json", "", ""));
+    ASSERT_TRUE(fin_db::documents::link_receipt(db(), receipt->id, cafe));
+    ASSERT_TRUE(fin_db::documents::add_document(db(), "notes.txt", "Document", std::nullopt,
+                                                "2026-01-02", 0, "not json", "", ""));
   }
 
   // A closed account with one line.

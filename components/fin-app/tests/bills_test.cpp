@@ -8,6 +8,8 @@
 
 #include "books_fixture.hpp"
 #include "fin_app/bills.hpp"
+#include "fin_app/library.hpp"
+#include "fin_db/documents.hpp"
 #include "fin_ingest/bill.hpp"
 #include "fin_ingest/library_names.hpp"
 
@@ -29,14 +31,15 @@ class Bills : public books_test::Books {
 
   std::int64_t document(std::string_view name, std::string_view text,
                         std::string_view kind = "Bill") {
-    auto row = db().add_document(name, kind, 2026, "2026-03-02", 3, "{}", text, "pdf");
+    auto row =
+        fin_db::documents::add_document(db(), name, kind, 2026, "2026-03-02", 3, "{}", text, "pdf");
     EXPECT_TRUE(row) << row.error().text();
     return row ? row->id : 0;
   }
 
   std::string names() {
     std::string out;
-    const auto docs = db().list_documents("");
+    const auto docs = fin_db::documents::list_documents(db(), "");
     for (const auto& d : docs.value()) out += d.name + ";";
     return out;
   }
@@ -94,7 +97,7 @@ TEST_F(Bills, TheFirstBillTakesTheOnePaymentAndTheOtherIsOverdue) {
 
 TEST_F(Bills, RenamingMovesTheLibraryFilesOfThatCompany) {
   const fs::path root = dir / "lib";
-  app->with_library(root);
+  fin_app::library::with_library(*app, root);
   const std::string stored = "2026-03-01 Hilltop Water District Water bill.pdf";
   const auto a = document(stored, kWaterBill);
   document("other.pdf", "Riverside Gardening\nAmount Due $10.00");
@@ -119,7 +122,7 @@ TEST_F(Bills, RenamingMovesTheLibraryFilesOfThatCompany) {
 // a link, never makes the rename read, copy or remove anything outside the "Bills" folder.
 TEST_F(Bills, RenamingTouchesNothingOutsideTheBillsFolder) {
   const fs::path root = dir / "lib";
-  app->with_library(root);
+  fin_app::library::with_library(*app, root);
   write(dir / "x", "keep me");
   write(root / "Bills" / "Hilltop Water District" / "2026" / "keep.txt", "folder stays");
   const auto climbing = document("../../x", kWaterBill);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "fin_app/close.hpp"
 
 namespace books_test {
 
@@ -82,7 +83,7 @@ class Books : public fin_app::testing::AppTest {
 
   // Closes a finished month through the operation, as the Close page does.
   void close(std::string_view month) {
-    auto closed = app->close_month(month);
+    auto closed = fin_app::close::close_month(*app, month);
     ASSERT_TRUE(closed) << closed.error().text();
   }
 };

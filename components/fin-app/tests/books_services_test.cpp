@@ -13,7 +13,7 @@ using fin_db::sides::Side;
 class SuggestionsTest : public AppTest {
  protected:
   std::string suggestions() {
-    const auto out = app->side_suggestions();
+    const auto out = fin_app::business::side_suggestions(*app);
     if (!out) return out.error().text();
     std::string text;
     for (const auto& s : *out) text += fin_core::json::write(to_json(s)) + "\n";
@@ -76,7 +76,7 @@ TEST_F(SuggestionsTest, NewestTwoHundred) {
   const auto a = account("Checking");
   for (int i = 0; i < 205; ++i)
     line(a, i < 100 ? "2026-01-01" : "2026-02-01", -100 - i, "ADS", "Advertising");
-  const auto out = app->side_suggestions();
+  const auto out = fin_app::business::side_suggestions(*app);
   ASSERT_TRUE(out);
   ASSERT_EQ(out->size(), 200u);
   EXPECT_EQ(out->front().amount_cents, -304);  // the highest id of the newest day
@@ -89,7 +89,7 @@ TEST_F(AppTest, NamesShownNewestFirst) {
   const auto second = line(a, "2026-01-01", -200, "STARBUCKS 123");
   const auto third = line(a, "2025-12-31", -300, "SHELL OIL");
   ASSERT_TRUE(db().set_txn_merchant(first, "Amazon"));
-  const auto names = app->names_shown();
+  const auto names = fin_app::merchants::names_shown(*app);
   ASSERT_TRUE(names);
   EXPECT_EQ(*names, (std::vector<merchants::ShownName>{{second, "STARBUCKS 123", "STARBUCKS 123"},
                                                        {first, "Amazon", "AMZN MKTP US*1X2"},
@@ -97,13 +97,14 @@ TEST_F(AppTest, NamesShownNewestFirst) {
 }
 
 TEST_F(AppTest, BillerNames) {
-  EXPECT_TRUE(app->biller_names()->empty());
+  EXPECT_TRUE(fin_app::bills::biller_names(*app)->empty());
   set("biller_names", R"({"pg&e":"PG&E","comcast":"Xfinity"})");
-  EXPECT_EQ(*app->biller_names(), (bills::BillerNames{{"comcast", "Xfinity"}, {"pg&e", "PG&E"}}));
+  EXPECT_EQ(*fin_app::bills::biller_names(*app),
+            (bills::BillerNames{{"comcast", "Xfinity"}, {"pg&e", "PG&E"}}));
   for (const char* bad : {R"({"pg&e":5})", "[]", "{"}) {
     SCOPED_TRACE(bad);
     set("biller_names", bad);
-    EXPECT_TRUE(app->biller_names()->empty());
+    EXPECT_TRUE(fin_app::bills::biller_names(*app)->empty());
   }
 }
 

@@ -301,8 +301,8 @@ TEST_F(Grid, ChangesToThePlanAreCheckedWhole) {
             "{\"months\":{\"Food\":{\"2026-01\":700,\"2026-02\":700}},\"income\":{\"Pay\":9000}}");
   // A renamed category takes its plan along.
   add({{main_, "2026-06-01", -100, "Grocer", "Food"}, {main_, "2026-06-01", 900, "Work", "Pay"}});
-  EXPECT_EQ(error_of(app->rename_category("Food", "Eats")), "ok");
-  EXPECT_EQ(error_of(app->rename_category("Pay", "Earnings")), "ok");
+  EXPECT_EQ(error_of(fin_app::categories::rename_category(*app, "Food", "Eats")), "ok");
+  EXPECT_EQ(error_of(fin_app::categories::rename_category(*app, "Pay", "Earnings")), "ok");
   EXPECT_EQ(setting("budget.plan"),
             "{\"months\":{\"Eats\":{\"2026-01\":700,\"2026-02\":700}},"
             "\"income\":{\"Earnings\":9000}}");

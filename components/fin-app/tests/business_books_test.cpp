@@ -8,6 +8,8 @@
 #include "fin_app/household_app.hpp"
 #include "fin_app/prior_year_tax.hpp"
 #include "fin_app/schedule_c.hpp"
+#include "fin_app/side_books.hpp"
+#include "fin_app/txn_history.hpp"
 #include "fin_app/withholding.hpp"
 #include "fin_core/json.hpp"
 
@@ -53,7 +55,7 @@ TEST_F(BusinessBooks, TheRulesPlaceEachLineTheLongestWholeWordRuleGives) {
   set("closed_months", R"(["2026-01"])");
   set("side_rules", R"({"acme":"business","acme corp":"personal"})");
 
-  const auto run = app->apply_side_rules();
+  const auto run = fin_app::side_books::apply_side_rules(*app);
   ASSERT_TRUE(run) << run.error().text();
   EXPECT_EQ(*run, 2u);
   const std::pair<std::int64_t, std::string> want[] = {
@@ -66,19 +68,19 @@ TEST_F(BusinessBooks, TheRulesPlaceEachLineTheLongestWholeWordRuleGives) {
       {stranger, "-"},
   };
   for (const auto& [id, side] : want) EXPECT_EQ(side_of(id), side) << id;
-  const auto history = app->transaction_history(corporation);
+  const auto history = fin_app::txn_history::transaction_history(*app, corporation);
   ASSERT_TRUE(history && !history->empty());
   EXPECT_EQ(history->front().who, "A rule");
-  EXPECT_EQ(*app->apply_side_rules(), 0u);  // nothing left to change
+  EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 0u);  // nothing left to change
 
   // Forgetting the stem "acme" by moving a line to no side with remember: the other lines
   // placed by that rule go back to their account.
   const auto more = line(checking, "2026-02-08", -100, "ACME");
   EXPECT_EQ(side_of(more), "-");
-  const auto moved = app->move_txn_side(more, "business", true);
+  const auto moved = fin_app::side_books::move_txn_side(*app, more, "business", true);
   ASSERT_TRUE(moved);
   EXPECT_EQ(*moved, 0u);  // "acme" was already business; the line itself is by hand now
-  const auto forgot = app->move_txn_side(more, std::nullopt, true);
+  const auto forgot = fin_app::side_books::move_txn_side(*app, more, std::nullopt, true);
   ASSERT_TRUE(forgot);
   EXPECT_EQ(*forgot, 1u);  // `corporation` back to none
   EXPECT_EQ(side_of(corporation), "-");
@@ -90,7 +92,7 @@ TEST_F(BusinessBooks, RememberingMovesTheMerchantsOtherLinesAndCountsThem) {
   const auto first = line(checking, "2026-02-01", -1500, "Zoom Video Communications");
   const auto second = line(checking, "2026-02-15", -1500, "ZOOM VIDEO COMMUNICATIONS INC");
   const auto third = line(checking, "2026-03-01", -1500, "Zoom Video Communications");
-  const auto moved = app->move_txn_side(first, "business", true);
+  const auto moved = fin_app::side_books::move_txn_side(*app, first, "business", true);
   ASSERT_TRUE(moved) << moved.error().text();
   EXPECT_EQ(*moved, 2u);
   EXPECT_EQ(side_of(first), "business");
@@ -98,8 +100,8 @@ TEST_F(BusinessBooks, RememberingMovesTheMerchantsOtherLinesAndCountsThem) {
   EXPECT_EQ(side_of(third), "business/rule");
   // Empty rules and no rule-placed lines: nothing to read, nothing to do.
   set("side_rules", "{}");
-  EXPECT_EQ(*app->apply_side_rules(), 2u);
-  EXPECT_EQ(*app->apply_side_rules(), 0u);
+  EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 2u);
+  EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 0u);
 }
 
 TEST_F(BusinessBooks, SideRulesThatDoNotReadOrCannotBeReadAreNeverWrittenOver) {
@@ -108,24 +110,26 @@ TEST_F(BusinessBooks, SideRulesThatDoNotReadOrCannotBeReadAreNeverWrittenOver) {
   const auto b = line(checking, "2026-02-02", -100, "Adobe Creative Cloud");
   ASSERT_TRUE(db().set_txn_side_by(b, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
   set("side_rules", R"({"adobe creative cloud":1})");
-  const auto refused = app->move_txn_side(a, "business", true);
+  const auto refused = fin_app::side_books::move_txn_side(*app, a, "business", true);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().text().starts_with("saved side rules are unreadable: "))
       << refused.error().text();
   EXPECT_EQ(side_of(a), "-");  // nothing written
-  EXPECT_EQ(*app->apply_side_rules(), 0u);
+  EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 0u);
   EXPECT_EQ(side_of(b), "business/rule");  // what the rules placed stays
-  EXPECT_TRUE(app->side_rules()->empty());
-  EXPECT_EQ(*app->move_txn_side(a, "business", false), 0u);  // without remember, no rules read
+  EXPECT_TRUE(fin_app::side_books::side_rules(*app)->empty());
+  EXPECT_EQ(*fin_app::side_books::move_txn_side(*app, a, "business", false),
+            0u);  // without remember, no rules read
 
   fail_reading("side_rules");
-  EXPECT_EQ(outcome(app->side_rules(), [](const auto&) { return "read"; }),
+  EXPECT_EQ(outcome(fin_app::side_books::side_rules(*app), [](const auto&) { return "read"; }),
             "database error: integer overflow");
-  EXPECT_EQ(outcome(app->apply_side_rules(), [](auto n) { return std::to_string(n); }),
+  EXPECT_EQ(outcome(fin_app::side_books::apply_side_rules(*app),
+                    [](auto n) { return std::to_string(n); }),
             "database error: integer overflow");
-  EXPECT_EQ(
-      outcome(app->move_txn_side(a, "personal", true), [](auto n) { return std::to_string(n); }),
-      "database error: integer overflow");
+  EXPECT_EQ(outcome(fin_app::side_books::move_txn_side(*app, a, "personal", true),
+                    [](auto n) { return std::to_string(n); }),
+            "database error: integer overflow");
   read_settings_again();
   EXPECT_EQ(setting("side_rules"), R"({"adobe creative cloud":1})");
   EXPECT_EQ(side_of(a), "business");
@@ -137,17 +141,18 @@ TEST_F(BusinessBooks, OnlyAMissingLineIsNoSuchTransaction) {
   ASSERT_EQ(sql("CREATE TRIGGER side_stuck BEFORE UPDATE OF side ON txn "
                 "BEGIN SELECT RAISE(ABORT, 'disk is full'); END;"),
             "");
-  const auto r = app->move_txn_side(a, "business", false);
+  const auto r = fin_app::side_books::move_txn_side(*app, a, "business", false);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().text(), "No such transaction.");
   EXPECT_NE(r.error().text().find("disk is full"), std::string::npos) << r.error().text();
-  EXPECT_EQ(app->move_txn_side(a + 100, "business", false).error().text(), "No such transaction.");
+  EXPECT_EQ(fin_app::side_books::move_txn_side(*app, a + 100, "business", false).error().text(),
+            "No such transaction.");
 }
 
 TEST_F(BusinessBooks, ScheduleCSumsTheBusinessSideOnItsLines) {
   const auto checking = account("Checking");
   const auto biz = account("Biz");
-  ASSERT_TRUE(app->set_account_side(biz, "business"));
+  ASSERT_TRUE(fin_app::side_books::set_account_side(*app, biz, "business"));
   line(biz, "2026-01-10", 500000, "Client", "Consulting");
   line(biz, "2026-02-01", -1999, "Adobe", "Software");
   line(biz, "2026-02-02", -1999, "Bistro", "Business meals");

@@ -5,13 +5,14 @@
 #include <functional>
 
 #include "app_fixture.hpp"
+#include "fin_app/side_books.hpp"
 #include "fin_ledger/smart_rules.hpp"
 
 namespace fin_app::testing {
 namespace {
 
 std::string row_of(const App& app, std::string_view name) {
-  const auto rows = app.category_list();
+  const auto rows = fin_app::categories::category_list(app);
   if (!rows) return rows.error().text();
   for (const auto& r : *rows)
     if (r.name == name) return fin_core::json::write(to_json(r));
@@ -19,7 +20,7 @@ std::string row_of(const App& app, std::string_view name) {
 }
 
 TEST_F(AppTest, NewStoreListsRuleCategoriesAndTransfer) {
-  const auto rows = app->category_list();
+  const auto rows = fin_app::categories::category_list(*app);
   ASSERT_TRUE(rows);
   std::vector<std::string> names;
   for (const auto& r : *rows) {
@@ -38,14 +39,14 @@ TEST_F(AppTest, NewStoreListsRuleCategoriesAndTransfer) {
 
 TEST_F(AppTest, StoredCategoriesKeepKindAndCounts) {
   const auto a = account("Checking");
-  ASSERT_EQ(outcome(app->add_category("Transfer ", "expense", std::nullopt)),
+  ASSERT_EQ(outcome(fin_app::categories::add_category(*app, "Transfer ", "expense", std::nullopt)),
             "Transfer is Marlow's own category.");
   ASSERT_TRUE(db().add_category("TRANSFER", "expense"));
   line(a, "2026-03-01", -100, "MOVE", "TRANSFER");
   line(a, "2026-03-02", -200, "MOVE AGAIN", "TRANSFER");
   line(a, "2026-03-03", -300, "BAKERY", "Bread");
-  ASSERT_EQ(outcome(app->set_category_hidden("Bread", true)), "ok");
-  ASSERT_EQ(outcome(app->set_category_group("Bread", " Food ")), "ok");
+  ASSERT_EQ(outcome(fin_app::categories::set_category_hidden(*app, "Bread", true)), "ok");
+  ASSERT_EQ(outcome(fin_app::categories::set_category_group(*app, "Bread", " Food ")), "ok");
   EXPECT_EQ(
       row_of(*app, "TRANSFER"),
       R"({"name":"TRANSFER","kind":"expense","lines":2,"hidden":false,"group":null,"locked":true})");
@@ -68,7 +69,7 @@ TEST_F(AppTest, AddCategory) {
       };
   for (const auto& [name, kind, grp, want] : cases) {
     SCOPED_TRACE(want);
-    EXPECT_EQ(outcome(app->add_category(name, kind, grp)), want);
+    EXPECT_EQ(outcome(fin_app::categories::add_category(*app, name, kind, grp)), want);
   }
   EXPECT_EQ(
       row_of(*app, "Pets"),
@@ -86,9 +87,9 @@ TEST_F(AppTest, RenameRefusals) {
   };
   for (const auto& [to, want] : cases) {
     SCOPED_TRACE(to);
-    EXPECT_EQ(outcome(app->rename_category("Food", to)), want);
+    EXPECT_EQ(outcome(fin_app::categories::rename_category(*app, "Food", to)), want);
   }
-  EXPECT_EQ(outcome(app->rename_category("transfer", "Moves")),
+  EXPECT_EQ(outcome(fin_app::categories::rename_category(*app, "transfer", "Moves")),
             "Transfer is Marlow's own category and can't be renamed.");
   EXPECT_EQ(setting("categories.aliases"), "(absent)");
 }
@@ -108,7 +109,7 @@ TEST_F(AppTest, RenameCarriesTheNameThroughSettingsAndRules) {
       R"([{"contains":"corner shop","category":"Groceries","direction":null,"user":true}])");
   reopen();
 
-  ASSERT_EQ(outcome(app->rename_category(" Groceries ", " Meals ")), "ok");
+  ASSERT_EQ(outcome(fin_app::categories::rename_category(*app, " Groceries ", " Meals ")), "ok");
   EXPECT_EQ(db().get_txn(id)->category, "Meals");
   EXPECT_EQ(setting("budgets"), R"({"monthly":{"*":90000,"Meals":70000},"rollover":["Meals"]})");
   EXPECT_EQ(setting("budget.kinds"), R"({"Meals":"fixed"})");
@@ -125,8 +126,8 @@ TEST_F(AppTest, RenameCarriesTheNameThroughSettingsAndRules) {
   EXPECT_EQ(app->rules().categorize("TRADER JOE'S", -100), "Meals");
 
   // A case change is a rename too; each rename adds its pair.
-  ASSERT_EQ(outcome(app->rename_category("Meals", "meals")), "ok");
-  ASSERT_EQ(outcome(app->rename_category("meals", "Meals")), "ok");
+  ASSERT_EQ(outcome(fin_app::categories::rename_category(*app, "Meals", "meals")), "ok");
+  ASSERT_EQ(outcome(fin_app::categories::rename_category(*app, "meals", "Meals")), "ok");
   EXPECT_EQ(setting("categories.aliases"),
             R"([["Groceries","Meals"],["Meals","meals"],["meals","Meals"]])");
 }
@@ -139,7 +140,9 @@ TEST_F(AppTest, RenameKeepsSmartRulesReadable) {
     SCOPED_TRACE(name);
     ASSERT_TRUE(db().add_category(name, "expense"));
     set("smart_rules", rules);
-    ASSERT_EQ(outcome(app->rename_category(name, std::string(name) + " renamed")), "ok");
+    ASSERT_EQ(
+        outcome(fin_app::categories::rename_category(*app, name, std::string(name) + " renamed")),
+        "ok");
     const auto read = fin_ledger::smart_rules::read_rules(setting("smart_rules"));
     ASSERT_TRUE(read) << read.error().text();
     ASSERT_EQ(read->size(), 1u);
@@ -163,16 +166,16 @@ TEST_F(AppTest, MergeCategory) {
   };
   for (const auto& [from, into, want] : refusals) {
     SCOPED_TRACE(want);
-    EXPECT_EQ(app->merge_category(from, into, true).error().text(), want);
+    EXPECT_EQ(fin_app::categories::merge_category(*app, from, into, true).error().text(), want);
   }
-  const auto merged = app->merge_category("Dining", "Restaurants", false);
+  const auto merged = fin_app::categories::merge_category(*app, "Dining", "Restaurants", false);
   ASSERT_TRUE(merged) << merged.error().text();
   EXPECT_EQ(fin_core::json::write(to_json(*merged)), R"({"moved":2,"rulesRewritten":0})");
   EXPECT_EQ(setting(kUserRulesSetting),
             R"([{"contains":"diner","category":"Dining","direction":null,"user":true}])");
 
   // A source without a row, named only in rules: nothing moves, the name still follows.
-  const auto again = app->merge_category("Dining", "Restaurants", true);
+  const auto again = fin_app::categories::merge_category(*app, "Dining", "Restaurants", true);
   ASSERT_TRUE(again);
   EXPECT_EQ(fin_core::json::write(to_json(*again)), R"({"moved":0,"rulesRewritten":1})");
   EXPECT_EQ(setting(kUserRulesSetting),
@@ -182,27 +185,27 @@ TEST_F(AppTest, MergeCategory) {
 }
 
 TEST_F(AppTest, HidingCategories) {
-  EXPECT_EQ(outcome(app->set_category_hidden("Travel", true)), "ok");
-  EXPECT_EQ(outcome(app->set_category_hidden("Books", true)), "ok");
-  EXPECT_EQ(outcome(app->set_category_hidden("Travel", true)), "ok");
+  EXPECT_EQ(outcome(fin_app::categories::set_category_hidden(*app, "Travel", true)), "ok");
+  EXPECT_EQ(outcome(fin_app::categories::set_category_hidden(*app, "Books", true)), "ok");
+  EXPECT_EQ(outcome(fin_app::categories::set_category_hidden(*app, "Travel", true)), "ok");
   EXPECT_EQ(setting("categories.hidden"), R"(["Books","Travel"])");
   set("categories.hidden", R"(["Travel","Books","Travel"])");
-  EXPECT_EQ(outcome(app->set_category_hidden("Pets", false)), "ok");
+  EXPECT_EQ(outcome(fin_app::categories::set_category_hidden(*app, "Pets", false)), "ok");
   EXPECT_EQ(setting("categories.hidden"), R"(["Travel","Books","Travel"])");
-  EXPECT_EQ(outcome(app->set_category_hidden("Travel", false)), "ok");
+  EXPECT_EQ(outcome(fin_app::categories::set_category_hidden(*app, "Travel", false)), "ok");
   EXPECT_EQ(setting("categories.hidden"), R"(["Books"])");
   for (bool hide : {true, false})
-    EXPECT_EQ(outcome(app->set_category_hidden("transfer", hide)),
+    EXPECT_EQ(outcome(fin_app::categories::set_category_hidden(*app, "transfer", hide)),
               "Transfer is Marlow's own category and stays visible.");
   set("categories.hidden", "[1,2]");
-  EXPECT_TRUE(app->hidden_categories().empty());
+  EXPECT_TRUE(fin_app::categories::hidden_categories(*app).empty());
 }
 
 TEST_F(AppTest, CategoryChoicesLeaveOutHiddenOnes) {
   ASSERT_TRUE(db().add_category("Zoo", "expense"));
   ASSERT_TRUE(db().add_category("Groceries", "expense"));
-  ASSERT_EQ(outcome(app->set_category_hidden("Shopping", true)), "ok");
-  const auto choices = app->category_choices();
+  ASSERT_EQ(outcome(fin_app::categories::set_category_hidden(*app, "Shopping", true)), "ok");
+  const auto choices = fin_app::categories::category_choices(*app);
   ASSERT_TRUE(choices);
   EXPECT_TRUE(std::is_sorted(choices->begin(), choices->end()));
   EXPECT_EQ(std::count(choices->begin(), choices->end(), "Groceries"), 1);
@@ -218,7 +221,7 @@ TEST_F(AppTest, CategoriesMadeByFilingKeepTheirOwnKind) {
   line(a, "2026-03-02", 12, "SAVINGS INTEREST", "Interest");
   line(a, "2026-03-03", -900, "CORNER SHOP", "Groceries");
   const auto moved = line(a, "2026-03-04", -5000, "TO SAVINGS");
-  ASSERT_TRUE(app->set_category(moved, "Transfer", false));
+  ASSERT_TRUE(fin_app::transactions::set_category(*app, moved, "Transfer", false));
   const std::pair<const char*, const char*> cases[] = {
       {"Salary", "income"},
       {"Interest", "income"},
@@ -233,7 +236,7 @@ TEST_F(AppTest, CategoriesMadeByFilingKeepTheirOwnKind) {
                           name, kind, std::string_view(name) == "Transfer"));
   }
   // A renamed income category is still made as one.
-  ASSERT_EQ(outcome(app->rename_category("Salary", "Wages")), "ok");
+  ASSERT_EQ(outcome(fin_app::categories::rename_category(*app, "Salary", "Wages")), "ok");
   reopen();
   const auto b = account("Other");
   line(b, "2026-03-05", 1000, "SIDE JOB", "Wages");
@@ -255,10 +258,11 @@ TEST_F(AppTest, RenameAndMergeChangeEverythingOrNothing) {
                 "BEGIN SELECT RAISE(ABORT, 'disk on fire'); END"),
             "");
   const std::pair<const char*, std::function<std::string()>> cases[] = {
-      {"rename", [&] { return outcome(app->rename_category("Groceries", "Meals")); }},
+      {"rename",
+       [&] { return outcome(fin_app::categories::rename_category(*app, "Groceries", "Meals")); }},
       {"merge",
        [&] {
-         const auto merged = app->merge_category("Groceries", "Meals", true);
+         const auto merged = fin_app::categories::merge_category(*app, "Groceries", "Meals", true);
          return merged ? std::string("ok") : merged.error().text();
        }},
   };
@@ -275,10 +279,10 @@ TEST_F(AppTest, RenameAndMergeChangeEverythingOrNothing) {
 }
 
 TEST_F(AppTest, CategoryGroups) {
-  ASSERT_EQ(outcome(app->set_category_group(" Rent", " Home ")), "ok");
-  ASSERT_EQ(outcome(app->set_category_group("Bills", "Home")), "ok");
+  ASSERT_EQ(outcome(fin_app::categories::set_category_group(*app, " Rent", " Home ")), "ok");
+  ASSERT_EQ(outcome(fin_app::categories::set_category_group(*app, "Bills", "Home")), "ok");
   EXPECT_EQ(setting("categories.groups"), R"({" Rent":"Home","Bills":"Home"})");
-  ASSERT_EQ(outcome(app->set_category_group("Bills", std::nullopt)), "ok");
+  ASSERT_EQ(outcome(fin_app::categories::set_category_group(*app, "Bills", std::nullopt)), "ok");
   EXPECT_EQ(setting("categories.groups"), R"({" Rent":"Home"})");
 }
 
@@ -288,15 +292,18 @@ TEST_F(AppTest, CategoryTotalsOfAPeriod) {
   line(a, "2026-03-20", -400, "BAKERY");
   line(a, "2026-02-20", -700, "CAFE AGAIN", "Coffee");
   line(a, "2026-03-05", 50'000, "PAYROLL", "Salary");
-  const auto out = app->side_categories(day("2026-03-15"), Grain::Month, false, std::nullopt);
+  const auto out = fin_app::side_books::side_categories(*app, day("2026-03-15"), Grain::Month,
+                                                        false, std::nullopt);
   ASSERT_TRUE(out) << out.error().text();
   std::string text;
   for (const auto& r : *out) text += fin_core::json::write(to_json(r)) + "\n";
   EXPECT_EQ(
       text,
       "{\"category\":\"Coffee\",\"cents\":900}\n{\"category\":\"Uncategorized\",\"cents\":400}\n");
-  EXPECT_EQ(app->side_categories(day("2026-03-15"), Grain::Year, true, std::nullopt)->front(),
-            (CategoryRow{"Salary", 50'000}));
+  EXPECT_EQ(
+      fin_app::side_books::side_categories(*app, day("2026-03-15"), Grain::Year, true, std::nullopt)
+          ->front(),
+      (CategoryRow{"Salary", 50'000}));
   EXPECT_EQ(grain_of("Week").error().text(), "unknown grain: Week");
 }
 

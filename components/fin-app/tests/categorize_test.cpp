@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 
 #include "books_fixture.hpp"
+#include "fin_app/close.hpp"
 #include "fin_app/transactions.hpp"
+#include "fin_app/trash.hpp"
 
 namespace {
 
@@ -29,15 +31,17 @@ class Categorize : public Books {
 TEST_F(Categorize, WithoutLearningOnlyTheLineChanges) {
   const auto id = add({main_, "2026-05-01", -500, "Zed Bakery 123", std::nullopt});
   const auto other = add({main_, "2026-05-02", -600, "Zed Bakery 456", std::nullopt});
-  auto done = app->set_category(id, "  Bakery ", false);
+  auto done = fin_app::transactions::set_category(*app, id, "  Bakery ", false);
   ASSERT_TRUE(done) << done.error().text();
   EXPECT_EQ(fin_core::json::write(fin_app::transactions::to_json(*done)),
             R"({"category":"Bakery","alsoUpdated":0,"undo":{"id":)" + std::to_string(id) +
                 R"(,"previous":null,"also":[],"rulesBefore":null}})");
   EXPECT_EQ(category_of(id), "Bakery");
   EXPECT_EQ(category_of(other), std::nullopt);
-  EXPECT_EQ(error_of(app->set_category(id, " \t", false)), "Choose or type a category.");
-  EXPECT_EQ(error_of(app->set_category(999, "Food", false)), "not found: transaction 999");
+  EXPECT_EQ(error_of(fin_app::transactions::set_category(*app, id, " \t", false)),
+            "Choose or type a category.");
+  EXPECT_EQ(error_of(fin_app::transactions::set_category(*app, 999, "Food", false)),
+            "not found: transaction 999");
 }
 
 TEST_F(Categorize, LearningFilesOpenUncategorisedLinesByRule) {
@@ -47,7 +51,7 @@ TEST_F(Categorize, LearningFilesOpenUncategorisedLinesByRule) {
   const auto filed = add({main_, "2026-05-03", -800, "Zed Bakery 1", "Treats"});
   close("2026-03");
 
-  auto done = app->set_category(id, "Bakery", true);
+  auto done = fin_app::transactions::set_category(*app, id, "Bakery", true);
   ASSERT_TRUE(done) << done.error().text();
   EXPECT_EQ(done->also_updated, 1u);
   EXPECT_EQ(done->undo.also, std::vector<std::int64_t>{open_line});
@@ -69,17 +73,17 @@ TEST_F(Categorize, UndoTakesTheWholeStepBack) {
   const auto b = add({main_, "2026-05-11", -650, "Zed Bakery 457", std::nullopt});
   const auto c = add({main_, "2026-05-12", -700, "Zed Bakery 458", std::nullopt});
   const auto d = add({main_, "2026-04-12", -750, "Zed Bakery 459", std::nullopt});
-  auto done = app->set_category(id, "Bakery", true);
+  auto done = fin_app::transactions::set_category(*app, id, "Bakery", true);
   ASSERT_TRUE(done) << done.error().text();
   ASSERT_EQ(done->undo.also.size(), 4u);
 
   // Since then: a is re-filed by the person, b is deleted, d's month is closed.
-  ASSERT_TRUE(app->set_category(a, "Gifts", false));
+  ASSERT_TRUE(fin_app::transactions::set_category(*app, a, "Gifts", false));
   const std::int64_t gone[] = {b};
-  ASSERT_TRUE(app->delete_transactions(gone));
+  ASSERT_TRUE(fin_app::trash::delete_transactions(*app, gone));
   close("2026-04");
 
-  ASSERT_EQ(error_of(app->undo_category(done->undo)), "ok");
+  ASSERT_EQ(error_of(fin_app::transactions::undo_category(*app, done->undo)), "ok");
   EXPECT_EQ(category_of(id), "Food");
   EXPECT_EQ(category_of(a), "Gifts");       // the person's own choice stays
   EXPECT_EQ(category_of(c), std::nullopt);  // the rule's filing is taken back
@@ -90,15 +94,15 @@ TEST_F(Categorize, UndoTakesTheWholeStepBack) {
 
 TEST_F(Categorize, UndoOfAPlainChangeAndItsLock) {
   const auto id = add({main_, "2026-04-01", -500, "Cafe", std::nullopt});
-  auto done = app->set_category(id, "Coffee", false);
+  auto done = fin_app::transactions::set_category(*app, id, "Coffee", false);
   ASSERT_TRUE(done);
   fin_app::transactions::CategoryUndo undo = done->undo;
   close("2026-04");
-  EXPECT_EQ(error_of(app->undo_category(undo)),
+  EXPECT_EQ(error_of(fin_app::transactions::undo_category(*app, undo)),
             "April 2026 is closed. Reopen it on the Close page to change it.");
   EXPECT_EQ(category_of(id), "Coffee");
-  ASSERT_TRUE(app->reopen_month("2026-04"));
-  ASSERT_EQ(error_of(app->undo_category(undo)), "ok");
+  ASSERT_TRUE(fin_app::close::reopen_month(*app, "2026-04"));
+  ASSERT_EQ(error_of(fin_app::transactions::undo_category(*app, undo)), "ok");
   EXPECT_EQ(category_of(id), std::nullopt);
   EXPECT_EQ(db().get_setting("user_rules").value(),
             std::nullopt);  // no rules in the record: untouched
@@ -106,10 +110,11 @@ TEST_F(Categorize, UndoOfAPlainChangeAndItsLock) {
 
 TEST_F(Categorize, MerchantNames) {
   const auto id = add({main_, "2026-05-01", -500, "SQ *BLUE CAFE 123", std::nullopt});
-  ASSERT_EQ(error_of(app->set_merchant_name(id, std::optional<std::string_view>(" Blue Cafe "))),
+  ASSERT_EQ(error_of(fin_app::transactions::set_merchant_name(
+                *app, id, std::optional<std::string_view>(" Blue Cafe "))),
             "ok");
   EXPECT_EQ(db().txn_merchants()->at(id), "Blue Cafe");
-  ASSERT_EQ(error_of(app->set_merchant_name(id, std::nullopt)), "ok");
+  ASSERT_EQ(error_of(fin_app::transactions::set_merchant_name(*app, id, std::nullopt)), "ok");
   EXPECT_FALSE(db().txn_merchants()->contains(id));
 }
 

@@ -38,11 +38,11 @@ class MonthClose : public Books {};
 
 TEST_F(MonthClose, ClosingNeedsTheMonthToBeOver) {
   set_today("2026-05-31");
-  EXPECT_EQ(error_of(app->close_month("2026-05")), "That month isn't over yet.");
+  EXPECT_EQ(error_of(fin_app::close::close_month(*app, "2026-05")), "That month isn't over yet.");
   EXPECT_EQ(db().get_setting("closed_months").value(), std::nullopt);
   set_today("2026-06-01");
   for (int i = 0; i < 2; ++i) {
-    auto report = app->close_month("2026-05");
+    auto report = fin_app::close::close_month(*app, "2026-05");
     ASSERT_TRUE(report) << report.error().text();
     EXPECT_TRUE(report->closed);
     EXPECT_TRUE(report->finished);
@@ -54,13 +54,15 @@ TEST_F(MonthClose, ListsInCalendarOrderAndReopens) {
   close("2026-03");
   close("2025-11");
   close("2026-01");
-  EXPECT_THAT(*app->closed_list(), ::testing::ElementsAre("2026-03", "2025-11", "2026-01"));
-  EXPECT_THAT(*app->closed_months(), ::testing::ElementsAre("2025-11", "2026-01", "2026-03"));
-  auto reopened = app->reopen_month("2026-01");
+  EXPECT_THAT(*fin_app::close::closed_list(*app),
+              ::testing::ElementsAre("2026-03", "2025-11", "2026-01"));
+  EXPECT_THAT(*fin_app::close::closed_months(*app),
+              ::testing::ElementsAre("2025-11", "2026-01", "2026-03"));
+  auto reopened = fin_app::close::reopen_month(*app, "2026-01");
   ASSERT_TRUE(reopened);
   EXPECT_FALSE(reopened->closed);
   // Reopening a month that is not closed rewrites the list as it was.
-  ASSERT_TRUE(app->reopen_month("2024-01"));
+  ASSERT_TRUE(fin_app::close::reopen_month(*app, "2024-01"));
   EXPECT_EQ(db().get_setting("closed_months").value(), R"(["2026-03","2025-11"])");
 }
 
@@ -76,7 +78,7 @@ TEST_F(MonthClose, CheckListTotalsAndSummary) {
        {main, "2026-04-05", -1000, "Cafe D", "Coffee"},
        {main, "2026-04-06", -2000, "Market", std::nullopt},
        {card, "2026-04-07", -25000, "Shop", "Shopping"}});
-  auto report = app->month_close_check("2026-04");
+  auto report = fin_app::close::month_close_check(*app, "2026-04");
   ASSERT_TRUE(report) << report.error().text();
   EXPECT_EQ(
       fin_core::json::write(close::to_json(*report)),
@@ -101,7 +103,7 @@ TEST_F(MonthClose, UnusualAmountsNeedFiveLinesAndMeetTheThreshold) {
        {b, "2026-04-02", -1000, "F", "X"},
        {b, "2026-04-03", -1000, "G", "X"},
        {b, "2026-04-04", -90000, "Huge", "X"}});
-  auto report = app->month_close_check("2026-04");
+  auto report = fin_app::close::month_close_check(*app, "2026-04");
   ASSERT_TRUE(report) << report.error().text();
   ASSERT_EQ(report->issues.size(), 1u);
   EXPECT_EQ(report->issues[0].text, "Big on Apr 5 in Main is much larger than usual ($200).");
@@ -111,29 +113,29 @@ TEST_F(MonthClose, UnusualAmountsNeedFiveLinesAndMeetTheThreshold) {
 }
 
 TEST_F(MonthClose, EmptyMonth) {
-  auto report = app->month_close_check("2026-02");
+  auto report = fin_app::close::month_close_check(*app, "2026-02");
   ASSERT_TRUE(report) << report.error().text();
   EXPECT_EQ(report->summary, "Nothing was recorded for February 2026.");
   EXPECT_TRUE(report->issues.empty());
   EXPECT_EQ(
       fin_core::json::write(close::to_json(*report)).find(R"("issues":[])") != std::string::npos,
       true);
-  EXPECT_EQ(error_of(app->month_close_check("Feb")), "Use a month like 2026-10.");
+  EXPECT_EQ(error_of(fin_app::close::month_close_check(*app, "Feb")), "Use a month like 2026-10.");
 }
 
 TEST_F(MonthClose, TheLockRefusesEditsOfClosedMonths) {
   const auto a = account("Main");
   const auto id = add({a, "2026-05-10", -1000, "Cafe", std::nullopt});
   close("2026-05");
-  EXPECT_EQ(error_of(app->ensure_open(day("2026-05-31"))),
+  EXPECT_EQ(error_of(fin_app::close::ensure_open(*app, day("2026-05-31"))),
             "May 2026 is closed. Reopen it on the Close page to change it.");
-  EXPECT_EQ(error_of(app->ensure_open(day("2026-06-01"))), "ok");
-  EXPECT_EQ(error_of(app->ensure_line_open(id)),
+  EXPECT_EQ(error_of(fin_app::close::ensure_open(*app, day("2026-06-01"))), "ok");
+  EXPECT_EQ(error_of(fin_app::close::ensure_line_open(*app, id)),
             "May 2026 is closed. Reopen it on the Close page to change it.");
-  EXPECT_EQ(error_of(app->ensure_line_open(9999)), "No such transaction.");
-  EXPECT_EQ(*app->is_month_closed(day("2026-05-01")), true);
-  ASSERT_TRUE(app->reopen_month("2026-05"));
-  EXPECT_EQ(error_of(app->ensure_line_open(id)), "ok");
+  EXPECT_EQ(error_of(fin_app::close::ensure_line_open(*app, 9999)), "No such transaction.");
+  EXPECT_EQ(*fin_app::close::is_month_closed(*app, day("2026-05-01")), true);
+  ASSERT_TRUE(fin_app::close::reopen_month(*app, "2026-05"));
+  EXPECT_EQ(error_of(fin_app::close::ensure_line_open(*app, id)), "ok");
 }
 
 TEST_F(MonthClose, AnUnreadableListIsRewrittenByReopening) {
@@ -141,17 +143,19 @@ TEST_F(MonthClose, AnUnreadableListIsRewrittenByReopening) {
   const auto id = add({a, "2026-05-10", -1000, "Cafe", std::nullopt});
   ASSERT_TRUE(db().set_setting("closed_months", R"(["2026-04", 7, "2026-05"])"));
   // Every edit is refused while the list does not read.
-  EXPECT_EQ(error_of(app->set_hidden(id, true)), "invalid type: expected a sequence of strings");
-  EXPECT_EQ(error_of(app->close_month("2026-03")), "invalid type: expected a sequence of strings");
+  EXPECT_EQ(error_of(fin_app::transactions::set_hidden(*app, id, true)),
+            "invalid type: expected a sequence of strings");
+  EXPECT_EQ(error_of(fin_app::close::close_month(*app, "2026-03")),
+            "invalid type: expected a sequence of strings");
   // Reopening rewrites it, keeping the months that still read.
-  auto reopened = app->reopen_month("2026-05");
+  auto reopened = fin_app::close::reopen_month(*app, "2026-05");
   ASSERT_TRUE(reopened) << reopened.error().text();
   EXPECT_FALSE(reopened->closed);
   EXPECT_EQ(db().get_setting("closed_months").value(), R"(["2026-04"])");
-  EXPECT_EQ(error_of(app->set_hidden(id, true)), "ok");
+  EXPECT_EQ(error_of(fin_app::transactions::set_hidden(*app, id, true)), "ok");
 
   ASSERT_TRUE(db().set_setting("closed_months", "not json"));
-  ASSERT_TRUE(app->reopen_month("2026-05"));
+  ASSERT_TRUE(fin_app::close::reopen_month(*app, "2026-05"));
   EXPECT_EQ(db().get_setting("closed_months").value(), "[]");
 }
 

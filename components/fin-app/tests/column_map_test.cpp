@@ -5,6 +5,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/imported_files.hpp"
+#include "fin_app/library.hpp"
 
 namespace fin_app {
 namespace {
@@ -61,13 +62,13 @@ class ColumnMap : public AppTest {};
 TEST_F(ColumnMap, PreviewShowsFiveRowsAndAGuess) {
   std::string csv = "Booked;Counterparty;Sum\n";
   for (int i = 1; i <= 10; ++i) csv += "2026-01-0" + std::to_string(i % 10) + ";Caf\xE9;1,00\n";
-  const auto p = app->csv_preview(csv);
+  const auto p = fin_app::csv_mapping::csv_preview(*app, csv);
   ASSERT_TRUE(p) << p.error().text();
   EXPECT_EQ(p->headers, (std::vector<std::string>{"Booked", "Counterparty", "Sum"}));
   ASSERT_EQ(p->rows.size(), 5u);
   EXPECT_EQ(p->rows[0], (std::vector<std::string>{"2026-01-01", "Caf\u00e9", "1,00"}));  // Windows-1252
   EXPECT_EQ(shown(p->guess), R"({"date":null,"description":null,"amount":2,"debit":null,"credit":null})");
-  EXPECT_EQ(app->csv_preview("just one line").error().text(),
+  EXPECT_EQ(fin_app::csv_mapping::csv_preview(*app, "just one line").error().text(),
             "This doesn't look like a CSV table with a header row.");
 }
 
@@ -84,16 +85,20 @@ TEST_F(ColumnMap, PickChecksInOrder) {
   };
   for (const auto& [pick, want] : cases) {
     SCOPED_TRACE(want);
-    const auto r = app->import_file_mapped("x.csv", kThree, "Acme", "checking", pick);
+    const auto r =
+        fin_app::csv_mapping::import_file_mapped(*app, "x.csv", kThree, "Acme", "checking", pick);
     EXPECT_EQ(r ? "ok" : r.error().text(), want);
   }
-  EXPECT_EQ(app->import_file_mapped("x.csv", "one line only", "Acme", "checking", {}).error().text(),
+  EXPECT_EQ(fin_app::csv_mapping::import_file_mapped(*app, "x.csv", "one line only", "Acme",
+                                                     "checking", {})
+                .error()
+                .text(),
             "This doesn't look like a CSV table with a header row.");
-  EXPECT_TRUE(app->accounts()->empty());
+  EXPECT_TRUE(fin_app::accounts::list(*app)->empty());
 }
 
 TEST_F(ColumnMap, ImportsTheRewrittenFile) {
-  app->with_library(dir / "lib");
+  fin_app::library::with_library(*app, dir / "lib");
   constexpr std::string_view kSix =
       "Ref,Booked,Counterparty,Out,In,Note\n"
       "1,2026-01-05,ZZQ SHOP,4.50,,a\n"
@@ -103,7 +108,8 @@ TEST_F(ColumnMap, ImportsTheRewrittenFile) {
   pick.description = 2;
   pick.debit = 3;
   pick.credit = 4;
-  const auto r = app->import_file_mapped("odd.csv", kSix, "Acme", "checking", pick);
+  const auto r =
+      fin_app::csv_mapping::import_file_mapped(*app, "odd.csv", kSix, "Acme", "checking", pick);
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(r->added, 2u);
   EXPECT_EQ(r->total_cents, 10000 - 450);
@@ -113,8 +119,8 @@ TEST_F(ColumnMap, ImportsTheRewrittenFile) {
       "2,2026-01-06,ZZQ PAY,,100.00,b\n";
   ASSERT_TRUE(r->filed_as);
   EXPECT_EQ(testing::read_file(dir / "lib" / *r->filed_as), rewritten);
-  EXPECT_TRUE(app->file_already_imported(rewritten));
-  EXPECT_FALSE(app->file_already_imported(kSix));
+  EXPECT_TRUE(fin_app::folder::file_already_imported(*app, rewritten));
+  EXPECT_FALSE(fin_app::folder::file_already_imported(*app, kSix));
 }
 
 }  // namespace

@@ -12,9 +12,11 @@
 #include "app_fixture.hpp"
 #include "fin_app/filing_log.hpp"
 #include "fin_app/inbox.hpp"
+#include "fin_app/library.hpp"
 #include "fin_app/receipts.hpp"
 #include "fin_app/vault.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/documents.hpp"
 #include "fin_ingest/scan_pdf.hpp"
 #include "fin_ingest/testing/memory_ocr.hpp"
 #include "fin_ingest/testing/pdf_objects.hpp"
@@ -66,7 +68,7 @@ std::string json(const inbox::FiledDoc& d) {
 class DocumentsTest : public testing::AppTest {
  protected:
   fs::path lib() { return dir / "Marlow"; }
-  void use_library() { app->with_library(lib()); }
+  void use_library() { fin_app::library::with_library(*app, lib()); }
   void use_ocr() { app->set_ocr(ocr); }
 
   std::vector<inbox::FiledDoc> file(std::string_view name, std::string_view bytes) {
@@ -219,7 +221,7 @@ TEST_F(DocumentsTest, RefusalsAndStatementFiles) {
   EXPECT_EQ(ofx[0].name, ofx[0].filed_as->substr(ofx[0].filed_as->rfind('/') + 1));
   EXPECT_TRUE(file("jan.ofx", kOfx)[0].duplicate);
   // Without a library folder documents are still stored.
-  app->with_library(std::nullopt);
+  fin_app::library::with_library(*app, std::nullopt);
   const auto unfiled = file("note.txt", "just a note");
   EXPECT_EQ(unfiled[0].kind, "Document");
   EXPECT_FALSE(unfiled[0].filed_as);
@@ -255,7 +257,7 @@ TEST_F(DocumentsTest, AScannedReceiptIsRecognisedFiledAndLinkedToItsLine) {
   ASSERT_EQ(filed.size(), 1u);
   EXPECT_EQ(filed[0].kind, "Receipt");
   EXPECT_EQ(filed[0].filed_as, "Receipts/2026/2026-03-10 Corner Deli receipt.pdf");
-  const auto links = db().receipt_links();
+  const auto links = fin_db::documents::receipt_links(db());
   ASSERT_EQ(links->size(), 1u);
   EXPECT_EQ(links->front().txn_id, line);
   // One filing call reads each picture once, though the pages are read twice.
@@ -369,7 +371,7 @@ TEST_F(InboxTest, LinksAreLeftAloneAndTheirTargetsNeverRead) {
 TEST_F(InboxTest, FilesPastTheLimitAreRefusedAndNoLibraryMeansNoRun) {
   drop("huge.txt", std::string(vault::kMaxFileBytes + 1, 'a'));
   EXPECT_EQ(run(0).failed, (std::vector<inbox::Failure>{{"huge.txt", "That file is over 25 MB."}}));
-  app->with_library(std::nullopt);
+  fin_app::library::with_library(*app, std::nullopt);
   auto none = inbox::scan_inbox(*app);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);

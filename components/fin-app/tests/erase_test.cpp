@@ -8,7 +8,9 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/erase.hpp"
+#include "fin_app/library.hpp"
 #include "fin_app/setup.hpp"
+#include "fin_app/terms.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -25,7 +27,7 @@ class EraseTest : public AppTest {
     const auto a = account("Checking");
     line(a, "2026-03-01", -500, "Corner Cafe", "Coffee");
     set("budgets", R"({"monthly":{"Coffee":5000},"rollover":[]})");
-    ASSERT_TRUE(app->accept_terms("v2"));
+    ASSERT_TRUE(fin_app::terms::accept_terms(*app, "v2"));
   }
 
   std::vector<fin_db::ledger::Txn> all_lines() {
@@ -35,7 +37,7 @@ class EraseTest : public AppTest {
   }
 
   std::size_t account_count() {
-    const auto accounts = app->accounts();
+    const auto accounts = fin_app::accounts::list(*app);
     EXPECT_TRUE(accounts) << accounts.error().text();
     return accounts ? accounts->size() : 0;
   }
@@ -44,15 +46,16 @@ class EraseTest : public AppTest {
 TEST_F(EraseTest, RefusesWithoutTheWordOrWhileBanksAreLinked) {
   for (const char* word : {"delete", "DELETE!", "", "DEL ETE"}) {
     SCOPED_TRACE(word);
-    EXPECT_EQ(outcome(app->erase_all_data(word), note), "Type DELETE to confirm.");
+    EXPECT_EQ(outcome(fin_app::erase::erase_all_data(*app, word), note), "Type DELETE to confirm.");
   }
   set("bank.items", R"([{"itemId":"i1","institution":"Hill Bank","status":"active"}])");
-  EXPECT_EQ(outcome(app->erase_all_data("DELETE"), note),
+  EXPECT_EQ(outcome(fin_app::erase::erase_all_data(*app, "DELETE"), note),
             "Unlink your banks on the Banks page first, so their sign-ins are removed too. Then "
             "erase.");
   set("bank.items", "{");
-  EXPECT_EQ(outcome(app->erase_all_data("DELETE"), note),
-            "parse error at line 1, column 2: syntax error while parsing object key - unexpected end of input; expected string "
+  EXPECT_EQ(outcome(fin_app::erase::erase_all_data(*app, "DELETE"), note),
+            "parse error at line 1, column 2: syntax error while parsing object key - unexpected "
+            "end of input; expected string "
             "literal");
   EXPECT_EQ(account_count(), 1u);
   EXPECT_EQ(setting("budgets"), R"({"monthly":{"Coffee":5000},"rollover":[]})");
@@ -61,7 +64,7 @@ TEST_F(EraseTest, RefusesWithoutTheWordOrWhileBanksAreLinked) {
 TEST_F(EraseTest, ErasesAllButTheTermsAndSaysWhatStaysOnDisk) {
   ASSERT_TRUE(db().set_sync_enabled(true));
   set("bank.items", "[]");
-  EXPECT_EQ(outcome(app->erase_all_data("  DELETE \n"), note),
+  EXPECT_EQ(outcome(fin_app::erase::erase_all_data(*app, "  DELETE \n"), note),
             "Your data in Marlow is erased. These stay on this computer until you delete them: "
             "the Backups and Exports folders in Marlow's data folder, and the files in your "
             "document library.");
@@ -69,7 +72,7 @@ TEST_F(EraseTest, ErasesAllButTheTermsAndSaysWhatStaysOnDisk) {
   EXPECT_TRUE(all_lines().empty());
   EXPECT_EQ(setting("budgets"), "(absent)");
   EXPECT_EQ(setting("user_rules"), "(absent)");
-  const auto terms = app->terms_acceptance();
+  const auto terms = fin_app::terms::terms_acceptance(*app);
   ASSERT_TRUE(terms && *terms);
   EXPECT_EQ((*terms)->version, "v2");
   // The category list stays.
@@ -83,7 +86,7 @@ TEST_F(EraseTest, ErasesAllButTheTermsAndSaysWhatStaysOnDisk) {
   // A first run again, in memory too.
   EXPECT_TRUE(app->rules().user_rules().empty());
   EXPECT_EQ(app->rules().rules(), fin_ledger::rules::RuleSet::starter().rules());
-  const auto s = app->setup_progress();
+  const auto s = fin_app::setup::setup_progress(*app);
   ASSERT_TRUE(s);
   EXPECT_EQ(s->done, 0u);
 }
@@ -92,7 +95,8 @@ TEST_F(EraseTest, AFailedEraseKeepsTheBooksAndTheRules) {
   ASSERT_EQ(sql("CREATE TRIGGER keep_accounts BEFORE DELETE ON account "
                 "BEGIN SELECT RAISE(ABORT, 'accounts stay'); END"),
             "");
-  EXPECT_EQ(outcome(app->erase_all_data("DELETE"), note), "database error: accounts stay");
+  EXPECT_EQ(outcome(fin_app::erase::erase_all_data(*app, "DELETE"), note),
+            "database error: accounts stay");
   EXPECT_EQ(account_count(), 1u);
   EXPECT_EQ(all_lines().size(), 1u);
   EXPECT_EQ(setting("budgets"), R"({"monthly":{"Coffee":5000},"rollover":[]})");
@@ -102,12 +106,13 @@ TEST_F(EraseTest, AFailedEraseKeepsTheBooksAndTheRules) {
 TEST_F(EraseTest, PutsTheLibraryBackToTheDefaultAndNamesTheOneThatWasInUse) {
   const auto chosen = (dir / "Chosen").string();
   set("library_folder", chosen);
-  app->with_library(dir / "Default");
+  fin_app::library::with_library(*app, dir / "Default");
   ASSERT_EQ(app->library(), std::filesystem::path(chosen));
-  EXPECT_EQ(outcome(app->erase_all_data("DELETE"), note),
+  EXPECT_EQ(outcome(fin_app::erase::erase_all_data(*app, "DELETE"), note),
             "Your data in Marlow is erased. These stay on this computer until you delete them: "
             "the Backups and Exports folders in Marlow's data folder, and the files in your "
-            "document library (" + chosen + ").");
+            "document library (" +
+                chosen + ").");
   EXPECT_EQ(app->library(), dir / "Default");
   EXPECT_EQ(setting("library_folder"), "(absent)");
 }

@@ -72,18 +72,18 @@ TEST_F(FolderImport, TakesEachStatementFileOnce) {
   file("e.csv", "");
   fs::resize_file(folder_path() / "e.csv", folder::kMaxFileBytes + 1);
 
-  const auto r = app->import_folder(folder_path(), " Everyday ", "checking");
+  const auto r = fin_app::folder::import_folder(*app, folder_path(), " Everyday ", "checking");
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(r->found, 5u);
   EXPECT_EQ(r->already_imported, 1u);
   EXPECT_EQ(names(r->imported), "Everyday, Everyday, Acme 6789");
   ASSERT_EQ(r->failed.size(), 1u);
   EXPECT_EQ(r->failed[0], (folder::FolderFailure{"e.csv", "This file is too large to be a statement."}));
-  const auto accounts = app->accounts();
+  const auto accounts = fin_app::accounts::list(*app);
   ASSERT_EQ(accounts->size(), 2u);
   EXPECT_EQ(accounts->back().kind, "savings");
 
-  const auto again = app->import_folder(folder_path(), "Everyday", "checking");
+  const auto again = fin_app::folder::import_folder(*app, folder_path(), "Everyday", "checking");
   ASSERT_TRUE(again);
   EXPECT_EQ(fin_core::json::write(folder::to_json(*again)),
             R"({"found":5,"alreadyImported":4,"imported":[],)"
@@ -93,7 +93,7 @@ TEST_F(FolderImport, TakesEachStatementFileOnce) {
 TEST_F(FolderImport, FilesWithoutAnAccountFailAloneAndTheRunIsCapped) {
   file("z.ofx", ofx("<ORG>Acme\n<ACCTID>1234"));
   for (int i = 0; i < 250; ++i) file(fmt::format("f{:03}.csv", i), "Date,Amount\n" + std::to_string(i));
-  const auto r = app->import_folder(folder_path(), "  ", "checking");
+  const auto r = fin_app::folder::import_folder(*app, folder_path(), "  ", "checking");
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(r->found, 200u);  // f000 ... f199; z.ofx comes after them
   ASSERT_EQ(r->failed.size(), 200u);
@@ -105,7 +105,7 @@ TEST_F(FolderImport, FilesWithoutAnAccountFailAloneAndTheRunIsCapped) {
   fs::remove_all(folder_path());
   file("z.ofx", ofx("<ORG>Acme\n<ACCTID>1234"));
   file("y.csv", "Date,Amount\n2026-01-02,1.00\n");
-  const auto mixed = app->import_folder(folder_path(), "", "checking");
+  const auto mixed = fin_app::folder::import_folder(*app, folder_path(), "", "checking");
   ASSERT_TRUE(mixed);
   EXPECT_EQ(names(mixed->imported), "Acme 1234");
   ASSERT_EQ(mixed->failed.size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(FolderImport, FilesWithoutAnAccountFailAloneAndTheRunIsCapped) {
 }
 
 TEST_F(FolderImport, AFolderThatCannotBeOpened) {
-  const auto r = app->import_folder(dir / "missing", "Everyday", "checking");
+  const auto r = fin_app::folder::import_folder(*app, dir / "missing", "Everyday", "checking");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "Could not open that folder: No such file or directory");
 }

@@ -7,6 +7,7 @@
 #include "app_fixture.hpp"
 #include "fin_app/filing_log.hpp"
 #include "fin_app/household_app.hpp"
+#include "fin_app/library.hpp"
 #include "fin_app/paystub.hpp"
 #include "fin_app/receipt_watch.hpp"
 #include "fin_app/ssa.hpp"
@@ -32,7 +33,7 @@ class FoldersTest : public testing::AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app->with_library(dir / "Marlow");
+    fin_app::library::with_library(*app, dir / "Marlow");
     fs::create_directories(watched());
   }
   fs::path watched() { return dir / "Downloads"; }

@@ -23,7 +23,7 @@ std::string months(const forecast::Forecast& f) {
 class ForecastTest : public AppTest {
  protected:
   forecast::Forecast forecast(std::uint32_t n) {
-    auto f = app->forecast(n);
+    auto f = fin_app::forecast::forecast(*app, n);
     EXPECT_TRUE(f) << f.error().text();
     return f.value_or(forecast::Forecast{});
   }
@@ -35,13 +35,15 @@ class ForecastTest : public AppTest {
 };
 
 TEST_F(ForecastTest, RefusesOutOfRangeOrWithoutHistory) {
-  EXPECT_EQ(outcome(app->forecast(0), months), "Choose between 1 and 60 months.");
-  EXPECT_EQ(outcome(app->forecast(61), months), "Choose between 1 and 60 months.");
+  EXPECT_EQ(outcome(fin_app::forecast::forecast(*app, 0), months),
+            "Choose between 1 and 60 months.");
+  EXPECT_EQ(outcome(fin_app::forecast::forecast(*app, 61), months),
+            "Choose between 1 and 60 months.");
   const std::string none = "Import at least one full month of statements to see a projection.";
-  EXPECT_EQ(outcome(app->forecast(1), months), none);
+  EXPECT_EQ(outcome(fin_app::forecast::forecast(*app, 1), months), none);
   line(checking, "2026-03-01", -500, "Cafe");  // this month does not count
   line(checking, "2024-02-29", -500, "Cafe");  // before the 24 months
-  EXPECT_EQ(outcome(app->forecast(1), months), none);
+  EXPECT_EQ(outcome(fin_app::forecast::forecast(*app, 1), months), none);
   line(checking, "2024-03-01", -500, "Cafe");
   EXPECT_EQ(forecast(1).history_months, 24u);
 }

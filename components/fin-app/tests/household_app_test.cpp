@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "fin_app/close.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/mine_yours.hpp"
 #include "fin_app/owners.hpp"
@@ -103,7 +104,7 @@ TEST_F(HouseholdAppTest, AnUnreadableHouseholdLeavesTheBooksOpen) {
   auto h = hh::stored(*app);
   ASSERT_FALSE(h);
   EXPECT_EQ(h.error().text().substr(0, 12), "parse error ");
-  auto who = app->owners();
+  auto who = fin_app::owners::view(*app);
   ASSERT_TRUE(who) << who.error().text();
   EXPECT_EQ(who->account(a), std::nullopt);  // Joint
   EXPECT_EQ(outcome(owners::set_account_owner(*app, a, "ann")), h.error().text());
@@ -129,14 +130,15 @@ TEST_F(HouseholdAppTest, OwnersResolveThroughLinesPartsAndAccounts) {
   ASSERT_EQ(outcome(owners::set_split_owners(*app, split, {"bob", std::nullopt})), "ok");
   ASSERT_EQ(outcome(owners::set_txn_owner(*app, own, "bob")), "ok");
 
-  auto who = app->owners();
+  auto who = fin_app::owners::view(*app);
   ASSERT_TRUE(who);
   EXPECT_EQ(who->part(split, ann_account, 0), "bob");
   EXPECT_EQ(who->part(split, ann_account, 1), "ann");  // follows the line, then the account
   EXPECT_EQ(who->line(own, ann_account), "bob");
   // The line list carries each part's own owner, none where the part follows its line.
   const auto part_owners = [&] {
-    const auto rows = app->transactions(day("2026-03-01"), day("2026-03-01"), false);
+    const auto rows =
+        fin_app::transactions::list(*app, day("2026-03-01"), day("2026-03-01"), false);
     if (!rows) return rows.error().text();
     std::string out;
     for (const auto& owner : rows->at(0).split_owners) out += owner.value_or("-") + " ";
@@ -148,7 +150,7 @@ TEST_F(HouseholdAppTest, OwnersResolveThroughLinesPartsAndAccounts) {
   hh::Household alone = couple();
   alone.people.pop_back();
   ASSERT_EQ(outcome(hh::save(*app, alone)), "ok");
-  who = app->owners();
+  who = fin_app::owners::view(*app);
   EXPECT_EQ(who->line(own, ann_account), std::nullopt);
   EXPECT_EQ(who->part(split, ann_account, 0), std::nullopt);
   EXPECT_EQ(part_owners(), "joint - ");
@@ -156,7 +158,7 @@ TEST_F(HouseholdAppTest, OwnersResolveThroughLinesPartsAndAccounts) {
   EXPECT_EQ(part_owners(), "- - ");
 
   ASSERT_EQ(outcome(owners::set_txn_owner(*app, own, std::nullopt)), "ok");
-  EXPECT_EQ(app->owners()->line(own, ann_account), "ann");
+  EXPECT_EQ(fin_app::owners::view(*app)->line(own, ann_account), "ann");
 }
 
 TEST_F(HouseholdAppTest, AChoiceNamesTheSamePersonLater) {
@@ -170,7 +172,7 @@ TEST_F(HouseholdAppTest, AChoiceNamesTheSamePersonLater) {
   ASSERT_TRUE(choices);
   EXPECT_EQ((*choices)[0].id, "id1");
   EXPECT_EQ(outcome(owners::set_account_owner(*app, a, (*choices)[0].id)), "ok");
-  EXPECT_EQ(app->owners()->account(a), (*choices)[0].id);
+  EXPECT_EQ(fin_app::owners::view(*app)->account(a), (*choices)[0].id);
 }
 
 TEST_F(HouseholdAppTest, OwnerChangesAnswerPlainly) {
@@ -200,10 +202,10 @@ TEST_F(HouseholdAppTest, OwnerChangesAnswerPlainly) {
 
   // A closed month holding a line that would move refuses the account's change; a line with
   // an owner of its own does not move.
-  ASSERT_TRUE(app->close_month("2026-01"));
+  ASSERT_TRUE(fin_app::close::close_month(*app, "2026-01"));
   EXPECT_EQ(outcome(owners::set_account_owner(*app, a, "ann")), "ok");
   const auto moving = line(a, "2026-02-10", -100, "Shop");
-  ASSERT_TRUE(app->close_month("2026-02"));
+  ASSERT_TRUE(fin_app::close::close_month(*app, "2026-02"));
   EXPECT_EQ(outcome(owners::set_account_owner(*app, a, "bob")),
             "February 2026 is closed. Reopen it on the Close page to change it.");
   EXPECT_EQ(outcome(owners::set_txn_owner(*app, moving, "bob")),

@@ -9,7 +9,9 @@
 
 #include "../../fin-ingest/tests/pdf_file.hpp"
 #include "app_fixture.hpp"
+#include "fin_app/close.hpp"
 #include "fin_app/imported_files.hpp"
+#include "fin_app/library.hpp"
 
 namespace fin_app {
 namespace {
@@ -47,7 +49,7 @@ std::string report_json(const Result<ImportReport>& r) {
 class ImportTest : public AppTest {
  protected:
   fs::path lib() { return dir / "lib"; }
-  void use_library() { app->with_library(lib()); }
+  void use_library() { fin_app::library::with_library(*app, lib()); }
 
   std::size_t library_files() {
     std::size_t n = 0;
@@ -73,7 +75,8 @@ class ImportTest : public AppTest {
 
 TEST_F(ImportTest, CsvIntoANewAccountIsFiledAndRemembered) {
   use_library();
-  const auto r = app->import_file("jan.csv", kJan, "  Acme Bank ", "checking");
+  const auto r =
+      fin_app::statement_import::import_file(*app, "jan.csv", kJan, "  Acme Bank ", "checking");
   EXPECT_EQ(report_json(r),
             R"({"account":"Acme Bank","parsed":3,"added":3,"skippedDuplicates":0,)"
             R"("uncategorized":1,"totalCents":196550,"periodEnd":"2026-01-20",)"
@@ -85,7 +88,7 @@ TEST_F(ImportTest, CsvIntoANewAccountIsFiledAndRemembered) {
             "2026-01-20 -3000 ZZQ MYSTERY");
   EXPECT_EQ(read_file(lib() / "Statements/Acme Bank/2026/2026-01-20 Acme Bank Checking statement.csv"),
             kJan);
-  EXPECT_EQ(app->seen_hashes(), std::vector<std::string>{folder::file_hash(kJan)});
+  EXPECT_EQ(fin_app::folder::seen_hashes(*app), std::vector<std::string>{folder::file_hash(kJan)});
 
   // Every added line names the import as its author; the author is put back afterwards.
   const auto all = db().txns_between(testing::day("2026-01-01"), testing::day("2026-01-31"));
@@ -98,21 +101,25 @@ TEST_F(ImportTest, CsvIntoANewAccountIsFiledAndRemembered) {
 
 TEST_F(ImportTest, TheSameFileAgainSkipsEveryLine) {
   use_library();
-  ASSERT_TRUE(app->import_file("jan.csv", kJan, "Acme Bank", "checking"));
-  const auto again = app->import_file("copy of jan.csv", kJan, "Acme Bank", "checking");
+  ASSERT_TRUE(
+      fin_app::statement_import::import_file(*app, "jan.csv", kJan, "Acme Bank", "checking"));
+  const auto again = fin_app::statement_import::import_file(*app, "copy of jan.csv", kJan,
+                                                            "Acme Bank", "checking");
   ASSERT_TRUE(again) << again.error().text();
   EXPECT_EQ(again->added, 0u);
   EXPECT_EQ(again->skipped_duplicates, 3u);
   EXPECT_EQ(again->filed_as, std::nullopt);
   EXPECT_EQ(library_files(), 1u);
-  EXPECT_EQ(app->seen_hashes().size(), 1u);
-  EXPECT_EQ(app->accounts()->size(), 1u);
+  EXPECT_EQ(fin_app::folder::seen_hashes(*app).size(), 1u);
+  EXPECT_EQ(fin_app::accounts::list(*app)->size(), 1u);
 }
 
 TEST_F(ImportTest, AnOverlappingFileAddsOnlyTheNewLines) {
   use_library();
-  ASSERT_TRUE(app->import_file("jan.csv", kJan, "Acme Bank", "checking"));
-  const auto r = app->import_file("janfeb.csv", kJanFeb, "Acme Bank", "checking");
+  ASSERT_TRUE(
+      fin_app::statement_import::import_file(*app, "jan.csv", kJan, "Acme Bank", "checking"));
+  const auto r =
+      fin_app::statement_import::import_file(*app, "janfeb.csv", kJanFeb, "Acme Bank", "checking");
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(r->parsed, 3u);
   EXPECT_EQ(r->added, 2u);
@@ -120,12 +127,13 @@ TEST_F(ImportTest, AnOverlappingFileAddsOnlyTheNewLines) {
   EXPECT_EQ(r->filed_as, "Statements/Acme Bank/2026/2026-02-10 Acme Bank Checking statement.csv");
   EXPECT_EQ(r->balance_after_cents, 196550 - 1300);
   EXPECT_EQ(library_files(), 2u);
-  EXPECT_EQ(app->seen_hashes().size(), 2u);
+  EXPECT_EQ(fin_app::folder::seen_hashes(*app).size(), 2u);
 }
 
 TEST_F(ImportTest, OfxStatementChecksItsBalance) {
   use_library();
-  const auto r = app->import_file("bank.QFX", kOfx, "Checking", "checking");
+  const auto r =
+      fin_app::statement_import::import_file(*app, "bank.QFX", kOfx, "Checking", "checking");
   EXPECT_EQ(report_json(r),
             R"({"account":"Checking","parsed":2,"added":2,"skippedDuplicates":0,)"
             R"("uncategorized":2,"totalCents":7500,"periodEnd":"2026-01-16",)"
@@ -135,7 +143,8 @@ TEST_F(ImportTest, OfxStatementChecksItsBalance) {
   // A second statement into the same account no longer matches the stated balance.
   std::string later(kOfx);
   later.replace(later.find("20260116"), 8, "20260125");
-  const auto second = app->import_file("bank2.ofx", later, "Checking", "checking");
+  const auto second =
+      fin_app::statement_import::import_file(*app, "bank2.ofx", later, "Checking", "checking");
   ASSERT_TRUE(second) << second.error().text();
   EXPECT_EQ(second->added, 1u);
   EXPECT_EQ(second->reconciled, false);
@@ -147,7 +156,8 @@ TEST_F(ImportTest, PdfStatement) {
   const std::string pdf = fin_ingest::testing::pdf_with_lines(
       {"First Bank statement 2024", "Beginning balance 1,000.00", "01/15 STARBUCKS 4.50 995.50",
        "01/16 PAYROLL 500.00 1,495.50", "Ending balance 1,495.50"});
-  const auto r = app->import_file("statement.PDF", pdf, "First Bank", "checking");
+  const auto r =
+      fin_app::statement_import::import_file(*app, "statement.PDF", pdf, "First Bank", "checking");
   EXPECT_EQ(report_json(r),
             R"({"account":"First Bank","parsed":2,"added":2,"skippedDuplicates":0,)"
             R"("uncategorized":0,"totalCents":49550,"periodEnd":"2024-01-16",)"
@@ -158,10 +168,11 @@ TEST_F(ImportTest, PdfStatement) {
 }
 
 TEST_F(ImportTest, AClosedMonthRefusesTheWholeStatement) {
-  ASSERT_TRUE(app->close_month("2026-01"));
-  const auto r = app->import_statement(kJanFeb, "Acme Bank", "checking");
+  ASSERT_TRUE(fin_app::close::close_month(*app, "2026-01"));
+  const auto r =
+      fin_app::statement_import::import_statement(*app, kJanFeb, "Acme Bank", "checking");
   EXPECT_EQ(report_json(r), "January 2026 is closed. Reopen it on the Close page to change it.");
-  EXPECT_TRUE(app->accounts()->empty());
+  EXPECT_TRUE(fin_app::accounts::list(*app)->empty());
   EXPECT_EQ(lines(), "");
   EXPECT_EQ(db().history_actor().value(), std::nullopt);
 }
@@ -169,8 +180,8 @@ TEST_F(ImportTest, AClosedMonthRefusesTheWholeStatement) {
 // Only a line the statement would add to a closed month refuses it: the lines the books already
 // hold there are skipped, whether by their key or as another layout's near twin.
 TEST_F(ImportTest, DuplicatesInAClosedMonthNeverBlockAnImport) {
-  ASSERT_TRUE(app->import_statement(kJan, "Acme Bank", "checking"));
-  ASSERT_TRUE(app->close_month("2026-01"));
+  ASSERT_TRUE(fin_app::statement_import::import_statement(*app, kJan, "Acme Bank", "checking"));
+  ASSERT_TRUE(fin_app::close::close_month(*app, "2026-01"));
   const std::string before = lines();
   const std::string closed = "January 2026 is closed. Reopen it on the Close page to change it.";
   struct Case {
@@ -194,7 +205,7 @@ TEST_F(ImportTest, DuplicatesInAClosedMonthNeverBlockAnImport) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto r = app->import_statement(c.csv, c.account, "checking");
+    const auto r = fin_app::statement_import::import_statement(*app, c.csv, c.account, "checking");
     EXPECT_EQ(r ? std::to_string(r->added) + "/" + std::to_string(r->skipped_duplicates)
                 : r.error().text(),
               c.want);
@@ -203,16 +214,18 @@ TEST_F(ImportTest, DuplicatesInAClosedMonthNeverBlockAnImport) {
   EXPECT_EQ(lines(), before +
                          "; 2026-02-03 -1200 ZZQ OTHER; 2026-02-10 -100 ZZQ THIRD; "
                          "2026-02-11 -200 ZZQ FOURTH");
-  EXPECT_EQ(app->accounts()->size(), 1u);
+  EXPECT_EQ(fin_app::accounts::list(*app)->size(), 1u);
 }
 
 TEST_F(ImportTest, RefusalsBeforeAnythingIsWritten) {
-  EXPECT_EQ(report_json(app->import_file("a.csv", kJan, " \t", "checking")),
-            "Give the account a name.");
-  EXPECT_EQ(report_json(app->import_file("a.csv", "Hello\nthere\n", "Acme", "checking")),
+  EXPECT_EQ(
+      report_json(fin_app::statement_import::import_file(*app, "a.csv", kJan, " \t", "checking")),
+      "Give the account a name.");
+  EXPECT_EQ(report_json(fin_app::statement_import::import_file(*app, "a.csv", "Hello\nthere\n",
+                                                               "Acme", "checking")),
             "could not find a date column");
-  EXPECT_TRUE(app->accounts()->empty());
-  EXPECT_TRUE(app->seen_hashes().empty());
+  EXPECT_TRUE(fin_app::accounts::list(*app)->empty());
+  EXPECT_TRUE(fin_app::folder::seen_hashes(*app).empty());
 }
 
 TEST_F(ImportTest, ALineTooLargeRefusesTheWholeStatement) {
@@ -227,12 +240,12 @@ TEST_F(ImportTest, ALineTooLargeRefusesTheWholeStatement) {
     const std::string csv =
         "Date,Description,Amount\n2026-01-05,ZZQ ONE,-4.50\n2026-01-06,ZZQ BIG," +
         std::string(amount) + "\n";
-    const auto r =
-        app->import_file("big.csv", csv, std::string("Acme ") + std::string(amount), "checking");
+    const auto r = fin_app::statement_import::import_file(
+        *app, "big.csv", csv, std::string("Acme ") + std::string(amount), "checking");
     EXPECT_EQ(r ? std::to_string(r->added) + " added" : r.error().text(), want);
   }
-  EXPECT_EQ(app->accounts()->size(), 2u);  // the refused ones added no account
-  EXPECT_EQ(app->seen_hashes().size(), 2u);
+  EXPECT_EQ(fin_app::accounts::list(*app)->size(), 2u);  // the refused ones added no account
+  EXPECT_EQ(fin_app::folder::seen_hashes(*app).size(), 2u);
 }
 
 TEST_F(ImportTest, AFailingStepTakesTheWholeImportBack) {
@@ -252,16 +265,18 @@ TEST_F(ImportTest, AFailingStepTakesTheWholeImportBack) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(sql(c.setup), "");
-    const auto r = app->import_file("jan.csv", kJan, "Acme Bank", "checking");
+    const auto r =
+        fin_app::statement_import::import_file(*app, "jan.csv", kJan, "Acme Bank", "checking");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text().substr(0, c.want.size()), c.want);
     EXPECT_EQ(lines(), "");
-    EXPECT_TRUE(app->accounts()->empty());
+    EXPECT_TRUE(fin_app::accounts::list(*app)->empty());
     EXPECT_EQ(library_files(), 0u);
     EXPECT_EQ(db().history_actor().value(), std::nullopt);
     ASSERT_EQ(sql("DELETE FROM setting; DROP TRIGGER IF EXISTS no_hashes"), "");
   }
-  const auto again = app->import_file("jan.csv", kJan, "Acme Bank", "checking");
+  const auto again =
+      fin_app::statement_import::import_file(*app, "jan.csv", kJan, "Acme Bank", "checking");
   ASSERT_TRUE(again) << again.error().text();
   EXPECT_EQ(again->added, 3u);
   EXPECT_EQ(library_files(), 1u);
@@ -294,7 +309,7 @@ TEST_F(ImportTest, SignsFollowTheAccountForCsvOnly) {
     if (c.reversed) {
       ASSERT_TRUE(db().set_amounts_reversed(*id, c.reversed));
     }
-    const auto r = app->import_statement(c.bytes, c.account, c.kind);
+    const auto r = fin_app::statement_import::import_statement(*app, c.bytes, c.account, c.kind);
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(r->total_cents, c.total);
     EXPECT_EQ(r->balance_after_cents, c.total);
@@ -304,10 +319,12 @@ TEST_F(ImportTest, SignsFollowTheAccountForCsvOnly) {
 TEST_F(ImportTest, TradesInAnInvestmentAccountAreTransfers) {
   constexpr std::string_view kTrades =
       "Date,Description,Amount\n2026-01-05,SOLD 10 ZZQ CORP,500.00\n2026-01-06,BUYER ZZQ,-5.00\n";
-  const auto invest = app->import_statement(kTrades, "Broker", "investment");
+  const auto invest =
+      fin_app::statement_import::import_statement(*app, kTrades, "Broker", "investment");
   ASSERT_TRUE(invest) << invest.error().text();
   EXPECT_EQ(invest->uncategorized, 1u);  // "BUYER" is no trade word
-  const auto checking = app->import_statement(kTrades, "Everyday", "checking");
+  const auto checking =
+      fin_app::statement_import::import_statement(*app, kTrades, "Everyday", "checking");
   ASSERT_TRUE(checking) << checking.error().text();
   EXPECT_EQ(checking->uncategorized, 2u);
   EXPECT_EQ(lines(),
@@ -318,24 +335,27 @@ TEST_F(ImportTest, TradesInAnInvestmentAccountAreTransfers) {
 TEST_F(ImportTest, AStatementWithoutLinesIsRememberedButNotFiled) {
   use_library();
   constexpr std::string_view kEmpty = "Date,Description,Amount\n";
-  const auto r = app->import_file("empty.csv", kEmpty, "Acme Bank", "checking");
+  const auto r =
+      fin_app::statement_import::import_file(*app, "empty.csv", kEmpty, "Acme Bank", "checking");
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(r->parsed, 0u);
   EXPECT_EQ(r->period_end, std::nullopt);
   EXPECT_EQ(r->filed_as, std::nullopt);
-  EXPECT_EQ(app->accounts()->size(), 1u);
-  EXPECT_TRUE(app->file_already_imported(kEmpty));
+  EXPECT_EQ(fin_app::accounts::list(*app)->size(), 1u);
+  EXPECT_TRUE(fin_app::folder::file_already_imported(*app, kEmpty));
   EXPECT_EQ(library_files(), 0u);
 }
 
 TEST_F(ImportTest, FilingNeedsALibraryAndNamesWithoutExtensionAreCsv) {
-  const auto unfiled = app->import_file("jan.csv", kJan, "Acme Bank", "checking");
+  const auto unfiled =
+      fin_app::statement_import::import_file(*app, "jan.csv", kJan, "Acme Bank", "checking");
   ASSERT_TRUE(unfiled) << unfiled.error().text();
   EXPECT_EQ(unfiled->filed_as, std::nullopt);
-  EXPECT_TRUE(app->file_already_imported(kJan));
+  EXPECT_TRUE(fin_app::folder::file_already_imported(*app, kJan));
 
   use_library();
-  const auto filed = app->import_file("export", kJanFeb, "Acme Bank", "credit");
+  const auto filed =
+      fin_app::statement_import::import_file(*app, "export", kJanFeb, "Acme Bank", "credit");
   ASSERT_TRUE(filed) << filed.error().text();
   EXPECT_EQ(filed->filed_as,
             "Statements/Acme Bank/2026/2026-02-10 Acme Bank Credit card statement.csv");
@@ -343,7 +363,8 @@ TEST_F(ImportTest, FilingNeedsALibraryAndNamesWithoutExtensionAreCsv) {
 
 TEST_F(ImportTest, NamesFromOutsideTextStayInsideTheLibrary) {
   use_library();
-  const auto r = app->import_file("jan.csv\\..\\..\\x", kJan, "../../.escape", "other");
+  const auto r = fin_app::statement_import::import_file(*app, "jan.csv\\..\\..\\x", kJan,
+                                                        "../../.escape", "other");
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(r->filed_as, "Statements/escape/2026/2026-01-20 escape Statement statement.x");
   std::vector<std::string> written;
@@ -357,17 +378,19 @@ TEST_F(ImportTest, NamesFromOutsideTextStayInsideTheLibrary) {
 TEST_F(ImportTest, AFailedCopyKeepsTheLinesAndForgetsTheFile) {
   write_file(lib(), "a file where the library should be");
   use_library();
-  const auto r = app->import_file("jan.csv", kJan, "Acme Bank", "checking");
+  const auto r =
+      fin_app::statement_import::import_file(*app, "jan.csv", kJan, "Acme Bank", "checking");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text().rfind("The transactions were imported, but filing the original failed: ", 0),
             0u)
       << r.error().text();
-  EXPECT_EQ(app->accounts()->front().balance_cents, 196550);
-  EXPECT_TRUE(app->seen_hashes().empty());
+  EXPECT_EQ(fin_app::accounts::list(*app)->front().balance_cents, 196550);
+  EXPECT_TRUE(fin_app::folder::seen_hashes(*app).empty());
 }
 
 TEST_F(ImportTest, StatementTextOfAScan) {
-  const auto r = app->import_statement_text(
+  const auto r = fin_app::statement_import::import_statement_text(
+      *app,
       "Statement 2026\nBeginning balance 100.00\n01/15 ZZQ SHOP 4.50 95.50\nEnding balance 95.50\n",
       "Scanned", "checking");
   EXPECT_EQ(report_json(r),

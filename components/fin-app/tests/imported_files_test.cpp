@@ -24,24 +24,24 @@ TEST_F(ImportedFiles, RemembersEachContentOnceAndKeepsTheNewest5000) {
   for (int i = 0; i < 5000; ++i) full += (i ? "\n" : "") + ("h" + std::to_string(i));
   set(kImportedHashesSetting, full);
 
-  ASSERT_TRUE(app->remember_file("statement bytes"));
-  auto hashes = app->seen_hashes();
+  ASSERT_TRUE(fin_app::folder::remember_file(*app, "statement bytes"));
+  auto hashes = fin_app::folder::seen_hashes(*app);
   ASSERT_EQ(hashes.size(), 5000u);
   EXPECT_EQ(hashes.front(), "h1");
   EXPECT_EQ(hashes.back(), folder::file_hash("statement bytes"));
   const std::string stored = setting(kImportedHashesSetting);
 
-  ASSERT_TRUE(app->remember_file("statement bytes"));
+  ASSERT_TRUE(fin_app::folder::remember_file(*app, "statement bytes"));
   EXPECT_EQ(setting(kImportedHashesSetting), stored);
-  EXPECT_TRUE(app->file_already_imported("statement bytes"));
-  EXPECT_FALSE(app->file_already_imported("other bytes"));
+  EXPECT_TRUE(fin_app::folder::file_already_imported(*app, "statement bytes"));
+  EXPECT_FALSE(fin_app::folder::file_already_imported(*app, "other bytes"));
 }
 
 TEST_F(ImportedFiles, LinesEndAtLineFeedsOrCrLf) {
-  EXPECT_TRUE(app->seen_hashes().empty());
+  EXPECT_TRUE(fin_app::folder::seen_hashes(*app).empty());
   set(kImportedHashesSetting, "a\r\nb\n\nc\n");
-  EXPECT_EQ(app->seen_hashes(), (std::vector<std::string>{"a", "b", "", "c"}));
-  ASSERT_TRUE(app->remember_file("x"));
+  EXPECT_EQ(fin_app::folder::seen_hashes(*app), (std::vector<std::string>{"a", "b", "", "c"}));
+  ASSERT_TRUE(fin_app::folder::remember_file(*app, "x"));
   EXPECT_EQ(setting(kImportedHashesSetting), "a\nb\n\nc\n" + folder::file_hash("x"));
 }
 
@@ -49,11 +49,11 @@ TEST_F(ImportedFiles, AListThatDoesNotReadIsNeverWrittenOver) {
   set(kImportedHashesSetting, "first\nsecond");
   // Reading the list now fails while writes still go through.
   fail_reading(kImportedHashesSetting);
-  const auto r = app->remember_file("new file");
+  const auto r = fin_app::folder::remember_file(*app, "new file");
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "database error: integer overflow");
-  EXPECT_TRUE(app->seen_hashes().empty());  // a question only: counts as none
-  EXPECT_FALSE(app->file_already_imported("new file"));
+  EXPECT_TRUE(fin_app::folder::seen_hashes(*app).empty());  // a question only: counts as none
+  EXPECT_FALSE(fin_app::folder::file_already_imported(*app, "new file"));
   read_settings_again();
   EXPECT_EQ(setting(kImportedHashesSetting), "first\nsecond");
 }

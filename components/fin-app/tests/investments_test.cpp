@@ -24,7 +24,7 @@ Holding holding(std::string name) {
 using HoldingsTest = AppTest;
 
 TEST_F(HoldingsTest, StoredListReads) {
-  EXPECT_EQ(outcome(app->holdings(), listed), "[]");
+  EXPECT_EQ(outcome(fin_app::investments::holdings(*app), listed), "[]");
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"", "[]"},
       {R"([{"name":"A","valueCents":5,"class":"cash","ticker":"X"}])",
@@ -38,26 +38,30 @@ TEST_F(HoldingsTest, StoredListReads) {
   for (const auto& [stored, want] : cases) {
     SCOPED_TRACE(stored);
     set(investments::kSetting, stored);
-    EXPECT_EQ(outcome(app->holdings(), listed), want);
+    EXPECT_EQ(outcome(fin_app::investments::holdings(*app), listed), want);
   }
 }
 
 TEST_F(HoldingsTest, SaveChecksTheListAndStoresItAsSent) {
   std::vector<Holding> list(200, holding("Fund"));
-  ASSERT_TRUE(app->save_holdings(list));
+  ASSERT_TRUE(fin_app::investments::save_holdings(*app, list));
   const std::string stored = setting(investments::kSetting);
 
   list.push_back(holding("  "));  // the count rule comes first
-  EXPECT_EQ(outcome(app->save_holdings(list)), "Keep it to 200 holdings or fewer.");
-  EXPECT_EQ(outcome(app->save_holdings(std::vector<Holding>{holding("A"), holding(" \t")})),
+  EXPECT_EQ(outcome(fin_app::investments::save_holdings(*app, list)),
+            "Keep it to 200 holdings or fewer.");
+  EXPECT_EQ(outcome(fin_app::investments::save_holdings(
+                *app, std::vector<Holding>{holding("A"), holding(" \t")})),
             "Give every holding a name.");
   EXPECT_EQ(setting(investments::kSetting), stored);
 
-  ASSERT_TRUE(app->save_holdings(std::vector<Holding>{holding(" Blanks kept ")}));
-  EXPECT_EQ(outcome(app->holdings(), listed),
-            R"([{"name":" Blanks kept ","valueCents":100,"class":"stock","expenseBp":0,"singleStock":false}])");
-  ASSERT_TRUE(app->save_holdings(std::vector<Holding>{}));
-  EXPECT_EQ(outcome(app->holdings(), listed), "[]");
+  ASSERT_TRUE(
+      fin_app::investments::save_holdings(*app, std::vector<Holding>{holding(" Blanks kept ")}));
+  EXPECT_EQ(
+      outcome(fin_app::investments::holdings(*app), listed),
+      R"([{"name":" Blanks kept ","valueCents":100,"class":"stock","expenseBp":0,"singleStock":false}])");
+  ASSERT_TRUE(fin_app::investments::save_holdings(*app, std::vector<Holding>{}));
+  EXPECT_EQ(outcome(fin_app::investments::holdings(*app), listed), "[]");
 }
 
 TEST_F(HoldingsTest, ParseReadsAFileWithoutStoringIt) {
@@ -74,7 +78,7 @@ TEST_F(HoldingsTest, ParseReadsAFileWithoutStoringIt) {
   };
   for (const auto& [file, want] : cases) {
     SCOPED_TRACE(file);
-    EXPECT_EQ(outcome(app->parse_holdings(file), listed), want);
+    EXPECT_EQ(outcome(fin_app::investments::parse_holdings(*app, file), listed), want);
   }
   EXPECT_EQ(setting(investments::kSetting), "[]");
 }
@@ -96,18 +100,21 @@ TEST_F(HoldingsTest, AddHoldingChecksBeforeAddingAnything) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
-    EXPECT_EQ(outcome(app->add_holding(c.name, c.kind, c.cents)), c.want);
+    EXPECT_EQ(outcome(fin_app::investments::add_holding(*app, c.name, c.kind, c.cents)), c.want);
   }
-  const auto accounts = app->accounts();
+  const auto accounts = fin_app::accounts::list(*app);
   ASSERT_TRUE(accounts);
   EXPECT_EQ(accounts->size(), 1u);
 }
 
 TEST_F(HoldingsTest, AddHoldingStoresAnAccountWithItsValue) {
-  ASSERT_EQ(outcome(app->add_holding(" 2019 Honda Civic ", "  vehicle ", 1'850'000)), "ok");
-  ASSERT_EQ(outcome(app->add_holding("House", "PROPERTY", 100'000'000'000)), "ok");
-  ASSERT_EQ(outcome(app->add_holding("Nothing yet", "Crypto", 0)), "ok");
-  const auto accounts = app->accounts();
+  ASSERT_EQ(outcome(fin_app::investments::add_holding(*app, " 2019 Honda Civic ", "  vehicle ",
+                                                      1'850'000)),
+            "ok");
+  ASSERT_EQ(outcome(fin_app::investments::add_holding(*app, "House", "PROPERTY", 100'000'000'000)),
+            "ok");
+  ASSERT_EQ(outcome(fin_app::investments::add_holding(*app, "Nothing yet", "Crypto", 0)), "ok");
+  const auto accounts = fin_app::accounts::list(*app);
   ASSERT_TRUE(accounts);
   std::string rows;
   for (const auto& a : *accounts)

@@ -137,42 +137,43 @@ class LibraryApp : public AppTest {
 };
 
 TEST_F(LibraryApp, FolderSettingChoosesTheLibrary) {
-  app->with_library(default_root());
+  fin_app::library::with_library(*app, default_root());
   EXPECT_EQ(app->library(), default_root());
 
   set(library::kFolderSetting, "   ");
-  app->with_library(default_root());
+  fin_app::library::with_library(*app, default_root());
   EXPECT_EQ(app->library(), default_root());
 
   set(library::kFolderSetting, (dir / "chosen").string());
-  app->with_library(default_root());
+  fin_app::library::with_library(*app, default_root());
   EXPECT_EQ(app->library(), dir / "chosen");
   EXPECT_EQ(app->default_library(), default_root());
 }
 
 TEST_F(LibraryApp, SetLibraryFolder) {
-  app->with_library(default_root());
+  fin_app::library::with_library(*app, default_root());
   const auto show = [](const Result<std::string>& r) { return r ? *r : r.error().text(); };
 
-  EXPECT_EQ(show(app->set_library_folder("relative/path")),
+  EXPECT_EQ(show(fin_app::library::set_library_folder(*app, "relative/path")),
             "Enter the full path of the folder, for example /Users/you/Documents/Marlow or "
             "C:\\Users\\you\\Documents\\Marlow.");
   EXPECT_EQ(setting(library::kFolderSetting), "(absent)");
 
   write_file(dir / "a-file", "x");
-  EXPECT_EQ(show(app->set_library_folder((dir / "a-file" / "sub").string())).rfind(
-                "Couldn't use that folder: ", 0),
+  EXPECT_EQ(show(fin_app::library::set_library_folder(*app, (dir / "a-file" / "sub").string()))
+                .rfind("Couldn't use that folder: ", 0),
             0u);
   EXPECT_EQ(setting(library::kFolderSetting), "(absent)");
 
   const fs::path chosen = dir / "Chosen Library";
-  EXPECT_EQ(show(app->set_library_folder("  " + chosen.string() + "\n")), chosen.string());
+  EXPECT_EQ(show(fin_app::library::set_library_folder(*app, "  " + chosen.string() + "\n")),
+            chosen.string());
   EXPECT_EQ(setting(library::kFolderSetting), chosen.string());
   EXPECT_EQ(app->library(), chosen);
   EXPECT_TRUE(fs::is_directory(chosen));
   EXPECT_FALSE(fs::exists(chosen / ".marlow-write-test"));
 
-  EXPECT_EQ(show(app->set_library_folder("   ")), default_root().string());
+  EXPECT_EQ(show(fin_app::library::set_library_folder(*app, "   ")), default_root().string());
   EXPECT_EQ(setting(library::kFolderSetting), "");
   EXPECT_EQ(app->library(), default_root());
 }
@@ -182,17 +183,17 @@ TEST_F(LibraryApp, AdoptsTheOlderLayoutOnce) {
   fs::create_directories(old_root / "2024" / "Checking");
   write_file(old_root / "2024" / "Checking" / "2024-03 First Bank statement.pdf", "march");
 
-  EXPECT_EQ(app->adopt_old_statements(old_root), 0u);  // no library yet
+  EXPECT_EQ(fin_app::library::adopt_old_statements(*app, old_root), 0u);  // no library yet
   EXPECT_EQ(setting(library::kMovedSetting), "(absent)");
 
-  app->with_library(default_root());
-  ASSERT_TRUE(app->set_library_folder((dir / "elsewhere").string()));
-  EXPECT_EQ(app->adopt_old_statements(old_root), 0u);
+  fin_app::library::with_library(*app, default_root());
+  ASSERT_TRUE(fin_app::library::set_library_folder(*app, (dir / "elsewhere").string()));
+  EXPECT_EQ(fin_app::library::adopt_old_statements(*app, old_root), 0u);
   EXPECT_EQ(setting(library::kMovedSetting), "(absent)");
   EXPECT_TRUE(fs::exists(old_root / "2024"));
 
-  ASSERT_TRUE(app->set_library_folder(""));
-  EXPECT_EQ(app->adopt_old_statements(old_root), 1u);
+  ASSERT_TRUE(fin_app::library::set_library_folder(*app, ""));
+  EXPECT_EQ(fin_app::library::adopt_old_statements(*app, old_root), 1u);
   EXPECT_EQ(setting(library::kMovedSetting), "1");
   EXPECT_EQ(read_file(default_root() / "Statements" / "First Bank" / "2024" /
                       "2024-03 First Bank statement.pdf"),
@@ -200,7 +201,7 @@ TEST_F(LibraryApp, AdoptsTheOlderLayoutOnce) {
 
   fs::create_directories(old_root / "2025" / "Checking");
   write_file(old_root / "2025" / "Checking" / "2025-01 First Bank statement.pdf", "later");
-  EXPECT_EQ(app->adopt_old_statements(old_root), 0u);
+  EXPECT_EQ(fin_app::library::adopt_old_statements(*app, old_root), 0u);
   EXPECT_TRUE(fs::exists(old_root / "2025" / "Checking" / "2025-01 First Bank statement.pdf"));
 }
 
@@ -209,8 +210,8 @@ TEST_F(LibraryApp, AMoveThatFailsIsTriedAgainNextStart) {
   fs::create_directories(old_root / "2024" / "Checking");
   write_file(old_root / "2024" / "Checking" / "2024-03 First Bank statement.pdf", "march");
   write_file(dir / "Marlow", "a file where the library should be");
-  app->with_library(default_root());
-  const auto moved = app->adopt_old_statements(old_root);
+  fin_app::library::with_library(*app, default_root());
+  const auto moved = fin_app::library::adopt_old_statements(*app, old_root);
   EXPECT_FALSE(moved);
   EXPECT_EQ(setting(library::kMovedSetting), "(absent)");
   EXPECT_TRUE(fs::exists(old_root / "2024" / "Checking" / "2024-03 First Bank statement.pdf"));

@@ -61,7 +61,7 @@ TEST_F(LineEdits, SplitChecksInOrder) {
   };
   for (const auto& [id, parts, want] : cases) {
     SCOPED_TRACE(want);
-    EXPECT_EQ(error_of(app->set_splits(id, parts)), want);
+    EXPECT_EQ(error_of(fin_app::transactions::set_splits(*app, id, parts)), want);
   }
   EXPECT_TRUE(db().splits_of(out)->empty());
   EXPECT_EQ(changes(out, "split"), 0u);
@@ -71,7 +71,7 @@ TEST_F(LineEdits, SplitHistoryRecordsChangedPartsOnly) {
   const auto id = add({main_, "2026-05-01", -5000, "Market", "Groceries"});
   const std::vector<SplitPart> parts = {{" Groceries ", -3000, std::nullopt},
                                         {"Home", -2000, " business "}};
-  ASSERT_EQ(error_of(app->set_splits(id, parts)), "ok");
+  ASSERT_EQ(error_of(fin_app::transactions::set_splits(*app, id, parts)), "ok");
   EXPECT_EQ(last_change(id, "split"), "not split -> Groceries 30.00, Home 20.00");
   auto stored = db().all_sided_splits();
   EXPECT_EQ(stored->at(id)[1].side, fin_db::sides::Side::Business);
@@ -79,18 +79,19 @@ TEST_F(LineEdits, SplitHistoryRecordsChangedPartsOnly) {
   // Only the sides differ: the parts are written, no entry.
   const std::vector<SplitPart> resided = {{"Groceries", -3000, "business"},
                                           {"Home", -2000, std::nullopt}};
-  ASSERT_EQ(error_of(app->set_splits(id, resided)), "ok");
+  ASSERT_EQ(error_of(fin_app::transactions::set_splits(*app, id, resided)), "ok");
   EXPECT_EQ(changes(id, "split"), 1u);
   EXPECT_EQ(db().all_sided_splits()->at(id)[0].side, fin_db::sides::Side::Business);
 
   const std::vector<SplitPart> amounts = {{"Groceries", -3050, std::nullopt},
                                           {"Home", -1950, std::nullopt}};
-  ASSERT_EQ(error_of(app->set_splits(id, amounts)), "ok");
+  ASSERT_EQ(error_of(fin_app::transactions::set_splits(*app, id, amounts)), "ok");
   EXPECT_EQ(last_change(id, "split"), "Groceries 30.00, Home 20.00 -> Groceries 30.50, Home 19.50");
 
-  ASSERT_EQ(error_of(app->set_splits(id, {})), "ok");
+  ASSERT_EQ(error_of(fin_app::transactions::set_splits(*app, id, {})), "ok");
   EXPECT_EQ(last_change(id, "split"), "Groceries 30.50, Home 19.50 -> not split");
-  ASSERT_EQ(error_of(app->set_splits(id, {})), "ok");  // not split already: no entry
+  ASSERT_EQ(error_of(fin_app::transactions::set_splits(*app, id, {})),
+            "ok");  // not split already: no entry
   EXPECT_EQ(changes(id, "split"), 3u);
 }
 
@@ -99,8 +100,9 @@ TEST_F(LineEdits, AFailedSplitWriteLeavesNoHistoryEntry) {
   ASSERT_EQ(sql("CREATE TRIGGER split_fails BEFORE INSERT ON split BEGIN SELECT RAISE(ABORT, 'disk "
                 "full'); END"),
             "");
-  EXPECT_EQ(error_of(app->set_splits(id, std::vector<SplitPart>{{"A", -2500, std::nullopt},
-                                                                {"B", -2500, std::nullopt}})),
+  EXPECT_EQ(error_of(fin_app::transactions::set_splits(
+                *app, id,
+                std::vector<SplitPart>{{"A", -2500, std::nullopt}, {"B", -2500, std::nullopt}})),
             "database error: disk full");
   EXPECT_EQ(changes(id, "split"), 0u);
   EXPECT_TRUE(db().splits_of(id)->empty());
@@ -109,19 +111,21 @@ TEST_F(LineEdits, AFailedSplitWriteLeavesNoHistoryEntry) {
 TEST_F(LineEdits, SplitsOfClosedMonthsAreRefused) {
   const auto id = add({main_, "2026-04-01", -5000, "Market", "Groceries"});
   close("2026-04");
-  EXPECT_EQ(error_of(app->set_splits(id, std::vector<SplitPart>{{"A", -2500, std::nullopt},
-                                                                {"B", -2500, std::nullopt}})),
+  EXPECT_EQ(error_of(fin_app::transactions::set_splits(
+                *app, id,
+                std::vector<SplitPart>{{"A", -2500, std::nullopt}, {"B", -2500, std::nullopt}})),
             "April 2026 is closed. Reopen it on the Close page to change it.");
-  EXPECT_EQ(error_of(app->set_note_tags(id, "x", "")),
+  EXPECT_EQ(error_of(fin_app::transactions::set_note_tags(*app, id, "x", "")),
             "April 2026 is closed. Reopen it on the Close page to change it.");
 }
 
 TEST_F(LineEdits, NoteAndTagsAreTrimmedAndTagsKeptOnce) {
   const auto id = add({main_, "2026-05-01", -5000, "Market", "Groceries"});
-  ASSERT_EQ(error_of(app->set_note_tags(id, "  weekly shop ", "Work, travel ,WORK,, Travel")),
+  ASSERT_EQ(error_of(fin_app::transactions::set_note_tags(*app, id, "  weekly shop ",
+                                                          "Work, travel ,WORK,, Travel")),
             "ok");
   EXPECT_EQ(db().txn_extras()->at(id), (fin_db::ledger::NoteTags{"weekly shop", "work,travel"}));
-  ASSERT_EQ(error_of(app->set_note_tags(id, "   ", "")), "ok");
+  ASSERT_EQ(error_of(fin_app::transactions::set_note_tags(*app, id, "   ", "")), "ok");
   EXPECT_FALSE(db().txn_extras()->contains(id));
 }
 
@@ -141,11 +145,13 @@ TEST_F(LineEdits, AddingALineChecksInOrder) {
   close("2026-04");
   for (const auto& [d, payee, cents, account_id, want] : cases) {
     SCOPED_TRACE(want);
-    EXPECT_EQ(error_of(app->add_transaction(account_id, d, payee, cents, std::nullopt, "")), want);
+    EXPECT_EQ(error_of(fin_app::transactions::add_transaction(*app, account_id, d, payee, cents,
+                                                              std::nullopt, "")),
+              want);
   }
   EXPECT_TRUE(all_lines().empty());
-  EXPECT_EQ(error_of(app->add_transaction(main_, "2026-05-10", "Cafe", -(too_large - 1),
-                                          std::nullopt, "")),
+  EXPECT_EQ(error_of(fin_app::transactions::add_transaction(*app, main_, "2026-05-10", "Cafe",
+                                                            -(too_large - 1), std::nullopt, "")),
             "ok");
 }
 
@@ -153,18 +159,20 @@ TEST_F(LineEdits, ALineAndItsNoteAreStoredTogether) {
   ASSERT_EQ(sql("CREATE TRIGGER note_fails BEFORE UPDATE OF note ON txn BEGIN SELECT RAISE(ABORT, "
                 "'disk full'); END"),
             "");
-  EXPECT_EQ(
-      error_of(app->add_transaction(main_, "2026-05-10", "Cafe", -100, std::nullopt, "a note")),
-      "database error: disk full");
+  EXPECT_EQ(error_of(fin_app::transactions::add_transaction(*app, main_, "2026-05-10", "Cafe", -100,
+                                                            std::nullopt, "a note")),
+            "database error: disk full");
   EXPECT_TRUE(all_lines().empty());
-  auto plain = app->add_transaction(main_, "2026-05-10", "Cafe", -100, std::nullopt, " ");
+  auto plain = fin_app::transactions::add_transaction(*app, main_, "2026-05-10", "Cafe", -100,
+                                                      std::nullopt, " ");
   ASSERT_TRUE(plain) << plain.error().text();
   EXPECT_EQ(all_lines().size(), 1u);
 }
 
 TEST_F(LineEdits, AddedLineCarriesItsNoteAndARuleCategory) {
-  auto id = app->add_transaction(main_, " 2026-05-10 ", "  Shell Oil  ", -4200,
-                                 std::optional<std::string_view>("  "), "  road trip ");
+  auto id =
+      fin_app::transactions::add_transaction(*app, main_, " 2026-05-10 ", "  Shell Oil  ", -4200,
+                                             std::optional<std::string_view>("  "), "  road trip ");
   ASSERT_TRUE(id) << id.error().text();
   const auto line = get(*id);
   EXPECT_EQ(line.payee, "Shell Oil");
@@ -173,8 +181,8 @@ TEST_F(LineEdits, AddedLineCarriesItsNoteAndARuleCategory) {
   EXPECT_EQ(db().txn_extras()->at(*id), (fin_db::ledger::NoteTags{"road trip", ""}));
   EXPECT_EQ(*db().manual_ids(), std::vector<std::int64_t>{*id});
 
-  auto named = app->add_transaction(main_, "2026-05-11", "Shell Oil", -100,
-                                    std::optional<std::string_view>(" Car "), "");
+  auto named = fin_app::transactions::add_transaction(*app, main_, "2026-05-11", "Shell Oil", -100,
+                                                      std::optional<std::string_view>(" Car "), "");
   ASSERT_TRUE(named);
   EXPECT_EQ(category_of(*named), "Car");
   EXPECT_FALSE(db().txn_extras()->contains(*named));

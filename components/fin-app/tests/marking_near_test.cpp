@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "fin_app/import.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_db/marking_reads.hpp"
 #include "fin_db/sides.hpp"
 
@@ -143,8 +145,8 @@ class MarkingNear : public fin_app::testing::AppTest, public ::testing::WithPara
         }
       }
     }
-    ASSERT_TRUE(books.mark_transfers());
-    ASSERT_TRUE(books.mark_refunds());
+    ASSERT_TRUE(fin_app::marking::mark_transfers(books));
+    ASSERT_TRUE(fin_app::marking::mark_refunds(books));
     if (c.closed) {
       ASSERT_TRUE(books.db().set_setting("closed_months", "[\"" + *c.closed + "\"]"));
     }
@@ -161,13 +163,14 @@ TEST_P(MarkingNear, MarksTheSameLinesAsThePassesOverTheWholeLedger) {
   std::vector<fin_ingest::ParsedTxn> statement;
   for (const auto& l : c.statement)
     statement.push_back({day(l.day), fin_core::money::Money(l.cents), l.payee, ""});
-  auto imported = app->import_rows(statement, std::nullopt, std::nullopt, "Checking", "checking");
+  auto imported = fin_app::statement_import::import_rows(*app, statement, std::nullopt,
+                                                         std::nullopt, "Checking", "checking");
   ASSERT_TRUE(imported) << imported.error().text();
   ASSERT_EQ(imported->added, c.statement.size());
 
   add(*whole, c.statement, true);
-  ASSERT_TRUE(whole->mark_transfers());
-  ASSERT_TRUE(whole->mark_refunds());
+  ASSERT_TRUE(fin_app::marking::mark_transfers(*whole));
+  ASSERT_TRUE(fin_app::marking::mark_refunds(*whole));
 
   const auto near = lines_of(*app);
   EXPECT_EQ(near, lines_of(*whole));

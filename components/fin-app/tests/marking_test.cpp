@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "books_fixture.hpp"
+#include "fin_app/marking.hpp"
+#include "fin_app/txn_history.hpp"
 
 namespace {
 
@@ -25,12 +27,12 @@ class Marking : public books_test::Books {
   std::set<std::int64_t> refunds() { return set_of(*db().refund_ids()); }
 
   std::uint64_t refund_run() {
-    auto marked = app->mark_refunds();
+    auto marked = fin_app::marking::mark_refunds(*app);
     EXPECT_TRUE(marked) << marked.error().text();
     return marked.value_or(0);
   }
   std::uint64_t transfer_run() {
-    auto filed = app->mark_transfers();
+    auto filed = fin_app::marking::mark_transfers(*app);
     EXPECT_TRUE(filed) << filed.error().text();
     return filed.value_or(0);
   }
@@ -57,7 +59,7 @@ TEST_F(Marking, ReversalsNetAndRefundsTakeThePurchasesCategory) {
   EXPECT_EQ(category_of(ids[5]), std::nullopt);
   // The changes are the rule's, and the actor before the run comes back.
   EXPECT_EQ(*db().history_actor(), std::nullopt);
-  const auto history = app->transaction_history(ids[4]);
+  const auto history = fin_app::txn_history::transaction_history(*app, ids[4]);
   ASSERT_TRUE(history);
   ASSERT_FALSE(history->empty());
   EXPECT_EQ(history->front().who, "A rule");

@@ -48,7 +48,7 @@ class LookalikesTest : public AppTest {
     for (int i = 0; i < n; ++i) line(checking, "2026-03-01", -100 - i, payee);
   }
   std::string shown_names() {
-    const auto shown = app->names_shown();
+    const auto shown = fin_app::merchants::names_shown(*app);
     EXPECT_TRUE(shown) << shown.error().text();
     std::map<std::string, int> counts;
     for (const auto& s : shown.value_or(std::vector<merchants::ShownName>{})) ++counts[s.shown];
@@ -70,11 +70,12 @@ TEST_F(LookalikesTest, GroupsNamesOfOneBrand) {
   const auto uber = line(checking, "2026-03-02", -900, "CHECKCARD UBER TRIP");
   ASSERT_TRUE(db().set_txn_merchant(uber, "Uber"));
   lines("Uber Eats", 1);
-  EXPECT_EQ(outcome(app->merchant_lookalikes(), groups),
-            "amazon|AMAZON MKTPL|AMZN Mktp|Amazon Prime [AMZN Mktp:5,Amazon Prime:5,AMAZON MKTPL:3,] AMZN Mktp\n"
+  EXPECT_EQ(outcome(fin_app::merchants::merchant_lookalikes(*app), groups),
+            "amazon|AMAZON MKTPL|AMZN Mktp|Amazon Prime [AMZN Mktp:5,Amazon Prime:5,AMAZON "
+            "MKTPL:3,] AMZN Mktp\n"
             "starbucks|SBUX 1234|Starbucks [SBUX 1234:2,Starbucks:1,] SBUX 1234\n"
             "uber|Uber|Uber Eats [Uber:1,Uber Eats:1,] Uber\n");
-  const auto list = app->merchant_lookalikes();
+  const auto list = fin_app::merchants::merchant_lookalikes(*app);
   ASSERT_TRUE(list);
   EXPECT_EQ(fin_core::json::write(merchants::to_json(list->back())),
             R"({"key":"uber|Uber|Uber Eats","names":[{"name":"Uber","lines":1},)"
@@ -85,26 +86,31 @@ TEST_F(LookalikesTest, DismissedGroupsStayHiddenUntilTheirNamesChange) {
   lines("Starbucks", 1);
   lines("SBUX 1234", 1);
   set(merchants::kDismissedSetting, "{");  // unreadable: nothing dismissed
-  EXPECT_EQ(outcome(app->merchant_lookalikes(), groups),
+  EXPECT_EQ(outcome(fin_app::merchants::merchant_lookalikes(*app), groups),
             "starbucks|SBUX 1234|Starbucks [SBUX 1234:1,Starbucks:1,] SBUX 1234\n");
-  ASSERT_EQ(outcome(app->dismiss_lookalike("starbucks|SBUX 1234|Starbucks")), "ok");
-  ASSERT_EQ(outcome(app->dismiss_lookalike(" kept as given ")), "ok");
+  ASSERT_EQ(outcome(fin_app::merchants::dismiss_lookalike(*app, "starbucks|SBUX 1234|Starbucks")),
+            "ok");
+  ASSERT_EQ(outcome(fin_app::merchants::dismiss_lookalike(*app, " kept as given ")), "ok");
   EXPECT_EQ(setting(merchants::kDismissedSetting),
             R"([" kept as given ","starbucks|SBUX 1234|Starbucks"])");
-  EXPECT_EQ(outcome(app->merchant_lookalikes(), groups), "");
+  EXPECT_EQ(outcome(fin_app::merchants::merchant_lookalikes(*app), groups), "");
   lines("Starbucks Reserve", 1);
-  EXPECT_EQ(outcome(app->merchant_lookalikes(), groups),
+  EXPECT_EQ(outcome(fin_app::merchants::merchant_lookalikes(*app), groups),
             "starbucks|SBUX 1234|Starbucks|Starbucks Reserve [SBUX 1234:1,Starbucks:1,Starbucks "
             "Reserve:1,] SBUX 1234\n");
 }
 
 TEST_F(LookalikesTest, MergeRefusesWithoutNames) {
   const auto count = [](std::uint64_t n) { return std::to_string(n); };
-  EXPECT_EQ(outcome(app->merge_merchants("  ", {"A"}), count), "Choose the name to keep.");
-  EXPECT_EQ(outcome(app->merge_merchants("Amazon", {" Amazon ", "Amazon"}), count),
-            "Choose at least one other name to merge.");
+  EXPECT_EQ(outcome(fin_app::merchants::merge_merchants(*app, "  ", {"A"}), count),
+            "Choose the name to keep.");
+  EXPECT_EQ(
+      outcome(fin_app::merchants::merge_merchants(*app, "Amazon", {" Amazon ", "Amazon"}), count),
+      "Choose at least one other name to merge.");
   lines("Amazon", 1);
-  EXPECT_EQ(outcome(app->merge_merchants("Amazon", {"Nobody shows this"}), count), "0");
+  EXPECT_EQ(
+      outcome(fin_app::merchants::merge_merchants(*app, "Amazon", {"Nobody shows this"}), count),
+      "0");
   EXPECT_EQ(setting("smart_rules"), "(absent)");
 }
 
@@ -113,7 +119,8 @@ TEST_F(LookalikesTest, MergeSavesOneRenameRulePerMerchantKey) {
   lines("AMZN*Mktp", 1);
   lines("AMAZON MKTPL", 1);
   lines("Amazon Prime", 1);
-  const auto changed = app->merge_merchants(" Amazon ", {"AMZN Mktp ", "AMZN*Mktp", "AMAZON MKTPL"});
+  const auto changed = fin_app::merchants::merge_merchants(
+      *app, " Amazon ", {"AMZN Mktp ", "AMZN*Mktp", "AMAZON MKTPL"});
   ASSERT_TRUE(changed) << changed.error().text();
   EXPECT_EQ(*changed, 4u);
   EXPECT_EQ(shown_names(), "Amazon:4,Amazon Prime:1,");
@@ -130,7 +137,7 @@ TEST_F(LookalikesTest, MergeSavesOneRenameRulePerMerchantKey) {
   EXPECT_EQ((*rules)[1].when.merchant->text, "amzn mktp");
   // Lines that arrive later get the kept name too.
   const auto later = line(checking, "2026-03-03", -5, "AMZN Mktp");
-  ASSERT_TRUE(app->apply_smart_rules_to_new());
+  ASSERT_TRUE(fin_app::smart_rules::apply_smart_rules_to_new(*app));
   EXPECT_EQ(db().txn_merchants().value()[later], "Amazon");
 }
 
@@ -139,7 +146,7 @@ TEST_F(LookalikesTest, MergeSavesOneRenameRulePerMerchantKey) {
 TEST_F(LookalikesTest, MergeLeavesOutPayeesWithoutAKey) {
   lines("VISA,", 1);
   lines("Corner Cafe", 1);
-  const auto changed = app->merge_merchants("Card", {"VISA,"});
+  const auto changed = fin_app::merchants::merge_merchants(*app, "Card", {"VISA,"});
   ASSERT_TRUE(changed) << changed.error().text();
   EXPECT_EQ(*changed, 0u);
   EXPECT_EQ(setting("smart_rules"), "(absent)");

@@ -5,6 +5,7 @@
 #include "fin_app/balance.hpp"
 #include "fin_app/history.hpp"
 #include "fin_app/net_worth.hpp"
+#include "fin_app/side_books.hpp"
 
 namespace fin_app {
 namespace {
@@ -91,7 +92,7 @@ TEST_F(NetWorthTest, HistoryRangeAndRecordedMonths) {
     EXPECT_EQ(history::net_worth_history(*app, months).error().text(),
               "Choose between 1 and 120 months.");
   const auto checking = account("Checking");
-  ASSERT_TRUE(app->set_opening_balance(checking, 1000));
+  ASSERT_TRUE(fin_app::accounts::set_opening_balance(*app, checking, 1000));
   line(checking, "2026-01-10", 500, "Pay");
   line(checking, "2026-03-20", 700, "Later");  // after today (15 March): never counted
   set("past_balances", R"([{"month":"2026-02","netWorthCents":99}])");
@@ -113,7 +114,7 @@ TEST_F(NetWorthTest, HistoryRangeAndRecordedMonths) {
 // always count together.
 TEST_F(NetWorthTest, HistoryOfClosedLoanKeepsItsOpening) {
   const auto loan = account("Car loan", "loan");
-  ASSERT_TRUE(app->set_opening_balance(loan, -3000));
+  ASSERT_TRUE(fin_app::accounts::set_opening_balance(*app, loan, -3000));
   line(loan, "2026-01-05", 1000, "Payment");
   line(loan, "2026-02-05", 2000, "Payment");
   const auto open_history = history::net_worth_history(*app, 4);
@@ -205,8 +206,8 @@ TEST_F(NetWorthTest, SeriesKeepsOneSideWhileTheBusinessBooksAreOn) {
   const auto shop = account("Shop account");
   line(personal, "2026-03-02", 100, "Pay");
   line(shop, "2026-03-02", 700, "Sale");
-  ASSERT_TRUE(app->set_account_side(shop, "business"));
-  ASSERT_TRUE(app->set_business_enabled(true));
+  ASSERT_TRUE(fin_app::side_books::set_account_side(*app, shop, "business"));
+  ASSERT_TRUE(fin_app::side_books::set_business_enabled(*app, true));
   auto business =
       net_worth::net_worth_series(*app, "month", 1, std::nullopt, std::string_view("business"));
   ASSERT_TRUE(business) << business.error().text();

@@ -72,12 +72,13 @@ TEST_F(PastBalancesApp, ImportMergesAndRemoves) {
   const auto shown = [](const Result<past_balances::PastImport>& r) {
     return r ? fin_core::json::write(past_balances::to_json(*r)) : r.error().text();
   };
-  EXPECT_EQ(app->past_balances()->size(), 0u);
-  EXPECT_EQ(shown(app->import_past_balances("2024-03 100\n2024-01 50\noops")),
-            R"({"added":2,"replaced":0,"problems":["Line 3: no month found in \"oops\"."],)"
-            R"("entries":[{"month":"2024-01","netWorthCents":5000},)"
-            R"({"month":"2024-03","netWorthCents":10000}]})");
-  EXPECT_EQ(shown(app->import_past_balances("Mar 2024 300\nFeb 2024 20")),
+  EXPECT_EQ(fin_app::past_balances::list(*app)->size(), 0u);
+  EXPECT_EQ(
+      shown(fin_app::past_balances::import_past_balances(*app, "2024-03 100\n2024-01 50\noops")),
+      R"({"added":2,"replaced":0,"problems":["Line 3: no month found in \"oops\"."],)"
+      R"("entries":[{"month":"2024-01","netWorthCents":5000},)"
+      R"({"month":"2024-03","netWorthCents":10000}]})");
+  EXPECT_EQ(shown(fin_app::past_balances::import_past_balances(*app, "Mar 2024 300\nFeb 2024 20")),
             R"({"added":1,"replaced":1,"problems":[],)"
             R"("entries":[{"month":"2024-01","netWorthCents":5000},)"
             R"({"month":"2024-02","netWorthCents":2000},)"
@@ -86,10 +87,11 @@ TEST_F(PastBalancesApp, ImportMergesAndRemoves) {
             R"([{"month":"2024-01","netWorthCents":5000},{"month":"2024-02","netWorthCents":2000},)"
             R"({"month":"2024-03","netWorthCents":30000}])");
 
-  auto left = app->remove_past_balance("2024-02");
+  auto left = fin_app::past_balances::remove_past_balance(*app, "2024-02");
   ASSERT_TRUE(left);
   EXPECT_EQ(left->size(), 2u);
-  left = app->remove_past_balance("2024-2");  // not stored: nothing changes
+  left =
+      fin_app::past_balances::remove_past_balance(*app, "2024-2");  // not stored: nothing changes
   ASSERT_TRUE(left);
   EXPECT_EQ(left->size(), 2u);
 }
@@ -98,16 +100,20 @@ TEST_F(PastBalancesApp, AtMost1200MonthsAndAnUnreadableList) {
   std::vector<past_balances::PastBalance> full;
   for (int i = 0; i < 1200; ++i)
     full.push_back({fmt::format("{:04}-{:02}", 1901 + i / 12, 1 + i % 12), i});
-  ASSERT_TRUE(app->save_past(full));
+  ASSERT_TRUE(fin_app::past_balances::save_past(*app, full));
   const std::string stored = setting(past_balances::kSetting);
-  EXPECT_EQ(app->import_past_balances("1900-05 1").error().text(), "Keep at most 1200 months.");
+  EXPECT_EQ(fin_app::past_balances::import_past_balances(*app, "1900-05 1").error().text(),
+            "Keep at most 1200 months.");
   EXPECT_EQ(setting(past_balances::kSetting), stored);
-  ASSERT_TRUE(app->import_past_balances("1901-01 7"));  // a replaced month fits
+  ASSERT_TRUE(
+      fin_app::past_balances::import_past_balances(*app, "1901-01 7"));  // a replaced month fits
 
   set(past_balances::kSetting, R"([{"month":"2024-01"}])");
-  EXPECT_EQ(app->past_balances().error().text(), "missing field `netWorthCents`");
-  EXPECT_EQ(app->import_past_balances("2024-02 1").error().text(), "missing field `netWorthCents`");
-  EXPECT_EQ(app->remove_past_balance("2024-01").error().text(), "missing field `netWorthCents`");
+  EXPECT_EQ(fin_app::past_balances::list(*app).error().text(), "missing field `netWorthCents`");
+  EXPECT_EQ(fin_app::past_balances::import_past_balances(*app, "2024-02 1").error().text(),
+            "missing field `netWorthCents`");
+  EXPECT_EQ(fin_app::past_balances::remove_past_balance(*app, "2024-01").error().text(),
+            "missing field `netWorthCents`");
   EXPECT_EQ(setting(past_balances::kSetting), R"([{"month":"2024-01"}])");
 }
 

@@ -3,6 +3,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/household_app.hpp"
+#include "fin_app/investments.hpp"
 #include "fin_app/planfile.hpp"
 #include "fin_app/plans.hpp"
 #include "fin_app/scenarios.hpp"
@@ -41,7 +42,7 @@ TEST_F(PlanFileTest, RoundTripToAnotherStore) {
   holdings[0].value_cents = 1'000'000;
   holdings[0].ticker = "IDX";
   holdings[1].name = "Cash";
-  ASSERT_TRUE(app->save_holdings(holdings));
+  ASSERT_TRUE(fin_app::investments::save_holdings(*app, holdings));
   // An alternate plan being viewed changes nothing in the file.
   const auto west = fin_app::plans::new_plan_viewed(*app, "Move west");
   ASSERT_TRUE(west);
@@ -67,7 +68,7 @@ TEST_F(PlanFileTest, RefusedFilesChangeNothing) {
   const std::string kept = setting("household");
   std::vector<fin_plan::investments::Holding> one(1);
   one[0].name = "Kept";
-  ASSERT_TRUE(app->save_holdings(one));
+  ASSERT_TRUE(fin_app::investments::save_holdings(*app, one));
   const std::string kept_holdings = setting("investments.holdings");
   const auto holdings = [](int n, std::int64_t value, std::int64_t fee) {
     Json list = Json::array();

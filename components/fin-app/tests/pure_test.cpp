@@ -127,8 +127,9 @@ TEST(GroupTotals, OrderAndSums) {
 }
 
 TEST(AccountGroups, NamesAndMap) {
-  EXPECT_EQ(fin_app::App::account_group_names({"Zebra", "apple", "Éclair", "APPLE", "emu"}),
-            (std::vector<std::string>{"apple", "APPLE", "emu", "Zebra", "Éclair"}));
+  EXPECT_EQ(
+      fin_app::account_groups::account_group_names({"Zebra", "apple", "Éclair", "APPLE", "emu"}),
+      (std::vector<std::string>{"apple", "APPLE", "emu", "Zebra", "Éclair"}));
   using fin_app::account_groups::read_group_map;
   const auto map = read_group_map(R"({"3":"Ours","1":"Mine","2":"Ours"})");
   ASSERT_TRUE(map);

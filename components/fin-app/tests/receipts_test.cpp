@@ -10,6 +10,7 @@
 #include "app_fixture.hpp"
 #include "fin_app/receipts.hpp"
 #include "fin_app/vault.hpp"
+#include "fin_db/documents.hpp"
 #include "fin_db/dupes.hpp"
 #include "fin_ingest/receipt.hpp"
 
@@ -30,15 +31,16 @@ ReceiptReport literal(App& app) {
   using fin_db::ledger::Txn;
   ReceiptReport report;
   std::vector<fin_db::documents::DocRow> docs;
-  const auto listed = app.db().list_documents("");
+  const auto listed = fin_db::documents::list_documents(app.db(), "");
   for (const auto& d : *listed)
     if (d.kind == "Receipt") docs.push_back(d);
   std::ranges::sort(docs, {}, &fin_db::documents::DocRow::id);
   std::map<std::int64_t, fin_ingest::receipt::Receipt> parsed;
   for (const auto& d : docs)
-    parsed[d.id] = fin_ingest::receipt::parse_receipt(app.db().document_text(d.id)->value_or(""));
+    parsed[d.id] = fin_ingest::receipt::parse_receipt(
+        fin_db::documents::document_text(app.db(), d.id)->value_or(""));
   std::map<std::int64_t, std::int64_t> links;
-  const auto link_rows = app.db().receipt_links();
+  const auto link_rows = fin_db::documents::receipt_links(app.db());
   for (const auto& l : *link_rows) links[l.document_id] = l.txn_id;
   const auto all = *app.db().txns_between(testing::day("1900-01-01"), testing::day("2999-12-31"));
   std::map<std::int64_t, Txn> by_id;
@@ -105,7 +107,7 @@ ReceiptReport literal(App& app) {
       item.status = "duplicate";
     } else if (count == 1 && !close.empty() && !second && r.date &&
                (candidates[0].day == *r.date || same(candidates[0].payee, r.merchant))) {
-      EXPECT_TRUE(app.db().link_receipt(d.id, candidates[0].id));
+      EXPECT_TRUE(fin_db::documents::link_receipt(app.db(), d.id, candidates[0].id));
       links[d.id] = candidates[0].id;
       item.status = "linked";
       item.linked = receipts::tref(candidates[0]);

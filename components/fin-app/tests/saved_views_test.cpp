@@ -57,10 +57,10 @@ TEST_F(SavedViewsTest, StoredListReadsWithDefaultsOrIsUnreadable) {
   for (const auto& [stored, want] : cases) {
     SCOPED_TRACE(stored);
     set(saved_views::kSetting, stored);
-    EXPECT_EQ(outcome(app->saved_views(), saved_views::write_list), want);
+    EXPECT_EQ(outcome(fin_app::saved_views::list(*app), saved_views::write_list), want);
   }
   ASSERT_TRUE(db().delete_setting(saved_views::kSetting));
-  EXPECT_EQ(outcome(app->saved_views(), saved_views::write_list), "[]");
+  EXPECT_EQ(outcome(fin_app::saved_views::list(*app), saved_views::write_list), "[]");
 }
 
 TEST_F(SavedViewsTest, SaveChecksTheViewFirst) {
@@ -77,50 +77,55 @@ TEST_F(SavedViewsTest, SaveChecksTheViewFirst) {
   };
   for (const auto& [v, want] : cases) {
     SCOPED_TRACE(want);
-    EXPECT_EQ(outcome(app->save_view(v), names), want);
+    EXPECT_EQ(outcome(fin_app::saved_views::save_view(*app, v), names), want);
   }
 }
 
 TEST_F(SavedViewsTest, SaveTrimsReplacesByNameAndOrders) {
   SavedView food = view(" Food ");
   food.query = "  cafe  ";
-  ASSERT_TRUE(app->save_view(food));
+  ASSERT_TRUE(fin_app::saved_views::save_view(*app, food));
   EXPECT_EQ(setting(saved_views::kSetting),
             R"([{"name":"Food","query":"cafe","onlyUncategorized":false,"side":"","days":30}])");
 
   // Another spelling of the name replaces the view, keeping the new spelling.
-  EXPECT_EQ(outcome(app->save_view(view("FOOD", std::nullopt, "2026-01-01", "2026-01-31")), names),
+  EXPECT_EQ(outcome(fin_app::saved_views::save_view(
+                        *app, view("FOOD", std::nullopt, "2026-01-01", "2026-01-31")),
+                    names),
             "FOOD");
   EXPECT_EQ(setting(saved_views::kSetting),
             R"([{"name":"FOOD","query":"","onlyUncategorized":false,"side":"","from":"2026-01-01",)"
             R"("to":"2026-01-31"}])");
 
-  for (const char* n : {"beta", "Gamma", "alpha", "b"}) ASSERT_TRUE(app->save_view(view(n)));
-  EXPECT_EQ(outcome(app->saved_views(), names), "alpha,b,beta,FOOD,Gamma");
+  for (const char* n : {"beta", "Gamma", "alpha", "b"})
+    ASSERT_TRUE(fin_app::saved_views::save_view(*app, view(n)));
+  EXPECT_EQ(outcome(fin_app::saved_views::list(*app), names), "alpha,b,beta,FOOD,Gamma");
 }
 
 TEST_F(SavedViewsTest, ThirtyViewsTakeOnlyReplacements) {
   std::vector<SavedView> thirty;
   for (int i = 0; i < 30; ++i) thirty.push_back(view("View " + std::to_string(i)));
-  ASSERT_TRUE(app->store_views(thirty));
-  EXPECT_EQ(outcome(app->save_view(view("New")), names), "Keep it to 30 saved views or fewer.");
-  const auto replaced = app->save_view(view("view 7", 3));
+  ASSERT_TRUE(fin_app::saved_views::store_views(*app, thirty));
+  EXPECT_EQ(outcome(fin_app::saved_views::save_view(*app, view("New")), names),
+            "Keep it to 30 saved views or fewer.");
+  const auto replaced = fin_app::saved_views::save_view(*app, view("view 7", 3));
   ASSERT_TRUE(replaced) << replaced.error().text();
   EXPECT_EQ(replaced->size(), 30u);
 }
 
 TEST_F(SavedViewsTest, DeleteMatchesTheTrimmedNameInAnyCase) {
-  for (const char* n : {"Groceries", "Rent"}) ASSERT_TRUE(app->save_view(view(n)));
-  EXPECT_EQ(outcome(app->delete_view(" groceries "), names), "Rent");
-  EXPECT_EQ(outcome(app->delete_view("nothing"), names), "Rent");
-  EXPECT_EQ(outcome(app->saved_views(), names), "Rent");
+  for (const char* n : {"Groceries", "Rent"})
+    ASSERT_TRUE(fin_app::saved_views::save_view(*app, view(n)));
+  EXPECT_EQ(outcome(fin_app::saved_views::delete_view(*app, " groceries "), names), "Rent");
+  EXPECT_EQ(outcome(fin_app::saved_views::delete_view(*app, "nothing"), names), "Rent");
+  EXPECT_EQ(outcome(fin_app::saved_views::list(*app), names), "Rent");
 }
 
 TEST_F(SavedViewsTest, UnreadableListBlocksSaveAndDelete) {
   set(saved_views::kSetting, "[1]");
   const std::string unreadable = "saved views are unreadable: invalid type: expected struct SavedView";
-  EXPECT_EQ(outcome(app->save_view(view("A")), names), unreadable);
-  EXPECT_EQ(outcome(app->delete_view("A"), names), unreadable);
+  EXPECT_EQ(outcome(fin_app::saved_views::save_view(*app, view("A")), names), unreadable);
+  EXPECT_EQ(outcome(fin_app::saved_views::delete_view(*app, "A"), names), unreadable);
   EXPECT_EQ(setting(saved_views::kSetting), "[1]");
 }
 
@@ -142,7 +147,7 @@ TEST_F(WatchListsTest, SaveRefusesWithTheFirstFaultAndWritesNothing) {
   };
   for (const auto& [lists, want] : cases) {
     SCOPED_TRACE(want);
-    EXPECT_EQ(outcome(app->save_watch_lists(lists), shown), want);
+    EXPECT_EQ(outcome(fin_app::watchlists::save_watch_lists(*app, lists), shown), want);
     EXPECT_EQ(setting(watchlists::kSetting), R"([{"name":"Old","query":"x"}])");
   }
 }
@@ -150,15 +155,17 @@ TEST_F(WatchListsTest, SaveRefusesWithTheFirstFaultAndWritesNothing) {
 TEST_F(WatchListsTest, SavesTrimmedInTheGivenOrder) {
   const std::vector<WatchList> lists{{" Zoo ", " tickets "}, {"Apple", "store"}};
   const std::string want = R"([{"name":"Zoo","query":"tickets"},{"name":"Apple","query":"store"}])";
-  EXPECT_EQ(outcome(app->save_watch_lists(lists), shown), want);
+  EXPECT_EQ(outcome(fin_app::watchlists::save_watch_lists(*app, lists), shown), want);
   EXPECT_EQ(setting(watchlists::kSetting), want);
-  EXPECT_EQ(outcome(app->watch_lists(), shown), want);
-  EXPECT_EQ(outcome(app->save_watch_lists(std::vector<WatchList>(20, WatchList{"", ""})), shown),
+  EXPECT_EQ(outcome(fin_app::watchlists::list(*app), shown), want);
+  EXPECT_EQ(outcome(fin_app::watchlists::save_watch_lists(
+                        *app, std::vector<WatchList>(20, WatchList{"", ""})),
+                    shown),
             "Give each watch list a name and something to look for.");
 }
 
 TEST_F(WatchListsTest, ReadingAndOverwritingAnUnreadableList) {
-  EXPECT_EQ(outcome(app->watch_lists(), shown), "[]");
+  EXPECT_EQ(outcome(fin_app::watchlists::list(*app), shown), "[]");
   const std::pair<std::string_view, std::string_view> cases[] = {
       {R"([["A","b"]])", R"([{"name":"A","query":"b"}])"},
       {R"([{"name":"A"}])", "saved watch lists are unreadable: missing field `query`"},
@@ -167,10 +174,10 @@ TEST_F(WatchListsTest, ReadingAndOverwritingAnUnreadableList) {
   for (const auto& [stored, want] : cases) {
     SCOPED_TRACE(stored);
     set(watchlists::kSetting, stored);
-    EXPECT_EQ(outcome(app->watch_lists(), shown), want);
+    EXPECT_EQ(outcome(fin_app::watchlists::list(*app), shown), want);
   }
-  ASSERT_TRUE(app->save_watch_lists({{"New", "x"}}));
-  EXPECT_EQ(outcome(app->watch_lists(), shown), R"([{"name":"New","query":"x"}])");
+  ASSERT_TRUE(fin_app::watchlists::save_watch_lists(*app, {{"New", "x"}}));
+  EXPECT_EQ(outcome(fin_app::watchlists::list(*app), shown), R"([{"name":"New","query":"x"}])");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ std::string done(const setup::Setup& s) {
 using SetupTest = AppTest;
 
 TEST_F(SetupTest, NothingDoneOnAFirstRun) {
-  const auto s = app->setup_progress();
+  const auto s = fin_app::setup::setup_progress(*app);
   ASSERT_TRUE(s) << s.error().text();
   EXPECT_EQ(fin_core::json::write(setup::to_json(*s)),
             R"({"steps":[)"
@@ -35,31 +35,35 @@ TEST_F(SetupTest, NothingDoneOnAFirstRun) {
 
 TEST_F(SetupTest, StepsFollowTheBooks) {
   const auto a = account("Checking");
-  EXPECT_EQ(outcome(app->setup_progress(), done), "import,categories,2");
+  EXPECT_EQ(outcome(fin_app::setup::setup_progress(*app), done), "import,categories,2");
   line(a, "2026-03-01", -500, "Cafe", "Coffee");
   const auto open_line = line(a, "2026-03-02", -700, "Shop");
-  EXPECT_EQ(outcome(app->setup_progress(), done), "import,1");
+  EXPECT_EQ(outcome(fin_app::setup::setup_progress(*app), done), "import,1");
   ASSERT_TRUE(db().set_txn_category(open_line, "Shopping"));
-  EXPECT_EQ(outcome(app->setup_progress(), done), "import,categories,2");
+  EXPECT_EQ(outcome(fin_app::setup::setup_progress(*app), done), "import,categories,2");
 
   set("household", "{}");
   set("budgets.business", R"({"monthly":{"Software":5000},"rollover":[]})");
-  EXPECT_EQ(outcome(app->setup_progress(), done), "import,categories,household,3");
+  EXPECT_EQ(outcome(fin_app::setup::setup_progress(*app), done), "import,categories,household,3");
   set("budgets", R"({"monthly":{},"rollover":[]})");
-  EXPECT_EQ(outcome(app->setup_progress(), done), "import,categories,household,3");
+  EXPECT_EQ(outcome(fin_app::setup::setup_progress(*app), done), "import,categories,household,3");
   set("budgets", R"({"monthly":{"Food":40000},"rollover":[]})");
-  EXPECT_EQ(outcome(app->setup_progress(), done), "import,categories,household,budget,4");
+  EXPECT_EQ(outcome(fin_app::setup::setup_progress(*app), done),
+            "import,categories,household,budget,4");
   set("budgets", "[");
-  EXPECT_EQ(outcome(app->setup_progress(), done),
+  EXPECT_EQ(outcome(fin_app::setup::setup_progress(*app), done),
             "saved budgets are unreadable: parse error at line 1, column 2: syntax error while "
             "parsing value - unexpected end of "
             "input; expected '[', '{', or a literal");
 }
 
 TEST_F(SetupTest, SettingIsItsTextOrEmpty) {
-  EXPECT_EQ(outcome(app->setting("ai.mode"), [](const std::string& s) { return "[" + s + "]"; }), "[]");
+  EXPECT_EQ(outcome(fin_app::setup::setting(*app, "ai.mode"),
+                    [](const std::string& s) { return "[" + s + "]"; }),
+            "[]");
   set("ai.mode", " cloud ");
-  EXPECT_EQ(outcome(app->setting("ai.mode"), [](const std::string& s) { return "[" + s + "]"; }),
+  EXPECT_EQ(outcome(fin_app::setup::setting(*app, "ai.mode"),
+                    [](const std::string& s) { return "[" + s + "]"; }),
             "[ cloud ]");
 }
 

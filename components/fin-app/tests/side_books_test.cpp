@@ -1,3 +1,4 @@
+#include "fin_app/side_books.hpp"
 #include "app_fixture.hpp"
 
 namespace fin_app::testing {
@@ -20,7 +21,7 @@ TEST_F(SideBooksTest, MovingALineChecksItsArgumentsInOrder) {
   };
   for (const auto& [txn, side, want] : cases) {
     SCOPED_TRACE(want);
-    EXPECT_EQ(outcome(app->move_txn_side(txn, side, false), count), want);
+    EXPECT_EQ(outcome(fin_app::side_books::move_txn_side(*app, txn, side, false), count), want);
   }
   EXPECT_FALSE(db().txn_sides()->contains(id));  // the last case cleared it again
 }
@@ -29,25 +30,27 @@ TEST_F(SideBooksTest, RememberingLearnsTheMerchantStemInByteOrder) {
   const auto acct = account("Checking");
   const auto a = line(acct, "2026-02-10", -1250, "Zoom Video Communications");
   const auto b = line(acct, "2026-02-11", -900, "Adobe Creative Cloud");
-  ASSERT_TRUE(app->move_txn_side(a, "business", true));
-  ASSERT_TRUE(app->move_txn_side(b, "personal", true));
+  ASSERT_TRUE(fin_app::side_books::move_txn_side(*app, a, "business", true));
+  ASSERT_TRUE(fin_app::side_books::move_txn_side(*app, b, "personal", true));
   EXPECT_EQ(setting("side_rules"),
             R"({"adobe creative cloud":"personal","zoom video communications":"business"})");
   EXPECT_EQ(db().txn_sides()->at(a), fin_db::sides::Side::Business);
-  ASSERT_TRUE(app->move_txn_side(a, "all", true));  // no side: the stem's rule goes
+  ASSERT_TRUE(
+      fin_app::side_books::move_txn_side(*app, a, "all", true));  // no side: the stem's rule goes
   EXPECT_EQ(setting("side_rules"), R"({"adobe creative cloud":"personal"})");
 }
 
 TEST_F(SideBooksTest, AnAccountCannotMoveWhileItsFollowingLinesAreClosed) {
   const auto acct = account("Card");
   const auto own = line(acct, "2026-01-05", -100, "Lunch");
-  ASSERT_TRUE(app->move_txn_side(own, "personal", false));
+  ASSERT_TRUE(fin_app::side_books::move_txn_side(*app, own, "personal", false));
   set("closed_months", R"(["2026-01"])");
-  EXPECT_EQ(outcome(app->set_account_side(acct, " all")), "Unknown side \" all\".");
-  EXPECT_EQ(outcome(app->set_account_side(acct, "Business")),
+  EXPECT_EQ(outcome(fin_app::side_books::set_account_side(*app, acct, " all")),
+            "Unknown side \" all\".");
+  EXPECT_EQ(outcome(fin_app::side_books::set_account_side(*app, acct, "Business")),
             "ok");  // its January line has its own side
   line(acct, "2026-01-20", -200, "Printer paper");
-  EXPECT_EQ(outcome(app->set_account_side(acct, "personal")),
+  EXPECT_EQ(outcome(fin_app::side_books::set_account_side(*app, acct, "personal")),
             "January 2026 is closed. Reopen it on the Close page to change it.");
   EXPECT_EQ(db().account_sides()->at(acct), fin_db::sides::Side::Business);
 }
@@ -55,7 +58,7 @@ TEST_F(SideBooksTest, AnAccountCannotMoveWhileItsFollowingLinesAreClosed) {
 TEST_F(SideBooksTest, TheSideFiltersTheViewsOnlyWhileBusinessIsOn) {
   const auto personal = account("Checking");
   const auto business = account("Business card");
-  ASSERT_TRUE(app->set_account_side(business, "business"));
+  ASSERT_TRUE(fin_app::side_books::set_account_side(*app, business, "business"));
   line(personal, "2026-02-03", -5000, "Grocer", "Groceries");
   line(business, "2026-02-04", -3000, "Adobe", "Software");
   const auto flow = [](const std::vector<PeriodRow>& rows) {
@@ -69,21 +72,23 @@ TEST_F(SideBooksTest, TheSideFiltersTheViewsOnlyWhileBusinessIsOn) {
     return out;
   };
   using fin_db::sides::Side;
-  EXPECT_EQ(
-      outcome(
-          app->side_cash_flow(day("2026-02-01"), day("2026-02-28"), Grain::Month, Side::Business),
-          flow),
-      outcome(app->side_cash_flow(day("2026-02-01"), day("2026-02-28"), Grain::Month, std::nullopt),
-              flow));
-  EXPECT_EQ(
-      outcome(app->side_categories(day("2026-02-10"), Grain::Month, false, Side::Business), names),
-      "Groceries Software ");
+  EXPECT_EQ(outcome(fin_app::side_books::side_cash_flow(*app, day("2026-02-01"), day("2026-02-28"),
+                                                        Grain::Month, Side::Business),
+                    flow),
+            outcome(fin_app::side_books::side_cash_flow(*app, day("2026-02-01"), day("2026-02-28"),
+                                                        Grain::Month, std::nullopt),
+                    flow));
+  EXPECT_EQ(outcome(fin_app::side_books::side_categories(*app, day("2026-02-10"), Grain::Month,
+                                                         false, Side::Business),
+                    names),
+            "Groceries Software ");
   set("business_enabled", "1");
-  EXPECT_EQ(
-      outcome(app->side_categories(day("2026-02-10"), Grain::Month, false, Side::Business), names),
-      "Software ");
-  EXPECT_EQ(outcome(app->side_cash_flow(day("2026-02-01"), day("2026-02-28"), Grain::Month,
-                                        Side::Personal),
+  EXPECT_EQ(outcome(fin_app::side_books::side_categories(*app, day("2026-02-10"), Grain::Month,
+                                                         false, Side::Business),
+                    names),
+            "Software ");
+  EXPECT_EQ(outcome(fin_app::side_books::side_cash_flow(*app, day("2026-02-01"), day("2026-02-28"),
+                                                        Grain::Month, Side::Personal),
                     flow),
             "2026-02:5000 ");
 }

@@ -93,13 +93,13 @@ class SmartRules : public Books {
     main_ = account("Main");
   }
   std::int64_t save(SmartRule rule) {
-    auto row = app->save_smart_rule(std::move(rule));
+    auto row = fin_app::smart_rules::save_smart_rule(*app, std::move(rule));
     EXPECT_TRUE(row) << row.error().text();
     return row ? row->rule.id : 0;
   }
   std::vector<std::int64_t> ids() {
     std::vector<std::int64_t> out;
-    const auto rows = app->smart_rules();
+    const auto rows = fin_app::smart_rules::list(*app);
     for (const auto& r : rows.value()) out.push_back(r.rule.id);
     return out;
   }
@@ -110,7 +110,7 @@ TEST_F(SmartRules, KeepingTheList) {
   SmartRule first = rule_for("cafe");
   first.id = -4;
   first.name = "  Coffee shops ";
-  auto row = app->save_smart_rule(first);
+  auto row = fin_app::smart_rules::save_smart_rule(*app, first);
   ASSERT_TRUE(row) << row.error().text();
   EXPECT_EQ(row->rule.id, 1);
   EXPECT_EQ(row->rule.name, "Coffee shops");
@@ -124,32 +124,38 @@ TEST_F(SmartRules, KeepingTheList) {
 
   SmartRule gone = rule_for("x");
   gone.id = 9;
-  EXPECT_EQ(error_of(app->save_smart_rule(gone)), "That rule no longer exists.");
+  EXPECT_EQ(error_of(fin_app::smart_rules::save_smart_rule(*app, gone)),
+            "That rule no longer exists.");
   SmartRule replaced = rule_for("tea");
   replaced.id = 2;
   EXPECT_EQ(save(replaced), 2);
   EXPECT_EQ(ids(), (std::vector<std::int64_t>{1, 2, 3}));
-  EXPECT_EQ(app->smart_rules()->at(1).rule.when.merchant->text, "tea");
+  EXPECT_EQ(fin_app::smart_rules::list(*app)->at(1).rule.when.merchant->text, "tea");
 
-  ASSERT_EQ(error_of(app->move_smart_rule(3, true)), "ok");
+  ASSERT_EQ(error_of(fin_app::smart_rules::move_smart_rule(*app, 3, true)), "ok");
   EXPECT_EQ(ids(), (std::vector<std::int64_t>{1, 3, 2}));
-  ASSERT_EQ(error_of(app->move_smart_rule(1, true)), "ok");
-  ASSERT_EQ(error_of(app->move_smart_rule(2, false)), "ok");
+  ASSERT_EQ(error_of(fin_app::smart_rules::move_smart_rule(*app, 1, true)), "ok");
+  ASSERT_EQ(error_of(fin_app::smart_rules::move_smart_rule(*app, 2, false)), "ok");
   EXPECT_EQ(ids(), (std::vector<std::int64_t>{1, 3, 2}));
-  EXPECT_EQ(error_of(app->move_smart_rule(8, false)), "That rule no longer exists.");
-  ASSERT_EQ(error_of(app->delete_smart_rule(3)), "ok");
+  EXPECT_EQ(error_of(fin_app::smart_rules::move_smart_rule(*app, 8, false)),
+            "That rule no longer exists.");
+  ASSERT_EQ(error_of(fin_app::smart_rules::delete_smart_rule(*app, 3)), "ok");
   EXPECT_EQ(ids(), (std::vector<std::int64_t>{1, 2}));
-  EXPECT_EQ(error_of(app->delete_smart_rule(3)), "That rule no longer exists.");
+  EXPECT_EQ(error_of(fin_app::smart_rules::delete_smart_rule(*app, 3)),
+            "That rule no longer exists.");
 
   SmartRule no_action = rule_for("cafe", std::nullopt);
-  EXPECT_EQ(error_of(app->save_smart_rule(no_action)), "Add at least one action.");
+  EXPECT_EQ(error_of(fin_app::smart_rules::save_smart_rule(*app, no_action)),
+            "Add at least one action.");
   SmartRule bad_side = rule_for("cafe", std::nullopt);
   bad_side.then.split = {{"A", 5000, "home"}, {"B", 5000, std::nullopt}};
-  EXPECT_EQ(error_of(app->save_smart_rule(bad_side)), "Unknown side \"home\".");
+  EXPECT_EQ(error_of(fin_app::smart_rules::save_smart_rule(*app, bad_side)),
+            "Unknown side \"home\".");
 
   ASSERT_TRUE(db().set_setting("smart_rules", "[{\"id\":1}, 3]"));
-  EXPECT_THAT(error_of(app->smart_rules()), ::testing::StartsWith("saved rules: "));
-  EXPECT_THAT(error_of(app->apply_smart_rules_to_new()), ::testing::StartsWith("saved rules: "));
+  EXPECT_THAT(error_of(fin_app::smart_rules::list(*app)), ::testing::StartsWith("saved rules: "));
+  EXPECT_THAT(error_of(fin_app::smart_rules::apply_smart_rules_to_new(*app)),
+              ::testing::StartsWith("saved rules: "));
 }
 
 TEST_F(SmartRules, ApplyingARuleCarriesEveryActionOut) {
@@ -172,7 +178,7 @@ TEST_F(SmartRules, ApplyingARuleCarriesEveryActionOut) {
   rule.then.side = "business";
   rule.then.hide = true;
   const auto id = save(rule);
-  auto changed = app->apply_smart_rule(id);
+  auto changed = fin_app::smart_rules::apply_smart_rule(*app, id);
   ASSERT_TRUE(changed) << changed.error().text();
   EXPECT_EQ(*changed, 2u);
 
@@ -192,7 +198,7 @@ TEST_F(SmartRules, ApplyingARuleCarriesEveryActionOut) {
   EXPECT_EQ(db().txn_history(plain)->front().who, "rule");
   EXPECT_EQ(db().history_actor().value(), std::nullopt);
   // Nothing left to change: a second run changes no line.
-  EXPECT_EQ(*app->apply_smart_rule(id), 0u);
+  EXPECT_EQ(*fin_app::smart_rules::apply_smart_rule(*app, id), 0u);
 }
 
 TEST_F(SmartRules, AFailedWriteStopsTheRunAndKeepsTheLinesBefore) {
@@ -206,7 +212,8 @@ TEST_F(SmartRules, AFailedWriteStopsTheRunAndKeepsTheLinesBefore) {
   ASSERT_EQ(sql("CREATE TRIGGER hide_fails BEFORE UPDATE OF hidden ON txn WHEN NEW.payee = 'Blue Cafe 2' "
                 "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
             "");
-  EXPECT_EQ(error_of(app->apply_smart_rule(id)), "database error: disk full");
+  EXPECT_EQ(error_of(fin_app::smart_rules::apply_smart_rule(*app, id)),
+            "database error: disk full");
   const auto merchants = db().txn_merchants().value();
   EXPECT_TRUE(merchants.contains(ids[0]));   // written before the failure
   EXPECT_FALSE(merchants.contains(ids[1]));  // nothing of the failing line
@@ -220,7 +227,7 @@ TEST_F(SmartRules, SplitsByShares) {
   SmartRule rule = rule_for("costco", std::nullopt);
   rule.then.split = {{"Food", 5000, std::nullopt}, {"Home", 5000, "business"}};
   const auto rule_id = save(rule);
-  EXPECT_EQ(*app->apply_smart_rule(rule_id), 1u);
+  EXPECT_EQ(*fin_app::smart_rules::apply_smart_rule(*app, rule_id), 1u);
   const auto parts = db().all_sided_splits()->at(id);
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].cents.cents(), -501);
@@ -233,7 +240,7 @@ TEST_F(SmartRules, NewLinesOnlyAfterTheListWasStored) {
   save(rule_for("blue cafe"));
   EXPECT_EQ(db().get_setting("smart_rules_last_id").value(), std::to_string(before));
   const auto after = add({main_, "2026-05-02", -1100, "Blue Cafe", std::nullopt});
-  auto changed = app->apply_smart_rules_to_new();
+  auto changed = fin_app::smart_rules::apply_smart_rules_to_new(*app);
   ASSERT_TRUE(changed) << changed.error().text();
   EXPECT_EQ(*changed, 1u);
   EXPECT_EQ(category_of(before), std::nullopt);
@@ -243,11 +250,11 @@ TEST_F(SmartRules, NewLinesOnlyAfterTheListWasStored) {
   EXPECT_EQ(db().history_actor().value(), std::nullopt);
 
   // A switched-off list changes nothing, but the lines count as seen.
-  SmartRule off = app->smart_rules()->front().rule;
+  SmartRule off = fin_app::smart_rules::list(*app)->front().rule;
   off.enabled = false;
   save(off);
   const auto third = add({main_, "2026-05-03", -1200, "Blue Cafe", std::nullopt});
-  EXPECT_EQ(*app->apply_smart_rules_to_new(), 0u);
+  EXPECT_EQ(*fin_app::smart_rules::apply_smart_rules_to_new(*app), 0u);
   EXPECT_EQ(category_of(third), std::nullopt);
   EXPECT_EQ(db().get_setting("smart_rules_last_id").value(), std::to_string(third));
   // An unreadable mark counts as 0: everything is new again.
@@ -255,7 +262,7 @@ TEST_F(SmartRules, NewLinesOnlyAfterTheListWasStored) {
   off.enabled = true;
   ASSERT_TRUE(db().set_setting(
       "smart_rules", "[" + fin_core::json::write(fin_ledger::smart_rules::to_json(off)) + "]"));
-  EXPECT_EQ(*app->apply_smart_rules_to_new(), 2u);
+  EXPECT_EQ(*fin_app::smart_rules::apply_smart_rules_to_new(*app), 2u);
 }
 
 TEST_F(SmartRules, PreviewCountsAndListsTheNewestFirst) {
@@ -268,7 +275,7 @@ TEST_F(SmartRules, PreviewCountsAndListsTheNewestFirst) {
       {main_, "2026-05-02", -901, "Blue Cafe", "Coffee"});  // matched, nothing to change
   const auto ids = add(lines);
   close("2026-04");
-  auto preview = app->preview_smart_rule(rule_for("blue cafe"));
+  auto preview = fin_app::smart_rules::preview_smart_rule(*app, rule_for("blue cafe"));
   ASSERT_TRUE(preview) << preview.error().text();
   EXPECT_EQ(preview->matched, 252u);
   EXPECT_EQ(preview->would_change, 250u);
@@ -281,7 +288,8 @@ TEST_F(SmartRules, PreviewCountsAndListsTheNewestFirst) {
           R"(,"day":"2026-02-05","payee":"Blue Cafe 249","amountCents":-349,"account":"Main",)"
           "\"changes\":[\"Category: Uncategorized \u2192 Coffee\"]}");
   EXPECT_EQ(category_of(ids[0]), std::nullopt);  // nothing written
-  EXPECT_EQ(error_of(app->preview_smart_rule(SmartRule{})), "Add at least one condition.");
+  EXPECT_EQ(error_of(fin_app::smart_rules::preview_smart_rule(*app, SmartRule{})),
+            "Add at least one condition.");
 }
 
 }  // namespace

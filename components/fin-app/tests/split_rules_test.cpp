@@ -123,7 +123,7 @@ TEST_F(SplitRules, RememberedSplitSplitsTheMerchantsOtherLines) {
 
   const std::vector<SplitPart> split = {
       {"Food", -3333, std::nullopt}, {"Home", -3333, std::nullopt}, {"Gifts", -3334, "business"}};
-  auto count = app->save_split(first, split, true);
+  auto count = fin_app::split_rules::save_split(*app, first, split, true);
   ASSERT_TRUE(count) << count.error().text();
   EXPECT_EQ(*count, 1u);
   EXPECT_EQ(
@@ -142,7 +142,7 @@ TEST_F(SplitRules, RememberedSplitSplitsTheMerchantsOtherLines) {
   EXPECT_EQ(db().history_actor().value(), std::nullopt);
 
   // Removing the split with the flag forgets the rule; lines split by it stay split.
-  auto removed = app->save_split(first, {}, true);
+  auto removed = fin_app::split_rules::save_split(*app, first, {}, true);
   ASSERT_TRUE(removed) << removed.error().text();
   EXPECT_EQ(*removed, 0u);
   EXPECT_EQ(db().get_setting("split_rules").value(), "{}");
@@ -153,22 +153,22 @@ TEST_F(SplitRules, WithoutTheFlagOrAStemNothingIsRemembered) {
   const auto id = add({main_, "2026-05-01", -1000, "Cafe", std::nullopt});
   const auto numbers = add({main_, "2026-05-02", -1000, "12345", std::nullopt});
   const std::vector<SplitPart> split = {{"Food", -600, std::nullopt}, {"Fun", -400, std::nullopt}};
-  EXPECT_EQ(*app->save_split(id, split, false), 0u);
-  EXPECT_EQ(*app->save_split(numbers, split, true), 0u);
+  EXPECT_EQ(*fin_app::split_rules::save_split(*app, id, split, false), 0u);
+  EXPECT_EQ(*fin_app::split_rules::save_split(*app, numbers, split, true), 0u);
   EXPECT_EQ(db().get_setting("split_rules").value(), std::nullopt);
   EXPECT_EQ(cents_of(numbers), (std::vector<std::int64_t>{-600, -400}));
   // A bad side is refused before anything is written.
-  EXPECT_EQ(
-      error_of(app->save_split(
-          id, std::vector<SplitPart>{{"Food", -600, "x"}, {"Fun", -400, std::nullopt}}, true)),
-      "Unknown side \"x\".");
+  EXPECT_EQ(error_of(fin_app::split_rules::save_split(
+                *app, id, std::vector<SplitPart>{{"Food", -600, "x"}, {"Fun", -400, std::nullopt}},
+                true)),
+            "Unknown side \"x\".");
   EXPECT_EQ(db().txn_history(id)->front().field, "split");
   EXPECT_EQ(db().txn_history(id)->size(), 2u);
   // A broken setting counts as no rules, and the next remembered split replaces it.
   ASSERT_TRUE(db().set_setting("split_rules", "{oops"));
-  EXPECT_TRUE(app->split_rules().empty());
-  ASSERT_TRUE(app->save_split(id, split, true));
-  EXPECT_EQ(app->split_rules().size(), 1u);
+  EXPECT_TRUE(fin_app::split_rules::list(*app).empty());
+  ASSERT_TRUE(fin_app::split_rules::save_split(*app, id, split, true));
+  EXPECT_EQ(fin_app::split_rules::list(*app).size(), 1u);
 }
 
 }  // namespace

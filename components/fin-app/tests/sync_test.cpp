@@ -44,14 +44,16 @@ struct Computer {
     return db().add_account(name, "checking", std::nullopt, std::nullopt)->value;
   }
   std::int64_t line(std::int64_t account, std::string_view payee, std::int64_t cents) {
-    const auto id = app->add_transaction(account, "2026-03-10", payee, cents, "Groceries", "");
+    const auto id = fin_app::transactions::add_transaction(*app, account, "2026-03-10", payee,
+                                                           cents, "Groceries", "");
     EXPECT_TRUE(id) << id.error().text();
     return id ? *id : 0;
   }
   // Payee and note of every line, by payee.
   std::map<std::string, std::string> lines() {
     std::map<std::string, std::string> out;
-    const auto rows = app->all_transactions(day("2000-01-01"), day("2100-01-01"));
+    const auto rows =
+        fin_app::transactions::all_transactions(*app, day("2000-01-01"), day("2100-01-01"));
     EXPECT_TRUE(rows);
     for (const auto& t : *rows) out[t.payee] = t.note + "|" + std::to_string(t.amount_cents);
     return out;
@@ -136,7 +138,10 @@ TEST_F(SyncTest, ChangesTravelBothWaysAndConflictsCanBeUndone) {
   pair();
   round();
   EXPECT_EQ(b.lines(), (std::map<std::string, std::string>{{"Milk Shop", "|-450"}}));
-  const auto b_milk = b.app->all_transactions(day("2000-01-01"), day("2100-01-01"))->at(0).id;
+  const auto b_milk =
+      fin_app::transactions::all_transactions(*b.app, day("2000-01-01"), day("2100-01-01"))
+          ->at(0)
+          .id;
   b.line(b.db().id_of_gid("account", **a.db().gid_of("account", checking))->value(), "Bakery",
          -300);
   round();
@@ -145,8 +150,8 @@ TEST_F(SyncTest, ChangesTravelBothWaysAndConflictsCanBeUndone) {
 
   // Both change the same note before syncing: the later stamp wins, and the computer whose
   // change lost lists it.
-  ASSERT_TRUE(a.app->set_note_tags(milk, "from a", ""));
-  ASSERT_TRUE(b.app->set_note_tags(b_milk, "from b", ""));
+  ASSERT_TRUE(fin_app::transactions::set_note_tags(*a.app, milk, "from a", ""));
+  ASSERT_TRUE(fin_app::transactions::set_note_tags(*b.app, b_milk, "from b", ""));
   b.sync(kNow + 1000);
   a.sync(kNow + 2000);
   const auto report = b.sync(kNow + 3000);
@@ -176,8 +181,11 @@ TEST_F(SyncTest, ALocalEditWinsOverAPartnerWhoseClockRunsAhead) {
   pair();
   a.sync(kNow + 2 * kDay);  // a's clock is two days ahead of b's
   b.sync(kNow);
-  const auto b_milk = b.app->all_transactions(day("2000-01-01"), day("2100-01-01"))->at(0).id;
-  ASSERT_TRUE(b.app->set_note_tags(b_milk, "later here", ""));
+  const auto b_milk =
+      fin_app::transactions::all_transactions(*b.app, day("2000-01-01"), day("2100-01-01"))
+          ->at(0)
+          .id;
+  ASSERT_TRUE(fin_app::transactions::set_note_tags(*b.app, b_milk, "later here", ""));
   b.sync(kNow + 1000);
   a.sync(kNow + 2 * kDay + 1000);
   EXPECT_EQ(a.lines().at("Milk Shop"), "later here|-450");
@@ -190,7 +198,7 @@ TEST_F(SyncTest, PrivacyKeepsBalanceOnlyLinesAndPrivateDetailsHome) {
   a.line(checking, "Pharmacy", -1200);
   const auto gift = a.line(checking, "Gift Shop", -2500);
   a.line(savings, "Interest", 300);
-  ASSERT_TRUE(a.app->set_account_visibility(savings, "balance"));
+  ASSERT_TRUE(fin_app::accounts::set_account_visibility(*a.app, savings, "balance"));
   ASSERT_TRUE(a.db().set_txn_private(gift, true));
   pair();
   round();
@@ -199,13 +207,13 @@ TEST_F(SyncTest, PrivacyKeepsBalanceOnlyLinesAndPrivateDetailsHome) {
   EXPECT_FALSE(lines.contains("Gift Shop"));
   EXPECT_EQ(lines.at("Private"), "|-2500");
   std::map<std::string, std::int64_t> balances;
-  const auto accounts = b.app->accounts();
+  const auto accounts = fin_app::accounts::list(*b.app);
   ASSERT_TRUE(accounts);
   for (const auto& row : *accounts) balances[row.name] = row.balance_cents;
   EXPECT_EQ(balances.at("Savings"), 300);
   // The partner's write to the masked payee never lands on the real line.
   const auto b_gift = *b.db().id_of_gid("txn", **a.db().gid_of("txn", gift));
-  ASSERT_TRUE(b.app->set_note_tags(*b_gift, "seen", ""));
+  ASSERT_TRUE(fin_app::transactions::set_note_tags(*b.app, *b_gift, "seen", ""));
   round();
   EXPECT_TRUE(a.lines().contains("Gift Shop"));
   EXPECT_EQ(a.lines().at("Gift Shop"), "|-2500");
@@ -359,8 +367,10 @@ TEST_F(SyncTest, AChangeFileCannotPassOffAnotherDevicesWrites) {
   round();
   const auto record = sync::secrets(*a.app)->value();
   const auto keys = *fin_sync::household::keys_of(record);
-  const auto gid =
-      **b.db().gid_of("txn", b.app->all_transactions(day("2000-01-01"), day("2100-01-01"))->at(0).id);
+  const auto gid = **b.db().gid_of(
+      "txn", fin_app::transactions::all_transactions(*b.app, day("2000-01-01"), day("2100-01-01"))
+                 ->at(0)
+                 .id);
   const fin_sync::folder::Folder folder(record.folder);
   const auto seqs = *folder.seqs(a.device());
   auto batch = fin_sync::seal::Batch::make(
@@ -405,7 +415,7 @@ TEST_F(SyncTest, PartnerWritesStayOutOfWhatIsNotSharedHere) {
   const auto line = a.line(open, "Coffee", -300);
   pair();
   round();
-  ASSERT_TRUE(a.app->set_account_visibility(closed, "private"));
+  ASSERT_TRUE(fin_app::accounts::set_account_visibility(*a.app, closed, "private"));
   const auto gid = [&](std::string_view table, std::int64_t id) {
     return **a.db().gid_of(table, id);
   };
@@ -420,7 +430,8 @@ TEST_F(SyncTest, PartnerWritesStayOutOfWhatIsNotSharedHere) {
   const auto report = sync::apply(*a.app, ops, kNow);
   ASSERT_TRUE(report) << report.error().text();
   EXPECT_EQ(report->applied, 5u);
-  const auto rows = *a.app->all_transactions(day("2000-01-01"), day("2100-01-01"));
+  const auto rows =
+      *fin_app::transactions::all_transactions(*a.app, day("2000-01-01"), day("2100-01-01"));
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].account, "Open");
 

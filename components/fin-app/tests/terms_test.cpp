@@ -28,14 +28,14 @@ TEST_F(TermsTest, AcceptStoresTheTrimmedVersionWithToday) {
   };
   for (const auto& [version, want] : cases) {
     SCOPED_TRACE(version);
-    EXPECT_EQ(outcome(app->accept_terms(version), shown), want);
+    EXPECT_EQ(outcome(fin_app::terms::accept_terms(*app, version), shown), want);
   }
   // The refusals wrote nothing over the last acceptance.
   EXPECT_EQ(setting(terms::kSetting), R"({"version":")" + longest + R"(","acceptedOn":"2026-03-15"})");
 }
 
 TEST_F(TermsTest, AcceptanceReadsBackOrIsNone) {
-  EXPECT_EQ(outcome(app->terms_acceptance(), shown_optional), "none");
+  EXPECT_EQ(outcome(fin_app::terms::terms_acceptance(*app), shown_optional), "none");
   const std::pair<std::string_view, std::string_view> cases[] = {
       {R"({"version":"3","acceptedOn":"2026-01-02","x":1})", R"({"version":"3","acceptedOn":"2026-01-02"})"},
       {R"(["4","2026-01-03"])", R"({"version":"4","acceptedOn":"2026-01-03"})"},
@@ -46,7 +46,7 @@ TEST_F(TermsTest, AcceptanceReadsBackOrIsNone) {
   for (const auto& [stored, want] : cases) {
     SCOPED_TRACE(stored);
     set(terms::kSetting, stored);
-    EXPECT_EQ(outcome(app->terms_acceptance(), shown_optional), want);
+    EXPECT_EQ(outcome(fin_app::terms::terms_acceptance(*app), shown_optional), want);
   }
 }
 

@@ -5,7 +5,11 @@
 #include <functional>
 
 #include "app_fixture.hpp"
+#include "fin_app/investments.hpp"
+#include "fin_app/merchant_lookalikes.hpp"
+#include "fin_app/saved_views.hpp"
 #include "fin_app/text_limits.hpp"
+#include "fin_app/watchlists.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -30,7 +34,7 @@ class TextLimits : public AppTest {
 TEST_F(TextLimits, LongTextsAreRefusedAndNothingIsWritten) {
   const std::int64_t checking = account("Checking");
   const std::int64_t id = line(checking, "2026-03-02", -500, "ZZQ CAFE");
-  ASSERT_TRUE(app->add_category("Food", "expense", std::nullopt));
+  ASSERT_TRUE(fin_app::categories::add_category(*app, "Food", "expense", std::nullopt));
   const std::string name(1001, 'n');
   const std::string note(10001, 'x');
   SmartRule rule;
@@ -54,74 +58,97 @@ TEST_F(TextLimits, LongTextsAreRefusedAndNothingIsWritten) {
       name_case(
           "payee",
           [&] {
-            return outcome_of(
-                app->add_transaction(checking, "2026-03-03", name, -100, std::nullopt, ""));
+            return outcome_of(fin_app::transactions::add_transaction(*app, checking, "2026-03-03",
+                                                                     name, -100, std::nullopt, ""));
           },
           "payee"),
       {"note of a new line",
        [&] {
-         return outcome_of(
-             app->add_transaction(checking, "2026-03-03", "Shop", -100, std::nullopt, note));
+         return outcome_of(fin_app::transactions::add_transaction(
+             *app, checking, "2026-03-03", "Shop", -100, std::nullopt, note));
        },
        "Keep the note to 10,000 characters or fewer."},
       name_case(
           "category of a new line",
           [&] {
-            return outcome_of(app->add_transaction(checking, "2026-03-03", "Shop", -100, name, ""));
+            return outcome_of(fin_app::transactions::add_transaction(*app, checking, "2026-03-03",
+                                                                     "Shop", -100, name, ""));
           },
           "category name"),
-      {"note", [&] { return outcome_of(app->set_note_tags(id, note, "")); },
+      {"note", [&] { return outcome_of(fin_app::transactions::set_note_tags(*app, id, note, "")); },
        "Keep the note to 10,000 characters or fewer."},
       name_case(
-          "tags", [&] { return outcome_of(app->set_note_tags(id, "", name)); }, "tags"),
+          "tags",
+          [&] { return outcome_of(fin_app::transactions::set_note_tags(*app, id, "", name)); },
+          "tags"),
       name_case(
-          "category", [&] { return outcome_of(app->set_category(id, name, true)); },
+          "category",
+          [&] { return outcome_of(fin_app::transactions::set_category(*app, id, name, true)); },
           "category name"),
       name_case(
-          "merchant name", [&] { return outcome_of(app->set_merchant_name(id, name)); }, "name"),
+          "merchant name",
+          [&] { return outcome_of(fin_app::transactions::set_merchant_name(*app, id, name)); },
+          "name"),
       name_case(
           "split part",
           [&] {
             const transactions::SplitPart parts[] = {{"Food", -200, std::nullopt},
                                                      {name, -300, std::nullopt}};
-            return outcome_of(app->set_splits(id, parts));
+            return outcome_of(fin_app::transactions::set_splits(*app, id, parts));
           },
           "category name"),
       name_case(
-          "account group", [&] { return outcome_of(app->set_account_group(checking, name)); },
+          "account group",
+          [&] {
+            return outcome_of(fin_app::account_groups::set_account_group(*app, checking, name));
+          },
           "group name"),
       name_case(
-          "new category", [&] { return outcome_of(app->add_category(name, "expense", {})); },
+          "new category",
+          [&] { return outcome_of(fin_app::categories::add_category(*app, name, "expense", {})); },
           "category name"),
       name_case(
           "new category's group",
-          [&] { return outcome_of(app->add_category("Books", "expense", name)); }, "group name"),
-      name_case(
-          "renamed category", [&] { return outcome_of(app->rename_category("Food", name)); },
-          "category name"),
-      name_case(
-          "merged category", [&] { return outcome_of(app->merge_category("Food", name, true)); },
-          "category name"),
-      name_case(
-          "category group", [&] { return outcome_of(app->set_category_group("Food", name)); },
+          [&] {
+            return outcome_of(fin_app::categories::add_category(*app, "Books", "expense", name));
+          },
           "group name"),
       name_case(
-          "view", [&] { return outcome_of(app->save_view(view)); }, "view name"),
-      {"view's search", [&] { return outcome_of(app->save_view(searching)); },
+          "renamed category",
+          [&] { return outcome_of(fin_app::categories::rename_category(*app, "Food", name)); },
+          "category name"),
+      name_case(
+          "merged category",
+          [&] { return outcome_of(fin_app::categories::merge_category(*app, "Food", name, true)); },
+          "category name"),
+      name_case(
+          "category group",
+          [&] { return outcome_of(fin_app::categories::set_category_group(*app, "Food", name)); },
+          "group name"),
+      name_case(
+          "view", [&] { return outcome_of(fin_app::saved_views::save_view(*app, view)); },
+          "view name"),
+      {"view's search",
+       [&] { return outcome_of(fin_app::saved_views::save_view(*app, searching)); },
        "Keep the search to 10,000 characters or fewer."},
       name_case(
           "watch list",
           [&] {
-            return outcome_of(app->save_watch_lists({{name, "cafe"}}));
+            return outcome_of(fin_app::watchlists::save_watch_lists(*app, {{name, "cafe"}}));
           },
           "watch list name"),
       name_case(
-          "smart rule", [&] { return outcome_of(app->save_smart_rule(rule)); }, "rule's text"),
+          "smart rule",
+          [&] { return outcome_of(fin_app::smart_rules::save_smart_rule(*app, rule)); },
+          "rule's text"),
       name_case(
-          "merchant kept", [&] { return outcome_of(app->merge_merchants(name, {"ZZQ CAFE"})); },
+          "merchant kept",
+          [&] { return outcome_of(fin_app::merchants::merge_merchants(*app, name, {"ZZQ CAFE"})); },
           "name"),
       name_case(
-          "holding", [&] { return outcome_of(app->add_holding(name, "Vehicle", 100)); }, "name"),
+          "holding",
+          [&] { return outcome_of(fin_app::investments::add_holding(*app, name, "Vehicle", 100)); },
+          "name"),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -136,11 +163,11 @@ TEST_F(TextLimits, CharactersAreCountedNotBytes) {
   // 1,000 two-byte letters are within the limit; one more is not.
   std::string payee;
   for (int i = 0; i < 1000; ++i) payee += "\xc3\xa9";
-  EXPECT_EQ(outcome_of(app->add_transaction(checking, "2026-03-03", payee, -100, std::nullopt,
-                                            std::string(10000, 'x'))),
+  EXPECT_EQ(outcome_of(fin_app::transactions::add_transaction(
+                *app, checking, "2026-03-03", payee, -100, std::nullopt, std::string(10000, 'x'))),
             "ok");
-  EXPECT_EQ(outcome_of(app->add_transaction(checking, "2026-03-03", payee + "\xc3\xa9", -100,
-                                            std::nullopt, "")),
+  EXPECT_EQ(outcome_of(fin_app::transactions::add_transaction(
+                *app, checking, "2026-03-03", payee + "\xc3\xa9", -100, std::nullopt, "")),
             "Keep the payee to 1,000 characters or fewer.");
 }
 

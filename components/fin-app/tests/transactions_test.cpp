@@ -81,7 +81,8 @@ TEST_F(TransactionList, NewestFirstWithEveryFieldJoined) {
       db().set_txn_side_by(ids[1], std::pair{fin_db::sides::Side(fin_db::sides::Side::Business),
                                              fin_db::sides::SideBy(fin_db::sides::SideBy::Rule)}));
 
-  auto rows = app->transactions(*fin_app::parse_day(" 2026-05-01 "), day("2026-05-31"), false);
+  auto rows = fin_app::transactions::list(*app, *fin_app::parse_day(" 2026-05-01 "),
+                                          day("2026-05-31"), false);
   ASSERT_TRUE(rows) << rows.error().text();
   ASSERT_EQ(rows->size(), 3u);
   EXPECT_EQ((*rows)[0].id, ids[2]);  // same day: the higher id first
@@ -106,7 +107,7 @@ TEST_F(TransactionList, NewestFirstWithEveryFieldJoined) {
 
   // A side the person sets by hand shows as such.
   ASSERT_TRUE(db().set_txn_side(ids[1], fin_db::sides::Side::Business));
-  rows = app->transactions(day("2026-05-01"), day("2026-05-31"), false);
+  rows = fin_app::transactions::list(*app, day("2026-05-01"), day("2026-05-31"), false);
   EXPECT_TRUE((*rows)[1].side_by_hand);
 }
 
@@ -121,10 +122,11 @@ TEST_F(TransactionList, FlagsSplitsAndHandEnteredLines) {
   ASSERT_TRUE(db().set_netted(ids, true));
   ASSERT_TRUE(db().set_refund(ids, true));
   ASSERT_TRUE(db().set_txn_hidden(id, true));
-  auto manual = app->add_transaction(a, "2026-05-03", "Cash", -500, std::nullopt, "");
+  auto manual =
+      fin_app::transactions::add_transaction(*app, a, "2026-05-03", "Cash", -500, std::nullopt, "");
   ASSERT_TRUE(manual) << manual.error().text();
 
-  auto rows = app->transactions(day("2026-05-01"), day("2026-05-31"), false);
+  auto rows = fin_app::transactions::list(*app, day("2026-05-01"), day("2026-05-31"), false);
   ASSERT_TRUE(rows) << rows.error().text();
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_TRUE((*rows)[0].by_hand);
@@ -153,7 +155,7 @@ TEST_F(TransactionList, LimitCountsRowsAfterTheUncategorisedFilter) {
   }
   const auto ids = add(lines);
 
-  auto limited = app->transactions(day("2025-01-01"), day("2026-12-31"), true);
+  auto limited = fin_app::transactions::list(*app, day("2025-01-01"), day("2026-12-31"), true);
   ASSERT_TRUE(limited) << limited.error().text();
   ASSERT_EQ(limited->size(), 500u);
   EXPECT_EQ(limited->front().id, ids[1198]);  // the newest uncategorised line
@@ -161,10 +163,10 @@ TEST_F(TransactionList, LimitCountsRowsAfterTheUncategorisedFilter) {
   EXPECT_TRUE(
       std::none_of(limited->begin(), limited->end(), [](const auto& r) { return r.category; }));
 
-  auto capped = app->transactions(day("2025-01-01"), day("2026-12-31"), false);
+  auto capped = fin_app::transactions::list(*app, day("2025-01-01"), day("2026-12-31"), false);
   ASSERT_EQ(capped->size(), 500u);
   EXPECT_EQ(capped->front().id, ids[1199]);
-  auto every = app->all_transactions(day("2025-01-01"), day("2026-12-31"));
+  auto every = fin_app::transactions::all_transactions(*app, day("2025-01-01"), day("2026-12-31"));
   EXPECT_EQ(every->size(), 1200u);
   EXPECT_EQ(every->back().id, ids[0]);
 }
@@ -173,7 +175,7 @@ TEST_F(TransactionList, ALineOfAClosedAccountShowsNoAccountName) {
   const auto a = account("Old card");
   add({a, "2026-05-01", -100, "Cafe", std::nullopt});
   ASSERT_EQ(sql("UPDATE account SET closed = 1"), "");
-  auto rows = app->transactions(day("2026-05-01"), day("2026-05-31"), false);
+  auto rows = fin_app::transactions::list(*app, day("2026-05-01"), day("2026-05-31"), false);
   ASSERT_TRUE(rows) << rows.error().text();
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ(rows->front().account, "");
@@ -183,7 +185,7 @@ TEST_F(TransactionList, BadDaysAndEmptyRanges) {
   // The commands read their days with `parse_day`.
   EXPECT_EQ(error_of(fin_app::parse_day("2026-02-30")), "not a date: 2026-02-30");
   EXPECT_EQ(error_of(fin_app::parse_day(" 2026/03/01")), "not a date:  2026/03/01");
-  auto none = app->transactions(day("2026-03-01"), day("2026-01-01"), false);
+  auto none = fin_app::transactions::list(*app, day("2026-03-01"), day("2026-01-01"), false);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
 }
@@ -193,12 +195,13 @@ TEST_F(TransactionList, HidingRespectsTheLock) {
   const auto may = add({a, "2026-05-10", -1000, "Cafe", std::nullopt});
   const auto june = add({a, "2026-06-01", -1000, "Cafe", std::nullopt});
   close("2026-05");
-  EXPECT_EQ(error_of(app->set_hidden(may, true)),
+  EXPECT_EQ(error_of(fin_app::transactions::set_hidden(*app, may, true)),
             "May 2026 is closed. Reopen it on the Close page to change it.");
-  EXPECT_EQ(error_of(app->set_hidden(june, true)), "ok");
+  EXPECT_EQ(error_of(fin_app::transactions::set_hidden(*app, june, true)), "ok");
   auto hidden = db().hidden_ids();
   EXPECT_EQ(*hidden, (std::set<std::int64_t>{june}));
-  EXPECT_EQ(error_of(app->set_hidden(999, true)), "not found: transaction 999");
+  EXPECT_EQ(error_of(fin_app::transactions::set_hidden(*app, 999, true)),
+            "not found: transaction 999");
 }
 
 }  // namespace

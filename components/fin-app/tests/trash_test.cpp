@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 
 #include "books_fixture.hpp"
+#include "fin_app/trash.hpp"
+#include "fin_db/trash.hpp"
 
 namespace {
 
@@ -25,12 +27,12 @@ TEST_F(Trash, DeletingAnEmptyListStillPurges) {
   const auto id = add({main_, "2026-05-01", -1000, "Cafe", std::nullopt});
   set_today("2026-03-01");
   const std::int64_t ids[] = {id};
-  ASSERT_EQ(*app->delete_transactions(ids), 1u);
+  ASSERT_EQ(*fin_app::trash::delete_transactions(*app, ids), 1u);
   set_today("2026-03-31");
-  EXPECT_EQ(app->recently_deleted()->size(), 1u);
+  EXPECT_EQ(fin_app::trash::recently_deleted(*app)->size(), 1u);
   set_today("2026-04-01");
-  EXPECT_EQ(*app->delete_transactions({}), 0u);
-  EXPECT_TRUE(db().trashed_txns()->empty());
+  EXPECT_EQ(*fin_app::trash::delete_transactions(*app, {}), 0u);
+  EXPECT_TRUE(fin_db::trash::trashed_txns(db())->empty());
   EXPECT_TRUE(db().txn_history(id)->empty());  // its history went with it
 }
 
@@ -39,15 +41,16 @@ TEST_F(Trash, TheWholeListIsCheckedFirst) {
   const auto locked = add({main_, "2026-04-01", -1000, "Deli", std::nullopt});
   close("2026-04");
   const std::int64_t ids[] = {open, locked};
-  EXPECT_EQ(error_of(app->delete_transactions(ids)),
+  EXPECT_EQ(error_of(fin_app::trash::delete_transactions(*app, ids)),
             "April 2026 is closed. Reopen it on the Close page to change it.");
   const std::int64_t missing[] = {open, 999};
-  EXPECT_EQ(error_of(app->delete_transactions(missing)), "not found: transaction 999");
+  EXPECT_EQ(error_of(fin_app::trash::delete_transactions(*app, missing)),
+            "not found: transaction 999");
   EXPECT_EQ(all_lines().size(), 2u);
 
   const std::int64_t one[] = {open};
-  ASSERT_EQ(*app->delete_transactions(one), 1u);
-  auto listed = app->recently_deleted();
+  ASSERT_EQ(*fin_app::trash::delete_transactions(*app, one), 1u);
+  auto listed = fin_app::trash::recently_deleted(*app);
   ASSERT_TRUE(listed) << listed.error().text();
   ASSERT_EQ(listed->size(), 1u);
   EXPECT_EQ(listed->front().id, open);
@@ -63,7 +66,7 @@ TEST_F(Trash, DeletingOneLegReleasesTheNearestOther) {
                         {main_, "2026-05-10", 2500, "Zed Shop", std::nullopt}});
   net(ids);
   const std::int64_t charge[] = {ids[0]};
-  ASSERT_EQ(*app->delete_transactions(charge), 1u);
+  ASSERT_EQ(*fin_app::trash::delete_transactions(*app, charge), 1u);
   // Three days either side: the lower id is released.
   EXPECT_EQ(netted(), (std::set<std::int64_t>{ids[2], ids[3], ids[4]}));
 }
@@ -78,12 +81,12 @@ TEST_F(Trash, TwoDeletedLegsNeverReleaseTheSamePartner) {
                         {main_, "2026-05-16", 300, "Other", std::nullopt}});
   net(ids);
   const std::int64_t both[] = {ids[0], ids[1]};
-  ASSERT_EQ(*app->delete_transactions(both), 2u);
+  ASSERT_EQ(*fin_app::trash::delete_transactions(*app, both), 2u);
   EXPECT_EQ(netted(), (std::set<std::int64_t>{ids[4], ids[5], ids[6]}));
 
   // Both legs of a pair deleted together: nothing to release.
   const std::int64_t pair[] = {ids[4], ids[5]};
-  ASSERT_EQ(*app->delete_transactions(pair), 2u);
+  ASSERT_EQ(*fin_app::trash::delete_transactions(*app, pair), 2u);
   EXPECT_EQ(netted(), (std::set<std::int64_t>{ids[6]}));
 }
 

@@ -1,9 +1,11 @@
 // A line's change history in words, undoing one change, and restoring from Recently deleted.
 #include "fin_app/txn_history.hpp"
+#include "fin_app/trash.hpp"
 
 #include <gmock/gmock.h>
 
 #include "books_fixture.hpp"
+#include "fin_db/trash.hpp"
 
 namespace {
 
@@ -17,14 +19,16 @@ class History : public Books {
   }
   // "what | who | undo" per entry, newest first.
   std::vector<std::string> shown(std::int64_t id) {
-    auto entries = app->transaction_history(id);
+    auto entries = fin_app::txn_history::transaction_history(*app, id);
     EXPECT_TRUE(entries) << entries.error().text();
     std::vector<std::string> out;
     for (const auto& e : entries.value_or(std::vector<fin_app::txn_history::HistoryEntry>{}))
       out.push_back(e.what + " | " + e.who + (e.can_undo ? " | undo" : ""));
     return out;
   }
-  std::int64_t newest_entry(std::int64_t id) { return app->transaction_history(id)->front().id; }
+  std::int64_t newest_entry(std::int64_t id) {
+    return fin_app::txn_history::transaction_history(*app, id)->front().id;
+  }
   std::int64_t main_ = 0;
 };
 
@@ -45,47 +49,52 @@ TEST(HistoryWords, WhoLabels) {
 
 TEST_F(History, CategoryChangesAndTheirUndo) {
   const auto id = add({main_, "2026-05-01", -500, "Cafe", "Food"});
-  ASSERT_TRUE(app->set_category(id, "Coffee", false));
-  ASSERT_TRUE(app->set_category(id, "Treats", false));
+  ASSERT_TRUE(fin_app::transactions::set_category(*app, id, "Coffee", false));
+  ASSERT_TRUE(fin_app::transactions::set_category(*app, id, "Treats", false));
   EXPECT_THAT(shown(id), ::testing::ElementsAre("Category: Coffee \u2192 Treats | You | undo",
                                                 "Category: Food \u2192 Coffee | You",
                                                 "Added from a statement | Statement import"));
-  const auto older = app->transaction_history(id)->at(1).id;
-  EXPECT_EQ(error_of(app->undo_history(older)),
+  const auto older = fin_app::txn_history::transaction_history(*app, id)->at(1).id;
+  EXPECT_EQ(error_of(fin_app::txn_history::undo_history(*app, older)),
             "This line has changed since, so that change can't be undone.");
-  ASSERT_EQ(error_of(app->undo_history(newest_entry(id))), "ok");
+  ASSERT_EQ(error_of(fin_app::txn_history::undo_history(*app, newest_entry(id))), "ok");
   EXPECT_EQ(category_of(id), "Coffee");
   EXPECT_EQ(shown(id).front(), "Category: Treats \u2192 Coffee | You | undo");
-  EXPECT_EQ(error_of(app->undo_history(987654)), "That change is no longer in the history.");
+  EXPECT_EQ(error_of(fin_app::txn_history::undo_history(*app, 987654)),
+            "That change is no longer in the history.");
 
   // The category is gone since: its name reads "no category".
-  ASSERT_TRUE(app->merge_category("Treats", "Sweets", false));
+  ASSERT_TRUE(fin_app::categories::merge_category(*app, "Treats", "Sweets", false));
   EXPECT_EQ(shown(id).at(1), "Category: Coffee \u2192 no category | You");
 }
 
 TEST_F(History, NotesHidingSplitsAndAdds) {
   const auto id = add({main_, "2026-05-01", -500, "Cafe", std::nullopt});
-  ASSERT_TRUE(app->set_note_tags(id, "latte", ""));
-  ASSERT_TRUE(app->set_note_tags(id, "", ""));
-  ASSERT_TRUE(app->set_hidden(id, true));
-  ASSERT_TRUE(app->set_splits(id, std::vector<fin_app::transactions::SplitPart>{
-                                      {"A", -200, std::nullopt}, {"B", -300, std::nullopt}}));
+  ASSERT_TRUE(fin_app::transactions::set_note_tags(*app, id, "latte", ""));
+  ASSERT_TRUE(fin_app::transactions::set_note_tags(*app, id, "", ""));
+  ASSERT_TRUE(fin_app::transactions::set_hidden(*app, id, true));
+  ASSERT_TRUE(
+      fin_app::transactions::set_splits(*app, id,
+                                        std::vector<fin_app::transactions::SplitPart>{
+                                            {"A", -200, std::nullopt}, {"B", -300, std::nullopt}}));
   EXPECT_THAT(shown(id),
               ::testing::ElementsAre("Split: not split \u2192 A 2.00, B 3.00 | You",
                                      "Hidden from spending, income and budgets | You | undo",
                                      "Note: latte \u2192 nothing | You | undo",
                                      "Note: nothing \u2192 latte | You",
                                      "Added from a statement | Statement import"));
-  ASSERT_EQ(error_of(app->undo_history(app->transaction_history(id)->at(1).id)), "ok");
+  ASSERT_EQ(error_of(fin_app::txn_history::undo_history(
+                *app, fin_app::txn_history::transaction_history(*app, id)->at(1).id)),
+            "ok");
   EXPECT_EQ(shown(id).front(), "Counted again | You | undo");
   EXPECT_FALSE(db().hidden_ids()->contains(id));
 }
 
 TEST_F(History, UndoRespectsTheLock) {
   const auto id = add({main_, "2026-04-01", -500, "Cafe", std::nullopt});
-  ASSERT_TRUE(app->set_hidden(id, true));
+  ASSERT_TRUE(fin_app::transactions::set_hidden(*app, id, true));
   close("2026-04");
-  EXPECT_EQ(error_of(app->undo_history(newest_entry(id))),
+  EXPECT_EQ(error_of(fin_app::txn_history::undo_history(*app, newest_entry(id))),
             "April 2026 is closed. Reopen it on the Close page to change it.");
   EXPECT_TRUE(db().hidden_ids()->contains(id));
 }
@@ -94,24 +103,25 @@ TEST_F(History, RestoringFromRecentlyDeleted) {
   const auto id = add({main_, "2026-05-01", -500, "Cafe", std::nullopt});
   const std::int64_t ids[] = {id};
   ASSERT_TRUE(db().set_netted(ids, true));
-  ASSERT_TRUE(app->delete_transactions(ids));
+  ASSERT_TRUE(fin_app::trash::delete_transactions(*app, ids));
   ASSERT_TRUE(db().set_history_actor("statement"));
-  ASSERT_EQ(error_of(app->restore_transaction(id)), "ok");
+  ASSERT_EQ(error_of(fin_app::txn_history::restore_transaction(*app, id)), "ok");
   EXPECT_EQ(db().history_actor().value(), "statement");  // put back as it was
   EXPECT_EQ(shown(id).front(), "Restored from Recently deleted | You (restored)");
   EXPECT_TRUE(db().netted_ids()->empty());
-  EXPECT_EQ(error_of(app->restore_transaction(id)), "That line is no longer in Recently deleted.");
+  EXPECT_EQ(error_of(fin_app::txn_history::restore_transaction(*app, id)),
+            "That line is no longer in Recently deleted.");
   EXPECT_EQ(db().history_actor().value(), "statement");
 }
 
 TEST_F(History, ALineOfAClosedMonthStaysDeleted) {
   const auto id = add({main_, "2026-04-01", -500, "Cafe", std::nullopt});
   const std::int64_t ids[] = {id};
-  ASSERT_TRUE(app->delete_transactions(ids));
+  ASSERT_TRUE(fin_app::trash::delete_transactions(*app, ids));
   close("2026-04");
-  EXPECT_EQ(error_of(app->restore_transaction(id)),
+  EXPECT_EQ(error_of(fin_app::txn_history::restore_transaction(*app, id)),
             "April 2026 is closed. Reopen it on the Close page to change it.");
-  EXPECT_EQ(db().trashed_txns()->size(), 1u);
+  EXPECT_EQ(fin_db::trash::trashed_txns(db())->size(), 1u);
 }
 
 }  // namespace

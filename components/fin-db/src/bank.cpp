@@ -4,7 +4,6 @@
 // the feed does not bring it back.
 #include <algorithm>
 #include <iterator>
-#include <map>
 
 #include <fmt/format.h>
 
@@ -12,9 +11,8 @@
 #include "db_impl.hpp"
 #include "fin_core/day.hpp"
 #include "fin_db/bank.hpp"
-#include "fin_db/dupes.hpp"
+#include "fin_ledger/bank_pairing.hpp"
 #include "manual_lines.hpp"
-#include "nearest.hpp"
 #include "row_lists.hpp"
 
 namespace fin_db {
@@ -113,27 +111,32 @@ struct PendingLine {
 
 }  // namespace
 
-tl::expected<std::optional<AccountId>, DbError> Db::bank_account(
-    std::string_view bank_account_id) const {
-  auto id = detail::query_i64(
-      conn(), "SELECT account_id FROM bank_account WHERE bank_account_id=?1", bank_account_id);
+namespace bank {
+
+tl::expected<std::optional<AccountId>, DbError> bank_account(const Db& db,
+                                                             std::string_view bank_account_id) {
+  auto id = detail::query_i64(detail::DbAccess::conn(db),
+                              "SELECT account_id FROM bank_account WHERE bank_account_id=?1",
+                              bank_account_id);
   if (!id) return tl::unexpected(id.error());
   if (!*id) return std::optional<AccountId>();
   return AccountId{**id};
 }
 
-tl::expected<void, DbError> Db::link_bank_account(std::string_view bank_account_id,
-                                                  std::string_view item_id, AccountId account) {
+tl::expected<void, DbError> link_bank_account(Db& db, std::string_view bank_account_id,
+                                              std::string_view item_id, AccountId account) {
   return detail::update_or_insert(
-      conn(), "UPDATE bank_account SET item_id=?2, account_id=?3 WHERE bank_account_id=?1",
+      detail::DbAccess::conn(db),
+      "UPDATE bank_account SET item_id=?2, account_id=?3 WHERE bank_account_id=?1",
       "INSERT INTO bank_account(bank_account_id, item_id, account_id) VALUES (?1,?2,?3)",
       bank_account_id, item_id, account.value);
 }
 
-tl::expected<std::vector<AccountId>, DbError> Db::bank_item_accounts(
-    std::string_view item_id) const {
+tl::expected<std::vector<AccountId>, DbError> bank_item_accounts(const Db& db,
+                                                                 std::string_view item_id) {
   return detail::read_list(
-      conn(), "SELECT DISTINCT account_id FROM bank_account WHERE item_id=?1 ORDER BY account_id",
+      detail::DbAccess::conn(db),
+      "SELECT DISTINCT account_id FROM bank_account WHERE item_id=?1 ORDER BY account_id",
       [](const Statement& s) { return AccountId{s.i64(0)}; }, item_id);
 }
 
@@ -142,9 +145,9 @@ tl::expected<std::vector<AccountId>, DbError> Db::bank_item_accounts(
 #define FIN_DB_NOT_FROM_PARTNER \
   "NOT EXISTS (SELECT 1 FROM sync_origin o WHERE o.tbl = 'txn' AND o.gid = txn.gid)"
 
-tl::expected<std::uint64_t, DbError> Db::tag_bank_lines() {
+tl::expected<std::uint64_t, DbError> tag_bank_lines(Db& db) {
   auto n =
-      detail::run(conn(),
+      detail::run(detail::DbAccess::conn(db),
                   "UPDATE txn SET dedupe_key = 'bank|' || (SELECT min(item_id) FROM bank_account b "
                   "WHERE b.account_id = txn.account_id) || '|' || external_id "
                   "WHERE external_id IS NOT NULL AND dedupe_key = 'bank|' || external_id "
@@ -154,9 +157,9 @@ tl::expected<std::uint64_t, DbError> Db::tag_bank_lines() {
   return static_cast<std::uint64_t>(*n);
 }
 
-tl::expected<std::uint64_t, DbError> Db::unlink_bank_item(std::string_view item_id) {
-  if (auto tagged = tag_bank_lines(); !tagged) return tl::unexpected(tagged.error());
-  sqlite3* db = conn();
+tl::expected<std::uint64_t, DbError> unlink_bank_item(Db& store, std::string_view item_id) {
+  if (auto tagged = tag_bank_lines(store); !tagged) return tl::unexpected(tagged.error());
+  sqlite3* db = detail::DbAccess::conn(store);
   auto tx = detail::Transaction::begin(db);
   if (!tx) return tl::unexpected(tx.error());
   auto n = detail::run(
@@ -175,9 +178,9 @@ tl::expected<std::uint64_t, DbError> Db::unlink_bank_item(std::string_view item_
 
 #undef FIN_DB_NOT_FROM_PARTNER
 
-tl::expected<bank::Applied, DbError> Db::apply_bank_changes(std::span<const BankTxn> changes,
-                                                            std::span<const std::string> removed) {
-  sqlite3* db = conn();
+tl::expected<bank::Applied, DbError> apply_bank_changes(Db& store, std::span<const BankTxn> changes,
+                                                        std::span<const std::string> removed) {
+  sqlite3* db = detail::DbAccess::conn(store);
   auto tx = detail::Transaction::begin(db);
   if (!tx) return tl::unexpected(tx.error());
   auto w = FeedStatements::prepare(db);
@@ -259,7 +262,7 @@ tl::expected<bank::Applied, DbError> Db::apply_bank_changes(std::span<const Bank
     if (replaced && replaced->category_id) {
       category = replaced->category_id;
     } else if (t.category) {
-      auto id = category_id(*t.category);
+      auto id = store.category_id(*t.category);
       if (!id) return tl::unexpected(id.error());
       category = *id;
     }
@@ -295,76 +298,7 @@ tl::expected<bank::Applied, DbError> Db::apply_bank_changes(std::span<const Bank
 
 namespace {
 
-struct AccountLine {
-  std::int64_t id = 0;
-  Day day{};
-  std::int64_t cents = 0;
-  bool bank_fed = false;
-  std::string external_id;
-  bool pending = false;
-  std::string payee;
-  bool absorbed = false;
-};
-
-struct Pair {
-  std::size_t bank;       // position among the account's lines
-  std::size_t candidate;  // likewise
-};
-
-// Pairs the account's feed lines with the statement or hand-entered lines they duplicate, in the
-// three passes: same amount and payee, same amount, then a pending charge that posted with a tip.
-// Within 3 days each; a line belongs to one pair at most.
-std::vector<Pair> pair_lines(const std::vector<AccountLine>& lines) {
-  std::vector<std::size_t> bank;
-  std::vector<std::size_t> candidates;  // day order, as the lines are
-  std::map<std::int64_t, std::vector<std::size_t>> by_cents;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i].bank_fed) {
-      bank.push_back(i);
-    } else if (!lines[i].absorbed) {
-      candidates.push_back(i);
-      by_cents[lines[i].cents].push_back(i);
-    }
-  }
-  std::vector<bool> used(lines.size(), false);
-  std::vector<bool> paired(lines.size(), false);
-  std::vector<Pair> pairs;
-  const auto day_of = [&](std::size_t i) { return lines[i].day; };
-  const auto add = [&](std::size_t b, std::size_t c) {
-    used[c] = true;
-    paired[b] = true;
-    pairs.push_back({b, c});
-  };
-
-  for (const bool payee_test : {true, false}) {
-    for (const std::size_t b : bank) {
-      if (paired[b]) continue;
-      const auto same = by_cents.find(lines[b].cents);
-      if (same == by_cents.end()) continue;
-      const auto c = detail::nearest(
-          same->second, day_of, lines[b].day, 3, detail::Pick::Nearest, [&](std::size_t i) {
-            return !used[i] && (!payee_test || dupes::same_payee(lines[i].payee, lines[b].payee));
-          });
-      if (c) add(b, *c);
-    }
-  }
-
-  for (const std::size_t b : bank) {
-    const auto& line = lines[b];
-    if (paired[b] || !line.pending || line.cents >= 0) continue;
-    const auto c =
-        detail::nearest(candidates, day_of, line.day, 3, detail::Pick::First, [&](std::size_t i) {
-          // More money out than pending, by at most 35%: 100 x posted >= 135 x pending, both
-          // negative.
-          const __int128 posted = lines[i].cents;
-          return !used[i] && lines[i].cents < line.cents &&
-                 100 * posted >= 135 * static_cast<__int128>(line.cents) &&
-                 dupes::same_payee(lines[i].payee, line.payee);
-        });
-    if (c) add(b, *c);
-  }
-  return pairs;
-}
+using AccountLine = fin_ledger::bank_pairing::Line;
 
 // The account's lines a feed line could pair with: its feed lines (read through their own
 // index), and the other lines of the days within 3 of one of them, in day then id order. Lines
@@ -427,15 +361,15 @@ tl::expected<std::vector<AccountLine>, DbError> pairable_lines(sqlite3* db, Acco
 
 }  // namespace
 
-tl::expected<std::uint64_t, DbError> Db::reconcile_bank(AccountId account) {
-  sqlite3* db = conn();
+tl::expected<std::uint64_t, DbError> reconcile_bank(Db& store, AccountId account) {
+  sqlite3* db = detail::DbAccess::conn(store);
   auto tx = detail::Transaction::begin(db);
   if (!tx) return tl::unexpected(tx.error());
   auto read = pairable_lines(db, account);
   if (!read) return tl::unexpected(read.error());
   const std::vector<AccountLine>& lines = *read;
 
-  const auto pairs = pair_lines(lines);
+  const auto pairs = fin_ledger::bank_pairing::pair_lines(lines);
   for (const auto& [b, c] : pairs) {
     const auto& bank_line = lines[b];
     const std::int64_t stays = lines[c].id;
@@ -453,5 +387,7 @@ tl::expected<std::uint64_t, DbError> Db::reconcile_bank(AccountId account) {
   if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
   return static_cast<std::uint64_t>(pairs.size());
 }
+
+}  // namespace bank
 
 }  // namespace fin_db

@@ -37,12 +37,13 @@ tl::expected<std::optional<DocRow>, DbError> by_id(sqlite3* db, std::int64_t id)
 }  // namespace
 }  // namespace documents
 
-tl::expected<DocRow, DbError> Db::add_document(std::string_view name, std::string_view kind,
-                                               std::optional<std::int32_t> year,
-                                               std::string_view added, std::int64_t size,
-                                               std::string_view fields, std::string_view body,
-                                               std::string_view content) {
-  sqlite3* db = conn();
+namespace documents {
+
+tl::expected<DocRow, DbError> add_document(Db& store, std::string_view name, std::string_view kind,
+                                           std::optional<std::int32_t> year, std::string_view added,
+                                           std::int64_t size, std::string_view fields,
+                                           std::string_view body, std::string_view content) {
+  sqlite3* db = detail::DbAccess::conn(store);
   auto n =
       detail::run(db,
                   "INSERT INTO document (name, kind, year, added, size, fields, body, content) "
@@ -55,58 +56,64 @@ tl::expected<DocRow, DbError> Db::add_document(std::string_view name, std::strin
   return std::move(**stored);
 }
 
-tl::expected<std::optional<documents::DocFile>, DbError> Db::get_document(std::int64_t id) const {
-  auto st = Statement::prepare(conn(), "SELECT name, content FROM document WHERE id = ?1");
+tl::expected<std::optional<documents::DocFile>, DbError> get_document(const Db& db,
+                                                                      std::int64_t id) {
+  auto st = Statement::prepare(detail::DbAccess::conn(db),
+                               "SELECT name, content FROM document WHERE id = ?1");
   if (!st) return tl::unexpected(st.error());
   return st->bind(id).first([](const Statement& s) {
     return documents::DocFile{s.text(0), s.bytes(1)};
   });
 }
 
-tl::expected<std::optional<std::string>, DbError> Db::document_text(std::int64_t id) const {
-  auto st = Statement::prepare(conn(), "SELECT body FROM document WHERE id = ?1");
+tl::expected<std::optional<std::string>, DbError> document_text(const Db& db, std::int64_t id) {
+  auto st =
+      Statement::prepare(detail::DbAccess::conn(db), "SELECT body FROM document WHERE id = ?1");
   if (!st) return tl::unexpected(st.error());
   return st->bind(id).first([](const Statement& s) { return s.text(0); });
 }
 
-tl::expected<std::optional<std::int64_t>, DbError> Db::find_document(std::string_view name,
-                                                                     std::string_view content,
-                                                                     std::int64_t size) const {
+tl::expected<std::optional<std::int64_t>, DbError> find_document(const Db& db,
+                                                                 std::string_view name,
+                                                                 std::string_view content,
+                                                                 std::int64_t size) {
   // The size goes first, so bytes are compared only between files of equal length.
-  return detail::query_i64(conn(),
+  return detail::query_i64(detail::DbAccess::conn(db),
                            "SELECT id FROM document WHERE name = ?1 AND size = ?2 AND content = ?3 "
                            "ORDER BY id LIMIT 1",
                            name, size, detail::Blob{content});
 }
 
-tl::expected<std::optional<std::int64_t>, DbError> Db::find_document_by_content(
-    std::string_view content) const {
+tl::expected<std::optional<std::int64_t>, DbError> find_document_by_content(
+    const Db& db, std::string_view content) {
   return detail::query_i64(
-      conn(), "SELECT id FROM document WHERE size = ?1 AND content = ?2 ORDER BY id LIMIT 1",
+      detail::DbAccess::conn(db),
+      "SELECT id FROM document WHERE size = ?1 AND content = ?2 ORDER BY id LIMIT 1",
       static_cast<std::int64_t>(content.size()), detail::Blob{content});
 }
 
-tl::expected<std::vector<DocRow>, DbError> Db::list_documents(std::string_view search) const {
+tl::expected<std::vector<DocRow>, DbError> list_documents(const Db& db, std::string_view search) {
   // "%" and "_" are dropped rather than escaped, so a search never holds a wildcard.
   std::string cleaned = fin_core::text::trim(search);
   std::erase_if(cleaned, [](char c) { return c == '%' || c == '_'; });
-  return detail::read_list(conn(),
+  return detail::read_list(detail::DbAccess::conn(db),
                            std::string(documents::kColumns) +
                                "FROM document WHERE name LIKE ?1 OR kind LIKE ?1 OR body LIKE ?1 "
                                "ORDER BY added DESC, id DESC",
                            documents::row, "%" + cleaned + "%");
 }
 
-tl::expected<bool, DbError> Db::rename_document(std::int64_t id, std::string_view name) {
-  auto n = detail::run(conn(), "UPDATE document SET name = ?2 WHERE id = ?1", id, name);
+tl::expected<bool, DbError> rename_document(Db& db, std::int64_t id, std::string_view name) {
+  auto n = detail::run(detail::DbAccess::conn(db), "UPDATE document SET name = ?2 WHERE id = ?1",
+                       id, name);
   if (!n) return tl::unexpected(n.error());
   return *n > 0;
 }
 
-tl::expected<std::optional<DocRow>, DbError> Db::update_document_reading(
-    std::int64_t id, std::string_view kind, std::optional<std::int32_t> year,
+tl::expected<std::optional<DocRow>, DbError> update_document_reading(
+    Db& store, std::int64_t id, std::string_view kind, std::optional<std::int32_t> year,
     std::string_view fields, std::string_view body) {
-  sqlite3* db = conn();
+  sqlite3* db = detail::DbAccess::conn(store);
   auto n = detail::run(
       db, "UPDATE document SET kind = ?2, year = ?3, fields = ?4, body = ?5 WHERE id = ?1", id,
       kind, year, fields, body);
@@ -114,31 +121,34 @@ tl::expected<std::optional<DocRow>, DbError> Db::update_document_reading(
   return documents::by_id(db, id);
 }
 
-tl::expected<bool, DbError> Db::delete_document(std::int64_t id) {
-  auto n = detail::run(conn(), "DELETE FROM document WHERE id = ?1", id);
+tl::expected<bool, DbError> delete_document(Db& db, std::int64_t id) {
+  auto n = detail::run(detail::DbAccess::conn(db), "DELETE FROM document WHERE id = ?1", id);
   if (!n) return tl::unexpected(n.error());
   return *n > 0;
 }
 
-tl::expected<void, DbError> Db::link_receipt(std::int64_t document_id, std::int64_t txn_id) {
+tl::expected<void, DbError> link_receipt(Db& db, std::int64_t document_id, std::int64_t txn_id) {
   // Moves an existing link rather than replacing its row: REPLACE would delete it first.
   return detail::update_or_insert(
-      conn(), "UPDATE receipt_link SET txn_id = ?2 WHERE document_id = ?1",
+      detail::DbAccess::conn(db), "UPDATE receipt_link SET txn_id = ?2 WHERE document_id = ?1",
       "INSERT INTO receipt_link(document_id, txn_id) VALUES (?1, ?2)", document_id, txn_id);
 }
 
-tl::expected<bool, DbError> Db::unlink_receipt(std::int64_t document_id) {
-  auto n = detail::run(conn(), "DELETE FROM receipt_link WHERE document_id = ?1", document_id);
+tl::expected<bool, DbError> unlink_receipt(Db& db, std::int64_t document_id) {
+  auto n = detail::run(detail::DbAccess::conn(db),
+                       "DELETE FROM receipt_link WHERE document_id = ?1", document_id);
   if (!n) return tl::unexpected(n.error());
   return *n > 0;
 }
 
-tl::expected<std::vector<documents::ReceiptLink>, DbError> Db::receipt_links() const {
-  return detail::read_list(conn(),
+tl::expected<std::vector<documents::ReceiptLink>, DbError> receipt_links(const Db& db) {
+  return detail::read_list(detail::DbAccess::conn(db),
                            "SELECT document_id, txn_id FROM receipt_link ORDER BY document_id",
                            [](const Statement& s) {
                              return documents::ReceiptLink{s.i64(0), s.i64(1)};
                            });
 }
+
+}  // namespace documents
 
 }  // namespace fin_db

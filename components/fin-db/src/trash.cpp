@@ -173,9 +173,11 @@ Json array_of(std::string_view text) {
 
 }  // namespace
 
-tl::expected<std::uint64_t, DbError> Db::delete_txns(std::span<const std::int64_t> ids,
-                                                     std::string_view deleted_at) {
-  sqlite3* db = conn();
+namespace trash {
+
+tl::expected<std::uint64_t, DbError> delete_txns(Db& store, std::span<const std::int64_t> ids,
+                                                 std::string_view deleted_at) {
+  sqlite3* db = detail::DbAccess::conn(store);
   auto tx = detail::Transaction::begin(db);
   if (!tx) return tl::unexpected(tx.error());
   auto keep = Statement::prepare(db,
@@ -211,8 +213,8 @@ tl::expected<std::uint64_t, DbError> Db::delete_txns(std::span<const std::int64_
   return moved;
 }
 
-tl::expected<std::vector<trash::TrashedTxn>, DbError> Db::trashed_txns() const {
-  sqlite3* db = conn();
+tl::expected<std::vector<trash::TrashedTxn>, DbError> trashed_txns(const Db& store) {
+  sqlite3* db = detail::DbAccess::conn(store);
   auto st = Statement::prepare(
       db, "SELECT id, deleted_at, row_json FROM txn_trash ORDER BY deleted_at DESC, id DESC");
   if (!st) return tl::unexpected(st.error());
@@ -234,8 +236,8 @@ tl::expected<std::vector<trash::TrashedTxn>, DbError> Db::trashed_txns() const {
   return out;
 }
 
-tl::expected<void, DbError> Db::restore_txn(std::int64_t id) {
-  sqlite3* db = conn();
+tl::expected<void, DbError> restore_txn(Db& store, std::int64_t id) {
+  sqlite3* db = detail::DbAccess::conn(store);
   auto tx = detail::Transaction::begin(db);
   if (!tx) return tl::unexpected(tx.error());
   auto st = Statement::prepare(
@@ -303,10 +305,13 @@ tl::expected<void, DbError> Db::restore_txn(std::int64_t id) {
   return tx->commit();
 }
 
-tl::expected<std::uint64_t, DbError> Db::purge_trash(std::string_view cutoff) {
-  auto n = detail::run(conn(), "DELETE FROM txn_trash WHERE deleted_at < ?1", cutoff);
+tl::expected<std::uint64_t, DbError> purge_trash(Db& db, std::string_view cutoff) {
+  auto n = detail::run(detail::DbAccess::conn(db), "DELETE FROM txn_trash WHERE deleted_at < ?1",
+                       cutoff);
   if (!n) return tl::unexpected(n.error());
   return static_cast<std::uint64_t>(*n);
 }
+
+}  // namespace trash
 
 }  // namespace fin_db

@@ -7,6 +7,8 @@
 
 #include "bank_lines.hpp"
 #include "fin_db/bank.hpp"
+#include "fin_db/documents.hpp"
+#include "fin_db/trash.hpp"
 #include "lines_fixture.hpp"
 
 namespace fin_db::testing {
@@ -32,7 +34,7 @@ class BankTest : public LinesTest {
             {}};
   }
   Applied apply(const std::vector<BankTxn>& changes, const std::vector<std::string>& removed = {}) {
-    auto r = db->apply_bank_changes(changes, removed);
+    auto r = fin_db::bank::apply_bank_changes(*db, changes, removed);
     EXPECT_TRUE(r) << r.error().text();
     return r.value_or(Applied{99, 99, 99});
   }
@@ -95,8 +97,9 @@ TEST_F(BankTest, APostedLineTakesOverItsPendingLine) {
   set(pending, "side = 'business', side_by = 'rule', note = 'team lunch', tags = 'work'");
   part(pending, "Food", -1000);
   part(pending, "Gifts", -500);
-  auto doc = db->add_document("r.pdf", "Receipt", std::nullopt, "2026-03-05", 1, "[]", "", "x");
-  ASSERT_TRUE(doc && db->link_receipt(doc->id, pending));
+  auto doc = fin_db::documents::add_document(*db, "r.pdf", "Receipt", std::nullopt, "2026-03-05", 1,
+                                             "[]", "", "x");
+  ASSERT_TRUE(doc && fin_db::documents::link_receipt(*db, doc->id, pending));
 
   auto posted = feed(a, "E2", "2026-03-06", -1800);  // a tip was added
   posted.pending_external_id = "P1";
@@ -173,7 +176,9 @@ TEST_F(BankTest, AnInsertTheTrashIgnoredCountsForNothing) {
   const auto a = account();
   const auto deleted = put(Line(a).key("bank|item1|E2").external("E2"));
   const auto gone = put(Line(a).key("bank|item1|E3").external("E3"));
-  ASSERT_EQ(db->delete_txns(std::vector<std::int64_t>{deleted, gone}, "2026-03-04").value(), 2u);
+  ASSERT_EQ(fin_db::trash::delete_txns(*db, std::vector<std::int64_t>{deleted, gone}, "2026-03-04")
+                .value(),
+            2u);
   const auto pending = put(Line(a).key("bank|item1|P1").external("P1").pending(true));
   file(pending, "Food");
   part(pending, "Food", -1500);
@@ -201,16 +206,17 @@ TEST_F(BankTest, RemovedIdsAndAnEmptyPage) {
 TEST_F(BankTest, LinksOfBankAccounts) {
   const auto a = account();
   const auto b = account("Card");
-  EXPECT_EQ(db->bank_account("ba1").value(), std::nullopt);
-  ASSERT_TRUE(db->link_bank_account("ba1", "item1", ledger::AccountId{b}));
-  ASSERT_TRUE(db->link_bank_account("ba2", "item1", ledger::AccountId{a}));
-  ASSERT_TRUE(db->link_bank_account("ba3", "item1", ledger::AccountId{a}));
-  ASSERT_TRUE(db->link_bank_account("ba1", "item2", ledger::AccountId{a}));  // moves
-  EXPECT_EQ(db->bank_account("ba1").value(), ledger::AccountId{a});
-  EXPECT_EQ(db->bank_item_accounts("item1").value(),
+  EXPECT_EQ(fin_db::bank::bank_account(*db, "ba1").value(), std::nullopt);
+  ASSERT_TRUE(fin_db::bank::link_bank_account(*db, "ba1", "item1", ledger::AccountId{b}));
+  ASSERT_TRUE(fin_db::bank::link_bank_account(*db, "ba2", "item1", ledger::AccountId{a}));
+  ASSERT_TRUE(fin_db::bank::link_bank_account(*db, "ba3", "item1", ledger::AccountId{a}));
+  ASSERT_TRUE(fin_db::bank::link_bank_account(*db, "ba1", "item2", ledger::AccountId{a}));  // moves
+  EXPECT_EQ(fin_db::bank::bank_account(*db, "ba1").value(), ledger::AccountId{a});
+  EXPECT_EQ(fin_db::bank::bank_item_accounts(*db, "item1").value(),
             std::vector<ledger::AccountId>{ledger::AccountId{a}});
-  ASSERT_TRUE(db->link_bank_account("ba1", "item1", ledger::AccountId{b}));
-  EXPECT_EQ(db->bank_item_accounts("item1").value(), (std::vector<ledger::AccountId>{{a}, {b}}));
+  ASSERT_TRUE(fin_db::bank::link_bank_account(*db, "ba1", "item1", ledger::AccountId{b}));
+  EXPECT_EQ(fin_db::bank::bank_item_accounts(*db, "item1").value(),
+            (std::vector<ledger::AccountId>{{a}, {b}}));
   EXPECT_EQ(bank::bank_key("", "E1"), "bank|E1");
   EXPECT_EQ(bank::bank_key("it", "E1"), "bank|it|E1");
 }
@@ -219,10 +225,10 @@ TEST_F(BankTest, TaggingAndUnlinkingItems) {
   const auto one = account("One item");
   const auto two = account("Two items");
   const auto other = account("Other item");
-  ASSERT_TRUE(db->link_bank_account("ba1", "item1", ledger::AccountId{one}));
-  ASSERT_TRUE(db->link_bank_account("ba2", "item1", ledger::AccountId{two}));
-  ASSERT_TRUE(db->link_bank_account("ba3", "item2", ledger::AccountId{two}));
-  ASSERT_TRUE(db->link_bank_account("ba4", "item3", ledger::AccountId{other}));
+  ASSERT_TRUE(fin_db::bank::link_bank_account(*db, "ba1", "item1", ledger::AccountId{one}));
+  ASSERT_TRUE(fin_db::bank::link_bank_account(*db, "ba2", "item1", ledger::AccountId{two}));
+  ASSERT_TRUE(fin_db::bank::link_bank_account(*db, "ba3", "item2", ledger::AccountId{two}));
+  ASSERT_TRUE(fin_db::bank::link_bank_account(*db, "ba4", "item3", ledger::AccountId{other}));
   const auto old_one = put(Line(one).key("bank|O1").external("O1"));
   const auto old_two = put(Line(two).key("bank|O2").external("O2"));
   const auto fed = put(Line(one).day("2026-03-06").key("bank|item1|F1").external("F1"));
@@ -236,14 +242,14 @@ TEST_F(BankTest, TaggingAndUnlinkingItems) {
   ASSERT_TRUE(detail::run(raw(), "INSERT INTO sync_origin(tbl, gid) VALUES ('txn', ?1)",
                           cell(partners, "gid")));
 
-  EXPECT_EQ(db->tag_bank_lines().value(), 1u);
+  EXPECT_EQ(fin_db::bank::tag_bank_lines(*db).value(), 1u);
   EXPECT_EQ(cell(partners, "dedupe_key"), "bank|P1");
   EXPECT_EQ(cell(old_one, "dedupe_key"), "bank|item1|O1");
   EXPECT_EQ(cell(old_two, "dedupe_key"), "bank|O2");  // two items: which one is unknown
 
   // Keys naming the item (old_one once tagged, fed, the taken-over line), and old-form keys on
   // accounts linked to it (old_two).
-  EXPECT_EQ(db->unlink_bank_item("item1").value(), 4u);
+  EXPECT_EQ(fin_db::bank::unlink_bank_item(*db, "item1").value(), 4u);
   EXPECT_EQ(q("SELECT id FROM txn ORDER BY id"), std::to_string(absorbed) + "\n" +
                                                     std::to_string(foreign) + "\n" +
                                                     std::to_string(partners));
@@ -322,8 +328,9 @@ TEST_F(BankTest, CarryOverMovesPartsAndReceipts) {
   }
   const auto stays = put(Line(a).key("s-doc"));
   const auto goes = put(Line(a).key("g-doc"));
-  auto doc = db->add_document("r.pdf", "Receipt", std::nullopt, "2026-03-05", 1, "[]", "", "x");
-  ASSERT_TRUE(doc && db->link_receipt(doc->id, goes));
+  auto doc = fin_db::documents::add_document(*db, "r.pdf", "Receipt", std::nullopt, "2026-03-05", 1,
+                                             "[]", "", "x");
+  ASSERT_TRUE(doc && fin_db::documents::link_receipt(*db, doc->id, goes));
   ASSERT_TRUE(bank::carry_over(raw(), stays, goes));
   EXPECT_EQ(q("SELECT txn_id FROM receipt_link"), std::to_string(stays));
 }
@@ -422,7 +429,7 @@ TEST_F(BankTest, ReconcilePassesAndTheirOrder) {
       if (fed) file(ids.back(), "from " + std::to_string(ids.size() - 1));
       if (l.absorbed) set(ids.back(), "absorbed_bank = 1");
     }
-    auto merged = db->reconcile_bank(ledger::AccountId{a});
+    auto merged = fin_db::bank::reconcile_bank(*db, ledger::AccountId{a});
     ASSERT_TRUE(merged) << merged.error().text();
     std::string pairs;
     for (std::size_t i = 0; i < ids.size(); ++i) {
@@ -441,11 +448,11 @@ TEST_F(BankTest, AReconciledFeedLineIsGoneForGood) {
   const auto a = account();
   const auto kept = put(Line(a).day("2026-03-03").key("statement"));
   put(Line(a).payee("Coffee Shop").key("bank|item1|E1").external("E1"));
-  EXPECT_EQ(db->reconcile_bank(ledger::AccountId{a}).value(), 1u);
+  EXPECT_EQ(fin_db::bank::reconcile_bank(*db, ledger::AccountId{a}).value(), 1u);
   EXPECT_EQ(q("SELECT id, absorbed_bank FROM txn"), std::to_string(kept) + "|1");
   EXPECT_EQ(q("SELECT external_id, account_id FROM bank_reconciled"), "E1|" + std::to_string(a));
   EXPECT_EQ(apply({feed(a, "E1", "2026-03-05", -1500)}), (Applied{0, 0, 0}));
-  EXPECT_EQ(db->reconcile_bank(ledger::AccountId{a}).value(), 0u);
+  EXPECT_EQ(fin_db::bank::reconcile_bank(*db, ledger::AccountId{a}).value(), 0u);
 }
 
 }  // namespace

@@ -17,14 +17,15 @@ class DocumentsTest : public LinesTest {
  protected:
   DocRow add(std::string_view name, std::string_view body = "", std::string_view content = "bytes",
              std::string_view added = "2026-03-01", std::string_view kind = "Receipt") {
-    auto r = db->add_document(name, kind, 2026, added, static_cast<std::int64_t>(content.size()),
-                              "[1]", body, content);
+    auto r = fin_db::documents::add_document(*db, name, kind, 2026, added,
+                                             static_cast<std::int64_t>(content.size()), "[1]", body,
+                                             content);
     EXPECT_TRUE(r) << r.error().text();
     return r.value_or(DocRow{});
   }
   std::vector<std::string> listed(std::string_view search) {
     std::vector<std::string> out;
-    auto r = db->list_documents(search);
+    auto r = fin_db::documents::list_documents(*db, search);
     EXPECT_TRUE(r) << r.error().text();
     for (const auto& d : r.value_or(std::vector<DocRow>{})) out.push_back(d.name);
     return out;
@@ -38,25 +39,27 @@ TEST_F(DocumentsTest, AddReturnsTheStoredRow) {
   EXPECT_EQ(q("SELECT substr(gid, 1, 2) FROM document WHERE id = " + std::to_string(blank.id)),
             "f:");
 
-  auto file = db->get_document(blank.id);
+  auto file = fin_db::documents::get_document(*db, blank.id);
   ASSERT_TRUE(file);
   EXPECT_EQ(*file, (documents::DocFile{"a.pdf", "bytes"}));
-  EXPECT_EQ(db->document_text(blank.id).value(), std::optional<std::string>("  "));
-  auto none = db->add_document("none", "Other", std::nullopt, "2026-03-01", 0, "[]", "", "");
+  EXPECT_EQ(fin_db::documents::document_text(*db, blank.id).value(),
+            std::optional<std::string>("  "));
+  auto none = fin_db::documents::add_document(*db, "none", "Other", std::nullopt, "2026-03-01", 0,
+                                              "[]", "", "");
   ASSERT_TRUE(none) << none.error().text();
   EXPECT_EQ(none->year, std::nullopt);
-  EXPECT_EQ(db->get_document(none->id).value()->content, "");
+  EXPECT_EQ(fin_db::documents::get_document(*db, none->id).value()->content, "");
 }
 
 TEST_F(DocumentsTest, DuplicatesByNameAndBytes) {
   const auto first = add("one.pdf", "", "same").id;
   const auto second = add("two.pdf", "", "same").id;
-  EXPECT_EQ(db->find_document_by_content("same").value(), first);
-  EXPECT_EQ(db->find_document("two.pdf", "same", 4).value(), second);
-  EXPECT_EQ(db->find_document("TWO.pdf", "same", 4).value(),
+  EXPECT_EQ(fin_db::documents::find_document_by_content(*db, "same").value(), first);
+  EXPECT_EQ(fin_db::documents::find_document(*db, "two.pdf", "same", 4).value(), second);
+  EXPECT_EQ(fin_db::documents::find_document(*db, "TWO.pdf", "same", 4).value(),
             std::nullopt);  // names compare exactly
-  EXPECT_EQ(db->find_document("two.pdf", "same", 5).value(), std::nullopt);
-  EXPECT_EQ(db->find_document_by_content("sam").value(), std::nullopt);
+  EXPECT_EQ(fin_db::documents::find_document(*db, "two.pdf", "same", 5).value(), std::nullopt);
+  EXPECT_EQ(fin_db::documents::find_document_by_content(*db, "sam").value(), std::nullopt);
 }
 
 TEST_F(DocumentsTest, SearchDropsWildcardsAndOrdersNewestFirst) {
@@ -74,17 +77,18 @@ TEST_F(DocumentsTest, SearchDropsWildcardsAndOrdersNewestFirst) {
 
 TEST_F(DocumentsTest, ChangesAndDeletedIds) {
   const auto id = add("scan.pdf", "old").id;
-  auto read = db->update_document_reading(id, "Bill", std::nullopt, "[2]", "");
+  auto read = fin_db::documents::update_document_reading(*db, id, "Bill", std::nullopt, "[2]", "");
   ASSERT_TRUE(read);
   EXPECT_EQ(**read, (DocRow{id, "scan.pdf", "Bill", std::nullopt, "2026-03-01", 5, "[2]", false}));
-  EXPECT_TRUE(db->rename_document(id, "bill.pdf").value());
-  EXPECT_TRUE(db->delete_document(id).value());
+  EXPECT_TRUE(fin_db::documents::rename_document(*db, id, "bill.pdf").value());
+  EXPECT_TRUE(fin_db::documents::delete_document(*db, id).value());
 
-  EXPECT_FALSE(db->delete_document(id).value());
-  EXPECT_FALSE(db->rename_document(id, "again").value());
-  EXPECT_EQ(db->get_document(id).value(), std::nullopt);
-  EXPECT_EQ(db->document_text(id).value(), std::nullopt);
-  EXPECT_EQ(db->update_document_reading(id, "Bill", 1, "[]", "").value(), std::nullopt);
+  EXPECT_FALSE(fin_db::documents::delete_document(*db, id).value());
+  EXPECT_FALSE(fin_db::documents::rename_document(*db, id, "again").value());
+  EXPECT_EQ(fin_db::documents::get_document(*db, id).value(), std::nullopt);
+  EXPECT_EQ(fin_db::documents::document_text(*db, id).value(), std::nullopt);
+  EXPECT_EQ(fin_db::documents::update_document_reading(*db, id, "Bill", 1, "[]", "").value(),
+            std::nullopt);
 }
 
 TEST_F(DocumentsTest, ReceiptLinks) {
@@ -94,23 +98,24 @@ TEST_F(DocumentsTest, ReceiptLinks) {
   const auto doc = add("r1").id;
   const auto other = add("r2", "", "other").id;
 
-  ASSERT_TRUE(db->link_receipt(doc, line1));
-  ASSERT_TRUE(db->link_receipt(doc, line2));  // moves, one link left
-  ASSERT_TRUE(db->link_receipt(other, line2));
-  EXPECT_EQ(db->receipt_links().value(), (std::vector<ReceiptLink>{{doc, line2}, {other, line2}}));
+  ASSERT_TRUE(fin_db::documents::link_receipt(*db, doc, line1));
+  ASSERT_TRUE(fin_db::documents::link_receipt(*db, doc, line2));  // moves, one link left
+  ASSERT_TRUE(fin_db::documents::link_receipt(*db, other, line2));
+  EXPECT_EQ(fin_db::documents::receipt_links(*db).value(),
+            (std::vector<ReceiptLink>{{doc, line2}, {other, line2}}));
 
-  auto missing = db->link_receipt(doc, 999);
+  auto missing = fin_db::documents::link_receipt(*db, doc, 999);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind(), DbError::Kind::Sqlite);
-  EXPECT_FALSE(db->link_receipt(999, line1));
+  EXPECT_FALSE(fin_db::documents::link_receipt(*db, 999, line1));
 
-  EXPECT_TRUE(db->unlink_receipt(other).value());
-  EXPECT_FALSE(db->unlink_receipt(other).value());
+  EXPECT_TRUE(fin_db::documents::unlink_receipt(*db, other).value());
+  EXPECT_FALSE(fin_db::documents::unlink_receipt(*db, other).value());
   sql("DELETE FROM txn WHERE dedupe_key = 'k2'");
-  EXPECT_EQ(db->receipt_links().value(), std::vector<ReceiptLink>{});
-  ASSERT_TRUE(db->link_receipt(doc, line1));
-  ASSERT_TRUE(db->delete_document(doc).value());
-  EXPECT_EQ(db->receipt_links().value(), std::vector<ReceiptLink>{});
+  EXPECT_EQ(fin_db::documents::receipt_links(*db).value(), std::vector<ReceiptLink>{});
+  ASSERT_TRUE(fin_db::documents::link_receipt(*db, doc, line1));
+  ASSERT_TRUE(fin_db::documents::delete_document(*db, doc).value());
+  EXPECT_EQ(fin_db::documents::receipt_links(*db).value(), std::vector<ReceiptLink>{});
 }
 
 }  // namespace

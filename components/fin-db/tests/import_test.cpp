@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fin_db/import.hpp"
+#include "fin_db/trash.hpp"
 #include "lines_fixture.hpp"
 
 namespace fin_db::testing {
@@ -129,10 +130,11 @@ TEST_F(ImportTest, ALineInTheTrashStaysOut) {
   const auto a = account();
   const std::vector<NewTxn> file = {row(a, "2026-03-05", -1250)};
   ASSERT_EQ(import(file), (Imported{1, 0}));
-  ASSERT_EQ(db->delete_txns(std::vector<std::int64_t>{db->imported_id(file[0], 0).value().value()},
-                            "2026-03-10")
-                .value(),
-            1u);
+  ASSERT_EQ(
+      fin_db::trash::delete_txns(
+          *db, std::vector<std::int64_t>{db->imported_id(file[0], 0).value().value()}, "2026-03-10")
+          .value(),
+      1u);
   EXPECT_EQ(import(file), (Imported{0, 1}));
   EXPECT_EQ(count("txn"), "0");
   EXPECT_EQ(count("txn_trash"), "1");

@@ -3,6 +3,7 @@
 
 #include <regex>
 
+#include "fin_db/trash.hpp"
 #include "store_fixture.hpp"
 
 namespace fin_db::testing {
@@ -281,7 +282,7 @@ TEST(Migrate, StoresFromTheOriginalScriptsNeverHandOutAnIdTwice) {
 
     // The newest line and a split part go; new ones take ids of their own.
     const std::int64_t newest[] = {3};
-    ASSERT_EQ(db->delete_txns(newest, "2026-02-01").value_or(0), 1u);
+    ASSERT_EQ(fin_db::trash::delete_txns(*db, newest, "2026-02-01").value_or(0), 1u);
     ASSERT_EQ(exec(conn, "DELETE FROM split WHERE id = 2"), "");
     ASSERT_EQ(exec(conn,
                    "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
@@ -292,11 +293,11 @@ TEST(Migrate, StoresFromTheOriginalScriptsNeverHandOutAnIdTwice) {
     EXPECT_EQ(rows(conn, "SELECT id FROM txn WHERE payee = 'NEWS'"), "4");
     EXPECT_EQ(rows(conn, "SELECT id FROM split WHERE txn_id = 2"), "4");
     EXPECT_EQ(rows(conn, "SELECT field FROM txn_history WHERE txn_id = 4"), "added");
-    const auto trashed = db->trashed_txns();
+    const auto trashed = fin_db::trash::trashed_txns(*db);
     ASSERT_TRUE(trashed && trashed->size() == 1u);
     EXPECT_EQ((*trashed)[0].payee, "KIOSK");
     // The line deleted from the rebuilt table comes back under its own id.
-    ASSERT_TRUE(db->restore_txn(3));
+    ASSERT_TRUE(fin_db::trash::restore_txn(*db, 3));
     EXPECT_EQ(rows(conn, "SELECT payee FROM txn WHERE id = 3"), "KIOSK");
     EXPECT_EQ(rows(conn, "SELECT id FROM split WHERE txn_id = 3"), "3");
   }

@@ -5,6 +5,7 @@
 #include <limits>
 #include <vector>
 
+#include "fin_db/documents.hpp"
 #include "fin_db/trash.hpp"
 #include "lines_fixture.hpp"
 #include "trash_rows.hpp"
@@ -17,12 +18,12 @@ using trash::TrashedTxn;
 class TrashTest : public LinesTest {
  protected:
   std::uint64_t remove(std::vector<std::int64_t> ids, std::string_view day = "2026-03-10") {
-    auto n = db->delete_txns(ids, day);
+    auto n = fin_db::trash::delete_txns(*db, ids, day);
     EXPECT_TRUE(n) << n.error().text();
     return n.value_or(0);
   }
   std::string restore(std::int64_t id) {
-    auto r = db->restore_txn(id);
+    auto r = fin_db::trash::restore_txn(*db, id);
     return r ? "ok" : r.error().text();
   }
   std::string everything(std::int64_t id) {
@@ -32,7 +33,8 @@ class TrashTest : public LinesTest {
            q("SELECT * FROM receipt_link WHERE txn_id = " + i);
   }
   std::int64_t document() {
-    auto r = db->add_document("r.pdf", "Receipt", std::nullopt, "2026-03-01", 1, "[]", "", "x");
+    auto r = fin_db::documents::add_document(*db, "r.pdf", "Receipt", std::nullopt, "2026-03-01", 1,
+                                             "[]", "", "x");
     EXPECT_TRUE(r) << r.error().text();
     return r ? r->id : 0;
   }
@@ -71,7 +73,7 @@ TEST_F(TrashTest, RestoreBringsBackTheLineAsItWas) {
   sql("INSERT INTO split(txn_id, category_id, cents, side) SELECT id, category_id, -2000, "
       "'personal' FROM txn");
   const auto doc = document();
-  ASSERT_TRUE(db->link_receipt(doc, id));
+  ASSERT_TRUE(fin_db::documents::link_receipt(*db, doc, id));
   const std::string before = everything(id);
   const std::string entries = history(id);
 
@@ -96,10 +98,11 @@ TEST_F(TrashTest, RestoreDropsLinksThatCannotComeBack) {
   const auto gone = document();
   const auto taken = document();
   const auto kept = document();
-  for (const auto doc : {gone, taken, kept}) ASSERT_TRUE(db->link_receipt(doc, id));
+  for (const auto doc : {gone, taken, kept})
+    ASSERT_TRUE(fin_db::documents::link_receipt(*db, doc, id));
   ASSERT_EQ(remove({id}), 1u);
-  ASSERT_TRUE(db->delete_document(gone));
-  ASSERT_TRUE(db->link_receipt(taken, other));
+  ASSERT_TRUE(fin_db::documents::delete_document(*db, gone));
+  ASSERT_TRUE(fin_db::documents::link_receipt(*db, taken, other));
   EXPECT_EQ(restore(id), "ok");
   EXPECT_EQ(q("SELECT document_id, txn_id = " + std::to_string(id) +
               " FROM receipt_link ORDER BY document_id"),
@@ -163,7 +166,7 @@ TEST_F(TrashTest, ListNewestFirst) {
   sql(("DELETE FROM account WHERE id = " + std::to_string(b)).c_str());
   sql(("UPDATE txn_trash SET row_json = 'not json' WHERE id = " + std::to_string(odd)).c_str());
 
-  auto list = db->trashed_txns();
+  auto list = fin_db::trash::trashed_txns(*db);
   ASSERT_TRUE(list) << list.error().text();
   EXPECT_EQ(*list,
             (std::vector<TrashedTxn>{
@@ -185,7 +188,7 @@ TEST_F(TrashTest, PurgeKeepsTheCutOffDay) {
   const auto y = put(Line(a).key("k2"));
   ASSERT_EQ(remove({x}, "2026-02-28"), 1u);
   ASSERT_EQ(remove({y}, "2026-03-01"), 1u);
-  EXPECT_EQ(db->purge_trash("2026-03-01").value(), 1u);
+  EXPECT_EQ(fin_db::trash::purge_trash(*db, "2026-03-01").value(), 1u);
   EXPECT_EQ(q("SELECT id FROM txn_trash"), std::to_string(y));
 }
 

@@ -8,11 +8,13 @@ using fin_app::App;
 
 Table accounts() {
   static constexpr Command kRows[] = {
-      quick_read<&App::accounts>("accounts"),
-      quick<&App::set_opening_balance>("set_opening_balance", "accountId", "cents"),
-      quick<&App::set_amounts_reversed>("set_amounts_reversed", "accountId", "reversed"),
-      quick<&App::set_account_group>("set_account_group", "accountId", "group"),
-      quick<&App::add_manual_account>("add_manual_account", "name", "kind", "balanceCents"),
+      quick_read<&fin_app::accounts::list>("accounts"),
+      quick<&fin_app::accounts::set_opening_balance>("set_opening_balance", "accountId", "cents"),
+      quick<&fin_app::accounts::set_amounts_reversed>("set_amounts_reversed", "accountId",
+                                                      "reversed"),
+      quick<&fin_app::account_groups::set_account_group>("set_account_group", "accountId", "group"),
+      quick<&fin_app::accounts::add_manual_account>("add_manual_account", "name", "kind",
+                                                    "balanceCents"),
   };
   return kRows;
 }

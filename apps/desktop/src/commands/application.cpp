@@ -8,6 +8,9 @@
 #include "build_info.hpp"
 #include "commands/registry.hpp"
 #include "connections_commands.hpp"
+#include "fin_app/erase.hpp"
+#include "fin_app/setup.hpp"
+#include "fin_app/terms.hpp"
 #include "fin_log/log.hpp"
 #include "paths.hpp"
 
@@ -71,12 +74,12 @@ Table application() {
       quick<&client_log>("client_log", "level", "source", "message"),
       quick<&log_folder>("log_folder"),
       quick<&log_tail>("log_tail", "lines"),
-      quick<&App::terms_acceptance>("terms_acceptance"),
-      quick<&App::accept_terms>("accept_terms", "version"),
+      quick<&fin_app::terms::terms_acceptance>("terms_acceptance"),
+      quick<&fin_app::terms::accept_terms>("accept_terms", "version"),
       // Answers what stays on disk (backups, exports, the document library), so the person
       // knows.
-      quick<&App::erase_all_data>("erase_all_data", "confirm"),
-      quick<&App::setup_progress>("setup_progress"),
+      quick<&fin_app::erase::erase_all_data>("erase_all_data", "confirm"),
+      quick<&fin_app::setup::setup_progress>("setup_progress"),
       quick<&marlow_desktop_lib::connections>("connections"),
   };
   return kRows;

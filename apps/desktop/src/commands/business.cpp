@@ -5,6 +5,7 @@
 #include "fin_app/app.hpp"
 #include "fin_app/est_payments.hpp"
 #include "fin_app/schedule_c.hpp"
+#include "fin_app/side_books.hpp"
 #include "fin_app/withholding.hpp"
 #include "fin_ledger/schedule_c.hpp"
 
@@ -26,8 +27,8 @@ Table business() {
   using fin_app::App;
   namespace est = fin_app::est_payments;
   static constexpr Command kRows[] = {
-      quick<&App::business_enabled>("business_enabled"),
-      quick<&App::set_business_enabled>("set_business_enabled", "on"),
+      quick<&fin_app::business::business_enabled>("business_enabled"),
+      quick<&fin_app::side_books::set_business_enabled>("set_business_enabled", "on"),
       quick<&fin_app::schedule_c::report>("schedule_c", "year"),
       quick<&schedule_c_lines>("schedule_c_lines"),
       quick<&fin_app::schedule_c::set_line>("set_schedule_c_line", "category", "line"),

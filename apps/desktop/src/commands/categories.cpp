@@ -8,13 +8,13 @@ using fin_app::App;
 
 Table categories() {
   static constexpr Command kRows[] = {
-      quick_read<&App::category_list>("category_list"),
-      quick<&App::category_choices>("category_choices"),
-      quick<&App::add_category>("add_category", "name", "kind", "group"),
-      quick<&App::rename_category>("rename_category", "old", "new"),
-      quick<&App::merge_category>("merge_category", "from", "into", "rewriteRules"),
-      quick<&App::set_category_hidden>("set_category_hidden", "name", "hidden"),
-      quick<&App::set_category_group>("set_category_group", "name", "group"),
+      quick_read<&fin_app::categories::category_list>("category_list"),
+      quick<&fin_app::categories::category_choices>("category_choices"),
+      quick<&fin_app::categories::add_category>("add_category", "name", "kind", "group"),
+      quick<&fin_app::categories::rename_category>("rename_category", "old", "new"),
+      quick<&fin_app::categories::merge_category>("merge_category", "from", "into", "rewriteRules"),
+      quick<&fin_app::categories::set_category_hidden>("set_category_hidden", "name", "hidden"),
+      quick<&fin_app::categories::set_category_group>("set_category_group", "name", "group"),
   };
   return kRows;
 }

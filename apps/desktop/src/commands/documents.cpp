@@ -10,6 +10,7 @@
 #include "dialog_commands.hpp"
 #include "fin_app/filing_log.hpp"
 #include "fin_app/inbox.hpp"
+#include "fin_app/library.hpp"
 #include "fin_app/paystub.hpp"
 #include "fin_app/receipt_watch.hpp"
 #include "fin_app/receipts.hpp"
@@ -124,7 +125,7 @@ Table documents() {
       blocking<&file_document>("file_document", "name", "bytes"),
       quick<&library_folder>("library_folder"),
       own<&marlow_desktop_lib::choose_watch_folder>("choose_watch_folder", Thread::Blocking),
-      quick<&App::set_library_folder>("set_library_folder", "path"),
+      quick<&fin_app::library::set_library_folder>("set_library_folder", "path"),
       quick<&inbox_folder>("inbox_folder"),
       blocking<&fin_app::inbox::scan_inbox>("scan_inbox"),
       quick<&open_marlow_folder>("open_marlow_folder", "which"),

@@ -1,11 +1,12 @@
 // commands/forecast.cpp: the cash forecast of the coming months.
+#include "fin_app/forecast.hpp"
 #include "commands/registry.hpp"
 
 namespace marlow_desktop_lib::commands {
 
 Table forecast() {
   static constexpr Command kRows[] = {
-      quick<&fin_app::App::forecast>("forecast", "months"),
+      quick<&fin_app::forecast::forecast>("forecast", "months"),
   };
   return kRows;
 }

@@ -44,9 +44,11 @@ Table household_sync() {
       quick<&sync::settle_conflict>("settle_household_conflict", "id", "useLost"),
       quick<&sync::remove_partner>("remove_household_partner", "device"),
       quick<&sync::leave_household>("leave_household"),
-      quick<&App::set_account_visibility>("set_account_visibility", "accountId", "visibility"),
+      quick<&fin_app::accounts::set_account_visibility>("set_account_visibility", "accountId",
+                                                        "visibility"),
       blocking<&household_sync_now>("household_sync_now"),
-      own<&marlow_desktop_lib::choose_household_folder>("choose_household_folder", Thread::Blocking),
+      own<&marlow_desktop_lib::choose_household_folder>("choose_household_folder",
+                                                        Thread::Blocking),
   };
   return kRows;
 }

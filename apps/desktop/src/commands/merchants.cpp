@@ -1,6 +1,7 @@
 // commands/merchants.cpp: merchant names: look-alike groups, merging them, and a line's shown
 // name.
 #include "commands/registry.hpp"
+#include "fin_app/merchant_lookalikes.hpp"
 
 namespace marlow_desktop_lib::commands {
 
@@ -10,17 +11,17 @@ namespace {
 
 Reply<std::uint64_t> merge_merchants(Books& books, std::vector<std::string> names,
                                      std::string into) {
-  return reply(books.lock()->merge_merchants(into, names));
+  return reply(fin_app::merchants::merge_merchants(*books.lock(), into, names));
 }
 
 }  // namespace
 
 Table merchants() {
   static constexpr Command kRows[] = {
-      quick<&App::merchant_lookalikes>("merchant_lookalikes"),
+      quick<&fin_app::merchants::merchant_lookalikes>("merchant_lookalikes"),
       quick<&merge_merchants>("merge_merchants", "names", "into"),
-      quick<&App::dismiss_lookalike>("dismiss_lookalike", "key"),
-      quick<&App::set_merchant_name>("set_merchant_name", "id", "name"),
+      quick<&fin_app::merchants::dismiss_lookalike>("dismiss_lookalike", "key"),
+      quick<&fin_app::transactions::set_merchant_name>("set_merchant_name", "id", "name"),
   };
   return kRows;
 }

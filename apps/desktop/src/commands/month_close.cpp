@@ -1,5 +1,6 @@
 // commands/month_close.cpp: checking, closing and reopening a month.
 #include "commands/registry.hpp"
+#include "fin_app/close.hpp"
 
 namespace marlow_desktop_lib::commands {
 
@@ -7,9 +8,9 @@ using fin_app::App;
 
 Table month_close() {
   static constexpr Command kRows[] = {
-      quick<&App::month_close_check>("month_close_check", "month"),
-      quick<&App::close_month>("close_month", "month"),
-      quick<&App::reopen_month>("reopen_month", "month"),
+      quick<&fin_app::close::month_close_check>("month_close_check", "month"),
+      quick<&fin_app::close::close_month>("close_month", "month"),
+      quick<&fin_app::close::reopen_month>("reopen_month", "month"),
   };
   return kRows;
 }

@@ -84,7 +84,7 @@ Reply<ViewedCopy> viewed_household(Books& books) {
   auto app = books.lock();
   auto household = reply(fin_app::household::viewed(*app));
   if (!household) return tl::unexpected(std::move(household.error()));
-  auto saved = reply(app->household_is_saved());
+  auto saved = reply(fin_app::household::is_saved(*app));
   if (!saved) return tl::unexpected(std::move(saved.error()));
   return ViewedCopy{std::move(*household), !*saved, app->today()};
 }
@@ -150,7 +150,7 @@ Reply<fin_app::plan_summary::PlanSummary> plan_summary(Books& books) {
     if (!pair) return tl::unexpected(std::move(pair.error()));
     auto household = reply(fin_app::household::viewed(*app));
     if (!household) return tl::unexpected(std::move(household.error()));
-    auto saved = reply(app->household_is_saved());
+    auto saved = reply(fin_app::household::is_saved(*app));
     if (!saved) return tl::unexpected(std::move(saved.error()));
     return Copied{std::move(*pair), std::move(*household), !*saved, today};
   }();

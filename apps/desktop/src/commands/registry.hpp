@@ -131,6 +131,7 @@ struct OpTraits<R (*)(P...)> {
   static constexpr Holds holds = Holds::Nothing;
   static constexpr bool member = false;
   static constexpr bool over_app = false;
+  static constexpr bool reads = false;
   using Answer = R;
   using Params = std::tuple<P...>;
 };
@@ -145,7 +146,9 @@ struct OpTraits<R (*)(fin_app::App&, P...)> : OpTraits<R (*)(P...)> {
   static constexpr bool over_app = true;
 };
 template <class R, class... P>
-struct OpTraits<R (*)(const fin_app::App&, P...)> : OpTraits<R (*)(fin_app::App&, P...)> {};
+struct OpTraits<R (*)(const fin_app::App&, P...)> : OpTraits<R (*)(fin_app::App&, P...)> {
+  static constexpr bool reads = true;
+};
 template <class R, class... P>
 struct OpTraits<R (*)(shell::Shell&, P...)> : OpTraits<R (*)(P...)> {
   static constexpr Holds holds = Holds::Shell;
@@ -196,8 +199,9 @@ void quick_arm(Call& call, const Command& row) {
   answer_quick<Op>(call, row, static_cast<typename Traits<Op>::Params*>(nullptr));
 }
 
-// A const member of the books through `Books::read`: under the lock in its turn, or from the
-// last commit while a long change holds the books. The operation runs once either way.
+// A const member of the books, or a feature function over const books, through `Books::read`: under
+// the lock in its turn, or from the last commit while a long change holds the books. The operation
+// runs once either way.
 template <auto Op, class... P>
 void answer_read(Call& call, const Command& row, std::tuple<P...>*) {
   using R = ValueOf<Op>;
@@ -206,8 +210,12 @@ void answer_read(Call& call, const Command& row, std::tuple<P...>*) {
   call.responder.answer(marlow_desktop_lib::detail::run_quick<R, WireOf<P>...>(
       call,
       [&](auto&&... value) {
-        return as_reply(books->read(
-            [&](const fin_app::App& app) { return (app.*Op)(std::move(value)...); }));
+        return as_reply(books->read([&](const fin_app::App& app) {
+          if constexpr (Traits<Op>::member)
+            return (app.*Op)(std::move(value)...);
+          else
+            return Op(app, std::move(value)...);
+        }));
       },
       row.keys()));
 }
@@ -284,12 +292,13 @@ constexpr Command quick(std::string_view name, K... keys) {
   return detail::make<Op>(name, Thread::Quick, &detail::quick_arm<Op>, keys...);
 }
 
-// A row whose operation, a const member of the books that the store alone answers (no state of
-// the running program beside it), runs on the delivering thread and does not wait for an
-// import's store work: meanwhile it answers from the books' last commit.
+// A row whose operation, a const member of the books (or a function over const books) that the
+// store alone answers (no state of the running program beside it), runs on the delivering thread
+// and does not wait for an import's store work: meanwhile it answers from the books' last commit.
 template <auto Op, class... K>
 constexpr Command quick_read(std::string_view name, K... keys) {
-  static_assert(detail::Traits<Op>::reads, "a const member of the books");
+  static_assert(detail::Traits<Op>::reads,
+                "a const member of the books or a reader of const books");
   return detail::make<Op>(name, Thread::Quick, &detail::read_arm<Op>, keys...);
 }
 

@@ -8,12 +8,12 @@ using fin_app::App;
 
 Table smart_rules() {
   static constexpr Command kRows[] = {
-      quick<&App::smart_rules>("smart_rules"),
-      quick<&App::save_smart_rule>("save_smart_rule", "rule"),
-      quick<&App::delete_smart_rule>("delete_smart_rule", "id"),
-      quick<&App::move_smart_rule>("move_smart_rule", "id", "up"),
-      quick<&App::preview_smart_rule>("preview_smart_rule", "rule"),
-      quick<&App::apply_smart_rule>("apply_smart_rule", "id"),
+      quick<&fin_app::smart_rules::list>("smart_rules"),
+      quick<&fin_app::smart_rules::save_smart_rule>("save_smart_rule", "rule"),
+      quick<&fin_app::smart_rules::delete_smart_rule>("delete_smart_rule", "id"),
+      quick<&fin_app::smart_rules::move_smart_rule>("move_smart_rule", "id", "up"),
+      quick<&fin_app::smart_rules::preview_smart_rule>("preview_smart_rule", "rule"),
+      quick<&fin_app::smart_rules::apply_smart_rule>("apply_smart_rule", "id"),
   };
   return kRows;
 }

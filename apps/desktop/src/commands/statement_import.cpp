@@ -7,6 +7,7 @@
 #include "fin_app/column_map.hpp"
 #include "fin_app/filing_log.hpp"
 #include "fin_app/folder_import.hpp"
+#include "fin_app/imported_files.hpp"
 #include "fin_core/text.hpp"
 
 namespace marlow_desktop_lib::commands {
@@ -32,7 +33,8 @@ Reply<ImportReport> import_statement(Books& books, std::vector<std::uint8_t> byt
                                      std::string account, std::string kind) {
   const std::string content = content_of(bytes);
   auto read = read_unlocked(books, content);
-  return reply(books.lock_long()->import_read(std::move(read), content, account, kind));
+  return reply(fin_app::statement_import::import_read(*books.lock_long(), std::move(read), content,
+                                                      account, kind));
 }
 
 Reply<ImportReport> import_file(Books& books, std::string name, std::vector<std::uint8_t> bytes,
@@ -40,7 +42,8 @@ Reply<ImportReport> import_file(Books& books, std::string name, std::vector<std:
   const std::string content = content_of(bytes);
   auto read = read_unlocked(books, content);
   auto app = books.lock_long();
-  auto report = reply(app->import_file(name, content, std::move(read), account, kind));
+  auto report = reply(
+      fin_app::statement_import::import_file(*app, name, content, std::move(read), account, kind));
   if (report) fin_app::filing_log::log_import(*app, "Added", name, *report);
   return report;
 }
@@ -51,7 +54,8 @@ Reply<ImportReport> import_file_mapped(Books& books, std::string name,
   auto rewritten = fin_app::csv_mapping::mapped_file(content_of(bytes), pick);
   if (!rewritten) return tl::unexpected(std::move(rewritten.error()));
   auto read = read_unlocked(books, *rewritten);
-  return reply(books.lock_long()->import_file(name, *rewritten, std::move(read), account, kind));
+  return reply(fin_app::statement_import::import_file(*books.lock_long(), name, *rewritten,
+                                                      std::move(read), account, kind));
 }
 
 // The path is taken without the white space at its ends. Each file is read, and its statement
@@ -67,7 +71,7 @@ Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string pat
   for (const auto& path_of_file : *files) {
     auto file = fin_app::folder::read_file(path_of_file);
     // A file imported before is not parsed; the books' part asks again, under the lock.
-    if (file.bytes && !books.lock()->file_already_imported(*file.bytes))
+    if (file.bytes && !fin_app::folder::file_already_imported(*books.lock(), *file.bytes))
       file.read = fin_app::statement_import::read(*file.bytes, *clock);
     fin_app::folder::import_read_file(*books.lock_long(), report, std::move(file), account, kind);
   }
@@ -75,7 +79,7 @@ Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string pat
 }
 
 Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books, std::vector<std::uint8_t> bytes) {
-  return reply(books.lock()->csv_preview(content_of(bytes)));
+  return reply(fin_app::csv_mapping::csv_preview(*books.lock(), content_of(bytes)));
 }
 
 }  // namespace

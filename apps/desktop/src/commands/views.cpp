@@ -1,5 +1,7 @@
 // commands/views.cpp: saved searches of the transaction list and the watch lists.
 #include "commands/registry.hpp"
+#include "fin_app/saved_views.hpp"
+#include "fin_app/watchlists.hpp"
 
 namespace marlow_desktop_lib::commands {
 
@@ -7,11 +9,11 @@ using fin_app::App;
 
 Table views() {
   static constexpr Command kRows[] = {
-      quick<&App::saved_views>("saved_views"),
-      quick<&App::save_view>("save_view", "view"),
-      quick<&App::delete_view>("delete_view", "name"),
-      quick<&App::watch_lists>("watch_lists"),
-      quick<&App::save_watch_lists>("save_watch_lists", "lists"),
+      quick<&fin_app::saved_views::list>("saved_views"),
+      quick<&fin_app::saved_views::save_view>("save_view", "view"),
+      quick<&fin_app::saved_views::delete_view>("delete_view", "name"),
+      quick<&fin_app::watchlists::list>("watch_lists"),
+      quick<&fin_app::watchlists::save_watch_lists>("save_watch_lists", "lists"),
   };
   return kRows;
 }

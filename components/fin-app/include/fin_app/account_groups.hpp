@@ -56,3 +56,20 @@ fin_core::json::OrderedJson to_json(const GroupTotal& total);
 std::vector<GroupTotal> group_totals(const std::vector<BalanceLine>& lines);
 
 }  // namespace fin_app::account_groups
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::account_groups {
+
+// Absent: empty. "account groups are unreadable: {}" when the setting does not read.
+Result<account_groups::GroupMap> account_group_map(const App& app);
+// Puts an open account into the group (an existing one in any ASCII case is joined under
+// its spelling); a blank or absent name takes it out of its group.
+Result<void> set_account_group(App& app, std::int64_t account_id,
+                               std::optional<std::string_view> group);
+// The names in display order: by Unicode lower case, equal forms keeping their order.
+std::vector<std::string> account_group_names(std::vector<std::string> names);
+
+}  // namespace fin_app::account_groups

@@ -7,7 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "fin_app/app_error.hpp"
 #include "fin_core/json.hpp"
+
+namespace fin_app {
+class App;
+}  // namespace fin_app
 
 namespace fin_app::allocate {
 
@@ -45,5 +50,8 @@ void take(std::int64_t& left, std::vector<AllocationStep>& steps, std::string_vi
 
 // Emergency cash, the workplace plan, the IRA, then a taxable account. REQUIRES: savings >= 0.
 Allocation suggest(std::int64_t yearly_savings_cents, const HouseholdFacts& household);
+
+// Where the year's savings should go, from the household of the active plan.
+Result<allocate::Allocation> suggest_allocation(const App& app, std::int64_t yearly_savings_cents);
 
 }  // namespace fin_app::allocate

@@ -15,6 +15,10 @@
 #include "fin_core/ports/key_store.hpp"
 #include "fin_plaid/linked_item.hpp"
 
+namespace fin_app {
+class App;
+}  // namespace fin_app
+
 namespace fin_app::bank {
 
 using fin_core::ports::BankTransport;
@@ -72,5 +76,8 @@ Result<void> set_paused(App& app, std::string_view item_id, bool paused);
 // Forgets the item at the proxy and here, its bank-fed lines included: how many lines went.
 Result<std::uint64_t> unlink(App& app, BankTransport& transport, NamedSecrets& secrets,
                              std::string_view item_id);
+
+// The entries of "bank.items".
+Result<std::size_t> linked_bank_count(const App& app);
 
 }  // namespace fin_app::bank

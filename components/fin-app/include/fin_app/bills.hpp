@@ -73,3 +73,14 @@ Result<void> link_bill(App& app, std::int64_t document_id, std::int64_t txn_id);
 Result<void> unlink_bill(App& app, std::int64_t document_id);
 
 }  // namespace fin_app::bills
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::bills {
+
+// Empty when the setting is absent or does not read as an object of texts.
+Result<bills::BillerNames> biller_names(const App& app);
+
+}  // namespace fin_app::bills

@@ -10,6 +10,10 @@
 #include "fin_ledger/budget.hpp"
 #include "fin_ledger/budget_json.hpp"
 
+namespace fin_app {
+class App;
+}  // namespace fin_app
+
 namespace fin_app::budget {
 
 using fin_ledger::budget::BudgetRow;
@@ -34,5 +38,8 @@ Result<Budgets> set_side_rollover(App& app, std::string_view category, bool on,
 Result<std::vector<BudgetRow>> side_budget_status(const App& app, std::string_view day,
                                                   std::string_view grain,
                                                   std::optional<std::string_view> side);
+
+// The budgets of no named side ("budgets") hold a monthly budget (budget.cpp).
+Result<bool> has_monthly_budget(const App& app);
 
 }  // namespace fin_app::budget

@@ -56,3 +56,17 @@ fin_core::json::OrderedJson to_json(const SideSuggestion& s);
 inline constexpr std::size_t kMaxSuggestions = 200;
 
 }  // namespace fin_app::business
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::business {
+
+// The setting "business_enabled" is "1"; false when it can't be read.
+bool business_enabled(const App& app);
+// While the business side is on: personal lines that look like business ones, newest first,
+// at most 200.
+Result<std::vector<business::SideSuggestion>> side_suggestions(const App& app);
+
+}  // namespace fin_app::business

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+#include "fin_app/app_error.hpp"
 
 #include "fin_core/json.hpp"
 
@@ -98,5 +99,38 @@ struct MergeResult {
 
 // {"moved","rulesRewritten"}.
 fin_core::json::OrderedJson to_json(const MergeResult& result);
+
+}  // namespace fin_app::categories
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::categories {
+
+// Every category of the store and of the rule set, and "Transfer", in byte order of names.
+Result<std::vector<categories::CategoryRow>> category_list(const App& app);
+// The names offered in pickers: store and rule-set names and "Transfer", sorted, without the
+// hidden ones.
+Result<std::vector<std::string>> category_choices(const App& app);
+Result<void> add_category(App& app, std::string_view name, std::string_view kind,
+                          std::optional<std::string_view> group);
+// The store, the settings that name categories, the aliases and the user rules change
+// together or not at all.
+Result<void> rename_category(App& app, std::string_view old_name, std::string_view new_name);
+// Moves the lines and split parts of `from` into `into` and deletes `from`; with
+// `rewrite_rules` the user rules follow too. All or nothing, as a rename.
+Result<categories::MergeResult> merge_category(App& app, std::string_view from,
+                                               std::string_view into, bool rewrite_rules);
+// Never fails: an unreadable list is empty.
+std::vector<std::string> hidden_categories(const App& app);
+Result<void> set_category_hidden(App& app, std::string_view name, bool hide);
+// A blank or absent group takes the category out of its group. The name is kept as passed.
+Result<void> set_category_group(App& app, std::string_view name,
+                                std::optional<std::string_view> group);
+// Carries a rename through the settings that name categories, the alias list and the rule
+// set (the user rules too with `include_user`); the number of user rules renamed.
+Result<std::size_t> follow_name(App& app, std::string_view old_name, std::string_view new_name,
+                                bool include_user);
 
 }  // namespace fin_app::categories

@@ -14,6 +14,10 @@
 #include "fin_core/day.hpp"
 #include "fin_core/json.hpp"
 
+namespace fin_app {
+class App;
+}  // namespace fin_app
+
 namespace fin_app::close {
 
 using fin_core::day::Day;
@@ -64,5 +68,27 @@ std::string short_day(Day day);
 // The stored list's text read as month keys, in stored order. A value that is not a JSON
 // array of texts gives the reader's message.
 Result<std::vector<std::string>> read_list(std::string_view text);
+
+Result<close::CloseReport> month_close_check(const App& app, std::string_view month);
+
+// Only a finished month; closing it twice keeps one entry.
+Result<close::CloseReport> close_month(App& app, std::string_view month);
+
+// Also rewrites a closed-month list that does not read (logged), so no one is locked out.
+Result<close::CloseReport> reopen_month(App& app, std::string_view month);
+
+// Ascending.
+Result<std::vector<std::string>> closed_months(const App& app);
+
+// As stored.
+Result<std::vector<std::string>> closed_list(const App& app);
+
+Result<bool> is_month_closed(const App& app, Day day);
+
+// "{Month YYYY} is closed. Reopen it on the Close page to change it." for a closed month.
+Result<void> ensure_open(const App& app, Day day);
+
+// As ensure_open for the line's day; "No such transaction." when it can't be read.
+Result<void> ensure_line_open(const App& app, std::int64_t id);
 
 }  // namespace fin_app::close

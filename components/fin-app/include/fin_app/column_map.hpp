@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "fin_app/app_error.hpp"
+#include "fin_app/import.hpp"
 
 #include <tl/expected.hpp>
 
@@ -52,5 +54,24 @@ tl::expected<std::string, std::string> mapped_file(std::string_view bytes, const
 // The page's pick: an object (a missing key is none, other keys are ignored) or an array of the
 // five values in order; each a non-negative integer or null.
 tl::expected<ColumnPick, std::string> read_pick(const fin_core::json::Json& value);
+
+}  // namespace fin_app::csv_mapping
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::csv_mapping {
+
+// The header, the first 5 rows and a guessed pick. "This doesn't look like a CSV table with a
+// header row."
+Result<csv_mapping::CsvPreview> csv_preview(const App& app, std::string_view bytes);
+// Renames the picked columns to the names the reader knows and imports the rewritten file
+// with import_file. "Pick columns from this file.", "Pick the column with the date.", "Pick
+// the amount column, or the money out and money in columns.", "Each column can only be used
+// once.", in that order.
+Result<ImportReport> import_file_mapped(App& app, std::string_view name, std::string_view bytes,
+                                        std::string_view account, std::string_view kind,
+                                        const csv_mapping::ColumnPick& pick);
 
 }  // namespace fin_app::csv_mapping

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "fin_app/app_error.hpp"
 
 #include "fin_app/import.hpp"
 #include "fin_core/json.hpp"
@@ -77,5 +78,20 @@ void import_read_file(App& app, FolderReport& report, FolderFile file, std::stri
 // The text after the first "<TAG>" (ASCII case ignored; `tag` in upper case) up to the next "<"
 // or line end, trimmed; none when missing or empty.
 std::optional<std::string> tag_value(std::string_view text, std::string_view tag);
+
+}  // namespace fin_app::folder
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::folder {
+
+// Imports the folder's first 200 statement files (csv, ofx, qfx, pdf; links left out) by file
+// name, skipping those imported before; OFX files name their own account, the others go to
+// `account`. A file's failure is reported and the run goes on. "Could not open that folder:
+// {}".
+Result<folder::FolderReport> import_folder(App& app, const std::filesystem::path& path,
+                                           std::string_view account, std::string_view kind);
 
 }  // namespace fin_app::folder

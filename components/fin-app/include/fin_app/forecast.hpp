@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "fin_app/app_error.hpp"
 #include "fin_core/json.hpp"
+
+namespace fin_app {
+class App;
+}  // namespace fin_app
 
 namespace fin_app::forecast {
 
@@ -30,5 +35,8 @@ struct Forecast {
 fin_core::json::OrderedJson to_json(const ForecastMonth& month);
 // {"startBalanceCents","historyMonths","seasonalIncome","months"}.
 fin_core::json::OrderedJson to_json(const Forecast& forecast);
+
+// 1 to 60 months from the current month, from the monthly totals of the 24 months before it.
+Result<forecast::Forecast> forecast(const App& app, std::uint32_t months);
 
 }  // namespace fin_app::forecast

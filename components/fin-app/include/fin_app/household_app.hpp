@@ -13,6 +13,10 @@
 #include "fin_app/household.hpp"
 #include "fin_plan/projection.hpp"
 
+namespace fin_app {
+class App;
+}  // namespace fin_app
+
 namespace fin_app::household {
 
 inline constexpr std::string_view kSetting = "household";
@@ -50,5 +54,8 @@ void refresh_ai_names(const App& app);
 
 // The household's people's ids, for the owner lookup; none (logged) when it does not read.
 std::vector<std::string> people_ids(const App& app);
+
+// The viewed plan's household as the savings suggestion reads it.
+Result<allocate::HouseholdFacts> plan_household(const App& app);
 
 }  // namespace fin_app::household

@@ -77,3 +77,48 @@ Naming read_naming(std::string_view reply, std::string_view header, std::string_
 }  // namespace statement_import
 
 }  // namespace fin_app
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::statement_import {
+
+// import_rows' store work, which import_rows runs in one transaction.
+Result<ImportReport> store_rows(App& app, std::vector<fin_ingest::ParsedTxn> lines,
+                                std::optional<std::string_view> bytes,
+                                std::optional<fin_core::money::Money> balance,
+                                std::string_view account, std::string_view kind);
+// Each records its changes under the history author "statement" and puts the earlier author
+// back. "Give the account a name." for a blank account; the reader's text for a file it can't
+// read; a line in a closed month refuses the whole statement before anything is written, and
+// so does a line above 100,000,000,000 cents either way ("Line {n} of the statement: That
+// amount is too large."). An import that answers a failure leaves none of its lines (and no
+// account it added), except where the filed copy failed, whose text says the lines stay.
+
+// Reads the statement bytes (PDF, OFX/QFX or CSV) into the named account, found or added.
+Result<ImportReport> import_statement(App& app, std::string_view bytes, std::string_view account,
+                                      std::string_view kind);
+// The same from what statement_import::read gave for those bytes.
+Result<ImportReport> import_read(App& app, statement_import::Read read, std::string_view bytes,
+                                 std::string_view account, std::string_view kind);
+// The same from a statement's recognised text.
+Result<ImportReport> import_statement_text(App& app, std::string_view text,
+                                           std::string_view account, std::string_view kind);
+// The common core from read lines; `account` is trimmed and not blank. With `bytes`, a CSV's
+// signs may be turned over for the account. Runs the after-import passes.
+Result<ImportReport> import_rows(App& app, std::vector<fin_ingest::ParsedTxn> lines,
+                                 std::optional<std::string_view> bytes,
+                                 std::optional<fin_core::money::Money> balance,
+                                 std::string_view account, std::string_view kind);
+// import_statement, then a copy of the file (only its name's extension is used) into the
+// library when lines were added, then the content hash remembered. "The transactions were
+// imported, but filing the original failed: {}".
+Result<ImportReport> import_file(App& app, std::string_view name, std::string_view bytes,
+                                 std::string_view account, std::string_view kind);
+// The same from what statement_import::read gave for those bytes.
+Result<ImportReport> import_file(App& app, std::string_view name, std::string_view bytes,
+                                 statement_import::Read read, std::string_view account,
+                                 std::string_view kind);
+
+}  // namespace fin_app::statement_import

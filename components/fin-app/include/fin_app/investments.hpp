@@ -13,6 +13,10 @@
 #include "fin_ingest/holdings.hpp"
 #include "fin_plan/investments.hpp"
 
+namespace fin_app {
+class App;
+}  // namespace fin_app
+
 namespace fin_app::investments {
 
 using fin_plan::investments::Holding;
@@ -47,5 +51,20 @@ std::string write_list(std::span<const Holding> holdings);
 
 // A holding read from an exported file, with no ticker, share count, price or price day.
 Holding from_parsed(const fin_ingest::holdings::ParsedHolding& parsed);
+
+// Absent or empty: none. A list that does not read gives the reader's message.
+Result<std::vector<fin_plan::investments::Holding>> holdings(const App& app);
+
+// Replaces the stored list, exactly as given, once check_holdings passes.
+Result<void> save_holdings(App& app, std::span<const fin_plan::investments::Holding> holdings);
+
+// The holdings of an exported file, for review; nothing is stored.
+Result<std::vector<fin_plan::investments::Holding>> parse_holdings(const App& app,
+                                                                   std::string_view text);
+
+// Adds an asset of one of the asset kind labels as an account of its own, its value as the
+// opening amount. Every refusal leaves the store as it was.
+Result<void> add_holding(App& app, std::string_view name, std::string_view kind,
+                         std::int64_t value_cents);
 
 }  // namespace fin_app::investments

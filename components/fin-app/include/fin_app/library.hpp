@@ -10,7 +10,12 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_app/app_error.hpp"
 #include "fin_ingest/library_names.hpp"
+
+namespace fin_app {
+class App;
+}  // namespace fin_app
 
 namespace fin_app::library {
 
@@ -58,5 +63,18 @@ std::string clean_component(std::string_view text);
 // The institution an older-layout file name gives ("2024-03 First Bank 1234 statement.pdf" is
 // "First Bank"), "Earlier" when the name does not follow that form.
 std::string old_institution(std::string_view file_name);
+
+// Start-up: the default library is `root`; the library in use is "library_folder" when that
+// holds a non-blank text, else `root`. A store failure reading it is ignored.
+App& with_library(App& app, std::optional<std::filesystem::path> root);
+
+// Moves the library to the trimmed absolute `path` after a write test, or back to the default
+// for a blank one; the folder now in use as text. "Enter the full path of the folder, ...",
+// "Couldn't use that folder: {}", "Marlow can't write to that folder: {}".
+Result<std::string> set_library_folder(App& app, std::string_view path);
+
+// Once ("library_moved"), and only while the library is the default folder: takes the older
+// layout below `old_root` into the library; the number of files taken over.
+Result<std::uint64_t> adopt_old_statements(App& app, const std::filesystem::path& old_root);
 
 }  // namespace fin_app::library

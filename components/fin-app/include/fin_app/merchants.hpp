@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fin_app/app_error.hpp"
+
 namespace fin_app::merchants {
 
 // One line's payee and the name shown for it: its own merchant name, else the payee.
@@ -12,5 +14,16 @@ struct ShownName {
   std::string payee;
   bool operator==(const ShownName&) const = default;
 };
+
+}  // namespace fin_app::merchants
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::merchants {
+
+// Every line, newest first, with the name the books show for it.
+Result<std::vector<merchants::ShownName>> names_shown(const App& app);
 
 }  // namespace fin_app::merchants

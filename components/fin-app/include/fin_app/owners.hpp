@@ -76,3 +76,14 @@ Result<void> set_account_owner(App& app, std::int64_t account_id, std::string_vi
 Result<void> set_txn_private(App& app, std::int64_t line_id, bool is_private);
 
 }  // namespace fin_app::owners
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::owners {
+
+// The household's ownership view of accounts and lines.
+Result<owners::Owners> view(const App& app);
+
+}  // namespace fin_app::owners

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "fin_app/app_error.hpp"
 
 #include <tl/expected.hpp>
 
@@ -49,5 +50,24 @@ fin_core::json::OrderedJson to_json(const PastImport& result);
 
 // The stored list's JSON text; the JSON reader's message when it is not such a list.
 tl::expected<std::vector<PastBalance>, std::string> read_list(std::string_view text);
+
+}  // namespace fin_app::past_balances
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::past_balances {
+
+// The stored list by month; empty when absent; the JSON reader's message when unreadable.
+Result<std::vector<past_balances::PastBalance>> list(const App& app);
+// Merges the months read from the pasted text into the stored list; unreadable lines become
+// problems and never stop the import.
+Result<past_balances::PastImport> import_past_balances(App& app, std::string_view text);
+// The remaining list; a month not stored changes nothing.
+Result<std::vector<past_balances::PastBalance>> remove_past_balance(App& app,
+                                                                    std::string_view month);
+// Sorts and stores the list. "Keep at most 1200 months."
+Result<void> save_past(App& app, std::vector<past_balances::PastBalance> list);
 
 }  // namespace fin_app::past_balances

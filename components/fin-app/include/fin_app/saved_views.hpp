@@ -10,7 +10,12 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_app/app_error.hpp"
 #include "fin_core/json.hpp"
+
+namespace fin_app {
+class App;
+}  // namespace fin_app
 
 namespace fin_app::saved_views {
 
@@ -43,5 +48,18 @@ std::string write_list(const std::vector<SavedView>& views);
 std::vector<SavedView> without_name(std::vector<SavedView> views, std::string_view name);
 // Sorted by the Unicode lower case of the names, then byte order; equal forms keep their order.
 void order(std::vector<SavedView>& views);
+
+// Absent: empty. "saved views are unreadable: {}" when the setting does not read.
+Result<std::vector<saved_views::SavedView>> list(const App& app);
+
+// Adds the view with its name and query trimmed, replacing any of that name in any ASCII
+// case; the list after, in name order. At most 30 views.
+Result<std::vector<saved_views::SavedView>> save_view(App& app, saved_views::SavedView view);
+
+// Removes the views of the trimmed name in any ASCII case; an unknown name is no error.
+Result<std::vector<saved_views::SavedView>> delete_view(App& app, std::string_view name);
+
+// Writes the list as given.
+Result<void> store_views(App& app, const std::vector<saved_views::SavedView>& views);
 
 }  // namespace fin_app::saved_views

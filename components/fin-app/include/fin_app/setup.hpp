@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "fin_app/app_error.hpp"
 #include "fin_core/json.hpp"
+
+namespace fin_app {
+class App;
+}  // namespace fin_app
 
 namespace fin_app::setup {
 
@@ -27,5 +32,14 @@ struct Setup {
 fin_core::json::OrderedJson to_json(const SetupStep& step);
 // {"steps","done","complete"}.
 fin_core::json::OrderedJson to_json(const Setup& setup);
+
+// The five getting-started steps with their done flags; stores nothing.
+Result<setup::Setup> setup_progress(const App& app);
+
+// The setting's text; empty when absent.
+Result<std::string> setting(const App& app, std::string_view key);
+
+// The number of savings goals the books keep: none.
+Result<std::size_t> savings_goal_count(const App& app);
 
 }  // namespace fin_app::setup

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "fin_app/app_error.hpp"
 
 #include "fin_app/transactions.hpp"
 #include "fin_core/day.hpp"
@@ -106,5 +107,36 @@ inline constexpr std::size_t kPreviewLines = 200;
 fin_core::json::OrderedJson to_json(const PreviewLine& line);
 // {"summary","matched","wouldChange","closed","lines"}.
 fin_core::json::OrderedJson to_json(const RulePreview& preview);
+
+}  // namespace fin_app::smart_rules
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::smart_rules {
+
+// "saved rules: {}" when the setting does not read.
+Result<std::vector<smart_rules::SmartRuleRow>> list(const App& app);
+Result<smart_rules::SmartRuleRow> save_smart_rule(App& app, smart_rules::SmartRule rule);
+// One place earlier (`up`) or later; at an end nothing changes.
+Result<void> move_smart_rule(App& app, std::int64_t id, bool up);
+Result<void> delete_smart_rule(App& app, std::int64_t id);
+// What the rule would do to the books; writes nothing.
+Result<smart_rules::RulePreview> preview_smart_rule(const App& app,
+                                                    const smart_rules::SmartRule& rule);
+// Runs the one rule (even switched off) over the books; the number of lines changed.
+Result<std::uint64_t> apply_smart_rule(App& app, std::int64_t id);
+// Runs the enabled rules over the lines added since they last ran; the number changed.
+Result<std::uint64_t> apply_smart_rules_to_new(App& app);
+Result<std::vector<smart_rules::SmartRule>> load_smart_rules(const App& app);
+// Writes the list and marks every present line as seen.
+Result<void> store_smart_rules(App& app, std::span<const smart_rules::SmartRule> rules);
+Result<void> mark_rules_seen(App& app);
+// The books as the rules see them; with `after_id`, only the lines of higher id.
+Result<smart_rules::Ledger> ledger_state(const App& app, std::optional<std::int64_t> after_id);
+// Carries the rules' outcomes out on the eligible lines of open months; the number changed.
+Result<std::uint64_t> apply_rules_to(App& app, std::span<const smart_rules::SmartRule> rules,
+                                     std::span<const smart_rules::LineState> lines);
 
 }  // namespace fin_app::smart_rules

@@ -72,3 +72,21 @@ namespace fin_app::smart_rules {
 std::vector<split_rules::SplitShare> shares(std::span<const fin_ledger::smart_rules::Share> shares);
 
 }  // namespace fin_app::smart_rules
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::split_rules {
+
+// The remembered shares by merchant stem; empty when absent or unreadable.
+split_rules::RuleMap list(const App& app);
+// Splits the line; with `remember` keeps the shares under the payee's merchant stem (or drops
+// the stem's rule for no shares) and splits the books by the rules. The number they split.
+Result<std::uint64_t> save_split(App& app, std::int64_t id,
+                                 std::span<const transactions::SplitPart> parts, bool remember);
+// Splits every unsplit, un-netted, non-transfer line of an open month whose merchant has a
+// rule; the number split.
+Result<std::uint64_t> apply_split_rules(App& app);
+
+}  // namespace fin_app::split_rules

@@ -6,7 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "fin_app/app_error.hpp"
 #include "fin_core/json.hpp"
+
+namespace fin_app {
+class App;
+}  // namespace fin_app
 
 namespace fin_app::terms {
 
@@ -23,5 +28,11 @@ struct TermsAcceptance {
 fin_core::json::OrderedJson to_json(const TermsAcceptance& acceptance);
 // None for text that is not such a record.
 std::optional<TermsAcceptance> read(std::string_view text);
+
+// Stores the trimmed version (1 to 64 bytes) with today's day, replacing any earlier one.
+Result<terms::TermsAcceptance> accept_terms(App& app, std::string_view version);
+
+// None when nothing was accepted or the stored value does not read.
+Result<std::optional<terms::TermsAcceptance>> terms_acceptance(const App& app);
 
 }  // namespace fin_app::terms

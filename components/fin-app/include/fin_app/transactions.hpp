@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_set>
 #include <vector>
+#include "fin_app/app_error.hpp"
 
 #include <tl/expected.hpp>
 
@@ -111,5 +112,51 @@ std::string parts_text(std::span<const fin_db::ledger::Split> parts);
 
 // The most a single line may hold either way, in cents.
 inline constexpr std::int64_t kMaxLineCents = 100'000'000'000;
+
+}  // namespace fin_app::transactions
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::transactions {
+
+// The lines of the range, newest first (day, then id, descending), without the categorised
+// ones when `only_uncategorized`; at most the 500 newest.
+Result<std::vector<transactions::TxnRow>> list(const App& app, Day first, Day last,
+                                               bool only_uncategorized);
+// Every line of the range.
+Result<std::vector<transactions::TxnRow>> all_transactions(const App& app, Day first, Day last);
+// The ids of the netted lines.
+Result<transactions::IdSet> netted_set(const App& app);
+// Hides the line from totals, or counts it again.
+Result<void> set_hidden(App& app, std::int64_t id, bool hidden);
+
+// Replaces the line's split parts (none removes the split); a changed list is recorded in the
+// line's history together with the parts.
+Result<void> set_splits(App& app, std::int64_t id, std::span<const transactions::SplitPart> parts);
+// Stores the trimmed note and the tags by the tag rule, each tag once.
+Result<void> set_note_tags(App& app, std::int64_t id, std::string_view note, std::string_view tags);
+// Adds a line by hand, with its note, and answers its id. A blank or absent category lets the
+// rule set choose. Once the line is stored the answer is its id: a failure of the transfer or
+// side rules that follow is logged.
+Result<std::int64_t> add_transaction(App& app, std::int64_t account_id, std::string_view day,
+                                     std::string_view payee, std::int64_t cents,
+                                     std::optional<std::string_view> category,
+                                     std::string_view note);
+
+// Files the line under the trimmed category; with `remember` the rule set learns the payee
+// and every uncategorised line of an open month that the rules now file is filed too.
+Result<transactions::Recategorized> set_category(App& app, std::int64_t id,
+                                                 std::string_view category, bool remember);
+// Takes a category step back: the line's previous category, the other lines cleared while
+// they still hold what the rule gave them (in open months; lines gone since are skipped), and
+// the user rules as they were.
+Result<void> undo_category(App& app, const transactions::CategoryUndo& undo);
+// Files every uncategorised line of an open month that the rules file; adds to the count and
+// the ids. Stops at the first failure, keeping what was filed.
+Result<void> file_others_by_rule(App& app, std::uint64_t& count, std::vector<std::int64_t>& ids);
+// Sets the line's shown merchant name; none or blank clears it.
+Result<void> set_merchant_name(App& app, std::int64_t id, std::optional<std::string_view> name);
 
 }  // namespace fin_app::transactions

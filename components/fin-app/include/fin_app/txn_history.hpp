@@ -4,7 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "fin_app/app_error.hpp"
 #include "fin_core/json.hpp"
+
+namespace fin_app {
+class App;
+}  // namespace fin_app
 
 namespace fin_app::txn_history {
 
@@ -23,5 +28,18 @@ fin_core::json::OrderedJson to_json(const HistoryEntry& entry);
 
 // "You", "A rule", "Bank sync", ...; an actor without a label of its own is shown as stored.
 std::string who_label(std::string_view actor);
+
+// The line's changes in words, newest first.
+Result<std::vector<txn_history::HistoryEntry>> transaction_history(const App& app, std::int64_t id);
+
+// Writes the entry's earlier value back, when it is still the line's newest change of an
+// undoable field.
+Result<void> undo_history(App& app, std::int64_t entry);
+
+// Brings the line back from Recently deleted, unless its month is closed.
+Result<void> restore_transaction(App& app, std::int64_t id);
+
+// The name of a category id as history keeps it, or "no category".
+std::string cat_name(const App& app, const std::optional<std::string>& raw);
 
 }  // namespace fin_app::txn_history

@@ -8,7 +8,12 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_app/app_error.hpp"
 #include "fin_core/json.hpp"
+
+namespace fin_app {
+class App;
+}  // namespace fin_app
 
 namespace fin_app::watchlists {
 
@@ -28,5 +33,13 @@ fin_core::json::OrderedJson to_json(const WatchList& list);
 
 std::string write_list(const std::vector<WatchList>& lists);
 [[nodiscard]] tl::expected<std::vector<WatchList>, std::string> read_list(std::string_view text);
+
+// Absent: empty. "saved watch lists are unreadable: {}" when the setting does not read.
+Result<std::vector<watchlists::WatchList>> list(const App& app);
+
+// Replaces the stored lists by these, trimmed, in the given order; the first refused entry
+// decides the message and nothing is written then. At most 20 lists.
+Result<std::vector<watchlists::WatchList>> save_watch_lists(
+    App& app, const std::vector<watchlists::WatchList>& lists);
 
 }  // namespace fin_app::watchlists

@@ -477,24 +477,6 @@ class Db {
   [[nodiscard]] tl::expected<std::vector<std::string>, DbError> sync_missing_rows(
       std::string_view table) const;
 
-  // ---- Trash (trash.cpp) ----
-  // A deleted line keeps its row, split parts and receipt links in "Recently deleted"; while it
-  // is there, no import brings a line with its dedupe key or bank id back.
-
-  // Moves the lines to the trash, stamped `deleted_at` ("%Y-%m-%d"), in the given order; ids that
-  // are no line, or repeat, are skipped. The number moved. All or nothing.
-  [[nodiscard]] tl::expected<std::uint64_t, DbError> delete_txns(std::span<const std::int64_t> ids,
-                                                                 std::string_view deleted_at);
-  // Newest deletion day first, the highest id first within a day.
-  [[nodiscard]] tl::expected<std::vector<trash::TrashedTxn>, DbError> trashed_txns() const;
-  // Puts the line back with its own id, household id and split parts, and its receipt links where
-  // the document still exists and is not linked elsewhere. NotFound "That line is no longer in
-  // Recently deleted."; Invalid "Its account was removed, so this line can't be restored." or
-  // "This line is already back in your transactions."; nothing changes on error.
-  [[nodiscard]] tl::expected<void, DbError> restore_txn(std::int64_t id);
-  // Deletes the entries deleted before `cutoff` ("%Y-%m-%d"); the number deleted.
-  [[nodiscard]] tl::expected<std::uint64_t, DbError> purge_trash(std::string_view cutoff);
-
   // ---- Hand-entered lines (manual.cpp) ----
 
   // Stores a line entered by hand under a fresh "manual|" key, creating its category by name as
@@ -513,64 +495,6 @@ class Db {
   // The line that `row` was stored as when it was the n-th (from 0) identical row of its batch.
   [[nodiscard]] tl::expected<std::optional<std::int64_t>, DbError> imported_id(const ledger::NewTxn& row,
                                                                               std::uint64_t n) const;
-
-  // ---- Documents and receipt links (documents.cpp) ----
-
-  // Stores a document; no duplicate check (see find_document). The stored row.
-  [[nodiscard]] tl::expected<documents::DocRow, DbError> add_document(
-      std::string_view name, std::string_view kind, std::optional<std::int32_t> year, std::string_view added,
-      std::int64_t size, std::string_view fields, std::string_view body, std::string_view content);
-  [[nodiscard]] tl::expected<std::optional<documents::DocFile>, DbError> get_document(std::int64_t id) const;
-  [[nodiscard]] tl::expected<std::optional<std::string>, DbError> document_text(std::int64_t id) const;
-  // The oldest document with exactly that name, size and bytes.
-  [[nodiscard]] tl::expected<std::optional<std::int64_t>, DbError> find_document(std::string_view name,
-                                                                                std::string_view content,
-                                                                                std::int64_t size) const;
-  // The oldest document with exactly those bytes.
-  [[nodiscard]] tl::expected<std::optional<std::int64_t>, DbError> find_document_by_content(
-      std::string_view content) const;
-  // Documents whose name, kind or text holds `search` (trimmed, "%" and "_" dropped; ASCII case
-  // ignored), newest added first, the higher id first within a day. Empty lists them all.
-  [[nodiscard]] tl::expected<std::vector<documents::DocRow>, DbError> list_documents(std::string_view search) const;
-  // True when a document was renamed.
-  [[nodiscard]] tl::expected<bool, DbError> rename_document(std::int64_t id, std::string_view name);
-  // Replaces what was read from the document; its row after, none when there is no such document.
-  [[nodiscard]] tl::expected<std::optional<documents::DocRow>, DbError> update_document_reading(
-      std::int64_t id, std::string_view kind, std::optional<std::int32_t> year, std::string_view fields,
-      std::string_view body);
-  // True when a document was deleted; its receipt link goes with it.
-  [[nodiscard]] tl::expected<bool, DbError> delete_document(std::int64_t id);
-  // Links the document as the line's receipt, moving an earlier link of it. A missing document or
-  // line fails the reference (Sqlite).
-  [[nodiscard]] tl::expected<void, DbError> link_receipt(std::int64_t document_id, std::int64_t txn_id);
-  // True when a link was removed.
-  [[nodiscard]] tl::expected<bool, DbError> unlink_receipt(std::int64_t document_id);
-  // By document id.
-  [[nodiscard]] tl::expected<std::vector<documents::ReceiptLink>, DbError> receipt_links() const;
-
-  // ---- Bank feed (bank.cpp) ----
-
-  // The local account the aggregator's account is linked to.
-  [[nodiscard]] tl::expected<std::optional<ledger::AccountId>, DbError> bank_account(
-      std::string_view bank_account_id) const;
-  // Links (or moves) the aggregator's account to that item and local account.
-  [[nodiscard]] tl::expected<void, DbError> link_bank_account(std::string_view bank_account_id,
-                                                              std::string_view item_id, ledger::AccountId account);
-  // The distinct local accounts linked through the item, ascending.
-  [[nodiscard]] tl::expected<std::vector<ledger::AccountId>, DbError> bank_item_accounts(
-      std::string_view item_id) const;
-  // Gives older "bank|<id>" keys their item where the account is linked to exactly one item; the
-  // number of lines rewritten.
-  [[nodiscard]] tl::expected<std::uint64_t, DbError> tag_bank_lines();
-  // Deletes the item's feed lines (hand-entered lines it took over included) and its links; the
-  // number of lines deleted. Lines that absorbed feed lines stay.
-  [[nodiscard]] tl::expected<std::uint64_t, DbError> unlink_bank_item(std::string_view item_id);
-  // Applies one page of feed changes (added and modified alike) and removed ids. All or nothing.
-  [[nodiscard]] tl::expected<bank::Applied, DbError> apply_bank_changes(std::span<const bank::BankTxn> changes,
-                                                                        std::span<const std::string> removed);
-  // Merges the account's feed lines into the statement or hand-entered lines for the same
-  // payments; the number of pairs merged. All or nothing.
-  [[nodiscard]] tl::expected<std::uint64_t, DbError> reconcile_bank(ledger::AccountId account);
 
   Db(Db&&) noexcept;
   Db& operator=(Db&&) noexcept;

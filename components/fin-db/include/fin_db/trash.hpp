@@ -1,7 +1,17 @@
 // fin_db/trash.hpp: one entry of "Recently deleted" as the trash list shows it.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "fin_db/db_error.hpp"
+
+namespace fin_db {
+class Db;
+}  // namespace fin_db
 
 namespace fin_db::trash {
 
@@ -26,5 +36,23 @@ void to_json(JsonT& out, const TrashedTxn& t) {
   out["cents"] = t.cents;
   out["account"] = t.account;
 }
+
+// A deleted line keeps its row, split parts and receipt links in "Recently deleted"; while it
+// is there, no import brings a line with its dedupe key or bank id back.
+
+// Moves the lines to the trash, stamped `deleted_at` ("%Y-%m-%d"), in the given order; ids that
+// are no line, or repeat, are skipped. The number moved. All or nothing.
+[[nodiscard]] tl::expected<std::uint64_t, DbError> delete_txns(Db& db,
+                                                               std::span<const std::int64_t> ids,
+                                                               std::string_view deleted_at);
+// Newest deletion day first, the highest id first within a day.
+[[nodiscard]] tl::expected<std::vector<trash::TrashedTxn>, DbError> trashed_txns(const Db& db);
+// Puts the line back with its own id, household id and split parts, and its receipt links where
+// the document still exists and is not linked elsewhere. NotFound "That line is no longer in
+// Recently deleted."; Invalid "Its account was removed, so this line can't be restored." or
+// "This line is already back in your transactions."; nothing changes on error.
+[[nodiscard]] tl::expected<void, DbError> restore_txn(Db& db, std::int64_t id);
+// Deletes the entries deleted before `cutoff` ("%Y-%m-%d"); the number deleted.
+[[nodiscard]] tl::expected<std::uint64_t, DbError> purge_trash(Db& db, std::string_view cutoff);
 
 }  // namespace fin_db::trash

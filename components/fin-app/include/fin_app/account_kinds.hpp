@@ -1,5 +1,5 @@
-// fin_app/import_stand_ins.hpp: what the statement import asks of the
-// portfolio features, standing in until those are built.
+// fin_app/account_kinds.hpp: which account kinds hold investments (the statement import files
+// their trades as transfers; net worth counts them as investments).
 #pragma once
 #include <string>
 #include <string_view>

@@ -1,5 +1,5 @@
-// import_stand_ins.cpp: see import_stand_ins.hpp.
-#include "fin_app/import_stand_ins.hpp"
+// account_kinds.cpp: see account_kinds.hpp.
+#include "fin_app/account_kinds.hpp"
 
 #include <array>
 
