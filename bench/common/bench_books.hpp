@@ -1,9 +1,7 @@
-// bench_books.hpp: the books of a benchmark: a store in a fresh temporary folder, filled once by
-// the benchmark's own SQL, with the application over it on a fixed day; and the loop that times
-// one operation over them.
+// bench_books.hpp: the books of a benchmark: the store of bench_store.hpp with the application
+// over it on a fixed day; and the loop that times one operation over them.
 #pragma once
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,44 +9,28 @@
 #include <string>
 #include <string_view>
 
+#include "bench_store.hpp"
 #include "fin_app/app.hpp"
 #include "fin_core/clock.hpp"
 
 namespace bench_books {
 
-inline constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+using bench_store::kKey;
 
+// Members in this order: the application closes its store before the folder is removed.
 struct Books {
-  std::filesystem::path dir;
+  bench_store::Store store;
+  const std::filesystem::path& dir = store.dir;
   std::optional<fin_app::App> app;
-  std::string error;  // why the books could not be made; empty when they were
+  std::string& error = store.error;  // why the books could not be made; empty when they were
 
-  // `fill` takes the new store and answers tl::expected<void, fin_db::DbError>.
+  // `fill` and `kept` as for the store.
   template <class Fill>
-  Books(std::string_view prefix, Fill fill, fin_core::day::Day today) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "no temporary folder";
-      return;
-    }
-    dir = pattern;
-    auto opened = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
-    if (!opened) {
-      error = opened.error().text();
-      return;
-    }
-    if (auto r = fill(*opened); !r) {
-      error = r.error().text();
-      return;
-    }
-    app.emplace(std::move(*opened), std::make_shared<fin_core::FixedClock>(today));
-  }
-  ~Books() {
-    app.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(dir, ignored);
+  Books(std::string_view prefix, Fill fill, fin_core::day::Day today,
+        const std::optional<std::filesystem::path>& kept = std::nullopt)
+      : store(prefix, fill, kept) {
+    if (error.empty())
+      app.emplace(std::move(*store.db), std::make_shared<fin_core::FixedClock>(today));
   }
 };
 

@@ -23,6 +23,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_store.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
 #include "fin_db/db.hpp"
@@ -35,12 +36,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace marlow_desktop_lib;
 using Clock = std::chrono::steady_clock;
 
-constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 constexpr int kReaders = 50;
 constexpr auto kLongest = std::chrono::minutes(10);
 
@@ -76,27 +74,17 @@ std::string import_body(const std::string& csv) {
 }
 
 struct Served {
-  fs::path dir;
+  bench_store::Store store{"import-load-bench-"};
   shell::Shell app{std::make_unique<shell::HeadlessLoop>(), {}};
   shell::EventHub hub;
   std::unique_ptr<shell::HttpServer> server;
   httplib::Headers bearer;
-  std::string error;
+  std::string& error = store.error;
 
   Served() {
-    std::string pattern = (fs::temp_directory_path() / "import-load-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "no temporary folder";
-      return;
-    }
-    dir = pattern;
-    auto db = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
-    if (!db) {
-      error = db.error().text();
-      return;
-    }
+    if (!error.empty()) return;
     app.state().manage(std::make_shared<Books>(
-        std::move(*db),
+        std::move(*store.db),
         std::make_shared<fin_core::FixedClock>(*fin_core::day::parse_day("2026-03-01"))));
     auto token = shell::make_token();
     if (!token) {
@@ -110,8 +98,6 @@ struct Served {
   }
   ~Served() {
     if (server) server->stop();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
   }
 
   std::unique_ptr<httplib::Client> client() const {

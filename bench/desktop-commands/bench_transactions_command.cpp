@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_store.hpp"
 #include "db_impl.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
@@ -30,12 +31,9 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace marlow_desktop_lib;
 using fin_core::day::Day;
 
-constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 // MARLOW_BENCH_LINES sets a smaller store for a quick run.
 int line_count() {
   if (const char* text = std::getenv("MARLOW_BENCH_LINES")) return std::max(1, std::atoi(text));
@@ -48,36 +46,20 @@ constexpr int kPayees = 300;
 constexpr int kCategories = 40;
 
 struct Served {
-  fs::path dir;
+  bench_store::Store store{"desktop-commands-bench-", &fill};
   shell::Shell app{std::make_unique<shell::HeadlessLoop>(), {}};
   shell::EventHub hub;
   std::unique_ptr<shell::HttpServer> server;
   std::unique_ptr<httplib::Client> client;
   httplib::Headers bearer;
-  std::string error;
-  double fill_seconds = 0;
+  std::string& error = store.error;
+  double fill_seconds = store.fill_seconds;
 
   Served() {
-    std::string pattern = (fs::temp_directory_path() / "desktop-commands-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "no temporary folder";
-      return;
-    }
-    dir = pattern;
-    auto db = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
-    if (!db) {
-      error = db.error().text();
-      return;
-    }
-    const auto started = std::chrono::steady_clock::now();
-    if (auto filled = fill(*db); !filled) {
-      error = filled.error().text();
-      return;
-    }
-    fill_seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (!error.empty()) return;
     app.state().manage(std::make_shared<Books>(
-        std::move(*db), std::make_shared<fin_core::FixedClock>(kFirst + std::chrono::days(kDays))));
+        std::move(*store.db),
+        std::make_shared<fin_core::FixedClock>(kFirst + std::chrono::days(kDays))));
     auto token = shell::make_token();
     if (!token) {
       error = token.error();
@@ -97,8 +79,6 @@ struct Served {
   }
   ~Served() {
     if (server) server->stop();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
   }
 
   // Lines spread evenly over the ten years, one in twenty uncategorised and one in fifty entered
@@ -192,7 +172,7 @@ void BM_TransactionsOfTenYears(benchmark::State& state) {
 // The year again with the day's feature count running, as in the program: it must cost at
 // most a few per cent. Counting starts here, so the figures above are without it.
 void BM_TransactionsOfAYearCounted(benchmark::State& state) {
-  usage::counter().start(served().dir);
+  usage::counter().start(served().store.dir);
   request(state, R"({"from":"2026-01-01","to":"2026-12-31","onlyUncategorized":false})");
 }
 void BM_TransactionsUncategorized(benchmark::State& state) {

@@ -15,21 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "bench_books.hpp"
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/backup.hpp"
 #include "fin_app/db_backup.hpp"
-#include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
-#include "fin_core/testing/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using fin_core::day::Day;
 
-constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 const Day kFirst = *fin_core::day::parse_day("2016-01-01");
 const Day kToday = *fin_core::day::parse_day("2026-01-15");
 
@@ -51,18 +48,20 @@ std::vector<fin_db::ledger::NewTxn> rows_for(std::int64_t account, int lines) {
 }
 
 // Books of `lines` lines in one account, in a folder of their own.
-struct Books {
-  explicit Books(int lines) {
-    auto db = fin_db::Db::open_encrypted(folder.path() / "marlow.db", kKey);
-    if (!db) throw std::runtime_error(db.error().text());
-    app.emplace(std::move(*db), std::make_shared<fin_core::FixedClock>(kToday));
-    if (lines == 0) return;
-    const auto account = app->db().add_account("Checking", "checking", std::nullopt, std::nullopt);
-    if (!account || !app->db().import_batch(rows_for(account->value, lines)))
-      throw std::runtime_error("could not fill the books");
+struct Books : bench_books::Books {
+  explicit Books(int lines)
+      : bench_books::Books(
+            "fin-app-backup-bench-", [lines](fin_db::Db& db) { return fill(db, lines); }, kToday) {
+    if (!error.empty()) throw std::runtime_error(error);
   }
-  fin_core::testing::TempFolder folder;
-  std::optional<fin_app::App> app;
+  static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db, int lines) {
+    if (lines == 0) return {};
+    auto account = db.add_account("Checking", "checking", std::nullopt, std::nullopt);
+    if (!account) return tl::unexpected(account.error());
+    if (auto r = db.import_batch(rows_for(account->value, lines)); !r)
+      return tl::unexpected(r.error());
+    return {};
+  }
 };
 
 // Steps through every row of every table and every index once.
@@ -106,7 +105,7 @@ void reset_peak() {
 void BM_BackUpNow(benchmark::State& state) {
   const int lines = large_lines();
   Books books(lines);
-  const fin_app::db_backup::Place place{books.folder.path() / "Backups", "bench001"};
+  const fin_app::db_backup::Place place{books.dir / "Backups", "bench001"};
   double read_seconds = 0;
   {
     const auto start = std::chrono::steady_clock::now();
@@ -140,7 +139,7 @@ void BM_ExportBackup(benchmark::State& state) {
     reset_peak();
     const auto start = std::chrono::steady_clock::now();
     const std::int64_t before = status_bytes("VmRSS:");
-    auto written = fin_app::backup::export_backup(*books.app, books.folder.path() / "Exports");
+    auto written = fin_app::backup::export_backup(*books.app, books.dir / "Exports");
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     peak = status_bytes("VmHWM:") - before;
     if (!written) {

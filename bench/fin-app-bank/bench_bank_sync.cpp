@@ -12,11 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "bench_books.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/bank.hpp"
-#include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
-#include "fin_core/testing/temp_folder.hpp"
 #include "fin_plaid/proxy.hpp"
 #include "fin_plaid/testing/scripted.hpp"
 
@@ -24,8 +23,6 @@ namespace {
 
 using fin_core::day::Day;
 
-constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 constexpr int kPages = 100;
 constexpr int kPerPage = 500;
 const Day kFirst = *fin_core::day::parse_day("2016-01-01");
@@ -54,17 +51,18 @@ std::string page_text(int page) {
 }
 
 // Books of `stored_lines()` lines in ten accounts, and one linked bank not yet synced.
-struct Books {
-  Books() {
-    auto db = fin_db::Db::open_encrypted(folder.path() / "marlow.db", kKey);
-    if (!db) throw std::runtime_error(db.error().text());
-    app.emplace(std::move(*db), std::make_shared<fin_core::FixedClock>(kToday));
+struct Books : bench_books::Books {
+  Books() : bench_books::Books("fin-app-bank-bench-", &fill, kToday) {
+    if (!error.empty()) throw std::runtime_error(error);
+    (void)secrets.set("plaid:it-1", "tok");
+  }
+  static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
     std::vector<fin_db::ledger::NewTxn> rows;
     const int lines = stored_lines();
     for (int a = 0; a < 10; ++a) {
-      const auto account = app->db().add_account(fmt::format("Account {}", a), "checking",
-                                                 std::nullopt, std::nullopt);
-      if (!account) throw std::runtime_error(account.error().text());
+      const auto account =
+          db.add_account(fmt::format("Account {}", a), "checking", std::nullopt, std::nullopt);
+      if (!account) return tl::unexpected(account.error());
       rows.clear();
       for (int i = a; i < lines; i += 10) {
         rows.push_back({*account, kFirst + std::chrono::days(i % 3650), -(100 + i % 9000),
@@ -72,17 +70,13 @@ struct Books {
                         i % 3 == 0 ? std::optional<std::string>("Groceries") : std::nullopt,
                         std::nullopt});
       }
-      if (auto r = app->db().import_batch(rows); !r) throw std::runtime_error(r.error().text());
+      if (auto r = db.import_batch(rows); !r) return tl::unexpected(r.error());
     }
     const std::string items =
         R"([{"itemId":"it-1","institution":"Hill Bank","cursor":"","status":"active",)"
         R"("lastSynced":"","lastError":"","logo":"","color":"","logoChecked":true}])";
-    if (auto r = app->db().set_setting("bank.items", items); !r)
-      throw std::runtime_error(r.error().text());
-    (void)secrets.set("plaid:it-1", "tok");
+    return db.set_setting("bank.items", items);
   }
-  fin_core::testing::TempFolder folder;
-  std::optional<fin_app::App> app;
   fin_plaid::testing::MemorySecrets secrets;
 };
 

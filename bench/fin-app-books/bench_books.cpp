@@ -5,10 +5,8 @@
 // Figures to read against each other: MarkRefunds and MarkTransfers (first and second run)
 // against WholeLedgerRead of the same store, and the 100,000 against the 1,000,000 store.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <random>
@@ -16,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "bench_books.hpp"
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/bills.hpp"
@@ -23,18 +22,14 @@
 #include "fin_app/budget_plan.hpp"
 #include "fin_app/marking.hpp"
 #include "fin_app/recurring.hpp"
-#include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
 #include "fin_db/documents.hpp"
 #include "statement.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using fin_core::day::Day;
 
-constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 constexpr int kAccounts = 10;
 constexpr int kMerchants = 300;
 constexpr int kBills = 200;
@@ -47,36 +42,14 @@ std::string merchant(int k) {
                      static_cast<char>('a' + k % 26));
 }
 
-struct Store {
-  fs::path dir;
-  std::optional<fin_app::App> app;
-  std::string error;
-
-  explicit Store(int lines) {
-    std::string pattern = (fs::temp_directory_path() / "fin-app-books-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "no temporary folder";
-      return;
-    }
-    dir = pattern;
-    auto opened = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
-    if (!opened) {
-      error = opened.error().text();
-      return;
-    }
-    if (auto r = fill(*opened, lines); !r) {
-      error = r.error().text();
-      return;
-    }
-    app.emplace(std::move(*opened), std::make_shared<fin_core::FixedClock>(kToday));
+struct Store : bench_books::Books {
+  explicit Store(int lines)
+      : Books(
+            "fin-app-books-bench-", [lines](fin_db::Db& db) { return fill(db, lines); }, kToday) {
+    if (!error.empty()) return;
     const auto budgets = R"({"monthly":{"*":500000,"Category 1":20000,"Category 2":30000},)"
                          R"("rollover":["*","Category 1"]})";
     if (auto r = app->db().set_setting("budgets", budgets); !r) error = r.error().text();
-  }
-  ~Store() {
-    app.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
   }
 
   static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db, int count) {

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_books.hpp"
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/library.hpp"
@@ -36,7 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using fin_core::day::Day;
 
-constexpr std::string_view kKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 constexpr int kDefaultStored = 1'000'000;
 constexpr int kStatementLines = 100'000;
 constexpr int kAccounts = 10;
@@ -76,51 +76,15 @@ std::optional<fs::path> kept_store() {
   return fs::path(folder) / fmt::format("import-file-{}.db", stored_lines());
 }
 
-struct Books {
-  fs::path dir;
-  std::optional<fin_app::App> app;
-  std::string error;
+struct Books : bench_books::Books {
   std::string statement;
   double build_seconds = 0;
 
-  Books() {
-    std::string pattern = (fs::temp_directory_path() / "fin-app-import-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "no temporary folder";
-      return;
-    }
-    dir = pattern;
-    const auto kept = kept_store();
-    std::error_code ec;
-    const bool reuse = kept && fs::exists(*kept, ec);
-    if (reuse) fs::copy_file(*kept, dir / "marlow.db", ec);
-    auto opened = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
-    if (!opened) {
-      error = opened.error().text();
-      return;
-    }
-    if (!reuse) {
-      const auto started = std::chrono::steady_clock::now();
-      if (auto r = fill(*opened); !r) {
-        error = r.error().text();
-        return;
-      }
-      build_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      if (kept) {
-        // The log folded in whole first, so that the file alone holds the store.
-        sqlite3* conn = fin_db::detail::DbAccess::conn(*opened);
-        if (fin_db::detail::exec(conn, "PRAGMA wal_checkpoint(TRUNCATE)"))
-          fs::copy_file(dir / "marlow.db", *kept, fs::copy_options::overwrite_existing, ec);
-      }
-    }
-    app.emplace(std::move(*opened), std::make_shared<fin_core::FixedClock>(kToday));
+  Books() : bench_books::Books("fin-app-import-bench-", &fill, kToday, kept_store()) {
+    if (!error.empty()) return;
+    build_seconds = store.fill_seconds;
     fin_app::library::with_library(*app, dir / "Marlow");
     statement = make_statement();
-  }
-  ~Books() {
-    app.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
   }
 
   static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {

@@ -1,18 +1,29 @@
 // Alternate plans: the difference of a full household (4 people, 20 streams with 30 changes
-// each, 40 purchases) from the base and its resolving back, and the time the plan cards hold the
-// books' lock to build the inputs of the base and 20 alternate plans.
+// each, 40 purchases) from the base and its resolving back, the time the plan cards hold the
+// books' lock to build the inputs of the base and 20 alternate plans, and plan versus actual and
+// the start of progress tracking over books of 1,000,000 lines (MARLOW_BENCH_LINES), whose
+// engine runs (300 and 10 runs) hold the lock.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "bench_books.hpp"
+#include "fin_app/plan_vs_actual.hpp"
+#include "fin_app/progress.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/overlay.hpp"
 #include "fin_app/plans.hpp"
 #include "fin_app/scenarios.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/testing/temp_folder.hpp"
+#include "fin_plan/params.hpp"
+#include "fin_plan/scenario.hpp"
 
 namespace {
 
@@ -86,12 +97,9 @@ void BM_DiffAndResolveAFullHousehold(benchmark::State& state) {
 BENCHMARK(BM_DiffAndResolveAFullHousehold)->Unit(benchmark::kMicrosecond);
 
 void BM_PreparePlanCardsOfTwentyPlans(benchmark::State& state) {
-  fin_core::testing::TempFolder folder;
-  auto db = fin_db::Db::open_encrypted(
-      folder.path() / "marlow.db",
-      "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
-  if (!db) return state.SkipWithError(db.error().text().c_str());
-  fin_app::App app(std::move(*db), std::make_shared<fin_core::FixedClock>(kToday));
+  bench_books::Books books("fin-app-plans-bench-", &bench_store::nothing, kToday);
+  if (!books.error.empty()) return state.SkipWithError(books.error.c_str());
+  fin_app::App& app = *books.app;
   if (auto saved = hh::save(app, full()); !saved)
     return state.SkipWithError(saved.error().text().c_str());
   for (int i = 0; i < 20; ++i) {
@@ -109,5 +117,69 @@ void BM_PreparePlanCardsOfTwentyPlans(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PreparePlanCardsOfTwentyPlans)->Unit(benchmark::kMillisecond);
+
+int stored_lines() {
+  if (const char* text = std::getenv("MARLOW_BENCH_LINES")) return std::max(1000, std::atoi(text));
+  return 1'000'000;
+}
+
+// Ten years of lines in a checking, a savings and an investment account, and a saved household.
+bench_books::Books& large_books() {
+  static bench_books::Books books(
+      "marlow-bench-plans-",
+      [](fin_db::Db& db) -> tl::expected<void, fin_db::DbError> {
+        const Day first = *fin_core::day::parse_day("2016-12-01");
+        const int lines = stored_lines();
+        int a = 0;
+        for (const char* kind : {"checking", "savings", "investment"}) {
+          auto account =
+              db.add_account(fmt::format("Account {}", a), kind, std::nullopt, std::nullopt);
+          if (!account) return tl::unexpected(account.error());
+          std::vector<fin_db::ledger::NewTxn> rows;
+          for (int i = a; i < lines; i += 3)
+            rows.push_back({*account, first + std::chrono::days(i % 3650),
+                            i % 5 == 0 ? 40'000 : -(100 + i % 9000),
+                            fmt::format("PAYEE {}", i % 400), "", std::nullopt, std::nullopt});
+          if (auto r = db.import_batch(rows); !r) return tl::unexpected(r.error());
+          ++a;
+        }
+        return db.set_setting("household", full().serialize());
+      },
+      kToday);
+  return books;
+}
+
+void BM_PlanVsActualOverLargeBooks(benchmark::State& state) {
+  bench_books::measure(
+      state, large_books(), "months",
+      [](fin_app::App& app, benchmark::State&) {
+        return fin_app::plan_vs_actual::plan_vs_actual(app);
+      },
+      [](const auto& r) { return r.months.size(); });
+}
+BENCHMARK(BM_PlanVsActualOverLargeBooks)->Unit(benchmark::kMillisecond);
+
+// The engine's part of plan versus actual alone: 300 runs of the saved household's plan.
+void BM_PlanVsActualSimulation(benchmark::State& state) {
+  auto pair = fin_app::scenarios::input_of(full(), kToday);
+  if (!pair) return state.SkipWithError(pair.error().text().c_str());
+  for (auto _ : state) {
+    auto run = fin_plan::scenario::run(pair->input, fin_plan::params::Assumptions::defaults(),
+                                       pair->picks, 300, 20260101);
+    if (!run) return state.SkipWithError(run.error().text().c_str());
+    benchmark::DoNotOptimize(run);
+  }
+}
+BENCHMARK(BM_PlanVsActualSimulation)->Unit(benchmark::kMillisecond);
+
+void BM_StartProgressOverLargeBooks(benchmark::State& state) {
+  bench_books::measure(
+      state, large_books(), "runs",
+      [](fin_app::App& app, benchmark::State&) {
+        return fin_app::progress::start_progress_tracking(app).map([] { return 10; });
+      },
+      [](int runs) { return runs; });
+}
+BENCHMARK(BM_StartProgressOverLargeBooks)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The Overview's and the net worth page's figures over a store of 1,000,000 lines: ten years of
 // eight accounts (cards and a loan among them). Net worth reports stored lines per second (the
 // goal, at most 1 µs a line, is 1,000,000 a second), the weekly recap and the spending pace their
-// wall time (goals 0.5 s and 20 ms).
+// wall time (goals 0.5 s and 20 ms). The household workbook of the last year: its preparation
+// under the lock (goal 1 s) and its sheets and file without the plan runs (goal at most 2 µs a
+// line, 500,000 lines a second).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -14,6 +16,7 @@
 #include "fin_app/history.hpp"
 #include "fin_app/net_worth.hpp"
 #include "fin_app/recap.hpp"
+#include "fin_app/workbook.hpp"
 #include "fin_core/day.hpp"
 #include "statement.hpp"
 
@@ -104,9 +107,40 @@ void BM_SpendingPace(benchmark::State& state) {
       [](const fin_app::dashboard::SpendingPace& p) { return p.this_days.size(); });
 }
 
+constexpr const char* kYearFrom = "2026-01-01";
+constexpr const char* kYearTo = "2026-12-31";
+
+void BM_PrepareWorkbook_OneYear(benchmark::State& state) {
+  bench_books::measure(
+      state, books(), "lines",
+      [](fin_app::App& app, benchmark::State&) {
+        return fin_app::workbook::prepare(app, kYearFrom, kYearTo);
+      },
+      [](const fin_app::workbook::WorkbookPrep& p) { return p.lines.size(); });
+}
+
+void BM_WorkbookSheets_OneYear(benchmark::State& state) {
+  if (!books().error.empty()) return state.SkipWithError(books().error.c_str());
+  auto prep = fin_app::workbook::prepare(*books().app, kYearFrom, kYearTo);
+  if (!prep) return state.SkipWithError(prep.error().text().c_str());
+  const fin_app::workbook::PlanRuns no_runs;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto sheets = fin_app::workbook::sheets(*prep, no_runs);
+    if (!sheets) return state.SkipWithError(sheets.error().text().c_str());
+    bytes = fin_report::xlsx::workbook(*sheets).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+  state.counters["lines_per_s"] = benchmark::Counter(static_cast<double>(prep->lines.size()),
+                                                     benchmark::Counter::kIsIterationInvariantRate);
+}
+
 BENCHMARK(BM_NetWorthSeries_260Weeks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NetWorthHistory_120Months)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WeeklyRecap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpendingPace)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareWorkbook_OneYear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorkbookSheets_OneYear)->Unit(benchmark::kMillisecond);
 
 }  // namespace

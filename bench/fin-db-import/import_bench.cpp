@@ -7,12 +7,10 @@
 // Each store is built once per run (every trigger runs for every line, so that takes a while).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_store.hpp"
 #include "db_impl.hpp"
 #include "fin_core/day.hpp"
 #include "fin_db/db.hpp"
@@ -29,13 +28,10 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using fin_core::day::Day;
 using fin_db::Db;
 using fin_db::ledger::NewTxn;
 
-constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 constexpr int kAccounts = 10;
 constexpr int kStatementLines = 100'000;
 constexpr int kYears = 10;
@@ -59,48 +55,33 @@ std::vector<std::string> payees() {
   return out;
 }
 
-struct Store {
-  fs::path dir;
-  std::optional<Db> db;
-  std::string error;
+struct Store : bench_store::Store {
   std::vector<NewTxn> statement;
   bool imported = false;
 
-  explicit Store(int stored) {
-    std::string pattern = (fs::temp_directory_path() / "fin-db-import-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "no temporary folder";
-      return;
-    }
-    dir = pattern;
-    auto opened = Db::open_encrypted(dir / "marlow.db", kKey);
-    if (!opened) {
-      error = opened.error().text();
-      return;
-    }
-    db.emplace(std::move(*opened));
+  explicit Store(int stored)
+      : bench_store::Store("fin-db-import-bench-", [stored](Db& db) { return build(db, stored); }) {
+    if (error.empty()) make_statement();
+  }
+
+  // The setup alone runs with a large page cache; the imports measured run as the store opens.
+  static tl::expected<void, fin_db::DbError> build(Db& db, int stored) {
     const auto started = std::chrono::steady_clock::now();
-    // The setup alone runs with a large page cache; the imports measured run as the store opens.
-    sqlite3* conn = fin_db::detail::DbAccess::conn(*db);
+    sqlite3* conn = fin_db::detail::DbAccess::conn(db);
     const std::string cache = fin_db::detail::query_text(conn, "PRAGMA cache_size")
                                   .value_or(std::nullopt)
                                   .value_or("-2000");
     (void)fin_db::detail::exec(conn, "PRAGMA cache_size = -262144");
-    if (auto r = fill(stored); !r) error = r.error().text();
+    auto filled = fill(db, stored);
     (void)fin_db::detail::exec(conn, ("PRAGMA cache_size = " + cache).c_str());
     std::fprintf(stderr, "built a store of %d lines in %.1f s\n", stored,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    make_statement();
-  }
-  ~Store() {
-    db.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
+    return filled;
   }
 
-  tl::expected<void, fin_db::DbError> fill(int stored) {
+  static tl::expected<void, fin_db::DbError> fill(Db& db, int stored) {
     using fin_db::detail::Statement;
-    sqlite3* conn = fin_db::detail::DbAccess::conn(*db);
+    sqlite3* conn = fin_db::detail::DbAccess::conn(db);
     auto tx = fin_db::detail::Transaction::begin(conn);
     if (!tx) return tl::unexpected(tx.error());
     auto account =

@@ -2,15 +2,14 @@
 // split, refund, hidden, netted and business lines in realistic shares. The store is built once
 // per run (it takes a while: every trigger runs for every line).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 #include <type_traits>
 
+#include "bench_store.hpp"
 #include "db_impl.hpp"
 #include "fin_core/day.hpp"
 #include "fin_db/db.hpp"
@@ -19,14 +18,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using fin_core::day::Day;
 using fin_core::grain::Grain;
 using fin_core::grain::PeriodKey;
 using fin_db::Db;
 using fin_db::sides::Side;
 
-constexpr std::string_view kKey = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 constexpr int kLines = 1'000'000;
 constexpr int kAccounts = 8;  // the last two on the business side
 constexpr int kCategories = 40;  // category 1 is "Transfer"
@@ -35,35 +32,12 @@ constexpr int kDays = 3652;
 
 Day day(std::string_view text) { return *fin_core::day::parse_day(text); }
 
-struct Store {
-  fs::path dir;
-  std::optional<Db> db;
-  std::string error;
+struct Store : bench_store::Store {
+  Store() : bench_store::Store("fin-db-ledger-bench-", &fill) {}
 
-  Store() {
-    std::string pattern = (fs::temp_directory_path() / "fin-db-ledger-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      error = "no temporary folder";
-      return;
-    }
-    dir = pattern;
-    auto opened = Db::open_encrypted(dir / "marlow.db", kKey);
-    if (!opened) {
-      error = opened.error().text();
-      return;
-    }
-    db.emplace(std::move(*opened));
-    if (auto r = fill(); !r) error = r.error().text();
-  }
-  ~Store() {
-    db.reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-
-  tl::expected<void, fin_db::DbError> fill() {
+  static tl::expected<void, fin_db::DbError> fill(Db& db) {
     using fin_db::detail::Statement;
-    sqlite3* conn = fin_db::detail::DbAccess::conn(*db);
+    sqlite3* conn = fin_db::detail::DbAccess::conn(db);
     auto tx = fin_db::detail::Transaction::begin(conn);
     if (!tx) return tl::unexpected(tx.error());
     auto account = Statement::prepare(conn, "INSERT INTO account(id, name, kind, side) VALUES (?1, ?2, 'checking', ?3)");

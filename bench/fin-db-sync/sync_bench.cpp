@@ -1,57 +1,36 @@
 // Household sync in the store: folding a large outbox, and applying partner operations.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "bench_store.hpp"
 #include "fin_db/db.hpp"
 #include "fin_db/outbox.hpp"
 #include "fin_db/sync_apply.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 using fin_db::Db;
 using fin_db::sync_apply::FieldValues;
 using fin_db::sync_apply::Json;
 
-constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 constexpr int kOperations = 100'000;
 constexpr int kLines = 2'000;
 
-class Store {
- public:
-  Store() {
-    std::string pattern = (fs::temp_directory_path() / "bench-sync-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-    auto opened = Db::open_encrypted(dir_ / "marlow.db", kKey);
-    if (!opened) {
-      std::fprintf(stderr, "open failed: %s\n", opened.error().text().c_str());
-      std::abort();
-    }
-    db.emplace(std::move(*opened));
+struct Store : bench_store::Store {
+  Store() : bench_store::Store("bench-sync-") {
+    if (error.empty()) return;
+    std::fprintf(stderr, "open failed: %s\n", error.c_str());
+    std::abort();
   }
-  ~Store() {
-    db.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  Store(const Store&) = delete;
-  Store& operator=(const Store&) = delete;
-
-  std::optional<Db> db;
-
- private:
-  fs::path dir_;
 };
 
 template <class R>

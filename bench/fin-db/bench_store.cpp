@@ -1,41 +1,23 @@
 // Opening and migrating a new encrypted store, and adding lines with every trigger at work.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
+#include "bench_store.hpp"
 #include "db_impl.hpp"
+#include "fin_core/testing/temp_folder.hpp"
 #include "fin_db/db.hpp"
 #include "statement.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
+using bench_store::kKey;
+using fin_core::testing::TempFolder;
 using fin_db::Db;
-
-constexpr std::string_view kKey =
-    "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
-
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "fin-db-bench-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data()) != nullptr ? fs::path(pattern) : fs::path();
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  fs::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
 
 // Creates, keys and migrates a store through all 27 scripts.
 void BM_OpenNewStore(benchmark::State& state) {
-  TempDir dir;
+  TempFolder dir;
   int n = 0;
   for (auto _ : state) {
     const auto path = dir / ("store-" + std::to_string(n++) + ".db");
@@ -51,7 +33,7 @@ BENCHMARK(BM_OpenNewStore)->Unit(benchmark::kMillisecond);
 
 // Reopening an existing store: the key derivation and the proof, no migration.
 void BM_OpenExistingStore(benchmark::State& state) {
-  TempDir dir;
+  TempFolder dir;
   const auto path = dir / "marlow.db";
   if (!Db::open_encrypted(path, kKey)) state.SkipWithError("could not create the store");
   for (auto _ : state) {
@@ -67,12 +49,12 @@ void BM_InsertLines(benchmark::State& state) {
   const auto lines = state.range(0);
   for (auto _ : state) {
     state.PauseTiming();
-    TempDir dir;
-    auto db = Db::open_encrypted(dir / "marlow.db", kKey);
-    if (!db) {
-      state.SkipWithError(db.error().text().c_str());
+    bench_store::Store store("fin-db-bench-");
+    if (!store.error.empty()) {
+      state.SkipWithError(store.error.c_str());
       break;
     }
+    auto& db = store.db;
     sqlite3* conn = fin_db::detail::DbAccess::conn(*db);
     (void)fin_db::detail::exec(conn,
                                "INSERT INTO account(id, name, kind) VALUES (1, 'Checking', "

@@ -1,40 +1,24 @@
 // Bursts of log lines: the sanitiser alone, and whole lines written with rotation, in a
 // temporary folder removed afterwards.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "fin_core/testing/temp_folder.hpp"
 #include "fin_log/line.hpp"
 #include "fin_log/rotate.hpp"
 #include "fin_log/sanitize.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
+using fin_core::testing::TempFolder;
 
 // A typical line: a command, an amount, a date, an address and a token field.
 constexpr std::string_view kMessage =
     "import_file account=3 rows=42 total $1,234.56 on 2026-02-15 from ann@example.com "
     "token: 9f8e7d6c5b4a39281706f5e4 ref 00012345 memo (Coffee shop, Main St.)";
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "marlow_bench_log_XXXXXX").string();
-    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    if (!path_.empty()) fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 void BM_Sanitize(benchmark::State& state) {
   for (auto _ : state) {

@@ -10,7 +10,7 @@ import { existsSync, mkdirSync, utimesSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { openScreen } from './program.mjs';
+import { addDocument, openScreen, pdfOf, stream, textPdf } from './program.mjs';
 
 let screen;
 let page;
@@ -30,41 +30,6 @@ async function count(locator, n) {
     if (Date.now() > until) throw new Error(`timed out waiting for ${n} of ${locator}`);
     await new Promise((resolve) => setTimeout(resolve, 25));
   }
-}
-
-// A PDF of the objects in order, object 1 the catalog; each object is text or bytes.
-function pdfOf(objects) {
-  const parts = [Buffer.from('%PDF-1.4\n', 'latin1')];
-  let size = parts[0].length;
-  const offsets = [];
-  objects.forEach((object, n) => {
-    offsets.push(size);
-    const piece = Buffer.concat([Buffer.from(`${n + 1} 0 obj\n`, 'latin1'), Buffer.isBuffer(object) ? object : Buffer.from(object, 'latin1'), Buffer.from('\nendobj\n', 'latin1')]);
-    parts.push(piece);
-    size += piece.length;
-  });
-  let tail = `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
-  for (const offset of offsets) tail += `${String(offset).padStart(10, '0')} 00000 n \n`;
-  tail += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${size}\n%%EOF\n`;
-  parts.push(Buffer.from(tail, 'latin1'));
-  return Buffer.concat(parts);
-}
-
-const stream = (entries, data) => Buffer.concat([Buffer.from(`<< ${entries} /Length ${data.length} >>\nstream\n`, 'latin1'), data, Buffer.from('\nendstream', 'latin1')]);
-
-// One Letter page of Helvetica lines per entry.
-function textPdf(pages) {
-  const objects = ['<< /Type /Catalog /Pages 2 0 R >>', '', '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>'];
-  const kids = [];
-  for (const lines of pages) {
-    const number = objects.length + 1;
-    kids.push(`${number} 0 R`);
-    objects.push(`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents ${number + 1} 0 R >>`);
-    const content = `BT /F1 10 Tf 14 TL 30 762 Td\n${lines.map((line) => `(${line.replace(/[()\\]/g, '\\$&')}) Tj T*\n`).join('')}ET\n`;
-    objects.push(stream('', Buffer.from(content, 'latin1')));
-  }
-  objects[1] = `<< /Type /Pages /Kids [${kids.join(' ')}] /Count ${pages.length} >>`;
-  return pdfOf(objects);
 }
 
 // A page holding only a JPEG picture, as a scanner makes it.
@@ -99,15 +64,7 @@ async function pictureOf(lines, width, height) {
   return Buffer.from(data, 'base64');
 }
 
-// Picks the file and answers what was filed of it (its parts, for a split PDF).
-async function addFile(name, buffer, mimeType = 'application/pdf') {
-  const zone = page.locator('section[aria-label="Add documents"]');
-  await zone.locator('input[name="documents"]').setInputFiles({ name, mimeType, buffer });
-  const stem = name.replace(/\.[^.]*$/, '');
-  const filed = zone.locator(`.filed-doc[data-original^="${stem}"]`);
-  await filed.first().waitFor();
-  return filed;
-}
+const addFile = (name, buffer, mimeType) => addDocument(page, name, buffer, mimeType);
 
 const bill = ['City Power', 'Amount due 42.50', 'Due date 03/01/2026', 'Statement date 02/15/2026'];
 

@@ -2,8 +2,9 @@
 // checking and a card account (a refund, a transfer pair and a monthly charge that rises), then
 // checks the spending pace against the month's cash flow, rearranges and hides widgets and sees
 // the layout kept, compares the current period's net worth with the balance sheet, marks a
-// recorded past balance in the history, and turns the Monday e-mail on against a fake notice
-// service and off again, and on while the service is unreachable.
+// recorded past balance in the history, exports the household workbook and reads it back with
+// openpyxl, and turns the Monday e-mail on against a fake notice service and off again, and on
+// while the service is unreachable.
 //
 // MARLOW_BINARY names the program (CTest sets it).
 import assert from 'node:assert/strict';
@@ -133,6 +134,58 @@ test('net worth agrees with the balance sheet, by month and by week and for one 
   await page.locator('select[name="owner"]').selectOption('joint');
   await page.waitForFunction(() => document.querySelectorAll('[data-account]').length === 2);
   await noRefusal(page);
+});
+
+const readWorkbook = (file) =>
+  JSON.parse(
+    execFileSync(
+      '/usr/bin/python3',
+      [
+        '-c',
+        [
+          'import json, sys, openpyxl',
+          'book = openpyxl.load_workbook(sys.argv[1])',
+          'def labels(name): return [row[0].value for row in book[name].iter_rows() if row and isinstance(row[0].value, str)]',
+          'print(json.dumps({"names": book.sheetnames,',
+          '  "freeze": [book[n].freeze_panes for n in book.sheetnames],',
+          '  "filters": [n for n in book.sheetnames if book[n].auto_filter.ref],',
+          '  "net": book["Summary"]["B5"].value, "netLabel": book["Summary"]["A5"].value,',
+          '  "categories": labels("By category")}))',
+        ].join('\n'),
+        file,
+      ],
+      { encoding: 'utf8' },
+    ),
+  );
+
+test('the household workbook holds nine sheets and the net worth of the balance sheet', async () => {
+  await go(page, 'Net worth');
+  const shownNet = page.locator('[data-figure=sheet-net]');
+  await shownNet.waitFor();
+  const sheetNet = cents(await shownNet.textContent());
+  await go(page, 'Exports');
+  const card = page.locator('section[aria-label="Household workbook"]');
+  const today = `${now.getFullYear()}-${pad(now.getMonth() + 1)}-${pad(now.getDate())}`;
+  for (const [name, day] of [['workbookFrom', `${monthBack(3)}-01`], ['workbookTo', today]]) {
+    const field = card.locator(`input[name="${name}"]`);
+    await field.fill(day);
+    await field.press('Enter');
+  }
+  await card.locator('button', { hasText: 'Save household workbook' }).click();
+  const shown = card.locator('.saved-path');
+  await shown.waitFor();
+  const file = await shown.textContent();
+  assert.equal(path.basename(path.dirname(file)), 'Exports');
+  assert.match(path.basename(file), /^marlow-household-\d{4}-\d{2}-\d{2}\.xlsx$/);
+  const book = readWorkbook(file);
+  assert.deepEqual(book.names, ['Summary', 'Accounts', 'Transactions', 'By category', 'Mine Yours Ours', 'Budgets', 'Plan', 'Projection', 'Scenarios']);
+  assert.deepEqual(book.freeze, ['A5', 'A4', 'A4', 'A4', 'A4', 'A4', 'A4', 'A4', 'A4']);
+  assert.deepEqual(book.filters, ['Accounts', 'Transactions', 'Budgets', 'Projection']);
+  assert.equal(book.netLabel, 'Net worth');
+  assert.equal(Math.round(book.net * 100), sheetNet);
+  assert.ok(book.categories.includes('Total income') && book.categories.includes('Total spending'), JSON.stringify(book.categories));
+  await noRefusal(page);
+  assert.deepEqual(problems, []);
 });
 
 test('a recorded past balance is marked in the history', async () => {

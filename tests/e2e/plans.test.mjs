@@ -1,7 +1,8 @@
-// Browser test of the plans: "Move west" made and viewed, its spending changed while the base
-// keeps its own, the cards and the comparison, make-plan and its undo, and the viewed plan's
-// results (the success rate against run_plan, one fan band a year, a future's story, the stress
-// test and a backtest) on a new store.
+// Browser test of the plans: the example household's plan check, "Move west" made and viewed,
+// its spending changed while the base keeps its own, the cards and the comparison, make-plan and
+// its undo, the viewed plan's results (the success rate against run_plan, one fan band a year, a
+// future's story, the stress test and a backtest), a journal reading on plan versus actual, and
+// the interview's figures filling the household form, on a new store.
 //
 // MARLOW_BINARY names the program (CTest sets it).
 import assert from 'node:assert/strict';
@@ -33,6 +34,19 @@ after(async () => {
 const invoke = (name, args = {}) => page.evaluate(({ name, args }) => window.__MARLOW__.invoke(name, args), { name, args });
 const plansCard = () => page.locator('section[aria-label="Plans"]');
 const card = (name) => page.locator('.plan-card', { has: page.locator('h3', { hasText: name }) });
+
+test("the example household's plan check starts with the household", async () => {
+  await go(page, 'Plan check');
+  const first = page.locator('section[aria-label="Plan check"] .plan-gap').first();
+  await first.waitFor();
+  assert.equal(await first.getAttribute('data-gap'), 'household');
+  assert.equal(await first.locator('a').textContent(), 'Retirement: People');
+  assert.equal(await first.locator('a').getAttribute('href'), '#/retirement');
+  // Keeping a value moves it after the values still assumed.
+  const refine = page.locator('section[aria-label="Refine your plan"]');
+  await refine.locator('tr[data-key="leftover"]').getByRole('button', { name: 'Keep' }).click();
+  await refine.locator('tr[data-key="leftover"] td.status-kept').waitFor();
+});
 
 test('a new plan is made and viewed at once', async () => {
   await go(page, 'Plans');
@@ -132,5 +146,33 @@ test("the viewed plan's results", async () => {
   const history = page.locator('section[aria-label="History"]');
   await history.getByRole('button').first().click();
   await waitFor(async () => (await history.locator('svg rect, table tbody tr').count()) > 0, 'the backtest');
+  assert.deepEqual(problems, []);
+});
+
+test('a journal reading shows on plan versus actual', async () => {
+  const soon = new Date(Date.now() + 7 * 86_400_000).toISOString().slice(0, 10);
+  await go(page, 'Progress');
+  const journal = page.locator('section[aria-label="Journal"]');
+  await journal.locator('input[name="journalDate"]').fill(soon);
+  await journal.locator('input[name="journalSavings"]').fill('1,234.00');
+  await journal.locator('input[name="journalNote"]').fill('<b>payday</b>');
+  await journal.getByRole('button', { name: 'Add reading' }).click();
+  const comparison = page.locator('section[aria-label="Plan versus actual"]');
+  await comparison.locator('.check-ins li', { hasText: '$1,234.00 saved' }).waitFor();
+  assert.equal(await comparison.locator('svg circle.check-in').count(), 1);
+  // The note is shown as text.
+  assert.match(await comparison.locator('.check-ins li').first().textContent(), /<b>payday<\/b>/);
+  assert.deepEqual(problems, []);
+});
+
+test("the interview's figures from the books fill the household form, unsaved", async () => {
+  await invoke('set_active_plan', { plan: null });
+  const before = await invoke('household');
+  await go(page, 'Retirement');
+  const editor = page.locator('form[aria-label="Household"]');
+  await editor.getByRole('button', { name: 'Fill in from your books' }).click();
+  await editor.locator('.prefill-said', { hasText: 'Filled in from 0 accounts; no statements yet for spending.' }).waitFor();
+  assert.equal(await editor.locator('input[name="cash"]').inputValue(), '0.00');
+  assert.deepEqual(await invoke('household'), before);
   assert.deepEqual(problems, []);
 });

@@ -102,8 +102,10 @@ export async function openPage(browser, url, problems) {
   return page;
 }
 
+// The screen whose title is exactly `title` ("Documents" is not "Estate documents").
 export async function go(page, title) {
-  await page.locator('nav .nav-item', { hasText: title }).click();
+  const exact = new RegExp(`^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+  await page.locator('nav .nav-item', { hasText: exact }).click();
   await page.locator('h1', { hasText: title }).waitFor();
 }
 
@@ -159,4 +161,50 @@ export async function importCsvAs(page, account, kind, name, content) {
   await page.locator('input[name="file"]').setInputFiles({ name, mimeType: 'text/csv', buffer: Buffer.from(content) });
   await page.locator('button', { hasText: 'Import file' }).click();
   await page.locator('.import-report h2', { hasText: name }).waitFor();
+}
+
+// A PDF of the objects in order, object 1 the catalog; each object is text or bytes.
+export function pdfOf(objects) {
+  const parts = [Buffer.from('%PDF-1.4\n', 'latin1')];
+  let size = parts[0].length;
+  const offsets = [];
+  objects.forEach((object, n) => {
+    offsets.push(size);
+    const piece = Buffer.concat([Buffer.from(`${n + 1} 0 obj\n`, 'latin1'), Buffer.isBuffer(object) ? object : Buffer.from(object, 'latin1'), Buffer.from('\nendobj\n', 'latin1')]);
+    parts.push(piece);
+    size += piece.length;
+  });
+  let tail = `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const offset of offsets) tail += `${String(offset).padStart(10, '0')} 00000 n \n`;
+  tail += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${size}\n%%EOF\n`;
+  parts.push(Buffer.from(tail, 'latin1'));
+  return Buffer.concat(parts);
+}
+
+export const stream = (entries, data) => Buffer.concat([Buffer.from(`<< ${entries} /Length ${data.length} >>\nstream\n`, 'latin1'), data, Buffer.from('\nendstream', 'latin1')]);
+
+// One Letter page of Helvetica lines per entry.
+export function textPdf(pages) {
+  const objects = ['<< /Type /Catalog /Pages 2 0 R >>', '', '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>'];
+  const kids = [];
+  for (const lines of pages) {
+    const number = objects.length + 1;
+    kids.push(`${number} 0 R`);
+    objects.push(`<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents ${number + 1} 0 R >>`);
+    const content = `BT /F1 10 Tf 14 TL 30 762 Td\n${lines.map((line) => `(${line.replace(/[()\\]/g, '\\$&')}) Tj T*\n`).join('')}ET\n`;
+    objects.push(stream('', Buffer.from(content, 'latin1')));
+  }
+  objects[1] = `<< /Type /Pages /Kids [${kids.join(' ')}] /Count ${pages.length} >>`;
+  return pdfOf(objects);
+}
+
+// Picks the file on the Documents screen and answers what was filed of it (its parts, for a
+// split PDF).
+export async function addDocument(page, name, buffer, mimeType = 'application/pdf') {
+  const zone = page.locator('section[aria-label="Add documents"]');
+  await zone.locator('input[name="documents"]').setInputFiles({ name, mimeType, buffer });
+  const stem = name.replace(/\.[^.]*$/, '');
+  const filed = zone.locator(`.filed-doc[data-original^="${stem}"]`);
+  await filed.first().waitFor();
+  return filed;
 }

@@ -44,31 +44,31 @@ class FakeClient final : public fin_core::ports::HttpClient {
 class BankCommandsTest : public testing::CommandsTest {
  protected:
   BankCommandsTest() {
-    links = std::make_shared<bank::Links>();
-    links->transport = transport;
-    links->secrets = secrets;
-    links->page_base = "https://proxy.example/";
-    app.state().manage(links);
+    links_ = std::make_shared<bank::Links>();
+    links_->transport = transport_;
+    links_->secrets = secrets_;
+    links_->page_base = "https://proxy.example/";
+    app.state().manage(links_);
   }
 
-  std::string opened() { return stand_in.opened(); }
+  std::string opened() { return stand_in_.opened(); }
 
-  std::shared_ptr<fin_plaid::testing::ScriptedTransport> transport =
+  std::shared_ptr<fin_plaid::testing::ScriptedTransport> transport_ =
       std::make_shared<fin_plaid::testing::ScriptedTransport>();
-  std::shared_ptr<fin_plaid::testing::MemorySecrets> secrets =
+  std::shared_ptr<fin_plaid::testing::MemorySecrets> secrets_ =
       std::make_shared<fin_plaid::testing::MemorySecrets>();
-  std::shared_ptr<bank::Links> links;
-  testing::OpenStandIn stand_in{folder.path()};
+  std::shared_ptr<bank::Links> links_;
+  testing::OpenStandIn stand_in_{folder.path()};
 };
 
 TEST_F(BankCommandsTest, ConnectingOpensTheLinkPageAndOnlyTheLatestReturnCounts) {
-  transport->reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt 1"})")
+  transport_->reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt 1"})")
       .reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt2"})");
   EXPECT_EQ(answer("bank_connect"), "null");
-  const std::string first = *links->pending.expected();
+  const std::string first = *links_->pending.expected();
   EXPECT_EQ(opened(), "https://proxy.example/link?token=lt%201&state=" + first + "\n");
   EXPECT_EQ(answer("bank_connect"), "null");
-  const std::string second = *links->pending.expected();
+  const std::string second = *links_->pending.expected();
   EXPECT_EQ(opened(), "https://proxy.example/link?token=lt2&state=" + second + "\n");
   ASSERT_NE(first, second);
 
@@ -76,12 +76,12 @@ TEST_F(BankCommandsTest, ConnectingOpensTheLinkPageAndOnlyTheLatestReturnCounts)
     return std::vector<std::string>{
         "marlow://plaid?public_token=pt&institution=Hill%20Bank&state=" + state};
   };
-  EXPECT_FALSE(bank::take_return(*links, back(first)));
-  const auto got = bank::take_return(*links, back(second));
+  EXPECT_FALSE(bank::take_return(*links_, back(first)));
+  const auto got = bank::take_return(*links_, back(second));
   ASSERT_TRUE(got);
   EXPECT_EQ(fin_core::json::write(fin_plaid::link::to_json(*got)),
             R"({"publicToken":"pt","institution":"Hill Bank"})");
-  EXPECT_FALSE(bank::take_return(*links, back(second)));  // a second return of the same link
+  EXPECT_FALSE(bank::take_return(*links_, back(second)));  // a second return of the same link
 }
 
 TEST(BankPendingLink, AReturnAfterFifteenMinutesIsNotExpected) {
@@ -95,15 +95,15 @@ TEST(BankPendingLink, AReturnAfterFifteenMinutesIsNotExpected) {
 }
 
 TEST_F(BankCommandsTest, AFailedTokenOpensNothing) {
-  transport->reply(proxy::kLinkTokenPath, 400,
-                   R"({"error_code":"INVALID_API_KEYS","error_message":"bad keys"})");
+  transport_->reply(proxy::kLinkTokenPath, 400,
+                    R"({"error_code":"INVALID_API_KEYS","error_message":"bad keys"})");
   EXPECT_EQ(answer("bank_connect").substr(0, 2), "! ");
-  EXPECT_FALSE(links->pending.expected());
-  EXPECT_FALSE(stand_in.anything_opened());
+  EXPECT_FALSE(links_->pending.expected());
+  EXPECT_FALSE(stand_in_.anything_opened());
 }
 
 TEST_F(BankCommandsTest, LinkingSyncingPausingAndUnlinking) {
-  transport->reply(proxy::kExchangePath, 200, R"({"access_token":"tok","item_id":"it-1"})")
+  transport_->reply(proxy::kExchangePath, 200, R"({"access_token":"tok","item_id":"it-1"})")
       .reply(
           proxy::kSyncPath, 200,
           R"({"accounts":[{"account_id":"a1","name":"Checking","mask":"1234","type":"depository"}],)"
@@ -128,13 +128,13 @@ TEST_F(BankCommandsTest, LinkingSyncingPausingAndUnlinking) {
       {"bank_unlink", R"({"itemId":"it-1"})", "1"},
       {"bank_items", "{}", "[]"},
   };
-  transport->no_reply(proxy::kRemovePath, "offline");
+  transport_->no_reply(proxy::kRemovePath, "offline");
   run(steps);
-  EXPECT_TRUE(secrets->saved.empty());
+  EXPECT_TRUE(secrets_->saved.empty());
 }
 
 TEST_F(BankCommandsTest, TheScanThreadSyncsActiveBanksOnceADay) {
-  transport->reply(proxy::kExchangePath, 200, R"({"access_token":"tok","item_id":"it-1"})")
+  transport_->reply(proxy::kExchangePath, 200, R"({"access_token":"tok","item_id":"it-1"})")
       .reply(proxy::kSyncPath, 200, R"({"next_cursor":"c1","has_more":false})")
       .no_reply(proxy::kInstitutionPath, "offline");
   ASSERT_EQ(answer("bank_finish_link", R"({"publicToken":"pt","institution":"Hill Bank"})")
@@ -152,13 +152,13 @@ TEST_F(BankCommandsTest, TheScanThreadSyncsActiveBanksOnceADay) {
           return left-- > 0;
         },
         [&] { return now; });
-    return transport->bodies(proxy::kSyncPath).size() - 1;
+    return transport_->bodies(proxy::kSyncPath).size() - 1;
   };
   // A day is 2,880 passes: none before it, one on its pass (the cursor goes out), then one a day.
   EXPECT_EQ(syncs_after(2879), 0u);
-  transport->reply(proxy::kSyncPath, 200, R"({"next_cursor":"c2","has_more":false})");
+  transport_->reply(proxy::kSyncPath, 200, R"({"next_cursor":"c2","has_more":false})");
   EXPECT_EQ(syncs_after(2880), 1u);
-  EXPECT_EQ(transport->bodies(proxy::kSyncPath).back(), R"({"access_token":"tok","cursor":"c1"})");
+  EXPECT_EQ(transport_->bodies(proxy::kSyncPath).back(), R"({"access_token":"tok","cursor":"c1"})");
   // A failing sync is only logged; the next day tries again.
   EXPECT_EQ(syncs_after(5759), 2u);
   EXPECT_EQ(syncs_after(5760), 4u);

@@ -106,6 +106,7 @@ class CommandsTest : public ::testing::Test {
     });
   }
 
+  // NOLINTBEGIN(readability-identifier-naming): every command test names these as they are
   TempFolder folder;
   std::shared_ptr<fin_core::FixedClock> clock =
       std::make_shared<fin_core::FixedClock>(*fin_core::day::parse_day("2026-03-15"));
@@ -113,6 +114,7 @@ class CommandsTest : public ::testing::Test {
   std::shared_ptr<Books> books;
   std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
   shell::InvokeHandler handler;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 }  // namespace marlow_desktop_lib::testing

@@ -14,7 +14,7 @@ namespace {
 
 class HouseholdSyncCommands : public CommandsTest {
  protected:
-  TempFolder shared;
+  TempFolder shared_;
 };
 
 TEST_F(HouseholdSyncCommands, StartInviteAndRefusals) {
@@ -36,7 +36,7 @@ TEST_F(HouseholdSyncCommands, StartInviteAndRefusals) {
 
   const auto started =
       value("start_household",
-            fin_core::json::write(fin_core::json::Json{{"folder", shared.path().string()}}));
+            fin_core::json::write(fin_core::json::Json{{"folder", shared_.path().string()}}));
   ASSERT_TRUE(started.contains("code")) << started.dump();
   EXPECT_EQ(started["code"].get<std::string>().size(), 30u);
   EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(started["folder"].get<std::string>()) /
@@ -111,9 +111,10 @@ class Gate {
 
 TEST_F(HouseholdSyncCommands, TheThreadRunsACycleAfterEachWaitAndKeepsItsOutcome) {
   (void)test_log_folder();
-  ASSERT_NE(answer("start_household",
-                   fin_core::json::write(fin_core::json::Json{{"folder", shared.path().string()}})),
-            "");
+  ASSERT_NE(
+      answer("start_household",
+             fin_core::json::write(fin_core::json::Json{{"folder", shared_.path().string()}})),
+      "");
   auto gate = std::make_shared<Gate>();
   household_sync::start(books, [gate](std::chrono::seconds p) { return gate->wait(p); });
   EXPECT_EQ(gate->pauses(1), std::vector<long>{60});

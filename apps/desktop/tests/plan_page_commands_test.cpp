@@ -1,5 +1,6 @@
-// The Plan page's commands: the glide path, the tax law, retire-when, the mortgage offset and
-// last year's tax, through the dispatcher.
+// The Plan page's commands: the glide path, the tax law, retire-when, the mortgage offset, last
+// year's tax, the plan check with refining and picks, the books in the plan, plan versus actual,
+// progress and the journal, through the dispatcher.
 #include <gtest/gtest.h>
 
 #include "commands_fixture.hpp"
@@ -99,6 +100,72 @@ TEST_F(PlanPageCommands, VariationsOfTheViewedPlan) {
   EXPECT_EQ(when["tries"][0]["age"], 44);  // today's age on the fixed clock
   // The scan stops at the first age that reaches the target, or runs to 75.
   EXPECT_EQ(when["tries"].back()["age"], when["age"].is_null() ? nlohmann::json(75) : when["age"]);
+}
+
+TEST_F(PlanPageCommands, CheckRefineAndPick) {
+  const auto check = value("plan_check");
+  EXPECT_EQ(check["gaps"][0]["key"], "household");
+  EXPECT_EQ(check["complete"], false);
+  const auto page = value("refine_plan");
+  EXPECT_EQ(page["example"], true);
+  const auto to_review = page["toReview"].get<int>();
+  // Keeping answers the page rebuilt, not null.
+  const auto kept = value("keep_assumption", R"({"key":"leftover"})");
+  EXPECT_EQ(kept["toReview"].get<int>(), to_review - 1);
+  EXPECT_EQ(value("keep_all_assumptions")["toReview"], 0);
+  EXPECT_EQ(answer("keep_assumption", R"({"key":"nothing"})"),
+            "! That value is no longer in the plan.");
+  const auto rows = value("assumptions");
+  ASSERT_TRUE(rows.is_array());
+  EXPECT_EQ(rows[0]["key"], "horizon_age");
+  const std::string label = rows[0]["options"][0]["label"];
+  const auto household =
+      value("set_pick", nlohmann::json{{"key", "horizon_age"}, {"label", label}}.dump());
+  EXPECT_EQ(household["picks"]["horizon_age"], label);
+  EXPECT_EQ(value("assumptions")[0]["picked"], true);
+}
+
+TEST_F(PlanPageCommands, TheBooksInThePlan) {
+  const Step steps[] = {
+      {"use_books_spending", "{}", "! Import a statement first, so there is spending to use."},
+      {"use_books_business", "{}", "! Turn on \"I have a business\" in Settings first."},
+  };
+  run(steps);
+  const auto books = value("plan_from_books");
+  EXPECT_EQ(books["from"], "2025-03-01");
+  EXPECT_TRUE(books["spendingCents"].is_null());
+  const auto prefill = value("interview_prefill");
+  EXPECT_EQ(prefill["accounts"].size(), 0u);
+  EXPECT_TRUE(prefill["spendingCents"].is_null());
+}
+
+TEST_F(PlanPageCommands, ProgressAndTheJournal) {
+  const Step steps[] = {
+      {"progress", "{}", "null"},
+      {"add_journal_entry", R"({"date":"March","savingsCents":1,"note":""})",
+       "! Enter the date as year-month-day."},
+      {"add_journal_entry", R"({"date":"2026-03-01","savingsCents":100,"note":" first "})", "null"},
+      {"save_plan_vs_actual", R"({"settings":{"start":"2027-01-01","inflation":null}})",
+       "! Start date: pick a day that has already happened."},
+      {"save_plan_vs_actual", R"({"settings":{"start":null,"inflation":0.03}})", "null"},
+      {"start_progress", "{}", "null"},
+  };
+  run(steps);
+  // Not a whole number of cents: refused before anything is read.
+  const std::string half =
+      answer("add_journal_entry", R"({"date":"2026-03-02","savingsCents":12.5,"note":""})");
+  EXPECT_EQ(half.rfind("! ", 0), 0u) << half;
+  EXPECT_NE(half.find("savingsCents"), std::string::npos) << half;
+  const auto report = value("progress");
+  EXPECT_EQ(report["points"].size(), 1u);
+  EXPECT_EQ(report["journal"][0]["note"], "first");
+  const auto pva = value("plan_vs_actual");
+  EXPECT_EQ(pva["startSource"], "today");  // tracking's day counts only once the books hold lines
+  EXPECT_EQ(pva["inflation"], 0.03);
+  ASSERT_EQ(pva["checkIns"].size(), 0u);  // the reading is before the start
+  EXPECT_EQ(answer("remove_journal_entry", R"({"date":"2026-03-01"})"), "null");
+  EXPECT_EQ(answer("stop_progress"), "null");
+  EXPECT_EQ(answer("progress"), "null");
 }
 
 }  // namespace

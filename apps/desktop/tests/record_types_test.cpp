@@ -12,9 +12,24 @@
 #include "dispatch.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/close.hpp"
+#include "fin_app/estate.hpp"
+#include "fin_app/estate_docs.hpp"
+#include "fin_app/family.hpp"
+#include "fin_app/debts.hpp"
 #include "fin_app/forecast.hpp"
+#include "fin_app/goals.hpp"
 #include "fin_app/import.hpp"
+#include "fin_app/interview.hpp"
 #include "fin_app/mine_yours.hpp"
+#include "fin_app/returns.hpp"
+#include "fin_app/student_loan_view.hpp"
+#include "fin_app/plan_check.hpp"
+#include "fin_app/plan_link.hpp"
+#include "fin_app/plan_vs_actual.hpp"
+#include "fin_app/progress.hpp"
+#include "fin_app/refine.hpp"
+#include "fin_app/stock_options.hpp"
+#include "fin_app/survivor.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/txn_history.hpp"
 
@@ -80,6 +95,28 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"forecast", "Forecast", program_keys(fin_app::forecast::Forecast{})},
       {"budgets", "BudgetRow", program_keys(fin_app::budget::BudgetRow{})},
       {"household", "MineYoursOurs", program_keys(fin_app::mine_yours::MineYoursOurs{})},
+      {"goals", "GoalRow", program_keys(fin_app::goals::GoalRow{})},
+      {"goals", "DebtPlan", program_keys(fin_app::debts::DebtPlan{})},
+      {"goals", "ReturnsReport", program_keys(fin_app::returns::ReturnsReport{})},
+      {"goals", "LoanView", program_keys(fin_app::student_loans::LoanView{})},
+      {"plans", "PlanCheck", program_keys(fin_app::plan_check::PlanCheck{})},
+      {"plans", "Refine", program_keys(fin_app::refine::Refine{})},
+      {"plans", "PlanFromBooks", program_keys(fin_app::plan_link::PlanFromBooks{})},
+      {"plans", "Prefill", program_keys(fin_app::interview::Prefill{})},
+      {"plans", "PlanVsActual", program_keys(fin_app::plan_vs_actual::PlanVsActual{})},
+      {"plans", "ProgressReport", program_keys(fin_app::progress::ProgressReport{})},
+      {"estate", "OptionsSummary", program_keys(fin_app::stock_options::OptionsSummary{})},
+      {"estate", "GrantSummary", program_keys(fin_app::stock_options::GrantSummary{})},
+      {"estate", "AmtHint", program_keys(fin_app::stock_options::AmtHint{})},
+      {"estate", "StoredGrant", program_keys(fin_app::stock_options::StoredGrant{})},
+      {"estate", "EstateView", program_keys(fin_app::estate::EstateView{})},
+      {"estate", "EstateDocs", program_keys(fin_app::estate_docs::EstateDocs{})},
+      {"estate", "EstateDoc", program_keys(fin_app::estate_docs::EstateDoc{})},
+      {"estate", "WillPlan", program_keys(fin_app::estate_docs::WillPlan{})},
+      {"estate", "SurvivorOutlook", program_keys(fin_app::survivor::SurvivorOutlook{})},
+      {"estate", "SurvivorCase", program_keys(fin_app::survivor::SurvivorCase{})},
+      {"estate", "SurvivorYear", program_keys(fin_app::survivor::SurvivorYear{})},
+      {"estate", "LifeEvent", program_keys(fin_app::family::LifeEvent{})},
   };
   for (const auto& record : records) {
     SCOPED_TRACE(std::string(record.module) + ".ts " + std::string(record.type));

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "commands_fixture.hpp"
+#include "shell/dialogs.hpp"
+#include "test_doubles.hpp"
 
 namespace marlow_desktop_lib {
 namespace {
@@ -150,6 +152,49 @@ TEST_F(ReportCommands, ThePathIsTextEvenWhenTheFolderNameIsNotUtf8) {
       path,
       (folder.path() / "d\xEF\xBF\xBD" / "app.marlow.desktop" / "Exports" / "r.json").string());
   EXPECT_TRUE(fs::exists(folder.path() / "d\xff" / "app.marlow.desktop" / "Exports" / "r.json"));
+}
+
+TEST_F(ReportCommands, HouseholdWorkbookGoesWhereTheDialogSaysElseIntoExports) {
+  const fs::path home = folder.path() / "home";
+  fs::create_directories(home / "Documents");
+  testing::EnvVar home_var("HOME", home.string());
+  testing::EnvVar config_var("XDG_CONFIG_HOME", (home / ".config").string());
+  using Kind = shell::SaveChoice::Kind;
+  const std::string range = R"({"from":"2026-03-01","to":"2026-03-31"})";
+
+  // No window, no dialog: the suggested name in Exports, never over an earlier file.
+  EXPECT_EQ(written("export_household_workbook", range), "marlow-household-2026-03-15.xlsx");
+  EXPECT_EQ(written("export_household_workbook", range), "marlow-household-2026-03-15 (2).xlsx");
+  const auto asked = dialogs->save_requests();
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].title, "Save household workbook");
+  EXPECT_EQ(asked[0].name, "marlow-household-2026-03-15.xlsx");
+  EXPECT_EQ(asked[0].filter, "Excel workbook");
+  EXPECT_EQ(asked[0].extension, "xlsx");
+  EXPECT_EQ(asked[0].start, home / "Documents");
+
+  const fs::path mine = folder.path() / "chosen" / "mine";
+  const struct {
+    tl::expected<shell::SaveChoice, std::string> choice;
+    std::string args;
+    std::string answer;
+  } cases[] = {
+      {shell::SaveChoice{Kind::Cancelled, {}}, range, "null"},
+      {tl::unexpected(std::string("The chosen place isn't on this computer.")), range,
+       "! The chosen place isn't on this computer."},
+      {shell::SaveChoice{Kind::Chosen, mine.string()}, R"({"from":"2026-03-31","to":"2026-03-01"})",
+       "! The start date is after the end date."},
+      {shell::SaveChoice{Kind::Chosen, mine.string()}, range,
+       fin_core::json::write(fin_core::json::Json(mine.string() + ".xlsx"))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
+    dialogs->script_save(c.choice);
+    EXPECT_EQ(answer("export_household_workbook", c.args), c.answer);
+  }
+  EXPECT_TRUE(fs::exists(mine.string() + ".xlsx"));
+  EXPECT_EQ(listing().size(), 2u);
+  EXPECT_EQ(answer("export_household_workbook", R"({"from":"2026-03-01"})").substr(0, 2), "! ");
 }
 
 TEST_F(ReportCommands, WithoutADataFolderNothingIsWritten) {

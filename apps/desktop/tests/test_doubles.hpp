@@ -38,6 +38,7 @@ class RecordingNotifier final : public fin_core::ports::Notifier {
 };
 
 // Folder dialogs that give the scripted answers in order, then cancel; each request is kept.
+// Save dialogs likewise, from their own script; with none scripted there is no dialog.
 class ScriptedDialogs final : public shell::Dialogs {
  public:
   using Answer = tl::expected<std::optional<std::string>, std::string>;
@@ -55,6 +56,24 @@ class ScriptedDialogs final : public shell::Dialogs {
     return requests_;
   }
 
+  void script_save(tl::expected<shell::SaveChoice, std::string> answer) {
+    std::lock_guard guard(mutex_);
+    saves_.push_back(std::move(answer));
+  }
+  std::vector<shell::SaveAsk> save_requests() {
+    std::lock_guard guard(mutex_);
+    return save_requests_;
+  }
+
+  tl::expected<shell::SaveChoice, std::string> choose_save(const shell::SaveAsk& ask) override {
+    std::lock_guard guard(mutex_);
+    save_requests_.push_back(ask);
+    if (saves_.empty()) return shell::SaveChoice{shell::SaveChoice::Kind::NoDialog, {}};
+    auto next = std::move(saves_.front());
+    saves_.pop_front();
+    return next;
+  }
+
   Answer choose_folder(std::string_view title,
                        const std::optional<std::filesystem::path>& start) override {
     std::lock_guard guard(mutex_);
@@ -69,6 +88,8 @@ class ScriptedDialogs final : public shell::Dialogs {
   std::mutex mutex_;
   std::deque<Answer> answers_;
   std::vector<Request> requests_;
+  std::deque<tl::expected<shell::SaveChoice, std::string>> saves_;
+  std::vector<shell::SaveAsk> save_requests_;
 };
 
 // Sets an environment variable for the life of the object.

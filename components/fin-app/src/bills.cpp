@@ -13,6 +13,7 @@
 #include "fin_app/app.hpp"
 #include "fin_app/library.hpp"
 #include "fin_app/marking.hpp"
+#include "fin_app/receipts.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/documents.hpp"
 #include "fin_ingest/bill.hpp"
@@ -278,12 +279,11 @@ Result<std::uint64_t> rename_biller(App& app, std::int64_t document_id, std::str
 }
 
 Result<void> link_bill(App& app, std::int64_t document_id, std::int64_t txn_id) {
-  return from_store(fin_db::documents::link_receipt(app.db(), document_id, txn_id));
+  return receipts::link_receipt(app, document_id, txn_id);
 }
 
 Result<void> unlink_bill(App& app, std::int64_t document_id) {
-  MARLOW_TRY(from_store(fin_db::documents::unlink_receipt(app.db(), document_id)));
-  return {};
+  return receipts::unlink_receipt(app, document_id);
 }
 
 }  // namespace fin_app::bills

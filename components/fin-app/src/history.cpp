@@ -32,17 +32,14 @@ Result<std::vector<NetWorthPoint>> net_worth_history(const App& app, std::uint32
   if (!lines) return tl::unexpected(lines.error());
   auto openings = from_store(fin_db::net_worth_reads::all_openings(app.db()));
   if (!openings) return tl::unexpected(openings.error());
-  auto open = from_store(app.db().openings());
-  if (!open) return tl::unexpected(open.error());
   auto past = past_balances::list(app);
   if (!past) return tl::unexpected(past.error());
 
-  std::set<std::int64_t> counted;  // open accounts, and closed ones whose lines are summed
-  for (const auto& [id, cents] : *open) counted.insert(id.value);
-  for (const auto& l : *lines) counted.insert(l.account_id);
+  std::set<std::int64_t> summed;  // closed accounts count when their lines are summed
+  for (const auto& l : *lines) summed.insert(l.account_id);
   __int128 running = 0;
-  for (const auto& [id, cents] : *openings)
-    if (counted.count(id)) running += cents;
+  for (const auto& [id, opening] : *openings)
+    if (!opening.closed || summed.count(id)) running += opening.cents;
 
   std::map<std::string, std::int64_t> recorded;
   for (const auto& p : *past) recorded[p.month] = p.net_worth_cents;  // the later entry wins

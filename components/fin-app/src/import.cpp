@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "fin_app/account_kinds.hpp"
+#include "fin_app/returns.hpp"
 #include "fin_app/ai.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/imported_files.hpp"
@@ -281,7 +281,7 @@ Result<ImportReport> statement_import::store_rows(App& app,
     }
   }
 
-  const bool investment = is_investment_kind(stored_kind);
+  const bool investment = returns::is_investment_kind(stored_kind);
   ImportReport report;
   report.account = std::string(account);
   report.parsed = lines.size();

@@ -66,7 +66,7 @@ Result<MineYoursOurs> report(App& app, std::string_view from, std::string_view t
     else
       fin_log::warn(kLogTarget, "saved owner budgets are unreadable: {}", map.error());
   }
-  for (std::size_t i = 0; i < prep.owners.size(); ++i) {
+  for (std::size_t i = 0; i < prep.choices.size(); ++i) {
     OwnerView view{prep.owner_split(i), {}};
     if (const auto it = budgets.find(view.split.id); it != budgets.end()) {
       for (const auto& [category, monthly] : it->second) {

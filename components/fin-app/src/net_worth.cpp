@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
-#include "fin_app/account_kinds.hpp"
+#include "fin_app/returns.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/balance.hpp"
 #include "fin_app/business.hpp"
@@ -59,7 +60,7 @@ Class class_of(std::string_view kind, std::string_view name,
     if (*pot == "taxable") return {false, 1};
     return {false, 2};
   }
-  if (is_investment_kind(kind)) return {false, 1};
+  if (returns::is_investment_kind(kind)) return {false, 1};
   if (inst != "Property" && balance::is_asset_label(inst)) return {false, 5};
   if (lk == "other") return {false, 5};
   return {false, 0};
@@ -224,19 +225,20 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
       lines->empty() ? std::nullopt : std::optional<Day>(lines->front().day);
   auto institutions = from_store(app.db().account_institutions());
   if (!institutions) return tl::unexpected(institutions.error());
-  auto accounts = accounts::list(app);
+  // Balances come from the lines read above; the account list need not add them up again.
+  auto accounts = from_store(fin_db::net_worth_reads::open_accounts(app.db()));
   if (!accounts) return tl::unexpected(accounts.error());
 
   struct Kept {
-    const AccountRow* row;
+    const fin_db::net_worth_reads::AccountFacts* row;
     std::optional<std::string_view> institution;
     Running lines;
   };
   std::vector<Kept> kept;
-  std::map<std::int64_t, std::size_t> kept_at;
-  for (const AccountRow& a : *accounts) {
+  std::unordered_map<std::int64_t, std::size_t> kept_at;
+  for (const auto& a : *accounts) {
     if (!who->keeps(owned->account(a.id))) continue;
-    if (side && a.side != side->text()) continue;
+    if (side && a.side != *side) continue;
     const auto inst = institutions->find(a.id);
     kept_at[a.id] = kept.size();
     kept.push_back(Kept{
@@ -248,7 +250,8 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
     if (const auto it = kept_at.find(l.account_id); it != kept_at.end())
       kept[it->second].lines.add(l.day, l.cents);
 
-  auto flows = counted_flows(app, *lines, *owned);
+  // Without an owner to keep, no line's owner is looked up.
+  auto flows = counted_flows(app, *lines, who->any ? owners::Owners{} : *owned);
   if (!flows) return tl::unexpected(flows.error());
   Running income;
   Running spending;

@@ -425,6 +425,28 @@ Result<CardsPrep> prepare_plan_cards(App& app, Day today) {
   return prep;
 }
 
+Result<AllPlans> all_plans(App& app, Day today) {
+  MARLOW_ASSIGN_OR_RETURN(auto base, household::stored(app));
+  MARLOW_ASSIGN_OR_RETURN(auto base_input, scenarios::input_of(base, today));
+  AllPlans out;
+  out.plans.push_back({"Base plan", {}, std::move(base_input)});
+  MARLOW_ASSIGN_OR_RETURN(auto entries, scenarios::list(app));
+  for (const SavedScenario& e : entries) {
+    auto mine = scenarios::alt_household(base, e);
+    if (!mine) {
+      out.problems.push_back(e.name + ": " + mine.error().text());
+      continue;
+    }
+    auto input = scenarios::input_of(*mine, today);
+    if (!input) {
+      out.problems.push_back(e.name + ": " + input.error().text());
+      continue;
+    }
+    out.plans.push_back({e.name, scenarios::lines_of(e, base, *mine), std::move(*input)});
+  }
+  return out;
+}
+
 // ---- Difference lines ----
 
 std::string dollars(std::int64_t cents) {

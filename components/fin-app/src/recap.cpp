@@ -11,6 +11,7 @@
 #include "fin_app/app.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/days.hpp"
+#include "fin_app/debts.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
@@ -115,10 +116,14 @@ Result<std::optional<BudgetPace>> budget_pace(const App& app, Day today) {
   return std::optional<BudgetPace>();
 }
 
-// The debt payoff plan's debts with their saved terms. The debt pages keep no terms yet, so no
-// debt qualifies and the debt-against-cash move never appears.
-Result<std::vector<moves::Debt>> debts_with_terms(const App&) {
-  return std::vector<moves::Debt>{};
+// The debt payoff plan's debts with their saved terms.
+Result<std::vector<moves::Debt>> debts_with_terms(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(const auto plan, debts::debt_plan(app, 0));
+  std::vector<moves::Debt> out;
+  out.reserve(plan.debts.size());
+  for (const auto& row : plan.debts)
+    out.push_back(moves::Debt{row.name, row.balance_cents, row.apr_bp, row.has_terms});
+  return out;
 }
 
 }  // namespace
@@ -130,9 +135,23 @@ Result<std::vector<recurring::Recurring>> recurring_all(const App& app) {
 
 namespace {
 
-// The moves, with the recurring payments of the last 400 days already found.
-Result<std::vector<SavingMove>> moves_with(const App& app,
-                                           const std::vector<recurring::Recurring>& repeating) {
+// The lines of the last 400 days, read once: the recurring payments and the price rises look
+// at all of them, the fees at the last 90 days of them.
+struct Window {
+  std::vector<fin_db::ledger::Txn> lines;  // by day then id
+  std::vector<recurring::Recurring> repeating;
+};
+
+Result<Window> read_window(const App& app) {
+  const Day today = app.today();
+  Window w;
+  MARLOW_ASSIGN_OR_RETURN(w.lines, from_store(app.db().txns_between(today - days(400), today)));
+  MARLOW_ASSIGN_OR_RETURN(w.repeating, recurring::recurring_of(app, w.lines));
+  return w;
+}
+
+// The moves, from the lines and recurring payments of the last 400 days.
+Result<std::vector<SavingMove>> moves_with(const App& app, const Window& window) {
   const Day today = app.today();
   std::vector<SavingMove> found;
   const auto add = [&](Result<std::optional<SavingMove>> move) -> Result<void> {
@@ -142,13 +161,13 @@ Result<std::vector<SavingMove>> moves_with(const App& app,
   };
 
   // Every line of each window, however busy the books.
-  auto fee_lines = from_store(app.db().txns_between(today - days(90), today));
-  if (!fee_lines) return tl::unexpected(fee_lines.error());
-  if (auto r = add(moves::fees(*fee_lines)); !r) return tl::unexpected(r.error());
+  const auto recent = std::partition_point(
+      window.lines.begin(), window.lines.end(),
+      [since = today - days(90)](const fin_db::ledger::Txn& t) { return t.day < since; });
+  const std::vector<fin_db::ledger::Txn> fee_lines(recent, window.lines.end());
+  if (auto r = add(moves::fees(fee_lines)); !r) return tl::unexpected(r.error());
 
-  auto year_lines = from_store(app.db().txns_between(today - days(400), today));
-  if (!year_lines) return tl::unexpected(year_lines.error());
-  auto rises = moves::price_rises(*year_lines, repeating);
+  auto rises = moves::price_rises(window.lines, window.repeating);
   if (!rises) return tl::unexpected(rises.error());
   found.insert(found.end(), rises->begin(), rises->end());
 
@@ -188,9 +207,8 @@ Result<std::vector<SavingMove>> moves_with(const App& app,
 }  // namespace
 
 Result<std::vector<SavingMove>> saving_moves(const App& app) {
-  auto repeating = recurring_all(app);
-  if (!repeating) return tl::unexpected(repeating.error());
-  return moves_with(app, *repeating);
+  MARLOW_ASSIGN_OR_RETURN(const auto window, read_window(app));
+  return moves_with(app, window);
 }
 
 Result<WeeklyRecap> weekly_recap(const App& app) {
@@ -204,16 +222,15 @@ Result<WeeklyRecap> weekly_recap(const App& app) {
   auto prior = week_spending(app, week - days(7));
   if (!prior) return tl::unexpected(prior.error());
   recap.prior_week_cents = *prior;
-  auto repeating = recurring_all(app);  // the bills and the price rises share it
-  if (!repeating) return tl::unexpected(repeating.error());
-  recap.bills = coming_bills(*repeating, today);
+  MARLOW_ASSIGN_OR_RETURN(const auto window, read_window(app));  // the bills and moves share it
+  recap.bills = coming_bills(window.repeating, today);
   auto pace = budget_pace(app, today);
   if (!pace) return tl::unexpected(pace.error());
   recap.budget = *pace;
   auto seen = from_store(app.db().get_setting(kSeenSetting));
   if (!seen) return tl::unexpected(seen.error());
   recap.seen = *seen && **seen == recap.week_of;
-  auto found = moves_with(app, *repeating);
+  auto found = moves_with(app, window);
   if (!found) return tl::unexpected(found.error());
   recap.moves = std::move(*found);
   return recap;

@@ -2,10 +2,10 @@
 #include "fin_app/recurring.hpp"
 
 #include <algorithm>
-#include <set>
 
 #include "budget_reads.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/recurring_reads.hpp"
 
 namespace fin_app::recurring {
 
@@ -16,9 +16,14 @@ Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
   MARLOW_ASSIGN_OR_RETURN(auto first, parse_day(from));
   auto last = parse_day(to);
   if (!last) return tl::unexpected(last.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto read, from_store(fin_db::recurring_reads::lines_between(app.db(), first, *last)));
+  return lr::find(read.lines);
+}
+
+Result<std::vector<Recurring>> recurring_of(const App& app,
+                                            const std::vector<fin_db::ledger::Txn>& lines) {
   const auto& db = app.db();
-  auto lines = from_store(db.txns_between(first, *last));
-  if (!lines) return tl::unexpected(lines.error());
   auto netted = from_store(db.netted_ids());
   if (!netted) return tl::unexpected(netted.error());
   auto refunds = from_store(db.refund_ids());
@@ -34,8 +39,8 @@ Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
   left_out.insert(netted->begin(), netted->end());
   left_out.insert(refunds->begin(), refunds->end());
   std::vector<lr::Occurrence> occurrences;
-  occurrences.reserve(lines->size());
-  for (auto& line : *lines) {
+  occurrences.reserve(lines.size());
+  for (const auto& line : lines) {
     fin_db::sides::Side side;
     if (const auto own = own_sides->find(line.id); own != own_sides->end())
       side = own->second;
@@ -44,9 +49,9 @@ Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
     lr::Occurrence o;
     o.day = line.day;
     o.cents = line.cents.cents();
-    o.payee = std::move(line.payee);
+    o.payee = line.payee;
     o.side = side.text();
-    if (line.category) o.category = std::move(*line.category);
+    if (line.category) o.category = *line.category;
     o.left_out = left_out.contains(line.id);
     occurrences.push_back(std::move(o));
   }

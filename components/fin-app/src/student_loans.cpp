@@ -37,7 +37,8 @@ std::optional<std::string> StudentLoanRow::check(std::size_t people,
   if (person >= std::max<std::size_t>(people, 1)) return said(": choose whose loan it is.");
   if (balanceCents < 0 || extraCents < 0 || (paymentCents && *paymentCents < 0))
     return said(": amounts cannot be negative.");
-  if (rateBp && *rateBp > 3000) return said(": the rate should be from 0% to 30%.");
+  if (rateBp && (*rateBp < 0 || *rateBp > 3000))
+    return said(": the rate should be from 0% to 30%.");
   if (!plan_of(plan)) return said(": choose a repayment plan from the list.");
   if (monthsLeft && (*monthsLeft < 1 || *monthsLeft > 600))
     return said(": months left should be from 1 to 600.");

@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fin_app/account_kinds.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/marking.hpp"
+#include "fin_app/returns.hpp"
 #include "marking_reads.hpp"
 #include "sweep.hpp"
 
@@ -49,7 +49,7 @@ Result<std::uint64_t> file_transfers(App& app, Day first, Day last,
       MARLOW_ASSIGN_OR_RETURN(auto closed, marking::closed_months(app));
       lt::IdSet investment;
       for (const auto& a : accounts)
-        if (is_investment_kind(a.kind)) investment.insert(a.id.value);
+        if (returns::is_investment_kind(a.kind)) investment.insert(a.id.value);
 
       std::vector<Held> held;
       std::vector<std::string> payees{std::string()};

@@ -225,7 +225,7 @@ TEST(HouseholdRecord, Refusals) {
   full.needsCents = 1;
   full.moveTo = MoveRow{2030, "FL"};
   full.hold = HoldRow{};
-  full.estate = Json::object();
+  full.estate = fin_app::estate::EstateRow{};
   full.replacements.resize(1);
   full.survivor = SurvivorRow{};
   full.spendingGrowthBp = 1;

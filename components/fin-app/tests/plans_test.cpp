@@ -425,6 +425,20 @@ TEST_F(PlansTest, CardsAndComparison) {
   ASSERT_EQ(reply->columns.size(), 2u);
   EXPECT_EQ(sc::to_json(*reply)["columns"][1]["descriptions"][0],
             "Spending $60,000 a year (Base $90,000)");
+
+  // Every plan for the workbook: the broken entry is left out with its reason.
+  auto all = plans::all_plans(*app, today);
+  ASSERT_TRUE(all) << all.error().text();
+  std::string got;
+  for (const auto& p : all->plans) {
+    got += (got.empty() ? "" : "|") + p.name;
+    for (const auto& l : p.lines) got += ":" + l;
+  }
+  EXPECT_EQ(got, "Base plan|Move west:Spending $60,000 a year (Base $90,000)");
+  ASSERT_EQ(all->problems.size(), 1u);
+  EXPECT_EQ(all->problems[0].rfind("Broken: ", 0), 0u) << all->problems[0];
+  set("scenarios", R"({"not":"a list"})");
+  EXPECT_FALSE(plans::all_plans(*app, today));
 }
 
 }  // namespace

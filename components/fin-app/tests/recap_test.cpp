@@ -4,6 +4,7 @@
 #include "../src/recap_moves.hpp"
 #include "app_fixture.hpp"
 #include "fin_app/budget.hpp"
+#include "fin_app/debts.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/recap.hpp"
 
@@ -135,6 +136,18 @@ TEST_F(RecapTest, SavingMovesFromTheBooks) {
                          "Stream went up from $15 to $16.50. Worth checking for a cheaper plan or "
                          "cancelling.",
                          1800, "Transactions"}));
+}
+
+// Cash idle beyond a month of spending beside a costly debt with saved terms.
+TEST_F(RecapTest, IdleCashBesideACostlyDebt) {
+  const auto savings = account("Savings", "savings");
+  line(savings, "2026-01-05", 1'000'000, "Bonus");
+  ASSERT_TRUE(debts::add_debt(*app, {"Visa", "Credit card", 200'000, 2'400, 5'000, std::nullopt}));
+  auto moves = recap::saving_moves(*app);
+  ASSERT_TRUE(moves) << moves.error().text();
+  ASSERT_EQ(moves->size(), 1u);
+  EXPECT_EQ((*moves)[0].kind, "debt_vs_cash");
+  EXPECT_EQ((*moves)[0].yearly_cents, 48'000);
 }
 
 // Busy books: the moves read every line of their windows, not the newest 500.

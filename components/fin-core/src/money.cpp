@@ -115,31 +115,31 @@ std::string Money::to_string() const {
 Money Money::mul_ratio(std::int64_t num, std::int64_t den) const {
   if (den == 0) throw std::invalid_argument("zero denominator");
   const __int128 p = static_cast<__int128>(cents_) * num;
-  using u128 = unsigned __int128;
-  const u128 abs_p = p < 0 ? u128(0) - u128(p) : u128(p);
-  const u128 abs_d = den < 0 ? u128(0) - u128(static_cast<__int128>(den)) : u128(den);
-  const u128 q = (abs_p + abs_d / 2) / abs_d;
+  using U128 = unsigned __int128;
+  const U128 abs_p = p < 0 ? U128(0) - U128(p) : U128(p);
+  const U128 abs_d = den < 0 ? U128(0) - U128(static_cast<__int128>(den)) : U128(den);
+  const U128 q = (abs_p + abs_d / 2) / abs_d;
   const bool negative = (p < 0) != (den < 0) && p != 0;
   return Money(negative ? -static_cast<std::int64_t>(q) : static_cast<std::int64_t>(q));
 }
 
 std::vector<Money> Money::allocate(std::span<const std::uint64_t> weights) const {
-  using u128 = unsigned __int128;
-  u128 sum = 0;
+  using U128 = unsigned __int128;
+  U128 sum = 0;
   for (auto w : weights) sum += w;
   if (sum == 0) throw std::invalid_argument("weights must not all be zero");
   const bool negative = cents_ < 0;
-  const u128 mag = negative ? u128(0) - u128(static_cast<__int128>(cents_)) : u128(cents_);
-  std::vector<u128> base(weights.size());
-  std::vector<u128> rem(weights.size());
-  u128 given = 0;
+  const U128 mag = negative ? U128(0) - U128(static_cast<__int128>(cents_)) : U128(cents_);
+  std::vector<U128> base(weights.size());
+  std::vector<U128> rem(weights.size());
+  U128 given = 0;
   for (std::size_t i = 0; i < weights.size(); ++i) {
-    const u128 p = mag * weights[i];
+    const U128 p = mag * weights[i];
     base[i] = p / sum;
     rem[i] = p % sum;
     given += base[i];
   }
-  u128 left = mag - given;
+  U128 left = mag - given;
   std::vector<std::size_t> order(weights.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),

@@ -16,6 +16,15 @@ tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
       "FROM txn t LEFT JOIN category c ON c.id=t.category_id");
   if (!st) return tl::unexpected(st.error());
   std::vector<LineAmount> out;
+  // Ids are handed out in order, so the largest is about the count; it saves regrowing a
+  // million lines.
+  if (auto top =
+          detail::Statement::prepare(detail::DbAccess::conn(db), "SELECT MAX(id) FROM txn")) {
+    (void)top->each([&](const detail::Statement& row) {
+      if (!row.is_null(0) && row.i64(0) > 0)
+        out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(row.i64(0), 1 << 24)));
+    });
+  }
   auto walked = st->each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
     auto day = detail::day_at(row, 2);
     if (!day) return tl::unexpected(day.error());
@@ -31,14 +40,35 @@ tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
   });
   if (!walked) return tl::unexpected(walked.error());
   // Read in id order and sorted here: walking the day index would visit the table out of order.
-  std::stable_sort(out.begin(), out.end(),
-                   [](const LineAmount& a, const LineAmount& b) { return a.day < b.day; });
+  // Lines mostly arrive in day order, and then there is nothing to sort.
+  const auto by_day = [](const LineAmount& a, const LineAmount& b) { return a.day < b.day; };
+  if (!std::is_sorted(out.begin(), out.end(), by_day))
+    std::stable_sort(out.begin(), out.end(), by_day);
   return out;
 }
 
-tl::expected<std::map<std::int64_t, std::int64_t>, DbError> all_openings(const Db& db) {
-  return detail::read_id_map(detail::DbAccess::conn(db), "SELECT id, opening_cents FROM account",
-                             [](const detail::Statement& row) { return row.i64(1); });
+tl::expected<std::vector<AccountFacts>, DbError> open_accounts(const Db& db) {
+  auto st = detail::Statement::prepare(
+      detail::DbAccess::conn(db),
+      "SELECT id, name, kind, opening_cents, side FROM account WHERE closed=0 ORDER BY id");
+  if (!st) return tl::unexpected(st.error());
+  std::vector<AccountFacts> out;
+  auto walked = st->each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+    auto side = sides::Side::parse(row.text(4));
+    if (!side) return tl::unexpected(side.error());
+    out.push_back(AccountFacts{row.i64(0), row.text(1), row.text(2), row.i64(3), *side});
+    return {};
+  });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+tl::expected<std::map<std::int64_t, Opening>, DbError> all_openings(const Db& db) {
+  return detail::read_id_map(detail::DbAccess::conn(db),
+                             "SELECT id, opening_cents, closed FROM account",
+                             [](const detail::Statement& row) {
+                               return Opening{row.i64(1), row.i64(2) != 0};
+                             });
 }
 
 }  // namespace fin_db::net_worth_reads

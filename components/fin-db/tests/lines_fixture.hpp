@@ -13,7 +13,8 @@
 namespace fin_db::testing {
 
 // A line to write, with defaults for what a case leaves out: Line(a).day("2026-03-06").key("k").
-struct Line {
+class Line {
+ public:
   explicit Line(std::int64_t account_id) : account_(account_id) {}
   Line& day(std::string_view v) {
     day_ = v;
@@ -40,6 +41,8 @@ struct Line {
     return *this;
   }
 
+ private:
+  friend class LinesTest;  // writes the line
   std::int64_t account_;
   std::string_view day_ = "2026-03-05";
   std::int64_t cents_ = -1500;

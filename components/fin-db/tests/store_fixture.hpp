@@ -105,8 +105,10 @@ class StoreTest : public ::testing::Test {
     return n && *n == 1 ? last_id() : 0;
   }
 
+  // NOLINTBEGIN(readability-identifier-naming): every store test names these as they are
   TempDir dir;
   std::optional<Db> db;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 }  // namespace fin_db::testing

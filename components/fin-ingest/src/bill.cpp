@@ -19,39 +19,44 @@ namespace {
 
 namespace text = fin_core::text;
 using doc_text::LowerLine;
-using sv = std::string_view;
-using Labels = std::span<const sv>;
+using Labels = std::span<const std::string_view>;
 
-constexpr sv kDueDate[] = {"payment due date", "due date",      "please pay by", "pay by",
-                           "due by",           "amount due by", "payment due"};
-constexpr sv kAmountDue[] = {"total amount due", "amount due", "total due",      "new balance",
-                             "balance due",      "please pay", "amount you owe", "total balance"};
-constexpr sv kMinimumDue[] = {"minimum payment due", "minimum amount due", "minimum payment"};
-constexpr sv kStatementDate[] = {
+constexpr std::string_view kDueDate[] = {"payment due date", "due date", "please pay by",
+                                         "pay by",           "due by",   "amount due by",
+                                         "payment due"};
+constexpr std::string_view kAmountDue[] = {"total amount due", "amount due",   "total due",
+                                           "new balance",      "balance due",  "please pay",
+                                           "amount you owe",   "total balance"};
+constexpr std::string_view kMinimumDue[] = {"minimum payment due", "minimum amount due",
+                                            "minimum payment"};
+constexpr std::string_view kStatementDate[] = {
     "statement date", "statement closing date", "closing date", "bill date",   "billing date",
     "invoice date",   "date of bill",           "date billed",  "date issued", "issue date"};
-constexpr sv kPeriod[] = {"billing period", "statement period", "service period", "service from"};
-constexpr sv kAccount[] = {"account number", "account no",        "account #", "acct #",
-                           "acct no",        "account ending in", "ending in"};
-constexpr sv kHeaderStops[] = {
+constexpr std::string_view kPeriod[] = {"billing period", "statement period", "service period",
+                                        "service from"};
+constexpr std::string_view kAccount[] = {"account number", "account no", "account #",
+                                         "acct #",         "acct no",    "account ending in",
+                                         "ending in"};
+constexpr std::string_view kHeaderStops[] = {
     "statement", "invoice", "bill",    "page",     "account",         "amount",   "due",
     "date",      "total",   "balance", "customer", "service address", "p.o. box", "po box",
     "www.",      "http",    "@",       "pay",      "summary",         "dear"};
-constexpr sv kCompanyWords[] = {"inc",     "llc",         "company",  "co.",
-                                "corp",    "corporation", "energy",   "electric",
-                                "power",   "gas",         "water",    "utilities",
-                                "utility", "district",    "wireless", "communications",
-                                "telecom", "insurance",   "bank",     "credit union",
-                                "mutual",  "services"};
+constexpr std::string_view kCompanyWords[] = {
+    "inc",     "llc",         "company",  "co.",
+    "corp",    "corporation", "energy",   "electric",
+    "power",   "gas",         "water",    "utilities",
+    "utility", "district",    "wireless", "communications",
+    "telecom", "insurance",   "bank",     "credit union",
+    "mutual",  "services"};
 
 constexpr doc_text::AmountRule kBillWords{"$(),:;", true};
 
 struct Lines {
-  std::vector<sv> raw;
+  std::vector<std::string_view> raw;
   std::vector<LowerLine> lowered;
-  explicit Lines(sv text) : raw(words::lines(text)) {
+  explicit Lines(std::string_view text) : raw(words::lines(text)) {
     lowered.reserve(raw.size());
-    for (sv l : raw) lowered.emplace_back(l);
+    for (std::string_view l : raw) lowered.emplace_back(l);
   }
 };
 
@@ -59,7 +64,7 @@ struct Lines {
 // then the whole next line, trimmed (even when empty).
 std::vector<std::string> after_label(const Lines& lines, Labels labels) {
   std::vector<std::string> out;
-  for (sv label : labels) {
+  for (std::string_view label : labels) {
     for (std::size_t i = 0; i < lines.raw.size(); ++i) {
       const auto rest = lines.lowered[i].rest_after(label);
       if (!rest) continue;
@@ -71,19 +76,19 @@ std::vector<std::string> after_label(const Lines& lines, Labels labels) {
 }
 
 std::optional<Day> date_after(const Lines& lines, Labels labels) {
-  for (sv label : labels)
+  for (std::string_view label : labels)
     for (const std::string& t : after_label(lines, Labels(&label, 1)))
       if (const auto ds = dates::dates_in(t); !ds.empty()) return ds.front();
   return std::nullopt;
 }
 
 std::optional<Money> amount_after(const Lines& lines, Labels labels) {
-  for (sv label : labels) {
+  for (std::string_view label : labels) {
     for (std::size_t i = 0; i < lines.raw.size(); ++i) {
       const LowerLine& line = lines.lowered[i];
       const auto at = line.lower().find(label);
       if (at == std::string::npos) continue;
-      const sv before = sv(line.lower()).substr(0, at);
+      const std::string_view before = std::string_view(line.lower()).substr(0, at);
       if (doc_text::contains_any(before, {"minimum", "past"})) continue;
       if (auto m = doc_text::first_amount(line.rest_from(at + label.size()), kBillWords)) return m;
       if (i + 1 < lines.raw.size())
@@ -97,7 +102,7 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-std::optional<std::string> last4_of(sv t) {
+std::optional<std::string> last4_of(std::string_view t) {
   std::size_t i = 0;
   auto starts = [](char c) { return is_digit(c) || c == '*' || c == 'x' || c == 'X'; };
   while (i < t.size() && !starts(t[i])) ++i;
@@ -113,7 +118,7 @@ std::optional<std::string> last4_of(sv t) {
   return digits.substr(digits.size() - 4);
 }
 
-std::size_t letter_count(sv s) {
+std::size_t letter_count(std::string_view s) {
   std::size_t n = 0;
   std::size_t pos = 0;
   while (pos < s.size())
@@ -121,30 +126,30 @@ std::size_t letter_count(sv s) {
   return n;
 }
 
-bool passes_header_test(sv candidate) {
+bool passes_header_test(std::string_view candidate) {
   if (letter_count(candidate) < 3 || words::has_ascii_digit(candidate)) return false;
   if (text::char_count(candidate) > 48) return false;
   const std::string lower = text::to_lower(candidate);
-  for (sv stop : kHeaderStops)
+  for (std::string_view stop : kHeaderStops)
     if (doc_text::contains(lower, stop)) return false;
   return true;
 }
 
-sv without_trailing_dots(sv w) {
+std::string_view without_trailing_dots(std::string_view w) {
   while (!w.empty() && w.back() == '.') w.remove_suffix(1);
   return w;
 }
 
-bool names_company(sv candidate) {
+bool names_company(std::string_view candidate) {
   const std::string lower = text::to_lower(candidate);
   if (doc_text::contains(lower, "credit union")) return true;
   // Words are runs of letters, digits and '.'.
   std::size_t pos = 0;
   std::string word;
-  auto is_company_word = [](sv w) {
+  auto is_company_word = [](std::string_view w) {
     w = without_trailing_dots(w);
-    for (sv c : kCompanyWords)
-      if (c.find(' ') == sv::npos && without_trailing_dots(c) == w) return true;
+    for (std::string_view c : kCompanyWords)
+      if (c.find(' ') == std::string_view::npos && without_trailing_dots(c) == w) return true;
     return false;
   };
   while (pos <= lower.size()) {
@@ -166,7 +171,7 @@ bool names_company(sv candidate) {
 std::optional<std::string> name_from_header(const Lines& lines) {
   std::vector<std::string> candidates;
   std::size_t seen = 0;
-  for (sv raw : lines.raw) {
+  for (std::string_view raw : lines.raw) {
     if (seen == 10) break;
     std::string t = text::trim(raw);
     if (t.empty()) continue;
@@ -179,10 +184,10 @@ std::optional<std::string> name_from_header(const Lines& lines) {
   return candidates.front();
 }
 
-std::string kind_of(sv lower, const std::optional<billers::BillerKind>& biller) {
+std::string kind_of(std::string_view lower, const std::optional<billers::BillerKind>& biller) {
   struct Rule {
-    std::vector<sv> words;
-    sv kind;
+    std::vector<std::string_view> words;
+    std::string_view kind;
   };
   static const std::array<Rule, 9> rules{{
       {{"minimum payment", "credit limit"}, "Credit card"},
@@ -242,15 +247,17 @@ Bill parse_bill(std::string_view t) {
 
 std::string tidy_name(std::string_view name) {
   std::vector<std::string> ws;
-  for (sv w : words::split_white(name)) {
+  for (std::string_view w : words::split_white(name)) {
     while (!w.empty() && (w.front() == ';' || w.front() == ',')) w.remove_prefix(1);
     while (!w.empty() && (w.back() == ';' || w.back() == ',')) w.remove_suffix(1);
     if (!w.empty()) ws.emplace_back(w);
   }
-  constexpr sv kSuffixes[] = {"co", "inc", "llc", "co.", "inc.", "corp", "corp.", "l.l.c."};
+  constexpr std::string_view kSuffixes[] = {"co",   "inc",  "llc",   "co.",
+                                            "inc.", "corp", "corp.", "l.l.c."};
   while (ws.size() > 1) {
     const std::string last = text::to_lower(ws.back());
-    if (std::find(std::begin(kSuffixes), std::end(kSuffixes), sv(last)) == std::end(kSuffixes))
+    if (std::find(std::begin(kSuffixes), std::end(kSuffixes), std::string_view(last)) ==
+        std::end(kSuffixes))
       break;
     ws.pop_back();
   }
@@ -271,7 +278,7 @@ std::string tidy_name(std::string_view name) {
         const char32_t first = text::next_char(w, pos);
         std::string out;
         text::append_utf8(out, static_cast<char32_t>(u_toupper(static_cast<UChar32>(first))));
-        w = out + text::to_lower(sv(w).substr(pos));
+        w = out + text::to_lower(std::string_view(w).substr(pos));
       }
     }
   }

@@ -15,13 +15,12 @@ namespace fin_ingest::docclass {
 
 namespace {
 
-using sv = std::string_view;
-using Phrases = std::initializer_list<sv>;
+using Phrases = std::initializer_list<std::string_view>;
 
 struct FieldRule {
   DocKind kind;
-  sv label;
-  std::vector<sv> phrases;
+  std::string_view label;
+  std::vector<std::string_view> phrases;
 };
 
 // Bank and brokerage statements share their two rows.
@@ -58,14 +57,14 @@ DocKind table_kind(DocKind kind) {
   return kind == DocKind::BrokerageStatement ? DocKind::BankStatement : kind;
 }
 
-bool any(sv lower, Phrases phrases) {
+bool any(std::string_view lower, Phrases phrases) {
   return doc_text::contains_any(lower, phrases);
 }
 
 std::optional<Money> field_amount(const std::vector<doc_text::LowerLine>& lines,
-                                  const std::vector<sv>& phrases) {
+                                  const std::vector<std::string_view>& phrases) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    for (sv phrase : phrases) {
+    for (std::string_view phrase : phrases) {
       const auto rest = lines[i].rest_after(phrase);
       if (!rest) continue;
       if (auto m = doc_text::first_amount(*rest, doc_text::kPlainWords)) return m;
@@ -76,10 +75,12 @@ std::optional<Money> field_amount(const std::vector<doc_text::LowerLine>& lines,
   return std::nullopt;
 }
 
-std::optional<std::int32_t> tax_year(sv lower) {
-  for (sv phrase : {sv("tax year"), sv("for calendar year"), sv("form w-2"), sv("form 1099")}) {
+std::optional<std::int32_t> tax_year(std::string_view lower) {
+  for (std::string_view phrase :
+       {std::string_view("tax year"), std::string_view("for calendar year"),
+        std::string_view("form w-2"), std::string_view("form 1099")}) {
     const auto at = lower.find(phrase);
-    if (at == sv::npos) continue;
+    if (at == std::string_view::npos) continue;
     std::size_t pos = at + phrase.size();
     while (pos < lower.size() && !(lower[pos] >= '0' && lower[pos] <= '9')) ++pos;
     if (pos == lower.size()) continue;
@@ -87,7 +88,7 @@ std::optional<std::int32_t> tax_year(sv lower) {
     std::size_t end = pos;
     for (int taken = 0; taken < 4 && end < lower.size(); ++taken)
       fin_core::text::next_char(lower, end);
-    const sv candidate = lower.substr(pos, end - pos);
+    const std::string_view candidate = lower.substr(pos, end - pos);
     if (!words::all_ascii_digits(candidate)) continue;
     int year = 0;
     for (char c : candidate) year = year * 10 + (c - '0');
@@ -146,7 +147,7 @@ bool has(std::string_view text, std::string_view phrase) {
 
 DocKind classify(std::string_view text) {
   const std::string s = fin_core::text::to_lower(text);
-  const sv t = s;
+  const std::string_view t = s;
   if (has(t, "form 1040") && has(t, "filing status")) return DocKind::Return1040;
   if (any(t, {"wage and tax statement", "form w-2"})) return DocKind::W2;
   if (any(t, {"ssa-1099", "social security benefit statement"})) return DocKind::Ssa1099;
@@ -171,7 +172,7 @@ Recognised recognise(std::string_view text) {
   Recognised r;
   r.kind = classify(text);
   std::vector<doc_text::LowerLine> lines;
-  for (sv line : words::lines(text)) lines.emplace_back(line);
+  for (std::string_view line : words::lines(text)) lines.emplace_back(line);
   for (const FieldRule& rule : kFieldRules) {
     if (rule.kind != table_kind(r.kind)) continue;
     if (auto m = field_amount(lines, rule.phrases)) r.fields.push_back({rule.label, *m});

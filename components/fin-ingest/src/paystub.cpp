@@ -15,12 +15,11 @@ namespace fin_ingest::paystub {
 namespace {
 
 namespace text = fin_core::text;
-using sv = std::string_view;
 
 // A label either matches anywhere in the line or, for short abbreviations that hide inside
 // ordinary words ("fit" in "benefits"), only as a whole word.
 struct Label {
-  sv text;
+  std::string_view text;
   bool whole_word = false;
 };
 using Labels = std::span<const Label>;
@@ -43,7 +42,7 @@ constexpr Label kBenefits[] = {{"health"}, {"medical"},   {"dental"},
 constexpr doc_text::AmountRule kStubWords{"$(),-", false};
 
 struct Line {
-  sv raw;
+  std::string_view raw;
   std::string lower;
 };
 
@@ -54,7 +53,7 @@ std::size_t find_label(const Line& line, const Label& label) {
 
 bool has_any(const Line& line, Labels labels) {
   for (const Label& l : labels)
-    if (find_label(line, l) != sv::npos) return true;
+    if (find_label(line, l) != std::string_view::npos) return true;
   return false;
 }
 
@@ -78,16 +77,17 @@ std::optional<Day> date_after(const std::vector<Line>& lines, Labels labels) {
   for (const Line& line : lines) {
     for (const Label& label : labels) {
       const auto at = find_label(line, label);
-      if (at == sv::npos) continue;
-      const sv rest = sv(line.lower).substr(at + label.text.size());
-      for (sv word : words::split_white(rest)) {
+      if (at == std::string_view::npos) continue;
+      const std::string_view rest = std::string_view(line.lower).substr(at + label.text.size());
+      for (std::string_view word : words::split_white(rest)) {
         std::size_t i = 0;
         while (i <= word.size()) {
           const auto colon = word.find(':', i);
-          const sv piece = word.substr(i, colon == sv::npos ? sv::npos : colon - i);
+          const std::string_view piece =
+              word.substr(i, colon == std::string_view::npos ? std::string_view::npos : colon - i);
           if (!piece.empty())
             if (auto d = dates::parse_date(piece)) return d;
-          if (colon == sv::npos) break;
+          if (colon == std::string_view::npos) break;
           i = colon + 1;
         }
       }
@@ -99,11 +99,12 @@ std::optional<Day> date_after(const std::vector<Line>& lines, Labels labels) {
 
 std::string employer_of(const std::vector<Line>& lines) {
   for (const Line& line : lines) {
-    const sv trimmed = text::trim_view(line.raw);
+    const std::string_view trimmed = text::trim_view(line.raw);
     const std::string lower = text::ascii_lower(trimmed);
     if (!lower.starts_with("employer") && !lower.starts_with("company")) continue;
     const auto colon = trimmed.find(':');
-    return colon == sv::npos ? std::string(trimmed) : text::trim(trimmed.substr(colon + 1));
+    return colon == std::string_view::npos ? std::string(trimmed)
+                                           : text::trim(trimmed.substr(colon + 1));
   }
   return {};
 }
@@ -126,7 +127,7 @@ std::string PaystubError::text() const {
 
 tl::expected<Paystub, PaystubError> parse(std::string_view t) {
   std::vector<Line> lines;
-  for (sv raw : words::lines(t)) lines.push_back({raw, text::ascii_lower(raw)});
+  for (std::string_view raw : words::lines(t)) lines.push_back({raw, text::ascii_lower(raw)});
 
   Paystub stub;
   const auto gross = first_amount(lines, kGross);

@@ -14,15 +14,15 @@ namespace fin_ingest::receipt {
 namespace {
 
 namespace text = fin_core::text;
-using sv = std::string_view;
 
-constexpr sv kTotalLabels[] = {"grand total", "total due", "amount due", "balance due", "total"};
-constexpr sv kNotTotals[] = {"subtotal",  "sub total",     "sub-total",
-                             "total tax", "total savings", "total items"};
+constexpr std::string_view kTotalLabels[] = {"grand total", "total due", "amount due",
+                                             "balance due", "total"};
+constexpr std::string_view kNotTotals[] = {"subtotal",  "sub total",     "sub-total",
+                                           "total tax", "total savings", "total items"};
 
-std::string merchant_of(const std::vector<sv>& lines) {
-  for (sv raw : lines) {
-    const sv line = text::trim_view(raw);
+std::string merchant_of(const std::vector<std::string_view>& lines) {
+  for (std::string_view raw : lines) {
+    const std::string_view line = text::trim_view(raw);
     if (line.empty()) continue;
     std::size_t letters = 0, visible = 0;
     for (std::size_t pos = 0; pos < line.size();) {
@@ -36,17 +36,17 @@ std::string merchant_of(const std::vector<sv>& lines) {
   return {};
 }
 
-std::optional<Money> last_amount(sv line) {
+std::optional<Money> last_amount(std::string_view line) {
   const auto all = doc_text::amounts(line, doc_text::kPlainWords);
   if (all.empty()) return std::nullopt;
   return all.back();
 }
 
-std::optional<Money> total_of(const std::vector<sv>& lines) {
+std::optional<Money> total_of(const std::vector<std::string_view>& lines) {
   std::vector<std::string> lower;
   lower.reserve(lines.size());
-  for (sv l : lines) lower.push_back(text::to_lower(l));
-  for (sv label : kTotalLabels) {
+  for (std::string_view l : lines) lower.push_back(text::to_lower(l));
+  for (std::string_view label : kTotalLabels) {
     for (std::size_t i = lines.size(); i-- > 0;) {
       if (!doc_text::contains(lower[i], label) || doc_text::contains_any(lower[i], kNotTotals))
         continue;
@@ -62,13 +62,13 @@ bool edge_punct(char c) {
   return c == ',' || c == ':' || c == ';';
 }
 
-std::optional<Day> find_date(const std::vector<sv>& lines) {
-  for (sv line : lines) {
+std::optional<Day> find_date(const std::vector<std::string_view>& lines) {
+  for (std::string_view line : lines) {
     const auto ws = words::split_white(line);
     for (std::size_t i = 0; i < ws.size(); ++i) {
       for (std::size_t width = 1; width <= 3 && i + width <= ws.size(); ++width) {
         const std::string joined = words::join(ws, i, i + width);
-        sv t = joined;
+        std::string_view t = joined;
         while (!t.empty() && edge_punct(t.front())) t.remove_prefix(1);
         while (!t.empty() && edge_punct(t.back())) t.remove_suffix(1);
         if (!words::has_ascii_digit(t)) continue;

@@ -11,10 +11,8 @@ namespace fin_ingest::ssa {
 
 namespace {
 
-using sv = std::string_view;
-
-std::optional<Money> dollar_amount(sv line) {
-  for (std::size_t at = line.find('$'); at != sv::npos; at = line.find('$', at + 1)) {
+std::optional<Money> dollar_amount(std::string_view line) {
+  for (std::size_t at = line.find('$'); at != std::string_view::npos; at = line.find('$', at + 1)) {
     std::string candidate;
     for (std::size_t i = at + 1; i < line.size(); ++i) {
       const char c = line[i];
@@ -30,14 +28,14 @@ std::optional<Money> dollar_amount(sv line) {
   return std::nullopt;
 }
 
-std::optional<std::uint32_t> age_after(sv lower, sv phrase) {
+std::optional<std::uint32_t> age_after(std::string_view lower, std::string_view phrase) {
   const auto at = lower.find(phrase);
   std::size_t i = at + phrase.size();
   while (i < lower.size()) {
     while (i < lower.size() && !(lower[i] >= '0' && lower[i] <= '9')) ++i;
     const std::size_t start = i;
     while (i < lower.size() && lower[i] >= '0' && lower[i] <= '9') ++i;
-    const sv run = lower.substr(start, i - start);
+    const std::string_view run = lower.substr(start, i - start);
     if (run == "65" || run == "66" || run == "67")
       return static_cast<std::uint32_t>((run[0] - '0') * 10 + (run[1] - '0'));
   }
@@ -70,7 +68,7 @@ tl::expected<SsaEstimates, SsaError> parse(std::string_view text) {
       !doc_text::contains_any(all, {"statement", "retirement"}))
     return tl::unexpected(SsaError(SsaError::Kind::NotAStatement));
 
-  const std::vector<sv> lines = words::lines(text);
+  const std::vector<std::string_view> lines = words::lines(text);
   SsaEstimates e;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string lower = fin_core::text::ascii_lower(lines[i]);

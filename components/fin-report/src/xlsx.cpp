@@ -324,17 +324,19 @@ struct FilledRows {
 struct Survey {
   std::vector<std::size_t> widest;  // the widest cell of each column, up to the longest row
   std::size_t header_cells = 0;
-  std::optional<std::size_t> filter_end;  // the last row before the first total row under the header
+  std::optional<std::size_t>
+      filter_end;  // the last row before the first total row under the header
 };
 
+// The first `given` columns have their widths already, so their cells are not measured.
 template <class Rows>
-Survey survey(Rows& rows, std::optional<std::size_t> header) {
+Survey survey(Rows& rows, std::optional<std::size_t> header, std::size_t given = 0) {
   Survey s;
   bool totals = false;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::vector<Cell>& row = rows(r);
     if (row.size() > s.widest.size()) s.widest.resize(row.size(), 0);
-    for (std::size_t j = 0; j < row.size(); ++j)
+    for (std::size_t j = given; j < row.size(); ++j)
       s.widest[j] = std::max(s.widest[j], shown_width(row[j]));
     if (!header) continue;
     if (r == *header) {
@@ -378,7 +380,7 @@ template <class Rows>
 SheetPart worksheet(Rows& rows, const std::vector<double>& given_widths,
                     std::optional<std::size_t> header_row, bool filter) {
   constexpr std::size_t piece = std::size_t{1} << 20;
-  const Survey s = survey(rows, header_row);
+  const Survey s = survey(rows, header_row, given_widths.size());
   SheetPart part;
   part.filter = filter_of(s, header_row, filter);
   std::string out;
@@ -571,7 +573,7 @@ std::size_t shown_width(const Cell& cell) {
 
 std::vector<double> widths(const Sheet& sheet) {
   HeldRows rows{sheet.rows};
-  return widths_of(survey(rows, sheet.header), sheet.widths);
+  return widths_of(survey(rows, sheet.header, sheet.widths.size()), sheet.widths);
 }
 
 std::string number_text(double value) {
@@ -643,7 +645,6 @@ std::string workbook_of(const RowSheet& sheet) {
 namespace {
 
 std::string package(const std::vector<std::string>& names, std::vector<SheetPart> parts) {
-
   std::string types(declaration);
   types +=
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"

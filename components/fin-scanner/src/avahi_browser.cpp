@@ -16,8 +16,8 @@ namespace fin_scanner::discover {
 
 namespace {
 
-constexpr const char* PLAIN_TYPE = "_uscan._tcp";
-constexpr const char* TLS_TYPE = "_uscans._tcp";
+constexpr const char* kPlainType = "_uscan._tcp";
+constexpr const char* kTlsType = "_uscans._tcp";
 
 // The value of TXT key `key` (exact case), the first entry that has it; a key without "=" has
 // the empty value.
@@ -49,7 +49,7 @@ class AvahiBrowser final : public Browser {
                                nullptr, &error);
     if (client_ == nullptr) return false;
     // A type whose browse cannot start is left out; the other still runs.
-    for (const char* type : {PLAIN_TYPE, TLS_TYPE})
+    for (const char* type : {kPlainType, kTlsType})
       (void)avahi_service_browser_new(client_, AVAHI_IF_UNSPEC, AVAHI_PROTO_UNSPEC, type, nullptr,
                                       AvahiLookupFlags(0), &AvahiBrowser::on_browse, this);
     return avahi_threaded_poll_start(poll_) == 0;
@@ -92,7 +92,7 @@ class AvahiBrowser final : public Browser {
         a.is = txt_value(txt, "is");
         a.duplex = txt_value(txt, "duplex");
         a.port = port;
-        a.tls = std::strcmp(type, TLS_TYPE) == 0;
+        a.tls = std::strcmp(type, kTlsType) == 0;
         auto& browser = *static_cast<AvahiBrowser*>(self);
         std::lock_guard lock(browser.mutex_);
         browser.waiting_.push_back(std::move(a));

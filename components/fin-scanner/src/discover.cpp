@@ -78,7 +78,7 @@ std::vector<Scanner> scanners_from(const std::vector<Announcement>& announcement
   for (const auto& [key, a] : kept) {
     const std::string is = a->is ? fin_core::text::to_lower(*a->is) : std::string();
     Scanner s;
-    s.id = std::string(ESCL_PREFIX) + base_url(*a);
+    s.id = std::string(kEsclPrefix) + base_url(*a);
     s.name = a->ty && !fin_core::text::trim_view(*a->ty).empty() ? *a->ty : a->name;
     s.connection = "Network";
     s.feeder = contains(is, "adf") || contains(is, "feeder");

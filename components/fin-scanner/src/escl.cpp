@@ -232,14 +232,14 @@ struct FreeHeaders {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-// Collects a body up to MAX_BODY; past it the transfer is cut off.
+// Collects a body up to kMaxBody; past it the transfer is cut off.
 struct Sink {
   std::string body;
   bool over = false;
   static std::size_t write(char* data, std::size_t size, std::size_t count, void* self) {
     auto& sink = *static_cast<Sink*>(self);
     const std::size_t n = size * count;
-    if (sink.body.size() + n > MAX_BODY) {
+    if (sink.body.size() + n > kMaxBody) {
       sink.over = true;
       return 0;
     }

@@ -34,12 +34,12 @@ std::string ScanError::text() const {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> SOURCE_NAMES = {"auto", "feeder", "glass"};
+constexpr std::array<std::string_view, 3> kSourceNames = {"auto", "feeder", "glass"};
 
 }  // namespace
 
 std::string_view source_name(Source source) {
-  return SOURCE_NAMES[static_cast<std::size_t>(source)];
+  return kSourceNames[static_cast<std::size_t>(source)];
 }
 
 OrderedJson to_json(const Scanner& s) {
@@ -88,10 +88,10 @@ tl::expected<ScanOptions, std::string> options_from_json(const Json& v) {
   auto source = r->str("source");
   if (!source) return tl::unexpected(source.error());
   std::size_t i = 0;
-  while (i < SOURCE_NAMES.size() && SOURCE_NAMES[i] != *source) ++i;
-  if (i == SOURCE_NAMES.size())
+  while (i < kSourceNames.size() && kSourceNames[i] != *source) ++i;
+  if (i == kSourceNames.size())
     return tl::unexpected(fmt::format("unknown variant `{}`, expected one of `{}`", *source,
-                                      fmt::join(SOURCE_NAMES, "`, `")));
+                                      fmt::join(kSourceNames, "`, `")));
   o.source = static_cast<Source>(i);
   for (auto [field, out] : {std::pair{"duplex", &o.duplex}, std::pair{"color", &o.color}}) {
     auto flag = r->boolean(field);

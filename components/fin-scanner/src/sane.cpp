@@ -431,11 +431,11 @@ std::uint64_t next_session_id() {
   return next++;
 }
 
-constexpr auto OPEN_WAIT = 30s;
-constexpr auto UNITS_WAIT = 15s;
-constexpr auto SELECT_WAIT = 20s;
-constexpr auto PAGE_WAIT = 180s;
-constexpr std::size_t MAX_PAGES = 200;
+constexpr auto kOpenWait = 30s;
+constexpr auto kUnitsWait = 15s;
+constexpr auto kSelectWait = 20s;
+constexpr auto kPageWait = 180s;
+constexpr std::size_t kMaxPages = 200;
 
 // The waiting side of one scan: queues each step and waits for its event.
 class Scan {
@@ -459,7 +459,7 @@ class Scan {
       Worker::get().sessions().emplace(id, std::move(s));
       tx.send(Opened{status});
     });
-    auto opened = wait_for<Opened>(OPEN_WAIT);
+    auto opened = wait_for<Opened>(kOpenWait);
     if (!opened) return tl::unexpected(opened.error());
     if (opened->status == SANE_STATUS_DEVICE_BUSY) return tl::unexpected(ScanError::busy());
     if (opened->status != SANE_STATUS_GOOD) return tl::unexpected(ScanError::gone());
@@ -478,7 +478,7 @@ class Scan {
       }
       s->tx.send(std::move(units));
     });
-    auto units = wait_for<Units>(UNITS_WAIT);
+    auto units = wait_for<Units>(kUnitsWait);
     if (!units) return tl::unexpected(units.error());
     const bool feeder = use_feeder(options_.source, units->sources);
     const auto word = source_word(units->sources, feeder, options_.duplex);
@@ -488,7 +488,7 @@ class Scan {
         if (Session* s = session(id))
           s->tx.send(Selected{set_string(s->handle, SANE_NAME_SCAN_SOURCE, word)});
       });
-      auto selected = wait_for<Selected>(SELECT_WAIT);
+      auto selected = wait_for<Selected>(kSelectWait);
       if (!selected) return tl::unexpected(selected.error());
       if (selected->status != SANE_STATUS_GOOD)
         return tl::unexpected(ScanError::failed(sane_strstatus(selected->status)));
@@ -502,7 +502,7 @@ class Scan {
       worker.post([id = id_] {
         if (Session* s = session(id)) s->tx.send(read_page(*s));
       });
-      auto got = channel_.receive_until(Clock::now() + PAGE_WAIT);
+      auto got = channel_.receive_until(Clock::now() + kPageWait);
       if (std::holds_alternative<Channel::TimedOut>(got))
         return finish(std::move(pages), ScanError::no_answer(), feeder);
       if (std::holds_alternative<Channel::Closed>(got))
@@ -512,7 +512,7 @@ class Scan {
         return finish(std::move(pages), ended->stop, feeder);
       if (auto* page = std::get_if<Page>(&event)) {
         if (!page->jpeg.empty()) pages.push_back(std::move(page->jpeg));
-        if (!feeder || pages.size() >= MAX_PAGES) return finish(std::move(pages), {}, feeder);
+        if (!feeder || pages.size() >= kMaxPages) return finish(std::move(pages), {}, feeder);
       }
     }
   }

@@ -21,7 +21,7 @@ bool names_any(std::string_view lower, std::initializer_list<std::string_view> w
 
 Scanner scanner_for(std::string_view device, std::string_view name) {
   Scanner s;
-  s.id = std::string(ICC_PREFIX) + std::string(device);
+  s.id = std::string(kIccPrefix) + std::string(device);
   s.name = fin_core::text::trim(name);
   if (s.name.empty()) s.name = "USB scanner";
   s.connection = "This computer";

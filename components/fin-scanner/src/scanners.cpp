@@ -19,7 +19,7 @@ bool starts_with(std::string_view s, std::string_view prefix) {
 
 // How long a listing waits, past the network wait, for the attached devices to be read again;
 // the SANE thread may be busy with a page. Past it the list read last is used.
-constexpr auto ATTACHED_WAIT = std::chrono::seconds(5);
+constexpr auto kAttachedWait = std::chrono::seconds(5);
 
 }  // namespace
 
@@ -43,15 +43,15 @@ std::vector<Scanner> merge_listing(std::vector<Scanner> attached,
 std::vector<Scanner> list_scanners(std::uint64_t wait_ms) {
   const auto attached = sane::refresh();
   const auto network = discover::network_scanners(wait_ms);
-  attached.wait_for(ATTACHED_WAIT);
+  attached.wait_for(kAttachedWait);
   return merge_listing(sane::found(), network);
 }
 
 ScanResult scan(const Scanner& scanner, const ScanOptions& options) {
   const std::string_view id = scanner.id;
-  if (starts_with(id, ESCL_PREFIX))
-    return escl::scan(id.substr(ESCL_PREFIX.size()), scanner, options);
-  if (starts_with(id, ICC_PREFIX)) return sane::scan(id.substr(ICC_PREFIX.size()), options);
+  if (starts_with(id, kEsclPrefix))
+    return escl::scan(id.substr(kEsclPrefix.size()), scanner, options);
+  if (starts_with(id, kIccPrefix)) return sane::scan(id.substr(kIccPrefix.size()), options);
   return tl::unexpected(ScanError::gone());
 }
 

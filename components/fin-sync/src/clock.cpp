@@ -9,20 +9,20 @@ namespace fin_sync::clock {
 
 namespace {
 
-constexpr auto MAX_N = std::numeric_limits<std::uint32_t>::max();
-constexpr auto MAX_MS = std::numeric_limits<std::uint64_t>::max();
+constexpr auto kMaxN = std::numeric_limits<std::uint32_t>::max();
+constexpr auto kMaxMs = std::numeric_limits<std::uint64_t>::max();
 
 }  // namespace
 
 std::uint64_t horizon(std::uint64_t now) {
-  return now > MAX_MS - HORIZON_MS ? MAX_MS : now + HORIZON_MS;
+  return now > kMaxMs - kHorizonMs ? kMaxMs : now + kHorizonMs;
 }
 
 Hlc Clock::tick(std::uint64_t now) {
   if (now > last.ms) {
     last.ms = now;
     last.n = 0;
-  } else if (last.n < MAX_N) {
+  } else if (last.n < kMaxN) {
     ++last.n;
   }
   return last;
@@ -32,9 +32,9 @@ Hlc Clock::tick_after(std::uint64_t now, const std::optional<Hlc>& recorded) {
   Hlc stamp = tick(now);
   if (!recorded) return stamp;
   Hlc next{recorded->ms, recorded->n, last.dev};
-  if (next.n < MAX_N) {
+  if (next.n < kMaxN) {
     ++next.n;
-  } else if (next.ms < MAX_MS) {
+  } else if (next.ms < kMaxMs) {
     ++next.ms;
     next.n = 0;
   }

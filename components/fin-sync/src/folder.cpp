@@ -35,7 +35,7 @@ FolderError FolderError::os(int errno_value) {
 namespace {
 
 constexpr std::string_view EXTENSION = ".mch";
-constexpr std::string_view SNAP_PREFIX = "snap-";
+constexpr std::string_view kSnapPrefix = "snap-";
 
 // Others read what a partner writes, possibly under another user on a share: read and write for
 // everyone, less the process's file-creation mask.
@@ -134,7 +134,7 @@ std::string change_name(std::uint64_t seq) {
   return fmt::format("{:06}{}", seq, EXTENSION);
 }
 std::string snapshot_name(std::uint64_t seq) {
-  return fmt::format("{}{:06}{}", SNAP_PREFIX, seq, EXTENSION);
+  return fmt::format("{}{:06}{}", kSnapPrefix, seq, EXTENSION);
 }
 
 std::optional<std::uint64_t> change_seq(std::string_view name) {
@@ -143,11 +143,11 @@ std::optional<std::uint64_t> change_seq(std::string_view name) {
 }
 
 std::optional<std::uint64_t> snap_seq(std::string_view name) {
-  if (!name.starts_with(SNAP_PREFIX) || !name.ends_with(EXTENSION) ||
-      name.size() < SNAP_PREFIX.size() + EXTENSION.size())
+  if (!name.starts_with(kSnapPrefix) || !name.ends_with(EXTENSION) ||
+      name.size() < kSnapPrefix.size() + EXTENSION.size())
     return std::nullopt;
   return padded_number(
-      name.substr(SNAP_PREFIX.size(), name.size() - SNAP_PREFIX.size() - EXTENSION.size()));
+      name.substr(kSnapPrefix.size(), name.size() - kSnapPrefix.size() - EXTENSION.size()));
 }
 
 Result<std::string> read_file(const fs::path& path) {
@@ -321,11 +321,11 @@ Result<bool> Folder::remove_device(std::string_view device) const {
 }
 
 Result<void> Folder::write_invite(std::string_view bytes) const {
-  return put(root_ / std::string(INVITE_FILE), bytes, true);
+  return put(root_ / std::string(kInviteFile), bytes, true);
 }
 
 Result<void> Folder::remove_invite() const {
-  if (::unlink((root_ / std::string(INVITE_FILE)).c_str()) != 0)
+  if (::unlink((root_ / std::string(kInviteFile)).c_str()) != 0)
     return tl::unexpected(FolderError::os(errno));
   return {};
 }

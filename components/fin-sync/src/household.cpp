@@ -63,13 +63,13 @@ std::optional<Secrets> parse_secrets(std::string_view text) {
 
 Result<HouseholdKey> household_key(const Secrets& secrets) {
   auto key = HouseholdKey::from_hex(secrets.key);
-  if (!key) return tl::unexpected(std::string(HOUSEHOLD_KEY_DAMAGED));
+  if (!key) return tl::unexpected(std::string(kHouseholdKeyDamaged));
   return std::move(*key);
 }
 
 Result<SigningKey> signer(const Secrets& secrets) {
   auto key = SigningKey::from_hex(secrets.signer);
-  if (!key) return tl::unexpected(std::string(SIGNER_DAMAGED));
+  if (!key) return tl::unexpected(std::string(kSignerDamaged));
   return std::move(*key);
 }
 
@@ -77,7 +77,7 @@ Result<Keys> keys_of(const Secrets& secrets) {
   std::map<std::string, VerifyingKey> partners;
   for (const auto& [device, text] : secrets.partners) {
     auto key = keys::verifying_key(text);
-    if (!key) return tl::unexpected(std::string(PARTNER_KEY_DAMAGED));
+    if (!key) return tl::unexpected(std::string(kPartnerKeyDamaged));
     partners.emplace(device, *key);
   }
   auto key = household_key(secrets);
@@ -93,19 +93,19 @@ std::string new_id() {
 
 Result<folder::Folder> make_household_folder(const fs::path& chosen, std::string_view household,
                                              std::string_view device) {
-  folder::Folder made(chosen / std::string(HOUSEHOLDS_FOLDER) / std::string(household));
+  folder::Folder made(chosen / std::string(kHouseholdsFolder) / std::string(household));
   auto dir = made.device_dir(device);
-  if (!dir) return tl::unexpected(std::string(MAKE_FOLDER_FAILED) + dir.error().text());
+  if (!dir) return tl::unexpected(std::string(kMakeFolderFailed) + dir.error().text());
   std::error_code ec;
   fs::create_directories(*dir, ec);
-  if (ec) return tl::unexpected(std::string(MAKE_FOLDER_FAILED) + ec.message());
+  if (ec) return tl::unexpected(std::string(kMakeFolderFailed) + ec.message());
   return made;
 }
 
 Result<void> publish_invite(const folder::Folder& folder, const pair::Invite& invite,
                             const pair::Code& code) {
   auto written = folder.write_invite(pair::seal_invite(invite, code));
-  if (!written) return tl::unexpected(std::string(WRITE_INVITE_FAILED) + written.error().text());
+  if (!written) return tl::unexpected(std::string(kWriteInviteFailed) + written.error().text());
   return {};
 }
 
@@ -130,35 +130,35 @@ std::vector<fs::path> folders_in(const fs::path& dir) {
 Result<FoundInvite> find_invite(const fs::path& chosen, const pair::Code& code) {
   std::vector<fs::path> candidates{chosen};
   for (auto& p : folders_in(chosen)) candidates.push_back(std::move(p));
-  for (auto& p : folders_in(chosen / std::string(HOUSEHOLDS_FOLDER)))
+  for (auto& p : folders_in(chosen / std::string(kHouseholdsFolder)))
     candidates.push_back(std::move(p));
   bool seen = false;
   for (const auto& candidate : candidates) {
-    auto bytes = folder::read_file(candidate / std::string(folder::INVITE_FILE));
+    auto bytes = folder::read_file(candidate / std::string(folder::kInviteFile));
     if (!bytes) continue;
     if (auto invite = pair::open_invite(*bytes, code))
       return FoundInvite{candidate, std::move(*invite)};
     seen = true;
   }
-  return tl::unexpected(std::string(seen ? CODE_DOES_NOT_OPEN : NO_INVITE));
+  return tl::unexpected(std::string(seen ? kCodeDoesNotOpen : kNoInvite));
 }
 
 Result<InviteKeys> check_invite(const pair::Invite& invite, fin_core::day::Day today) {
   const auto made = fin_core::day::parse_day(invite.made);
-  if (!made) return tl::unexpected(std::string(INVITE_DAMAGED));
-  if ((today - *made).count() > INVITE_DAYS) return tl::unexpected(std::string(INVITE_EXPIRED));
+  if (!made) return tl::unexpected(std::string(kInviteDamaged));
+  if ((today - *made).count() > kInviteDays) return tl::unexpected(std::string(kInviteExpired));
   auto key = HouseholdKey::from_hex(invite.key);
-  if (!key) return tl::unexpected(std::string(INVITE_DAMAGED));
+  if (!key) return tl::unexpected(std::string(kInviteDamaged));
   auto inviter = keys::verifying_key(invite.device_key);
-  if (!inviter) return tl::unexpected(std::string(INVITE_DAMAGED));
+  if (!inviter) return tl::unexpected(std::string(kInviteDamaged));
   return InviteKeys{std::move(*key), *inviter};
 }
 
 Result<void> publish_join(const folder::Folder& folder, const pair::Join& join,
                           const HouseholdKey& key, const SigningKey& signer) {
   auto written =
-      folder.write_named(join.device, folder::JOIN_FILE, pair::seal_join(join, key, signer));
-  if (!written) return tl::unexpected(std::string(WRITE_FOLDER_FAILED) + written.error().text());
+      folder.write_named(join.device, folder::kJoinFile, pair::seal_join(join, key, signer));
+  if (!written) return tl::unexpected(std::string(kWriteFolderFailed) + written.error().text());
   return {};
 }
 
@@ -168,7 +168,7 @@ std::vector<PendingJoin> pending_joins(const folder::Folder& folder, const Secre
   std::vector<PendingJoin> out;
   for (const auto& device : folder.devices()) {
     if (device == own_device || secrets.partners.contains(device)) continue;
-    auto bytes = folder.read_named(device, folder::JOIN_FILE);
+    auto bytes = folder.read_named(device, folder::kJoinFile);
     if (!bytes) continue;
     auto opened = pair::open_join(*bytes, secrets.household, key);
     if (!opened || opened->join.device != device) continue;
@@ -182,11 +182,11 @@ std::vector<PendingJoin> pending_joins(const folder::Folder& folder, const Secre
 Result<VerifyingKey> answered_join(const folder::Folder& folder, const Secrets& secrets,
                                    const HouseholdKey& key, std::string_view device) {
   if (secrets.partners.contains(std::string(device)))
-    return tl::unexpected(std::string(ALREADY_PARTNER));
-  auto bytes = folder.read_named(device, folder::JOIN_FILE);
-  if (!bytes) return tl::unexpected(std::string(NOT_ANSWERED));
+    return tl::unexpected(std::string(kAlreadyPartner));
+  auto bytes = folder.read_named(device, folder::kJoinFile);
+  if (!bytes) return tl::unexpected(std::string(kNotAnswered));
   auto opened = pair::open_join(*bytes, secrets.household, key);
-  if (!opened || opened->join.device != device) return tl::unexpected(std::string(ANSWER_DAMAGED));
+  if (!opened || opened->join.device != device) return tl::unexpected(std::string(kAnswerDamaged));
   return opened->signer;
 }
 
@@ -195,7 +195,7 @@ Result<std::vector<pair::Member>> members(const Secrets& secrets, const SigningK
   std::vector<pair::Member> out{{std::string(own_device), own_signer.verifying_key()}};
   for (const auto& [device, text] : secrets.partners) {
     auto key = keys::verifying_key(text);
-    if (!key) return tl::unexpected(std::string(PARTNER_KEY_DAMAGED));
+    if (!key) return tl::unexpected(std::string(kPartnerKeyDamaged));
     out.push_back({device, *key});
   }
   return out;

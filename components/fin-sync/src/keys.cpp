@@ -83,9 +83,9 @@ bool VerifyingKey::verify(std::string_view message, std::span<const std::uint8_t
                                      message.size(), key_.data()) == 0;
 }
 
-SigningKey SigningKey::from_seed(std::span<const std::uint8_t, SEED_SIZE> seed) {
+SigningKey SigningKey::from_seed(std::span<const std::uint8_t, kSeedSize> seed) {
   detail::sodium_ready();
-  Secret<SEED_SIZE> s;
+  Secret<kSeedSize> s;
   std::copy(seed.begin(), seed.end(), s.bytes().begin());
   Secret<crypto_sign_SECRETKEYBYTES> expanded;
   std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> pk{};
@@ -97,20 +97,20 @@ SigningKey SigningKey::from_seed(std::span<const std::uint8_t, SEED_SIZE> seed) 
 }
 
 SigningKey SigningKey::generate() {
-  Secret<SEED_SIZE> seed;
+  Secret<kSeedSize> seed;
   fill_random(seed.bytes());
   return from_seed(seed.bytes());
 }
 
 std::optional<SigningKey> SigningKey::from_hex(std::string_view text) {
-  Secret<SEED_SIZE> seed;
+  Secret<kSeedSize> seed;
   if (!unhex_into(text, seed.bytes())) return std::nullopt;
   return from_seed(seed.bytes());
 }
 
-std::array<std::uint8_t, SigningKey::SIGNATURE_SIZE> SigningKey::sign(
+std::array<std::uint8_t, SigningKey::kSignatureSize> SigningKey::sign(
     std::string_view message) const {
-  std::array<std::uint8_t, SIGNATURE_SIZE> sig{};
+  std::array<std::uint8_t, kSignatureSize> sig{};
   if (crypto_sign_detached(sig.data(), nullptr,
                            reinterpret_cast<const unsigned char*>(message.data()), message.size(),
                            expanded_.bytes().data()) != 0)

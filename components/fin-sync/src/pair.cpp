@@ -18,8 +18,8 @@ constexpr std::size_t HEAD = 4;
 constexpr std::size_t NONCE = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr std::size_t TAG = crypto_aead_xchacha20poly1305_ietf_ABYTES;
 constexpr std::size_t SIG = crypto_sign_BYTES;
-constexpr std::size_t MIN_INVITE = HEAD + NONCE + TAG;  // 44
-constexpr std::size_t MIN_JOIN = MIN_INVITE + SIG;      // 108
+constexpr std::size_t kMinInvite = HEAD + NONCE + TAG;  // 44
+constexpr std::size_t kMinJoin = kMinInvite + SIG;      // 108
 
 const unsigned char* u8(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
@@ -51,7 +51,7 @@ keys::Secret<32> invite_key(const Code& code) {
   keys::Secret<32> key;
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
-  crypto_hash_sha256_update(&state, u8(labels::INVITE_KEY_LABEL), labels::INVITE_KEY_LABEL.size());
+  crypto_hash_sha256_update(&state, u8(labels::kInviteKeyLabel), labels::kInviteKeyLabel.size());
   const unsigned char bar = '|';
   crypto_hash_sha256_update(&state, &bar, 1);
   crypto_hash_sha256_update(&state, code.bytes().data(), code.bytes().size());
@@ -146,7 +146,7 @@ std::string safety_phrase(std::string_view household, const HouseholdKey& key,
   detail::sodium_ready();
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
-  crypto_hash_sha256_update(&state, u8(labels::SAFETY_LABEL), labels::SAFETY_LABEL.size());
+  crypto_hash_sha256_update(&state, u8(labels::kSafetyLabel), labels::kSafetyLabel.size());
   const unsigned char bar = '|';
   crypto_hash_sha256_update(&state, &bar, 1);
   crypto_hash_sha256_update(&state, u8(household), household.size());
@@ -161,7 +161,7 @@ std::string safety_phrase(std::string_view household, const HouseholdKey& key,
   std::string phrase;
   for (std::size_t i = 0; i < 6; ++i) {
     if (i != 0) phrase += ' ';
-    phrase += labels::SAFETY_WORDS[digest[i]];
+    phrase += labels::kSafetyWords[digest[i]];
   }
   return phrase;
 }
@@ -226,17 +226,17 @@ std::string encrypt(std::string_view magic, std::span<const std::uint8_t, 32> ke
 std::string seal_invite(const Invite& invite, const Code& code) {
   std::string plain = invite_text(invite);
   const auto key = invite_key(code);
-  std::string file = encrypt(labels::INVITE_MAGIC, key.bytes(), labels::INVITE_DATA_LABEL, plain);
+  std::string file = encrypt(labels::kInviteMagic, key.bytes(), labels::kInviteDataLabel, plain);
   keys::wipe(plain);
   return file;
 }
 
 std::optional<Invite> open_invite(std::string_view bytes, const Code& code) {
   const auto key = invite_key(code);
-  if (bytes.size() < MIN_INVITE || bytes.substr(0, HEAD) != labels::INVITE_MAGIC)
+  if (bytes.size() < kMinInvite || bytes.substr(0, HEAD) != labels::kInviteMagic)
     return std::nullopt;
   auto plain = decrypt(bytes.substr(HEAD + NONCE), bytes.substr(HEAD, NONCE), key.bytes(),
-                       labels::INVITE_DATA_LABEL);
+                       labels::kInviteDataLabel);
   if (!plain) return std::nullopt;
   auto invite = parse_invite(*plain);
   keys::wipe(*plain);
@@ -244,7 +244,7 @@ std::optional<Invite> open_invite(std::string_view bytes, const Code& code) {
 }
 
 std::string seal_join(const Join& join, const HouseholdKey& key, const SigningKey& signer) {
-  std::string file = encrypt(labels::JOIN_MAGIC, key.bytes(), join.household, join_text(join));
+  std::string file = encrypt(labels::kJoinMagic, key.bytes(), join.household, join_text(join));
   const auto signature = signer.sign(file);
   file.append(reinterpret_cast<const char*>(signature.data()), signature.size());
   return file;
@@ -252,7 +252,7 @@ std::string seal_join(const Join& join, const HouseholdKey& key, const SigningKe
 
 std::optional<OpenedJoin> open_join(std::string_view bytes, std::string_view household,
                                     const HouseholdKey& key) {
-  if (bytes.size() < MIN_JOIN || bytes.substr(0, HEAD) != labels::JOIN_MAGIC) return std::nullopt;
+  if (bytes.size() < kMinJoin || bytes.substr(0, HEAD) != labels::kJoinMagic) return std::nullopt;
   const std::string_view signed_part = bytes.substr(0, bytes.size() - SIG);
   auto plain =
       decrypt(signed_part.substr(HEAD + NONCE), bytes.substr(HEAD, NONCE), key.bytes(), household);

@@ -15,7 +15,7 @@ constexpr std::size_t MAGIC = 4;
 constexpr std::size_t NONCE = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;  // 24
 constexpr std::size_t TAG = crypto_aead_xchacha20poly1305_ietf_ABYTES;       // 16
 constexpr std::size_t SIG = crypto_sign_BYTES;                               // 64
-static_assert(MAGIC + NONCE + TAG + SIG == MIN_FILE_SIZE);
+static_assert(MAGIC + NONCE + TAG + SIG == kMinFileSize);
 
 const unsigned char* u8(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
@@ -28,7 +28,7 @@ unsigned char* u8(std::string& s) {
 
 std::string additional_data(std::string_view household, std::string_view device,
                             std::uint64_t seq) {
-  std::string ad(labels::CHANGE_LABEL);
+  std::string ad(labels::kChangeLabel);
   ad += '|';
   ad += household;
   ad += '|';
@@ -133,7 +133,7 @@ std::string seal(const Batch& batch, const HouseholdKey& key, const SigningKey& 
   const std::string plain = batch_text(batch);
   const std::string ad = additional_data(batch.household, batch.device, batch.seq);
   std::string file(MAGIC + NONCE + plain.size() + TAG, '\0');
-  std::copy(labels::CHANGE_MAGIC.begin(), labels::CHANGE_MAGIC.end(), file.begin());
+  std::copy(labels::kChangeMagic.begin(), labels::kChangeMagic.end(), file.begin());
   randombytes_buf(file.data() + MAGIC, NONCE);
   unsigned long long written = 0;
   if (crypto_aead_xchacha20poly1305_ietf_encrypt(u8(file) + MAGIC + NONCE, &written, u8(plain),
@@ -149,7 +149,7 @@ std::string seal(const Batch& batch, const HouseholdKey& key, const SigningKey& 
 tl::expected<Batch, SealError> open(std::string_view file, std::string_view household,
                                     std::string_view device, std::uint64_t seq,
                                     const HouseholdKey& key, const VerifyingKey& writer) {
-  if (file.size() < MIN_FILE_SIZE || file.substr(0, MAGIC) != labels::CHANGE_MAGIC)
+  if (file.size() < kMinFileSize || file.substr(0, MAGIC) != labels::kChangeMagic)
     return tl::unexpected(SealError::NotAChangeFile);
   const std::string_view signed_part = file.substr(0, file.size() - SIG);
   const auto* signature = u8(file) + signed_part.size();

@@ -12,7 +12,7 @@ using fin_sync::clock::Clock;
 using fin_sync::clock::Hlc;
 using fin_sync::testing::stamp;
 
-constexpr std::uint32_t MAX_N = 4294967295u;
+constexpr std::uint32_t kMaxN = 4294967295u;
 constexpr std::uint64_t DAY = 86'400'000;
 
 std::string show(const Hlc& h) {
@@ -31,7 +31,7 @@ TEST(ClockTick, Sequences) {
       {"new clock later", {0, 0, "d"}, {5}, {"5/0/d"}},
       {"same millisecond twice, then back", {0, 0, "d"}, {9, 9, 3}, {"9/0/d", "9/1/d", "9/2/d"}},
       {"counter stops at its limit",
-       {9, MAX_N, "d"},
+       {9, kMaxN, "d"},
        {9, 4, 10},
        {"9/4294967295/d", "9/4294967295/d", "10/0/d"}},
   };
@@ -48,7 +48,7 @@ TEST(ClockTick, Sequences) {
 TEST(HlcOrder, MillisecondsThenCounterThenDeviceBytes) {
   const std::pair<Hlc, Hlc> ascending[] = {
       {stamp(5, 0, "b"), stamp(5, 1, "a")},         {stamp(5, 1, "a"), stamp(5, 1, "ab")},
-      {stamp(5, 1, "B"), stamp(5, 1, "a")},         {stamp(5, MAX_N, "f"), stamp(6, 0, "0")},
+      {stamp(5, 1, "B"), stamp(5, 1, "a")},         {stamp(5, kMaxN, "f"), stamp(6, 0, "0")},
       {stamp(5, 1, "a\x7f"), stamp(5, 1, "a\x80")},  // bytes compare unsigned
   };
   for (const auto& [lo, hi] : ascending) {
@@ -78,7 +78,7 @@ TEST(ClockTickAfter, LocalEditBeatsAStampBeyondTheHorizon) {
   EXPECT_EQ(show(clock.tick_after(now, std::nullopt)), show(stamp(now, 1, "aa")));
   EXPECT_EQ(show(clock.tick_after(now + 5, stamp(now, 9, "zz"))), show(stamp(now + 5, 0, "aa")));
   // A counter at its limit carries into the next millisecond.
-  EXPECT_EQ(show(clock.tick_after(now, stamp(now + DAY * 3, MAX_N, "00"))),
+  EXPECT_EQ(show(clock.tick_after(now, stamp(now + DAY * 3, kMaxN, "00"))),
             show(stamp(now + DAY * 3 + 1, 0, "aa")));
 }
 

@@ -23,16 +23,16 @@ std::string bytes_of(std::string_view hex) {
 }
 
 TEST(Golden, LabelsAndMagics) {
-  EXPECT_EQ(labels::CHANGE_MAGIC, "MCH1");
-  EXPECT_EQ(labels::INVITE_MAGIC, "MCI1");
-  EXPECT_EQ(labels::JOIN_MAGIC, "MCJ1");
-  EXPECT_EQ(labels::CHANGE_LABEL, "marlow-change-v1");
-  EXPECT_EQ(labels::INVITE_KEY_LABEL, "marlow-invite-v1");
-  EXPECT_EQ(labels::INVITE_DATA_LABEL, "marlow-mci-v1");
-  EXPECT_EQ(labels::SAFETY_LABEL, "marlow-safety-v1");
-  EXPECT_EQ(labels::INVITE_KEY_LABEL.size(), 16u);
-  EXPECT_EQ(labels::INVITE_DATA_LABEL.size(), 13u);
-  EXPECT_EQ(labels::SAFETY_LABEL.size(), 16u);
+  EXPECT_EQ(labels::kChangeMagic, "MCH1");
+  EXPECT_EQ(labels::kInviteMagic, "MCI1");
+  EXPECT_EQ(labels::kJoinMagic, "MCJ1");
+  EXPECT_EQ(labels::kChangeLabel, "marlow-change-v1");
+  EXPECT_EQ(labels::kInviteKeyLabel, "marlow-invite-v1");
+  EXPECT_EQ(labels::kInviteDataLabel, "marlow-mci-v1");
+  EXPECT_EQ(labels::kSafetyLabel, "marlow-safety-v1");
+  EXPECT_EQ(labels::kInviteKeyLabel.size(), 16u);
+  EXPECT_EQ(labels::kInviteDataLabel.size(), 13u);
+  EXPECT_EQ(labels::kSafetyLabel.size(), 16u);
   EXPECT_EQ(fin_sync::seal::additional_data("0123456789abcdef#snapshot", "aa", 1234567),
             "marlow-change-v1|0123456789abcdef#snapshot|aa|1234567");
 }
@@ -40,7 +40,7 @@ TEST(Golden, LabelsAndMagics) {
 TEST(Golden, SafetyWords) {
   std::set<std::string_view> distinct;
   std::string joined;
-  for (const auto word : labels::SAFETY_WORDS) {
+  for (const auto word : labels::kSafetyWords) {
     SCOPED_TRACE(word);
     EXPECT_GE(word.size(), 3u);
     EXPECT_LE(word.size(), 8u);
@@ -50,8 +50,8 @@ TEST(Golden, SafetyWords) {
     joined += word;
   }
   EXPECT_EQ(distinct.size(), 256u);
-  EXPECT_EQ(labels::SAFETY_WORDS.front(), "acorn");
-  EXPECT_EQ(labels::SAFETY_WORDS.back(), "zipper");
+  EXPECT_EQ(labels::kSafetyWords.front(), "acorn");
+  EXPECT_EQ(labels::kSafetyWords.back(), "zipper");
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(joined.data()), joined.size());
   EXPECT_EQ(fin_sync::keys::hex(digest),

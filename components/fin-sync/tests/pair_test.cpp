@@ -94,9 +94,9 @@ TEST(PairPhrase, SameForAnyOrderAndChangesWithEveryInput) {
     next = phrase.find(' ', at);
     if (next == std::string::npos) next = phrase.size();
     const auto word = std::string_view(phrase).substr(at, next - at);
-    EXPECT_NE(std::find(fin_sync::labels::SAFETY_WORDS.begin(),
-                        fin_sync::labels::SAFETY_WORDS.end(), word),
-              fin_sync::labels::SAFETY_WORDS.end());
+    EXPECT_NE(std::find(fin_sync::labels::kSafetyWords.begin(),
+                        fin_sync::labels::kSafetyWords.end(), word),
+              fin_sync::labels::kSafetyWords.end());
   }
   EXPECT_EQ(words, 6u);
 }
@@ -119,7 +119,7 @@ TEST(PairInvite, OnlyItsCodeOpensIt) {
       {flipped, code},             // damaged
       {file.substr(0, 43), code},  // too short to be an invite
       {"MCJ1" + file.substr(4), code},
-      {pair::encrypt("MCI1", household_key().bytes(), fin_sync::labels::INVITE_DATA_LABEL, "{}"),
+      {pair::encrypt("MCI1", household_key().bytes(), fin_sync::labels::kInviteDataLabel, "{}"),
        code},
   };
   for (const auto& [bytes, with] : refused) EXPECT_FALSE(pair::open_invite(bytes, with));

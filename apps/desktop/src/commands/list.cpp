@@ -33,11 +33,13 @@
   X(plans)                       \
   X(scenarios)                   \
   X(household)                   \
+  X(estate)                      \
   X(household_sync)              \
   X(application)                 \
   X(services)                    \
   X(banks)                       \
-  X(ai)
+  X(ai)                          \
+  X(goals)
 
 namespace marlow_desktop_lib {
 

@@ -1,17 +1,25 @@
 // commands/plans.cpp: the planning commands. A simulation can run thousands of projections, so
 // those run on the worker pool: the viewed plan's input is copied under the books' lock and the
 // engine runs after it is released. The quick plan needs nothing of the books and takes no lock,
-// and its request carries its own year, so no clock is read. The Plan page's saves, the plan file
-// and last year's tax hold the lock for their one operation.
+// and its request carries its own year, so no clock is read. The Plan page's saves, the plan file,
+// the plan check, plan versus actual, progress and last year's tax hold the lock for their one
+// operation.
 #include "fin_app/plans.hpp"
 #include "commands/registry.hpp"
+#include "fin_app/assumptions.hpp"
 #include "fin_app/futures.hpp"
 #include "fin_app/household_app.hpp"
+#include "fin_app/interview.hpp"
 #include "fin_app/offset.hpp"
+#include "fin_app/plan_check.hpp"
 #include "fin_app/plan_extras.hpp"
+#include "fin_app/plan_link.hpp"
 #include "fin_app/plan_summary.hpp"
+#include "fin_app/plan_vs_actual.hpp"
 #include "fin_app/planfile.hpp"
 #include "fin_app/prior_year_tax.hpp"
+#include "fin_app/progress.hpp"
+#include "fin_app/refine.hpp"
 #include "fin_app/retire_when.hpp"
 #include "fin_app/scenarios.hpp"
 #include "fin_core/json_rows.hpp"
@@ -38,6 +46,11 @@ template <>
 struct ArgReader<fin_plan::quarterly::PriorYearTax>
     : RecordReader<fin_plan::quarterly::PriorYearTax, &fin_plan::quarterly::prior_year_from_json> {
 };
+
+template <>
+struct ArgReader<fin_app::plan_vs_actual::PlanVsActualSettings>
+    : RecordReader<fin_app::plan_vs_actual::PlanVsActualSettings,
+                   &fin_app::plan_vs_actual::settings_from_json> {};
 
 namespace commands {
 
@@ -225,11 +238,26 @@ Reply<std::optional<fin_plan::quarterly::PriorYearTax>> prior_year_tax(Books& bo
   return fin_app::prior_year_tax::read(*books.lock());
 }
 
+fin_app::Result<void> save_plan_vs_actual(fin_app::App& app,
+                                          fin_app::plan_vs_actual::PlanVsActualSettings settings) {
+  return fin_app::plan_vs_actual::save_settings(app, settings);
+}
+
+// The viewed plan's household as read back after the pick.
+fin_app::Result<fin_core::json::OrderedJson> set_pick(fin_app::App& app, std::string_view key,
+                                                      std::string_view label) {
+  MARLOW_ASSIGN_OR_RETURN(auto h, fin_app::household::set_pick(app, key, label));
+  return fin_core::json::rows::to_ordered(h);
+}
+
 }  // namespace
 
 Table plans() {
   namespace extras = fin_app::plan_extras;
   namespace pyt = fin_app::prior_year_tax;
+  namespace refine = fin_app::refine;
+  namespace link = fin_app::plan_link;
+  namespace progress = fin_app::progress;
   static constexpr Command kRows[] = {
       blocking<&quick_plan>("quick_plan", "req"),
       // The viewed plan's simulations: its input copied under the lock, the engine run after.
@@ -256,8 +284,29 @@ Table plans() {
       quick<&extras::save_tax_law>("save_tax_law", "law"),
       quick<&fin_app::offset::mortgage_offset>("mortgage_offset", "balanceCents", "rateBp",
                                                "yearsLeft", "offsetCents"),
+      // The plan check, the refine page and the picks.
+      quick<&fin_app::plan_check::plan_check>("plan_check"),
+      quick<&refine::refine_plan>("refine_plan"),
+      quick<&refine::keep_assumption>("keep_assumption", "key"),
+      quick<&refine::keep_all_assumptions>("keep_all_assumptions"),
+      quick<&fin_app::household::assumptions>("assumptions"),
+      quick<&set_pick>("set_pick", "key", "label"),
+      // The books in the plan.
+      quick<&fin_app::interview::interview_prefill>("interview_prefill"),
+      quick<&link::plan_from_books>("plan_from_books"),
+      quick<&link::use_books_spending>("use_books_spending"),
+      quick<&link::use_books_business>("use_books_business"),
       quick<&fin_app::planfile::export_plan_file>("export_plan_file"),
       quick<&fin_app::planfile::import_plan_file>("import_plan_file", "text"),
+      // Plan versus actual and progress: their engine runs hold the lock, as the page's one
+      // read of the books and the plan together.
+      quick<&fin_app::plan_vs_actual::plan_vs_actual>("plan_vs_actual"),
+      quick<&save_plan_vs_actual>("save_plan_vs_actual", "settings"),
+      quick<&progress::start_progress_tracking>("start_progress"),
+      quick<&progress::stop_progress_tracking>("stop_progress"),
+      quick<&progress::progress>("progress"),
+      quick<&progress::add_journal_entry>("add_journal_entry", "date", "savingsCents", "note"),
+      quick<&progress::remove_journal_entry>("remove_journal_entry", "date"),
       quick<&prior_year_tax>("prior_year_tax"),
       quick<&pyt::set>("set_prior_year_tax", "prior"),
       quick<&pyt::suggested_added>("suggested_added", "year"),

@@ -18,6 +18,9 @@ namespace marlow_desktop_lib::shell {
 // dialogs_gtk.cpp: the window's chooser; none when the window is not up.
 std::optional<tl::expected<std::optional<std::string>, std::string>> choose_in_window(
     MainLoop& loop, std::string_view title, const std::optional<std::filesystem::path>& start);
+// The window's save chooser; none when the window is not up.
+std::optional<tl::expected<SaveChoice, std::string>> save_in_window(MainLoop& loop,
+                                                                    const SaveAsk& ask);
 #endif
 
 PageDialogs::PageDialogs(std::function<void(std::string_view, std::string)> emit,
@@ -66,6 +69,10 @@ tl::expected<void, std::string> PageDialogs::answer(std::uint64_t id,
   return {};
 }
 
+tl::expected<SaveChoice, std::string> PageDialogs::choose_save(const SaveAsk& /*ask*/) {
+  return SaveChoice{SaveChoice::Kind::NoDialog, {}};
+}
+
 void PageDialogs::cancel_all() {
   {
     std::lock_guard guard(mutex_);
@@ -90,6 +97,13 @@ class DesktopDialogs final : public Dialogs {
     if (auto chosen = choose_in_window(loop_, title, start)) return std::move(*chosen);
 #endif
     return page_->choose_folder(title, start);
+  }
+
+  tl::expected<SaveChoice, std::string> choose_save(const SaveAsk& ask) override {
+#ifdef MARLOW_GUI
+    if (auto chosen = save_in_window(loop_, ask)) return std::move(*chosen);
+#endif
+    return page_->choose_save(ask);
   }
 
  private:

@@ -1,7 +1,7 @@
-// dialogs.hpp: the shell's file dialogs: GTK's folder chooser over the window, and a small
-// dialog on the page when the page runs in a browser. Asking waits for the user, so callers ask
-// from a thread of their own (`ask_on_own_thread`), never from the main thread or under the
-// books' lock.
+// dialogs.hpp: the shell's file dialogs: GTK's folder and save choosers over the window, and a
+// small folder dialog on the page when the page runs in a browser. Asking waits for the user, so
+// callers ask from a thread of their own (`ask_on_own_thread`), never from the main thread or under
+// the books' lock.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -23,9 +23,30 @@ namespace marlow_desktop_lib::shell {
 
 class MainLoop;
 
+// What a save dialog asks: its title, the suggested file name, one file-type filter (its name and
+// its one extension, without the dot) and the folder it starts in.
+struct SaveAsk {
+  std::string title;
+  std::string name;
+  std::string filter;
+  std::string extension;
+  std::optional<std::filesystem::path> start;
+};
+
+// A save dialog's outcome: a path the user chose, a cancel, or no dialog at all because there
+// is no window to show it over (the caller then saves where it saves without asking).
+struct SaveChoice {
+  enum class Kind { Chosen, Cancelled, NoDialog };
+  Kind kind = Kind::Cancelled;
+  std::string path;  // for Chosen
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
+  // Asks the user where to save a new file and waits for the answer; the dialog's text when the
+  // chosen place is not on this computer.
+  [[nodiscard]] virtual tl::expected<SaveChoice, std::string> choose_save(const SaveAsk& ask) = 0;
   // Asks the user for one folder, starting in `start` when given, and waits for the choice:
   // the folder's path as the file system spells it, none when the user cancels, or the dialog's
   // text when the choice is not a folder on this computer.
@@ -47,6 +68,8 @@ class PageDialogs final : public Dialogs {
 
   tl::expected<std::optional<std::string>, std::string> choose_folder(
       std::string_view title, const std::optional<std::filesystem::path>& start) override;
+  // The page shows no save dialog: NoDialog.
+  tl::expected<SaveChoice, std::string> choose_save(const SaveAsk& ask) override;
 
   // The page's answer to request `id`: a folder's full path, or none for cancel. Refused, and
   // the request kept waiting, for an id that waits for nothing, a path that is not absolute, or

@@ -15,25 +15,37 @@ import { BudgetsScreen } from './screens/budgets';
 import { BanksScreen } from './screens/banks';
 import { CalculatorsScreen } from './screens/calculators';
 import { CashFlowScreen } from './screens/cashflow';
+import { DebtsScreen } from './screens/debts';
 import { DocumentsScreen } from './screens/documents';
+import { EstateScreen } from './screens/estate';
+import { EstateDocumentsScreen } from './screens/estate_documents';
 import { Categories } from './screens/categories';
 import { Close } from './screens/close';
 import { ConnectionsScreen } from './screens/connections';
 import { ExportsScreen } from './screens/exports';
+import { FamilyTimelineScreen } from './screens/family_timeline';
 import { Home } from './screens/home';
+import { GoalsScreen } from './screens/goals';
 import { HouseholdSyncScreen } from './screens/household_sync';
 import { ImportScreen } from './screens/import';
+import { InvestmentsScreen } from './screens/investments';
 import { Merchants } from './screens/merchants';
 import { MineYoursScreen } from './screens/mine_yours';
 import { ModelsScreen } from './screens/models';
 import { NetWorthScreen } from './screens/net_worth';
 import { OverviewScreen } from './screens/overview';
 import { PlanResultsScreen } from './screens/plan_results';
+import { PlanCheckScreen } from './screens/plan_check';
 import { PlansScreen } from './screens/plans';
+import { ProgressScreen } from './screens/progress';
 import { RecapScreen } from './screens/recap';
 import { RetirementScreen } from './screens/retirement';
+import { StockOptionsScreen } from './screens/stock_options';
+import { SurvivorScreen } from './screens/survivor';
+import { ReturnsScreen } from './screens/returns';
 import { Rules } from './screens/rules';
 import { UpdateBanner } from './screens/services';
+import { StudentLoansScreen } from './screens/student_loans';
 import { TaxesScreen } from './screens/taxes';
 import { Transactions } from './screens/transactions';
 
@@ -62,7 +74,19 @@ export const screens: Screen[] = [
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'plans', title: 'Plans', view: PlansScreen },
   { path: 'plan', title: 'Plan results', view: PlanResultsScreen },
+  { path: 'goals', title: 'Goals', view: GoalsScreen },
+  { path: 'debts', title: 'Debts', view: DebtsScreen },
+  { path: 'returns', title: 'Returns', view: ReturnsScreen },
+  { path: 'investments', title: 'Investments', view: InvestmentsScreen },
+  { path: 'student-loans', title: 'Student loans', view: StudentLoansScreen },
+  { path: 'plan-check', title: 'Plan check', view: PlanCheckScreen },
+  { path: 'progress', title: 'Progress', view: ProgressScreen },
   { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
+  { path: 'stock-options', title: 'Stock options', view: StockOptionsScreen },
+  { path: 'estate', title: 'Estate', view: EstateScreen },
+  { path: 'estate-documents', title: 'Estate documents', view: EstateDocumentsScreen },
+  { path: 'survivor', title: 'Survivor', view: SurvivorScreen },
+  { path: 'family-timeline', title: 'Family timeline', view: FamilyTimelineScreen },
   { path: 'backups', title: 'Backups', view: BackupsScreen },
   { path: 'connections', title: 'Connections', view: ConnectionsScreen },
   { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },

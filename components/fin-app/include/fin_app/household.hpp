@@ -16,6 +16,7 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_app/estate.hpp"
 #include "fin_app/student_loans.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/json.hpp"
@@ -248,7 +249,7 @@ struct Household {
   std::optional<std::int64_t> needsCents;
   std::optional<MoveRow> moveTo;
   std::optional<HoldRow> hold;
-  std::optional<Json> estate;  // read by the estate feature
+  std::optional<fin_app::estate::EstateRow> estate;
   std::vector<ReplacementRow> replacements;
   std::optional<SurvivorRow> survivor;
   std::optional<std::int32_t> spendingGrowthBp;

@@ -110,6 +110,16 @@ struct CardsPrep {
 };
 Result<CardsPrep> prepare_plan_cards(App& app, Day today);
 
+// Every plan's engine input for the day, the base plan ("Base plan", no lines) first, then each
+// saved entry in list order with its lines. An entry whose household or input cannot be built
+// is left out with the problem "{name}: {error}"; the base household's failure, or an
+// unreadable list, fails the whole.
+struct AllPlans {
+  std::vector<scenarios::ComparePrep::Plan> plans;
+  std::vector<std::string> problems;
+};
+Result<AllPlans> all_plans(App& app, Day today);
+
 // The plain lines saying how another household differs from the base.
 std::vector<std::string> differences(const Household& base, const Household& other);
 // Whole dollars, cents dropped: -99 is "-$0".

@@ -18,6 +18,9 @@ inline constexpr std::string_view kSetting = "cancel_marks";
 // The repeating groups of the lines from `from` to `to`, largest yearly amount first.
 Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
                                          std::string_view to);
+// The same of lines already read (a range's, by day then id), for a caller that reads them anyway.
+Result<std::vector<Recurring>> recurring_of(const App& app,
+                                            const std::vector<fin_db::ledger::Txn>& lines);
 
 // The marked payees; unreadable text fails with "saved list is unreadable: ...".
 Result<std::vector<std::string>> cancel_marks(const App& app);

@@ -39,7 +39,7 @@ Result<setup::Setup> setup_progress(const App& app);
 // The setting's text; empty when absent.
 Result<std::string> setting(const App& app, std::string_view key);
 
-// The number of savings goals the books keep: none.
+// The number of savings goals of the viewed plan.
 Result<std::size_t> savings_goal_count(const App& app);
 
 }  // namespace fin_app::setup

@@ -31,8 +31,24 @@ struct LineAmount {
 // Every line of every account, closed ones included, by day then id.
 [[nodiscard]] tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db);
 
-// The opening cents of every account, closed ones included, by id.
-[[nodiscard]] tl::expected<std::map<std::int64_t, std::int64_t>, DbError> all_openings(
-    const Db& db);
+// An open account as net worth over time sees it, without adding up its lines.
+struct AccountFacts {
+  std::int64_t id = 0;
+  std::string name;
+  std::string kind;
+  std::int64_t opening_cents = 0;
+  sides::Side side;
+  bool operator==(const AccountFacts&) const = default;
+};
+// The open accounts in id order.
+[[nodiscard]] tl::expected<std::vector<AccountFacts>, DbError> open_accounts(const Db& db);
+
+struct Opening {
+  std::int64_t cents = 0;
+  bool closed = false;
+  bool operator==(const Opening&) const = default;
+};
+// The opening of every account, closed ones included, by id.
+[[nodiscard]] tl::expected<std::map<std::int64_t, Opening>, DbError> all_openings(const Db& db);
 
 }  // namespace fin_db::net_worth_reads

@@ -19,7 +19,7 @@
 namespace fin_scanner::escl {
 
 // The largest body read from a scanner; a page past it is a failed read.
-inline constexpr std::size_t MAX_BODY = 26'214'400;
+inline constexpr std::size_t kMaxBody = 26'214'400;
 
 struct Capabilities {
   std::vector<std::uint32_t> resolutions;  // ascending, no repeats
@@ -33,7 +33,7 @@ struct Capabilities {
 };
 
 // One answer the scanner gave. `body_error` is set when the status came but the body could not
-// be read whole (cut off, or over MAX_BODY).
+// be read whole (cut off, or over kMaxBody).
 struct Response {
   long status = 0;
   std::string body;

@@ -71,8 +71,8 @@ class ScanError {
 using ScanResult = tl::expected<Scanned, ScanError>;
 
 // The id prefixes, compared case-sensitively.
-inline constexpr std::string_view ESCL_PREFIX = "escl:";
-inline constexpr std::string_view ICC_PREFIX = "icc:";
+inline constexpr std::string_view kEsclPrefix = "escl:";
+inline constexpr std::string_view kIccPrefix = "icc:";
 
 // "auto", "feeder", "glass".
 std::string_view source_name(Source source);

@@ -27,7 +27,7 @@ struct Hlc {
 };
 
 // Stamps more than this far ahead of now are applied but never move a clock.
-inline constexpr std::uint64_t HORIZON_MS = 86'400'000;
+inline constexpr std::uint64_t kHorizonMs = 86'400'000;
 // now + one day, saturating.
 std::uint64_t horizon(std::uint64_t now);
 

@@ -21,8 +21,8 @@
 
 namespace fin_sync::folder {
 
-inline constexpr std::string_view INVITE_FILE = "invite.mci";
-inline constexpr std::string_view JOIN_FILE = "join.mcj";
+inline constexpr std::string_view kInviteFile = "invite.mci";
+inline constexpr std::string_view kJoinFile = "join.mcj";
 
 // A file system error, or one of the two made here.
 class FolderError {
@@ -78,7 +78,7 @@ class Folder {
   Result<std::string> read_snapshot(std::string_view device, std::uint64_t seq) const;
 
   // A file of a fixed name in the device's folder, replaced whole; no data sync.
-  // REQUIRES: `name` is a plain file name of the program's own (JOIN_FILE).
+  // REQUIRES: `name` is a plain file name of the program's own (kJoinFile).
   Result<void> write_named(std::string_view device, std::string_view name,
                            std::string_view bytes) const;
   Result<std::string> read_named(std::string_view device, std::string_view name) const;

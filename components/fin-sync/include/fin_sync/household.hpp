@@ -33,28 +33,28 @@ inline constexpr std::string_view ALREADY_IN = "This computer is already in a ho
 inline constexpr std::string_view NOT_IN_YET = "This computer isn't in a household yet.";
 inline constexpr std::string_view CODE_NOT_RIGHT =
     "That code isn't right: it has 26 letters and numbers.";
-inline constexpr std::string_view CODE_DOES_NOT_OPEN =
+inline constexpr std::string_view kCodeDoesNotOpen =
     "That code doesn't open the invite in this folder. Check it with your partner.";
-inline constexpr std::string_view NO_INVITE =
+inline constexpr std::string_view kNoInvite =
     "No invite here yet. Choose the folder your partner chose (it holds \"Marlow Household\").";
-inline constexpr std::string_view INVITE_DAMAGED = "The invite is damaged.";
-inline constexpr std::string_view INVITE_EXPIRED =
+inline constexpr std::string_view kInviteDamaged = "The invite is damaged.";
+inline constexpr std::string_view kInviteExpired =
     "This invite has expired. Ask your partner for a new code.";
 inline constexpr std::string_view INVITE_FROM_HERE = "That invite was made on this computer.";
-inline constexpr std::string_view NOT_ANSWERED = "That device hasn't answered the invite.";
-inline constexpr std::string_view ANSWER_DAMAGED = "That answer is damaged.";
-inline constexpr std::string_view PARTNER_KEY_DAMAGED = "A partner's key is damaged.";
-inline constexpr std::string_view HOUSEHOLD_KEY_DAMAGED = "The household key is damaged.";
-inline constexpr std::string_view SIGNER_DAMAGED = "This computer's household key is damaged.";
-inline constexpr std::string_view ALREADY_PARTNER = "That device is already a partner.";
-inline constexpr std::string_view MAKE_FOLDER_FAILED = "Couldn't make the household folder: ";
-inline constexpr std::string_view WRITE_INVITE_FAILED = "Couldn't write the invite: ";
-inline constexpr std::string_view WRITE_FOLDER_FAILED = "Couldn't write to the household folder: ";
+inline constexpr std::string_view kNotAnswered = "That device hasn't answered the invite.";
+inline constexpr std::string_view kAnswerDamaged = "That answer is damaged.";
+inline constexpr std::string_view kPartnerKeyDamaged = "A partner's key is damaged.";
+inline constexpr std::string_view kHouseholdKeyDamaged = "The household key is damaged.";
+inline constexpr std::string_view kSignerDamaged = "This computer's household key is damaged.";
+inline constexpr std::string_view kAlreadyPartner = "That device is already a partner.";
+inline constexpr std::string_view kMakeFolderFailed = "Couldn't make the household folder: ";
+inline constexpr std::string_view kWriteInviteFailed = "Couldn't write the invite: ";
+inline constexpr std::string_view kWriteFolderFailed = "Couldn't write to the household folder: ";
 
 // The subfolder of the chosen shared folder that holds households.
-inline constexpr std::string_view HOUSEHOLDS_FOLDER = "Marlow Household";
+inline constexpr std::string_view kHouseholdsFolder = "Marlow Household";
 // An invite can be used on the day it was made and the 7 days after.
-inline constexpr int INVITE_DAYS = 7;
+inline constexpr int kInviteDays = 7;
 
 // This computer's membership, as the setting "sync.household" holds it.
 struct Secrets {
@@ -78,8 +78,8 @@ std::string secrets_text(const Secrets& secrets);
 // None when the text does not read: such a record counts as no household.
 std::optional<Secrets> parse_secrets(std::string_view text);
 
-Result<HouseholdKey> household_key(const Secrets& secrets);  // HOUSEHOLD_KEY_DAMAGED
-Result<SigningKey> signer(const Secrets& secrets);           // SIGNER_DAMAGED
+Result<HouseholdKey> household_key(const Secrets& secrets);  // kHouseholdKeyDamaged
+Result<SigningKey> signer(const Secrets& secrets);           // kSignerDamaged
 
 // What a sync cycle needs of the record, besides its folder.
 struct Keys {
@@ -88,19 +88,19 @@ struct Keys {
   SigningKey signer;
   std::map<std::string, VerifyingKey> partners;
 };
-// The partners' keys first (PARTNER_KEY_DAMAGED), then the household key, then the signer.
+// The partners' keys first (kPartnerKeyDamaged), then the household key, then the signer.
 Result<Keys> keys_of(const Secrets& secrets);
 
 // 8 random bytes as 16 lower-case hex digits: a new household id, or a new device id.
 std::string new_id();
 
 // Makes chosen/"Marlow Household"/<household>/devices/<device> with its missing parents and
-// answers the household folder; MAKE_FOLDER_FAILED + the error otherwise.
+// answers the household folder; kMakeFolderFailed + the error otherwise.
 Result<folder::Folder> make_household_folder(const std::filesystem::path& chosen,
                                              std::string_view household, std::string_view device);
 
 // Seals the invite with the code into the household folder's "invite.mci", replacing the last
-// one; WRITE_INVITE_FAILED + the error otherwise.
+// one; kWriteInviteFailed + the error otherwise.
 Result<void> publish_invite(const folder::Folder& folder, const pair::Invite& invite,
                             const pair::Code& code);
 
@@ -109,19 +109,19 @@ struct FoundInvite {
   pair::Invite invite;
 };
 // Looks for an invite the code opens in the chosen folder, then in each of its folders, then in
-// each folder of its "Marlow Household" (links followed, in listing order). CODE_DOES_NOT_OPEN
-// when invites were found but none opened, NO_INVITE when there was none.
+// each folder of its "Marlow Household" (links followed, in listing order). kCodeDoesNotOpen
+// when invites were found but none opened, kNoInvite when there was none.
 Result<FoundInvite> find_invite(const std::filesystem::path& chosen, const pair::Code& code);
 
 struct InviteKeys {
   HouseholdKey key;
   VerifyingKey inviter;
 };
-// The keys of an opened invite: INVITE_DAMAGED for a `made` that is no date or a key that does
-// not read, INVITE_EXPIRED more than INVITE_DAYS after `made` (a later `made` is fine).
+// The keys of an opened invite: kInviteDamaged for a `made` that is no date or a key that does
+// not read, kInviteExpired more than kInviteDays after `made` (a later `made` is fine).
 Result<InviteKeys> check_invite(const pair::Invite& invite, fin_core::day::Day today);
 
-// Seals the join answer and puts it as "join.mcj" into its device's folder; WRITE_FOLDER_FAILED
+// Seals the join answer and puts it as "join.mcj" into its device's folder; kWriteFolderFailed
 // + the error otherwise.
 Result<void> publish_join(const folder::Folder& folder, const pair::Join& join,
                           const HouseholdKey& key, const SigningKey& signer);
@@ -137,14 +137,14 @@ std::vector<PendingJoin> pending_joins(const folder::Folder& folder, const Secre
                                        const HouseholdKey& key, const SigningKey& own_signer,
                                        std::string_view own_device);
 
-// The key that signed `device`'s answer: ALREADY_PARTNER for a device that is a partner already
-// (its key is never replaced), NOT_ANSWERED when no answer can be read, ANSWER_DAMAGED when it
+// The key that signed `device`'s answer: kAlreadyPartner for a device that is a partner already
+// (its key is never replaced), kNotAnswered when no answer can be read, kAnswerDamaged when it
 // does not open or names another device.
 Result<VerifyingKey> answered_join(const folder::Folder& folder, const Secrets& secrets,
                                    const HouseholdKey& key, std::string_view device);
 
 // The members of the household as this computer knows them (itself first, then the partners by
-// id) for the household's safety phrase; PARTNER_KEY_DAMAGED when a stored key does not read.
+// id) for the household's safety phrase; kPartnerKeyDamaged when a stored key does not read.
 Result<std::vector<pair::Member>> members(const Secrets& secrets, const SigningKey& own_signer,
                                           std::string_view own_device);
 

@@ -75,23 +75,23 @@ class VerifyingKey {
 // An Ed25519 signing key, kept as its 32-byte seed and the expanded key made from it.
 class SigningKey {
  public:
-  static constexpr std::size_t SEED_SIZE = 32;
-  static constexpr std::size_t SIGNATURE_SIZE = 64;
+  static constexpr std::size_t kSeedSize = 32;
+  static constexpr std::size_t kSignatureSize = 64;
   // A new seed from the operating system's random source.
   [[nodiscard]] static SigningKey generate();
-  [[nodiscard]] static SigningKey from_seed(std::span<const std::uint8_t, SEED_SIZE> seed);
+  [[nodiscard]] static SigningKey from_seed(std::span<const std::uint8_t, kSeedSize> seed);
   // From 64 hex digits of the seed (either case), or none.
   [[nodiscard]] static std::optional<SigningKey> from_hex(std::string_view text);
 
-  std::span<const std::uint8_t, SEED_SIZE> seed() const { return seed_.bytes(); }
+  std::span<const std::uint8_t, kSeedSize> seed() const { return seed_.bytes(); }
   const VerifyingKey& verifying_key() const { return public_; }
-  std::array<std::uint8_t, SIGNATURE_SIZE> sign(std::string_view message) const;
+  std::array<std::uint8_t, kSignatureSize> sign(std::string_view message) const;
   bool operator==(const SigningKey& o) const { return seed_ == o.seed_; }
 
  private:
-  SigningKey(const Secret<SEED_SIZE>& seed, const Secret<64>& expanded, const VerifyingKey& pk)
+  SigningKey(const Secret<kSeedSize>& seed, const Secret<64>& expanded, const VerifyingKey& pk)
       : seed_(seed), expanded_(expanded), public_(pk) {}
-  Secret<SEED_SIZE> seed_;
+  Secret<kSeedSize> seed_;
   Secret<64> expanded_;
   VerifyingKey public_;
 };

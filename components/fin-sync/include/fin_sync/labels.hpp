@@ -10,22 +10,22 @@
 namespace fin_sync::labels {
 
 // First four bytes of each file kind, with its format version.
-inline constexpr std::string_view CHANGE_MAGIC = "MCH1";  // change and snapshot files
-inline constexpr std::string_view INVITE_MAGIC = "MCI1";  // "invite.mci"
-inline constexpr std::string_view JOIN_MAGIC = "MCJ1";    // "join.mcj"
+inline constexpr std::string_view kChangeMagic = "MCH1";  // change and snapshot files
+inline constexpr std::string_view kInviteMagic = "MCI1";  // "invite.mci"
+inline constexpr std::string_view kJoinMagic = "MCJ1";    // "join.mcj"
 
 // Begins the additional data of change and snapshot files.
-inline constexpr std::string_view CHANGE_LABEL = "marlow-change-v1";
+inline constexpr std::string_view kChangeLabel = "marlow-change-v1";
 // Hashed with "|" and the 16 code bytes into the invite file's key (16 bytes).
-inline constexpr std::string_view INVITE_KEY_LABEL = "marlow-invite-v1";
+inline constexpr std::string_view kInviteKeyLabel = "marlow-invite-v1";
 // Additional data of every invite file (13 bytes).
-inline constexpr std::string_view INVITE_DATA_LABEL = "marlow-mci-v1";
+inline constexpr std::string_view kInviteDataLabel = "marlow-mci-v1";
 // Begins the input of the safety phrase's digest (16 bytes).
-inline constexpr std::string_view SAFETY_LABEL = "marlow-safety-v1";
+inline constexpr std::string_view kSafetyLabel = "marlow-safety-v1";
 
 // The word at position i stands for the byte value i. 256 distinct words of 3 to 8 letters a-z,
 // chosen to be told apart when read aloud.
-inline constexpr std::array<std::string_view, 256> SAFETY_WORDS = {
+inline constexpr std::array<std::string_view, 256> kSafetyWords = {
     "acorn",   "album",   "amber",    "anchor",  "angle",   "ankle",   "apple",   "apron",
     "arena",   "arrow",   "atlas",    "attic",   "autumn",  "badge",   "bagel",   "baker",
     "bamboo",  "banana",  "banjo",    "barn",    "basket",  "beach",   "beacon",  "bean",

@@ -26,7 +26,7 @@ using keys::SigningKey;
 using keys::VerifyingKey;
 
 // The smallest file: magic, nonce, tag and signature around nothing.
-inline constexpr std::size_t MIN_FILE_SIZE = 108;
+inline constexpr std::size_t kMinFileSize = 108;
 
 struct Batch {
   std::uint32_t schema = 1;

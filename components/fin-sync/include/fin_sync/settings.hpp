@@ -69,7 +69,7 @@ struct SyncedSetting {
   SettingShape shape;
 };
 
-inline constexpr ListMember HOUSEHOLD_LISTS[] = {{"people", "id"}};
+inline constexpr ListMember kHouseholdLists[] = {{"people", "id"}};
 inline constexpr SettingShape WHOLE{SettingShape::Kind::Whole, {}, {}};
 inline constexpr SettingShape OBJECT{SettingShape::Kind::Object, {}, {}};
 constexpr SettingShape list_of(std::string_view id_key) {
@@ -78,7 +78,7 @@ constexpr SettingShape list_of(std::string_view id_key) {
 
 // The synced settings, in the order the store registers them for capture.
 inline constexpr std::array<SyncedSetting, 29> SYNCED_SETTINGS = {{
-    {"household", {SettingShape::Kind::Object, HOUSEHOLD_LISTS, {}}},
+    {"household", {SettingShape::Kind::Object, kHouseholdLists, {}}},
     {"budgets", OBJECT},
     {"budgets.business", OBJECT},
     {"budgets.owners", OBJECT},

@@ -3,6 +3,7 @@
 // rates and shares are fractions (0.04 is 4%).
 import { invoke } from '../ipc';
 import type { Cents } from '../money';
+import type { Household } from './household';
 import type { FilingStatus } from './taxes';
 
 // The one-person plan of the quick-plan form.
@@ -336,3 +337,108 @@ export const mortgageOffset = (balanceCents: Cents, rateBp: number, yearsLeft: n
 export const priorYearTax = () => invoke<PriorYearTax | null>('prior_year_tax');
 export const setPriorYearTax = (prior: PriorYearTax | null) => invoke<null>('set_prior_year_tax', { prior });
 export const suggestedAdded = (year: number) => invoke<Cents>('suggested_added', { year });
+
+// The plan check: what to fix, each with the page and field where it is fixed.
+export type PlanGap = {
+  key: string;
+  title: string;
+  detail: string;
+  page: 'Retirement' | 'Documents';
+  field?: string;
+  weight: 'high' | 'normal';
+};
+export type PlanCheck = { complete: boolean; gaps: PlanGap[]; looksGood: string[]; summary: string };
+
+// The refine page: every value the viewed plan rests on.
+export type RefineItem = {
+  key: string;
+  area: string;
+  label: string;
+  value: string;
+  why: string;
+  status: 'yours' | 'assumed' | 'kept';
+  pickKey?: string;
+};
+export type Refine = { example: boolean; items: RefineItem[]; toReview: number };
+
+export type OptionRow = { label: string; value: number; likelihood: number; probability: number; source: string };
+export type AssumptionRow = { key: string; options: OptionRow[]; active: string; picked: boolean };
+
+// The books' figures beside the base plan's.
+export type PlanFromBooks = {
+  from: string;
+  to: string;
+  monthsWithData: number;
+  spendingCents: Cents | null;
+  planSpendingCents: Cents;
+  businessProfitCents: Cents | null;
+  planBusinessCents: Cents | null;
+  business: boolean;
+};
+export type PrefillAccount = { name: string; bucket: 'cash' | 'taxable' | 'traditional' | 'roth'; cents: Cents };
+export type Prefill = {
+  cashCents: Cents;
+  taxableCents: Cents;
+  traditionalCents: Cents;
+  rothCents: Cents;
+  accounts: PrefillAccount[];
+  spendingCents: Cents | null;
+  spendingMonths: number;
+  debtsCents: Cents;
+};
+
+export const planCheck = () => invoke<PlanCheck>('plan_check');
+export const refinePlan = () => invoke<Refine>('refine_plan');
+export const keepAssumption = (key: string) => invoke<Refine>('keep_assumption', { key });
+export const keepAllAssumptions = () => invoke<Refine>('keep_all_assumptions');
+export const assumptions = () => invoke<AssumptionRow[]>('assumptions');
+export const setPick = (key: string, label: string) => invoke<Household>('set_pick', { key, label });
+export const interviewPrefill = () => invoke<Prefill>('interview_prefill');
+export const planFromBooks = () => invoke<PlanFromBooks>('plan_from_books');
+export const useBooksSpending = () => invoke<Cents>('use_books_spending');
+export const useBooksBusiness = () => invoke<Cents>('use_books_business');
+
+// Plan versus actual: the plan's savings path with its band, the books' month ends and the
+// journal's check-ins.
+export type PlanVsActualSettings = { start: string | null; inflation: number | null };
+export type MonthPoint = {
+  month: string;
+  end: string;
+  actualCents: Cents;
+  netWorthCents: Cents;
+  planCents: Cents;
+  lowCents: Cents;
+  highCents: Cents;
+};
+export type PathPoint = { date: string; age: number; planCents: Cents; lowCents: Cents; highCents: Cents };
+export type CheckIn = { date: string; note: string; savingsCents: Cents; planCents: Cents };
+export type PlanVsActual = {
+  example: boolean;
+  start: string;
+  defaultStart: string;
+  startSource: 'chosen' | 'tracking' | 'statements' | 'today';
+  inflation: number;
+  defaultInflation: number;
+  startSavingsCents: Cents;
+  months: MonthPoint[];
+  aheadPath: PathPoint[];
+  aheadCents: Cents;
+  aheadShare: number;
+  status: 'ahead' | 'on track' | 'behind' | 'no data';
+  withinRange: boolean;
+  checkIns: CheckIn[];
+};
+
+// Progress since tracking started, with the journal's readings.
+export type ProgressPoint = { month: string; actualChangeCents: Cents; projectedChangeCents: Cents };
+export type JournalPoint = { date: string; note: string; savingsCents: Cents; projectedCents: Cents; aheadCents: Cents };
+export type ProgressReport = { started: string; points: ProgressPoint[]; aheadCents: Cents; journal: JournalPoint[] };
+
+export const planVsActual = () => invoke<PlanVsActual>('plan_vs_actual');
+export const savePlanVsActual = (settings: PlanVsActualSettings) => invoke<null>('save_plan_vs_actual', { settings });
+export const startProgress = () => invoke<null>('start_progress');
+export const stopProgress = () => invoke<null>('stop_progress');
+export const progress = () => invoke<ProgressReport | null>('progress');
+export const addJournalEntry = (date: string, savingsCents: Cents, note: string) =>
+  invoke<null>('add_journal_entry', { date, savingsCents, note });
+export const removeJournalEntry = (date: string) => invoke<null>('remove_journal_entry', { date });

@@ -1,5 +1,6 @@
 // api/reports.ts: the export and report commands. Each writes a new file in the Exports folder of
-// the data folder and answers its path.
+// the data folder and answers its path; the household workbook goes where the user chooses in the
+// window's save dialog (null when cancelled), and into Exports where there is no window.
 import { invoke } from '../ipc';
 import type { Side } from './sides';
 
@@ -20,3 +21,5 @@ export const exportTransactionsXlsx = (from: string, to: string, side: Side | nu
 export const saveReport = (stem: string, kind: ReportKind, content: string) =>
   invoke<string>('save_report', { stem, kind, content });
 export const savePdfReport = (stem: string, doc: PdfDoc) => invoke<string>('save_pdf_report', { stem, doc });
+export const exportHouseholdWorkbook = (from: string, to: string) =>
+  invoke<string | null>('export_household_workbook', { from, to });

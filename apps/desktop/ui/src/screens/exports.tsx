@@ -1,5 +1,5 @@
 // exports.tsx: the lines of a range written as a CSV file or an Excel workbook in the Exports
-// folder; while the business side is on, for one side.
+// folder; while the business side is on, for one side. Below, the household workbook of a range.
 import { useState } from 'preact/hooks';
 
 import type { Side } from '../api/sides';
@@ -8,7 +8,42 @@ import { DayFilter, useLoad } from '../components/common';
 import { SavedOrRefused, saving } from '../components/save_report';
 import { addMonths, firstDay, lastDay, monthOf, today } from '../dates';
 
-export function ExportsScreen() {
+function HouseholdWorkbook() {
+  const lastMonth = addMonths(monthOf(today()), -1);
+  const [from, setFrom] = useState(() => firstDay(lastMonth));
+  const [to, setTo] = useState(() => lastDay(lastMonth));
+  const [busy, setBusy] = useState(false);
+  const [outcome, setOutcome] = useState<{ path: string } | { refusal: string } | 'cancelled' | null>(null);
+  const save = async () => {
+    setOutcome(null);
+    setBusy(true);
+    try {
+      const written = await saving(reports.exportHouseholdWorkbook(from, to).then((path) => path ?? ''));
+      setOutcome('path' in written && written.path === '' ? 'cancelled' : written);
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <section class="card" aria-label="Household workbook">
+      <h2>Household workbook</h2>
+      <p class="quiet">
+        Net worth, accounts, every line of the range, income and spending by category and by owner, budgets, the retirement plan and the saved
+        scenarios, in one Excel file. It is a read-only copy.
+      </p>
+      <form class="form-row" onSubmit={(e) => e.preventDefault()}>
+        <DayFilter name="workbookFrom" label="From" value={from} set={setFrom} />
+        <DayFilter name="workbookTo" label="To" value={to} set={setTo} />
+        <button type="button" disabled={busy} onClick={() => void save()}>
+          {busy ? 'Saving…' : 'Save household workbook'}
+        </button>
+      </form>
+      {outcome === 'cancelled' ? <p class="quiet" role="status">Not saved.</p> : <SavedOrRefused outcome={outcome} />}
+    </section>
+  );
+}
+
+function TransactionExports() {
   const lastMonth = addMonths(monthOf(today()), -1);
   const [from, setFrom] = useState(() => firstDay(lastMonth));
   const [to, setTo] = useState(() => lastDay(lastMonth));
@@ -46,5 +81,14 @@ export function ExportsScreen() {
       </form>
       <SavedOrRefused outcome={outcome} />
     </section>
+  );
+}
+
+export function ExportsScreen() {
+  return (
+    <>
+      <TransactionExports />
+      <HouseholdWorkbook />
+    </>
   );
 }

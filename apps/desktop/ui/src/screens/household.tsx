@@ -5,6 +5,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 
 import * as api from '../api/household';
+import * as plansApi from '../api/plans';
 import type { Household } from '../api/household';
 import { Loading } from '../components/common';
 import {
@@ -17,9 +18,11 @@ import {
   type HouseholdForm,
 } from '../household';
 import { IpcError } from '../ipc';
+import { centsForInput } from '../money';
 import { percent } from '../plan';
 import type { FilingStatus } from '../api/taxes';
 import { FilingSelect, StateInput } from '../components/forms';
+import { ItemPlans, useItemMarks } from '../components/item_plans';
 
 function message(error: unknown): string {
   return error instanceof IpcError ? error.message : String(error);
@@ -41,8 +44,9 @@ function Box(props: { label: string; name: string; value: string; set: (v: strin
   );
 }
 
-function Editor(props: { stored: Household; saved: boolean; notice?: string; storedAgain: () => void }) {
+function Editor(props: { stored: Household; saved: boolean; notice?: string; storedAgain: () => void; version: number }) {
   const { stored, saved } = props;
+  const marks = useItemMarks(props.version);
   const [form, setForm] = useState<HouseholdForm>(() => formOf(stored));
   const [refusal, setRefusal] = useState<string>();
   const [chance, setChance] = useState<string>();
@@ -77,6 +81,29 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
       await api.saveHousehold(read.value);
       setRefusal(undefined);
       props.storedAgain();
+    } catch (error) {
+      setRefusal(message(error));
+    }
+  };
+
+  // The getting-started interview: the books' balances per pot and their yearly spending fill
+  // the form; the chance below previews it, and nothing is kept until it is saved.
+  const [filled, setFilled] = useState<string>();
+  const fillFromBooks = async () => {
+    try {
+      const p = await plansApi.interviewPrefill();
+      update((f) => {
+        f.cash = centsForInput(p.cashCents);
+        f.taxable = centsForInput(p.taxableCents);
+        f.traditional = centsForInput(p.traditionalCents);
+        f.roth = centsForInput(p.rothCents);
+        if (p.spendingCents !== null) f.spending = centsForInput(Math.max(p.spendingCents, 0));
+      });
+      setFilled(
+        `Filled in from ${p.accounts.length} accounts` +
+          (p.spendingCents === null ? '; no statements yet for spending.' : ` and ${p.spendingMonths} months of statements.`) +
+          ' Check them, then save.',
+      );
     } catch (error) {
       setRefusal(message(error));
     }
@@ -159,6 +186,13 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
             <button type="button" onClick={() => update((f) => f.streams.splice(i, 1))}>
               Remove
             </button>
+            <ItemPlans
+              list="streams"
+              id={s.row.id}
+              viewed={marks.viewed}
+              mark={s.row.id ? marks.states.streams[s.row.id] : undefined}
+              onChange={props.storedAgain}
+            />
           </div>
         ))}
         <button type="button" onClick={() => update((f) => f.streams.push(streamForm()))}>
@@ -168,6 +202,12 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
 
       <section class="card" aria-label="Savings and spending">
         <h2>Savings and spending</h2>
+        <p>
+          <button type="button" onClick={() => void fillFromBooks()}>
+            Fill in from your books
+          </button>
+          {filled !== undefined && <span class="quiet prefill-said"> {filled}</span>}
+        </p>
         <div class="form-row">
           <Box label="Cash" name="cash" money value={form.cash} set={(v) => update((f) => (f.cash = v))} />
           <Box label="Taxable investments" name="taxable" money value={form.taxable} set={(v) => update((f) => (f.taxable = v))} />
@@ -191,6 +231,13 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
             <Box label="Birth year" name={`child-${i}-year`} size={5} value={c.birthYear} set={(v) => update((f) => (f.children[i].birthYear = v))} />
             <Box label="Childcare a year" name={`child-${i}-care`} money value={c.childcare} set={(v) => update((f) => (f.children[i].childcare = v))} />
             <Box label="College a year" name={`child-${i}-college`} money value={c.college} set={(v) => update((f) => (f.children[i].college = v))} />
+            <ItemPlans
+              list="children"
+              id={c.row.id}
+              viewed={marks.viewed}
+              mark={c.row.id ? marks.states.children[c.row.id] : undefined}
+              onChange={props.storedAgain}
+            />
             <button type="button" onClick={() => update((f) => f.children.splice(i, 1))}>
               Remove
             </button>
@@ -274,6 +321,7 @@ export function HouseholdEditor() {
       stored={state.stored}
       saved={state.saved}
       notice={state.notice}
+      version={state.version}
       storedAgain={() => void load('Saved.')}
     />
   );

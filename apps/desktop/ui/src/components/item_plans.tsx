@@ -1,0 +1,97 @@
+// item_plans.tsx: beside one household list item (an income, a child), the plans that hold it,
+// its "changed" or "added" mark in the viewed plan, and putting the viewed plan's version into
+// the base plan.
+import { useEffect, useState } from 'preact/hooks';
+
+import * as scenariosApi from '../api/scenarios';
+import type { ItemInPlan } from '../api/scenarios';
+import { IpcError } from '../ipc';
+
+const message = (error: unknown) => (error instanceof IpcError ? error.message : String(error));
+
+export type ItemList = 'streams' | 'children';
+
+// The viewed plan (none for the base) and its marks on each list's items, by item id.
+export function useItemMarks(version: number) {
+  const [marks, setMarks] = useState<{ viewed: number | null; states: Record<ItemList, Record<string, 'changed' | 'added'>> }>({
+    viewed: null,
+    states: { streams: {}, children: {} },
+  });
+  useEffect(() => {
+    void (async () => {
+      try {
+        const viewed = (await scenariosApi.viewedPlan()).id;
+        if (viewed === null) return setMarks({ viewed, states: { streams: {}, children: {} } });
+        const [streams, children] = await Promise.all([
+          scenariosApi.itemStates(viewed, 'household', 'streams'),
+          scenariosApi.itemStates(viewed, 'household', 'children'),
+        ]);
+        setMarks({ viewed, states: { streams, children } });
+      } catch {
+        // Marks are a help: without them the editor still works.
+      }
+    })();
+  }, [version]);
+  return marks;
+}
+
+export function ItemPlans(props: {
+  list: ItemList;
+  id: string | undefined;
+  viewed: number | null;
+  mark?: 'changed' | 'added';
+  onChange: () => void;
+}) {
+  const { list, id, viewed, mark } = props;
+  const [plans, setPlans] = useState<ItemInPlan[]>();
+  const [refusal, setRefusal] = useState<string>();
+  if (!id) return null;
+  const load = async () => {
+    try {
+      setPlans(await scenariosApi.itemPlans('household', list, id));
+      setRefusal(undefined);
+    } catch (error) {
+      setRefusal(message(error));
+    }
+  };
+  const toggle = async (plan: number, include: boolean) => {
+    const chosen = (plans ?? []).filter((p) => (p.plan === plan ? include : p.included)).map((p) => p.plan);
+    try {
+      setPlans(await scenariosApi.setItemPlans('household', list, id, chosen));
+      props.onChange();
+    } catch (error) {
+      setRefusal(message(error));
+    }
+  };
+  const toBase = async () => {
+    if (viewed === null) return;
+    try {
+      await scenariosApi.useInBase(viewed, 'household', list, id);
+      props.onChange();
+    } catch (error) {
+      setRefusal(message(error));
+    }
+  };
+  return (
+    <span class="item-plans">
+      {mark && <span class={`item-mark mark-${mark}`}>{mark}</span>}
+      {mark && viewed !== null && (
+        <button type="button" onClick={() => void toBase()}>
+          Use in base
+        </button>
+      )}
+      <details onToggle={(e) => (e.currentTarget as HTMLDetailsElement).open && void load()}>
+        <summary>Plans</summary>
+        {plans?.length === 0 && <span class="quiet">No other plans.</span>}
+        {plans?.map((p) => (
+          <label key={p.plan}>
+            <input type="checkbox" checked={p.included} onChange={(e) => void toggle(p.plan, e.currentTarget.checked)} />
+            {p.name}
+            {p.changed && ' (changed)'}
+          </label>
+        ))}
+        {refusal !== undefined && <span class="refusal">{refusal}</span>}
+      </details>
+    </span>
+  );
+}

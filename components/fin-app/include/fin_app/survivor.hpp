@@ -1,0 +1,88 @@
+// fin_app/survivor.hpp: the survivor outlook: the viewed plan run with both partners living and
+// with each of the first two dying at the survivor settings' age, with the survivor's year after
+// the death and the life insurance that would keep the money lasting.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fin_app/app_error.hpp"
+#include "fin_app/household.hpp"
+#include "fin_core/day.hpp"
+#include "fin_core/json.hpp"
+#include "fin_plan/params.hpp"
+#include "fin_plan/projection.hpp"
+
+namespace fin_app {
+class App;
+}
+
+namespace fin_app::survivor {
+
+using household::SurvivorRow;
+
+inline constexpr std::uint64_t kRuns = 300;
+
+struct SurvivorYear {
+  std::int32_t year = 0;
+  std::int32_t age = 0;
+  std::int64_t socialSecurityCents = 0;
+  std::int64_t spendingCents = 0;
+  std::int64_t taxesCents = 0;
+  std::int64_t balanceCents = 0;  // the runs' median
+};
+
+struct SurvivorCase {
+  std::string key;  // "both", "dies-0", "dies-1"
+  std::string label;
+  std::optional<std::uint64_t> dies;
+  std::optional<std::int32_t> deathYear;
+  std::optional<std::int32_t> deathAge;
+  std::optional<std::string> survivor;
+  double successRate = 0;
+  std::optional<std::int32_t> depletedYear;
+  std::int64_t finalCents = 0;
+  std::int64_t socialSecurityAfterCents = 0;
+  std::int64_t spendingAfterCents = 0;
+  std::int64_t taxesAfterCents = 0;
+  std::string filingAfter;
+  std::int64_t insuranceNeededCents = 0;
+  std::vector<SurvivorYear> years;
+};
+
+struct SurvivorOutlook {
+  SurvivorRow settings;  // effective: the four optional members set
+  std::vector<std::string> assumed;
+  bool assumedPartner = false;
+  std::vector<std::string> partners;
+  bool inPlan = false;
+  std::vector<SurvivorCase> cases;
+};
+
+fin_core::json::OrderedJson to_json(const SurvivorYear& year);
+fin_core::json::OrderedJson to_json(const SurvivorCase& one);
+fin_core::json::OrderedJson to_json(const SurvivorOutlook& outlook);
+
+struct Effective {
+  SurvivorRow row;
+  std::vector<std::string> assumed;  // keys whose default was taken, in member order
+};
+// The settings with each unset optional member at its default.
+Effective effective(const std::optional<SurvivorRow>& settings);
+
+// The money-lasts test of the insurance search: true when `input` projected at `real_return`,
+// its survivor payout raised by `extra_dollars`, never runs out of money.
+bool insurance_needed(const fin_plan::projection::PlanInput& input, std::int64_t extra_dollars,
+                      double real_return);
+
+// Pure: works on a copy of `household`.
+Result<SurvivorOutlook> outlook(const household::Household& household,
+                                const fin_plan::params::Picks& picks, fin_core::day::Day today);
+
+// The viewed plan's outlook, today being the application clock's.
+Result<SurvivorOutlook> survivor_outlook(App& app);
+// Stores the settings (none removes them) in the viewed plan's household, then its outlook.
+Result<SurvivorOutlook> save_survivor(App& app, std::optional<SurvivorRow> row);
+
+}  // namespace fin_app::survivor
