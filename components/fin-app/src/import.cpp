@@ -298,16 +298,35 @@ Result<ImportReport> statement_import::store_rows(App& app,
                     std::move(category), std::nullopt});
   }
 
+  // Only lines near the statement's days can gain or lose a refund or transfer mark, and only
+  // when the statement added or merged a line.
+  std::optional<marking::Added> added;
+  if (!lines.empty()) {
+    const auto [low, high] = std::minmax_element(
+        lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.day < b.day; });
+    MARLOW_ASSIGN_OR_RETURN(
+        const std::int64_t before,
+        from_store(app.db().highest_txn_id(business::far_past(), business::far_future())));
+    added = marking::Added{account_id.value, low->day, high->day, before};
+    report.period_end = fin_core::day::format_day(high->day);
+  }
+  report.total_cents = fin_ingest::total(lines).cents();
   auto imported = import_outside_closed(app.db(), rows, closed, newest);
   if (!imported) return tl::unexpected(imported.error());
-  MARLOW_TRY(from_store(fin_db::bank::reconcile_bank(app.db(), account_id)));
+  // Let go of the statement's lines before the passes read the books around them.
+  std::vector<fin_db::ledger::NewTxn>().swap(rows);
+  std::vector<fin_ingest::ParsedTxn>().swap(lines);
+  MARLOW_ASSIGN_OR_RETURN(const std::uint64_t merged,
+                          from_store(fin_db::bank::reconcile_bank(app.db(), account_id)));
+  // A statement that changed no line leaves every mark as it was.
+  if (imported->added == 0 && merged == 0) added.reset();
 
   // The passes pick their own lines; a failure takes back the whole import.
-  MARLOW_TRY(marking::mark_transfers(app));
+  if (added) MARLOW_TRY(marking::mark_transfers_near(app, *added));
   MARLOW_TRY(smart_rules::apply_smart_rules_to_new(app));
   MARLOW_TRY(side_books::apply_side_rules(app));
   MARLOW_TRY(split_rules::apply_split_rules(app));
-  MARLOW_TRY(marking::mark_refunds(app));
+  if (added) MARLOW_TRY(marking::mark_refunds_near(app, *added));
 
   auto after = accounts::list(app);
   if (!after) return tl::unexpected(after.error());
@@ -316,12 +335,6 @@ Result<ImportReport> statement_import::store_rows(App& app,
 
   report.added = imported->added;
   report.skipped_duplicates = imported->skipped;
-  report.total_cents = fin_ingest::total(lines).cents();
-  if (!lines.empty()) {
-    const auto latest = std::max_element(
-        lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.day < b.day; });
-    report.period_end = fin_core::day::format_day(latest->day);
-  }
   if (balance) report.statement_balance_cents = balance->cents();
   if (balance && report.balance_after_cents) {
     // Wrapping, as totals do; no statement nears the 64-bit range.

@@ -4,9 +4,15 @@
 
 namespace fin_app::marking {
 
+Day first_of_all() {
+  return *fin_core::day::make_day(1900, 1, 1);
+}
+Day last_of_all() {
+  return *fin_core::day::make_day(2999, 12, 31);
+}
+
 Result<std::vector<fin_db::ledger::Txn>> whole_ledger(const App& app) {
-  return from_store(app.db().txns_between(*fin_core::day::make_day(1900, 1, 1),
-                                          *fin_core::day::make_day(2999, 12, 31)));
+  return from_store(app.db().txns_between(first_of_all(), last_of_all()));
 }
 
 std::vector<fin_ledger::LineView> views_of(const std::vector<fin_db::ledger::Txn>& rows) {
@@ -14,6 +20,18 @@ std::vector<fin_ledger::LineView> views_of(const std::vector<fin_db::ledger::Txn
   out.reserve(rows.size());
   for (const auto& t : rows) {
     fin_ledger::LineView v{t.id, t.account_id, t.day, t.cents.cents(), t.payee, std::nullopt};
+    if (t.category) v.category = *t.category;
+    out.push_back(v);
+  }
+  return out;
+}
+
+std::vector<fin_ledger::LineView> views_of(
+    const std::vector<fin_db::marking_reads::MarkLine>& rows) {
+  std::vector<fin_ledger::LineView> out;
+  out.reserve(rows.size());
+  for (const auto& t : rows) {
+    fin_ledger::LineView v{t.id, t.account_id, t.day, t.cents, t.payee, std::nullopt};
     if (t.category) v.category = *t.category;
     out.push_back(v);
   }

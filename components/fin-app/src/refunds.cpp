@@ -1,5 +1,7 @@
 // refunds.cpp: marking full reversals (netted with their payment) and refunds against an
-// earlier purchase, over the whole ledger after every change that can make or break a pair.
+// earlier purchase, over the whole ledger after every change that can make or break a pair, or
+// over the lines near the lines just added.
+#include <optional>
 #include <unordered_map>
 
 #include "fin_app/app.hpp"
@@ -12,52 +14,84 @@ namespace fin_app {
 
 namespace lr = fin_ledger::refunds;
 
-Result<std::uint64_t> marking::mark_refunds(App& app) {
+namespace {
+
+// One run over the lines of `range`; with `from`, only marks of lines on that day or later are
+// written: the earlier lines are read for what they took of their purchases.
+Result<std::uint64_t> mark_in(App& app, const fin_db::marking_reads::Range& range,
+                              std::optional<Day> from) {
+  fin_db::Db& db = app.db();
   return app.acting("rule", [&]() -> Result<std::uint64_t> {
-    return sweep<std::uint64_t>(app.db(), [&]() -> Result<std::uint64_t> {
-      MARLOW_ASSIGN_OR_RETURN(auto rows, marking::whole_ledger(app));
-      auto netted_ids = from_store(app.db().netted_ids());
-      if (!netted_ids) return tl::unexpected(netted_ids.error());
+    return sweep<std::uint64_t>(db, [&]() -> Result<std::uint64_t> {
+      MARLOW_ASSIGN_OR_RETURN(auto rows,
+                              from_store(fin_db::marking_reads::lines_between(db, range)));
       const auto lines = marking::views_of(rows);
       const auto income = lr::income_categories(app.rules().income_categories());
-      const lr::IdSet netted(netted_ids->begin(), netted_ids->end());
+      lr::IdSet netted;
+      lr::IdSet before;  // lines only read
+      lr::IdSet refunds;
+      std::unordered_map<std::int64_t, std::string> sides;
+      lr::IdSet by_mark;
+      for (const auto& row : rows) {
+        if (row.netted) netted.insert(row.id);
+        if (row.refund) refunds.insert(row.id);
+        if (row.side) sides.emplace(row.id, row.side->text());
+        if (row.side_by_mark) by_mark.insert(row.id);
+        if (from && row.day < *from) before.insert(row.id);
+      }
+      const auto written = [&](std::int64_t id) { return !before.contains(id); };
       lr::Run run(lines, income, netted);
 
-      const auto pairs = run.net_reversals();
-      if (!pairs.empty()) MARLOW_TRY(from_store(app.db().set_netted(pairs, true)));
+      // Each pair comes money in first.
+      std::vector<std::int64_t> pairs;
+      const auto found = run.net_reversals();
+      for (std::size_t i = 0; i + 1 < found.size(); i += 2)
+        if (written(found[i])) pairs.insert(pairs.end(), {found[i], found[i + 1]});
+      if (!pairs.empty()) MARLOW_TRY(from_store(db.set_netted(pairs, true)));
 
-      auto refund_ids = from_store(app.db().refund_ids());
-      if (!refund_ids) return tl::unexpected(refund_ids.error());
-      auto own_sides = from_store(app.db().txn_sides());
-      if (!own_sides) return tl::unexpected(own_sides.error());
-      auto side_by = from_store(app.db().txn_side_by());
-      if (!side_by) return tl::unexpected(side_by.error());
-      auto closed = marking::closed_months(app);
-      if (!closed) return tl::unexpected(closed.error());
-      const lr::IdSet refunds(refund_ids->begin(), refund_ids->end());
-      std::unordered_map<std::int64_t, std::string> sides;
-      for (const auto& [id, side] : *own_sides) sides.emplace(id, side.text());
-      lr::IdSet by_mark;
-      for (const auto& [id, by] : *side_by) by_mark.insert(id);
-
-      const auto marks = run.mark_refunds({refunds, sides, by_mark, *closed});
+      MARLOW_ASSIGN_OR_RETURN(auto closed, marking::closed_months(app));
+      const auto marks = run.mark_refunds({refunds, sides, by_mark, closed});
       for (const auto& change : marks.changes) {
+        if (!written(change.id)) continue;
         if (change.side_changes) {
           std::optional<std::pair<fin_db::sides::Side, fin_db::sides::SideBy>> side;
           if (change.side) {
-            auto parsed = from_store(fin_db::sides::Side::parse(*change.side));
-            if (!parsed) return tl::unexpected(parsed.error());
-            side.emplace(*parsed, fin_db::sides::SideBy::Refund);
+            MARLOW_ASSIGN_OR_RETURN(auto parsed,
+                                    from_store(fin_db::sides::Side::parse(*change.side)));
+            side.emplace(parsed, fin_db::sides::SideBy::Refund);
           }
-          MARLOW_TRY(from_store(app.db().set_txn_side_by(change.id, side)));
+          MARLOW_TRY(from_store(db.set_txn_side_by(change.id, side)));
         }
         if (change.category)
-          MARLOW_TRY(from_store(app.db().set_txn_category(change.id, *change.category)));
+          MARLOW_TRY(from_store(db.set_txn_category(change.id, *change.category)));
       }
-      if (!marks.refunds.empty()) MARLOW_TRY(from_store(app.db().set_refund(marks.refunds, true)));
-      return static_cast<std::uint64_t>(pairs.size() + marks.refunds.size());
+      std::vector<std::int64_t> flagged;
+      for (const std::int64_t id : marks.refunds)
+        if (written(id)) flagged.push_back(id);
+      if (!flagged.empty()) MARLOW_TRY(from_store(db.set_refund(flagged, true)));
+      return static_cast<std::uint64_t>(pairs.size() + flagged.size());
     });
   });
 }
+
+}  // namespace
+
+Result<std::uint64_t> marking::mark_refunds(App& app) {
+  return mark_in(app, {marking::first_of_all(), marking::last_of_all(), std::nullopt, false},
+                 std::nullopt);
+}
+
+namespace marking {
+
+Result<std::uint64_t> mark_refunds_near(App& app, const Added& added) {
+  // An added payment can be netted or refunded up to a window after it, and an added refund can
+  // take a purchase up to a window before it; netting such a purchase moves the refunds that
+  // had taken it to another up to a window before them. Every pair lies inside one account.
+  const std::chrono::days window(lr::kWindowDays);
+  const Day from = added.first - window;
+  return mark_in(app, {from - window, added.last + window, added.account, false}, from);
+}
+
+}  // namespace marking
 
 }  // namespace fin_app

@@ -16,10 +16,12 @@ using detail::Statement;
 tl::expected<void, DbError> Db::each_txn_newest_first(
     ledger::Day first, ledger::Day last, const std::function<bool(ledger::Txn&&)>& visit,
     bool only_uncategorized) const {
-  // The day index holds the row id, so this walks it backwards with no sort.
+  // The day index holds the row id, so this walks it backwards with no sort. A categorised line
+  // is skipped on its own category id, before its category is looked up; the plus keeps the
+  // walk on the day index.
   auto st = Statement::prepare(conn(), std::string(detail::kTxnColumns) +
-                                           "WHERE t.day BETWEEN ?1 AND ?2 AND (?3 = 0 OR c.name IS "
-                                           "NULL) ORDER BY t.day DESC, t.id DESC");
+                                           "WHERE t.day BETWEEN ?1 AND ?2 AND (?3 = 0 OR "
+                                           "+t.category_id IS NULL) ORDER BY t.day DESC, t.id DESC");
   if (!st) return tl::unexpected(st.error());
   st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last),
            static_cast<std::int64_t>(only_uncategorized ? 1 : 0));

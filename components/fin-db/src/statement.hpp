@@ -189,7 +189,7 @@ class Statement {
 // disk is decrypted; the usual size keeps whole-ledger scans from decrypting the same pages again
 // (the engine's default is about 2 MB).
 constexpr int kCacheKiB = 64 * 1024;
-constexpr int kBulkCacheKiB = 192 * 1024;
+constexpr int kBulkCacheKiB = 160 * 1024;
 
 // One transaction on the connection: "BEGIN DEFERRED", or a savepoint when the connection is
 // already inside one, so operations compose. The destructor rolls back unless commit()

@@ -1,0 +1,55 @@
+// marking_reads.cpp: the markers' lines of a range of days in one pass over the day index.
+#include "fin_db/marking_reads.hpp"
+
+#include <functional>
+
+#include "db_impl.hpp"
+#include "ledger_rows.hpp"
+
+namespace fin_db::marking_reads {
+
+tl::expected<void, DbError> each_line(const Db& db, const Range& range,
+                                      const std::function<void(MarkLine&&)>& visit) {
+  // "%Y-%m-%d" texts compare as the days do. One account's lines come in day order from its
+  // own index; the category test leaves the choice of index alone.
+  std::string sql =
+      "SELECT t.id, t.account_id, t.day, t.cents, t.payee, c.name, t.netted, t.refund, t.side, "
+      "t.side_by FROM txn t LEFT JOIN category c ON c.id=t.category_id "
+      "WHERE t.day BETWEEN ?1 AND ?2";
+  if (range.account) sql += " AND t.account_id = ?3";
+  if (range.uncategorised_only) sql += " AND +t.category_id IS NULL";
+  sql += " ORDER BY t.day, t.id";
+  auto st = detail::Statement::prepare(detail::DbAccess::conn(db), sql);
+  if (!st) return tl::unexpected(st.error());
+  const std::string first = fin_core::day::format_day(range.first);
+  const std::string last = fin_core::day::format_day(range.last);
+  if (range.account) {
+    st->bind(first, last, *range.account);
+  } else {
+    st->bind(first, last);
+  }
+  return st->each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+    auto day = detail::day_at(row, 2);
+    if (!day) return tl::unexpected(day.error());
+    MarkLine line{
+        row.i64(0),      row.i64(1),      *day,         row.i64(3), row.text(4), row.opt_text(5),
+        row.i64(6) == 1, row.i64(7) == 1, std::nullopt, false};
+    if (!row.is_null(8)) {
+      auto side = sides::Side::parse(row.text(8));
+      if (!side) return tl::unexpected(side.error());
+      line.side = *side;
+      line.side_by_mark = !row.is_null(9);
+    }
+    visit(std::move(line));
+    return {};
+  });
+}
+
+tl::expected<std::vector<MarkLine>, DbError> lines_between(const Db& db, const Range& range) {
+  std::vector<MarkLine> out;
+  auto walked = each_line(db, range, [&](MarkLine&& line) { out.push_back(std::move(line)); });
+  if (!walked) return tl::unexpected(walked.error());
+  return out;
+}
+
+}  // namespace fin_db::marking_reads
