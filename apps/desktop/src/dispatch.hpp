@@ -206,6 +206,11 @@ template <>
 struct ArgReader<std::optional<fin_db::sides::Side>> {
   static ArgRead<std::optional<fin_db::sides::Side>> from_text(std::string_view text);
 };
+// "personal" or "business" only.
+template <>
+struct ArgReader<fin_db::sides::Side> {
+  static ArgRead<fin_db::sides::Side> from_text(std::string_view text);
+};
 template <class T>
 concept ReadFromText = requires(std::string_view text) {
   { ArgReader<T>::from_text(text) } -> std::same_as<ArgRead<T>>;

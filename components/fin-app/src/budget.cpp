@@ -28,14 +28,14 @@ Result<Budgets> write(App& app, const SideOf& side, Budgets budgets) {
 
 }  // namespace
 
-Result<Budgets> side_budgets(const App& app, std::optional<std::string_view> side) {
-  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+Result<Budgets> side_budgets(const App& app, std::optional<fin_db::sides::Side> side) {
+  const auto resolved = budget_reads::resolve(app, side);
   return read(app, resolved);
 }
 
 Result<Budgets> set_side_budget(App& app, std::string_view category, std::int64_t monthly,
-                                std::optional<std::string_view> side) {
-  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+                                std::optional<fin_db::sides::Side> side) {
+  const auto resolved = budget_reads::resolve(app, side);
   const std::string name(fin_core::text::trim(category));
   if (name.empty()) return fail("choose a category for the budget");
   if (monthly < 0) return fail("a budget can't be negative");
@@ -50,8 +50,8 @@ Result<Budgets> set_side_budget(App& app, std::string_view category, std::int64_
 }
 
 Result<Budgets> set_side_rollover(App& app, std::string_view category, bool on,
-                                  std::optional<std::string_view> side) {
-  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+                                  std::optional<fin_db::sides::Side> side) {
+  const auto resolved = budget_reads::resolve(app, side);
   const std::string name(fin_core::text::trim(category));
   auto budgets = read(app, resolved);
   if (!budgets) return tl::unexpected(budgets.error());
@@ -64,35 +64,30 @@ Result<Budgets> set_side_rollover(App& app, std::string_view category, bool on,
   return write(app, resolved, std::move(*budgets));
 }
 
-Result<std::vector<BudgetRow>> side_budget_status(const App& app, std::string_view day,
-                                                  std::string_view grain,
-                                                  std::optional<std::string_view> side) {
-  auto g = grain_of(grain);
-  if (!g) return tl::unexpected(g.error());
-  MARLOW_ASSIGN_OR_RETURN(auto d, parse_day(day));
-  const auto period = fin_core::grain::PeriodKey::containing(*g, d);
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
-  auto spent = budget_reads::totals(app, period, false, resolved->code);
+Result<std::vector<BudgetRow>> side_budget_status(const App& app, Day day, Grain grain,
+                                                  std::optional<fin_db::sides::Side> side) {
+  const auto period = fin_core::grain::PeriodKey::containing(grain, day);
+  const auto resolved = budget_reads::resolve(app, side);
+  auto spent = budget_reads::totals(app, period, false, resolved.code);
   if (!spent) return tl::unexpected(spent.error());
-  auto budgets = read(app, *resolved);
+  auto budgets = read(app, resolved);
   if (!budgets) return tl::unexpected(budgets.error());
 
   std::map<std::string, std::int64_t, std::less<>> carried;
-  if (!budgets->rollover.empty() && *g == Grain::Month) {
+  if (!budgets->rollover.empty() && grain == Grain::Month) {
     auto first = from_store(app.db().first_txn_day());
     if (!first) return tl::unexpected(first.error());
     std::vector<lb::CategoryTotals> past;
     if (*first) {
       for (const Day month : lb::months_back(period.start(), lb::month_start(**first), 12)) {
-        auto totals = budget_reads::month_spending(app, month, resolved->code);
+        auto totals = budget_reads::month_spending(app, month, resolved.code);
         if (!totals) return tl::unexpected(totals.error());
         past.push_back(std::move(*totals));
       }
     }
     carried = lb::rollover_into(*budgets, past);
   }
-  return lb::status_rows(*budgets, *g, *spent, carried);
+  return lb::status_rows(*budgets, grain, *spent, carried);
 }
 
 Result<bool> has_monthly_budget(const App& app) {

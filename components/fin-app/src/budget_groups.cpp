@@ -48,25 +48,23 @@ Result<std::vector<lb::CategoryTotals>> kind_history(const App& app, Day month,
   return history;
 }
 
-Result<std::vector<BudgetGroup>> budget_groups(const App& app, std::string_view day,
-                                               std::optional<std::string_view> side) {
-  MARLOW_ASSIGN_OR_RETURN(auto d, parse_day(day));
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
+Result<std::vector<BudgetGroup>> budget_groups(const App& app, Day day,
+                                               std::optional<fin_db::sides::Side> side) {
+  const auto resolved = budget_reads::resolve(app, side);
   auto budgets = budget::side_budgets(app, side);
   if (!budgets) return tl::unexpected(budgets.error());
   auto kinds = budget_kinds(app);
   if (!kinds) return tl::unexpected(kinds.error());
-  const Day month = lb::month_start(d);
-  auto history = kind_history(app, month, resolved->code);
+  const Day month = lb::month_start(day);
+  auto history = kind_history(app, month, resolved.code);
   if (!history) return tl::unexpected(history.error());
-  auto this_month = budget_reads::month_spending(app, month, resolved->code);
+  auto this_month = budget_reads::month_spending(app, month, resolved.code);
   if (!this_month) return tl::unexpected(this_month.error());
   lb::CategoryTotals year;
   std::int64_t months_in_year = 0;
   for (Day m = *fin_core::day::make_day(fin_core::day::year_of(month), 1, 1); m <= month;
        m = fin_core::day::add_months(m, 1)) {
-    auto spent = budget_reads::month_spending(app, m, resolved->code);
+    auto spent = budget_reads::month_spending(app, m, resolved.code);
     if (!spent) return tl::unexpected(spent.error());
     for (const auto& [name, cents] : *spent) year[name] += cents;
     ++months_in_year;

@@ -19,8 +19,8 @@ struct SideOf {
   std::string key(std::string_view base) const;
 };
 
-// The side text resolved: the named side counts only while the business side is on.
-Result<SideOf> resolve(const App& app, std::optional<std::string_view> side);
+// The named side counts only while the business side is on.
+SideOf resolve(const App& app, std::optional<fin_db::sides::Side> side);
 
 // One period's totals in one direction, money out positive with refunds lowering it.
 Result<CategoryTotals> totals(const App& app, const fin_core::grain::PeriodKey& period,

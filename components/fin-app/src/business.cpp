@@ -34,6 +34,12 @@ Result<std::optional<fin_db::sides::Side>> side_filter(std::optional<std::string
   return std::optional<fin_db::sides::Side>(store_side(**side));
 }
 
+Result<fin_db::sides::Side> side_named(std::string_view text) {
+  auto side = fin_db::sides::Side::parse(text);
+  if (!side) return fail(fin_ledger::side_rules::unknown_side(text));
+  return *side;
+}
+
 bool is_business_category(std::string_view category) {
   static constexpr std::array<std::string_view, 12> kBusiness{
       "software",        "advertising",     "contractors",          "web hosting",

@@ -25,24 +25,12 @@ std::map<K, report::Side> sides_of(const std::map<K, fin_db::sides::Side>& store
   return out;
 }
 
-// What every export reads first: the two days and the side asked for.
+// What every export reads: the two days and the side asked for.
 struct Ask {
   Day from{};
   Day to{};
   std::optional<fin_db::sides::Side> side;
 };
-
-Result<Ask> read_ask(std::string_view from, std::string_view to,
-                     std::optional<std::string_view> side) {
-  Ask ask;
-  auto first = report::read_day(from);
-  if (!first) return fail(std::move(first.error()));
-  auto last = report::read_day(to);
-  if (!last) return fail(std::move(last.error()));
-  auto filter = business::side_filter(side);
-  if (!filter) return tl::unexpected(std::move(filter.error()));
-  return Ask{*first, *last, *filter};
-}
 
 Result<ExportRows> rows_of(const App& app, const Ask& ask) {
   const bool on = business::business_enabled(app);
@@ -109,64 +97,46 @@ Result<std::string> xlsx_of(const App& app, const Ask& ask) {
 using Content = Result<std::string> (*)(const App&, const Ask&);
 
 Result<std::filesystem::path> export_file(const App& app, const std::filesystem::path& folder,
-                                          std::string_view from, std::string_view to,
-                                          std::optional<std::string_view> side, Content content,
+                                          const Ask& ask, Content content,
                                           std::string_view extension) {
-  auto ask = read_ask(from, to, side);
-  if (!ask) return tl::unexpected(std::move(ask.error()));
-  auto bytes = content(app, *ask);
+  auto bytes = content(app, ask);
   if (!bytes) return tl::unexpected(std::move(bytes.error()));
-  const auto named = business::business_enabled(app) && ask->side
-                         ? std::optional(side_of(*ask->side))
-                         : std::nullopt;
+  const auto named = business::business_enabled(app) && ask.side ? std::optional(side_of(*ask.side))
+                                                                 : std::nullopt;
   auto path =
-      report::write_new(folder, report::file_name(ask->from, ask->to, named), extension, *bytes);
+      report::write_new(folder, report::file_name(ask.from, ask.to, named), extension, *bytes);
   if (!path) return fail(std::move(path.error()));
   return std::move(*path);
 }
 
-// Reads the days, and the side only while the business side is on, then runs `step` with them.
-template <class T>
-Result<T> on_content(const App& app, std::string_view from, std::string_view to,
-                     std::optional<std::string_view> side,
-                     Result<T> (*step)(const App&, const Ask&)) {
-  auto ask = read_ask(from, to, business::business_enabled(app) ? side : std::nullopt);
-  if (!ask) return tl::unexpected(std::move(ask.error()));
-  return step(app, *ask);
-}
-
 }  // namespace
 
-Result<ExportRows> export_rows(const App& app, std::string_view from, std::string_view to,
-                               std::optional<std::string_view> side) {
-  return on_content(app, from, to, side, &rows_of);
+Result<ExportRows> export_rows(const App& app, Day from, Day to,
+                               std::optional<fin_db::sides::Side> side) {
+  return rows_of(app, {from, to, side});
 }
 
-Result<std::string> side_transactions_csv(const App& app, std::string_view from,
-                                          std::string_view to,
-                                          std::optional<std::string_view> side) {
-  return on_content(app, from, to, side, &csv_of);
+Result<std::string> side_transactions_csv(const App& app, Day from, Day to,
+                                          std::optional<fin_db::sides::Side> side) {
+  return csv_of(app, {from, to, side});
 }
 
-Result<std::string> side_transactions_xlsx(const App& app, std::string_view from,
-                                           std::string_view to,
-                                           std::optional<std::string_view> side) {
-  return on_content(app, from, to, side, &xlsx_of);
+Result<std::string> side_transactions_xlsx(const App& app, Day from, Day to,
+                                           std::optional<fin_db::sides::Side> side) {
+  return xlsx_of(app, {from, to, side});
 }
 
 Result<std::filesystem::path> export_side_transactions(const App& app,
                                                        const std::filesystem::path& folder,
-                                                       std::string_view from, std::string_view to,
-                                                       std::optional<std::string_view> side) {
-  return export_file(app, folder, from, to, side, &csv_of, "csv");
+                                                       Day from, Day to,
+                                                       std::optional<fin_db::sides::Side> side) {
+  return export_file(app, folder, {from, to, side}, &csv_of, "csv");
 }
 
-Result<std::filesystem::path> export_side_transactions_xlsx(const App& app,
-                                                            const std::filesystem::path& folder,
-                                                            std::string_view from,
-                                                            std::string_view to,
-                                                            std::optional<std::string_view> side) {
-  return export_file(app, folder, from, to, side, &xlsx_of, "xlsx");
+Result<std::filesystem::path> export_side_transactions_xlsx(
+    const App& app, const std::filesystem::path& folder, Day from, Day to,
+    std::optional<fin_db::sides::Side> side) {
+  return export_file(app, folder, {from, to, side}, &xlsx_of, "xlsx");
 }
 
 }  // namespace fin_app::exports

@@ -95,12 +95,10 @@ Result<void> transactions::set_note_tags(App& app, std::int64_t id, std::string_
       app.db().set_txn_note_tags(id, fin_core::text::trim(note), transactions::join_tags(kept)));
 }
 
-Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t account_id,
-                                                   std::string_view day, std::string_view payee,
-                                                   std::int64_t cents,
+Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t account_id, Day when,
+                                                   std::string_view payee, std::int64_t cents,
                                                    std::optional<std::string_view> category,
                                                    std::string_view note) {
-  MARLOW_ASSIGN_OR_RETURN(auto when, parse_day(day));
   MARLOW_TRY(close::ensure_open(app, when));
   const std::string name = fin_core::text::trim(payee);
   if (name.empty()) return fail("Say who it was paid to or received from.");

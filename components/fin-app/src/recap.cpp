@@ -106,7 +106,7 @@ std::vector<Bill> coming_bills(const std::vector<recurring::Recurring>& found, D
 }
 
 Result<std::optional<BudgetPace>> budget_pace(const App& app, Day today) {
-  auto rows = budget::side_budget_status(app, day::format_day(today), "month", std::nullopt);
+  auto rows = budget::side_budget_status(app, today, Grain::Month, std::nullopt);
   if (!rows) return tl::unexpected(rows.error());
   for (const auto& row : *rows) {
     if (row.category != "Total") continue;

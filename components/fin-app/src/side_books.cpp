@@ -103,9 +103,8 @@ Result<std::uint64_t> side_books::apply_side_rules(App& app) {
 }
 
 Result<std::uint64_t> side_books::move_txn_side(App& app, std::int64_t id,
-                                                std::optional<std::string_view> side,
+                                                std::optional<fin_db::sides::Side> wanted,
                                                 bool remember) {
-  MARLOW_ASSIGN_OR_RETURN(auto wanted, business::side_filter(side));
   auto line = app.db().get_txn(id);
   if (!line) return tl::unexpected(line_error(line.error()));
   MARLOW_TRY(close::ensure_open(app, line->day));
@@ -136,9 +135,7 @@ Result<std::uint64_t> side_books::move_txn_side(App& app, std::int64_t id,
 }
 
 Result<void> side_books::set_account_side(App& app, std::int64_t account_id,
-                                          std::string_view side) {
-  auto parsed = fin_db::sides::Side::parse(side);
-  if (!parsed) return fail(fin_ledger::side_rules::unknown_side(side));
+                                          fin_db::sides::Side side) {
   auto own = from_store(app.db().txn_sides());
   if (!own) return tl::unexpected(own.error());
   auto closed = close::closed_months(app);
@@ -154,8 +151,7 @@ Result<void> side_books::set_account_side(App& app, std::int64_t account_id,
     });
     for (const auto* line : followers) MARLOW_TRY(close::ensure_open(app, line->day));
   }
-  if (auto set =
-          from_store(app.db().set_account_side(fin_db::ledger::AccountId{account_id}, *parsed));
+  if (auto set = from_store(app.db().set_account_side(fin_db::ledger::AccountId{account_id}, side));
       !set)
     return set;
   MARLOW_TRY(side_books::apply_side_rules(app));

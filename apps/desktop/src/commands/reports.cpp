@@ -38,14 +38,13 @@ Reply<std::string> path_text(const tl::expected<fs::path, std::string>& path) {
   return fin_core::text::valid_utf8(path->native());
 }
 
-using ExportFile = fin_app::Result<fs::path> (*)(const fin_app::App&, const fs::path&,
-                                                 std::string_view, std::string_view,
-                                                 std::optional<std::string_view>);
+using fin_core::day::Day;
+using ExportFile = fin_app::Result<fs::path> (*)(const fin_app::App&, const fs::path&, Day, Day,
+                                                 std::optional<fin_db::sides::Side>);
 
 // The books are locked for the read and the write.
 Reply<std::string> export_file(shell::Shell& app, std::string_view command, ExportFile write,
-                               std::string_view from, std::string_view to,
-                               std::optional<std::string_view> side) {
+                               Day from, Day to, std::optional<fin_db::sides::Side> side) {
   auto folder = exports_folder(app);
   if (!folder) return tl::unexpected(std::move(folder.error()));
   const auto books = books_of(app);
@@ -55,15 +54,14 @@ Reply<std::string> export_file(shell::Shell& app, std::string_view command, Expo
   return fin_core::text::valid_utf8(path->native());
 }
 
-Reply<std::string> export_transactions(shell::Shell& app, std::string_view from,
-                                       std::string_view to, std::optional<std::string_view> side) {
+Reply<std::string> export_transactions(shell::Shell& app, Day from, Day to,
+                                       std::optional<fin_db::sides::Side> side) {
   return export_file(app, "export_transactions", &fin_app::exports::export_side_transactions, from,
                      to, side);
 }
 
-Reply<std::string> export_transactions_xlsx(shell::Shell& app, std::string_view from,
-                                            std::string_view to,
-                                            std::optional<std::string_view> side) {
+Reply<std::string> export_transactions_xlsx(shell::Shell& app, Day from, Day to,
+                                            std::optional<fin_db::sides::Side> side) {
   return export_file(app, "export_transactions_xlsx",
                      &fin_app::exports::export_side_transactions_xlsx, from, to, side);
 }
