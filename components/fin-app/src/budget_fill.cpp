@@ -15,17 +15,14 @@ Result<Fill> budget_fill(const App& app, Day day, std::uint32_t months,
                          std::optional<fin_db::sides::Side> side) {
   if (months < 1 || months > 24) return fail("Average over 1 to 24 months.");
   const auto resolved = budget_reads::resolve(app, side);
-  auto current = budget::side_budgets(app, side);
-  if (!current) return tl::unexpected(current.error());
-  auto floor = budget_reads::first_complete_month(app);
-  if (!floor) return tl::unexpected(floor.error());
+  MARLOW_ASSIGN_OR_RETURN(auto current, budget::side_budgets(app, side));
+  MARLOW_ASSIGN_OR_RETURN(auto floor, budget_reads::first_complete_month(app));
   std::vector<lf::MonthSpending> used;
-  for (const Day month : lb::months_back(lb::month_start(day), *floor, months)) {
-    auto spent = budget_reads::month_spending(app, month, resolved.code);
-    if (!spent) return tl::unexpected(spent.error());
-    used.push_back({month, std::move(*spent)});
+  for (const Day month : lb::months_back(lb::month_start(day), floor, months)) {
+    MARLOW_ASSIGN_OR_RETURN(auto spent, budget_reads::month_spending(app, month, resolved.code));
+    used.push_back({month, std::move(spent)});
   }
-  return lf::suggest(used, *current);
+  return lf::suggest(used, current);
 }
 
 Result<Budgets> apply_budget_fill(App& app, std::span<const BudgetPick> picks, bool total,

@@ -59,10 +59,9 @@ Result<Loaded> load(const App& app, std::optional<fin_db::sides::Side> side) {
 // Into the viewed plan: the base plan's own setting, or an alternate plan's difference.
 Result<void> save(App& app, const Loaded& loaded) {
   const std::string text = fin_core::json::write(lp::to_json(loaded.plan));
-  auto viewed = plans::active_plan(app);
-  if (!viewed) return tl::unexpected(viewed.error());
-  if (*viewed)
-    return plans::save_plan_setting(app, **viewed, loaded.key, fin_core::json::Json::parse(text));
+  MARLOW_ASSIGN_OR_RETURN(auto viewed, plans::active_plan(app));
+  if (viewed)
+    return plans::save_plan_setting(app, *viewed, loaded.key, fin_core::json::Json::parse(text));
   return budget_reads::store(app, loaded.key, text);
 }
 
@@ -91,9 +90,8 @@ Result<void> set_budget_months(App& app, std::string_view category,
   MARLOW_ASSIGN_OR_RETURN(auto loaded, load(app, side));
   std::vector<Day> days;
   for (const auto& text : months) {
-    auto month = month_of(text);
-    if (!month) return tl::unexpected(month.error());
-    days.push_back(*month);
+    MARLOW_ASSIGN_OR_RETURN(auto month, month_of(text));
+    days.push_back(month);
   }
   lp::set_months(loaded.plan, name, days, cents);
   return save(app, loaded);
@@ -151,14 +149,11 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, GridGrain 
   const Day today = app.today();
   const Day current = lb::month_start(today);
   const auto resolved = budget_reads::resolve(app, side);
-  auto budgets = budget::side_budgets(app, side);
-  if (!budgets) return tl::unexpected(budgets.error());
-  auto plan = budget_plan(app, side);
-  if (!plan) return tl::unexpected(plan.error());
-  auto first_day = from_store(app.db().first_txn_day());
-  if (!first_day) return tl::unexpected(first_day.error());
+  MARLOW_ASSIGN_OR_RETURN(auto budgets, budget::side_budgets(app, side));
+  MARLOW_ASSIGN_OR_RETURN(auto plan, budget_plan(app, side));
+  MARLOW_ASSIGN_OR_RETURN(auto first_day, from_store(app.db().first_txn_day()));
   std::optional<Day> first_month;
-  if (*first_day) first_month = lb::month_start(**first_day);
+  if (first_day) first_month = lb::month_start(*first_day);
 
   const auto periods = lp::periods(start, g, static_cast<std::size_t>(count));
   BudgetGrid grid;
@@ -187,9 +182,9 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, GridGrain 
   }
   std::map<std::string, fin_db::ledger::MonthCategoryTotals> totals;
   for (const auto& [first, last] : ranges) {
-    auto read = from_store(app.db().side_category_month_totals(first, last, resolved.code));
-    if (!read) return tl::unexpected(read.error());
-    totals.merge(*read);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto read, from_store(app.db().side_category_month_totals(first, last, resolved.code)));
+    totals.merge(read);
   }
   const auto month_totals = [&](Day m) -> const fin_db::ledger::MonthCategoryTotals& {
     static const fin_db::ledger::MonthCategoryTotals kNone;
@@ -217,13 +212,12 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, GridGrain 
     charges.push_back({std::string(r.cadence.name), r.last_seen, r.typical, r.yearly, *r.category});
   }
 
-  auto kinds = budget_groups::budget_kinds(app);
-  if (!kinds) return tl::unexpected(kinds.error());
+  MARLOW_ASSIGN_OR_RETURN(auto kinds, budget_groups::budget_kinds(app));
   std::vector<lb::CategoryTotals> history;
   for (const Day m : history_months) history.push_back(totals_of(month_totals(m).spending));
   std::reverse(history.begin(), history.end());
 
-  grid.rows = lp::grid_rows({periods, actual, *budgets, *plan, charges, *kinds, history});
+  grid.rows = lp::grid_rows({periods, actual, budgets, plan, charges, kinds, history});
   return grid;
 }
 

@@ -35,20 +35,16 @@ struct Ask {
 Result<ExportRows> rows_of(const App& app, const Ask& ask) {
   const bool on = business::business_enabled(app);
   const fin_db::Db& db = app.db();
-  auto names = from_store(db.account_names());
-  if (!names) return tl::unexpected(std::move(names.error()));
-  auto account_sides = from_store(db.account_sides());
-  if (!account_sides) return tl::unexpected(std::move(account_sides.error()));
-  auto line_sides = from_store(db.txn_sides());
-  if (!line_sides) return tl::unexpected(std::move(line_sides.error()));
-  report::Books books{.account_names = std::move(*names),
-                      .account_sides = sides_of(*account_sides),
-                      .line_sides = sides_of(*line_sides),
+  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(db.account_names()));
+  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(db.account_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto line_sides, from_store(db.txn_sides()));
+  report::Books books{.account_names = std::move(names),
+                      .account_sides = sides_of(account_sides),
+                      .line_sides = sides_of(line_sides),
                       .parts = {}};
   if (on) {
-    auto parts = from_store(db.all_sided_splits());
-    if (!parts) return tl::unexpected(std::move(parts.error()));
-    for (auto& [id, list] : *parts) {
+    MARLOW_ASSIGN_OR_RETURN(auto parts, from_store(db.all_sided_splits()));
+    for (auto& [id, list] : parts) {
       auto& out = books.parts[id];
       out.reserve(list.size());
       for (auto& p : list) {
@@ -61,10 +57,9 @@ Result<ExportRows> rows_of(const App& app, const Ask& ask) {
   }
   std::vector<report::Line> lines;
   if (ask.from <= ask.to) {
-    auto stored = from_store(db.txns_between(ask.from, ask.to));
-    if (!stored) return tl::unexpected(std::move(stored.error()));
-    lines.reserve(stored->size());
-    for (auto& t : *stored) {
+    MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(db.txns_between(ask.from, ask.to)));
+    lines.reserve(stored.size());
+    for (auto& t : stored) {
       lines.push_back(report::Line{.id = t.id,
                                    .account_id = t.account_id,
                                    .day = t.day,
@@ -74,22 +69,20 @@ Result<ExportRows> rows_of(const App& app, const Ask& ask) {
                                    .category = std::move(t.category)});
     }
     // Freed before the rows are made, so a million-line export holds one copy of the lines.
-    std::vector<fin_db::ledger::Txn>().swap(*stored);
+    std::vector<fin_db::ledger::Txn>().swap(stored);
   }
   const auto only = on && ask.side ? std::optional(side_of(*ask.side)) : std::nullopt;
   return ExportRows{report::rows(std::move(lines), books, on, only), on};
 }
 
 Result<std::string> csv_of(const App& app, const Ask& ask) {
-  auto got = rows_of(app, ask);
-  if (!got) return tl::unexpected(std::move(got.error()));
-  return report::csv(got->rows, got->business);
+  MARLOW_ASSIGN_OR_RETURN(auto got, rows_of(app, ask));
+  return report::csv(got.rows, got.business);
 }
 
 Result<std::string> xlsx_of(const App& app, const Ask& ask) {
-  auto got = rows_of(app, ask);
-  if (!got) return tl::unexpected(std::move(got.error()));
-  auto bytes = report::workbook(std::move(got->rows), got->business);
+  MARLOW_ASSIGN_OR_RETURN(auto got, rows_of(app, ask));
+  auto bytes = report::workbook(std::move(got.rows), got.business);
   if (!bytes) return fail(std::move(bytes.error()));
   return std::move(*bytes);
 }
@@ -99,12 +92,11 @@ using Content = Result<std::string> (*)(const App&, const Ask&);
 Result<std::filesystem::path> export_file(const App& app, const std::filesystem::path& folder,
                                           const Ask& ask, Content content,
                                           std::string_view extension) {
-  auto bytes = content(app, ask);
-  if (!bytes) return tl::unexpected(std::move(bytes.error()));
+  MARLOW_ASSIGN_OR_RETURN(auto bytes, content(app, ask));
   const auto named = business::business_enabled(app) && ask.side ? std::optional(side_of(*ask.side))
                                                                  : std::nullopt;
   auto path =
-      report::write_new(folder, report::file_name(ask.from, ask.to, named), extension, *bytes);
+      report::write_new(folder, report::file_name(ask.from, ask.to, named), extension, bytes);
   if (!path) return fail(std::move(path.error()));
   return std::move(*path);
 }
