@@ -15,6 +15,8 @@
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/testing/temp_folder.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/import.hpp"
 
 namespace {
 
@@ -37,7 +39,8 @@ struct Books {
     app.emplace(std::move(*db), std::make_shared<fin_core::FixedClock>(kToday));
   }
   std::int64_t account(const std::string& name, std::string_view kind) {
-    const auto id = app->db().add_account(name, kind, std::nullopt, std::nullopt);
+    const auto id =
+        fin_db::accounts::add_account(app->db(), name, kind, std::nullopt, std::nullopt);
     if (!id) throw std::runtime_error(id.error().text());
     return id->value;
   }
@@ -54,7 +57,8 @@ struct Books {
                       "", i % 3 == 0 ? std::optional<std::string>("Groceries") : std::nullopt,
                       std::nullopt});
     }
-    if (!app->db().import_batch(rows)) throw std::runtime_error("could not fill the books");
+    if (!fin_db::imports::import_batch(app->db(), rows))
+      throw std::runtime_error("could not fill the books");
   }
   fin_core::testing::TempFolder folder;
   std::optional<fin_app::App> app;

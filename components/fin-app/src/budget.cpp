@@ -5,6 +5,7 @@
 
 #include "budget_reads.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/lines.hpp"
 
 namespace fin_app::budget {
 
@@ -80,7 +81,7 @@ Result<std::vector<BudgetRow>> side_budget_status(const App& app, std::string_vi
 
   std::map<std::string, std::int64_t, std::less<>> carried;
   if (!budgets->rollover.empty() && *g == Grain::Month) {
-    auto first = from_store(app.db().first_txn_day());
+    auto first = from_store(fin_db::lines::first_txn_day(app.db()));
     if (!first) return tl::unexpected(first.error());
     std::vector<lb::CategoryTotals> past;
     if (*first) {

@@ -11,6 +11,7 @@
 #include "fin_app/recurring.hpp"
 #include "fin_core/quoted.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/lines.hpp"
 
 namespace fin_app::budget_plan {
 
@@ -154,7 +155,7 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::strin
   if (!budgets) return tl::unexpected(budgets.error());
   auto plan = budget_plan(app, side);
   if (!plan) return tl::unexpected(plan.error());
-  auto first_day = from_store(app.db().first_txn_day());
+  auto first_day = from_store(fin_db::lines::first_txn_day(app.db()));
   if (!first_day) return tl::unexpected(first_day.error());
   std::optional<Day> first_month;
   if (*first_day) first_month = lb::month_start(**first_day);
@@ -186,7 +187,8 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::strin
   }
   std::map<std::string, fin_db::ledger::MonthCategoryTotals> totals;
   for (const auto& [first, last] : ranges) {
-    auto read = from_store(app.db().side_category_month_totals(first, last, resolved->code));
+    auto read = from_store(
+        fin_db::lines::side_category_month_totals(app.db(), first, last, resolved->code));
     if (!read) return tl::unexpected(read.error());
     totals.merge(*read);
   }

@@ -11,6 +11,10 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/sides.hpp"
 #include "fin_ledger/normalize.hpp"
 
 namespace fin_app {
@@ -64,14 +68,15 @@ bool business::business_enabled(const App& app) {
 Result<std::vector<business::SideSuggestion>> business::side_suggestions(const App& app) {
   using fin_db::sides::Side;
   if (!business::business_enabled(app)) return std::vector<business::SideSuggestion>{};
-  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(app.db().account_sides()));
-  auto own_sides = from_store(app.db().txn_sides());
+  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(fin_db::sides::account_sides(app.db())));
+  auto own_sides = from_store(fin_db::sides::txn_sides(app.db()));
   if (!own_sides) return tl::unexpected(own_sides.error());
-  auto netted_ids = from_store(app.db().netted_ids());
+  auto netted_ids = from_store(fin_db::flags::netted_ids(app.db()));
   if (!netted_ids) return tl::unexpected(netted_ids.error());
-  auto open = from_store(app.db().accounts());
+  auto open = from_store(fin_db::accounts::accounts(app.db()));
   if (!open) return tl::unexpected(open.error());
-  auto lines = from_store(app.db().txns_between(business::far_past(), business::far_future()));
+  auto lines = from_store(
+      fin_db::lines::txns_between(app.db(), business::far_past(), business::far_future()));
   if (!lines) return tl::unexpected(lines.error());
 
   const std::set<std::int64_t> netted(netted_ids->begin(), netted_ids->end());

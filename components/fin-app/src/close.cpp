@@ -11,6 +11,8 @@
 #include "fin_app/app.hpp"
 #include "fin_app/side_books.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/listing.hpp"
 #include "fin_log/log.hpp"
 #include "month_lock.hpp"
 
@@ -180,11 +182,11 @@ namespace close {
 Result<close::CloseReport> month_close_check(const App& app, std::string_view month) {
   MARLOW_ASSIGN_OR_RETURN(auto first, close::parse_month(month));
   const Day last = fin_core::day::month_end(first);
-  auto lines = from_store(app.db().txns_between(first, last));
+  auto lines = from_store(fin_db::lines::txns_between(app.db(), first, last));
   if (!lines) return tl::unexpected(lines.error());
   auto totals = side_books::side_cash_flow(app, first, last, Grain::Month, std::nullopt);
   if (!totals) return tl::unexpected(totals.error());
-  auto names = from_store(app.db().account_names());
+  auto names = from_store(fin_db::listing::account_names(app.db()));
   if (!names) return tl::unexpected(names.error());
 
   close::CloseReport report;
@@ -201,8 +203,8 @@ Result<close::CloseReport> month_close_check(const App& app, std::string_view mo
   if (uncategorized != 0)
     report.issues.push_back({"uncategorized", close::uncategorized_text(uncategorized)});
 
-  auto before =
-      from_store(app.db().txns_between(close::prev_month(first), first - std::chrono::days(1)));
+  auto before = from_store(fin_db::lines::txns_between(app.db(), close::prev_month(first),
+                                                       first - std::chrono::days(1)));
   if (!before) return tl::unexpected(before.error());
   for (const auto& [account_id, name] : *names) {
     const auto on_account = [id = account_id](const auto& t) { return t.account_id == id; };
@@ -282,7 +284,7 @@ Result<void> ensure_open(const App& app, Day day) {
 }
 
 Result<void> ensure_line_open(const App& app, std::int64_t id) {
-  auto line = app.db().get_txn(id);
+  auto line = fin_db::lines::get_txn(app.db(), id);
   if (!line) return fail("No such transaction.");
   return ensure_open(app, line->day);
 }

@@ -6,6 +6,10 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/listing.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 
 namespace fin_app::exports {
 
@@ -47,18 +51,18 @@ Result<Ask> read_ask(std::string_view from, std::string_view to,
 Result<ExportRows> rows_of(const App& app, const Ask& ask) {
   const bool on = business::business_enabled(app);
   const fin_db::Db& db = app.db();
-  auto names = from_store(db.account_names());
+  auto names = from_store(fin_db::listing::account_names(db));
   if (!names) return tl::unexpected(std::move(names.error()));
-  auto account_sides = from_store(db.account_sides());
+  auto account_sides = from_store(fin_db::sides::account_sides(db));
   if (!account_sides) return tl::unexpected(std::move(account_sides.error()));
-  auto line_sides = from_store(db.txn_sides());
+  auto line_sides = from_store(fin_db::sides::txn_sides(db));
   if (!line_sides) return tl::unexpected(std::move(line_sides.error()));
   report::Books books{.account_names = std::move(*names),
                       .account_sides = sides_of(*account_sides),
                       .line_sides = sides_of(*line_sides),
                       .parts = {}};
   if (on) {
-    auto parts = from_store(db.all_sided_splits());
+    auto parts = from_store(fin_db::splits::all_sided_splits(db));
     if (!parts) return tl::unexpected(std::move(parts.error()));
     for (auto& [id, list] : *parts) {
       auto& out = books.parts[id];
@@ -73,7 +77,7 @@ Result<ExportRows> rows_of(const App& app, const Ask& ask) {
   }
   std::vector<report::Line> lines;
   if (ask.from <= ask.to) {
-    auto stored = from_store(db.txns_between(ask.from, ask.to));
+    auto stored = from_store(fin_db::lines::txns_between(db, ask.from, ask.to));
     if (!stored) return tl::unexpected(std::move(stored.error()));
     lines.reserve(stored->size());
     for (auto& t : *stored) {

@@ -10,15 +10,18 @@
 
 #include <fmt/format.h>
 
-#include "fin_app/returns.hpp"
 #include "fin_app/ai.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/imported_files.hpp"
 #include "fin_app/library.hpp"
 #include "fin_app/marking.hpp"
+#include "fin_app/returns.hpp"
 #include "fin_app/side_books.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/bank.hpp"
+#include "fin_db/import.hpp"
+#include "fin_db/listing.hpp"
 #include "fin_ingest/csv_reader.hpp"
 #include "fin_ingest/pdf.hpp"
 #include "fin_ingest/sniff.hpp"
@@ -47,12 +50,13 @@ Result<fin_db::ledger::Imported> import_outside_closed(fin_db::Db& db,
                                                        std::span<const fin_db::ledger::NewTxn> rows,
                                                        const std::vector<ClosedMonth>& closed,
                                                        std::int64_t newest) {
-  auto batch = from_store(db.import_batch(rows));
+  auto batch = from_store(fin_db::imports::import_batch(db, rows));
   if (!batch) return batch;
   for (const auto& month : closed) {
     const auto first = fin_core::day::make_day(fin_core::day::year_of(month.day),
                                                fin_core::day::month_of(month.day), 1);
-    auto added = from_store(db.txns_after(newest, *first, fin_core::day::month_end(month.day)));
+    auto added = from_store(
+        fin_db::listing::txns_after(db, newest, *first, fin_core::day::month_end(month.day)));
     if (!added) return tl::unexpected(added.error());
     if (!added->empty()) return tl::unexpected(month.refusal);
   }
@@ -247,17 +251,18 @@ Result<ImportReport> statement_import::store_rows(App& app,
   }
   std::int64_t newest = 0;
   if (!closed.empty()) {
-    MARLOW_ASSIGN_OR_RETURN(auto names, from_store(app.db().account_names()));
+    MARLOW_ASSIGN_OR_RETURN(auto names, from_store(fin_db::listing::account_names(app.db())));
     if (std::none_of(names.begin(), names.end(),
                      [&](const auto& n) { return n.second == account; }))
       return tl::unexpected(closed.front().refusal);
-    auto highest =
-        from_store(app.db().highest_txn_id(business::far_past(), business::far_future()));
+    auto highest = from_store(
+        fin_db::listing::highest_txn_id(app.db(), business::far_past(), business::far_future()));
     if (!highest) return tl::unexpected(highest.error());
     newest = *highest;
   }
-  MARLOW_ASSIGN_OR_RETURN(auto account_id, from_store(app.db().find_or_add_account(account, kind)));
-  auto stored = from_store(app.db().accounts());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto account_id, from_store(fin_db::accounts::find_or_add_account(app.db(), account, kind)));
+  auto stored = from_store(fin_db::accounts::accounts(app.db()));
   if (!stored) return tl::unexpected(stored.error());
   std::string stored_kind;
   for (const auto& a : *stored)
@@ -265,7 +270,7 @@ Result<ImportReport> statement_import::store_rows(App& app,
 
   if (bytes) {
     if (const auto layout = fin_ingest::csv_sign_layout(*bytes)) {
-      auto flag = from_store(app.db().account_amounts_reversed(account_id));
+      auto flag = from_store(fin_db::accounts::account_amounts_reversed(app.db(), account_id));
       if (!flag) return tl::unexpected(flag.error());
       bool reverse = false;
       if (*flag) {
@@ -304,9 +309,9 @@ Result<ImportReport> statement_import::store_rows(App& app,
   if (!lines.empty()) {
     const auto [low, high] = std::minmax_element(
         lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.day < b.day; });
-    MARLOW_ASSIGN_OR_RETURN(
-        const std::int64_t before,
-        from_store(app.db().highest_txn_id(business::far_past(), business::far_future())));
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t before,
+                            from_store(fin_db::listing::highest_txn_id(
+                                app.db(), business::far_past(), business::far_future())));
     added = marking::Added{account_id.value, low->day, high->day, before};
     report.period_end = fin_core::day::format_day(high->day);
   }

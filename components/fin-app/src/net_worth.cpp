@@ -8,13 +8,16 @@
 
 #include <fmt/format.h>
 
-#include "fin_app/returns.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/balance.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/days.hpp"
 #include "fin_app/interview.hpp"
+#include "fin_app/returns.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 #include "wide_sum.hpp"
 
 namespace fin_app::net_worth {
@@ -69,9 +72,9 @@ Class class_of(std::string_view kind, std::string_view name,
 Result<std::vector<Flow>> counted_flows(const App& app, const std::vector<LineAmount>& lines,
                                         const owners::Owners& owners) {
   const fin_db::Db& db = app.db();
-  auto account_sides = from_store(db.account_sides());
+  auto account_sides = from_store(fin_db::sides::account_sides(db));
   if (!account_sides) return tl::unexpected(account_sides.error());
-  auto splits = from_store(db.all_sided_splits());
+  auto splits = from_store(fin_db::splits::all_sided_splits(db));
   if (!splits) return tl::unexpected(splits.error());
 
   std::vector<Flow> flows;
@@ -223,7 +226,7 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
   if (!lines) return tl::unexpected(lines.error());
   const std::optional<Day> first_day =
       lines->empty() ? std::nullopt : std::optional<Day>(lines->front().day);
-  auto institutions = from_store(app.db().account_institutions());
+  auto institutions = from_store(fin_db::accounts::account_institutions(app.db()));
   if (!institutions) return tl::unexpected(institutions.error());
   // Balances come from the lines read above; the account list need not add them up again.
   auto accounts = from_store(fin_db::net_worth_reads::open_accounts(app.db()));

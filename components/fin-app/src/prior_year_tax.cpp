@@ -8,6 +8,8 @@
 #include "fin_core/day.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_log/log.hpp"
 
 namespace fin_app::prior_year_tax {
@@ -43,7 +45,7 @@ Result<std::int64_t> suggested_added(const App& app, std::int32_t year) {
   const auto first = fin_core::day::make_day(year, 1, 1);
   const auto last = fin_core::day::make_day(year, 12, 31);
   if (!first || !last) return fail("Choose a real year.");
-  auto accounts = from_store(app.db().accounts());
+  auto accounts = from_store(fin_db::accounts::accounts(app.db()));
   if (!accounts) return tl::unexpected(accounts.error());
   std::vector<std::int64_t> kept;
   for (const auto& a : *accounts) {
@@ -55,7 +57,7 @@ Result<std::int64_t> suggested_added(const App& app, std::int32_t year) {
       }
     }
   }
-  auto lines = from_store(app.db().txns_between(*first, *last));
+  auto lines = from_store(fin_db::lines::txns_between(app.db(), *first, *last));
   if (!lines) return tl::unexpected(lines.error());
   std::int64_t sum = 0;
   for (const auto& t : *lines) {

@@ -5,7 +5,9 @@
 
 #include "budget_reads.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/flags.hpp"
 #include "fin_db/recurring_reads.hpp"
+#include "fin_db/sides.hpp"
 
 namespace fin_app::recurring {
 
@@ -24,15 +26,15 @@ Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
 Result<std::vector<Recurring>> recurring_of(const App& app,
                                             const std::vector<fin_db::ledger::Txn>& lines) {
   const auto& db = app.db();
-  auto netted = from_store(db.netted_ids());
+  auto netted = from_store(fin_db::flags::netted_ids(db));
   if (!netted) return tl::unexpected(netted.error());
-  auto refunds = from_store(db.refund_ids());
+  auto refunds = from_store(fin_db::flags::refund_ids(db));
   if (!refunds) return tl::unexpected(refunds.error());
-  auto hidden = from_store(db.hidden_ids());
+  auto hidden = from_store(fin_db::flags::hidden_ids(db));
   if (!hidden) return tl::unexpected(hidden.error());
-  auto account_sides = from_store(db.account_sides());
+  auto account_sides = from_store(fin_db::sides::account_sides(db));
   if (!account_sides) return tl::unexpected(account_sides.error());
-  auto own_sides = from_store(db.txn_sides());
+  auto own_sides = from_store(fin_db::sides::txn_sides(db));
   if (!own_sides) return tl::unexpected(own_sides.error());
 
   std::set<std::int64_t> left_out(hidden->begin(), hidden->end());

@@ -57,6 +57,7 @@ inline AppError to_app(const fin_sync::folder::FolderError& e) {
 #include <string_view>
 
 #include "fin_app/app.hpp"
+#include "fin_db/visibility.hpp"
 #include "fin_sync/json.hpp"
 #include "fin_sync/privacy.hpp"
 
