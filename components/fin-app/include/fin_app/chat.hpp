@@ -191,7 +191,8 @@ inline constexpr std::string_view kHelpText =
 
 // Under the application lock: the household of the viewed plan, or of the saved scenario `on`
 // ("That scenario no longer exists." for any id none has, negative ones included), read by the
-// application's interpreter and changed on a copy. Writes nothing.
+// application's interpreter and changed on a copy. Stores nothing of the what-if (reading the
+// household gives its rows the ids they lack, as every read of it does).
 Result<WhatIfPrep> prepare_whatif_on(App& app, std::string_view question, Day today,
                                      std::optional<std::int64_t> on);
 
