@@ -27,6 +27,9 @@ using fin_ai::scrub::statement_header;
 inline constexpr std::string_view kNoModel =
     "No model is set up yet. Download one on the What if page to use this.";
 
+// The text with every occurrence of a closing marker removed, also those the removals form.
+std::string without_marker(std::string text, std::string_view marker);
+
 struct CategorySuggestion {
   std::int64_t id = 0;
   std::string payee;     // as stored
