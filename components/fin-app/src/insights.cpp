@@ -46,8 +46,7 @@ std::optional<Insight> savings(const PeriodRow& row, std::string_view name) {
   const std::int64_t income = row.income_cents;
   const std::int64_t net = row.net_cents;
   if (income > 0 && net >= 0) {
-    // Wide, since net * 100 of large books would not fit 64 bits.
-    const auto pct = static_cast<std::int64_t>(static_cast<__int128>(net) * 100 / income);
+    const auto pct = kept_percent(net, income);
     return Insight{"savings", fmt::format("In {} you kept {} of the {} that came in ({}%).", name,
                                           close::dollars(net), close::dollars(income), pct)};
   }
@@ -93,6 +92,11 @@ OrderedJson to_json(const Insight& insight) {
   out["kind"] = insight.kind;
   out["text"] = insight.text;
   return out;
+}
+
+std::int64_t kept_percent(std::int64_t net, std::int64_t income) {
+  // net * 100 of large books would not fit 64 bits.
+  return static_cast<std::int64_t>(static_cast<__int128>(net) * 100 / income);
 }
 
 std::string month_name(Day day) {

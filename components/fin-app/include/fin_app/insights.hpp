@@ -2,6 +2,7 @@
 // this one): money kept, a category that rose, overspent budgets, lines without a category.
 // No model; only reads.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ fin_core::json::OrderedJson to_json(const Insight& insight);
 
 // "January" .. "December".
 std::string month_name(Day day);
+
+// The share of `income` (above 0) that `net` (0 or more) is, in whole percent, the fraction
+// dropped; wide enough for any two amounts.
+std::int64_t kept_percent(std::int64_t net, std::int64_t income);
 
 // Savings, then the one category up, the overspent budgets, the lines needing a category.
 // Empty when neither last month nor this one has a line.
