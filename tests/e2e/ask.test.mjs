@@ -4,10 +4,9 @@
 // answers scripted replies: categories suggested and one accepted, a vehicle estimated, and a
 // plan result explained by the model, then by the built-in wording once the server is stopped.
 import assert from 'node:assert/strict';
-import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 
-import { dayText, go, launchBrowser, makeHome, noRefusal, openPage, readyAddress, startMarlow, stopMarlow } from './program.mjs';
+import { dayText, go, launchBrowser, makeHome, noRefusal, openPage, readyAddress, startMarlow, startModelServer, stopMarlow } from './program.mjs';
 
 let made;
 let marlow;
@@ -44,15 +43,7 @@ function replyTo(prompt) {
 
 before(async () => {
   made = makeHome('marlow-ask-');
-  model = createServer((request, response) => {
-    let text = '';
-    request.on('data', (chunk) => (text += chunk));
-    request.on('end', () => {
-      response.writeHead(200, { 'content-type': 'application/json' });
-      response.end(JSON.stringify({ response: replyTo(JSON.parse(text).prompt), done: true }));
-    });
-  });
-  modelPort = await new Promise((resolve) => model.listen(0, '127.0.0.1', () => resolve(model.address().port)));
+  ({ server: model, port: modelPort } = await startModelServer(replyTo));
   marlow = startMarlow(made.env);
   const { address } = await readyAddress(marlow);
   browser = await launchBrowser();
