@@ -74,6 +74,10 @@ TEST_F(InsightsTest, EachMonthsObservations) {
   EXPECT_EQ(seen_on("2026-03-01"),
             (V{"savings: In February you kept $0 of the $100 that came in (0%)."}));
   EXPECT_EQ(seen_on("2025-11-15"), V{});
+  // A failing read gives its message, not the insights made before it.
+  fail_reading("budgets");
+  EXPECT_EQ(seen_on("2025-07-03"), V{"! database error: integer overflow"});
+  read_settings_again();
 }
 
 TEST(InsightsShare, KeptPercentIsWideAndDropsTheFraction) {
