@@ -9,7 +9,7 @@ import { createServer } from 'node:http';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { go, launchBrowser, makeHome, noRefusal, openPage, readyAddress, startMarlow, stopMarlow } from './program.mjs';
+import { go, launchBrowser, makeHome, noRefusal, openPage, readyAddress, startMarlow, startModelServer, stopMarlow } from './program.mjs';
 
 let made;
 let marlow;
@@ -32,16 +32,10 @@ async function droppingPort() {
 before(async () => {
   made = makeHome('marlow-ai-');
   // An Ollama-style model server that names every statement "Zzq Bank".
-  model = createServer((request, response) => {
-    let text = '';
-    request.on('data', (chunk) => (text += chunk));
-    request.on('end', () => {
-      prompts.push(JSON.parse(text).prompt);
-      response.writeHead(200, { 'content-type': 'application/json' });
-      response.end(JSON.stringify({ response: '{"institution":"","last4":null}', done: true }));
-    });
-  });
-  modelPort = await new Promise((resolve) => model.listen(0, '127.0.0.1', () => resolve(model.address().port)));
+  ({ server: model, port: modelPort } = await startModelServer((prompt) => {
+    prompts.push(prompt);
+    return '{"institution":"","last4":null}';
+  }));
   const config = path.join(made.home, '.config', 'app.marlow.desktop');
   mkdirSync(config, { recursive: true, mode: 0o700 });
   writeFileSync(path.join(config, 'services.json'), JSON.stringify({ aiCloudUrl: `http://127.0.0.1:${await droppingPort()}` }));

@@ -2,6 +2,7 @@
 // found on PATH, and the steps the screens' tests take.
 import { spawn } from 'node:child_process';
 import { accessSync, constants, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -207,4 +208,19 @@ export async function addDocument(page, name, buffer, mimeType = 'application/pd
   const filed = zone.locator(`.filed-doc[data-original^="${stem}"]`);
   await filed.first().waitFor();
   return filed;
+}
+
+// A model server on this computer in Ollama's form ("/api/generate"): each prompt is answered with
+// the text `answer(prompt)` gives. Resolves to the server and its port.
+export async function startModelServer(answer) {
+  const server = createServer((request, response) => {
+    let text = '';
+    request.on('data', (chunk) => (text += chunk));
+    request.on('end', () => {
+      response.writeHead(200, { 'content-type': 'application/json' });
+      response.end(JSON.stringify({ response: answer(JSON.parse(text).prompt), done: true }));
+    });
+  });
+  const port = await new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server.address().port)));
+  return { server, port };
 }
