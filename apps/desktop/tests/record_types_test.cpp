@@ -32,6 +32,8 @@
 #include "fin_app/survivor.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/txn_history.hpp"
+#include "fin_scanner/records.hpp"
+#include "scanners.hpp"
 
 namespace marlow_desktop_lib {
 namespace {
@@ -117,6 +119,9 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"estate", "SurvivorCase", program_keys(fin_app::survivor::SurvivorCase{})},
       {"estate", "SurvivorYear", program_keys(fin_app::survivor::SurvivorYear{})},
       {"estate", "LifeEvent", program_keys(fin_app::family::LifeEvent{})},
+      {"scanners", "Scanner", program_keys(fin_scanner::Scanner{})},
+      {"scanners", "ScanOptions", program_keys(fin_scanner::ScanOptions{})},
+      {"scanners", "ScanResult", program_keys(ScanResult{})},
   };
   for (const auto& record : records) {
     SCOPED_TRACE(std::string(record.module) + ".ts " + std::string(record.type));
