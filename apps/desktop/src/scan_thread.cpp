@@ -92,7 +92,7 @@ Steps program_steps(shell::Shell& app) {
 void run(Books& books, const Steps& steps, const Wait& wait, const Clock& clock) {
   std::uint64_t finished = 0;
   auto last_bank_sync = clock();
-  while (wait(schedule::PASS_INTERVAL)) {
+  while (wait(schedule::kPassInterval)) {
     const auto work = schedule::work_for(finished, clock() - last_bank_sync);
     ++finished;
     try {

@@ -1,6 +1,7 @@
 // scanning.cpp: scanned and photographed pages into the library, and the remembered scanner.
 #include "fin_app/scanning.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -34,7 +35,7 @@ struct Unfiled {
 // "a.pdf", then "a (2).pdf", "a (3).pdf", ...
 std::string numbered(std::string_view name, std::uint64_t n) {
   if (n == 1) return std::string(name);
-  const auto dot = name.rfind('.');
+  const auto dot = std::min(name.rfind('.'), name.size());
   return fmt::format("{} ({}){}", name.substr(0, dot), n, name.substr(dot));
 }
 
