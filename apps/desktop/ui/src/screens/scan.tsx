@@ -155,6 +155,7 @@ function ScannerApp() {
   };
   return (
     <section class="card" aria-label="Scanning app">
+      <h2>Scanning app</h2>
       <p class="quiet">A scanner Marlow doesn't list may work with the computer's own scanning app. Save the scans into Marlow's Inbox and they are filed.</p>
       <button type="button" onClick={() => void open()}>
         Open the scanning app
