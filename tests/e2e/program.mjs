@@ -77,8 +77,10 @@ export async function stopMarlow(child) {
   }
 }
 
-export function launchBrowser() {
+// `extra` adds switches for one test's browser only (a fake camera, say).
+export function launchBrowser(extra = []) {
   const args = [
+    ...extra,
     '--disable-gpu',
     '--disable-quic',
     '--no-first-run',

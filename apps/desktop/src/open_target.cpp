@@ -41,6 +41,22 @@ void set_open_command(std::string command) {
   open_command = std::move(command);
 }
 
+tl::expected<void, std::string> start_detached(std::vector<std::string> argv) {
+  if (argv.empty()) return tl::unexpected(std::string(std::strerror(EINVAL)));
+  std::vector<char*> pointers;
+  for (auto& arg : argv) pointers.push_back(arg.data());
+  pointers.push_back(nullptr);
+  pid_t child = 0;
+  const int started =
+      ::posix_spawnp(&child, argv[0].c_str(), nullptr, nullptr, pointers.data(), environ);
+  if (started != 0) return tl::unexpected(std::string(std::strerror(started)));
+  std::thread([child] {
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return {};
+}
+
 tl::expected<void, std::string> open_in_browser(std::string_view target) {
   if (!opens(target)) return refused("that address isn't one Marlow opens.");
   std::string command;
@@ -48,15 +64,8 @@ tl::expected<void, std::string> open_in_browser(std::string_view target) {
     std::lock_guard guard(command_mutex);
     command = open_command;
   }
-  std::string argument(target);
-  char* argv[] = {command.data(), argument.data(), nullptr};
-  pid_t child = 0;
-  const int started = ::posix_spawnp(&child, command.c_str(), nullptr, nullptr, argv, environ);
-  if (started != 0) return refused(std::strerror(started));
-  std::thread([child] {
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  auto started = start_detached({std::move(command), std::string(target)});
+  if (!started) return refused(started.error());
   return {};
 }
 

@@ -1,13 +1,18 @@
-// scan_thread.cpp: the scan thread's passes and the quiet daily bank sync.
+// scan_thread.cpp: the scan thread's passes, each step in its guard, and the quiet daily bank
+// sync.
 #include "scan_thread.hpp"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <system_error>
 #include <thread>
 
 #include "bank_links.hpp"
+#include "fin_app/inbox.hpp"
+#include "fin_app/receipt_watch.hpp"
+#include "fin_app/watch.hpp"
 #include "fin_core/scan_schedule.hpp"
 #include "fin_log/log.hpp"
 
@@ -50,19 +55,63 @@ std::chrono::steady_clock::time_point steady_now() {
   return std::chrono::steady_clock::now();
 }
 
-void run(shell::Shell& app, Books& books, const Wait& wait, const Clock& clock) {
+namespace {
+
+// Runs one step, logging what it throws, so that nothing ends the thread.
+void guarded(std::string_view what, const Step& step, fin_app::App& app) noexcept {
+  try {
+    if (step) step(app);
+  } catch (const std::exception& e) {
+    fin_log::error(kLogTarget, "{} stopped: {}", what, e.what());
+  } catch (...) {
+    fin_log::error(kLogTarget, "{} stopped", what);
+  }
+}
+
+template <class T>
+void log_failure(std::string_view what, const fin_app::Result<T>& result) {
+  if (!result) fin_log::warn(kLogTarget, "{} failed: {}", what, result.error().text());
+}
+
+}  // namespace
+
+Steps program_steps(shell::Shell& app) {
+  return Steps{
+      [](fin_app::App& books) { log_failure("Inbox run", fin_app::inbox::scan_inbox(books)); },
+      [](fin_app::App& books) { fin_app::watch::scan_watched_folders(books); },
+      [](fin_app::App& books) {
+        log_failure("Receipts folder run", fin_app::receipt_watch::scan_receipts(books));
+      },
+      [&app](fin_app::App& books) {
+        const auto links = bank::links_of(app);
+        bank::sync_quietly(books, *links->transport, *links->secrets);
+      },
+  };
+}
+
+void run(Books& books, const Steps& steps, const Wait& wait, const Clock& clock) {
   std::uint64_t finished = 0;
   auto last_bank_sync = clock();
-  while (wait(schedule::PASS_INTERVAL)) {
+  while (wait(schedule::kPassInterval)) {
     const auto work = schedule::work_for(finished, clock() - last_bank_sync);
-    auto held = books.lock();
     ++finished;
-    if (work.bank_sync) {
-      last_bank_sync = clock();
-      const auto links = bank::links_of(app);
-      bank::sync_quietly(*held, *links->transport, *links->secrets);
+    try {
+      auto held = books.lock();
+      if (work.inbox) guarded("Inbox run", steps.inbox, *held);
+      if (work.watched_folders) guarded("Watched folders run", steps.watched_folders, *held);
+      if (work.receipts) guarded("Receipts folder run", steps.receipts, *held);
+      if (work.bank_sync) {
+        last_bank_sync = clock();
+        guarded("Daily bank sync", steps.bank_sync, *held);
+      }
+    } catch (const std::exception& e) {  // the lock itself; the next pass tries again
+      fin_log::error(kLogTarget, "scan pass stopped: {}", e.what());
     }
   }
+}
+
+void run(shell::Shell& app, Books& books, const Wait& wait, const Clock& clock) {
+  run(books, program_steps(app), wait, clock);
 }
 
 void start(shell::Shell& app, std::shared_ptr<Books> books, Wait wait, Clock clock) {

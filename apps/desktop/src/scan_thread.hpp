@@ -1,14 +1,15 @@
 // scan_thread.hpp: the background thread that brings things in without being asked: a pass every
-// 30 seconds under one hold of the books' lock, whose tenth passes sync the linked banks quietly
-// once a day. Log target "marlow_desktop_lib::bank" for the bank sync.
-//
-// The document filing steps of a pass (the Inbox, the watched folders, the receipts) are not
-// part of this build yet; the schedule names them, and a pass runs only the bank step.
+// 30 seconds under one hold of the books' lock files the Inbox, every second pass the watched
+// folders, every tenth the receipts folder, and a tenth pass once a day syncs the linked banks
+// quietly. Each step runs in its own guard: what fails or throws is logged (target
+// "marlow_desktop_lib::scan_thread", the bank sync "marlow_desktop_lib::bank") and the next step
+// and the next pass go on. The lock is let go between passes.
 #pragma once
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "dispatch.hpp"
 #include "fin_app/bank.hpp"
@@ -26,6 +27,19 @@ void sync_quietly(fin_app::App& app, fin_app::bank::BankTransport& transport,
 
 namespace marlow_desktop_lib::scan_thread {
 
+inline constexpr std::string_view kLogTarget = "marlow_desktop_lib::scan_thread";
+
+// One step of a pass over the books; it logs its own failures.
+using Step = std::function<void(fin_app::App&)>;
+struct Steps {
+  Step inbox;
+  Step watched_folders;
+  Step receipts;
+  Step bank_sync;
+};
+// The program's steps; the bank sync reaches the links placed in `app`.
+Steps program_steps(shell::Shell& app);
+
 // The pauses before each pass; answering false ends the thread (tests), the program's never does.
 using Wait = std::function<bool(std::chrono::seconds)>;
 using Clock = std::function<std::chrono::steady_clock::time_point()>;
@@ -35,6 +49,7 @@ std::chrono::steady_clock::time_point steady_now();
 
 // The thread's passes on the calling thread, until `wait` answers false: the first bank sync comes
 // only after a day of running, then at most once a day.
+void run(Books& books, const Steps& steps, const Wait& wait, const Clock& clock);
 void run(shell::Shell& app, Books& books, const Wait& wait, const Clock& clock);
 
 // Starts the thread for the life of the process.

@@ -39,6 +39,8 @@
 #include "fin_app/survivor.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/txn_history.hpp"
+#include "fin_scanner/records.hpp"
+#include "scanners.hpp"
 
 namespace marlow_desktop_lib {
 namespace {
@@ -132,6 +134,9 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"ask", "ValueEstimate", program_keys(fin_app::estimate::ValueEstimate{})},
       {"ask", "CategorySuggestion", program_keys(fin_app::ai::CategorySuggestion{})},
       {"ask", "AssumptionSuggestion", program_keys(fin_app::suggest::AssumptionSuggestion{})},
+      {"scanners", "Scanner", program_keys(fin_scanner::Scanner{})},
+      {"scanners", "ScanOptions", program_keys(fin_scanner::ScanOptions{})},
+      {"scanners", "ScanResult", program_keys(ScanResult{})},
   };
   for (const auto& record : records) {
     SCOPED_TRACE(std::string(record.module) + ".ts " + std::string(record.type));

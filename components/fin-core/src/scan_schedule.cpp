@@ -9,7 +9,7 @@ Work work_for(std::uint64_t finished, std::chrono::steady_clock::duration since_
   w.watched_folders = finished % 2 == 1;
   const bool tenth = (finished + 1) % 10 == 0;
   w.receipts = tenth;
-  w.bank_sync = tenth && since_bank_sync >= BANK_SYNC_INTERVAL;
+  w.bank_sync = tenth && since_bank_sync >= kBankSyncInterval;
   return w;
 }
 

@@ -41,7 +41,8 @@
   X(ai)                          \
   X(ask)                         \
   X(goals)                       \
-  X(whatif)
+  X(whatif)                      \
+  X(scanners)
 
 namespace marlow_desktop_lib {
 

@@ -14,6 +14,7 @@ import { BillsScreen } from './screens/bills';
 import { BudgetsScreen } from './screens/budgets';
 import { BanksScreen } from './screens/banks';
 import { CalculatorsScreen } from './screens/calculators';
+import { CameraScreen } from './screens/camera';
 import { CashFlowScreen } from './screens/cashflow';
 import { DebtsScreen } from './screens/debts';
 import { DocumentsScreen } from './screens/documents';
@@ -42,6 +43,7 @@ import { WhatIfScreen } from './screens/whatif';
 import { ProgressScreen } from './screens/progress';
 import { RecapScreen } from './screens/recap';
 import { RetirementScreen } from './screens/retirement';
+import { ScanScreen } from './screens/scan';
 import { StockOptionsScreen } from './screens/stock_options';
 import { SurvivorScreen } from './screens/survivor';
 import { ReturnsScreen } from './screens/returns';
@@ -63,6 +65,8 @@ export const screens: Screen[] = [
   { path: 'transactions', title: 'Transactions', view: Transactions },
   { path: 'import', title: 'Import', view: ImportScreen },
   { path: 'documents', title: 'Documents', view: DocumentsScreen },
+  { path: 'scan', title: 'Scan', view: ScanScreen },
+  { path: 'camera', title: 'Camera', view: CameraScreen },
   { path: 'banks', title: 'Banks', view: BanksScreen },
   { path: 'categories', title: 'Categories', view: Categories },
   { path: 'merchants', title: 'Merchants', view: Merchants },

@@ -1,6 +1,6 @@
 // fin_core/scan_schedule.hpp: when the background scan thread files what. It sleeps
-// PASS_INTERVAL before each pass; every pass files the Inbox, every second pass the watched
-// folders, every tenth the receipts folder, and a tenth pass at least BANK_SYNC_INTERVAL after
+// kPassInterval before each pass; every pass files the Inbox, every second pass the watched
+// folders, every tenth the receipts folder, and a tenth pass at least kBankSyncInterval after
 // the thread started or its last quiet bank sync began syncs the linked banks.
 #pragma once
 #include <chrono>
@@ -8,8 +8,8 @@
 
 namespace fin_core::scan_schedule {
 
-inline constexpr std::chrono::seconds PASS_INTERVAL{30};
-inline constexpr std::chrono::seconds BANK_SYNC_INTERVAL{86'400};
+inline constexpr std::chrono::seconds kPassInterval{30};
+inline constexpr std::chrono::seconds kBankSyncInterval{86'400};
 
 // The steps of one pass, run in this order.
 struct Work {

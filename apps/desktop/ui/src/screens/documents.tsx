@@ -32,7 +32,7 @@ async function bytesOf(file: File): Promise<number[]> {
   return Array.from(new Uint8Array(await file.arrayBuffer()));
 }
 
-function FiledList({ docs }: { docs: api.FiledDoc[] }) {
+export function FiledList({ docs }: { docs: api.FiledDoc[] }) {
   return (
     <ul class="filed">
       {docs.map((doc, n) => (
