@@ -6,6 +6,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/investments.hpp"
+#include "fin_db/accounts.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -95,7 +96,8 @@ TEST_F(HoldingsTest, AddHoldingChecksBeforeAddingAnything) {
        "Choose one of: Vehicle, Crypto, Private stock, Collectible, Precious metals, Property, "
        "Other asset."},
       {"Car", "Vehicle", -1, "A value can't be negative. Debts go in as loans or cards."},
-      {" joint CHECKING ", "Vehicle", 1, "You already have an account or holding called joint CHECKING."},
+      {" joint CHECKING ", "Vehicle", 1,
+       "You already have an account or holding called joint CHECKING."},
       {"Yacht", "Other asset", 100'000'000'001, "That amount is too large."},
   };
   for (const auto& c : cases) {
@@ -124,7 +126,7 @@ TEST_F(HoldingsTest, AddHoldingStoresAnAccountWithItsValue) {
             "2019 Honda Civic|other|1850000|1850000\n"
             "House|property|100000000000|100000000000\n"
             "Nothing yet|other|0|0\n");
-  const auto institutions = db().account_institutions();
+  const auto institutions = fin_db::accounts::account_institutions(db());
   ASSERT_TRUE(institutions);
   std::string labels;
   for (const auto& [id, label] : *institutions) labels += label + ",";

@@ -6,6 +6,8 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/merchant_lookalikes.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_ledger/smart_rules.hpp"
 
 namespace fin_app::testing {
@@ -15,11 +17,21 @@ using merchants::LookalikeGroup;
 
 TEST(MerchantBrand, FromTheFirstWordOfTheKey) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"AMZN Mktp US", "amazon"},   {"AMAZON MKTPL", "amazon"},  {"Amazon.com", "amazon"},
-      {"AMAZONCOM*123", "amazon"},  {"McDonald's #123", "mcdonalds"}, {"Trader Joe's", "traderjoes"},
-      {"TJ MAXX", "traderjoes"},    {"wm", "walmart"},            {"Wal-Mart #12", "walmart"},
-      {"SBUX 1234", "starbucks"},   {"Joe's.com.com", "joe"},     {"Ève Café", "ève"},
-      {"AB Foods", "none"},         {"12345", "none"},             {"A.B.", "none"},
+      {"AMZN Mktp US", "amazon"},
+      {"AMAZON MKTPL", "amazon"},
+      {"Amazon.com", "amazon"},
+      {"AMAZONCOM*123", "amazon"},
+      {"McDonald's #123", "mcdonalds"},
+      {"Trader Joe's", "traderjoes"},
+      {"TJ MAXX", "traderjoes"},
+      {"wm", "walmart"},
+      {"Wal-Mart #12", "walmart"},
+      {"SBUX 1234", "starbucks"},
+      {"Joe's.com.com", "joe"},
+      {"Ève Café", "ève"},
+      {"AB Foods", "none"},
+      {"12345", "none"},
+      {"A.B.", "none"},
       {"", "none"},
   };
   for (const auto& [name, want] : cases) {
@@ -68,7 +80,7 @@ TEST_F(LookalikesTest, GroupsNamesOfOneBrand) {
   lines("Costco", 1);
   lines("  Costco ", 1);  // the same name once trimmed: one name, no group
   const auto uber = line(checking, "2026-03-02", -900, "CHECKCARD UBER TRIP");
-  ASSERT_TRUE(db().set_txn_merchant(uber, "Uber"));
+  ASSERT_TRUE(fin_db::flags::set_txn_merchant(db(), uber, "Uber"));
   lines("Uber Eats", 1);
   EXPECT_EQ(outcome(fin_app::merchants::merchant_lookalikes(*app), groups),
             "amazon|AMAZON MKTPL|AMZN Mktp|Amazon Prime [AMZN Mktp:5,Amazon Prime:5,AMAZON "
@@ -131,14 +143,15 @@ TEST_F(LookalikesTest, MergeSavesOneRenameRulePerMerchantKey) {
     EXPECT_EQ(r.name, "Merge into Amazon");
     ASSERT_TRUE(r.when.merchant);
     EXPECT_EQ(r.when.merchant->how, fin_ledger::smart_rules::TextMatch::Exact);
-    EXPECT_EQ(r.then, (fin_ledger::smart_rules::Actions{std::nullopt, "Amazon", {}, false, std::nullopt, {}}));
+    EXPECT_EQ(r.then, (fin_ledger::smart_rules::Actions{
+                          std::nullopt, "Amazon", {}, false, std::nullopt, {}}));
   }
   EXPECT_EQ((*rules)[0].when.merchant->text, "amazon mktpl");
   EXPECT_EQ((*rules)[1].when.merchant->text, "amzn mktp");
   // Lines that arrive later get the kept name too.
   const auto later = line(checking, "2026-03-03", -5, "AMZN Mktp");
   ASSERT_TRUE(fin_app::smart_rules::apply_smart_rules_to_new(*app));
-  EXPECT_EQ(db().txn_merchants().value()[later], "Amazon");
+  EXPECT_EQ(fin_db::lines::txn_merchants(db()).value()[later], "Amazon");
 }
 
 // A payee whose merchant key is empty would make a rule on an empty text, which matches every

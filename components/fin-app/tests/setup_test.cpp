@@ -5,6 +5,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/setup.hpp"
+#include "fin_db/flags.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -22,15 +23,16 @@ using SetupTest = AppTest;
 TEST_F(SetupTest, NothingDoneOnAFirstRun) {
   const auto s = fin_app::setup::setup_progress(*app);
   ASSERT_TRUE(s) << s.error().text();
-  EXPECT_EQ(fin_core::json::write(setup::to_json(*s)),
-            R"({"steps":[)"
-            R"({"key":"import","title":"Import a bank or card statement","done":false,"page":"Documents"},)"
-            R"({"key":"categories","title":"Give every transaction a category","done":false,"page":"Transactions"},)"
-            R"({"key":"household","title":"Tell Marlow about your household for the retirement plan",)"
-            R"("done":false,"page":"Retirement"},)"
-            R"({"key":"budget","title":"Set a monthly budget for a category","done":false,"page":"Overview"},)"
-            R"({"key":"goal","title":"Add a savings goal","done":false,"page":"Overview"}],)"
-            R"("done":0,"complete":false})");
+  EXPECT_EQ(
+      fin_core::json::write(setup::to_json(*s)),
+      R"({"steps":[)"
+      R"({"key":"import","title":"Import a bank or card statement","done":false,"page":"Documents"},)"
+      R"({"key":"categories","title":"Give every transaction a category","done":false,"page":"Transactions"},)"
+      R"({"key":"household","title":"Tell Marlow about your household for the retirement plan",)"
+      R"("done":false,"page":"Retirement"},)"
+      R"({"key":"budget","title":"Set a monthly budget for a category","done":false,"page":"Overview"},)"
+      R"({"key":"goal","title":"Add a savings goal","done":false,"page":"Overview"}],)"
+      R"("done":0,"complete":false})");
 }
 
 TEST_F(SetupTest, StepsFollowTheBooks) {
@@ -39,7 +41,7 @@ TEST_F(SetupTest, StepsFollowTheBooks) {
   line(a, "2026-03-01", -500, "Cafe", "Coffee");
   const auto open_line = line(a, "2026-03-02", -700, "Shop");
   EXPECT_EQ(outcome(fin_app::setup::setup_progress(*app), done), "import,1");
-  ASSERT_TRUE(db().set_txn_category(open_line, "Shopping"));
+  ASSERT_TRUE(fin_db::flags::set_txn_category(db(), open_line, "Shopping"));
   EXPECT_EQ(outcome(fin_app::setup::setup_progress(*app), done), "import,categories,2");
 
   set("household", "{}");

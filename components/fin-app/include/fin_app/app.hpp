@@ -46,6 +46,7 @@
 #include "fin_app/split_rules.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/txn_history.hpp"
+#include "fin_db/history.hpp"
 #include "fin_db/trash.hpp"
 // Saved views, watch lists, holdings, allocation, forecast, terms, setup, erase, look-alikes.
 #include "fin_app/allocate.hpp"
