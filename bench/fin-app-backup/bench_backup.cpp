@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <string_view>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_books.hpp"

@@ -32,12 +32,14 @@ using fin_db::Db;
 using fin_db::sides::Side;
 
 constexpr int kLines = 1'000'000;
-constexpr int kAccounts = 8;  // the last two on the business side
+constexpr int kAccounts = 8;     // the last two on the business side
 constexpr int kCategories = 40;  // category 1 is "Transfer"
 const Day kFirst = *fin_core::day::parse_day("2017-01-01");
 constexpr int kDays = 3652;
 
-Day day(std::string_view text) { return *fin_core::day::parse_day(text); }
+Day day(std::string_view text) {
+  return *fin_core::day::parse_day(text);
+}
 
 struct Store : bench_store::Store {
   Store() : bench_store::Store("fin-db-ledger-bench-", &fill) {}
@@ -47,20 +49,30 @@ struct Store : bench_store::Store {
     sqlite3* conn = fin_db::detail::DbAccess::conn(db);
     auto tx = fin_db::detail::Transaction::begin(conn);
     if (!tx) return tl::unexpected(tx.error());
-    auto account = Statement::prepare(conn, "INSERT INTO account(id, name, kind, side) VALUES (?1, ?2, 'checking', ?3)");
-    auto category = Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, 'expense')");
-    auto line = Statement::prepare(conn,
-                                   "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
-                                   "cents, payee, category_id, dedupe_key, refund, hidden, netted, side) "
-                                   "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)");
-    auto part = Statement::prepare(conn, "INSERT INTO split(txn_id, category_id, cents, side) VALUES (?1,?2,?3,?4)");
-    if (!account || !category || !line || !part) return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
+    auto account = Statement::prepare(
+        conn, "INSERT INTO account(id, name, kind, side) VALUES (?1, ?2, 'checking', ?3)");
+    auto category =
+        Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, 'expense')");
+    auto line = Statement::prepare(
+        conn,
+        "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+        "cents, payee, category_id, dedupe_key, refund, hidden, netted, side) "
+        "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)");
+    auto part = Statement::prepare(
+        conn, "INSERT INTO split(txn_id, category_id, cents, side) VALUES (?1,?2,?3,?4)");
+    if (!account || !category || !line || !part)
+      return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
     for (int a = 1; a <= kAccounts; ++a) {
-      if (auto r = account->bind(a, "Account " + std::to_string(a), a > 6 ? "business" : "personal").run(); !r)
+      if (auto r = account->bind(a, "Account " + std::to_string(a), a > 6 ? "business" : "personal")
+                       .run();
+          !r)
         return tl::unexpected(r.error());
     }
     for (int c = 1; c <= kCategories; ++c) {
-      if (auto r = category->bind(c, c == 1 ? std::string("Transfer") : "Category " + std::to_string(c)).run(); !r)
+      if (auto r =
+              category->bind(c, c == 1 ? std::string("Transfer") : "Category " + std::to_string(c))
+                  .run();
+          !r)
         return tl::unexpected(r.error());
     }
     std::mt19937_64 rng(42);
@@ -80,18 +92,21 @@ struct Store : bench_store::Store {
       if (pct(rng) >= 10) category_id = cat(rng);  // a tenth uncategorised
       std::optional<std::string_view> side;
       if (pct(rng) < 3) side = "business";
-      auto r = line->bind(acct(rng), fin_core::day::format_day(d), keys.week, keys.month, keys.quarter, keys.year, cents,
-                          "PAYEE " + std::to_string(i % 5000), category_id, "b|" + std::to_string(i), refund,
-                          pct(rng) < 1, pct(rng) < 1, side)
-                   .run();
+      auto r =
+          line->bind(acct(rng), fin_core::day::format_day(d), keys.week, keys.month, keys.quarter,
+                     keys.year, cents, "PAYEE " + std::to_string(i % 5000), category_id,
+                     "b|" + std::to_string(i), refund, pct(rng) < 1, pct(rng) < 1, side)
+              .run();
       if (!r) return tl::unexpected(r.error());
       if (pct(rng) < 5) {  // a twentieth split in two parts
         const std::int64_t id = sqlite3_last_insert_rowid(conn);
         const std::int64_t first = cents / 3;
         std::optional<std::string_view> part_side;
         if (pct(rng) < 20) part_side = "business";
-        if (auto p = part->bind(id, cat(rng), first, part_side).run(); !p) return tl::unexpected(p.error());
-        if (auto p = part->bind(id, cat(rng), cents - first, std::nullopt).run(); !p) return tl::unexpected(p.error());
+        if (auto p = part->bind(id, cat(rng), first, part_side).run(); !p)
+          return tl::unexpected(p.error());
+        if (auto p = part->bind(id, cat(rng), cents - first, std::nullopt).run(); !p)
+          return tl::unexpected(p.error());
       }
     }
     // No ANALYZE: a user's store has no planner statistics either.
@@ -196,8 +211,10 @@ void BM_LineMaps(benchmark::State& state) {
     std::size_t entries = 0;
     tl::expected<void, fin_db::DbError> failed;
     auto add = [&](const auto& r) {
-      if (!r) failed = tl::unexpected(r.error());
-      else entries += r->size();
+      if (!r)
+        failed = tl::unexpected(r.error());
+      else
+        entries += r->size();
     };
     add(fin_db::lines::txn_extras(db));
     add(fin_db::flags::netted_ids(db));

@@ -5,6 +5,7 @@
 #include "fin_app/app.hpp"
 #include "fin_app/text_limits.hpp"
 #include "fin_app/transactions.hpp"
+#include "fin_app/txn_history.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/history.hpp"
@@ -51,7 +52,7 @@ Result<transactions::Recategorized> transactions::set_category(App& app, std::in
     app.rules().learn(line.payee, name);
     const std::string user = fin_ledger::rules::write_rules(app.rules().user_rules());
     MARLOW_TRY(from_store(app.db().set_setting(kUserRulesSetting, user)));
-    MARLOW_TRY(app.acting("rule", [&] {
+    MARLOW_TRY(txn_history::acting(app, "rule", [&] {
       return transactions::file_others_by_rule(app, answer.also_updated, answer.undo.also);
     }));
   }

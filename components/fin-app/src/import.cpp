@@ -17,6 +17,7 @@
 #include "fin_app/marking.hpp"
 #include "fin_app/returns.hpp"
 #include "fin_app/side_books.hpp"
+#include "fin_app/txn_history.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/bank.hpp"
@@ -189,7 +190,7 @@ Result<ImportReport> statement_import::import_statement(App& app, std::string_vi
 Result<ImportReport> statement_import::import_read(App& app, statement_import::Read read,
                                                    std::string_view bytes, std::string_view account,
                                                    std::string_view kind) {
-  return app.acting("statement", [&]() -> Result<ImportReport> {
+  return txn_history::acting(app, "statement", [&]() -> Result<ImportReport> {
     const std::string name = fin_core::text::trim(account);
     if (name.empty()) return fail("Give the account a name.");
     if (!read.lines) return fail(read.lines.error());
@@ -201,7 +202,7 @@ Result<ImportReport> statement_import::import_read(App& app, statement_import::R
 Result<ImportReport> statement_import::import_statement_text(App& app, std::string_view text,
                                                              std::string_view account,
                                                              std::string_view kind) {
-  return app.acting("statement", [&]() -> Result<ImportReport> {
+  return txn_history::acting(app, "statement", [&]() -> Result<ImportReport> {
     const std::string name = fin_core::text::trim(account);
     if (name.empty()) return fail("Give the account a name.");
     auto lines = fin_ingest::pdf::parse_text(text, *app.clock());

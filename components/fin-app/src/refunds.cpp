@@ -6,6 +6,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/marking.hpp"
+#include "fin_app/txn_history.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/sides.hpp"
 #include "fin_ledger/refunds.hpp"
@@ -23,7 +24,7 @@ namespace {
 Result<std::uint64_t> mark_in(App& app, const fin_db::marking_reads::Range& range,
                               std::optional<Day> from) {
   fin_db::Db& db = app.db();
-  return app.acting("rule", [&]() -> Result<std::uint64_t> {
+  return txn_history::acting(app, "rule", [&]() -> Result<std::uint64_t> {
     return sweep<std::uint64_t>(db, [&]() -> Result<std::uint64_t> {
       MARLOW_ASSIGN_OR_RETURN(auto rows,
                               from_store(fin_db::marking_reads::lines_between(db, range)));

@@ -7,6 +7,7 @@
 #include "fin_app/business.hpp"
 #include "fin_app/marking.hpp"
 #include "fin_app/side_books.hpp"
+#include "fin_app/txn_history.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/lines.hpp"
@@ -82,7 +83,7 @@ Result<std::uint64_t> side_books::apply_side_rules(App& app) {
 
   std::uint64_t changed = 0;
   // One store transaction: a large run is one write, and a failure leaves no half-run.
-  MARLOW_TRY(app.acting("rule", [&]() -> Result<void> {
+  MARLOW_TRY(txn_history::acting(app, "rule", [&]() -> Result<void> {
     return from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
       changed = 0;
       for (const auto& change : changes) {

@@ -10,6 +10,7 @@
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/split_rules.hpp"
+#include "fin_app/txn_history.hpp"
 #include "fin_core/integer.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/flags.hpp"
@@ -370,14 +371,14 @@ Result<std::uint64_t> smart_rules::apply_smart_rule(App& app, std::int64_t id) {
   if (it == rules.end()) return fail("That rule no longer exists.");
   SmartRule rule = *it;
   rule.enabled = true;  // a switched-off rule can still be run by hand
-  return app.acting("rule", [&]() -> Result<std::uint64_t> {
+  return txn_history::acting(app, "rule", [&]() -> Result<std::uint64_t> {
     MARLOW_ASSIGN_OR_RETURN(auto ledger, smart_rules::ledger_state(app, std::nullopt));
     return smart_rules::apply_rules_to(app, std::span<const SmartRule>(&rule, 1), ledger.lines);
   });
 }
 
 Result<std::uint64_t> smart_rules::apply_smart_rules_to_new(App& app) {
-  return app.acting("rule", [&]() -> Result<std::uint64_t> {
+  return txn_history::acting(app, "rule", [&]() -> Result<std::uint64_t> {
     MARLOW_ASSIGN_OR_RETURN(auto rules, smart_rules::load_smart_rules(app));
     MARLOW_ASSIGN_OR_RETURN(auto last,
                             from_store(app.db().get_setting(smart_rules::kLastIdSetting)));

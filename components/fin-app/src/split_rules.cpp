@@ -6,6 +6,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
+#include "fin_app/txn_history.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/splits.hpp"
@@ -174,7 +175,7 @@ Result<std::uint64_t> split_rules::save_split(App& app, std::int64_t id,
 Result<std::uint64_t> split_rules::apply_split_rules(App& app) {
   const auto rules = split_rules::list(app);
   if (rules.empty()) return 0;
-  return app.acting("rule", [&]() -> Result<std::uint64_t> {
+  return txn_history::acting(app, "rule", [&]() -> Result<std::uint64_t> {
     MARLOW_ASSIGN_OR_RETURN(auto split, from_store(fin_db::splits::all_splits(app.db())));
     MARLOW_ASSIGN_OR_RETURN(auto netted, transactions::netted_set(app));
     MARLOW_ASSIGN_OR_RETURN(auto lines,

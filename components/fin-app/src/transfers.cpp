@@ -10,6 +10,7 @@
 #include "fin_app/app.hpp"
 #include "fin_app/marking.hpp"
 #include "fin_app/returns.hpp"
+#include "fin_app/txn_history.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/flags.hpp"
 #include "marking_reads.hpp"
@@ -45,7 +46,7 @@ Result<std::uint64_t> file_transfers(App& app, Day first, Day last,
                                      std::optional<std::int64_t> newest_before) {
   fin_db::Db& db = app.db();
   const auto wanted = [&](std::int64_t id) { return !newest_before || id > *newest_before; };
-  return app.acting("rule", [&]() -> Result<std::uint64_t> {
+  return txn_history::acting(app, "rule", [&]() -> Result<std::uint64_t> {
     return sweep<std::uint64_t>(db, [&]() -> Result<std::uint64_t> {
       MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(fin_db::accounts::accounts(db)));
       MARLOW_ASSIGN_OR_RETURN(auto closed, marking::closed_months(app));

@@ -20,6 +20,18 @@ namespace fin_app {
 
 namespace txn_history {
 
+Result<std::optional<std::string>> take_actor(App& app, std::string_view actor) {
+  MARLOW_ASSIGN_OR_RETURN(auto before, from_store(fin_db::history::history_actor(app.db())));
+  MARLOW_TRY(from_store(fin_db::history::set_history_actor(app.db(), actor)));
+  return before;
+}
+
+void restore_actor(App& app, const std::optional<std::string>& earlier) {
+  std::optional<std::string_view> name;
+  if (earlier) name = *earlier;
+  (void)fin_db::history::set_history_actor(app.db(), name);
+}
+
 fin_core::json::OrderedJson to_json(const HistoryEntry& entry) {
   fin_core::json::OrderedJson out = fin_core::json::OrderedJson::object();
   out["id"] = entry.id;
@@ -137,7 +149,7 @@ Result<void> undo_history(App& app, std::int64_t entry_id) {
   if (std::none_of(history.begin(), history.end(),
                    [&](const auto& e) { return e.id == entry_id && e.can_undo; }))
     return fail("This line has changed since, so that change can't be undone.");
-  return app.acting("you", [&]() -> Result<void> {
+  return txn_history::acting(app, "you", [&]() -> Result<void> {
     std::optional<std::string_view> before;
     if (row.before) before = *row.before;
     return from_store(fin_db::history::set_txn_field_raw(app.db(), row.txn_id, row.field, before));
@@ -155,7 +167,7 @@ Result<void> restore_transaction(App& app, std::int64_t id) {
     }
   }
   // The store's refusals are sentences for the person, shown without the kind's prefix.
-  auto back = app.acting("restore", [&]() -> Result<void> {
+  auto back = txn_history::acting(app, "restore", [&]() -> Result<void> {
     return fin_db::trash::restore_txn(app.db(), id).map_error([](const fin_db::DbError& e) {
       return AppError(e.message());
     });

@@ -192,9 +192,10 @@ TEST_F(BackupTest, TheFileIsOneSortedPrettyDump) {
   Json settings = parsed["settings"];
   EXPECT_EQ(settings["household"], Json::parse(household_of({{"p1", "Ann"}, {"p2", "Ben"}})));
   settings.erase("household");
-  EXPECT_EQ(settings.dump(),
-            R"({"budgets":"not json","business_enabled":1,"categories.aliases":[["Food","Groceries"]],)"
-            R"("closed_months":["2025-01"]})");
+  EXPECT_EQ(
+      settings.dump(),
+      R"({"budgets":"not json","business_enabled":1,"categories.aliases":[["Food","Groceries"]],)"
+      R"("closed_months":["2025-01"]})");
   ASSERT_EQ(parsed["documents"].size(), 2u);
   EXPECT_EQ(parsed["documents"][0].dump(),
             R"({"added":"2026-01-05","body":"CAFE 12.50","content":"JVBERgA=",)"
@@ -285,8 +286,8 @@ TEST_F(BackupTest, OwnersFollowTheHouseholdsOwnPeople) {
   const auto books = other_books();
   App& other = *books->app;
   // Ann is known here by another key; Ben is not known at all.
-  ASSERT_TRUE(other.db().set_setting(
-      "household", household_of({{"h8", "Cy"}, {"h7", " ann "}, {"h9", "Dee"}})));
+  ASSERT_TRUE(other.db().set_setting("household",
+                                     household_of({{"h8", "Cy"}, {"h7", " ann "}, {"h9", "Dee"}})));
   const auto restored = backup::restore_backup(other, written);
   ASSERT_TRUE(restored) << restored.error().text();
   EXPECT_EQ(restored->unmatched_people, std::vector<std::string>{"Ben"});

@@ -18,13 +18,16 @@
 namespace fin_app::testing {
 namespace {
 
-std::string note(const std::string& s) { return s; }
+std::string note(const std::string& s) {
+  return s;
+}
 
 class EraseTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    set("user_rules", R"([{"contains":"corner cafe","category":"Coffee","direction":null,"user":true}])");
+    set("user_rules",
+        R"([{"contains":"corner cafe","category":"Coffee","direction":null,"user":true}])");
     reopen();
     ASSERT_FALSE(app->rules().user_rules().empty());
     const auto a = account("Checking");

@@ -90,8 +90,9 @@ TEST_F(ImportTest, CsvIntoANewAccountIsFiledAndRemembered) {
   EXPECT_EQ(lines(),
             "2026-01-05 -450 STARBUCKS 123 [Dining out]; 2026-01-10 200000 PAYROLL ACME [Salary]; "
             "2026-01-20 -3000 ZZQ MYSTERY");
-  EXPECT_EQ(read_file(lib() / "Statements/Acme Bank/2026/2026-01-20 Acme Bank Checking statement.csv"),
-            kJan);
+  EXPECT_EQ(
+      read_file(lib() / "Statements/Acme Bank/2026/2026-01-20 Acme Bank Checking statement.csv"),
+      kJan);
   EXPECT_EQ(fin_app::folder::seen_hashes(*app), std::vector<std::string>{folder::file_hash(kJan)});
 
   // Every added line names the import as its author; the author is put back afterwards.
@@ -163,12 +164,13 @@ TEST_F(ImportTest, PdfStatement) {
        "01/16 PAYROLL 500.00 1,495.50", "Ending balance 1,495.50"});
   const auto r =
       fin_app::statement_import::import_file(*app, "statement.PDF", pdf, "First Bank", "checking");
-  EXPECT_EQ(report_json(r),
-            R"({"account":"First Bank","parsed":2,"added":2,"skippedDuplicates":0,)"
-            R"("uncategorized":0,"totalCents":49550,"periodEnd":"2024-01-16",)"
-            R"("filedAs":"Statements/First Bank/2024/2024-01-16 First Bank Checking statement.pdf",)"
-            R"("statementBalanceCents":149550,"balanceAfterCents":49550,"reconciled":false,)"
-            R"("differenceCents":100000})");
+  EXPECT_EQ(
+      report_json(r),
+      R"({"account":"First Bank","parsed":2,"added":2,"skippedDuplicates":0,)"
+      R"("uncategorized":0,"totalCents":49550,"periodEnd":"2024-01-16",)"
+      R"("filedAs":"Statements/First Bank/2024/2024-01-16 First Bank Checking statement.pdf",)"
+      R"("statementBalanceCents":149550,"balanceAfterCents":49550,"reconciled":false,)"
+      R"("differenceCents":100000})");
   EXPECT_EQ(lines(), "2024-01-15 -450 STARBUCKS [Dining out]; 2024-01-16 50000 PAYROLL [Salary]");
 }
 
@@ -377,8 +379,8 @@ TEST_F(ImportTest, NamesFromOutsideTextStayInsideTheLibrary) {
   for (const auto& e : fs::recursive_directory_iterator(dir / ""))
     if (e.is_regular_file() && e.path().filename().string().rfind("marlow.db", 0) != 0)
       written.push_back(fs::relative(e.path(), dir / "").generic_string());
-  EXPECT_EQ(written,
-            std::vector<std::string>{"lib/Statements/escape/2026/2026-01-20 escape Statement statement.x"});
+  EXPECT_EQ(written, std::vector<std::string>{
+                         "lib/Statements/escape/2026/2026-01-20 escape Statement statement.x"});
 }
 
 TEST_F(ImportTest, AFailedCopyKeepsTheLinesAndForgetsTheFile) {
@@ -387,8 +389,9 @@ TEST_F(ImportTest, AFailedCopyKeepsTheLinesAndForgetsTheFile) {
   const auto r =
       fin_app::statement_import::import_file(*app, "jan.csv", kJan, "Acme Bank", "checking");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text().rfind("The transactions were imported, but filing the original failed: ", 0),
-            0u)
+  EXPECT_EQ(
+      r.error().text().rfind("The transactions were imported, but filing the original failed: ", 0),
+      0u)
       << r.error().text();
   EXPECT_EQ(fin_app::accounts::list(*app)->front().balance_cents, 196550);
   EXPECT_TRUE(fin_app::folder::seen_hashes(*app).empty());
@@ -408,9 +411,9 @@ TEST_F(ImportTest, StatementTextOfAScan) {
 
 TEST(StatementNaming, KindLabelsAndGenericNames) {
   const std::pair<std::string_view, std::string_view> labels[] = {
-      {"checking", "Checking"},     {"savings", "Savings"}, {"credit", "Credit card"},
-      {"investment", "Brokerage"},  {"retirement", "Retirement"},
-      {"loan", "Loan"},             {"Checking", "Statement"}, {"property", "Statement"}};
+      {"checking", "Checking"},    {"savings", "Savings"},       {"credit", "Credit card"},
+      {"investment", "Brokerage"}, {"retirement", "Retirement"}, {"loan", "Loan"},
+      {"Checking", "Statement"},   {"property", "Statement"}};
   for (const auto& [kind, label] : labels) EXPECT_EQ(statement_import::kind_label(kind), label);
   EXPECT_TRUE(statement_import::is_generic_account_name("  Credit Card "));
   EXPECT_TRUE(statement_import::is_generic_account_name("CHECKING"));
@@ -433,8 +436,8 @@ TEST(StatementNaming, OnlyWhatTheHeaderBearsOut) {
     std::optional<std::string> institution, last4;
   };
   const Case cases[] = {
-      {"Checking", R"({"institution":" First National Bank ","last4":"1234"})", "First National Bank",
-       "1234"},
+      {"Checking", R"({"institution":" First National Bank ","last4":"1234"})",
+       "First National Bank", "1234"},
       {"My Visa", R"({"institution":"First National Bank","last4":"1234"})", std::nullopt, "1234"},
       {"bank", R"({"institution":"Other Bank","last4":null})", std::nullopt, std::nullopt},
       {"bank", R"({"institution":"First <National>"})", std::nullopt, std::nullopt},
@@ -452,10 +455,10 @@ TEST(StatementNaming, OnlyWhatTheHeaderBearsOut) {
     EXPECT_EQ(got.last4, c.last4);
   }
   const std::string long_name(41, 'a');
-  EXPECT_EQ(statement_import::read_naming(R"({"institution":")" + long_name + "\"}",
-                                          long_name, "bank")
-                .institution,
-            std::nullopt);
+  EXPECT_EQ(
+      statement_import::read_naming(R"({"institution":")" + long_name + "\"}", long_name, "bank")
+          .institution,
+      std::nullopt);
 }
 
 }  // namespace

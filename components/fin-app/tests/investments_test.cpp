@@ -96,7 +96,8 @@ TEST_F(HoldingsTest, AddHoldingChecksBeforeAddingAnything) {
        "Choose one of: Vehicle, Crypto, Private stock, Collectible, Precious metals, Property, "
        "Other asset."},
       {"Car", "Vehicle", -1, "A value can't be negative. Debts go in as loans or cards."},
-      {" joint CHECKING ", "Vehicle", 1, "You already have an account or holding called joint CHECKING."},
+      {" joint CHECKING ", "Vehicle", 1,
+       "You already have an account or holding called joint CHECKING."},
       {"Yacht", "Other asset", 100'000'000'001, "That amount is too large."},
   };
   for (const auto& c : cases) {

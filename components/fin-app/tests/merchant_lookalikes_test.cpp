@@ -17,11 +17,21 @@ using merchants::LookalikeGroup;
 
 TEST(MerchantBrand, FromTheFirstWordOfTheKey) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"AMZN Mktp US", "amazon"},   {"AMAZON MKTPL", "amazon"},  {"Amazon.com", "amazon"},
-      {"AMAZONCOM*123", "amazon"},  {"McDonald's #123", "mcdonalds"}, {"Trader Joe's", "traderjoes"},
-      {"TJ MAXX", "traderjoes"},    {"wm", "walmart"},            {"Wal-Mart #12", "walmart"},
-      {"SBUX 1234", "starbucks"},   {"Joe's.com.com", "joe"},     {"Ève Café", "ève"},
-      {"AB Foods", "none"},         {"12345", "none"},             {"A.B.", "none"},
+      {"AMZN Mktp US", "amazon"},
+      {"AMAZON MKTPL", "amazon"},
+      {"Amazon.com", "amazon"},
+      {"AMAZONCOM*123", "amazon"},
+      {"McDonald's #123", "mcdonalds"},
+      {"Trader Joe's", "traderjoes"},
+      {"TJ MAXX", "traderjoes"},
+      {"wm", "walmart"},
+      {"Wal-Mart #12", "walmart"},
+      {"SBUX 1234", "starbucks"},
+      {"Joe's.com.com", "joe"},
+      {"Ève Café", "ève"},
+      {"AB Foods", "none"},
+      {"12345", "none"},
+      {"A.B.", "none"},
       {"", "none"},
   };
   for (const auto& [name, want] : cases) {
@@ -133,7 +143,8 @@ TEST_F(LookalikesTest, MergeSavesOneRenameRulePerMerchantKey) {
     EXPECT_EQ(r.name, "Merge into Amazon");
     ASSERT_TRUE(r.when.merchant);
     EXPECT_EQ(r.when.merchant->how, fin_ledger::smart_rules::TextMatch::Exact);
-    EXPECT_EQ(r.then, (fin_ledger::smart_rules::Actions{std::nullopt, "Amazon", {}, false, std::nullopt, {}}));
+    EXPECT_EQ(r.then, (fin_ledger::smart_rules::Actions{
+                          std::nullopt, "Amazon", {}, false, std::nullopt, {}}));
   }
   EXPECT_EQ((*rules)[0].when.merchant->text, "amazon mktpl");
   EXPECT_EQ((*rules)[1].when.merchant->text, "amzn mktp");

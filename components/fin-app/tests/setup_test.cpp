@@ -23,15 +23,16 @@ using SetupTest = AppTest;
 TEST_F(SetupTest, NothingDoneOnAFirstRun) {
   const auto s = fin_app::setup::setup_progress(*app);
   ASSERT_TRUE(s) << s.error().text();
-  EXPECT_EQ(fin_core::json::write(setup::to_json(*s)),
-            R"({"steps":[)"
-            R"({"key":"import","title":"Import a bank or card statement","done":false,"page":"Documents"},)"
-            R"({"key":"categories","title":"Give every transaction a category","done":false,"page":"Transactions"},)"
-            R"({"key":"household","title":"Tell Marlow about your household for the retirement plan",)"
-            R"("done":false,"page":"Retirement"},)"
-            R"({"key":"budget","title":"Set a monthly budget for a category","done":false,"page":"Overview"},)"
-            R"({"key":"goal","title":"Add a savings goal","done":false,"page":"Overview"}],)"
-            R"("done":0,"complete":false})");
+  EXPECT_EQ(
+      fin_core::json::write(setup::to_json(*s)),
+      R"({"steps":[)"
+      R"({"key":"import","title":"Import a bank or card statement","done":false,"page":"Documents"},)"
+      R"({"key":"categories","title":"Give every transaction a category","done":false,"page":"Transactions"},)"
+      R"({"key":"household","title":"Tell Marlow about your household for the retirement plan",)"
+      R"("done":false,"page":"Retirement"},)"
+      R"({"key":"budget","title":"Set a monthly budget for a category","done":false,"page":"Overview"},)"
+      R"({"key":"goal","title":"Add a savings goal","done":false,"page":"Overview"}],)"
+      R"("done":0,"complete":false})");
 }
 
 TEST_F(SetupTest, StepsFollowTheBooks) {

@@ -215,9 +215,10 @@ TEST_F(SmartRules, AFailedWriteStopsTheRunAndKeepsTheLinesBefore) {
   rule.then.rename = "Blue Cafe";
   rule.then.hide = true;
   const auto id = save(rule);
-  ASSERT_EQ(sql("CREATE TRIGGER hide_fails BEFORE UPDATE OF hidden ON txn WHEN NEW.payee = 'Blue Cafe 2' "
-                "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
-            "");
+  ASSERT_EQ(
+      sql("CREATE TRIGGER hide_fails BEFORE UPDATE OF hidden ON txn WHEN NEW.payee = 'Blue Cafe 2' "
+          "BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+      "");
   EXPECT_EQ(error_of(fin_app::smart_rules::apply_smart_rule(*app, id)),
             "database error: disk full");
   const auto merchants = fin_db::lines::txn_merchants(db()).value();

@@ -153,24 +153,6 @@ class App {
   // Only the starter rules, as on a first run.
   void start_rules_afresh() { rules_ = fin_ledger::rules::RuleSet::starter(); }
 
-  // ---- The author of history entries (the change history is in txn_history.hpp) ----
-
-  // Runs `action` (answering a Result) with `actor` recorded as the author of the changes, then
-  // puts the earlier actor back, also after a failure.
-  template <class F>
-  auto acting(std::string_view actor, F&& action) -> decltype(action()) {
-    auto before = fin_db::history::history_actor(db_);
-    if (!before) return tl::unexpected(store_error(before.error()));
-    if (auto set = fin_db::history::set_history_actor(db_, actor); !set)
-      return tl::unexpected(store_error(set.error()));
-    auto result = std::forward<F>(action)();
-    std::optional<std::string_view> earlier;
-    if (*before) earlier = **before;
-    (void)fin_db::history::set_history_actor(
-        db_, earlier);  // a failure here leaves only the label of later changes
-    return result;
-  }
-
  private:
   fin_db::Db db_;
   fin_ledger::rules::RuleSet rules_;

@@ -1,8 +1,10 @@
 // fin_app/txn_history.hpp: a line's change history in words, for its detail panel.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "fin_app/app_error.hpp"
 #include "fin_core/json.hpp"
@@ -12,6 +14,22 @@ class App;
 }  // namespace fin_app
 
 namespace fin_app::txn_history {
+
+// Records `actor` as the author of the changes that follow; answers the one it replaced.
+Result<std::optional<std::string>> take_actor(App& app, std::string_view actor);
+// Puts the earlier actor back; a failure here leaves only the label of later changes.
+void restore_actor(App& app, const std::optional<std::string>& earlier);
+
+// Runs `action` (answering a Result) with `actor` recorded as the author of the changes, then
+// puts the earlier actor back, also after a failure.
+template <class F>
+auto acting(App& app, std::string_view actor, F&& action) -> decltype(action()) {
+  auto before = take_actor(app, actor);
+  if (!before) return tl::unexpected(std::move(before).error());
+  auto result = std::forward<F>(action)();
+  restore_actor(app, *before);
+  return result;
+}
 
 // One change of a line as the page shows it.
 struct HistoryEntry {
