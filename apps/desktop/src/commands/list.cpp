@@ -39,6 +39,7 @@
   X(services)                    \
   X(banks)                       \
   X(ai)                          \
+  X(ask)                         \
   X(goals)
 
 namespace marlow_desktop_lib {
