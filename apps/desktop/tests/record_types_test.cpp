@@ -13,6 +13,7 @@
 #include "fin_app/ai.hpp"
 #include "fin_app/ask.hpp"
 #include "fin_app/budget.hpp"
+#include "fin_app/chat.hpp"
 #include "fin_app/close.hpp"
 #include "fin_app/debts.hpp"
 #include "fin_app/estate.hpp"
@@ -130,6 +131,7 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"ask", "ValueEstimate", program_keys(fin_app::estimate::ValueEstimate{})},
       {"ask", "CategorySuggestion", program_keys(fin_app::ai::CategorySuggestion{})},
       {"ask", "AssumptionSuggestion", program_keys(fin_app::suggest::AssumptionSuggestion{})},
+      {"whatif", "WhatIfReply", program_keys(fin_app::chat::WhatIfReply{})},
   };
   for (const auto& record : records) {
     SCOPED_TRACE(std::string(record.module) + ".ts " + std::string(record.type));

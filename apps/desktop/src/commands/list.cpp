@@ -40,7 +40,8 @@
   X(banks)                       \
   X(ai)                          \
   X(ask)                         \
-  X(goals)
+  X(goals)                       \
+  X(whatif)
 
 namespace marlow_desktop_lib {
 
