@@ -270,9 +270,10 @@ void lower_cache(sqlite3* db, TransactionState& state) {
 
 }  // namespace
 
-tl::expected<Transaction, DbError> Transaction::begin(sqlite3* db) {
+tl::expected<Transaction, DbError> Transaction::begin(sqlite3* db, bool immediate) {
   const bool nested = sqlite3_get_autocommit(db) == 0;
-  if (auto r = exec(db, nested ? "SAVEPOINT fin_db_nested" : "BEGIN DEFERRED"); !r) {
+  const char* outer = immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
+  if (auto r = exec(db, nested ? "SAVEPOINT fin_db_nested" : outer); !r) {
     return tl::unexpected(r.error());
   }
   TransactionState& state = transactions_of(db);

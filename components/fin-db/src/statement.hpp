@@ -202,7 +202,10 @@ constexpr int kBulkCacheKiB = 160 * 1024;
 // rollback clears the mark.
 class Transaction {
  public:
-  [[nodiscard]] static tl::expected<Transaction, DbError> begin(sqlite3* db);
+  // `immediate` takes the write lock at once (BEGIN IMMEDIATE); inside an open transaction the
+  // savepoint has whatever lock the outer one holds.
+  [[nodiscard]] static tl::expected<Transaction, DbError> begin(sqlite3* db,
+                                                                bool immediate = false);
   [[nodiscard]] static tl::expected<Transaction, DbError> join(sqlite3* db);
   // For a bulk write inside a begun transaction: the page cache grows to kBulkCacheKiB until the
   // outermost transaction ends, so the pages it changes stay in memory instead of being spilled
