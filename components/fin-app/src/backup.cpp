@@ -14,9 +14,9 @@
 
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/text.hpp"
-#include "fin_db/accounts.hpp"
 #include "fin_db/backup.hpp"
 #include "fin_db/documents.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/owners.hpp"
@@ -120,14 +120,10 @@ Result<Extras> read_extras(const fin_db::Db& db) {
     return {};
   };
   for (auto step : {assign(x.account_names, fin_db::backup::all_account_names(db)),
-                    assign(x.notes, fin_db::lines::txn_extras(db)),
-                    assign(x.splits, fin_db::splits::all_sided_splits(db)),
-                    assign(x.sides, fin_db::sides::txn_sides(db)),
-                    assign(x.side_by, fin_db::sides::txn_side_by(db)),
-                    assign(x.owners, fin_db::owners::txn_owners(db)),
-                    assign(x.split_owners, fin_db::splits::split_owners(db)),
-                    assign(x.merchants, fin_db::lines::txn_merchants(db)),
-                    assign(x.hidden, fin_db::flags::hidden_ids(db))}) {
+                    assign(x.notes, fin_db::lines::txn_extras(db)), assign(x.splits, fin_db::splits::all_sided_splits(db)),
+                    assign(x.sides, fin_db::sides::txn_sides(db)), assign(x.side_by, fin_db::sides::txn_side_by(db)),
+                    assign(x.owners, fin_db::owners::txn_owners(db)), assign(x.split_owners, fin_db::splits::split_owners(db)),
+                    assign(x.merchants, fin_db::lines::txn_merchants(db)), assign(x.hidden, fin_db::flags::hidden_ids(db))}) {
     if (!step) return tl::unexpected(step.error());
   }
   return x;
@@ -179,21 +175,19 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   MARLOW_ASSIGN_OR_RETURN(auto institutions, read(fin_db::accounts::account_institutions(db)));
   auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
-  auto lines = read(fin_db::lines::txns_between(db, *fin_core::day::parse_day("1900-01-01"),
-                                                *fin_core::day::parse_day("2200-01-01")));
-  if (!lines) return tl::unexpected(lines.error());
-  std::sort(lines->begin(), lines->end(), [](const Txn& a, const Txn& b) {
+  MARLOW_ASSIGN_OR_RETURN(auto lines,
+                          read(fin_db::lines::txns_between(db, *fin_core::day::parse_day("1900-01-01"),
+                                               *fin_core::day::parse_day("2200-01-01"))));
+  std::sort(lines.begin(), lines.end(), [](const Txn& a, const Txn& b) {
     return a.day != b.day ? a.day < b.day : a.id < b.id;
   });
   std::map<std::int64_t, std::size_t> positions;
-  for (std::size_t i = 0; i < lines->size(); ++i) positions.emplace((*lines)[i].id, i);
-  auto extras = read_extras(db);
-  if (!extras) return tl::unexpected(extras.error());
+  for (std::size_t i = 0; i < lines.size(); ++i) positions.emplace((lines)[i].id, i);
+  MARLOW_ASSIGN_OR_RETURN(auto extras, read_extras(db));
 
-  auto links = read(fin_db::documents::receipt_links(db));
-  if (!links) return tl::unexpected(links.error());
+  MARLOW_ASSIGN_OR_RETURN(auto links, read(fin_db::documents::receipt_links(db)));
   std::map<std::int64_t, std::int64_t> receipt_of;
-  for (const auto& link : *links) receipt_of.emplace(link.document_id, link.txn_id);
+  for (const auto& link : links) receipt_of.emplace(link.document_id, link.txn_id);
   auto documents = read(fin_db::documents::list_documents(db, ""));
   if (!documents) return tl::unexpected(documents.error());
   std::sort(documents->begin(), documents->end(),
@@ -201,9 +195,8 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
 
   Json settings = Json::object();
   for (const std::string_view key : kSettingKeys) {
-    auto value = read(db.get_setting(key));
-    if (!value) return tl::unexpected(value.error());
-    if (*value) settings[std::string(key)] = stored_json(**value);
+    MARLOW_ASSIGN_OR_RETURN(auto value, read(db.get_setting(key)));
+    if (value) settings[std::string(key)] = stored_json(*value);
   }
 
   Out out(put_piece);
@@ -228,9 +221,8 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   out.text() += ",\n  \"app\": \"Marlow\",\n  \"backupVersion\": 1,\n";
   ArrayOut document_list(out, "documents");
   for (const auto& row : *documents) {
-    auto file = read(fin_db::documents::get_document(db, row.id));
-    if (!file) return tl::unexpected(file.error());
-    if (!*file) continue;  // gone meanwhile
+    MARLOW_ASSIGN_OR_RETURN(auto file, read(fin_db::documents::get_document(db, row.id)));
+    if (!file) continue;  // gone meanwhile
     auto body = read(fin_db::documents::document_text(db, row.id));
     if (!body) return tl::unexpected(body.error());
     const auto link = receipt_of.find(row.id);
@@ -238,10 +230,10 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
     MARLOW_TRY(document_list.item(
         Json{{"added", row.added},
              {"body", body->value_or("")},
-             {"content", base64((*file)->content)},
+             {"content", base64((file)->content)},
              {"fields", stored_json(row.fields)},
              {"kind", row.kind},
-             {"name", (*file)->name},
+             {"name", (file)->name},
              {"receiptFor", position != positions.end() ? Json(position->second) : Json(nullptr)},
              {"year", row.year ? Json(*row.year) : Json(nullptr)}}));
   }
@@ -251,8 +243,8 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   put(out.text(), settings, 1);
   out.text() += ",\n";
   ArrayOut line_list(out, "transactions");
-  for (const Txn& t : *lines) {
-    if (auto added = line_list.item(line_json(t, *extras)); !added) return added;
+  for (const Txn& t : lines) {
+    if (auto added = line_list.item(line_json(t, extras)); !added) return added;
   }
   line_list.close();
   out.text() += "\n}";
@@ -263,11 +255,10 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
 
 Result<std::string> backup_json(const App& app) {
   std::string text;
-  auto written = write_backup(app, [&](std::string_view piece) -> tl::expected<void, std::string> {
+  MARLOW_TRY(write_backup(app, [&](std::string_view piece) -> tl::expected<void, std::string> {
     text += piece;
     return {};
-  });
-  if (!written) return tl::unexpected(written.error());
+  }));
   return text;
 }
 

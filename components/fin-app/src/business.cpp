@@ -11,11 +11,11 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/text.hpp"
+#include "fin_ledger/normalize.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/sides.hpp"
-#include "fin_ledger/normalize.hpp"
 
 namespace fin_app {
 
@@ -36,6 +36,12 @@ Result<std::optional<fin_db::sides::Side>> side_filter(std::optional<std::string
   if (!side) return fail(std::move(side.error()));
   if (!*side) return std::optional<fin_db::sides::Side>();
   return std::optional<fin_db::sides::Side>(store_side(**side));
+}
+
+Result<fin_db::sides::Side> side_named(std::string_view text) {
+  auto side = fin_db::sides::Side::parse(text);
+  if (!side) return fail(fin_ledger::side_rules::unknown_side(text));
+  return *side;
 }
 
 bool is_business_category(std::string_view category) {
@@ -69,29 +75,25 @@ Result<std::vector<business::SideSuggestion>> business::side_suggestions(const A
   using fin_db::sides::Side;
   if (!business::business_enabled(app)) return std::vector<business::SideSuggestion>{};
   MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(fin_db::sides::account_sides(app.db())));
-  auto own_sides = from_store(fin_db::sides::txn_sides(app.db()));
-  if (!own_sides) return tl::unexpected(own_sides.error());
-  auto netted_ids = from_store(fin_db::flags::netted_ids(app.db()));
-  if (!netted_ids) return tl::unexpected(netted_ids.error());
-  auto open = from_store(fin_db::accounts::accounts(app.db()));
-  if (!open) return tl::unexpected(open.error());
-  auto lines = from_store(
-      fin_db::lines::txns_between(app.db(), business::far_past(), business::far_future()));
-  if (!lines) return tl::unexpected(lines.error());
+  MARLOW_ASSIGN_OR_RETURN(auto own_sides, from_store(fin_db::sides::txn_sides(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto netted_ids, from_store(fin_db::flags::netted_ids(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto open, from_store(fin_db::accounts::accounts(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto lines, from_store(fin_db::lines::txns_between(app.db(), business::far_past(), business::far_future())));
 
-  const std::set<std::int64_t> netted(netted_ids->begin(), netted_ids->end());
+  const std::set<std::int64_t> netted(netted_ids.begin(), netted_ids.end());
   std::map<std::int64_t, std::string> account_names;
-  for (const auto& a : *open) account_names.emplace(a.id.value, a.name);
+  for (const auto& a : open) account_names.emplace(a.id.value, a.name);
   const auto account_is_business = [&](std::int64_t account_id) {
     const auto it = account_sides.find(account_id);
     return it != account_sides.end() && it->second == Side::Business;
   };
 
   std::set<std::string> business_stems;
-  for (const auto& line : *lines) {
-    const auto own = own_sides->find(line.id);
-    const bool is_business = own != own_sides->end() ? own->second == Side::Business
-                                                     : account_is_business(line.account_id);
+  for (const auto& line : lines) {
+    const auto own = own_sides.find(line.id);
+    const bool is_business = own != own_sides.end() ? own->second == Side::Business
+                                                    : account_is_business(line.account_id);
     if (!is_business) continue;
     if (std::string stem = fin_ledger::normalize::merchant_stem(line.payee); !stem.empty())
       business_stems.insert(std::move(stem));
@@ -106,8 +108,8 @@ Result<std::vector<business::SideSuggestion>> business::side_suggestions(const A
   };
 
   std::vector<business::SideSuggestion> out;
-  for (const auto& line : *lines) {
-    if (own_sides->contains(line.id) || account_is_business(line.account_id) ||
+  for (const auto& line : lines) {
+    if (own_sides.contains(line.id) || account_is_business(line.account_id) ||
         netted.contains(line.id) || line.category == categories::kTransfer)
       continue;
     std::string reason;

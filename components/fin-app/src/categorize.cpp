@@ -6,11 +6,11 @@
 #include "fin_app/text_limits.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_core/text.hpp"
+#include "month_lock.hpp"
+#include "sweep.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
-#include "month_lock.hpp"
-#include "sweep.hpp"
 
 namespace fin_app {
 
@@ -25,9 +25,8 @@ Result<bool> still_filed_by_rule(const fin_db::Db& db, std::int64_t id) {
                                    [](const auto& e) { return e.field == "category"; });
   if (newest == entries.end() || newest->who != "rule" || newest->before || !newest->after)
     return false;
-  auto now = from_store(fin_db::history::txn_field_raw(db, id, "category"));
-  if (!now) return tl::unexpected(now.error());
-  return *now == newest->after;
+  MARLOW_ASSIGN_OR_RETURN(auto now, from_store(fin_db::history::txn_field_raw(db, id, "category")));
+  return now == newest->after;
 }
 
 }  // namespace
@@ -52,10 +51,9 @@ Result<transactions::Recategorized> transactions::set_category(App& app, std::in
     app.rules().learn(line.payee, name);
     const std::string user = fin_ledger::rules::write_rules(app.rules().user_rules());
     MARLOW_TRY(from_store(app.db().set_setting(kUserRulesSetting, user)));
-    auto filed = app.acting("rule", [&] {
+    MARLOW_TRY(app.acting("rule", [&] {
       return transactions::file_others_by_rule(app, answer.also_updated, answer.undo.also);
-    });
-    if (!filed) return tl::unexpected(filed.error());
+    }));
   }
   return answer;
 }
@@ -66,14 +64,11 @@ Result<void> transactions::file_others_by_rule(App& app, std::uint64_t& count,
   MonthLock lock(app);
   return sweep<void>(app.db(), [&]() -> Result<void> {
     for (const auto& line : lines) {
-      auto closed = lock.closed(line.day);
-      if (!closed) return tl::unexpected(closed.error());
-      if (*closed) continue;
+      MARLOW_ASSIGN_OR_RETURN(auto closed, lock.closed(line.day));
+      if (closed) continue;
       const auto category = app.rules().categorize(line.payee, line.cents.cents());
       if (!category) continue;
-      if (auto set = from_store(fin_db::flags::set_txn_category(app.db(), line.id, *category));
-          !set)
-        return set;
+      if (auto set = from_store(fin_db::flags::set_txn_category(app.db(), line.id, *category)); !set) return set;
       ++count;
       ids.push_back(line.id);
     }
@@ -86,21 +81,17 @@ Result<void> transactions::undo_category(App& app, const transactions::CategoryU
   if (auto open = close::ensure_open(app, line.day); !open) return open;
   std::optional<std::string_view> previous;
   if (undo.previous) previous = *undo.previous;
-  if (auto set = from_store(fin_db::flags::set_txn_category(app.db(), undo.id, previous)); !set)
-    return set;
+  if (auto set = from_store(fin_db::flags::set_txn_category(app.db(), undo.id, previous)); !set) return set;
   MonthLock lock(app);
   auto cleared = sweep<void>(app.db(), [&]() -> Result<void> {
     for (const std::int64_t other : undo.also) {
       auto filed = fin_db::lines::get_txn(app.db(), other);
       if (!filed) continue;  // deleted since
-      auto closed = lock.closed(filed->day);
-      if (!closed) return tl::unexpected(closed.error());
-      if (*closed) continue;
-      auto standing = still_filed_by_rule(app.db(), other);
-      if (!standing) return tl::unexpected(standing.error());
-      if (!*standing) continue;
-      if (auto done = from_store(fin_db::flags::set_txn_category(app.db(), other, std::nullopt));
-          !done)
+      MARLOW_ASSIGN_OR_RETURN(auto closed, lock.closed(filed->day));
+      if (closed) continue;
+      MARLOW_ASSIGN_OR_RETURN(auto standing, still_filed_by_rule(app.db(), other));
+      if (!standing) continue;
+      if (auto done = from_store(fin_db::flags::set_txn_category(app.db(), other, std::nullopt)); !done)
         return done;
     }
     return {};

@@ -6,10 +6,10 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/close.hpp"
-#include "fin_db/flags.hpp"
-#include "fin_db/lines.hpp"
 #include "fin_plan/tax/calendar.hpp"
 #include "stored_setting.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/lines.hpp"
 
 namespace fin_app::est_payments {
 
@@ -51,20 +51,17 @@ Result<EstPayment> add(App& app, std::int32_t year, std::string_view day, std::i
   bool file_line = false;
   if (txn_id) {
     if (ep::counts_line(list, *txn_id)) return fail("That payment is already counted.");
-    auto line = from_store(fin_db::lines::get_txn(app.db(), *txn_id));
-    if (!line) return tl::unexpected(line.error());
-    if (!line->category || !ep::is_tax_payment_category(*line->category)) {
-      auto closed = close::is_month_closed(app, line->day);
-      if (!closed) return tl::unexpected(closed.error());
-      file_line = !*closed;
+    MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), *txn_id)));
+    if (!line.category || !ep::is_tax_payment_category(*line.category)) {
+      MARLOW_ASSIGN_OR_RETURN(auto closed, close::is_month_closed(app, line.day));
+      file_line = !closed;
     }
   }
   const EstPayment added = ep::append(list, year, *payment, txn_id);
   // The line's new category and the list are kept together or not at all.
   auto written = app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
     if (file_line)
-      if (auto set = fin_db::flags::set_txn_category(app.db(), *txn_id, ep::kEstimatedTax); !set)
-        return set;
+      if (auto set = fin_db::flags::set_txn_category(app.db(), *txn_id, ep::kEstimatedTax); !set) return set;
     return save(app.db(), list);
   });
   if (!written) return tl::unexpected(store_error(written.error()));
@@ -85,12 +82,11 @@ Result<std::vector<FoundPayment>> found(const App& app, std::int32_t year) {
       year > INT32_MIN ? fin_plan::tax::calendar::due_dates(year - 1) : std::nullopt;
   const auto these = fin_plan::tax::calendar::due_dates(year);
   if (!before || !these) return fail("Choose a year.");
-  auto lines = from_store(
-      fin_db::lines::txns_between(app.db(), (*before)[3] + std::chrono::days(1), (*these)[3]));
-  if (!lines) return tl::unexpected(lines.error());
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::txns_between(app.db(), 
+                                          (*before)[3] + std::chrono::days(1), (*these)[3])));
   std::vector<ep::PaymentLine> rows;
-  rows.reserve(lines->size());
-  for (const auto& line : *lines) {
+  rows.reserve(lines.size());
+  for (const auto& line : lines) {
     ep::PaymentLine row{line.id, line.day, line.payee, line.cents.cents(), std::nullopt};
     if (line.category) row.category = *line.category;
     rows.push_back(row);

@@ -18,8 +18,8 @@
 #include "fin_app/returns.hpp"
 #include "fin_app/side_books.hpp"
 #include "fin_core/text.hpp"
-#include "fin_db/accounts.hpp"
 #include "fin_db/bank.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/import.hpp"
 #include "fin_db/listing.hpp"
 #include "fin_ingest/csv_reader.hpp"
@@ -55,10 +55,9 @@ Result<fin_db::ledger::Imported> import_outside_closed(fin_db::Db& db,
   for (const auto& month : closed) {
     const auto first = fin_core::day::make_day(fin_core::day::year_of(month.day),
                                                fin_core::day::month_of(month.day), 1);
-    auto added = from_store(
-        fin_db::listing::txns_after(db, newest, *first, fin_core::day::month_end(month.day)));
-    if (!added) return tl::unexpected(added.error());
-    if (!added->empty()) return tl::unexpected(month.refusal);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto added, from_store(fin_db::listing::txns_after(db, newest, *first, fin_core::day::month_end(month.day))));
+    if (!added.empty()) return tl::unexpected(month.refusal);
   }
   return batch;
 }
@@ -255,26 +254,23 @@ Result<ImportReport> statement_import::store_rows(App& app,
     if (std::none_of(names.begin(), names.end(),
                      [&](const auto& n) { return n.second == account; }))
       return tl::unexpected(closed.front().refusal);
-    auto highest = from_store(
-        fin_db::listing::highest_txn_id(app.db(), business::far_past(), business::far_future()));
+    auto highest =
+        from_store(fin_db::listing::highest_txn_id(app.db(), business::far_past(), business::far_future()));
     if (!highest) return tl::unexpected(highest.error());
     newest = *highest;
   }
-  MARLOW_ASSIGN_OR_RETURN(
-      auto account_id, from_store(fin_db::accounts::find_or_add_account(app.db(), account, kind)));
-  auto stored = from_store(fin_db::accounts::accounts(app.db()));
-  if (!stored) return tl::unexpected(stored.error());
+  MARLOW_ASSIGN_OR_RETURN(auto account_id, from_store(fin_db::accounts::find_or_add_account(app.db(), account, kind)));
+  MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(fin_db::accounts::accounts(app.db())));
   std::string stored_kind;
-  for (const auto& a : *stored)
+  for (const auto& a : stored)
     if (a.id == account_id) stored_kind = a.kind;
 
   if (bytes) {
     if (const auto layout = fin_ingest::csv_sign_layout(*bytes)) {
-      auto flag = from_store(fin_db::accounts::account_amounts_reversed(app.db(), account_id));
-      if (!flag) return tl::unexpected(flag.error());
+      MARLOW_ASSIGN_OR_RETURN(auto flag, from_store(fin_db::accounts::account_amounts_reversed(app.db(), account_id)));
       bool reverse = false;
-      if (*flag) {
-        reverse = **flag;
+      if (flag) {
+        reverse = *flag;
       } else if (layout->single_column) {
         const bool test =
             stored_kind == "credit" ||
@@ -309,9 +305,9 @@ Result<ImportReport> statement_import::store_rows(App& app,
   if (!lines.empty()) {
     const auto [low, high] = std::minmax_element(
         lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.day < b.day; });
-    MARLOW_ASSIGN_OR_RETURN(const std::int64_t before,
-                            from_store(fin_db::listing::highest_txn_id(
-                                app.db(), business::far_past(), business::far_future())));
+    MARLOW_ASSIGN_OR_RETURN(
+        const std::int64_t before,
+        from_store(fin_db::listing::highest_txn_id(app.db(), business::far_past(), business::far_future())));
     added = marking::Added{account_id.value, low->day, high->day, before};
     report.period_end = fin_core::day::format_day(high->day);
   }
@@ -333,9 +329,8 @@ Result<ImportReport> statement_import::store_rows(App& app,
   MARLOW_TRY(split_rules::apply_split_rules(app));
   if (added) MARLOW_TRY(marking::mark_refunds_near(app, *added));
 
-  auto after = accounts::list(app);
-  if (!after) return tl::unexpected(after.error());
-  for (const auto& row : *after)
+  MARLOW_ASSIGN_OR_RETURN(auto after, accounts::list(app));
+  for (const auto& row : after)
     if (row.id == account_id.value) report.balance_after_cents = row.balance_cents;
 
   report.added = imported->added;

@@ -11,13 +11,13 @@
 #include "fin_app/text_limits.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_core/text.hpp"
+#include "fin_log/log.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/listing.hpp"
 #include "fin_db/manual.hpp"
 #include "fin_db/splits.hpp"
-#include "fin_log/log.hpp"
 
 namespace fin_app {
 
@@ -71,21 +71,18 @@ Result<void> transactions::set_splits(App& app, std::int64_t id,
   std::vector<fin_db::ledger::SidedSplit> sided;
   std::vector<fin_db::ledger::Split> plain;
   for (const auto& part : parts) {
-    auto side = business::side_filter(part.side);
-    if (!side) return tl::unexpected(side.error());
+    MARLOW_ASSIGN_OR_RETURN(auto side, business::side_filter(part.side));
     std::string category = fin_core::text::trim(part.category);
     plain.push_back({category, fin_core::money::Money(part.cents)});
-    sided.push_back({std::move(category), fin_core::money::Money(part.cents), *side});
+    sided.push_back({std::move(category), fin_core::money::Money(part.cents), side});
   }
-  auto present = from_store(fin_db::splits::splits_of(app.db(), id));
-  if (!present) return tl::unexpected(present.error());
+  MARLOW_ASSIGN_OR_RETURN(auto present, from_store(fin_db::splits::splits_of(app.db(), id)));
   // The history entry and the parts go in together: a failed write leaves no false entry.
   return from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-    if (*present != plain) {
-      const std::string before = transactions::parts_text(*present);
+    if (present != plain) {
+      const std::string before = transactions::parts_text(present);
       const std::string after = transactions::parts_text(plain);
-      if (auto noted = fin_db::history::add_history(app.db(), id, "split", before, after); !noted)
-        return noted;
+      if (auto noted = fin_db::history::add_history(app.db(), id, "split", before, after); !noted) return noted;
     }
     return fin_db::splits::set_sided_splits(app.db(), id, sided);
   }));
@@ -98,16 +95,14 @@ Result<void> transactions::set_note_tags(App& app, std::int64_t id, std::string_
   MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), id)));
   if (auto open = close::ensure_open(app, line.day); !open) return open;
   const auto kept = transactions::unique_tags(transactions::split_tags(tags));
-  return from_store(fin_db::flags::set_txn_note_tags(app.db(), id, fin_core::text::trim(note),
-                                                     transactions::join_tags(kept)));
+  return from_store(
+      fin_db::flags::set_txn_note_tags(app.db(), id, fin_core::text::trim(note), transactions::join_tags(kept)));
 }
 
-Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t account_id,
-                                                   std::string_view day, std::string_view payee,
-                                                   std::int64_t cents,
+Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t account_id, Day when,
+                                                   std::string_view payee, std::int64_t cents,
                                                    std::optional<std::string_view> category,
                                                    std::string_view note) {
-  MARLOW_ASSIGN_OR_RETURN(auto when, parse_day(day));
   MARLOW_TRY(close::ensure_open(app, when));
   const std::string name = fin_core::text::trim(payee);
   if (name.empty()) return fail("Say who it was paid to or received from.");
@@ -118,9 +113,8 @@ Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t accoun
   if (cents == 0) return fail("Enter an amount.");
   if (cents > transactions::kMaxLineCents || cents < -transactions::kMaxLineCents)
     return fail("That amount is too large.");
-  auto open_accounts = from_store(fin_db::listing::account_names(app.db()));
-  if (!open_accounts) return tl::unexpected(open_accounts.error());
-  if (!open_accounts->contains(account_id)) return fail("Choose an account.");
+  MARLOW_ASSIGN_OR_RETURN(auto open_accounts, from_store(fin_db::listing::account_names(app.db())));
+  if (!open_accounts.contains(account_id)) return fail("Choose an account.");
 
   fin_db::ledger::NewTxn row;
   row.account_id = fin_db::ledger::AccountId{account_id};
@@ -136,14 +130,13 @@ Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t accoun
 
   // The line and its note go in together, so a failure leaves neither and a retry adds one line.
   std::int64_t id = 0;
-  auto added = from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+  MARLOW_TRY(from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
     auto new_id = fin_db::manual::add_manual_txn(app.db(), row);
     if (!new_id) return tl::unexpected(new_id.error());
     id = *new_id;
     if (kept_note.empty()) return {};
     return fin_db::flags::set_txn_note_tags(app.db(), id, kept_note, "");
-  }));
-  if (!added) return tl::unexpected(added.error());
+  })));
 
   // The line stands; a failure of the rules that follow must not make the page add it again.
   if (auto paired = marking::mark_transfers(app); !paired)

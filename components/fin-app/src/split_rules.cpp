@@ -7,13 +7,13 @@
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
 #include "fin_core/text.hpp"
-#include "fin_db/lines.hpp"
-#include "fin_db/splits.hpp"
 #include "fin_ledger/normalize.hpp"
 #include "month_lock.hpp"
 #include "records.hpp"
 #include "split_math.hpp"
 #include "sweep.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/splits.hpp"
 
 namespace fin_app {
 
@@ -153,15 +153,14 @@ Result<std::uint64_t> split_rules::save_split(App& app, std::int64_t id,
                                               std::span<const transactions::SplitPart> parts,
                                               bool remember) {
   MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), id)));
-  auto shares = split_rules::shares_of(line.cents.cents(), parts);
-  if (!shares) return tl::unexpected(shares.error());
+  MARLOW_ASSIGN_OR_RETURN(auto shares, split_rules::shares_of(line.cents.cents(), parts));
   MARLOW_TRY(transactions::set_splits(app, id, parts));
   if (!remember) return 0;
   const std::string stem = fin_ledger::normalize::merchant_stem(line.payee);
   if (stem.empty()) return 0;
   auto rules = split_rules::list(app);
-  if (*shares) {
-    rules.insert_or_assign(stem, std::move(**shares));
+  if (shares) {
+    rules.insert_or_assign(stem, std::move(*shares));
   } else {
     rules.erase(stem);
   }
@@ -177,16 +176,14 @@ Result<std::uint64_t> split_rules::apply_split_rules(App& app) {
   if (rules.empty()) return 0;
   return app.acting("rule", [&]() -> Result<std::uint64_t> {
     MARLOW_ASSIGN_OR_RETURN(auto split, from_store(fin_db::splits::all_splits(app.db())));
-    auto netted = transactions::netted_set(app);
-    if (!netted) return tl::unexpected(netted.error());
-    auto lines = from_store(
-        fin_db::lines::txns_between(app.db(), business::far_past(), business::far_future()));
-    if (!lines) return tl::unexpected(lines.error());
+    MARLOW_ASSIGN_OR_RETURN(auto netted, transactions::netted_set(app));
+    MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::txns_between(app.db(), business::far_past(),
+                                                                         business::far_future())));
     MonthLock lock(app);
     return sweep<std::uint64_t>(app.db(), [&]() -> Result<std::uint64_t> {
       std::uint64_t count = 0;
-      for (const auto& line : *lines) {
-        if (split.contains(line.id) || netted->contains(line.id) ||
+      for (const auto& line : lines) {
+        if (split.contains(line.id) || netted.contains(line.id) ||
             line.category == categories::kTransfer)
           continue;
         const auto* shares =
@@ -194,12 +191,10 @@ Result<std::uint64_t> split_rules::apply_split_rules(App& app) {
         if (shares == nullptr) continue;
         const auto parts = split_rules::parts_for(line.cents.cents(), *shares);
         if (!parts) continue;
-        auto closed = lock.closed(line.day);
-        if (!closed) return tl::unexpected(closed.error());
-        if (*closed) continue;
-        auto sided = split_rules::sided_parts(*parts);
-        if (!sided) return tl::unexpected(sided.error());
-        MARLOW_TRY(from_store(fin_db::splits::set_sided_splits(app.db(), line.id, *sided)));
+        MARLOW_ASSIGN_OR_RETURN(auto closed, lock.closed(line.day));
+        if (closed) continue;
+        MARLOW_ASSIGN_OR_RETURN(auto sided, split_rules::sided_parts(*parts));
+        MARLOW_TRY(from_store(fin_db::splits::set_sided_splits(app.db(), line.id, sided)));
         ++count;
       }
       return count;

@@ -9,10 +9,10 @@
 #include "fin_app/app.hpp"
 #include "fin_app/marking.hpp"
 #include "fin_db/dupes.hpp"
+#include "fin_db/trash.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
-#include "fin_db/trash.hpp"
 
 namespace fin_app::trash {
 
@@ -68,10 +68,9 @@ Result<std::uint64_t> delete_transactions(App& app, std::span<const std::int64_t
   }
   std::vector<std::int64_t> partners;
   if (!deleted_netted.empty()) {
-    auto ledger =
-        from_store(fin_db::lines::txns_between(app.db(), business::far_past(), kTrashSearchLast));
-    if (!ledger) return tl::unexpected(ledger.error());
-    partners = released_partners(*ledger, deleted_netted, netted, deleting);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto ledger, from_store(fin_db::lines::txns_between(app.db(), business::far_past(), kTrashSearchLast)));
+    partners = released_partners(ledger, deleted_netted, netted, deleting);
   }
   auto moved =
       from_store(fin_db::trash::delete_txns(app.db(), ids, fin_core::day::format_day(app.today())));

@@ -74,17 +74,15 @@ class TransactionList : public Books {};
 TEST_F(TransactionList, NewestFirstWithEveryFieldJoined) {
   const auto a = account("Checking");
   const auto b = account("Shop");
-  ASSERT_TRUE(fin_db::sides::set_account_side(db(), fin_db::ledger::AccountId{b},
-                                              fin_db::sides::Side::Business));
+  ASSERT_TRUE(fin_db::sides::set_account_side(db(), fin_db::ledger::AccountId{b}, fin_db::sides::Side::Business));
   const auto ids = add({{a, "2026-05-01", -1000, "Cafe", "Coffee"},
                         {a, "2026-05-02", -2000, "Grocer", std::nullopt},
                         {b, "2026-05-02", 3000, "Client", std::nullopt}});
   ASSERT_TRUE(fin_db::flags::set_txn_note_tags(db(), ids[0], "latte", " Food,, travel ,FOOD"));
   ASSERT_TRUE(fin_db::flags::set_txn_merchant(db(), ids[0], "Blue Cafe"));
-  ASSERT_TRUE(fin_db::sides::set_txn_side_by(
-      db(), ids[1],
-      std::pair{fin_db::sides::Side(fin_db::sides::Side::Business),
-                fin_db::sides::SideBy(fin_db::sides::SideBy::Rule)}));
+  ASSERT_TRUE(
+      fin_db::sides::set_txn_side_by(db(), ids[1], std::pair{fin_db::sides::Side(fin_db::sides::Side::Business),
+                                             fin_db::sides::SideBy(fin_db::sides::SideBy::Rule)}));
 
   auto rows = fin_app::transactions::list(*app, *fin_app::parse_day(" 2026-05-01 "),
                                           day("2026-05-31"), false);
@@ -127,8 +125,8 @@ TEST_F(TransactionList, FlagsSplitsAndHandEnteredLines) {
   ASSERT_TRUE(fin_db::flags::set_netted(db(), ids, true));
   ASSERT_TRUE(fin_db::flags::set_refund(db(), ids, true));
   ASSERT_TRUE(fin_db::flags::set_txn_hidden(db(), id, true));
-  auto manual =
-      fin_app::transactions::add_transaction(*app, a, "2026-05-03", "Cash", -500, std::nullopt, "");
+  auto manual = fin_app::transactions::add_transaction(*app, a, day("2026-05-03"), "Cash", -500,
+                                                       std::nullopt, "");
   ASSERT_TRUE(manual) << manual.error().text();
 
   auto rows = fin_app::transactions::list(*app, day("2026-05-01"), day("2026-05-31"), false);
