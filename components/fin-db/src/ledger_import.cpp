@@ -6,14 +6,16 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "db_impl.hpp"
 #include "fin_core/day.hpp"
+#include "fin_core/result.hpp"
 #include "fin_db/accounts.hpp"
-#include "fin_db/dupes.hpp"
 #include "fin_db/import.hpp"
+#include "fin_ledger/near_dupes.hpp"
 #include "manual_lines.hpp"
 #include "nearest.hpp"
 
@@ -22,7 +24,7 @@ namespace fin_db {
 using detail::Statement;
 using fin_core::day::format_day;
 using ledger::Day;
-using ledger::Near;
+using Near = fin_ledger::near_dupes::Line;
 using ledger::NewTxn;
 
 namespace {
@@ -44,59 +46,6 @@ struct Range {
   std::string first;
   std::string last;
   bool holds(const std::string& day) const { return first <= day && day <= last; }
-};
-
-// The candidates of one batch, in list order (day, then id), each answering for one row at most.
-// Only lines of the same account and cents can ever pass, so they are found through a bucket per
-// (account, cents), which keeps list order and so also day order.
-class NearList {
- public:
-  explicit NearList(std::vector<Near> lines)
-      : lines_(std::move(lines)), gone_(lines_.size(), false) {
-    days_.reserve(lines_.size());
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      days_.push_back(format_day(lines_[i].day));
-      at_.emplace(lines_[i].id, i);
-      buckets_[{lines_[i].account_id, lines_[i].cents}].push_back(i);
-    }
-  }
-
-  void remove(std::int64_t id) {
-    if (const auto it = at_.find(id); it != at_.end()) gone_[it->second] = true;
-  }
-
-  // The nearest candidate of the row's account and cents within `reach` days that `passes`, the
-  // first in list order among equals; it is removed from the list.
-  template <class Test>
-  bool take(const NewTxn& row, std::int64_t reach, Test&& passes) {
-    const auto bucket = buckets_.find({row.account_id.value, row.cents});
-    if (bucket == buckets_.end()) return false;
-    const auto chosen = detail::nearest(
-        bucket->second, [&](std::size_t i) { return lines_[i].day; }, row.day, reach,
-        detail::Pick::Nearest,
-        [&](std::size_t i) { return !gone_[i] && passes(lines_[i], days_[i]); });
-    if (!chosen) return false;
-    gone_[*chosen] = true;
-    return true;
-  }
-
- private:
-  struct Bucket {
-    std::int64_t account;
-    std::int64_t cents;
-    bool operator==(const Bucket&) const = default;
-  };
-  struct BucketHash {
-    std::size_t operator()(const Bucket& b) const {
-      return std::hash<std::int64_t>()(b.account) * 31 + std::hash<std::int64_t>()(b.cents);
-    }
-  };
-
-  std::vector<Near> lines_;
-  std::vector<std::string> days_;  // "%Y-%m-%d", for the span tests
-  std::vector<bool> gone_;
-  std::unordered_map<std::int64_t, std::size_t> at_;
-  std::unordered_map<Bucket, std::vector<std::size_t>, BucketHash> buckets_;
 };
 
 // The lines that may be near duplicates: no bank-feed lines, days within 2 of the batch's range.
@@ -201,15 +150,21 @@ class ManualList {
   std::map<std::pair<std::int64_t, std::int64_t>, std::vector<Line>> lines_;
 };
 
-// Import spans by account, each account's in the order the table gave them.
-tl::expected<std::unordered_map<std::int64_t, std::vector<Range>>, DbError> spans(sqlite3* db) {
-  auto st = Statement::prepare(db, "SELECT account_id, first_day, last_day FROM import_span");
+// The import spans of the batch's accounts; a span whose stored days do not read vouches for
+// nothing.
+tl::expected<std::vector<fin_ledger::near_dupes::Span>, DbError> spans(
+    sqlite3* db, const std::map<std::int64_t, Range>& accounts) {
+  auto st = Statement::prepare(
+      db, "SELECT first_day, last_day FROM import_span WHERE account_id = ?1 ORDER BY rowid");
   if (!st) return tl::unexpected(st.error());
-  std::unordered_map<std::int64_t, std::vector<Range>> out;
-  auto walked = st->each([&](const Statement& row) {
-    out[row.i64(0)].push_back({row.text(1), row.text(2)});
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  std::vector<fin_ledger::near_dupes::Span> out;
+  for (const auto& [account, range] : accounts) {
+    MARLOW_TRY(st->bind(account).each([&](const Statement& row) {
+      const auto first = fin_core::day::parse_day(row.text(0));
+      const auto last = fin_core::day::parse_day(row.text(1));
+      if (first && last) out.push_back({account, *first, *last});
+    }));
+  }
   return out;
 }
 
@@ -340,9 +295,8 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     if (!read) return tl::unexpected(read.error());
     candidates = std::move(*read);
   }
-  NearList near(std::move(candidates));
-  auto spans_by_account = spans(db);
-  if (!spans_by_account) return tl::unexpected(spans_by_account.error());
+  // Lines that settle a row by its key or are taken over leave the candidates.
+  std::unordered_set<std::int64_t> taken;
 
   std::vector<std::string> keys;
   keys.reserve(rows.size());
@@ -361,7 +315,7 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     auto found = by_key->bind(keys[i]).first([](const Statement& s) { return s.i64(0); });
     if (!found) return tl::unexpected(found.error());
     if (!*found) continue;
-    near.remove(**found);
+    taken.insert(**found);
     settled[i] = true;
   }
 
@@ -376,33 +330,22 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     if (auto r = manual::take_over(db, *manual, row.day, row.payee, row.memo, keys[i]); !r) {
       return tl::unexpected(r.error());
     }
-    near.remove(*manual);
+    taken.insert(*manual);
     settled[i] = true;
   }
 
   // Near duplicates: the same day and payee first, then up to 2 days off where a span vouches.
+  MARLOW_ASSIGN_OR_RETURN(const auto vouched, spans(db, ranges));
+  std::erase_if(candidates, [&](const Near& c) { return taken.contains(c.id); });
+  std::vector<fin_ledger::near_dupes::Row> plain;
+  plain.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (settled[i]) continue;
-    const auto& row = rows[i];
-    settled[i] = near.take(row, 0, [&](const Near& c, const std::string&) {
-      return c.day == row.day && dupes::same_payee(c.payee, row.payee);
-    });
+    plain.push_back(
+        {rows[i].account_id.value, rows[i].day, rows[i].cents, rows[i].payee, settled[i]});
   }
+  const auto near = fin_ledger::near_dupes::near_duplicates(plain, candidates, vouched);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (settled[i]) continue;
-    const auto& row = rows[i];
-    const std::string row_day = format_day(row.day);
-    settled[i] = near.take(row, 2, [&](const Near& c, const std::string& c_day) {
-      if (const auto it = spans_by_account->find(c.account_id); it != spans_by_account->end()) {
-        for (const auto& span : it->second) {
-          if (span.holds(c_day) && span.holds(row_day))
-            return dupes::same_payee(c.payee, row.payee);
-        }
-      }
-      const auto own = ranges.find(c.account_id);
-      return own != ranges.end() && own->second.holds(c_day) &&
-             dupes::same_payee(c.payee, row.payee);
-    });
+    if (near[i]) settled[i] = true;
   }
 
   ledger::Imported result;
