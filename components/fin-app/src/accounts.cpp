@@ -99,7 +99,8 @@ Result<std::vector<AccountRow>> accounts::list(const App& app) {
   t.owners = std::move(owners);
   MARLOW_ASSIGN_OR_RETURN(auto groups, account_groups::account_group_map(app));
   t.groups = std::move(groups);
-  MARLOW_ASSIGN_OR_RETURN(auto visibilities, from_store(fin_db::visibility::account_visibilities(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto visibilities,
+                          from_store(fin_db::visibility::account_visibilities(app.db())));
   t.visibilities = std::move(visibilities);
   MARLOW_ASSIGN_OR_RETURN(auto open, from_store(fin_db::accounts::accounts(app.db())));
 
@@ -126,7 +127,8 @@ Result<void> accounts::set_opening_balance(App& app, std::int64_t account_id, st
 
 Result<void> accounts::set_amounts_reversed(App& app, std::int64_t account_id,
                                             std::optional<bool> reversed) {
-  if (auto r = fin_db::accounts::set_amounts_reversed(app.db(), AccountId{account_id}, reversed); !r)
+  if (auto r = fin_db::accounts::set_amounts_reversed(app.db(), AccountId{account_id}, reversed);
+      !r)
     return tl::unexpected(accounts::write_failure(app, r.error(), account_id));
   return {};
 }
@@ -135,13 +137,15 @@ Result<void> accounts::set_account_visibility(App& app, std::int64_t account_id,
                                               std::string_view visibility) {
   const auto parsed = fin_db::visibility::Visibility::parse(visibility);
   if (!parsed) return fail("Choose Shared, Balance only or Private.");
-  MARLOW_ASSIGN_OR_RETURN(auto gid, from_store(fin_db::gids::gid_of(app.db(), "account", account_id)));
+  MARLOW_ASSIGN_OR_RETURN(auto gid,
+                          from_store(fin_db::gids::gid_of(app.db(), "account", account_id)));
   if (!gid) return fail(std::string(kNoSuchAccount));
   MARLOW_ASSIGN_OR_RETURN(auto from_partner,
                           from_store(fin_db::gids::sync_from_partner(app.db(), "account", *gid)));
   if (from_partner)
     return fail("This account comes from your partner's Marlow, so they choose what it shares.");
-  if (auto r = fin_db::visibility::set_account_visibility(app.db(), AccountId{account_id}, *parsed); !r)
+  if (auto r = fin_db::visibility::set_account_visibility(app.db(), AccountId{account_id}, *parsed);
+      !r)
     return tl::unexpected(accounts::write_failure(app, r.error(), account_id));
   return {};
 }
@@ -179,8 +183,9 @@ Result<std::int64_t> accounts::add_manual_account(App& app, std::string_view nam
                           accounts::check_new_name(app, name, "Credit union savings"));
   // Refused here too, so a balance that cannot be stored leaves no account behind.
   MARLOW_TRY(check_amount(opening_cents));
-  MARLOW_ASSIGN_OR_RETURN(
-      auto added, from_store(fin_db::accounts::add_account(app.db(), checked, kind->kind, kind->label, std::nullopt)));
+  MARLOW_ASSIGN_OR_RETURN(auto added,
+                          from_store(fin_db::accounts::add_account(app.db(), checked, kind->kind,
+                                                                   kind->label, std::nullopt)));
   MARLOW_TRY(accounts::set_opening_balance(app, added.value, opening_cents));
   return added.value;
 }

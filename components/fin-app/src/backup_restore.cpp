@@ -18,8 +18,8 @@
 #include "fin_app/household_app.hpp"
 #include "fin_app/marking.hpp"
 #include "fin_core/text.hpp"
-#include "fin_db/documents.hpp"
 #include "fin_db/accounts.hpp"
+#include "fin_db/documents.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/import.hpp"
 #include "fin_db/lines.hpp"
@@ -298,8 +298,8 @@ Result<std::map<std::string, std::int64_t, std::less<>>> restore_accounts(
     if (!id) {
       MARLOW_ASSIGN_OR_RETURN(
           auto added,
-          store(fin_db::accounts::add_account(db, 
-              a.name, a.kind,
+          store(fin_db::accounts::add_account(
+              db, a.name, a.kind,
               a.institution ? std::optional<std::string_view>(*a.institution) : std::nullopt,
               std::nullopt)));
       const fin_db::ledger::AccountId account = added;
@@ -342,7 +342,8 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
     if (!found) continue;
     const std::int64_t id = *found;
     Result<void> step;
-    if (l.merchant && !merchants.contains(id)) step = store(fin_db::flags::set_txn_merchant(db, id, *l.merchant));
+    if (l.merchant && !merchants.contains(id))
+      step = store(fin_db::flags::set_txn_merchant(db, id, *l.merchant));
     if (step && l.hidden) step = store(fin_db::flags::set_txn_hidden(db, id, true));
     if (step && (!l.note.empty() || !l.tags.empty()) && !notes.contains(id))
       step = store(fin_db::flags::set_txn_note_tags(db, id, l.note, l.tags));
@@ -360,10 +361,12 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
         if (step && owned) step = store(fin_db::splits::set_split_owners(db, id, l.part_owners));
       }
     }
-    if (step && l.owner && !owners.contains(id)) step = store(fin_db::owners::set_txn_owner(db, id, *l.owner));
+    if (step && l.owner && !owners.contains(id))
+      step = store(fin_db::owners::set_txn_owner(db, id, *l.owner));
     if (step && l.side && !sides.contains(id)) {
-      step = l.side_by ? store(fin_db::sides::set_txn_side_by(db, id, std::pair{*l.side, *l.side_by}))
-                       : store(fin_db::sides::set_txn_side(db, id, *l.side));
+      step = l.side_by
+                 ? store(fin_db::sides::set_txn_side_by(db, id, std::pair{*l.side, *l.side_by}))
+                 : store(fin_db::sides::set_txn_side(db, id, *l.side));
     }
     if (!step) return tl::unexpected(step.error());
   }
@@ -408,7 +411,8 @@ Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) 
     auto id = ids.find(l.account);
     if (id == ids.end()) {
       // Named by a line only; a closed account of that name is found again.
-      MARLOW_ASSIGN_OR_RETURN(auto account, store(fin_db::accounts::find_or_add_account(db, l.account, "checking")));
+      MARLOW_ASSIGN_OR_RETURN(
+          auto account, store(fin_db::accounts::find_or_add_account(db, l.account, "checking")));
       id = ids.emplace(l.account, account.value).first;
     }
     rows.push_back({fin_db::ledger::AccountId{id->second}, l.day, l.cents, l.payee, l.memo,

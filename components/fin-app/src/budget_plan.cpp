@@ -183,8 +183,8 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, GridGrain 
   }
   std::map<std::string, fin_db::ledger::MonthCategoryTotals> totals;
   for (const auto& [first, last] : ranges) {
-    MARLOW_ASSIGN_OR_RETURN(
-        auto read, from_store(fin_db::lines::side_category_month_totals(app.db(), first, last, resolved.code)));
+    MARLOW_ASSIGN_OR_RETURN(auto read, from_store(fin_db::lines::side_category_month_totals(
+                                           app.db(), first, last, resolved.code)));
     totals.merge(read);
   }
   const auto month_totals = [&](Day m) -> const fin_db::ledger::MonthCategoryTotals& {

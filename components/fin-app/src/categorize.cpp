@@ -6,11 +6,11 @@
 #include "fin_app/text_limits.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_core/text.hpp"
-#include "month_lock.hpp"
-#include "sweep.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
+#include "month_lock.hpp"
+#include "sweep.hpp"
 
 namespace fin_app {
 
@@ -68,7 +68,9 @@ Result<void> transactions::file_others_by_rule(App& app, std::uint64_t& count,
       if (closed) continue;
       const auto category = app.rules().categorize(line.payee, line.cents.cents());
       if (!category) continue;
-      if (auto set = from_store(fin_db::flags::set_txn_category(app.db(), line.id, *category)); !set) return set;
+      if (auto set = from_store(fin_db::flags::set_txn_category(app.db(), line.id, *category));
+          !set)
+        return set;
       ++count;
       ids.push_back(line.id);
     }
@@ -81,7 +83,8 @@ Result<void> transactions::undo_category(App& app, const transactions::CategoryU
   if (auto open = close::ensure_open(app, line.day); !open) return open;
   std::optional<std::string_view> previous;
   if (undo.previous) previous = *undo.previous;
-  if (auto set = from_store(fin_db::flags::set_txn_category(app.db(), undo.id, previous)); !set) return set;
+  if (auto set = from_store(fin_db::flags::set_txn_category(app.db(), undo.id, previous)); !set)
+    return set;
   MonthLock lock(app);
   auto cleared = sweep<void>(app.db(), [&]() -> Result<void> {
     for (const std::int64_t other : undo.also) {
@@ -91,7 +94,8 @@ Result<void> transactions::undo_category(App& app, const transactions::CategoryU
       if (closed) continue;
       MARLOW_ASSIGN_OR_RETURN(auto standing, still_filed_by_rule(app.db(), other));
       if (!standing) continue;
-      if (auto done = from_store(fin_db::flags::set_txn_category(app.db(), other, std::nullopt)); !done)
+      if (auto done = from_store(fin_db::flags::set_txn_category(app.db(), other, std::nullopt));
+          !done)
         return done;
     }
     return {};

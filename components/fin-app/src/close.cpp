@@ -11,10 +11,10 @@
 #include "fin_app/app.hpp"
 #include "fin_app/side_books.hpp"
 #include "fin_core/text.hpp"
-#include "fin_log/log.hpp"
-#include "month_lock.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/listing.hpp"
+#include "fin_log/log.hpp"
+#include "month_lock.hpp"
 
 namespace fin_app {
 
@@ -182,7 +182,8 @@ namespace close {
 Result<close::CloseReport> month_close_check(const App& app, std::string_view month) {
   MARLOW_ASSIGN_OR_RETURN(auto first, close::parse_month(month));
   const Day last = fin_core::day::month_end(first);
-  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::txns_between(app.db(), first, last)));
+  MARLOW_ASSIGN_OR_RETURN(auto lines,
+                          from_store(fin_db::lines::txns_between(app.db(), first, last)));
   MARLOW_ASSIGN_OR_RETURN(auto totals,
                           side_books::side_cash_flow(app, first, last, Grain::Month, std::nullopt));
   MARLOW_ASSIGN_OR_RETURN(auto names, from_store(fin_db::listing::account_names(app.db())));
@@ -201,8 +202,8 @@ Result<close::CloseReport> month_close_check(const App& app, std::string_view mo
   if (uncategorized != 0)
     report.issues.push_back({"uncategorized", close::uncategorized_text(uncategorized)});
 
-  auto before =
-      from_store(fin_db::lines::txns_between(app.db(), close::prev_month(first), first - std::chrono::days(1)));
+  auto before = from_store(fin_db::lines::txns_between(app.db(), close::prev_month(first),
+                                                       first - std::chrono::days(1)));
   if (!before) return tl::unexpected(before.error());
   for (const auto& [account_id, name] : names) {
     const auto on_account = [id = account_id](const auto& t) { return t.account_id == id; };

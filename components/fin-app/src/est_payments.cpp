@@ -6,10 +6,10 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/close.hpp"
-#include "fin_plan/tax/calendar.hpp"
-#include "stored_setting.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/lines.hpp"
+#include "fin_plan/tax/calendar.hpp"
+#include "stored_setting.hpp"
 
 namespace fin_app::est_payments {
 
@@ -61,7 +61,8 @@ Result<EstPayment> add(App& app, std::int32_t year, std::string_view day, std::i
   // The line's new category and the list are kept together or not at all.
   auto written = app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
     if (file_line)
-      if (auto set = fin_db::flags::set_txn_category(app.db(), *txn_id, ep::kEstimatedTax); !set) return set;
+      if (auto set = fin_db::flags::set_txn_category(app.db(), *txn_id, ep::kEstimatedTax); !set)
+        return set;
     return save(app.db(), list);
   });
   if (!written) return tl::unexpected(store_error(written.error()));
@@ -82,8 +83,9 @@ Result<std::vector<FoundPayment>> found(const App& app, std::int32_t year) {
       year > INT32_MIN ? fin_plan::tax::calendar::due_dates(year - 1) : std::nullopt;
   const auto these = fin_plan::tax::calendar::due_dates(year);
   if (!before || !these) return fail("Choose a year.");
-  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::txns_between(app.db(), 
-                                          (*before)[3] + std::chrono::days(1), (*these)[3])));
+  MARLOW_ASSIGN_OR_RETURN(auto lines,
+                          from_store(fin_db::lines::txns_between(
+                              app.db(), (*before)[3] + std::chrono::days(1), (*these)[3])));
   std::vector<ep::PaymentLine> rows;
   rows.reserve(lines.size());
   for (const auto& line : lines) {

@@ -61,7 +61,8 @@ Result<ExportRows> rows_of(const App& app, const Ask& ask) {
   }
   std::vector<report::Line> lines;
   if (ask.from <= ask.to) {
-    MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(fin_db::lines::txns_between(db, ask.from, ask.to)));
+    MARLOW_ASSIGN_OR_RETURN(auto stored,
+                            from_store(fin_db::lines::txns_between(db, ask.from, ask.to)));
     lines.reserve(stored.size());
     for (auto& t : stored) {
       lines.push_back(report::Line{.id = t.id,

@@ -18,8 +18,8 @@
 #include "fin_app/returns.hpp"
 #include "fin_app/side_books.hpp"
 #include "fin_core/text.hpp"
-#include "fin_db/bank.hpp"
 #include "fin_db/accounts.hpp"
+#include "fin_db/bank.hpp"
 #include "fin_db/import.hpp"
 #include "fin_db/listing.hpp"
 #include "fin_ingest/csv_reader.hpp"
@@ -56,7 +56,8 @@ Result<fin_db::ledger::Imported> import_outside_closed(fin_db::Db& db,
     const auto first = fin_core::day::make_day(fin_core::day::year_of(month.day),
                                                fin_core::day::month_of(month.day), 1);
     MARLOW_ASSIGN_OR_RETURN(
-        auto added, from_store(fin_db::listing::txns_after(db, newest, *first, fin_core::day::month_end(month.day))));
+        auto added, from_store(fin_db::listing::txns_after(db, newest, *first,
+                                                           fin_core::day::month_end(month.day))));
     if (!added.empty()) return tl::unexpected(month.refusal);
   }
   return batch;
@@ -254,12 +255,13 @@ Result<ImportReport> statement_import::store_rows(App& app,
     if (std::none_of(names.begin(), names.end(),
                      [&](const auto& n) { return n.second == account; }))
       return tl::unexpected(closed.front().refusal);
-    auto highest =
-        from_store(fin_db::listing::highest_txn_id(app.db(), business::far_past(), business::far_future()));
+    auto highest = from_store(
+        fin_db::listing::highest_txn_id(app.db(), business::far_past(), business::far_future()));
     if (!highest) return tl::unexpected(highest.error());
     newest = *highest;
   }
-  MARLOW_ASSIGN_OR_RETURN(auto account_id, from_store(fin_db::accounts::find_or_add_account(app.db(), account, kind)));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto account_id, from_store(fin_db::accounts::find_or_add_account(app.db(), account, kind)));
   MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(fin_db::accounts::accounts(app.db())));
   std::string stored_kind;
   for (const auto& a : stored)
@@ -267,7 +269,8 @@ Result<ImportReport> statement_import::store_rows(App& app,
 
   if (bytes) {
     if (const auto layout = fin_ingest::csv_sign_layout(*bytes)) {
-      MARLOW_ASSIGN_OR_RETURN(auto flag, from_store(fin_db::accounts::account_amounts_reversed(app.db(), account_id)));
+      MARLOW_ASSIGN_OR_RETURN(
+          auto flag, from_store(fin_db::accounts::account_amounts_reversed(app.db(), account_id)));
       bool reverse = false;
       if (flag) {
         reverse = *flag;
@@ -305,9 +308,9 @@ Result<ImportReport> statement_import::store_rows(App& app,
   if (!lines.empty()) {
     const auto [low, high] = std::minmax_element(
         lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.day < b.day; });
-    MARLOW_ASSIGN_OR_RETURN(
-        const std::int64_t before,
-        from_store(fin_db::listing::highest_txn_id(app.db(), business::far_past(), business::far_future())));
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t before,
+                            from_store(fin_db::listing::highest_txn_id(
+                                app.db(), business::far_past(), business::far_future())));
     added = marking::Added{account_id.value, low->day, high->day, before};
     report.period_end = fin_core::day::format_day(high->day);
   }

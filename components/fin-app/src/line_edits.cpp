@@ -11,13 +11,13 @@
 #include "fin_app/text_limits.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_core/text.hpp"
-#include "fin_log/log.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/listing.hpp"
 #include "fin_db/manual.hpp"
 #include "fin_db/splits.hpp"
+#include "fin_log/log.hpp"
 
 namespace fin_app {
 
@@ -82,7 +82,8 @@ Result<void> transactions::set_splits(App& app, std::int64_t id,
     if (present != plain) {
       const std::string before = transactions::parts_text(present);
       const std::string after = transactions::parts_text(plain);
-      if (auto noted = fin_db::history::add_history(app.db(), id, "split", before, after); !noted) return noted;
+      if (auto noted = fin_db::history::add_history(app.db(), id, "split", before, after); !noted)
+        return noted;
     }
     return fin_db::splits::set_sided_splits(app.db(), id, sided);
   }));
@@ -95,8 +96,8 @@ Result<void> transactions::set_note_tags(App& app, std::int64_t id, std::string_
   MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), id)));
   if (auto open = close::ensure_open(app, line.day); !open) return open;
   const auto kept = transactions::unique_tags(transactions::split_tags(tags));
-  return from_store(
-      fin_db::flags::set_txn_note_tags(app.db(), id, fin_core::text::trim(note), transactions::join_tags(kept)));
+  return from_store(fin_db::flags::set_txn_note_tags(app.db(), id, fin_core::text::trim(note),
+                                                     transactions::join_tags(kept)));
 }
 
 Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t account_id, Day when,

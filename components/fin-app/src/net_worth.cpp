@@ -15,10 +15,10 @@
 #include "fin_app/interview.hpp"
 #include "fin_app/returns.hpp"
 #include "fin_core/text.hpp"
-#include "wide_sum.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/sides.hpp"
 #include "fin_db/splits.hpp"
+#include "wide_sum.hpp"
 
 namespace fin_app::net_worth {
 
@@ -219,7 +219,8 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
   if (!lines) return tl::unexpected(lines.error());
   const std::optional<Day> first_day =
       lines->empty() ? std::nullopt : std::optional<Day>(lines->front().day);
-  MARLOW_ASSIGN_OR_RETURN(auto institutions, from_store(fin_db::accounts::account_institutions(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto institutions,
+                          from_store(fin_db::accounts::account_institutions(app.db())));
   // Balances come from the lines read above; the account list need not add them up again.
   MARLOW_ASSIGN_OR_RETURN(auto accounts,
                           from_store(fin_db::net_worth_reads::open_accounts(app.db())));

@@ -8,9 +8,9 @@
 #include "fin_core/day.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
-#include "fin_log/log.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/lines.hpp"
+#include "fin_log/log.hpp"
 
 namespace fin_app::prior_year_tax {
 
@@ -56,7 +56,8 @@ Result<std::int64_t> suggested_added(const App& app, std::int32_t year) {
       }
     }
   }
-  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::txns_between(app.db(), *first, *last)));
+  MARLOW_ASSIGN_OR_RETURN(auto lines,
+                          from_store(fin_db::lines::txns_between(app.db(), *first, *last)));
   std::int64_t sum = 0;
   for (const auto& t : lines) {
     if (!t.category || std::find(kept.begin(), kept.end(), t.account_id) == kept.end()) continue;

@@ -9,8 +9,8 @@
 #include "fin_app/app.hpp"
 #include "fin_db/documents.hpp"
 #include "fin_db/dupes.hpp"
-#include "fin_db/receipts.hpp"
 #include "fin_db/lines.hpp"
+#include "fin_db/receipts.hpp"
 #include "fin_ingest/receipt.hpp"
 
 namespace fin_app::receipts {

@@ -5,8 +5,8 @@
 
 #include "budget_reads.hpp"
 #include "fin_core/text.hpp"
-#include "fin_db/recurring_reads.hpp"
 #include "fin_db/flags.hpp"
+#include "fin_db/recurring_reads.hpp"
 #include "fin_db/sides.hpp"
 
 namespace fin_app::recurring {

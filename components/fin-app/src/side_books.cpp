@@ -9,10 +9,10 @@
 #include "fin_app/side_books.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
-#include "fin_ledger/normalize.hpp"
-#include "stored_setting.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/sides.hpp"
+#include "fin_ledger/normalize.hpp"
+#include "stored_setting.hpp"
 
 namespace fin_app {
 
@@ -59,8 +59,8 @@ Result<std::uint64_t> side_books::apply_side_rules(App& app) {
       by.begin(), by.end(), [](const auto& entry) { return entry.second == SideBy::Rule; });
   if (stored.value.empty() && !any_by_rule) return std::uint64_t{0};
   MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(fin_db::sides::account_sides(app.db())));
-  MARLOW_ASSIGN_OR_RETURN(
-      auto lines, from_store(fin_db::lines::txns_between(app.db(), business::far_past(), business::far_future())));
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::txns_between(
+                                          app.db(), business::far_past(), business::far_future())));
 
   std::vector<sr::LineSide> sides;
   sides.reserve(lines.size());
@@ -135,8 +135,9 @@ Result<void> side_books::set_account_side(App& app, std::int64_t account_id,
   MARLOW_ASSIGN_OR_RETURN(auto own, from_store(fin_db::sides::txn_sides(app.db())));
   MARLOW_ASSIGN_OR_RETURN(auto closed, close::closed_months(app));
   if (!closed.empty()) {
-    MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::txns_between(app.db(), business::far_past(),
-                                                                         business::far_future())));
+    MARLOW_ASSIGN_OR_RETURN(auto lines,
+                            from_store(fin_db::lines::txns_between(app.db(), business::far_past(),
+                                                                   business::far_future())));
     std::vector<const fin_db::ledger::Txn*> followers;
     for (const auto& line : lines)
       if (line.account_id == account_id && !own.contains(line.id)) followers.push_back(&line);
@@ -145,7 +146,8 @@ Result<void> side_books::set_account_side(App& app, std::int64_t account_id,
     });
     for (const auto* line : followers) MARLOW_TRY(close::ensure_open(app, line->day));
   }
-  if (auto set = from_store(fin_db::sides::set_account_side(app.db(), fin_db::ledger::AccountId{account_id}, side));
+  if (auto set = from_store(
+          fin_db::sides::set_account_side(app.db(), fin_db::ledger::AccountId{account_id}, side));
       !set)
     return set;
   MARLOW_TRY(side_books::apply_side_rules(app));
@@ -156,9 +158,9 @@ Result<void> side_books::set_account_side(App& app, std::int64_t account_id,
 Result<std::vector<PeriodRow>> side_books::side_cash_flow(const App& app, Day first, Day last,
                                                           Grain grain,
                                                           std::optional<fin_db::sides::Side> side) {
-  MARLOW_ASSIGN_OR_RETURN(
-      auto totals, from_store(fin_db::lines::side_totals(app.db(), 
-                       first, last, grain, business::business_enabled(app) ? side : std::nullopt)));
+  MARLOW_ASSIGN_OR_RETURN(auto totals, from_store(fin_db::lines::side_totals(
+                                           app.db(), first, last, grain,
+                                           business::business_enabled(app) ? side : std::nullopt)));
   std::vector<PeriodRow> rows;
   rows.reserve(totals.size());
   for (const auto& t : totals)
@@ -169,9 +171,9 @@ Result<std::vector<PeriodRow>> side_books::side_cash_flow(const App& app, Day fi
 Result<std::vector<CategoryRow>> side_books::side_categories(
     const App& app, Day day, Grain grain, bool money_in, std::optional<fin_db::sides::Side> side) {
   const auto period = fin_core::grain::PeriodKey::containing(grain, day);
-  MARLOW_ASSIGN_OR_RETURN(
-      auto totals, from_store(fin_db::lines::side_category_totals(app.db(), 
-                       period, money_in, business::business_enabled(app) ? side : std::nullopt)));
+  MARLOW_ASSIGN_OR_RETURN(auto totals, from_store(fin_db::lines::side_category_totals(
+                                           app.db(), period, money_in,
+                                           business::business_enabled(app) ? side : std::nullopt)));
   std::vector<CategoryRow> rows;
   rows.reserve(totals.size());
   for (const auto& [name, cents] : totals) rows.push_back({name, cents.cents()});

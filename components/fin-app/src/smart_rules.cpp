@@ -12,14 +12,14 @@
 #include "fin_app/split_rules.hpp"
 #include "fin_core/integer.hpp"
 #include "fin_core/text.hpp"
-#include "month_lock.hpp"
-#include "split_math.hpp"
-#include "sweep.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/listing.hpp"
 #include "fin_db/sides.hpp"
 #include "fin_db/splits.hpp"
+#include "month_lock.hpp"
+#include "split_math.hpp"
+#include "sweep.hpp"
 
 namespace fin_app {
 
@@ -201,8 +201,9 @@ Result<void> smart_rules::store_smart_rules(App& app, std::span<const SmartRule>
 }
 
 Result<void> smart_rules::mark_rules_seen(App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto highest, from_store(fin_db::listing::highest_txn_id(app.db(), 
-                                            business::far_past(), business::far_future())));
+  MARLOW_ASSIGN_OR_RETURN(auto highest,
+                          from_store(fin_db::listing::highest_txn_id(app.db(), business::far_past(),
+                                                                     business::far_future())));
   return from_store(app.db().set_setting(smart_rules::kLastIdSetting, std::to_string(highest)));
 }
 
@@ -261,9 +262,10 @@ Result<smart_rules::Ledger> smart_rules::ledger_state(const App& app,
   // Only the lines after `after_id` are read when that is all the caller keeps.
   MARLOW_ASSIGN_OR_RETURN(
       auto lines,
-      from_store(after_id
-                     ? fin_db::listing::txns_after(app.db(), *after_id, business::far_past(), business::far_future())
-                     : fin_db::lines::txns_between(app.db(), business::far_past(), business::far_future())));
+      from_store(after_id ? fin_db::listing::txns_after(app.db(), *after_id, business::far_past(),
+                                                        business::far_future())
+                          : fin_db::lines::txns_between(app.db(), business::far_past(),
+                                                        business::far_future())));
 
   smart_rules::Ledger ledger;
   ledger.accounts = std::move(names);
@@ -296,10 +298,12 @@ namespace {
 Result<void> write_outcome(fin_db::Db& db, const smart_rules::LineState& line,
                            const smart_rules::Outcome& outcome) {
   if (smart_rules::renames(line, outcome)) {
-    if (auto r = from_store(fin_db::flags::set_txn_merchant(db, line.id, *outcome.rename)); !r) return r;
+    if (auto r = from_store(fin_db::flags::set_txn_merchant(db, line.id, *outcome.rename)); !r)
+      return r;
   }
   if (smart_rules::recategorizes(line, outcome)) {
-    if (auto r = from_store(fin_db::flags::set_txn_category(db, line.id, *outcome.category)); !r) return r;
+    if (auto r = from_store(fin_db::flags::set_txn_category(db, line.id, *outcome.category)); !r)
+      return r;
   }
   if (const auto parts = smart_rules::outcome_parts(line, outcome)) {
     MARLOW_ASSIGN_OR_RETURN(auto sided, split_rules::sided_parts(*parts));
@@ -308,8 +312,8 @@ Result<void> write_outcome(fin_db::Db& db, const smart_rules::LineState& line,
   if (const auto added = smart_rules::new_tags(line.tags, outcome); !added.empty()) {
     std::vector<std::string> tags = line.tags;
     tags.insert(tags.end(), added.begin(), added.end());
-    if (auto r =
-            from_store(fin_db::flags::set_txn_note_tags(db, line.id, line.note, transactions::join_tags(tags)));
+    if (auto r = from_store(fin_db::flags::set_txn_note_tags(db, line.id, line.note,
+                                                             transactions::join_tags(tags)));
         !r)
       return r;
   }

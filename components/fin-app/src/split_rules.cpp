@@ -7,13 +7,13 @@
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/splits.hpp"
 #include "fin_ledger/normalize.hpp"
 #include "month_lock.hpp"
 #include "records.hpp"
 #include "split_math.hpp"
 #include "sweep.hpp"
-#include "fin_db/lines.hpp"
-#include "fin_db/splits.hpp"
 
 namespace fin_app {
 
@@ -177,8 +177,9 @@ Result<std::uint64_t> split_rules::apply_split_rules(App& app) {
   return app.acting("rule", [&]() -> Result<std::uint64_t> {
     MARLOW_ASSIGN_OR_RETURN(auto split, from_store(fin_db::splits::all_splits(app.db())));
     MARLOW_ASSIGN_OR_RETURN(auto netted, transactions::netted_set(app));
-    MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::txns_between(app.db(), business::far_past(),
-                                                                         business::far_future())));
+    MARLOW_ASSIGN_OR_RETURN(auto lines,
+                            from_store(fin_db::lines::txns_between(app.db(), business::far_past(),
+                                                                   business::far_future())));
     MonthLock lock(app);
     return sweep<std::uint64_t>(app.db(), [&]() -> Result<std::uint64_t> {
       std::uint64_t count = 0;

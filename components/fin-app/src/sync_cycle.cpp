@@ -10,14 +10,14 @@
 
 #include "fin_app/marking.hpp"
 #include "fin_app/sync.hpp"
-#include "fin_sync/compact.hpp"
-#include "fin_sync/seal.hpp"
-#include "fin_sync/settings.hpp"
-#include "sync_internal.hpp"
 #include "fin_db/gids.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/outbox.hpp"
 #include "fin_db/sync_apply.hpp"
+#include "fin_sync/compact.hpp"
+#include "fin_sync/seal.hpp"
+#include "fin_sync/settings.hpp"
+#include "sync_internal.hpp"
 
 namespace fin_app::sync {
 
@@ -64,7 +64,8 @@ Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
   // always wins over what it has already seen, even from a partner whose clock runs ahead.
   const auto stamp_set = [&](std::string_view table, std::string_view gid, std::string_view field,
                              const Json& value) -> Result<void> {
-    MARLOW_ASSIGN_OR_RETURN(const auto at_text, fin_db::sync_apply::sync_field_at(db, table, gid, field));
+    MARLOW_ASSIGN_OR_RETURN(const auto at_text,
+                            fin_db::sync_apply::sync_field_at(db, table, gid, field));
     MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db, table, gid));
     const auto base = stamp_of(at_text);
     const Hlc at = clock.tick_after(now, later(base, stamp_of(tomb_text)));
@@ -78,7 +79,8 @@ Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
     MARLOW_ASSIGN_OR_RETURN(const auto text, db.get_setting(key));
     const auto now_fields = settings::setting_fields(
         text ? std::optional<std::string_view>(*text) : std::nullopt, *shape);
-    MARLOW_ASSIGN_OR_RETURN(const auto known, fin_db::sync_apply::sync_field_values(db, "setting", key));
+    MARLOW_ASSIGN_OR_RETURN(const auto known,
+                            fin_db::sync_apply::sync_field_values(db, "setting", key));
     for (const auto& [path, value] : settings::diff(now_fields, known))
       MARLOW_TRY(stamp_set("setting", key, path, value));
   }
@@ -88,7 +90,8 @@ Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
       MARLOW_TRY(stamp_set(p.table, p.gid, p.field, p.value));
       continue;
     }
-    MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db, p.table, p.gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto tomb_text,
+                            fin_db::sync_apply::sync_tomb(db, p.table, p.gid));
     const Hlc at = clock.tick_after(now, later(p.after, stamp_of(tomb_text)));
     MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db, p.table, p.gid, clk::hlc_text(at)));
     ops.push_back(Op::delete_row(p.table, p.gid, at));
@@ -110,13 +113,14 @@ Result<void> write_setting(App& app, const std::string& key, SyncReport& report)
   const auto* shape = settings::shape_of(key);
   if (!shape) return {};
   MARLOW_ASSIGN_OR_RETURN(const auto current, db.get_setting(key));
-  MARLOW_ASSIGN_OR_RETURN(const auto fields, fin_db::sync_apply::sync_field_values(db, "setting", key));
+  MARLOW_ASSIGN_OR_RETURN(const auto fields,
+                          fin_db::sync_apply::sync_field_values(db, "setting", key));
   const auto text = settings::setting_text(
       current ? std::optional<std::string_view>(*current) : std::nullopt, fields, *shape);
   if (!text && !current) return {};
   if (text && current && *text == *current) return {};
-  MARLOW_TRY(
-      fin_db::sync_apply::sync_put_setting(db, key, text ? std::optional<std::string_view>(*text) : std::nullopt));
+  MARLOW_TRY(fin_db::sync_apply::sync_put_setting(
+      db, key, text ? std::optional<std::string_view>(*text) : std::nullopt));
   report.settings_changed.push_back(key);
   return {};
 }
@@ -133,7 +137,8 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
   const bool alive = newest && (!tomb || *newest > *tomb);
   MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(db, table, gid));
   if (alive) {
-    MARLOW_ASSIGN_OR_RETURN(const auto values, fin_db::sync_apply::sync_field_values(db, table, gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto values,
+                            fin_db::sync_apply::sync_field_values(db, table, gid));
     if (id) {
       // "private" first: a line turns private before a value that must not be seen lands.
       for (const auto& field :
@@ -147,7 +152,8 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
     }
     MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_create(table, values));
     if (!allowed) return {};
-    MARLOW_ASSIGN_OR_RETURN(const auto created, fin_db::sync_apply::sync_create(db, table, gid, values));
+    MARLOW_ASSIGN_OR_RETURN(const auto created,
+                            fin_db::sync_apply::sync_create(db, table, gid, values));
     if (!created) {
       ++report.waiting;
       return {};
@@ -156,7 +162,8 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
     for (const auto& [field, _] : values)
       if (field != fin_sync::privacy::VISIBILITY) names.push_back(field);
     for (const auto& field : fin_sync::privacy::write_order(std::move(names)))
-      MARLOW_TRY(fin_db::sync_apply::sync_set(db, table, *created, field, values.find(field)->second));
+      MARLOW_TRY(
+          fin_db::sync_apply::sync_set(db, table, *created, field, values.find(field)->second));
     return {};
   }
   if (!id) return {};
@@ -205,7 +212,8 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
       continue;
     }
     if (op.kind == fin_sync::op::OpKind::Delete) {
-      MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db, op.table, op.gid));
+      MARLOW_ASSIGN_OR_RETURN(const auto tomb_text,
+                              fin_db::sync_apply::sync_tomb(db, op.table, op.gid));
       if (const auto tomb = stamp_of(tomb_text); tomb && *tomb >= op.at) {
         ++report.ignored;
         continue;
@@ -215,14 +223,16 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
       ++report.applied;
       continue;
     }
-    MARLOW_ASSIGN_OR_RETURN(const auto at_text, fin_db::sync_apply::sync_field_at(db, op.table, op.gid, op.field));
+    MARLOW_ASSIGN_OR_RETURN(const auto at_text,
+                            fin_db::sync_apply::sync_field_at(db, op.table, op.gid, op.field));
     const auto recorded = stamp_of(at_text);
     if (recorded && *recorded >= op.at) {
       ++report.ignored;
       continue;
     }
     if (recorded && (!op.base || *op.base != *recorded) && recorded->dev != op.at.dev) {
-      MARLOW_ASSIGN_OR_RETURN(const auto values, fin_db::sync_apply::sync_field_values(db, op.table, op.gid));
+      MARLOW_ASSIGN_OR_RETURN(const auto values,
+                              fin_db::sync_apply::sync_field_values(db, op.table, op.gid));
       const auto it = values.find(op.field);
       const Json local = it == values.end() ? Json(nullptr) : it->second;
       bool exists = op.table == "setting";
@@ -231,12 +241,14 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
         exists = id.has_value();
       }
       if (exists && !fin_sync::json::same(local, op.value)) {
-        MARLOW_TRY(fin_db::sync_apply::add_sync_conflict(db, op.table, op.gid, op.field, op.value, local,
-                                        clk::hlc_text(*recorded), clk::hlc_text(op.at)));
+        MARLOW_TRY(fin_db::sync_apply::add_sync_conflict(db, op.table, op.gid, op.field, op.value,
+                                                         local, clk::hlc_text(*recorded),
+                                                         clk::hlc_text(op.at)));
         ++report.conflicts;
       }
     }
-    MARLOW_TRY(fin_db::sync_apply::set_sync_field(db, op.table, op.gid, op.field, clk::hlc_text(op.at), op.value));
+    MARLOW_TRY(fin_db::sync_apply::set_sync_field(db, op.table, op.gid, op.field,
+                                                  clk::hlc_text(op.at), op.value));
     touched[{kind, op.table, op.gid}].insert(op.field);
     ++report.applied;
   }
@@ -275,7 +287,8 @@ Result<void> settle_conflict(App& app, std::int64_t id, bool use_lost) {
     if (use_lost && c.table == "setting") {
       // The lost value goes back at its path; the setting is then an ordinary local change.
       if (const auto* shape = settings::shape_of(c.gid)) {
-        MARLOW_ASSIGN_OR_RETURN(auto fields, fin_db::sync_apply::sync_field_values(db, "setting", c.gid));
+        MARLOW_ASSIGN_OR_RETURN(auto fields,
+                                fin_db::sync_apply::sync_field_values(db, "setting", c.gid));
         fields[c.field] = c.lost;
         MARLOW_ASSIGN_OR_RETURN(const auto current, db.get_setting(c.gid));
         const auto text = settings::setting_text(
@@ -299,7 +312,8 @@ Result<void> settle_conflict(App& app, std::int64_t id, bool use_lost) {
 Result<std::map<std::string, std::uint64_t>> read_cursors(const App& app, const SyncKeys& keys) {
   std::map<std::string, std::uint64_t> out;
   for (const auto& [device, _] : keys.keys.partners) {
-    MARLOW_ASSIGN_OR_RETURN(const std::int64_t cursor, fin_db::sync_apply::sync_cursor(app.db(), device));
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t cursor,
+                            fin_db::sync_apply::sync_cursor(app.db(), device));
     out[device] = cursor < 0 ? 0 : static_cast<std::uint64_t>(cursor);
   }
   return out;
@@ -386,7 +400,8 @@ Result<void> apply_file(App& app, const std::string& partner, const std::string&
     if (const auto mine = batch.read.find(dev); mine != batch.read.end())
       MARLOW_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, partner),
                                       std::to_string(mine->second)));
-    return from_store(fin_db::sync_apply::set_sync_cursor(app.db(), partner, static_cast<std::int64_t>(batch.seq)));
+    return from_store(fin_db::sync_apply::set_sync_cursor(app.db(), partner,
+                                                          static_cast<std::int64_t>(batch.seq)));
   });
   if (!done) {
     app.reload_rules();  // the rules may have been read from what was rolled back
@@ -413,7 +428,8 @@ Result<FolderReport> sync_with_folder_counting(App& app, const SyncKeys& keys, s
           fmt::format("Files from an unknown device ({}) were left alone.", partner));
       continue;
     }
-    MARLOW_ASSIGN_OR_RETURN(const std::int64_t stored_cursor, fin_db::sync_apply::sync_cursor(app.db(), partner));
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t stored_cursor,
+                            fin_db::sync_apply::sync_cursor(app.db(), partner));
     const std::uint64_t cursor = stored_cursor < 0 ? 0 : static_cast<std::uint64_t>(stored_cursor);
     MARLOW_ASSIGN_OR_RETURN(const auto seqs, detail::app(keys.folder.seqs(partner)));
     const auto snap = keys.folder.latest_snapshot_seq(partner);

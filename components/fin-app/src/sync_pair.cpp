@@ -5,14 +5,14 @@
 
 #include "fin_app/sync.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/outbox.hpp"
+#include "fin_db/sync_apply.hpp"
 #include "fin_sync/compact.hpp"
 #include "fin_sync/json.hpp"
 #include "fin_sync/keys.hpp"
 #include "fin_sync/pair.hpp"
 #include "fin_sync/settings.hpp"
 #include "sync_internal.hpp"
-#include "fin_db/outbox.hpp"
-#include "fin_db/sync_apply.hpp"
 
 namespace fin_app::sync {
 

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "fin_app/sync.hpp"
-#include "fin_db/outbox.hpp"
 #include "fin_db/gids.hpp"
+#include "fin_db/outbox.hpp"
 #include "fin_db/sync_apply.hpp"
 #include "fin_db/visibility.hpp"
 #include "sync_internal.hpp"
@@ -27,7 +27,8 @@ Result<std::optional<privacy::AccountHere>> Privacy::account_by_id(std::int64_t 
   if (const auto it = levels_->find(id); it != levels_->end())
     here.level = *privacy::level_of(it->second.text());
   if (gid) {
-    MARLOW_ASSIGN_OR_RETURN(here.from_partner, fin_db::gids::sync_from_partner(app_.db(), "account", *gid));
+    MARLOW_ASSIGN_OR_RETURN(here.from_partner,
+                            fin_db::gids::sync_from_partner(app_.db(), "account", *gid));
   }
   return std::optional(here);
 }
@@ -74,7 +75,8 @@ Result<bool> Privacy::may_write(std::string_view table, std::string_view gid,
     MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(app_.db(), "document", gid));
     if (!id) return true;
     const std::string_view txn_field[] = {"txn"};
-    MARLOW_ASSIGN_OR_RETURN(const auto now, fin_db::outbox::sync_values(app_.db(), "document", *id, txn_field));
+    MARLOW_ASSIGN_OR_RETURN(const auto now,
+                            fin_db::outbox::sync_values(app_.db(), "document", *id, txn_field));
     // The line it is linked to now, or the one the write links it to.
     const Json* linked = field == "txn" ? value : nullptr;
     Json current;
@@ -143,7 +145,8 @@ class Planner {
   fin_db::Db& db() { return app_.db(); }
 
   Result<void> row(std::string_view table, std::string_view gid, const FieldValues& wanted) {
-    MARLOW_ASSIGN_OR_RETURN(const auto known, fin_db::sync_apply::sync_field_values(db(), table, gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto known,
+                            fin_db::sync_apply::sync_field_values(db(), table, gid));
     MARLOW_ASSIGN_OR_RETURN(const auto tomb, fin_db::sync_apply::sync_tomb(db(), table, gid));
     const bool all = tomb.has_value() || known.empty();
     for (const auto& [field, value] : wanted) {
@@ -168,8 +171,9 @@ class Planner {
   }
 
   Result<void> account(std::string_view gid, const Acct& acct, std::string_view level) {
-    MARLOW_ASSIGN_OR_RETURN(const auto values,
-                            fin_db::outbox::sync_values(db(), "account", acct.id, fin_db::outbox::kAccountFields));
+    MARLOW_ASSIGN_OR_RETURN(
+        const auto values,
+        fin_db::outbox::sync_values(db(), "account", acct.id, fin_db::outbox::kAccountFields));
     if (!values) return {};
     FieldValues wanted = plain(*values);
     wanted.erase(std::string(privacy::VISIBILITY));
@@ -179,8 +183,8 @@ class Planner {
 
   Result<std::optional<FieldValues>> txn_wanted(std::int64_t id, bool is_private,
                                                 bool account_from_partner) {
-    MARLOW_ASSIGN_OR_RETURN(const auto values,
-                            fin_db::outbox::sync_values(db(), "txn", id, fin_db::outbox::kTxnFields));
+    MARLOW_ASSIGN_OR_RETURN(const auto values, fin_db::outbox::sync_values(
+                                                   db(), "txn", id, fin_db::outbox::kTxnFields));
     if (!values) return std::optional<FieldValues>();
     FieldValues wanted = plain(*values);
     if (privacy::masks(is_private, account_from_partner)) privacy::mask(wanted);
@@ -197,11 +201,11 @@ class Planner {
   }
 
   Result<void> take_back_contents(const Acct& acct) {
-    MARLOW_ASSIGN_OR_RETURN(const auto documents,
-                            fin_db::sync_apply::sync_account_documents(db(), fin_db::ledger::AccountId{acct.id}));
+    MARLOW_ASSIGN_OR_RETURN(const auto documents, fin_db::sync_apply::sync_account_documents(
+                                                      db(), fin_db::ledger::AccountId{acct.id}));
     for (const auto& d : documents) MARLOW_TRY(take_back("document", d.gid));
-    MARLOW_ASSIGN_OR_RETURN(const auto lines,
-                            fin_db::sync_apply::sync_account_txns(db(), fin_db::ledger::AccountId{acct.id}));
+    MARLOW_ASSIGN_OR_RETURN(const auto lines, fin_db::sync_apply::sync_account_txns(
+                                                  db(), fin_db::ledger::AccountId{acct.id}));
     for (const auto& l : lines) MARLOW_TRY(take_back("txn", l.gid));
     return {};
   }
@@ -236,7 +240,8 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
   std::map<std::string, std::string, std::less<>> send;
   std::map<std::int64_t, std::string> gid_by_id;
   for (const auto& [gid, acct] : accts) {
-    MARLOW_ASSIGN_OR_RETURN(const bool from_partner, fin_db::gids::sync_from_partner(db(), "account", gid));
+    MARLOW_ASSIGN_OR_RETURN(const bool from_partner,
+                            fin_db::gids::sync_from_partner(db(), "account", gid));
     send[gid] = from_partner ? "shared" : acct.level;
     gid_by_id[acct.id] = gid;
   }
@@ -266,10 +271,11 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
       MARLOW_TRY(account(c.gid, acct, "shared"));
       const auto was = shared_as.find(c.gid);
       if (was != shared_as.end() && was->second != "shared") {
-        MARLOW_ASSIGN_OR_RETURN(const auto lines,
-                                fin_db::sync_apply::sync_account_txns(db(), fin_db::ledger::AccountId{acct.id}));
+        MARLOW_ASSIGN_OR_RETURN(const auto lines, fin_db::sync_apply::sync_account_txns(
+                                                      db(), fin_db::ledger::AccountId{acct.id}));
         for (const auto& l : lines) {
-          MARLOW_ASSIGN_OR_RETURN(const auto place, fin_db::sync_apply::sync_txn_place(db(), l.gid));
+          MARLOW_ASSIGN_OR_RETURN(const auto place,
+                                  fin_db::sync_apply::sync_txn_place(db(), l.gid));
           MARLOW_TRY(plan_line(l.gid, l.id, place && place->is_private, c.gid));
         }
       }
@@ -316,15 +322,16 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
     }
     MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(db(), "document", c.gid));
     if (!id) continue;
-    MARLOW_ASSIGN_OR_RETURN(const auto values,
-                            fin_db::outbox::sync_values(db(), "document", *id, fin_db::outbox::kDocumentFields));
+    MARLOW_ASSIGN_OR_RETURN(
+        const auto values,
+        fin_db::outbox::sync_values(db(), "document", *id, fin_db::outbox::kDocumentFields));
     if (!values) continue;
     const FieldValues wanted = plain(*values);
     const auto txn = wanted.find("txn");
     bool send_it = true;
     if (txn != wanted.end() && txn->second.is_string()) {
-      MARLOW_ASSIGN_OR_RETURN(const auto place,
-                              fin_db::sync_apply::sync_txn_place(db(), txn->second.get<std::string>()));
+      MARLOW_ASSIGN_OR_RETURN(const auto place, fin_db::sync_apply::sync_txn_place(
+                                                    db(), txn->second.get<std::string>()));
       send_it = false;
       if (place && !place->is_private) {
         const auto g = gid_by_id.find(place->account.value);

@@ -9,10 +9,10 @@
 #include "fin_app/app.hpp"
 #include "fin_app/marking.hpp"
 #include "fin_db/dupes.hpp"
-#include "fin_db/trash.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
+#include "fin_db/trash.hpp"
 
 namespace fin_app::trash {
 
@@ -68,8 +68,8 @@ Result<std::uint64_t> delete_transactions(App& app, std::span<const std::int64_t
   }
   std::vector<std::int64_t> partners;
   if (!deleted_netted.empty()) {
-    MARLOW_ASSIGN_OR_RETURN(
-        auto ledger, from_store(fin_db::lines::txns_between(app.db(), business::far_past(), kTrashSearchLast)));
+    MARLOW_ASSIGN_OR_RETURN(auto ledger, from_store(fin_db::lines::txns_between(
+                                             app.db(), business::far_past(), kTrashSearchLast)));
     partners = released_partners(ledger, deleted_netted, netted, deleting);
   }
   auto moved =

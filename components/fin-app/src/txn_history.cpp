@@ -11,10 +11,10 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/integer.hpp"
-#include "fin_db/trash.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
+#include "fin_db/trash.hpp"
 
 namespace fin_app {
 
@@ -99,7 +99,8 @@ Result<std::vector<txn_history::HistoryEntry>> transaction_history(const App& ap
     entry.at = row.at;
     const bool newest = seen.insert(row.field).second;
     if (newest && txn_history::undoable(row.field)) {
-      MARLOW_ASSIGN_OR_RETURN(auto now, from_store(fin_db::history::txn_field_raw(app.db(), id, row.field)));
+      MARLOW_ASSIGN_OR_RETURN(auto now,
+                              from_store(fin_db::history::txn_field_raw(app.db(), id, row.field)));
       entry.can_undo = now == row.after;
     }
     const auto old_text = txn_history::or_nothing(row.before);
@@ -125,7 +126,8 @@ Result<std::vector<txn_history::HistoryEntry>> transaction_history(const App& ap
 }
 
 Result<void> undo_history(App& app, std::int64_t entry_id) {
-  MARLOW_ASSIGN_OR_RETURN(auto entry, from_store(fin_db::history::history_entry(app.db(), entry_id)));
+  MARLOW_ASSIGN_OR_RETURN(auto entry,
+                          from_store(fin_db::history::history_entry(app.db(), entry_id)));
   if (!entry) return fail("That change is no longer in the history.");
   const auto& row = *entry;
   auto line = from_store(fin_db::lines::get_txn(app.db(), row.txn_id));

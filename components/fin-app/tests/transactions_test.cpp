@@ -74,15 +74,17 @@ class TransactionList : public Books {};
 TEST_F(TransactionList, NewestFirstWithEveryFieldJoined) {
   const auto a = account("Checking");
   const auto b = account("Shop");
-  ASSERT_TRUE(fin_db::sides::set_account_side(db(), fin_db::ledger::AccountId{b}, fin_db::sides::Side::Business));
+  ASSERT_TRUE(fin_db::sides::set_account_side(db(), fin_db::ledger::AccountId{b},
+                                              fin_db::sides::Side::Business));
   const auto ids = add({{a, "2026-05-01", -1000, "Cafe", "Coffee"},
                         {a, "2026-05-02", -2000, "Grocer", std::nullopt},
                         {b, "2026-05-02", 3000, "Client", std::nullopt}});
   ASSERT_TRUE(fin_db::flags::set_txn_note_tags(db(), ids[0], "latte", " Food,, travel ,FOOD"));
   ASSERT_TRUE(fin_db::flags::set_txn_merchant(db(), ids[0], "Blue Cafe"));
-  ASSERT_TRUE(
-      fin_db::sides::set_txn_side_by(db(), ids[1], std::pair{fin_db::sides::Side(fin_db::sides::Side::Business),
-                                             fin_db::sides::SideBy(fin_db::sides::SideBy::Rule)}));
+  ASSERT_TRUE(fin_db::sides::set_txn_side_by(
+      db(), ids[1],
+      std::pair{fin_db::sides::Side(fin_db::sides::Side::Business),
+                fin_db::sides::SideBy(fin_db::sides::SideBy::Rule)}));
 
   auto rows = fin_app::transactions::list(*app, *fin_app::parse_day(" 2026-05-01 "),
                                           day("2026-05-31"), false);
