@@ -60,13 +60,13 @@ tl::expected<std::vector<Near>, DbError> existing_for_fuzzy(
     std::string params;
     for (std::size_t i = 0; i < count; ++i)
       params += fmt::format("{}?{}", i == 0 ? "" : ",", i + 3);
-    auto st = Statement::prepare(
-        db, fmt::format("SELECT id, account_id, day, cents, payee FROM txn WHERE "
-                        "account_id IN ({}) AND day BETWEEN ?1 AND ?2 AND "
-                        "external_id IS NULL ORDER BY day, id",
-                        params));
-    if (!st) return tl::unexpected(st.error());
-    sqlite3_stmt* raw = st->get();
+    MARLOW_ASSIGN_OR_RETURN(
+        auto st, Statement::prepare(
+                     db, fmt::format("SELECT id, account_id, day, cents, payee FROM txn WHERE "
+                                     "account_id IN ({}) AND day BETWEEN ?1 AND ?2 AND "
+                                     "external_id IS NULL ORDER BY day, id",
+                                     params)));
+    sqlite3_stmt* raw = st.get();
     int rc = sqlite3_bind_text(raw, 1, from.c_str(), -1, SQLITE_TRANSIENT);
     if (rc == SQLITE_OK) rc = sqlite3_bind_text(raw, 2, to.c_str(), -1, SQLITE_TRANSIENT);
     for (std::size_t i = 0; i < count && rc == SQLITE_OK; ++i) {
@@ -74,15 +74,14 @@ tl::expected<std::vector<Near>, DbError> existing_for_fuzzy(
     }
     if (rc != SQLITE_OK) return tl::unexpected(detail::engine_error(db));
     std::vector<Near> part;
-    auto walked = st->each([&](const Statement& row) -> tl::expected<void, DbError> {
+    MARLOW_TRY(st.each([&](const Statement& row) -> tl::expected<void, DbError> {
       const auto day = fin_core::day::parse_day(row.text(2));
       if (!day)
         return tl::unexpected(
             DbError::sqlite(fmt::format("stored day {} is not a date", row.text(2))));
       part.push_back({row.i64(0), row.i64(1), *day, row.i64(3), row.text(4)});
       return {};
-    });
-    if (!walked) return tl::unexpected(walked.error());
+    }));
     out.insert(out.end(), part.begin(), part.end());
   }
   // Chunks come one after another; list order is by day, then id, across them.
@@ -102,22 +101,22 @@ class ManualList {
  public:
   static tl::expected<ManualList, DbError> read(sqlite3* db,
                                                 const std::map<std::int64_t, Range>& ranges) {
-    auto st = Statement::prepare(
-        db,
-        "SELECT id, cents, day FROM txn INDEXED BY txn_manual WHERE account_id = ?1 AND "
-        "dedupe_key LIKE 'manual|%' AND day BETWEEN ?2 AND ?3");
-    if (!st) return tl::unexpected(st.error());
+    MARLOW_ASSIGN_OR_RETURN(
+        auto st,
+        Statement::prepare(
+            db,
+            "SELECT id, cents, day FROM txn INDEXED BY txn_manual WHERE account_id = ?1 AND "
+            "dedupe_key LIKE 'manual|%' AND day BETWEEN ?2 AND ?3"));
     ManualList out;
     for (const auto& [account, range] : ranges) {
       const Day first = *fin_core::day::parse_day(range.first);
       const Day last = *fin_core::day::parse_day(range.last);
-      auto walked = st->bind(account, format_day(detail::shift_within_calendar(first, -5)),
-                             format_day(detail::shift_within_calendar(last, 5)))
-                        .each([&](const Statement& row) {
-                          out.lines_[{account, row.i64(1)}].push_back(
-                              {row.i64(0), row.text(2), fin_core::day::parse_day(row.text(2))});
-                        });
-      if (!walked) return tl::unexpected(walked.error());
+      MARLOW_TRY(st.bind(account, format_day(detail::shift_within_calendar(first, -5)),
+                         format_day(detail::shift_within_calendar(last, 5)))
+                     .each([&](const Statement& row) {
+                       out.lines_[{account, row.i64(1)}].push_back(
+                           {row.i64(0), row.text(2), fin_core::day::parse_day(row.text(2))});
+                     }));
     }
     return out;
   }
@@ -154,12 +153,13 @@ class ManualList {
 // nothing.
 tl::expected<std::vector<fin_ledger::near_dupes::Span>, DbError> spans(
     sqlite3* db, const std::map<std::int64_t, Range>& accounts) {
-  auto st = Statement::prepare(
-      db, "SELECT first_day, last_day FROM import_span WHERE account_id = ?1 ORDER BY rowid");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(
+          db, "SELECT first_day, last_day FROM import_span WHERE account_id = ?1 ORDER BY rowid"));
   std::vector<fin_ledger::near_dupes::Span> out;
   for (const auto& [account, range] : accounts) {
-    MARLOW_TRY(st->bind(account).each([&](const Statement& row) {
+    MARLOW_TRY(st.bind(account).each([&](const Statement& row) {
       const auto first = fin_core::day::parse_day(row.text(0));
       const auto last = fin_core::day::parse_day(row.text(1));
       if (first && last) out.push_back({account, *first, *last});
@@ -205,9 +205,8 @@ tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<In
     }
     sql += ')';
   }
-  auto st = Statement::prepare(db, sql);
-  if (!st) return tl::unexpected(st.error());
-  sqlite3_stmt* raw = st->get();
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
+  sqlite3_stmt* raw = st.get();
   int rc = SQLITE_OK;
   // The texts stay put until the statement is released (which clears its bindings), so they are
   // bound without a copy. A non-null pointer even for "", so the value is an empty text, not NULL.
@@ -245,21 +244,19 @@ tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<In
     maybe_text(at + 13, r.gid);
   }
   if (rc != SQLITE_OK) return tl::unexpected(detail::engine_error(db));
-  auto added = st->run();
-  if (!added) return tl::unexpected(added.error());
-  return static_cast<std::size_t>(*added);
+  MARLOW_ASSIGN_OR_RETURN(auto added, st.run());
+  return static_cast<std::size_t>(added);
 }
 
 // The household id of each of the batch's accounts; none where an account has none.
 tl::expected<std::unordered_map<std::int64_t, std::optional<std::string>>, DbError> gids_of(
     sqlite3* db, const std::map<std::int64_t, Range>& accounts) {
-  auto st = Statement::prepare(db, "SELECT gid FROM account WHERE id = ?1");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, "SELECT gid FROM account WHERE id = ?1"));
   std::unordered_map<std::int64_t, std::optional<std::string>> out;
   for (const auto& [account, range] : accounts) {
-    auto gid = st->bind(account).first([](const Statement& row) { return row.opt_text(0); });
-    if (!gid) return tl::unexpected(gid.error());
-    out[account] = gid->value_or(std::nullopt);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto gid, st.bind(account).first([](const Statement& row) { return row.opt_text(0); }));
+    out[account] = gid.value_or(std::nullopt);
   }
   return out;
 }
@@ -270,8 +267,7 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
                                                               std::span<const NewTxn> rows) {
   sqlite3* db = detail::DbAccess::conn(store);
   // Inside the caller's transaction no savepoint of its own: it would copy most index pages.
-  auto tx = detail::Transaction::join(db);
-  if (!tx) return tl::unexpected(tx.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::join(db));
   detail::Transaction::raise_cache(db);
 
   // The batch's own day range per account (every row, whatever becomes of it).
@@ -291,9 +287,8 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
         rows.begin(), rows.end(), [](const NewTxn& a, const NewTxn& b) { return a.day < b.day; });
     std::vector<std::int64_t> accounts;
     for (const auto& [account, range] : ranges) accounts.push_back(account);
-    auto read = existing_for_fuzzy(db, accounts, lo->day, hi->day);
-    if (!read) return tl::unexpected(read.error());
-    candidates = std::move(*read);
+    MARLOW_ASSIGN_OR_RETURN(auto read, existing_for_fuzzy(db, accounts, lo->day, hi->day));
+    candidates = std::move(read);
   }
   // Lines that settle a row by its key or are taken over leave the candidates.
   std::unordered_set<std::int64_t> taken;
@@ -309,23 +304,22 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
   std::vector<bool> settled(rows.size(), false);
 
   // Same key: imported before.
-  auto by_key = Statement::prepare(db, "SELECT id FROM txn WHERE dedupe_key=?1");
-  if (!by_key) return tl::unexpected(by_key.error());
+  MARLOW_ASSIGN_OR_RETURN(auto by_key,
+                          Statement::prepare(db, "SELECT id FROM txn WHERE dedupe_key=?1"));
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    auto found = by_key->bind(keys[i]).first([](const Statement& s) { return s.i64(0); });
-    if (!found) return tl::unexpected(found.error());
-    if (!*found) continue;
-    taken.insert(**found);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto found, by_key.bind(keys[i]).first([](const Statement& s) { return s.i64(0); }));
+    if (!found) continue;
+    taken.insert(*found);
     settled[i] = true;
   }
 
   // A hand-entered line for the same payment becomes the imported line.
-  auto manual_lines = ManualList::read(db, ranges);
-  if (!manual_lines) return tl::unexpected(manual_lines.error());
+  MARLOW_ASSIGN_OR_RETURN(auto manual_lines, ManualList::read(db, ranges));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (settled[i]) continue;
     const auto& row = rows[i];
-    const auto manual = manual_lines->take(row);
+    const auto manual = manual_lines.take(row);
     if (!manual) continue;
     if (auto r = manual::take_over(db, *manual, row.day, row.payee, row.memo, keys[i]); !r) {
       return tl::unexpected(r.error());
@@ -352,8 +346,7 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
   // The household id is written with the row, as the id trigger would write it ("d:", the
   // account's id, the key past its local account id), so no second write of the row is needed;
   // the trigger stays for every other writer.
-  auto account_gids = gids_of(db, ranges);
-  if (!account_gids) return tl::unexpected(account_gids.error());
+  MARLOW_ASSIGN_OR_RETURN(auto account_gids, gids_of(db, ranges));
   std::unordered_map<std::string, std::int64_t> category_ids;
   std::unordered_map<std::int64_t, DayTexts> day_texts;  // node-based: the pointers stay put
   std::vector<InsertRow> pending;
@@ -378,33 +371,32 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     if (row.category) {
       auto known = category_ids.find(*row.category);
       if (known == category_ids.end()) {
-        auto id = accounts::category_id(store, *row.category);
-        if (!id) return tl::unexpected(id.error());
-        known = category_ids.emplace(*row.category, *id).first;
+        MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *row.category));
+        known = category_ids.emplace(*row.category, id).first;
       }
       category = known->second;
     }
     std::optional<std::string> gid;
-    if (const auto& account_gid = account_gids->at(row.account_id.value)) {
+    if (const auto& account_gid = account_gids.at(row.account_id.value)) {
       gid = "d:" + *account_gid + keys[i].substr(keys[i].find('|'));
     }
     auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
     if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
     pending.push_back({&row, &texts->second, category, std::move(keys[i]), std::move(gid)});
     if (pending.size() == kRowsPerInsert) {
-      if (auto r = flush(); !r) return tl::unexpected(r.error());
+      MARLOW_TRY(flush());
     }
   }
-  if (auto r = flush(); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(flush());
 
-  auto span = Statement::prepare(
-      db, "INSERT INTO import_span(account_id, first_day, last_day) VALUES (?1,?2,?3)");
-  if (!span) return tl::unexpected(span.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto span,
+      Statement::prepare(
+          db, "INSERT INTO import_span(account_id, first_day, last_day) VALUES (?1,?2,?3)"));
   for (const auto& [account, range] : ranges) {
-    if (auto r = span->bind(account, range.first, range.last).run(); !r)
-      return tl::unexpected(r.error());
+    MARLOW_TRY(span.bind(account, range.first, range.last).run());
   }
-  if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(tx.commit());
   return result;
 }
 
