@@ -20,20 +20,18 @@ tl::expected<void, DbError> listing::each_txn_newest_first(
   // The day index holds the row id, so this walks it backwards with no sort. A categorised line
   // is skipped on its own category id, before its category is looked up; the plus keeps the
   // walk on the day index.
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               std::string(detail::kTxnColumns) +
-                                   "WHERE t.day BETWEEN ?1 AND ?2 AND (?3 = 0 OR "
-                                   "+t.category_id IS NULL) ORDER BY t.day DESC, t.id DESC");
-  if (!st) return tl::unexpected(st.error());
-  st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last),
-           static_cast<std::int64_t>(only_uncategorized ? 1 : 0));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(detail::DbAccess::conn(store),
+                                  std::string(detail::kTxnColumns) +
+                                      "WHERE t.day BETWEEN ?1 AND ?2 AND (?3 = 0 OR "
+                                      "+t.category_id IS NULL) ORDER BY t.day DESC, t.id DESC"));
+  st.bind(fin_core::day::format_day(first), fin_core::day::format_day(last),
+          static_cast<std::int64_t>(only_uncategorized ? 1 : 0));
   for (;;) {
-    auto more = st->step();
-    if (!more) return tl::unexpected(more.error());
-    if (!*more) return {};
-    auto txn = detail::txn_at(*st);
-    if (!txn) return tl::unexpected(txn.error());
-    if (!visit(std::move(*txn))) return {};
+    MARLOW_ASSIGN_OR_RETURN(auto more, st.step());
+    if (!more) return {};
+    MARLOW_ASSIGN_OR_RETURN(auto txn, detail::txn_at(st));
+    if (!visit(std::move(txn))) return {};
   }
 }
 
@@ -61,19 +59,16 @@ tl::expected<ledger::LineFacts, DbError> listing::line_facts(const Db& store,
     if (yes(4)) out.netted.insert(id);
     if (yes(5)) out.refunds.insert(id);
     if (!row.is_null(6)) {
-      auto side = sides::Side::parse(row.text(6));
-      if (!side) return tl::unexpected(side.error());
-      out.sides.emplace(id, *side);
+      MARLOW_ASSIGN_OR_RETURN(auto side, sides::Side::parse(row.text(6)));
+      out.sides.emplace(id, side);
       if (!row.is_null(7)) {
-        auto by = sides::SideBy::parse(row.text(7));
-        if (!by) return tl::unexpected(by.error());
-        out.side_by.emplace(id, *by);
+        MARLOW_ASSIGN_OR_RETURN(auto by, sides::SideBy::parse(row.text(7)));
+        out.side_by.emplace(id, by);
       }
     }
     if (!row.is_null(8)) {
-      auto owner = owners::Owner::parse(row.text(8));
-      if (!owner) return tl::unexpected(owner.error());
-      out.owners.emplace(id, std::move(*owner));
+      MARLOW_ASSIGN_OR_RETURN(auto owner, owners::Owner::parse(row.text(8)));
+      out.owners.emplace(id, std::move(owner));
     }
     if (!row.is_null(9)) out.merchants.emplace(id, row.text(9));
     if (yes(10)) out.hidden.insert(id);
@@ -83,26 +78,26 @@ tl::expected<ledger::LineFacts, DbError> listing::line_facts(const Db& store,
   });
   if (!walked) return tl::unexpected(walked.error());
 
-  auto parts = detail::sided_splits(detail::DbAccess::conn(store), list);
-  if (!parts) return tl::unexpected(parts.error());
-  out.splits = std::move(*parts);
+  MARLOW_ASSIGN_OR_RETURN(auto parts, detail::sided_splits(detail::DbAccess::conn(store), list));
+  out.splits = std::move(parts);
 
   // Parts in the order of sided_splits (by part id); only lines with an owned part are kept.
-  auto owned = Statement::prepare(
-      detail::DbAccess::conn(store),
-      "SELECT s.txn_id, s.owner FROM split s WHERE s.txn_id IN (SELECT value FROM json_each(?1)) "
-      "AND EXISTS (SELECT 1 FROM split o WHERE o.txn_id = s.txn_id AND o.owner IS NOT NULL) "
-      "ORDER BY s.id");
-  if (!owned) return tl::unexpected(owned.error());
-  walked = owned->bind(list).each([&](const Statement& row) -> tl::expected<void, DbError> {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto owned,
+      Statement::prepare(
+          detail::DbAccess::conn(store),
+          "SELECT s.txn_id, s.owner FROM split s WHERE s.txn_id IN (SELECT value FROM "
+          "json_each(?1)) "
+          "AND EXISTS (SELECT 1 FROM split o WHERE o.txn_id = s.txn_id AND o.owner IS NOT NULL) "
+          "ORDER BY s.id"));
+  walked = owned.bind(list).each([&](const Statement& row) -> tl::expected<void, DbError> {
     auto& of_line = out.part_owners[row.i64(0)];
     if (row.is_null(1)) {
       of_line.emplace_back();
       return {};
     }
-    auto owner = owners::Owner::parse(row.text(1));
-    if (!owner) return tl::unexpected(owner.error());
-    of_line.emplace_back(std::move(*owner));
+    MARLOW_ASSIGN_OR_RETURN(auto owner, owners::Owner::parse(row.text(1)));
+    of_line.emplace_back(std::move(owner));
     return {};
   });
   if (!walked) return tl::unexpected(walked.error());
@@ -121,19 +116,18 @@ tl::expected<std::vector<ledger::Txn>, DbError> listing::txns_after(const Db& st
                                                                     ledger::Day last) {
   // Along the row ids above `after_id`, usually a few lines (the "+" keeps the day index out),
   // then into day order here.
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               std::string(detail::kTxnColumns) +
-                                   "WHERE t.id > ?1 AND +t.day BETWEEN ?2 AND ?3 ORDER BY t.id");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(detail::DbAccess::conn(store),
+                         std::string(detail::kTxnColumns) +
+                             "WHERE t.id > ?1 AND +t.day BETWEEN ?2 AND ?3 ORDER BY t.id"));
   std::vector<ledger::Txn> out;
-  auto walked =
-      st->bind(after_id, fin_core::day::format_day(first), fin_core::day::format_day(last))
-          .each([&](const Statement& row) -> tl::expected<void, DbError> {
-            auto txn = detail::txn_at(row);
-            if (!txn) return tl::unexpected(txn.error());
-            out.push_back(std::move(*txn));
-            return {};
-          });
+  auto walked = st.bind(after_id, fin_core::day::format_day(first), fin_core::day::format_day(last))
+                    .each([&](const Statement& row) -> tl::expected<void, DbError> {
+                      MARLOW_ASSIGN_OR_RETURN(auto txn, detail::txn_at(row));
+                      out.push_back(std::move(txn));
+                      return {};
+                    });
   if (!walked) return tl::unexpected(walked.error());
   std::stable_sort(out.begin(), out.end(),
                    [](const ledger::Txn& a, const ledger::Txn& b) { return a.day < b.day; });

@@ -7,10 +7,9 @@ namespace fin_db {
 
 tl::expected<void, DbError> Db::in_transaction(
     const std::function<tl::expected<void, DbError>()>& body) {
-  auto tx = detail::Transaction::begin(conn());
-  if (!tx) return tl::unexpected(tx.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(conn()));
   if (auto done = body(); !done) return done;  // the transaction rolls back as it goes
-  return tx->commit();
+  return tx.commit();
 }
 
 }  // namespace fin_db

@@ -15,9 +15,8 @@ std::int64_t block_of(std::int64_t id) {
 }  // namespace
 
 tl::expected<std::int64_t, DbError> data_version(sqlite3* db) {
-  auto v = query_i64(db, "PRAGMA data_version");
-  if (!v) return tl::unexpected(v.error());
-  return v->value_or(0);
+  MARLOW_ASSIGN_OR_RETURN(auto v, query_i64(db, "PRAGMA data_version"));
+  return v.value_or(0);
 }
 
 void Balances::watch(sqlite3* db) {
@@ -35,9 +34,8 @@ tl::expected<void, DbError> Balances::fill(sqlite3* db) {
   // Inside a transaction the blocks it changed stay marked: a rollback would take their lines.
   if (sqlite3_get_autocommit(db) != 0) marked_.clear();
   // The narrowest index holding both columns serves this, in one pass.
-  auto st = Statement::prepare(db, "SELECT id, account_id, cents FROM txn");
-  if (!st) return tl::unexpected(st.error());
-  auto walked = st->each(
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, "SELECT id, account_id, cents FROM txn"));
+  auto walked = st.each(
       [&](const Statement& row) { blocks_[block_of(row.i64(0))][row.i64(1)] += row.i64(2); });
   if (!walked) {
     blocks_.clear();
@@ -48,12 +46,13 @@ tl::expected<void, DbError> Balances::fill(sqlite3* db) {
 }
 
 tl::expected<Balances::Sums, DbError> Balances::block_sums(sqlite3* db, std::int64_t block) {
-  auto st = Statement::prepare(db, "SELECT account_id, cents FROM txn WHERE id BETWEEN ?1 AND ?2");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(db, "SELECT account_id, cents FROM txn WHERE id BETWEEN ?1 AND ?2"));
   const std::int64_t first = block << kBlockBits;
   Sums out;
   auto walked =
-      st->bind(first, first + (std::int64_t{1} << kBlockBits) - 1).each([&](const Statement& row) {
+      st.bind(first, first + (std::int64_t{1} << kBlockBits) - 1).each([&](const Statement& row) {
         out[row.i64(0)] += row.i64(1);
       });
   if (!walked) return tl::unexpected(walked.error());
@@ -61,20 +60,18 @@ tl::expected<Balances::Sums, DbError> Balances::block_sums(sqlite3* db, std::int
 }
 
 tl::expected<std::unordered_map<std::int64_t, __int128>, DbError> Balances::sums(sqlite3* db) {
-  auto version = data_version(db);
-  if (!version) return tl::unexpected(version.error());
-  if (filled_ && *version != data_version_) filled_ = false;  // another connection wrote
+  MARLOW_ASSIGN_OR_RETURN(auto version, data_version(db));
+  if (filled_ && version != data_version_) filled_ = false;  // another connection wrote
   if (!filled_) {
-    if (auto r = fill(db); !r) return tl::unexpected(r.error());
-    data_version_ = *version;
+    MARLOW_TRY(fill(db));
+    data_version_ = version;
   }
   // Outside a transaction what is read now is committed, so it can be kept.
   const bool keep = sqlite3_get_autocommit(db) != 0;
   std::map<std::int64_t, Sums> fresh;
   for (const std::int64_t block : marked_) {
-    auto sums = block_sums(db, block);
-    if (!sums) return tl::unexpected(sums.error());
-    fresh.emplace(block, std::move(*sums));
+    MARLOW_ASSIGN_OR_RETURN(auto sums, block_sums(db, block));
+    fresh.emplace(block, std::move(sums));
   }
   if (keep) {
     for (auto& [block, sums] : fresh) {

@@ -33,7 +33,7 @@ std::string bank_key(std::string_view item_id, std::string_view external_id) {
 
 tl::expected<void, DbError> carry_over(sqlite3* db, std::int64_t stays, std::int64_t goes) {
   // In an UPDATE every right-hand side sees the row as it was, so side_by follows side.
-  auto merged = detail::run(
+  MARLOW_TRY(detail::run(
       db,
       "UPDATE txn SET "
       "category_id = COALESCE(category_id, (SELECT category_id FROM txn WHERE id=?2)), "
@@ -46,28 +46,26 @@ tl::expected<void, DbError> carry_over(sqlite3* db, std::int64_t stays, std::int
       "refund = MAX(refund, (SELECT refund FROM txn WHERE id=?2)), "
       "netted = MAX(netted, (SELECT netted FROM txn WHERE id=?2)) "
       "WHERE id=?1",
-      stays, goes);
-  if (!merged) return tl::unexpected(merged.error());
+      stays, goes));
   // The staying line's own parts win. Tested before the move, so the answer cannot change while
   // the parts are being moved.
-  auto own = detail::query_i64(db, "SELECT EXISTS (SELECT 1 FROM split WHERE txn_id=?1)", stays);
-  if (!own) return tl::unexpected(own.error());
-  if (own->value_or(0) == 0) {
-    auto moved = detail::run(db, "UPDATE split SET txn_id=?1 WHERE txn_id=?2", stays, goes);
-    if (!moved) return tl::unexpected(moved.error());
-    if (*moved > 0) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto own,
+      detail::query_i64(db, "SELECT EXISTS (SELECT 1 FROM split WHERE txn_id=?1)", stays));
+  if (own.value_or(0) == 0) {
+    MARLOW_ASSIGN_OR_RETURN(
+        auto moved, detail::run(db, "UPDATE split SET txn_id=?1 WHERE txn_id=?2", stays, goes));
+    if (moved > 0) {
       // A tip added between pending and posted: the largest part takes the difference.
-      auto fixed = detail::run(
+      MARLOW_TRY(detail::run(
           db,
           "UPDATE split SET cents = cents + (SELECT cents FROM txn WHERE id=?1) "
           "- (SELECT held_sum(cents) FROM split WHERE txn_id=?1) "
           "WHERE id = (SELECT id FROM split WHERE txn_id=?1 ORDER BY abs(cents) DESC, id LIMIT 1)",
-          stays);
-      if (!fixed) return tl::unexpected(fixed.error());
+          stays));
     }
   }
-  auto links = detail::run(db, "UPDATE receipt_link SET txn_id=?1 WHERE txn_id=?2", stays, goes);
-  if (!links) return tl::unexpected(links.error());
+  MARLOW_TRY(detail::run(db, "UPDATE receipt_link SET txn_id=?1 WHERE txn_id=?2", stays, goes));
   return {};
 }
 
@@ -97,9 +95,8 @@ struct FeedStatements {
                  "cents, payee, memo, category_id, dedupe_key, external_id, pending) "
                  "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)"},
          }) {
-      auto st = Statement::prepare(db, sql);
-      if (!st) return tl::unexpected(st.error());
-      slot->emplace(std::move(*st));
+      MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
+      slot->emplace(std::move(st));
     }
     return w;
   }
@@ -116,12 +113,12 @@ namespace bank {
 
 tl::expected<std::optional<AccountId>, DbError> bank_account(const Db& db,
                                                              std::string_view bank_account_id) {
-  auto id = detail::query_i64(detail::DbAccess::conn(db),
-                              "SELECT account_id FROM bank_account WHERE bank_account_id=?1",
-                              bank_account_id);
-  if (!id) return tl::unexpected(id.error());
-  if (!*id) return std::optional<AccountId>();
-  return AccountId{**id};
+  MARLOW_ASSIGN_OR_RETURN(
+      auto id, detail::query_i64(detail::DbAccess::conn(db),
+                                 "SELECT account_id FROM bank_account WHERE bank_account_id=?1",
+                                 bank_account_id));
+  if (!id) return std::optional<AccountId>();
+  return AccountId{*id};
 }
 
 tl::expected<void, DbError> link_bank_account(Db& db, std::string_view bank_account_id,
@@ -159,22 +156,23 @@ tl::expected<std::uint64_t, DbError> tag_bank_lines(Db& db) {
 }
 
 tl::expected<std::uint64_t, DbError> unlink_bank_item(Db& store, std::string_view item_id) {
-  if (auto tagged = tag_bank_lines(store); !tagged) return tl::unexpected(tagged.error());
+  MARLOW_TRY(tag_bank_lines(store));
   sqlite3* db = detail::DbAccess::conn(store);
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
-  auto n = detail::run(
-      db,
-      "DELETE FROM txn WHERE external_id IS NOT NULL AND (substr(dedupe_key, 1, length(?2)) = ?2 "
-      "OR (dedupe_key = 'bank|' || external_id AND account_id IN "
-      "(SELECT account_id FROM bank_account WHERE item_id=?1))) AND " FIN_DB_NOT_FROM_PARTNER,
-      item_id, fmt::format("bank|{}|", item_id));
-  if (!n) return tl::unexpected(n.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto n,
+      detail::run(
+          db,
+          "DELETE FROM txn WHERE external_id IS NOT NULL AND (substr(dedupe_key, 1, length(?2)) = "
+          "?2 "
+          "OR (dedupe_key = 'bank|' || external_id AND account_id IN "
+          "(SELECT account_id FROM bank_account WHERE item_id=?1))) AND " FIN_DB_NOT_FROM_PARTNER,
+          item_id, fmt::format("bank|{}|", item_id)));
   if (auto r = detail::run(db, "DELETE FROM bank_account WHERE item_id=?1", item_id); !r) {
     return tl::unexpected(r.error());
   }
-  if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
-  return static_cast<std::uint64_t>(*n);
+  MARLOW_TRY(tx.commit());
+  return static_cast<std::uint64_t>(n);
 }
 
 #undef FIN_DB_NOT_FROM_PARTNER
@@ -182,63 +180,60 @@ tl::expected<std::uint64_t, DbError> unlink_bank_item(Db& store, std::string_vie
 tl::expected<bank::Applied, DbError> apply_bank_changes(Db& store, std::span<const BankTxn> changes,
                                                         std::span<const std::string> removed) {
   sqlite3* db = detail::DbAccess::conn(store);
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
-  auto w = FeedStatements::prepare(db);
-  if (!w) return tl::unexpected(w.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  MARLOW_ASSIGN_OR_RETURN(auto w, FeedStatements::prepare(db));
   bank::Applied result;
 
   for (const BankTxn& t : changes) {
     const std::string day = format_day(t.day);
     const auto keys = ledger::PeriodKeys::of(t.day);
-    auto in_place = w->update
-                        ->bind(t.external_id, t.account_id.value, day, keys.week, keys.month,
-                               keys.quarter, keys.year, t.cents, t.payee, t.memo, t.pending)
-                        .run();
-    if (!in_place) return tl::unexpected(in_place.error());
-    if (*in_place > 0) {
+    MARLOW_ASSIGN_OR_RETURN(
+        auto in_place, w.update
+                           ->bind(t.external_id, t.account_id.value, day, keys.week, keys.month,
+                                  keys.quarter, keys.year, t.cents, t.payee, t.memo, t.pending)
+                           .run());
+    if (in_place > 0) {
       ++result.updated;
       continue;
     }
 
     // Merged by reconciliation before, itself or the pending line it replaces.
-    auto known = w->reconciled->bind(t.external_id).first([](const Statement&) { return true; });
+    auto known = w.reconciled->bind(t.external_id).first([](const Statement&) { return true; });
     if (!known) return tl::unexpected(known.error());
     if (!*known && t.pending_external_id) {
       known =
-          w->reconciled->bind(*t.pending_external_id).first([](const Statement&) { return true; });
+          w.reconciled->bind(*t.pending_external_id).first([](const Statement&) { return true; });
       if (!known) return tl::unexpected(known.error());
     }
     if (*known) {
-      if (auto r = w->remember->bind(t.external_id, t.account_id.value).run(); !r)
-        return tl::unexpected(r.error());
+      MARLOW_TRY(w.remember->bind(t.external_id, t.account_id.value).run());
       continue;
     }
 
     const std::string key = bank::bank_key(t.item_id, t.external_id);
     std::optional<PendingLine> replaced;
     if (t.pending_external_id) {
-      auto line = w->line_of->bind(*t.pending_external_id).first([](const Statement& s) {
-        return PendingLine{s.i64(0), s.opt_i64(1)};
-      });
-      if (!line) return tl::unexpected(line.error());
-      replaced = *line;
+      MARLOW_ASSIGN_OR_RETURN(auto line,
+                              w.line_of->bind(*t.pending_external_id).first([](const Statement& s) {
+                                return PendingLine{s.i64(0), s.opt_i64(1)};
+                              }));
+      replaced = line;
     }
 
     if (!replaced && !t.item_id.empty()) {
       // The same payment fed through another item before a relink.
-      auto twin = detail::query_i64(
-          db,
-          "SELECT id FROM txn WHERE account_id=?1 AND day=?2 AND cents=?3 AND payee=?4 "
-          "AND external_id IS NOT NULL AND dedupe_key LIKE 'bank|%|%' "
-          "AND substr(dedupe_key, 1, length(?5)) != ?5 ORDER BY id LIMIT 1",
-          t.account_id.value, day, t.cents, t.payee, fmt::format("bank|{}|", t.item_id));
-      if (!twin) return tl::unexpected(twin.error());
-      if (*twin) {
-        auto r = detail::run(
+      MARLOW_ASSIGN_OR_RETURN(
+          auto twin,
+          detail::query_i64(
+              db,
+              "SELECT id FROM txn WHERE account_id=?1 AND day=?2 AND cents=?3 AND payee=?4 "
+              "AND external_id IS NOT NULL AND dedupe_key LIKE 'bank|%|%' "
+              "AND substr(dedupe_key, 1, length(?5)) != ?5 ORDER BY id LIMIT 1",
+              t.account_id.value, day, t.cents, t.payee, fmt::format("bank|{}|", t.item_id)));
+      if (twin) {
+        MARLOW_TRY(detail::run(
             db, "UPDATE txn SET external_id=?2, dedupe_key=?3, memo=?4, pending=?5 WHERE id=?1",
-            **twin, t.external_id, key, t.memo, t.pending);
-        if (!r) return tl::unexpected(r.error());
+            *twin, t.external_id, key, t.memo, t.pending));
         ++result.updated;
         continue;
       }
@@ -251,9 +246,8 @@ tl::expected<bank::Applied, DbError> apply_bank_changes(Db& store, std::span<con
         if (auto r = manual::take_over(db, **manual, t.day, t.payee, t.memo, key); !r) {
           return tl::unexpected(r.error());
         }
-        auto r = detail::run(db, "UPDATE txn SET external_id=?2, pending=?3 WHERE id=?1", **manual,
-                             t.external_id, t.pending);
-        if (!r) return tl::unexpected(r.error());
+        MARLOW_TRY(detail::run(db, "UPDATE txn SET external_id=?2, pending=?3 WHERE id=?1",
+                               **manual, t.external_id, t.pending));
         ++result.updated;
         continue;
       }
@@ -263,12 +257,11 @@ tl::expected<bank::Applied, DbError> apply_bank_changes(Db& store, std::span<con
     if (replaced && replaced->category_id) {
       category = replaced->category_id;
     } else if (t.category) {
-      auto id = fin_db::accounts::category_id(store, *t.category);
-      if (!id) return tl::unexpected(id.error());
-      category = *id;
+      MARLOW_ASSIGN_OR_RETURN(auto id, fin_db::accounts::category_id(store, *t.category));
+      category = id;
     }
     auto inserted =
-        w->insert
+        w.insert
             ->bind(t.account_id.value, day, keys.week, keys.month, keys.quarter, keys.year, t.cents,
                    t.payee, t.memo, category, key, t.external_id, t.pending)
             .run();
@@ -281,19 +274,17 @@ tl::expected<bank::Applied, DbError> apply_bank_changes(Db& store, std::span<con
       if (auto r = bank::carry_over(db, sqlite3_last_insert_rowid(db), replaced->id); !r) {
         return tl::unexpected(r.error());
       }
-      if (auto r = detail::run(db, "DELETE FROM txn WHERE id=?1", replaced->id); !r)
-        return tl::unexpected(r.error());
+      MARLOW_TRY(detail::run(db, "DELETE FROM txn WHERE id=?1", replaced->id));
     }
   }
 
-  auto remove = Statement::prepare(db, "DELETE FROM txn WHERE external_id=?1");
-  if (!remove) return tl::unexpected(remove.error());
+  MARLOW_ASSIGN_OR_RETURN(auto remove,
+                          Statement::prepare(db, "DELETE FROM txn WHERE external_id=?1"));
   for (const auto& id : removed) {
-    auto n = remove->bind(id).run();
-    if (!n) return tl::unexpected(n.error());
-    result.removed += static_cast<std::uint64_t>(*n);
+    MARLOW_ASSIGN_OR_RETURN(auto n, remove.bind(id).run());
+    result.removed += static_cast<std::uint64_t>(n);
   }
-  if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(tx.commit());
   return result;
 }
 
@@ -310,10 +301,10 @@ tl::expected<std::vector<AccountLine>, DbError> pairable_lines(sqlite3* db, Acco
       "absorbed_bank FROM txn ";
   const auto read = [&](std::string_view where,
                         const auto&... args) -> tl::expected<std::vector<AccountLine>, DbError> {
-    auto st = Statement::prepare(db, std::string(kColumns) + std::string(where));
-    if (!st) return tl::unexpected(st.error());
+    MARLOW_ASSIGN_OR_RETURN(auto st,
+                            Statement::prepare(db, std::string(kColumns) + std::string(where)));
     std::vector<AccountLine> out;
-    auto walked = st->bind(args...).each([&](const Statement& s) -> tl::expected<void, DbError> {
+    MARLOW_TRY(st.bind(args...).each([&](const Statement& s) -> tl::expected<void, DbError> {
       const auto day = fin_core::day::parse_day(s.text(1));
       if (!day)
         return tl::unexpected(
@@ -321,8 +312,7 @@ tl::expected<std::vector<AccountLine>, DbError> pairable_lines(sqlite3* db, Acco
       out.push_back({s.i64(0), *day, s.i64(2), s.i64(3) != 0, s.text(4), s.i64(5) != 0, s.text(6),
                      s.i64(7) != 0});
       return {};
-    });
-    if (!walked) return tl::unexpected(walked.error());
+    }));
     return out;
   };
   auto fed =
@@ -364,28 +354,24 @@ tl::expected<std::vector<AccountLine>, DbError> pairable_lines(sqlite3* db, Acco
 
 tl::expected<std::uint64_t, DbError> reconcile_bank(Db& store, AccountId account) {
   sqlite3* db = detail::DbAccess::conn(store);
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
-  auto read = pairable_lines(db, account);
-  if (!read) return tl::unexpected(read.error());
-  const std::vector<AccountLine>& lines = *read;
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  MARLOW_ASSIGN_OR_RETURN(auto read, pairable_lines(db, account));
+  const std::vector<AccountLine>& lines = read;
 
   const auto pairs = fin_ledger::bank_pairing::pair_lines(lines);
   for (const auto& [b, c] : pairs) {
     const auto& bank_line = lines[b];
     const std::int64_t stays = lines[c].id;
-    if (auto r = bank::carry_over(db, stays, bank_line.id); !r) return tl::unexpected(r.error());
+    MARLOW_TRY(bank::carry_over(db, stays, bank_line.id));
     if (auto r = detail::run(db, "UPDATE txn SET absorbed_bank=1 WHERE id=?1", stays); !r) {
       return tl::unexpected(r.error());
     }
-    if (auto r = detail::run(db, "DELETE FROM txn WHERE id=?1", bank_line.id); !r)
-      return tl::unexpected(r.error());
-    auto r = detail::run(
+    MARLOW_TRY(detail::run(db, "DELETE FROM txn WHERE id=?1", bank_line.id));
+    MARLOW_TRY(detail::run(
         db, "INSERT OR IGNORE INTO bank_reconciled(external_id, account_id) VALUES (?1,?2)",
-        bank_line.external_id, account.value);
-    if (!r) return tl::unexpected(r.error());
+        bank_line.external_id, account.value));
   }
-  if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(tx.commit());
   return static_cast<std::uint64_t>(pairs.size());
 }
 

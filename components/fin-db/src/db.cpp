@@ -162,13 +162,12 @@ tl::expected<std::int64_t, DbError> Db::data_version() const {
 tl::expected<Db, DbError> Db::open_keyed(const std::filesystem::path& path, std::string_view key,
                                          bool read_only) {
   if (key.empty()) return tl::unexpected(detail::empty_key());
-  auto conn = detail::open_connection(path, read_only);
-  if (!conn) return tl::unexpected(conn.error());
-  sqlite3* db = conn->get();
+  MARLOW_ASSIGN_OR_RETURN(auto conn, detail::open_connection(path, read_only));
+  sqlite3* db = conn.get();
   // Waits for a lock held elsewhere before the proof below, so a busy file is not taken for a
   // wrong key.
   sqlite3_busy_timeout(db, detail::kBusyTimeoutMs);
-  if (auto keyed = detail::apply_key(db, key); !keyed) return tl::unexpected(keyed.error());
+  MARLOW_TRY(detail::apply_key(db, key));
 
   auto proof = detail::Statement::prepare(db, "SELECT count(*) FROM sqlite_master")
                    .and_then([](detail::Statement st) {
@@ -178,12 +177,12 @@ tl::expected<Db, DbError> Db::open_keyed(const std::filesystem::path& path, std:
     if (detail::busy_code(db)) return tl::unexpected(proof.error());
     return tl::unexpected(DbError::invalid("wrong key or not a Marlow database"));
   }
-  return init(std::make_unique<Impl>(std::move(*conn), path, key, read_only));
+  return init(std::make_unique<Impl>(std::move(conn), path, key, read_only));
 }
 
 tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   sqlite3* db = impl->conn.get();
-  if (auto r = detail::exec(db, "PRAGMA foreign_keys = ON"); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(detail::exec(db, "PRAGMA foreign_keys = ON"));
   // The triggers were written for the engine's own default; Debian's build turns it on.
   (void)detail::exec(db, "PRAGMA recursive_triggers = OFF");
   // The store works in whatever mode it has when WAL is refused; a reader takes the file's mode.
@@ -192,11 +191,10 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   if (sqlite3_busy_timeout(db, detail::kBusyTimeoutMs) != SQLITE_OK) {
     return tl::unexpected(detail::engine_error(db));
   }
-  if (auto r = detail::add_held_sum(db); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(detail::add_held_sum(db));
   if (impl->read_only) {
-    auto version = migrations::version(db);
-    if (!version) return tl::unexpected(version.error());
-    if (*version != migrations::latest) {
+    MARLOW_ASSIGN_OR_RETURN(auto version, migrations::version(db));
+    if (version != migrations::latest) {
       return tl::unexpected(DbError::invalid("the store's schema is not this program's"));
     }
   } else if (auto r = migrations::run(db); !r) {
@@ -224,16 +222,14 @@ tl::expected<void, DbError> Db::encrypt_plain_file(const std::filesystem::path& 
   detail::remove_quietly(tmp);
 
   {
-    auto conn = detail::open_connection(path);
-    if (!conn) return tl::unexpected(conn.error());
-    sqlite3* db = conn->get();
+    MARLOW_ASSIGN_OR_RETURN(auto conn, detail::open_connection(path));
+    sqlite3* db = conn.get();
     // Committed changes may still sit in the log; it is deleted below, so it must be empty.
     if (!detail::fold_log(db)) return tl::unexpected(detail::busy());
-    auto version = migrations::version(db);
-    if (!version) return tl::unexpected(version.error());
+    MARLOW_ASSIGN_OR_RETURN(auto version, migrations::version(db));
     detail::quiet_cipher_log(db);
-    if (auto r = detail::export_encrypted(db, tmp, key, *version); !r) {
-      conn->reset();
+    if (auto r = detail::export_encrypted(db, tmp, key, version); !r) {
+      conn.reset();
       detail::remove_quietly(tmp);
       return r;
     }

@@ -29,9 +29,9 @@ DocRow row(const Statement& s) {
 }
 
 tl::expected<std::optional<DocRow>, DbError> by_id(sqlite3* db, std::int64_t id) {
-  auto st = Statement::prepare(db, std::string(kColumns) + "FROM document WHERE id = ?1");
-  if (!st) return tl::unexpected(st.error());
-  return st->bind(id).first(row);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(db, std::string(kColumns) + "FROM document WHERE id = ?1"));
+  return st.bind(id).first(row);
 }
 
 }  // namespace
@@ -50,18 +50,17 @@ tl::expected<DocRow, DbError> add_document(Db& store, std::string_view name, std
                   "VALUES (?1,?2,?3,?4,?5,?6,?7,?8)",
                   name, kind, year, added, size, fields, body, detail::Blob{content});
   if (!n) return tl::unexpected(n.error());
-  auto stored = documents::by_id(db, sqlite3_last_insert_rowid(db));
-  if (!stored) return tl::unexpected(stored.error());
-  if (!*stored) return tl::unexpected(detail::no_rows());
-  return std::move(**stored);
+  MARLOW_ASSIGN_OR_RETURN(auto stored, documents::by_id(db, sqlite3_last_insert_rowid(db)));
+  if (!stored) return tl::unexpected(detail::no_rows());
+  return std::move(*stored);
 }
 
 tl::expected<std::optional<documents::DocFile>, DbError> get_document(const Db& db,
                                                                       std::int64_t id) {
-  auto st = Statement::prepare(detail::DbAccess::conn(db),
-                               "SELECT name, content FROM document WHERE id = ?1");
-  if (!st) return tl::unexpected(st.error());
-  return st->bind(id).first([](const Statement& s) {
+  MARLOW_ASSIGN_OR_RETURN(auto st,
+                          Statement::prepare(detail::DbAccess::conn(db),
+                                             "SELECT name, content FROM document WHERE id = ?1"));
+  return st.bind(id).first([](const Statement& s) {
     return documents::DocFile{s.text(0), s.bytes(1)};
   });
 }
@@ -110,27 +109,26 @@ tl::expected<std::vector<DocRow>, DbError> list_documents(const Db& db, std::str
 }
 
 tl::expected<bool, DbError> rename_document(Db& db, std::int64_t id, std::string_view name) {
-  auto n = detail::run(detail::DbAccess::conn(db), "UPDATE document SET name = ?2 WHERE id = ?1",
-                       id, name);
-  if (!n) return tl::unexpected(n.error());
-  return *n > 0;
+  MARLOW_ASSIGN_OR_RETURN(
+      auto n, detail::run(detail::DbAccess::conn(db), "UPDATE document SET name = ?2 WHERE id = ?1",
+                          id, name));
+  return n > 0;
 }
 
 tl::expected<std::optional<DocRow>, DbError> update_document_reading(
     Db& store, std::int64_t id, std::string_view kind, std::optional<std::int32_t> year,
     std::string_view fields, std::string_view body) {
   sqlite3* db = detail::DbAccess::conn(store);
-  auto n = detail::run(
+  MARLOW_TRY(detail::run(
       db, "UPDATE document SET kind = ?2, year = ?3, fields = ?4, body = ?5 WHERE id = ?1", id,
-      kind, year, fields, body);
-  if (!n) return tl::unexpected(n.error());
+      kind, year, fields, body));
   return documents::by_id(db, id);
 }
 
 tl::expected<bool, DbError> delete_document(Db& db, std::int64_t id) {
-  auto n = detail::run(detail::DbAccess::conn(db), "DELETE FROM document WHERE id = ?1", id);
-  if (!n) return tl::unexpected(n.error());
-  return *n > 0;
+  MARLOW_ASSIGN_OR_RETURN(
+      auto n, detail::run(detail::DbAccess::conn(db), "DELETE FROM document WHERE id = ?1", id));
+  return n > 0;
 }
 
 tl::expected<void, DbError> link_receipt(Db& db, std::int64_t document_id, std::int64_t txn_id) {
@@ -141,10 +139,10 @@ tl::expected<void, DbError> link_receipt(Db& db, std::int64_t document_id, std::
 }
 
 tl::expected<bool, DbError> unlink_receipt(Db& db, std::int64_t document_id) {
-  auto n = detail::run(detail::DbAccess::conn(db),
-                       "DELETE FROM receipt_link WHERE document_id = ?1", document_id);
-  if (!n) return tl::unexpected(n.error());
-  return *n > 0;
+  MARLOW_ASSIGN_OR_RETURN(
+      auto n, detail::run(detail::DbAccess::conn(db),
+                          "DELETE FROM receipt_link WHERE document_id = ?1", document_id));
+  return n > 0;
 }
 
 tl::expected<std::vector<documents::ReceiptLink>, DbError> receipt_links(const Db& db) {

@@ -25,19 +25,17 @@ tl::expected<std::string_view, DbError> table(std::string_view name) {
 tl::expected<std::optional<std::string>, DbError> gids::gid_of(const Db& store,
                                                                std::string_view table,
                                                                std::int64_t id) {
-  auto t = gids::table(table);
-  if (!t) return tl::unexpected(t.error());
+  MARLOW_ASSIGN_OR_RETURN(auto t, gids::table(table));
   return detail::query_text(detail::DbAccess::conn(store),
-                            "SELECT gid FROM " + std::string(*t) + " WHERE id = ?1", id);
+                            "SELECT gid FROM " + std::string(t) + " WHERE id = ?1", id);
 }
 
 tl::expected<std::optional<std::int64_t>, DbError> gids::id_of_gid(const Db& store,
                                                                    std::string_view table,
                                                                    std::string_view gid) {
-  auto t = gids::table(table);
-  if (!t) return tl::unexpected(t.error());
+  MARLOW_ASSIGN_OR_RETURN(auto t, gids::table(table));
   return detail::query_i64(detail::DbAccess::conn(store),
-                           "SELECT id FROM " + std::string(*t) + " WHERE gid = ?1", gid);
+                           "SELECT id FROM " + std::string(t) + " WHERE gid = ?1", gid);
 }
 
 tl::expected<bool, DbError> gids::sync_from_partner(const Db& store, std::string_view table,

@@ -62,21 +62,20 @@ tl::expected<void, DbError> history::add_history(Db& store, std::int64_t txn_id,
 
 tl::expected<std::vector<HistoryRow>, DbError> history::txn_history(const Db& store,
                                                                     std::int64_t txn_id) {
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               std::string(kHistoryColumns) + "WHERE txn_id = ?1 ORDER BY id DESC");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(detail::DbAccess::conn(store),
+                                                      std::string(kHistoryColumns) +
+                                                          "WHERE txn_id = ?1 ORDER BY id DESC"));
   std::vector<HistoryRow> rows;
-  auto walked = st->bind(txn_id).each([&](const Statement& s) { rows.push_back(history_row(s)); });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(st.bind(txn_id).each([&](const Statement& s) { rows.push_back(history_row(s)); }));
   return rows;
 }
 
 tl::expected<std::optional<HistoryRow>, DbError> history::history_entry(const Db& store,
                                                                         std::int64_t entry_id) {
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               std::string(kHistoryColumns) + "WHERE id = ?1");
-  if (!st) return tl::unexpected(st.error());
-  return st->bind(entry_id).first(history_row);
+  MARLOW_ASSIGN_OR_RETURN(auto st,
+                          Statement::prepare(detail::DbAccess::conn(store),
+                                             std::string(kHistoryColumns) + "WHERE id = ?1"));
+  return st.bind(entry_id).first(history_row);
 }
 
 tl::expected<std::optional<std::string>, DbError> history::history_actor(const Db& store) {
@@ -115,13 +114,12 @@ tl::expected<void, DbError> history::set_txn_field_raw(Db& store, std::int64_t t
   if (f == nullptr) return tl::unexpected(DbError::invalid("That change can't be undone here."));
   const std::string sql = "UPDATE txn SET " + std::string(f->column) + " = ?1 WHERE id = ?2";
   sqlite3* db = detail::DbAccess::conn(store);
-  auto written = [&]() -> tl::expected<std::int64_t, DbError> {
+  MARLOW_TRY(([&]() -> tl::expected<std::int64_t, DbError> {
     if (!f->integer) return detail::run(db, sql, value, txn_id);
     // A text that is not a whole number is written as NULL.
     const auto number = value ? fin_core::parse_i64(*value) : std::nullopt;
     return detail::run(db, sql, number, txn_id);
-  }();
-  if (!written) return tl::unexpected(written.error());
+  }()));
   return {};
 }
 

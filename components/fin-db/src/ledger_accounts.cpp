@@ -31,48 +31,48 @@ tl::expected<AccountId, DbError> accounts::add_account(Db& store, std::string_vi
                                                        std::optional<std::string_view> institution,
                                                        std::optional<std::string_view> last4) {
   sqlite3* db = detail::DbAccess::conn(store);
-  if (auto r = detail::run(db, kInsertAccount, name, kind, institution, last4); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(detail::run(db, kInsertAccount, name, kind, institution, last4));
   return AccountId{sqlite3_last_insert_rowid(db)};
 }
 
 tl::expected<AccountId, DbError> accounts::find_or_add_account(Db& store, std::string_view name,
                                                                std::string_view kind) {
-  auto found = detail::query_i64(detail::DbAccess::conn(store),
-                                 "SELECT id FROM account WHERE name=?1", name);
-  if (!found) return tl::unexpected(found.error());
-  if (*found) return AccountId{**found};
+  MARLOW_ASSIGN_OR_RETURN(auto found,
+                          detail::query_i64(detail::DbAccess::conn(store),
+                                            "SELECT id FROM account WHERE name=?1", name));
+  if (found) return AccountId{*found};
   return accounts::add_account(store, name, kind, std::nullopt, std::nullopt);
 }
 
 tl::expected<std::vector<ledger::Account>, DbError> accounts::accounts(const Db& store) {
   // The lines' sums are kept between calls (balances.hpp); opening and lines are added in 128
   // bits and each held, as a sum in SQL would be, so no stored amounts make the balance fail.
-  auto sums = detail::DbAccess::impl(store).balances.sums(detail::DbAccess::conn(store));
-  if (!sums) return tl::unexpected(sums.error());
-  auto st = Statement::prepare(
-      detail::DbAccess::conn(store),
-      "SELECT id, name, kind, opening_cents FROM account WHERE closed=0 ORDER BY id");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto sums, detail::DbAccess::impl(store).balances.sums(detail::DbAccess::conn(store)));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(
+                   detail::DbAccess::conn(store),
+                   "SELECT id, name, kind, opening_cents FROM account WHERE closed=0 ORDER BY id"));
   std::vector<ledger::Account> out;
-  auto walked = st->each([&](const Statement& row) {
-    const auto lines = sums->find(row.i64(0));
+  MARLOW_TRY(st.each([&](const Statement& row) {
+    const auto lines = sums.find(row.i64(0));
     const __int128 balance = static_cast<__int128>(row.i64(3)) +
-                             (lines == sums->end() ? 0 : fin_core::money::held(lines->second));
+                             (lines == sums.end() ? 0 : fin_core::money::held(lines->second));
     out.push_back({AccountId{row.i64(0)}, row.text(1), row.text(2),
                    ledger::Money(fin_core::money::held(balance))});
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  }));
   return out;
 }
 
 tl::expected<std::vector<std::pair<AccountId, std::int64_t>>, DbError> accounts::openings(
     const Db& store) {
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               "SELECT id, opening_cents FROM account WHERE closed=0 ORDER BY id");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(detail::DbAccess::conn(store),
+                         "SELECT id, opening_cents FROM account WHERE closed=0 ORDER BY id"));
   std::vector<std::pair<AccountId, std::int64_t>> out;
-  auto walked = st->each([&](const Statement& row) { out.emplace_back(AccountId{row.i64(0)}, row.i64(1)); });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(
+      st.each([&](const Statement& row) { out.emplace_back(AccountId{row.i64(0)}, row.i64(1)); }));
   return out;
 }
 
@@ -98,19 +98,19 @@ accounts::amounts_reversed(const Db& store) {
                          "SELECT id, amounts_reversed FROM account WHERE closed=0 ORDER BY id");
   if (!st) return tl::unexpected(st.error());
   std::vector<std::pair<AccountId, std::optional<bool>>> out;
-  auto walked = st->each([&](const Statement& row) { out.emplace_back(AccountId{row.i64(0)}, flag_at(row, 1)); });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(st->each(
+      [&](const Statement& row) { out.emplace_back(AccountId{row.i64(0)}, flag_at(row, 1)); }));
   return out;
 }
 
 tl::expected<std::optional<bool>, DbError> accounts::account_amounts_reversed(const Db& store,
                                                                               AccountId account) {
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               "SELECT amounts_reversed FROM account WHERE id=?1");
-  if (!st) return tl::unexpected(st.error());
-  auto row = st->bind(account.value).first([](const Statement& r) { return flag_at(r, 0); });
-  if (!row) return tl::unexpected(row.error());
-  return row->value_or(std::nullopt);
+  MARLOW_ASSIGN_OR_RETURN(auto st,
+                          Statement::prepare(detail::DbAccess::conn(store),
+                                             "SELECT amounts_reversed FROM account WHERE id=?1"));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto row, st.bind(account.value).first([](const Statement& r) { return flag_at(r, 0); }));
+  return row.value_or(std::nullopt);
 }
 
 tl::expected<void, DbError> accounts::set_amounts_reversed(Db& store, AccountId account,
@@ -124,9 +124,9 @@ tl::expected<void, DbError> accounts::set_amounts_reversed(Db& store, AccountId 
 
 tl::expected<std::int64_t, DbError> accounts::category_id(Db& store, std::string_view name) {
   sqlite3* db = detail::DbAccess::conn(store);
-  auto found = detail::query_i64(db, "SELECT id FROM category WHERE name=?1", name);
-  if (!found) return tl::unexpected(found.error());
-  if (*found) return **found;
+  MARLOW_ASSIGN_OR_RETURN(auto found,
+                          detail::query_i64(db, "SELECT id FROM category WHERE name=?1", name));
+  if (found) return *found;
   const auto& kinds = detail::DbAccess::impl(store).new_category_kinds;
   const auto kind = kinds.find(name);
   const std::string_view made = kind == kinds.end() ? std::string_view("expense") : kind->second;
@@ -159,21 +159,21 @@ tl::expected<std::vector<std::string>, DbError> accounts::category_names(const D
       Statement::prepare(detail::DbAccess::conn(store), "SELECT name FROM category ORDER BY name");
   if (!st) return tl::unexpected(st.error());
   std::vector<std::string> out;
-  auto walked = st->each([&](const Statement& row) { out.push_back(row.text(0)); });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(st->each([&](const Statement& row) { out.push_back(row.text(0)); }));
   return out;
 }
 
 tl::expected<std::vector<ledger::CategoryUse>, DbError> accounts::category_usage(const Db& store) {
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               "SELECT c.name, c.kind, "
-                               "(SELECT COUNT(*) FROM txn t WHERE t.category_id=c.id) + "
-                               "(SELECT COUNT(*) FROM split s WHERE s.category_id=c.id) "
-                               "FROM category c ORDER BY c.name");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(detail::DbAccess::conn(store),
+                                  "SELECT c.name, c.kind, "
+                                  "(SELECT COUNT(*) FROM txn t WHERE t.category_id=c.id) + "
+                                  "(SELECT COUNT(*) FROM split s WHERE s.category_id=c.id) "
+                                  "FROM category c ORDER BY c.name"));
   std::vector<ledger::CategoryUse> out;
-  auto walked = st->each([&](const Statement& row) { out.push_back({row.text(0), row.text(1), row.i64(2)}); });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(st.each([&](const Statement& row) {
+    out.push_back({row.text(0), row.text(1), row.i64(2)});
+  }));
   return out;
 }
 
@@ -182,9 +182,10 @@ tl::expected<void, DbError> accounts::rename_category(Db& store, std::string_vie
   const std::string name = fin_core::text::trim(new_name);
   if (name.empty()) return tl::unexpected(DbError::invalid("name is empty"));
   sqlite3* db = detail::DbAccess::conn(store);
-  auto taken = detail::query_i64(db, "SELECT id FROM category WHERE name=?1", name);
-  if (!taken) return tl::unexpected(taken.error());
-  if (*taken && old_name != name) return tl::unexpected(DbError::invalid(fmt::format("{} is already a category", name)));
+  MARLOW_ASSIGN_OR_RETURN(auto taken,
+                          detail::query_i64(db, "SELECT id FROM category WHERE name=?1", name));
+  if (taken && old_name != name)
+    return tl::unexpected(DbError::invalid(fmt::format("{} is already a category", name)));
   // Lines and parts refer to the id, so they follow without being touched.
   if (auto r = detail::run(db, "UPDATE category SET name=?1 WHERE name=?2", name, old_name); !r) {
     return tl::unexpected(r.error());
@@ -196,22 +197,21 @@ tl::expected<std::uint64_t, DbError> accounts::merge_category(Db& store, std::st
                                                               std::string_view target) {
   if (source == target) return tl::unexpected(DbError::invalid("choose two different categories"));
   sqlite3* db = detail::DbAccess::conn(store);
-  auto from = detail::query_i64(db, "SELECT id FROM category WHERE name=?1", source);
-  if (!from) return tl::unexpected(from.error());
-  if (!*from) return 0;
-  auto to = accounts::category_id(store, fin_core::text::trim(target));
-  if (!to) return tl::unexpected(to.error());
+  MARLOW_ASSIGN_OR_RETURN(auto from,
+                          detail::query_i64(db, "SELECT id FROM category WHERE name=?1", source));
+  if (!from) return 0;
+  MARLOW_ASSIGN_OR_RETURN(auto to, accounts::category_id(store, fin_core::text::trim(target)));
   // "Food" into " Food" names one category twice: merging it into itself would delete it.
-  if (*to == **from) return tl::unexpected(DbError::invalid("choose two different categories"));
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
-  auto lines = detail::run(db, "UPDATE txn SET category_id=?1 WHERE category_id=?2", *to, **from);
-  if (!lines) return tl::unexpected(lines.error());
-  auto parts = detail::run(db, "UPDATE split SET category_id=?1 WHERE category_id=?2", *to, **from);
-  if (!parts) return tl::unexpected(parts.error());
-  if (auto r = detail::run(db, "DELETE FROM category WHERE id=?1", **from); !r) return tl::unexpected(r.error());
-  if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
-  return static_cast<std::uint64_t>(*lines + *parts);
+  if (to == *from) return tl::unexpected(DbError::invalid("choose two different categories"));
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto lines, detail::run(db, "UPDATE txn SET category_id=?1 WHERE category_id=?2", to, *from));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto parts,
+      detail::run(db, "UPDATE split SET category_id=?1 WHERE category_id=?2", to, *from));
+  MARLOW_TRY(detail::run(db, "DELETE FROM category WHERE id=?1", *from));
+  MARLOW_TRY(tx.commit());
+  return static_cast<std::uint64_t>(lines + parts);
 }
 
 }  // namespace fin_db

@@ -13,22 +13,20 @@ namespace {
 
 // Sets one flag column on every listed line, all or none; ids without a line are skipped.
 tl::expected<void, DbError> set_flag(sqlite3* db, std::string_view sql, std::span<const std::int64_t> ids, bool on) {
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
-  auto update = detail::Statement::prepare(db, sql);
-  if (!update) return tl::unexpected(update.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  MARLOW_ASSIGN_OR_RETURN(auto update, detail::Statement::prepare(db, sql));
   for (const std::int64_t id : ids) {
-    if (auto r = update->bind(on, id).run(); !r) return tl::unexpected(r.error());
+    MARLOW_TRY(update.bind(on, id).run());
   }
-  return tx->commit();
+  return tx.commit();
 }
 
 }  // namespace
 
 tl::expected<std::set<std::int64_t>, DbError> flags::hidden_ids(const Db& store) {
-  auto ids = detail::read_ids(detail::DbAccess::conn(store), "SELECT id FROM txn WHERE hidden<>0");
-  if (!ids) return tl::unexpected(ids.error());
-  return std::set<std::int64_t>(ids->begin(), ids->end());
+  MARLOW_ASSIGN_OR_RETURN(auto ids, detail::read_ids(detail::DbAccess::conn(store),
+                                                     "SELECT id FROM txn WHERE hidden<>0"));
+  return std::set<std::int64_t>(ids.begin(), ids.end());
 }
 
 tl::expected<std::vector<std::int64_t>, DbError> flags::netted_ids(const Db& store) {
@@ -63,9 +61,8 @@ tl::expected<void, DbError> flags::set_txn_category(Db& store, std::int64_t txn_
   if (name) {
     if (const std::string trimmed = fin_core::text::trim(*name); !trimmed.empty()) {
       // Created before the update; it stays even when the line is missing.
-      auto id = accounts::category_id(store, trimmed);
-      if (!id) return tl::unexpected(id.error());
-      category = *id;
+      MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, trimmed));
+      category = id;
     }
   }
   return detail::update_row(detail::DbAccess::conn(store),

@@ -6,14 +6,16 @@
 #include <map>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "db_impl.hpp"
 #include "fin_core/day.hpp"
+#include "fin_core/result.hpp"
 #include "fin_db/accounts.hpp"
-#include "fin_db/dupes.hpp"
 #include "fin_db/import.hpp"
+#include "fin_ledger/near_dupes.hpp"
 #include "manual_lines.hpp"
 #include "nearest.hpp"
 
@@ -22,7 +24,7 @@ namespace fin_db {
 using detail::Statement;
 using fin_core::day::format_day;
 using ledger::Day;
-using ledger::Near;
+using Near = fin_ledger::near_dupes::Line;
 using ledger::NewTxn;
 
 namespace {
@@ -46,59 +48,6 @@ struct Range {
   bool holds(const std::string& day) const { return first <= day && day <= last; }
 };
 
-// The candidates of one batch, in list order (day, then id), each answering for one row at most.
-// Only lines of the same account and cents can ever pass, so they are found through a bucket per
-// (account, cents), which keeps list order and so also day order.
-class NearList {
- public:
-  explicit NearList(std::vector<Near> lines)
-      : lines_(std::move(lines)), gone_(lines_.size(), false) {
-    days_.reserve(lines_.size());
-    for (std::size_t i = 0; i < lines_.size(); ++i) {
-      days_.push_back(format_day(lines_[i].day));
-      at_.emplace(lines_[i].id, i);
-      buckets_[{lines_[i].account_id, lines_[i].cents}].push_back(i);
-    }
-  }
-
-  void remove(std::int64_t id) {
-    if (const auto it = at_.find(id); it != at_.end()) gone_[it->second] = true;
-  }
-
-  // The nearest candidate of the row's account and cents within `reach` days that `passes`, the
-  // first in list order among equals; it is removed from the list.
-  template <class Test>
-  bool take(const NewTxn& row, std::int64_t reach, Test&& passes) {
-    const auto bucket = buckets_.find({row.account_id.value, row.cents});
-    if (bucket == buckets_.end()) return false;
-    const auto chosen = detail::nearest(
-        bucket->second, [&](std::size_t i) { return lines_[i].day; }, row.day, reach,
-        detail::Pick::Nearest,
-        [&](std::size_t i) { return !gone_[i] && passes(lines_[i], days_[i]); });
-    if (!chosen) return false;
-    gone_[*chosen] = true;
-    return true;
-  }
-
- private:
-  struct Bucket {
-    std::int64_t account;
-    std::int64_t cents;
-    bool operator==(const Bucket&) const = default;
-  };
-  struct BucketHash {
-    std::size_t operator()(const Bucket& b) const {
-      return std::hash<std::int64_t>()(b.account) * 31 + std::hash<std::int64_t>()(b.cents);
-    }
-  };
-
-  std::vector<Near> lines_;
-  std::vector<std::string> days_;  // "%Y-%m-%d", for the span tests
-  std::vector<bool> gone_;
-  std::unordered_map<std::int64_t, std::size_t> at_;
-  std::unordered_map<Bucket, std::vector<std::size_t>, BucketHash> buckets_;
-};
-
 // The lines that may be near duplicates: no bank-feed lines, days within 2 of the batch's range.
 // Only the batch's own accounts are read, since a candidate of another account never passes.
 tl::expected<std::vector<Near>, DbError> existing_for_fuzzy(
@@ -111,13 +60,13 @@ tl::expected<std::vector<Near>, DbError> existing_for_fuzzy(
     std::string params;
     for (std::size_t i = 0; i < count; ++i)
       params += fmt::format("{}?{}", i == 0 ? "" : ",", i + 3);
-    auto st = Statement::prepare(
-        db, fmt::format("SELECT id, account_id, day, cents, payee FROM txn WHERE "
-                        "account_id IN ({}) AND day BETWEEN ?1 AND ?2 AND "
-                        "external_id IS NULL ORDER BY day, id",
-                        params));
-    if (!st) return tl::unexpected(st.error());
-    sqlite3_stmt* raw = st->get();
+    MARLOW_ASSIGN_OR_RETURN(
+        auto st, Statement::prepare(
+                     db, fmt::format("SELECT id, account_id, day, cents, payee FROM txn WHERE "
+                                     "account_id IN ({}) AND day BETWEEN ?1 AND ?2 AND "
+                                     "external_id IS NULL ORDER BY day, id",
+                                     params)));
+    sqlite3_stmt* raw = st.get();
     int rc = sqlite3_bind_text(raw, 1, from.c_str(), -1, SQLITE_TRANSIENT);
     if (rc == SQLITE_OK) rc = sqlite3_bind_text(raw, 2, to.c_str(), -1, SQLITE_TRANSIENT);
     for (std::size_t i = 0; i < count && rc == SQLITE_OK; ++i) {
@@ -125,15 +74,14 @@ tl::expected<std::vector<Near>, DbError> existing_for_fuzzy(
     }
     if (rc != SQLITE_OK) return tl::unexpected(detail::engine_error(db));
     std::vector<Near> part;
-    auto walked = st->each([&](const Statement& row) -> tl::expected<void, DbError> {
+    MARLOW_TRY(st.each([&](const Statement& row) -> tl::expected<void, DbError> {
       const auto day = fin_core::day::parse_day(row.text(2));
       if (!day)
         return tl::unexpected(
             DbError::sqlite(fmt::format("stored day {} is not a date", row.text(2))));
       part.push_back({row.i64(0), row.i64(1), *day, row.i64(3), row.text(4)});
       return {};
-    });
-    if (!walked) return tl::unexpected(walked.error());
+    }));
     out.insert(out.end(), part.begin(), part.end());
   }
   // Chunks come one after another; list order is by day, then id, across them.
@@ -153,22 +101,22 @@ class ManualList {
  public:
   static tl::expected<ManualList, DbError> read(sqlite3* db,
                                                 const std::map<std::int64_t, Range>& ranges) {
-    auto st = Statement::prepare(
-        db,
-        "SELECT id, cents, day FROM txn INDEXED BY txn_manual WHERE account_id = ?1 AND "
-        "dedupe_key LIKE 'manual|%' AND day BETWEEN ?2 AND ?3");
-    if (!st) return tl::unexpected(st.error());
+    MARLOW_ASSIGN_OR_RETURN(
+        auto st,
+        Statement::prepare(
+            db,
+            "SELECT id, cents, day FROM txn INDEXED BY txn_manual WHERE account_id = ?1 AND "
+            "dedupe_key LIKE 'manual|%' AND day BETWEEN ?2 AND ?3"));
     ManualList out;
     for (const auto& [account, range] : ranges) {
       const Day first = *fin_core::day::parse_day(range.first);
       const Day last = *fin_core::day::parse_day(range.last);
-      auto walked = st->bind(account, format_day(detail::shift_within_calendar(first, -5)),
-                             format_day(detail::shift_within_calendar(last, 5)))
-                        .each([&](const Statement& row) {
-                          out.lines_[{account, row.i64(1)}].push_back(
-                              {row.i64(0), row.text(2), fin_core::day::parse_day(row.text(2))});
-                        });
-      if (!walked) return tl::unexpected(walked.error());
+      MARLOW_TRY(st.bind(account, format_day(detail::shift_within_calendar(first, -5)),
+                         format_day(detail::shift_within_calendar(last, 5)))
+                     .each([&](const Statement& row) {
+                       out.lines_[{account, row.i64(1)}].push_back(
+                           {row.i64(0), row.text(2), fin_core::day::parse_day(row.text(2))});
+                     }));
     }
     return out;
   }
@@ -201,15 +149,22 @@ class ManualList {
   std::map<std::pair<std::int64_t, std::int64_t>, std::vector<Line>> lines_;
 };
 
-// Import spans by account, each account's in the order the table gave them.
-tl::expected<std::unordered_map<std::int64_t, std::vector<Range>>, DbError> spans(sqlite3* db) {
-  auto st = Statement::prepare(db, "SELECT account_id, first_day, last_day FROM import_span");
-  if (!st) return tl::unexpected(st.error());
-  std::unordered_map<std::int64_t, std::vector<Range>> out;
-  auto walked = st->each([&](const Statement& row) {
-    out[row.i64(0)].push_back({row.text(1), row.text(2)});
-  });
-  if (!walked) return tl::unexpected(walked.error());
+// The import spans of the batch's accounts; a span whose stored days do not read vouches for
+// nothing.
+tl::expected<std::vector<fin_ledger::near_dupes::Span>, DbError> spans(
+    sqlite3* db, const std::map<std::int64_t, Range>& accounts) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(
+          db, "SELECT first_day, last_day FROM import_span WHERE account_id = ?1 ORDER BY rowid"));
+  std::vector<fin_ledger::near_dupes::Span> out;
+  for (const auto& [account, range] : accounts) {
+    MARLOW_TRY(st.bind(account).each([&](const Statement& row) {
+      const auto first = fin_core::day::parse_day(row.text(0));
+      const auto last = fin_core::day::parse_day(row.text(1));
+      if (first && last) out.push_back({account, *first, *last});
+    }));
+  }
   return out;
 }
 
@@ -250,9 +205,8 @@ tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<In
     }
     sql += ')';
   }
-  auto st = Statement::prepare(db, sql);
-  if (!st) return tl::unexpected(st.error());
-  sqlite3_stmt* raw = st->get();
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
+  sqlite3_stmt* raw = st.get();
   int rc = SQLITE_OK;
   // The texts stay put until the statement is released (which clears its bindings), so they are
   // bound without a copy. A non-null pointer even for "", so the value is an empty text, not NULL.
@@ -290,21 +244,19 @@ tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<In
     maybe_text(at + 13, r.gid);
   }
   if (rc != SQLITE_OK) return tl::unexpected(detail::engine_error(db));
-  auto added = st->run();
-  if (!added) return tl::unexpected(added.error());
-  return static_cast<std::size_t>(*added);
+  MARLOW_ASSIGN_OR_RETURN(auto added, st.run());
+  return static_cast<std::size_t>(added);
 }
 
 // The household id of each of the batch's accounts; none where an account has none.
 tl::expected<std::unordered_map<std::int64_t, std::optional<std::string>>, DbError> gids_of(
     sqlite3* db, const std::map<std::int64_t, Range>& accounts) {
-  auto st = Statement::prepare(db, "SELECT gid FROM account WHERE id = ?1");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, "SELECT gid FROM account WHERE id = ?1"));
   std::unordered_map<std::int64_t, std::optional<std::string>> out;
   for (const auto& [account, range] : accounts) {
-    auto gid = st->bind(account).first([](const Statement& row) { return row.opt_text(0); });
-    if (!gid) return tl::unexpected(gid.error());
-    out[account] = gid->value_or(std::nullopt);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto gid, st.bind(account).first([](const Statement& row) { return row.opt_text(0); }));
+    out[account] = gid.value_or(std::nullopt);
   }
   return out;
 }
@@ -315,8 +267,7 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
                                                               std::span<const NewTxn> rows) {
   sqlite3* db = detail::DbAccess::conn(store);
   // Inside the caller's transaction no savepoint of its own: it would copy most index pages.
-  auto tx = detail::Transaction::join(db);
-  if (!tx) return tl::unexpected(tx.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::join(db));
   detail::Transaction::raise_cache(db);
 
   // The batch's own day range per account (every row, whatever becomes of it).
@@ -336,13 +287,11 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
         rows.begin(), rows.end(), [](const NewTxn& a, const NewTxn& b) { return a.day < b.day; });
     std::vector<std::int64_t> accounts;
     for (const auto& [account, range] : ranges) accounts.push_back(account);
-    auto read = existing_for_fuzzy(db, accounts, lo->day, hi->day);
-    if (!read) return tl::unexpected(read.error());
-    candidates = std::move(*read);
+    MARLOW_ASSIGN_OR_RETURN(auto read, existing_for_fuzzy(db, accounts, lo->day, hi->day));
+    candidates = std::move(read);
   }
-  NearList near(std::move(candidates));
-  auto spans_by_account = spans(db);
-  if (!spans_by_account) return tl::unexpected(spans_by_account.error());
+  // Lines that settle a row by its key or are taken over leave the candidates.
+  std::unordered_set<std::int64_t> taken;
 
   std::vector<std::string> keys;
   keys.reserve(rows.size());
@@ -355,62 +304,49 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
   std::vector<bool> settled(rows.size(), false);
 
   // Same key: imported before.
-  auto by_key = Statement::prepare(db, "SELECT id FROM txn WHERE dedupe_key=?1");
-  if (!by_key) return tl::unexpected(by_key.error());
+  MARLOW_ASSIGN_OR_RETURN(auto by_key,
+                          Statement::prepare(db, "SELECT id FROM txn WHERE dedupe_key=?1"));
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    auto found = by_key->bind(keys[i]).first([](const Statement& s) { return s.i64(0); });
-    if (!found) return tl::unexpected(found.error());
-    if (!*found) continue;
-    near.remove(**found);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto found, by_key.bind(keys[i]).first([](const Statement& s) { return s.i64(0); }));
+    if (!found) continue;
+    taken.insert(*found);
     settled[i] = true;
   }
 
   // A hand-entered line for the same payment becomes the imported line.
-  auto manual_lines = ManualList::read(db, ranges);
-  if (!manual_lines) return tl::unexpected(manual_lines.error());
+  MARLOW_ASSIGN_OR_RETURN(auto manual_lines, ManualList::read(db, ranges));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (settled[i]) continue;
     const auto& row = rows[i];
-    const auto manual = manual_lines->take(row);
+    const auto manual = manual_lines.take(row);
     if (!manual) continue;
     if (auto r = manual::take_over(db, *manual, row.day, row.payee, row.memo, keys[i]); !r) {
       return tl::unexpected(r.error());
     }
-    near.remove(*manual);
+    taken.insert(*manual);
     settled[i] = true;
   }
 
   // Near duplicates: the same day and payee first, then up to 2 days off where a span vouches.
+  MARLOW_ASSIGN_OR_RETURN(const auto vouched, spans(db, ranges));
+  std::erase_if(candidates, [&](const Near& c) { return taken.contains(c.id); });
+  std::vector<fin_ledger::near_dupes::Row> plain;
+  plain.reserve(rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (settled[i]) continue;
-    const auto& row = rows[i];
-    settled[i] = near.take(row, 0, [&](const Near& c, const std::string&) {
-      return c.day == row.day && dupes::same_payee(c.payee, row.payee);
-    });
+    plain.push_back(
+        {rows[i].account_id.value, rows[i].day, rows[i].cents, rows[i].payee, settled[i]});
   }
+  const auto near = fin_ledger::near_dupes::near_duplicates(plain, candidates, vouched);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (settled[i]) continue;
-    const auto& row = rows[i];
-    const std::string row_day = format_day(row.day);
-    settled[i] = near.take(row, 2, [&](const Near& c, const std::string& c_day) {
-      if (const auto it = spans_by_account->find(c.account_id); it != spans_by_account->end()) {
-        for (const auto& span : it->second) {
-          if (span.holds(c_day) && span.holds(row_day))
-            return dupes::same_payee(c.payee, row.payee);
-        }
-      }
-      const auto own = ranges.find(c.account_id);
-      return own != ranges.end() && own->second.holds(c_day) &&
-             dupes::same_payee(c.payee, row.payee);
-    });
+    if (near[i]) settled[i] = true;
   }
 
   ledger::Imported result;
   // The household id is written with the row, as the id trigger would write it ("d:", the
   // account's id, the key past its local account id), so no second write of the row is needed;
   // the trigger stays for every other writer.
-  auto account_gids = gids_of(db, ranges);
-  if (!account_gids) return tl::unexpected(account_gids.error());
+  MARLOW_ASSIGN_OR_RETURN(auto account_gids, gids_of(db, ranges));
   std::unordered_map<std::string, std::int64_t> category_ids;
   std::unordered_map<std::int64_t, DayTexts> day_texts;  // node-based: the pointers stay put
   std::vector<InsertRow> pending;
@@ -435,33 +371,32 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     if (row.category) {
       auto known = category_ids.find(*row.category);
       if (known == category_ids.end()) {
-        auto id = accounts::category_id(store, *row.category);
-        if (!id) return tl::unexpected(id.error());
-        known = category_ids.emplace(*row.category, *id).first;
+        MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *row.category));
+        known = category_ids.emplace(*row.category, id).first;
       }
       category = known->second;
     }
     std::optional<std::string> gid;
-    if (const auto& account_gid = account_gids->at(row.account_id.value)) {
+    if (const auto& account_gid = account_gids.at(row.account_id.value)) {
       gid = "d:" + *account_gid + keys[i].substr(keys[i].find('|'));
     }
     auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
     if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
     pending.push_back({&row, &texts->second, category, std::move(keys[i]), std::move(gid)});
     if (pending.size() == kRowsPerInsert) {
-      if (auto r = flush(); !r) return tl::unexpected(r.error());
+      MARLOW_TRY(flush());
     }
   }
-  if (auto r = flush(); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(flush());
 
-  auto span = Statement::prepare(
-      db, "INSERT INTO import_span(account_id, first_day, last_day) VALUES (?1,?2,?3)");
-  if (!span) return tl::unexpected(span.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto span,
+      Statement::prepare(
+          db, "INSERT INTO import_span(account_id, first_day, last_day) VALUES (?1,?2,?3)"));
   for (const auto& [account, range] : ranges) {
-    if (auto r = span->bind(account, range.first, range.last).run(); !r)
-      return tl::unexpected(r.error());
+    MARLOW_TRY(span.bind(account, range.first, range.last).run());
   }
-  if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(tx.commit());
   return result;
 }
 

@@ -81,8 +81,7 @@ tl::expected<std::vector<ledger::PeriodTotal>, DbError> lines::side_totals(
       "THEN coalesce(c.name, '') <> 'Transfer' AND {line_side} "
       "ELSE c.name <> 'Transfer' AND {part_side} END",
       fmt::arg("k", k), fmt::arg("line_side", line_side(3)), fmt::arg("part_side", part_side(3)));
-  auto st = Statement::prepare(detail::DbAccess::conn(store), sql);
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(detail::DbAccess::conn(store), sql));
 
   // Added up in 128 bits and held, as held_sum would: no stored amounts make a total fail.
   struct Sums {
@@ -97,7 +96,7 @@ tl::expected<std::vector<ledger::PeriodTotal>, DbError> lines::side_totals(
   const Day from = PeriodKey::containing(grain, first).start();
   const Day to = PeriodKey::containing(grain, last).end();
   auto walked =
-      st->bind(fin_core::day::format_day(from), fin_core::day::format_day(to), side_text(side))
+      st.bind(fin_core::day::format_day(from), fin_core::day::format_day(to), side_text(side))
           .each([&](const Statement& row) {
             // The rows of one period come together, so its key is looked up once.
             const std::string_view key = row.text_view(1);
@@ -169,17 +168,16 @@ std::string category_sums_sql(std::string_view k, std::optional<bool> money_in) 
 
 tl::expected<std::vector<std::pair<std::string, Money>>, DbError> lines::side_category_totals(
     const Db& store, const PeriodKey& period, bool money_in, std::optional<sides::Side> side) {
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               category_sums_sql(period_column(period.grain()), money_in));
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(detail::DbAccess::conn(store),
+                                  category_sums_sql(period_column(period.grain()), money_in)));
   const std::int64_t sign = money_in ? 1 : -1;
   std::vector<std::pair<std::string, Money>> out;
-  auto walked = st->bind(fin_core::day::format_day(period.start()), side_text(side),
-                         fin_core::day::format_day(period.end()))
-                    .each([&](const Statement& row) {
-    out.emplace_back(row.text(2), Money(row.i64(3) * sign));
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(st.bind(fin_core::day::format_day(period.start()), side_text(side),
+                     fin_core::day::format_day(period.end()))
+                 .each([&](const Statement& row) {
+                   out.emplace_back(row.text(2), Money(row.i64(3) * sign));
+                 }));
   return out;
 }
 
@@ -196,11 +194,11 @@ lines::side_category_month_totals(const Db& store, Day first, Day last,
       "WHERE t.day BETWEEN ?1 AND ?2 AND (t.cents <> 0 OR t.refund = 1) AND t.netted = 0 "
       "AND t.hidden = 0 AND CASE WHEN s.id IS NULL THEN {line_side} ELSE {part_side} END",
       fmt::arg("line_side", line_side(3)), fmt::arg("part_side", part_side(3)));
-  auto names = detail::read_id_map(detail::DbAccess::conn(store), "SELECT id, name FROM category",
-                                   [](const Statement& row) { return row.text(1); });
-  if (!names) return tl::unexpected(names.error());
-  auto st = Statement::prepare(detail::DbAccess::conn(store), sql);
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto names,
+      detail::read_id_map(detail::DbAccess::conn(store), "SELECT id, name FROM category",
+                          [](const Statement& row) { return row.text(1); }));
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(detail::DbAccess::conn(store), sql));
 
   // Per month and direction, the sums by category id (none: no category).
   using Sums = std::map<std::pair<bool, std::optional<std::int64_t>>, __int128>;
@@ -209,19 +207,19 @@ lines::side_category_month_totals(const Db& store, Day first, Day last,
   std::string current_month;
   const Day from = PeriodKey::containing(Grain::Month, first).start();
   const Day to = PeriodKey::containing(Grain::Month, last).end();
-  auto walked = st->bind(fin_core::day::format_day(from), fin_core::day::format_day(to), side_text(side))
-                    .each([&](const Statement& row) {
-                      // The rows of one month come together, so its entry is looked up once.
-                      const std::string_view month = row.text_view(0);
-                      if (current == nullptr || month != current_month) {
-                        current_month = month;
-                        current = &by_month[current_month];
-                      }
-                      std::optional<std::int64_t> category;
-                      if (!row.is_null(3)) category = row.i64(3);
-                      (*current)[{row.i64(2) != 0, category}] += row.i64(1);
-                    });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(
+      st.bind(fin_core::day::format_day(from), fin_core::day::format_day(to), side_text(side))
+          .each([&](const Statement& row) {
+            // The rows of one month come together, so its entry is looked up once.
+            const std::string_view month = row.text_view(0);
+            if (current == nullptr || month != current_month) {
+              current_month = month;
+              current = &by_month[current_month];
+            }
+            std::optional<std::int64_t> category;
+            if (!row.is_null(3)) category = row.i64(3);
+            (*current)[{row.i64(2) != 0, category}] += row.i64(1);
+          }));
 
   std::map<std::string, ledger::MonthCategoryTotals> out;
   for (const auto& [month, sums] : by_month) {
@@ -232,7 +230,7 @@ lines::side_category_month_totals(const Db& store, Day first, Day last,
       std::string name = "Uncategorized";
       if (category) {
         // Foreign keys keep every id a line or part files under named.
-        if (const auto it = names->find(*category); it != names->end()) name = it->second;
+        if (const auto it = names.find(*category); it != names.end()) name = it->second;
       }
       if (name == "Transfer") continue;
       (money_in ? in : spent)[name] += cents;
@@ -267,13 +265,11 @@ tl::expected<std::vector<std::pair<std::string, Money>>, DbError> lines::daily_s
       "SELECT t.day, s.cents, t.refund {parts} WHERE t.day BETWEEN ?1 AND ?2 AND {part}"
       ") GROUP BY k ORDER BY k",
       fmt::arg("line", kLineCounts), fmt::arg("parts", kPartsOfLines), fmt::arg("part", kPartCounts));
-  auto st = Statement::prepare(detail::DbAccess::conn(store), sql);
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(detail::DbAccess::conn(store), sql));
   std::vector<std::pair<std::string, Money>> out;
-  auto walked = st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last)).each([&](const Statement& row) {
-    out.emplace_back(row.text(0), Money(-row.i64(1)));
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(
+      st.bind(fin_core::day::format_day(first), fin_core::day::format_day(last))
+          .each([&](const Statement& row) { out.emplace_back(row.text(0), Money(-row.i64(1))); }));
   return out;
 }
 

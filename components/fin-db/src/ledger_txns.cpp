@@ -32,10 +32,10 @@ tl::expected<Day, DbError> day_at(const Statement& row, int col) {
 }
 
 tl::expected<Txn, DbError> txn_at(const Statement& row) {
-  auto day = day_at(row, 2);
-  if (!day) return tl::unexpected(day.error());
-  return Txn{row.i64(0),  row.i64(1),       *day, ledger::Money(row.i64(3)), row.text(4), row.text(5),
-             row.opt_text(6), row.opt_text(7)};
+  MARLOW_ASSIGN_OR_RETURN(auto day, day_at(row, 2));
+  return Txn{
+      row.i64(0),      row.i64(1),     day, ledger::Money(row.i64(3)), row.text(4), row.text(5),
+      row.opt_text(6), row.opt_text(7)};
 }
 
 }  // namespace detail
@@ -50,10 +50,10 @@ tl::expected<std::vector<Txn>, DbError> lines::txns_between(const Db& store, Day
 }
 
 tl::expected<Txn, DbError> lines::get_txn(const Db& store, std::int64_t txn_id) {
-  auto found = read_txns(detail::DbAccess::conn(store), "WHERE t.id=?1", txn_id);
-  if (!found) return tl::unexpected(found.error());
-  if (found->empty()) return tl::unexpected(DbError::not_found(detail::txn_sentence(txn_id)));
-  return std::move(found->front());
+  MARLOW_ASSIGN_OR_RETURN(auto found,
+                          read_txns(detail::DbAccess::conn(store), "WHERE t.id=?1", txn_id));
+  if (found.empty()) return tl::unexpected(DbError::not_found(detail::txn_sentence(txn_id)));
+  return std::move(found.front());
 }
 
 tl::expected<std::vector<Txn>, DbError> lines::uncategorized_txns(const Db& store) {
@@ -62,17 +62,16 @@ tl::expected<std::vector<Txn>, DbError> lines::uncategorized_txns(const Db& stor
 }
 
 tl::expected<std::optional<Day>, DbError> lines::first_txn_day(const Db& store) {
-  auto st = Statement::prepare(detail::DbAccess::conn(store), "SELECT min(day) FROM txn");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(detail::DbAccess::conn(store), "SELECT min(day) FROM txn"));
   std::optional<Day> first;
-  auto walked = st->each([&](const Statement& row) -> tl::expected<void, DbError> {
+  MARLOW_TRY(st.each([&](const Statement& row) -> tl::expected<void, DbError> {
     if (row.is_null(0)) return {};
     auto day = detail::day_at(row, 0);
     if (!day) return tl::unexpected(day.error());
     first = *day;
     return {};
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  }));
   return first;
 }
 

@@ -72,22 +72,22 @@ tl::expected<std::int64_t, DbError> manual::add_manual_txn(Db& store, const ledg
   sqlite3* db = detail::DbAccess::conn(store);
   std::optional<std::int64_t> category;
   if (row.category) {
-    auto id = accounts::category_id(store, *row.category);
-    if (!id) return tl::unexpected(id.error());
-    category = *id;
+    MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *row.category));
+    category = id;
   }
   const auto keys = ledger::PeriodKeys::of(row.day);
-  auto n = detail::run(
-      db,
-      "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, "
-      "payee, memo, category_id, stream, dedupe_key) "
-      "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)",
-      row.account_id.value, fin_core::day::format_day(row.day), keys.week, keys.month, keys.quarter,
-      keys.year, row.cents, row.payee, row.memo, category, row.stream,
-      manual::new_key(std::chrono::system_clock::now()));
-  if (!n) return tl::unexpected(n.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto n,
+      detail::run(
+          db,
+          "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, "
+          "payee, memo, category_id, stream, dedupe_key) "
+          "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)",
+          row.account_id.value, fin_core::day::format_day(row.day), keys.week, keys.month,
+          keys.quarter, keys.year, row.cents, row.payee, row.memo, category, row.stream,
+          manual::new_key(std::chrono::system_clock::now())));
   // A fresh key cannot be in the trash, so the guard never ignores this insert; say so if it did.
-  if (*n != 1) return tl::unexpected(detail::no_rows());
+  if (n != 1) return tl::unexpected(detail::no_rows());
   return sqlite3_last_insert_rowid(db);
 }
 

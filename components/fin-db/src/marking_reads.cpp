@@ -19,25 +19,22 @@ tl::expected<void, DbError> each_line(const Db& db, const Range& range,
   if (range.account) sql += " AND t.account_id = ?3";
   if (range.uncategorised_only) sql += " AND +t.category_id IS NULL";
   sql += " ORDER BY t.day, t.id";
-  auto st = detail::Statement::prepare(detail::DbAccess::conn(db), sql);
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st, detail::Statement::prepare(detail::DbAccess::conn(db), sql));
   const std::string first = fin_core::day::format_day(range.first);
   const std::string last = fin_core::day::format_day(range.last);
   if (range.account) {
-    st->bind(first, last, *range.account);
+    st.bind(first, last, *range.account);
   } else {
-    st->bind(first, last);
+    st.bind(first, last);
   }
-  return st->each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
-    auto day = detail::day_at(row, 2);
-    if (!day) return tl::unexpected(day.error());
+  return st.each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+    MARLOW_ASSIGN_OR_RETURN(auto day, detail::day_at(row, 2));
     MarkLine line{
-        row.i64(0),      row.i64(1),      *day,         row.i64(3), row.text(4), row.opt_text(5),
+        row.i64(0),      row.i64(1),      day,          row.i64(3), row.text(4), row.opt_text(5),
         row.i64(6) == 1, row.i64(7) == 1, std::nullopt, false};
     if (!row.is_null(8)) {
-      auto side = sides::Side::parse(row.text(8));
-      if (!side) return tl::unexpected(side.error());
-      line.side = *side;
+      MARLOW_ASSIGN_OR_RETURN(auto side, sides::Side::parse(row.text(8)));
+      line.side = side;
       line.side_by_mark = !row.is_null(9);
     }
     visit(std::move(line));
@@ -47,8 +44,7 @@ tl::expected<void, DbError> each_line(const Db& db, const Range& range,
 
 tl::expected<std::vector<MarkLine>, DbError> lines_between(const Db& db, const Range& range) {
   std::vector<MarkLine> out;
-  auto walked = each_line(db, range, [&](MarkLine&& line) { out.push_back(std::move(line)); });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(each_line(db, range, [&](MarkLine&& line) { out.push_back(std::move(line)); }));
   return out;
 }
 

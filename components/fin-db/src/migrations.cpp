@@ -447,16 +447,15 @@ CREATE TABLE sync_origin (
 }  // namespace
 
 tl::expected<int, DbError> version(sqlite3* db, const char* schema) {
-  auto v = detail::query_i64(db, fmt::format("PRAGMA {}.user_version", schema));
-  if (!v) return tl::unexpected(v.error());
-  if (!*v) return tl::unexpected(detail::no_rows());
-  return static_cast<int>(**v);
+  MARLOW_ASSIGN_OR_RETURN(auto v,
+                          detail::query_i64(db, fmt::format("PRAGMA {}.user_version", schema)));
+  if (!v) return tl::unexpected(detail::no_rows());
+  return static_cast<int>(*v);
 }
 
 tl::expected<void, DbError> run_to(sqlite3* db, int target) {
-  auto current = version(db);
-  if (!current) return tl::unexpected(current.error());
-  const int v = *current;
+  MARLOW_ASSIGN_OR_RETURN(auto current, version(db));
+  const int v = current;
   if (v > latest) {
     return tl::unexpected(DbError::invalid(
         fmt::format("This data was saved by a newer version of Marlow (database version {}; this "
@@ -464,12 +463,11 @@ tl::expected<void, DbError> run_to(sqlite3* db, int target) {
                     v, latest)));
   }
   for (int script = v < 0 ? 1 : v + 1; script <= target && script <= latest; ++script) {
-    auto tx = detail::Transaction::begin(db);
-    if (!tx) return tl::unexpected(tx.error());
+    MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
     if (auto r = detail::exec(db, kScripts[static_cast<std::size_t>(script - 1)]); !r) return r;
     const std::string set_version = fmt::format("PRAGMA user_version = {}", script);
     if (auto r = detail::exec(db, set_version.c_str()); !r) return r;
-    if (auto r = tx->commit(); !r) return r;
+    if (auto r = tx.commit(); !r) return r;
   }
   return {};
 }

@@ -10,11 +10,12 @@
 namespace fin_db::net_worth_reads {
 
 tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
-  auto st = detail::Statement::prepare(
-      detail::DbAccess::conn(db),
-      "SELECT t.id, t.account_id, t.day, t.cents, c.name, t.side, t.netted, t.refund, t.hidden "
-      "FROM txn t LEFT JOIN category c ON c.id=t.category_id");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      detail::Statement::prepare(
+          detail::DbAccess::conn(db),
+          "SELECT t.id, t.account_id, t.day, t.cents, c.name, t.side, t.netted, t.refund, t.hidden "
+          "FROM txn t LEFT JOIN category c ON c.id=t.category_id"));
   std::vector<LineAmount> out;
   // Ids are handed out in order, so the largest is about the count; it saves regrowing a
   // million lines.
@@ -25,7 +26,7 @@ tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
         out.reserve(static_cast<std::size_t>(std::min<std::int64_t>(row.i64(0), 1 << 24)));
     });
   }
-  auto walked = st->each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+  MARLOW_TRY(st.each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
     auto day = detail::day_at(row, 2);
     if (!day) return tl::unexpected(day.error());
     std::optional<sides::Side> side;
@@ -37,8 +38,7 @@ tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
     out.push_back(LineAmount{row.i64(0), row.i64(1), *day, row.i64(3), row.opt_text(4), side,
                              row.i64(6) != 0, row.i64(7) != 0, row.i64(8) != 0});
     return {};
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  }));
   // Read in id order and sorted here: walking the day index would visit the table out of order.
   // Lines mostly arrive in day order, and then there is nothing to sort.
   const auto by_day = [](const LineAmount& a, const LineAmount& b) { return a.day < b.day; };
@@ -48,18 +48,18 @@ tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
 }
 
 tl::expected<std::vector<AccountFacts>, DbError> open_accounts(const Db& db) {
-  auto st = detail::Statement::prepare(
-      detail::DbAccess::conn(db),
-      "SELECT id, name, kind, opening_cents, side FROM account WHERE closed=0 ORDER BY id");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      detail::Statement::prepare(
+          detail::DbAccess::conn(db),
+          "SELECT id, name, kind, opening_cents, side FROM account WHERE closed=0 ORDER BY id"));
   std::vector<AccountFacts> out;
-  auto walked = st->each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+  MARLOW_TRY(st.each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
     auto side = sides::Side::parse(row.text(4));
     if (!side) return tl::unexpected(side.error());
     out.push_back(AccountFacts{row.i64(0), row.text(1), row.text(2), row.i64(3), *side});
     return {};
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  }));
   return out;
 }
 

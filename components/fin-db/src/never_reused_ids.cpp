@@ -58,10 +58,9 @@ std::optional<std::string> with_autoincrement(const std::string& definition,
 // The split-part ids that Recently deleted keeps inside its snapshots: restoring puts a part
 // back under its own id.
 tl::expected<std::int64_t, DbError> highest_trashed_split(sqlite3* db) {
-  auto st = Statement::prepare(db, "SELECT splits_json FROM txn_trash");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, "SELECT splits_json FROM txn_trash"));
   std::int64_t highest = 0;
-  auto walked = st->each([&](const Statement& s) {
+  MARLOW_TRY(st.each([&](const Statement& s) {
     const auto parts = fin_core::json::parse(s.text(0));
     if (!parts || !parts->is_array()) return;
     for (const auto& part : *parts) {
@@ -69,18 +68,15 @@ tl::expected<std::int64_t, DbError> highest_trashed_split(sqlite3* db) {
       if (id != part.end() && id->is_number_integer())
         highest = std::max(highest, id->get<std::int64_t>());
     }
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  }));
   return highest;
 }
 
 tl::expected<std::vector<std::string>, DbError> texts(sqlite3* db, std::string_view sql,
                                                       std::string_view table) {
-  auto st = Statement::prepare(db, sql);
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
   std::vector<std::string> out;
-  auto walked = st->bind(table).each([&](const Statement& s) { out.push_back(s.text(0)); });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(st.bind(table).each([&](const Statement& s) { out.push_back(s.text(0)); }));
   return out;
 }
 
@@ -95,17 +91,16 @@ tl::expected<void, DbError> rebuild(sqlite3* db, const Kept& kept, const std::st
             table);
   if (!dependents) return tl::unexpected(dependents.error());
 
-  auto highest = detail::query_i64(db, fmt::format("SELECT coalesce(max(id), 0) FROM {}", table));
-  if (!highest) return tl::unexpected(highest.error());
-  std::int64_t seq = highest->value_or(0);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto highest,
+      detail::query_i64(db, fmt::format("SELECT coalesce(max(id), 0) FROM {}", table)));
+  std::int64_t seq = highest.value_or(0);
   if (kept.remembered != nullptr) {
-    auto elsewhere = detail::query_i64(db, kept.remembered);
-    if (!elsewhere) return tl::unexpected(elsewhere.error());
-    seq = std::max(seq, elsewhere->value_or(0));
+    MARLOW_ASSIGN_OR_RETURN(auto elsewhere, detail::query_i64(db, kept.remembered));
+    seq = std::max(seq, elsewhere.value_or(0));
   } else {
-    auto trashed = highest_trashed_split(db);
-    if (!trashed) return tl::unexpected(trashed.error());
-    seq = std::max(seq, *trashed);
+    MARLOW_ASSIGN_OR_RETURN(auto trashed, highest_trashed_split(db));
+    seq = std::max(seq, trashed);
   }
 
   const auto create = with_autoincrement(definition, rebuilt);
@@ -134,20 +129,17 @@ tl::expected<void, DbError> rebuild(sqlite3* db, const Kept& kept, const std::st
 
 tl::expected<void, DbError> rebuild_all(sqlite3* db,
                                         const std::vector<std::pair<Kept, std::string>>& plain) {
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
   // Renaming rewrites only the table's own text; the other tables' references already name it.
   if (auto r = detail::exec(db, "PRAGMA legacy_alter_table = ON"); !r) return r;
   for (const auto& [kept, definition] : plain)
     if (auto r = rebuild(db, kept, definition); !r) return r;
   if (auto r = detail::exec(db, "PRAGMA legacy_alter_table = OFF"); !r) return r;
-  auto check = Statement::prepare(db, "PRAGMA foreign_key_check");
-  if (!check) return tl::unexpected(check.error());
-  auto broken = check->first([](const Statement&) { return true; });
-  if (!broken) return tl::unexpected(broken.error());
-  if (broken->has_value())
+  MARLOW_ASSIGN_OR_RETURN(auto check, Statement::prepare(db, "PRAGMA foreign_key_check"));
+  MARLOW_ASSIGN_OR_RETURN(auto broken, check.first([](const Statement&) { return true; }));
+  if (broken.has_value())
     return tl::unexpected(DbError::invalid("the rebuilt tables break a foreign key"));
-  return tx->commit();
+  return tx.commit();
 }
 
 }  // namespace
@@ -155,11 +147,12 @@ tl::expected<void, DbError> rebuild_all(sqlite3* db,
 tl::expected<void, DbError> make_ids_never_reused(sqlite3* db) {
   std::vector<std::pair<Kept, std::string>> plain;
   for (const auto& kept : kKept) {
-    auto definition = detail::query_text(
-        db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1", kept.table);
-    if (!definition) return tl::unexpected(definition.error());
-    if (!*definition || !with_autoincrement(**definition, kept.table)) continue;
-    plain.emplace_back(kept, **definition);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto definition,
+        detail::query_text(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                           kept.table));
+    if (!definition || !with_autoincrement(*definition, kept.table)) continue;
+    plain.emplace_back(kept, *definition);
   }
   if (plain.empty()) return {};
   // Dropping a table with foreign keys on would delete its rows' children first; the switch

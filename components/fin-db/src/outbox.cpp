@@ -90,13 +90,12 @@ class RowReader {
                                                         std::int64_t id) {
     auto& known = gids_[table.name];
     if (auto it = known.find(id); it != known.end()) return it->second;
-    auto st = statement(table.name, "", [&] {
-      return fmt::format("SELECT gid FROM {} WHERE id = ?1", table.name);
-    });
-    if (!st) return tl::unexpected(st.error());
-    auto row = (*st)->bind(id).first([](const Statement& s) { return s.opt_text(0); });
-    if (!row) return tl::unexpected(row.error());
-    std::optional<std::string> gid = row->value_or(std::nullopt);
+    MARLOW_ASSIGN_OR_RETURN(auto st, statement(table.name, "", [&] {
+                              return fmt::format("SELECT gid FROM {} WHERE id = ?1", table.name);
+                            }));
+    MARLOW_ASSIGN_OR_RETURN(auto row,
+                            (st)->bind(id).first([](const Statement& s) { return s.opt_text(0); }));
+    std::optional<std::string> gid = row.value_or(std::nullopt);
     known.emplace(id, gid);
     return gid;
   }
@@ -105,12 +104,12 @@ class RowReader {
   tl::expected<Json, DbError> value(const detail::SyncTable& table, std::int64_t id,
                                     std::string_view field) {
     if (table.name == "txn" && field == "splits") return splits(id);
-    auto st = statement(table.name, field, [&] { return value_sql(table.name, field); });
-    if (!st) return tl::unexpected(st.error());
-    auto row = (*st)->bind(id).first(
-        [](const Statement& s) { return outbox::col(detail::column_value(s, 0)); });
-    if (!row) return tl::unexpected(row.error());
-    return row->value_or(Json());
+    MARLOW_ASSIGN_OR_RETURN(
+        auto st, statement(table.name, field, [&] { return value_sql(table.name, field); }));
+    MARLOW_ASSIGN_OR_RETURN(auto row, (st)->bind(id).first([](const Statement& s) {
+      return outbox::col(detail::column_value(s, 0));
+    }));
+    return row.value_or(Json());
   }
 
  private:
@@ -130,20 +129,19 @@ class RowReader {
   }
 
   tl::expected<Json, DbError> splits(std::int64_t txn_id) {
-    auto st = statement("txn", "splits", [] {
-      return std::string(
-          "SELECT c.name, s.cents, s.side, s.owner FROM split s "
-          "JOIN category c ON c.id = s.category_id WHERE s.txn_id = ?1 ORDER BY s.id");
-    });
-    if (!st) return tl::unexpected(st.error());
+    MARLOW_ASSIGN_OR_RETURN(
+        auto st, statement("txn", "splits", [] {
+          return std::string(
+              "SELECT c.name, s.cents, s.side, s.owner FROM split s "
+              "JOIN category c ON c.id = s.category_id WHERE s.txn_id = ?1 ORDER BY s.id");
+        }));
     Json parts = Json::array();
-    auto walked = (*st)->bind(txn_id).each([&](const Statement& s) {
+    MARLOW_TRY((st)->bind(txn_id).each([&](const Statement& s) {
       parts.push_back(Json{{"category", outbox::col(detail::column_value(s, 0))},
                            {"cents", outbox::col(detail::column_value(s, 1))},
                            {"side", outbox::col(detail::column_value(s, 2))},
                            {"owner", outbox::col(detail::column_value(s, 3))}});
-    });
-    if (!walked) return tl::unexpected(walked.error());
+    }));
     return parts;
   }
 
@@ -152,9 +150,8 @@ class RowReader {
                                               Sql&& sql) {
     std::string key = fmt::format("{}.{}", table, field);
     if (auto it = statements_.find(key); it != statements_.end()) return &it->second;
-    auto st = Statement::prepare(db_, sql());
-    if (!st) return tl::unexpected(st.error());
-    return &statements_.emplace(std::move(key), std::move(*st)).first->second;
+    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db_, sql()));
+    return &statements_.emplace(std::move(key), std::move(st)).first->second;
   }
 
   sqlite3* db_;
@@ -196,15 +193,15 @@ tl::expected<void, DbError> outbox::set_sync_applying(Db& store, bool applying) 
 tl::expected<void, DbError> outbox::set_sync_setting_keys(Db& store,
                                                           std::span<const std::string> keys) {
   sqlite3* db = detail::DbAccess::conn(store);
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
   if (auto r = detail::exec(db, "DELETE FROM sync_setting_key"); !r) return r;
-  auto insert = Statement::prepare(db, "INSERT OR IGNORE INTO sync_setting_key(key) VALUES (?1)");
-  if (!insert) return tl::unexpected(insert.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto insert,
+      Statement::prepare(db, "INSERT OR IGNORE INTO sync_setting_key(key) VALUES (?1)"));
   for (const auto& key : keys) {
-    if (auto r = insert->bind(key).run(); !r) return tl::unexpected(r.error());
+    MARLOW_TRY(insert.bind(key).run());
   }
-  return tx->commit();
+  return tx.commit();
 }
 
 tl::expected<std::optional<FieldValues>, DbError> outbox::sync_values(
@@ -213,15 +210,13 @@ tl::expected<std::optional<FieldValues>, DbError> outbox::sync_values(
   const detail::SyncTable* t = detail::sync_table(table);
   if (t == nullptr) return tl::unexpected(detail::not_synced(table));
   RowReader reader(detail::DbAccess::conn(store));
-  auto gid = reader.gid(*t, id);
-  if (!gid) return tl::unexpected(gid.error());
-  if (!*gid) return std::optional<FieldValues>();
+  MARLOW_ASSIGN_OR_RETURN(auto gid, reader.gid(*t, id));
+  if (!gid) return std::optional<FieldValues>();
   FieldValues values;
   for (const auto field : fields) {
     if (!t->has(field)) return tl::unexpected(detail::not_synced(t->name, field));
-    auto value = reader.value(*t, id, field);
-    if (!value) return tl::unexpected(value.error());
-    values.insert_or_assign(std::string(field), std::move(*value));
+    MARLOW_ASSIGN_OR_RETURN(auto value, reader.value(*t, id, field));
+    values.insert_or_assign(std::string(field), std::move(value));
   }
   return std::optional<FieldValues>(std::move(values));
 }
@@ -230,14 +225,14 @@ tl::expected<std::vector<outbox::Change>, DbError> outbox::sync_changes(const Db
   sqlite3* db = detail::DbAccess::conn(store);
   std::vector<Entry> entries;
   {
-    auto st = Statement::prepare(
-        db, "SELECT seq, tbl, rid, gid, field, del, ms FROM sync_outbox ORDER BY seq");
-    if (!st) return tl::unexpected(st.error());
-    auto read = st->each([&](const Statement& s) {
+    MARLOW_ASSIGN_OR_RETURN(
+        auto st,
+        Statement::prepare(
+            db, "SELECT seq, tbl, rid, gid, field, del, ms FROM sync_outbox ORDER BY seq"));
+    MARLOW_TRY(st.each([&](const Statement& s) {
       entries.push_back(Entry{s.i64(0), s.text(1), s.opt_i64(2), s.opt_text(3), s.text(4),
                               s.i64(5) == 1, s.i64(6)});
-    });
-    if (!read) return tl::unexpected(read.error());
+    }));
   }
 
   RowReader reader(db);
@@ -274,10 +269,9 @@ tl::expected<std::vector<outbox::Change>, DbError> outbox::sync_changes(const Db
     for (const auto name : names) {
       if (std::find(row.taken.begin(), row.taken.end(), name) != row.taken.end()) continue;
       // Only fields not yet sent are read: a newer entry already carries the current value.
-      auto value = reader.value(*table, *e.rid, name);
-      if (!value) return tl::unexpected(value.error());
+      MARLOW_ASSIGN_OR_RETURN(auto value, reader.value(*table, *e.rid, name));
       row.taken.emplace_back(name);
-      kept.emplace(std::string(name), std::move(*value));
+      kept.emplace(std::string(name), std::move(value));
     }
     if (kept.empty()) continue;
     if (row.change) {
@@ -294,15 +288,15 @@ tl::expected<std::vector<outbox::Change>, DbError> outbox::sync_changes(const Db
 tl::expected<outbox::ChangedSettings, DbError> outbox::sync_changed_settings(const Db& store) {
   sqlite3* db = detail::DbAccess::conn(store);
   outbox::ChangedSettings out;
-  auto st = Statement::prepare(db,
-                               "SELECT DISTINCT gid FROM sync_outbox WHERE tbl = 'setting' AND gid "
-                               "IS NOT NULL ORDER BY gid");
-  if (!st) return tl::unexpected(st.error());
-  auto read = st->each([&](const Statement& s) { out.keys.push_back(s.text(0)); });
-  if (!read) return tl::unexpected(read.error());
-  auto highest = detail::query_i64(db, "SELECT coalesce(max(seq), 0) FROM sync_outbox");
-  if (!highest) return tl::unexpected(highest.error());
-  out.highest_seq = highest->value_or(0);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(db,
+                         "SELECT DISTINCT gid FROM sync_outbox WHERE tbl = 'setting' AND gid "
+                         "IS NOT NULL ORDER BY gid"));
+  MARLOW_TRY(st.each([&](const Statement& s) { out.keys.push_back(s.text(0)); }));
+  MARLOW_ASSIGN_OR_RETURN(auto highest,
+                          detail::query_i64(db, "SELECT coalesce(max(seq), 0) FROM sync_outbox"));
+  out.highest_seq = highest.value_or(0);
   return out;
 }
 

@@ -74,12 +74,13 @@ tl::expected<void, DbError> owners::set_account_owner(Db& store, ledger::Account
 
 tl::expected<std::map<std::int64_t, std::vector<std::optional<Owner>>>, DbError>
 splits::split_owners(const Db& store) {
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               "SELECT txn_id, owner FROM split WHERE txn_id IN "
-                               "(SELECT txn_id FROM split WHERE owner IS NOT NULL) ORDER BY id");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(detail::DbAccess::conn(store),
+                         "SELECT txn_id, owner FROM split WHERE txn_id IN "
+                         "(SELECT txn_id FROM split WHERE owner IS NOT NULL) ORDER BY id"));
   std::map<std::int64_t, std::vector<std::optional<Owner>>> out;
-  auto walked = st->each([&](const Statement& row) -> tl::expected<void, DbError> {
+  MARLOW_TRY(st.each([&](const Statement& row) -> tl::expected<void, DbError> {
     auto& parts = out[row.i64(0)];
     if (row.is_null(1)) {
       parts.emplace_back();
@@ -89,31 +90,28 @@ splits::split_owners(const Db& store) {
     if (!owner) return tl::unexpected(owner.error());
     parts.emplace_back(std::move(*owner));
     return {};
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  }));
   return out;
 }
 
 tl::expected<void, DbError> splits::set_split_owners(Db& store, std::int64_t txn_id,
                                                      std::span<const std::optional<Owner>> owners) {
   sqlite3* db = detail::DbAccess::conn(store);
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
-  auto select = Statement::prepare(db, "SELECT id FROM split WHERE txn_id=?1 ORDER BY id");
-  if (!select) return tl::unexpected(select.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto select, Statement::prepare(db, "SELECT id FROM split WHERE txn_id=?1 ORDER BY id"));
   std::vector<std::int64_t> parts;
-  auto walked = select->bind(txn_id).each([&](const Statement& row) { parts.push_back(row.i64(0)); });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(select.bind(txn_id).each([&](const Statement& row) { parts.push_back(row.i64(0)); }));
   if (parts.size() != owners.size()) {
     return tl::unexpected(DbError::invalid(
         fmt::format("transaction {} has {} split parts, not {}", txn_id, parts.size(), owners.size())));
   }
-  auto update = Statement::prepare(db, "UPDATE split SET owner=?1 WHERE id=?2");
-  if (!update) return tl::unexpected(update.error());
+  MARLOW_ASSIGN_OR_RETURN(auto update,
+                          Statement::prepare(db, "UPDATE split SET owner=?1 WHERE id=?2"));
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (auto r = update->bind(own_owner_text(owners[i]), parts[i]).run(); !r) return tl::unexpected(r.error());
+    MARLOW_TRY(update.bind(own_owner_text(owners[i]), parts[i]).run());
   }
-  return tx->commit();
+  return tx.commit();
 }
 
 }  // namespace fin_db

@@ -15,10 +15,11 @@ namespace fin_db::recurring_reads {
 tl::expected<Lines, DbError> lines_between(const Db& db, fin_core::day::Day first,
                                            fin_core::day::Day last) {
   sqlite3* conn = detail::DbAccess::conn(db);
-  auto account_sides = detail::read_id_map(
-      conn, "SELECT id, side FROM account",
-      [](const detail::Statement& row) { return sides::Side::parse(row.text(1)); });
-  if (!account_sides) return tl::unexpected(account_sides.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto account_sides,
+      detail::read_id_map(conn, "SELECT id, side FROM account", [](const detail::Statement& row) {
+        return sides::Side::parse(row.text(1));
+      }));
   auto st =
       detail::Statement::prepare(conn,
                                  "SELECT t.day, t.cents, t.payee, c.name, t.account_id, t.side, "
@@ -35,30 +36,29 @@ tl::expected<Lines, DbError> lines_between(const Db& db, fin_core::day::Day firs
     return stored;
   };
   // "%Y-%m-%d" texts compare as the days do.
-  auto walked = st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last))
-                    .each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
-                      auto day = detail::day_at(row, 0);
-                      if (!day) return tl::unexpected(day.error());
-                      sides::Side side;
-                      if (!row.is_null(5)) {
-                        auto own = sides::Side::parse(row.text_view(5));
-                        if (!own) return tl::unexpected(own.error());
-                        side = *own;
-                      } else if (const auto acc = account_sides->find(row.i64(4));
-                                 acc != account_sides->end()) {
-                        side = acc->second;
-                      }
-                      fin_ledger::recurring::Occurrence o;
-                      o.day = *day;
-                      o.cents = row.i64(1);
-                      o.payee = keep(row.text_view(2));
-                      if (!row.is_null(3)) o.category = keep(row.text_view(3));
-                      o.side = side.text();
-                      o.left_out = row.i64(6) != 0;
-                      out.lines.push_back(o);
-                      return {};
-                    });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last))
+                 .each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+                   auto day = detail::day_at(row, 0);
+                   if (!day) return tl::unexpected(day.error());
+                   sides::Side side;
+                   if (!row.is_null(5)) {
+                     auto own = sides::Side::parse(row.text_view(5));
+                     if (!own) return tl::unexpected(own.error());
+                     side = *own;
+                   } else if (const auto acc = account_sides.find(row.i64(4));
+                              acc != account_sides.end()) {
+                     side = acc->second;
+                   }
+                   fin_ledger::recurring::Occurrence o;
+                   o.day = *day;
+                   o.cents = row.i64(1);
+                   o.payee = keep(row.text_view(2));
+                   if (!row.is_null(3)) o.category = keep(row.text_view(3));
+                   o.side = side.text();
+                   o.left_out = row.i64(6) != 0;
+                   out.lines.push_back(o);
+                   return {};
+                 }));
   return out;  // moved: the texts stay where the views point
 }
 

@@ -9,11 +9,9 @@ std::string txn_sentence(std::int64_t id) { return fmt::format("transaction {}",
 std::string account_sentence(std::int64_t id) { return fmt::format("account {}", id); }
 
 tl::expected<std::vector<std::int64_t>, DbError> read_ids(sqlite3* db, std::string_view sql) {
-  auto st = Statement::prepare(db, sql);
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
   std::vector<std::int64_t> out;
-  auto walked = st->each([&](const Statement& row) { out.push_back(row.i64(0)); });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(st.each([&](const Statement& row) { out.push_back(row.i64(0)); }));
   return out;
 }
 

@@ -34,27 +34,27 @@ tl::expected<std::string, DbError> Db::set_setting_if_absent(std::string_view ke
   auto added =
       detail::run(conn(), "INSERT OR IGNORE INTO setting(key,value) VALUES (?1,?2)", key, value);
   if (!added) return tl::unexpected(added.error());
-  auto stored = get_setting(key);
-  if (!stored) return tl::unexpected(stored.error());
-  return stored->value_or(std::string(value));
+  MARLOW_ASSIGN_OR_RETURN(auto stored, get_setting(key));
+  return stored.value_or(std::string(value));
 }
 
 tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> Db::settings_with_prefix(
     std::string_view prefix) const {
-  auto st = Statement::prepare(
-      conn(), "SELECT key, value FROM setting WHERE substr(key, 1, length(?1)) = ?1 ORDER BY key");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(
+          conn(),
+          "SELECT key, value FROM setting WHERE substr(key, 1, length(?1)) = ?1 ORDER BY key"));
   std::vector<std::pair<std::string, std::string>> out;
   auto walked =
-      st->bind(prefix).each([&](const Statement& s) { out.emplace_back(s.text(0), s.text(1)); });
+      st.bind(prefix).each([&](const Statement& s) { out.emplace_back(s.text(0), s.text(1)); });
   if (!walked) return tl::unexpected(walked.error());
   return out;
 }
 
 tl::expected<void, DbError> Db::erase_personal_data(std::span<const std::string> keep) {
   sqlite3* db = conn();
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
   // Split parts, receipt links, reconciled ids and import spans go by cascade.
   if (auto r = detail::exec(db,
                             "DELETE FROM txn; DELETE FROM txn_trash; DELETE FROM txn_history; "
@@ -63,20 +63,17 @@ tl::expected<void, DbError> Db::erase_personal_data(std::span<const std::string>
       !r) {
     return r;
   }
-  auto keys = Statement::prepare(db, "SELECT key FROM setting");
-  if (!keys) return tl::unexpected(keys.error());
+  MARLOW_ASSIGN_OR_RETURN(auto keys, Statement::prepare(db, "SELECT key FROM setting"));
   std::vector<std::string> doomed;
-  auto walked = keys->each([&](const Statement& s) {
+  MARLOW_TRY(keys.each([&](const Statement& s) {
     std::string key = s.text(0);
     if (std::find(keep.begin(), keep.end(), key) == keep.end()) doomed.push_back(std::move(key));
-  });
-  if (!walked) return tl::unexpected(walked.error());
-  auto remove = Statement::prepare(db, "DELETE FROM setting WHERE key=?1");
-  if (!remove) return tl::unexpected(remove.error());
+  }));
+  MARLOW_ASSIGN_OR_RETURN(auto remove, Statement::prepare(db, "DELETE FROM setting WHERE key=?1"));
   for (const auto& key : doomed) {
-    if (auto r = remove->bind(key).run(); !r) return tl::unexpected(r.error());
+    MARLOW_TRY(remove.bind(key).run());
   }
-  return tx->commit();
+  return tx.commit();
 }
 
 }  // namespace fin_db

@@ -172,9 +172,8 @@ tl::expected<bool, DbError> Statement::step() {
 }
 
 tl::expected<std::int64_t, DbError> Statement::run() {
-  auto row = step();
-  if (!row) return tl::unexpected(row.error());
-  if (*row) {
+  MARLOW_ASSIGN_OR_RETURN(auto row, step());
+  if (row) {
     sqlite3_reset(stmt_);
     return tl::unexpected(DbError::sqlite("statement returned rows where none were expected"));
   }

@@ -19,6 +19,7 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_core/result.hpp"  // MARLOW_TRY, MARLOW_ASSIGN_OR_RETURN for the store's sources
 #include "fin_db/db_error.hpp"
 
 namespace fin_db::detail {

@@ -148,9 +148,10 @@ tl::expected<void, DbError> done(const tl::expected<std::int64_t, DbError>& r) {
 
 tl::expected<bool, DbError> row_exists(sqlite3* db, const detail::SyncTable& table,
                                        std::int64_t id) {
-  auto found = detail::query_i64(db, fmt::format("SELECT 1 FROM {} WHERE id = ?1", table.name), id);
-  if (!found) return tl::unexpected(found.error());
-  return found->has_value();
+  MARLOW_ASSIGN_OR_RETURN(
+      auto found,
+      detail::query_i64(db, fmt::format("SELECT 1 FROM {} WHERE id = ?1", table.name), id));
+  return found.has_value();
 }
 
 Json parsed_or_null(std::string_view stored) {
@@ -161,11 +162,9 @@ Json parsed_or_null(std::string_view stored) {
 // Replaces all split parts of a line by a partner's list, all or nothing.
 tl::expected<void, DbError> replace_splits(Db& store, sqlite3* db, std::int64_t txn_id,
                                            const Json& value) {
-  auto exists = row_exists(db, *detail::sync_table("txn"), txn_id);
-  if (!exists) return tl::unexpected(exists.error());
-  if (!*exists) return {};
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
+  MARLOW_ASSIGN_OR_RETURN(auto exists, row_exists(db, *detail::sync_table("txn"), txn_id));
+  if (!exists) return {};
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
   if (auto r = detail::run(db, "DELETE FROM split WHERE txn_id = ?1", txn_id); !r) {
     return tl::unexpected(r.error());
   }
@@ -178,19 +177,18 @@ tl::expected<void, DbError> replace_splits(Db& store, sqlite3* db, std::int64_t 
       // A part must name its category; a blank name is no name.
       const std::string name = fin_core::text::trim(text_of(part, "category").value_or(""));
       if (name.empty()) continue;
-      auto category = fin_db::accounts::category_id(store, name);
-      if (!category) return tl::unexpected(category.error());
+      MARLOW_ASSIGN_OR_RETURN(auto category, fin_db::accounts::category_id(store, name));
       const Json* cents = field_of(part, "cents");
       auto r =
           insert
-              ->bind(txn_id, *category,
+              ->bind(txn_id, category,
                      (cents != nullptr ? sync_apply::integer(*cents) : std::nullopt).value_or(0),
                      text_of(part, "side"), text_of(part, "owner"))
               .run();
       if (!r) return tl::unexpected(r.error());
     }
   }
-  return tx->commit();
+  return tx.commit();
 }
 
 }  // namespace
@@ -201,24 +199,25 @@ tl::expected<std::uint64_t, DbError> sync_apply::sync_seed_outbox(Db& store) {
   sqlite3* db = detail::DbAccess::conn(store);
   std::uint64_t added = 0;
   for (const std::string_view table : {"account", "txn", "document"}) {
-    auto n = detail::run(db,
-                         fmt::format("INSERT INTO sync_outbox(tbl, rid, field, ms)\n"
-                                     "SELECT ?1, id, '*', CAST((julianday('now') - 2440587.5) * "
-                                     "86400000 AS INTEGER) FROM {}\n"
-                                     "WHERE gid NOT IN (SELECT gid FROM sync_field WHERE tbl = ?1)",
-                                     table),
-                         table);
-    if (!n) return tl::unexpected(n.error());
-    added += static_cast<std::uint64_t>(*n);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto n,
+        detail::run(db,
+                    fmt::format("INSERT INTO sync_outbox(tbl, rid, field, ms)\n"
+                                "SELECT ?1, id, '*', CAST((julianday('now') - 2440587.5) * "
+                                "86400000 AS INTEGER) FROM {}\n"
+                                "WHERE gid NOT IN (SELECT gid FROM sync_field WHERE tbl = ?1)",
+                                table),
+                    table));
+    added += static_cast<std::uint64_t>(n);
   }
-  auto n = detail::run(db,
-                       "INSERT INTO sync_outbox(tbl, gid, field, ms)\n"
-                       "SELECT 'setting', key, '*', CAST((julianday('now') - 2440587.5) * "
-                       "86400000 AS INTEGER) FROM setting\n"
-                       "WHERE key IN (SELECT key FROM sync_setting_key)\n"
-                       "AND key NOT IN (SELECT gid FROM sync_field WHERE tbl = 'setting')");
-  if (!n) return tl::unexpected(n.error());
-  return added + static_cast<std::uint64_t>(*n);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto n, detail::run(db,
+                          "INSERT INTO sync_outbox(tbl, gid, field, ms)\n"
+                          "SELECT 'setting', key, '*', CAST((julianday('now') - 2440587.5) * "
+                          "86400000 AS INTEGER) FROM setting\n"
+                          "WHERE key IN (SELECT key FROM sync_setting_key)\n"
+                          "AND key NOT IN (SELECT gid FROM sync_field WHERE tbl = 'setting')"));
+  return added + static_cast<std::uint64_t>(n);
 }
 
 // ---- Applying partner changes ----
@@ -230,22 +229,20 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
   if (table == "txn") {
     const auto account_gid = text_of(fields, "account");
     if (!account_gid) return std::nullopt;
-    auto account = gids::id_of_gid(store, "account", *account_gid);
-    if (!account) return tl::unexpected(account.error());
-    if (!*account) return std::nullopt;
+    MARLOW_ASSIGN_OR_RETURN(auto account, gids::id_of_gid(store, "account", *account_gid));
+    if (!account) return std::nullopt;
     const auto day_text = text_of(fields, "day");
     const auto day = day_text ? fin_core::day::parse_day(*day_text) : std::nullopt;
     const Json* cents_value = field_of(fields, "cents");
     const auto cents = cents_value != nullptr ? sync_apply::integer(*cents_value) : std::nullopt;
     if (!day || !cents) return std::nullopt;
     const auto keys = ledger::PeriodKeys::of(*day);
-    inserted =
-        detail::run(db,
-                    "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, "
-                    "year_key, cents, dedupe_key, gid)\n"
-                    "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
-                    **account, fin_core::day::format_day(*day), keys.week, keys.month, keys.quarter,
-                    keys.year, *cents, partner_dedupe_key(gid, **account), gid);
+    inserted = detail::run(db,
+                           "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, "
+                           "year_key, cents, dedupe_key, gid)\n"
+                           "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
+                           *account, fin_core::day::format_day(*day), keys.week, keys.month,
+                           keys.quarter, keys.year, *cents, partner_dedupe_key(gid, *account), gid);
   } else if (table == "account") {
     inserted = detail::run(db, "INSERT INTO account(name, kind, gid) VALUES (?1, ?2, ?3)",
                            text_of(fields, "name").value_or("Shared account"),
@@ -293,22 +290,19 @@ tl::expected<void, DbError> sync_apply::sync_set(Db& store, std::string_view tab
   if (t->name == "txn" && field == "account") {
     const auto account_gid = sync_apply::text(value);
     if (!account_gid) return {};
-    auto account = gids::id_of_gid(store, "account", *account_gid);
-    if (!account) return tl::unexpected(account.error());
-    if (!*account) return {};
-    return done(detail::run(db, "UPDATE txn SET account_id = ?1 WHERE id = ?2", **account, id));
+    MARLOW_ASSIGN_OR_RETURN(auto account, gids::id_of_gid(store, "account", *account_gid));
+    if (!account) return {};
+    return done(detail::run(db, "UPDATE txn SET account_id = ?1 WHERE id = ?2", *account, id));
   }
   if (t->name == "txn" && field == "category") {
     // No category is created for a line that is not here.
-    auto exists = row_exists(db, *t, id);
-    if (!exists) return tl::unexpected(exists.error());
-    if (!*exists) return {};
+    MARLOW_ASSIGN_OR_RETURN(auto exists, row_exists(db, *t, id));
+    if (!exists) return {};
     const std::string name = fin_core::text::trim(sync_apply::text(value).value_or(""));
     std::optional<std::int64_t> category;
     if (!name.empty()) {
-      auto found = accounts::category_id(store, name);
-      if (!found) return tl::unexpected(found.error());
-      category = *found;
+      MARLOW_ASSIGN_OR_RETURN(auto found, accounts::category_id(store, name));
+      category = found;
     }
     return done(detail::run(db, "UPDATE txn SET category_id = ?1 WHERE id = ?2", category, id));
   }
@@ -317,9 +311,8 @@ tl::expected<void, DbError> sync_apply::sync_set(Db& store, std::string_view tab
     const auto txn_gid = sync_apply::text(value);
     std::optional<std::int64_t> txn;
     if (txn_gid) {
-      auto found = gids::id_of_gid(store, "txn", *txn_gid);
-      if (!found) return tl::unexpected(found.error());
-      txn = *found;
+      MARLOW_ASSIGN_OR_RETURN(auto found, gids::id_of_gid(store, "txn", *txn_gid));
+      txn = found;
     }
     if (!txn) return done(detail::run(db, "DELETE FROM receipt_link WHERE document_id = ?1", id));
     // A document that is not here gets no link (its foreign key would refuse it).
@@ -350,10 +343,10 @@ tl::expected<void, DbError> sync_apply::sync_put_setting(Db& store, std::string_
   if (fin_core::text::ascii_lower(key.substr(0, 5)) == "sync.") {
     return tl::unexpected(DbError::invalid(fmt::format("{} is not synced", key)));
   }
-  auto listed = detail::query_i64(detail::DbAccess::conn(store),
-                                  "SELECT 1 FROM sync_setting_key WHERE key = ?1", key);
-  if (!listed) return tl::unexpected(listed.error());
-  if (!listed->has_value())
+  MARLOW_ASSIGN_OR_RETURN(auto listed,
+                          detail::query_i64(detail::DbAccess::conn(store),
+                                            "SELECT 1 FROM sync_setting_key WHERE key = ?1", key));
+  if (!listed.has_value())
     return tl::unexpected(DbError::invalid(fmt::format("{} is not synced", key)));
   if (value) return store.set_setting(key, *value);
   return store.delete_setting(key);
@@ -361,18 +354,17 @@ tl::expected<void, DbError> sync_apply::sync_put_setting(Db& store, std::string_
 
 tl::expected<std::optional<sync_apply::TxnPlace>, DbError> sync_apply::sync_txn_place(
     const Db& store, std::string_view gid) {
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               "SELECT id, account_id, private FROM txn WHERE gid = ?1");
-  if (!st) return tl::unexpected(st.error());
-  return st->bind(gid).first([](const Statement& s) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(detail::DbAccess::conn(store),
+                                  "SELECT id, account_id, private FROM txn WHERE gid = ?1"));
+  return st.bind(gid).first([](const Statement& s) {
     return sync_apply::TxnPlace{s.i64(0), ledger::AccountId{s.i64(1)}, s.i64(2) == 1};
   });
 }
 
 tl::expected<void, DbError> sync_apply::sync_reset(Db& store) {
   sqlite3* db = detail::DbAccess::conn(store);
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
   // Capture goes off first, so none of the deletions below reaches the outbox.
   if (auto r = detail::exec(
           db,
@@ -383,7 +375,7 @@ tl::expected<void, DbError> sync_apply::sync_reset(Db& store) {
       !r) {
     return r;
   }
-  return tx->commit();
+  return tx.commit();
 }
 
 // ---- Bookkeeping ----
@@ -407,28 +399,27 @@ tl::expected<void, DbError> sync_apply::set_sync_field(Db& store, std::string_vi
 
 tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> sync_apply::sync_row_ats(
     const Db& store, std::string_view table, std::string_view gid) {
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               "SELECT field, at FROM sync_field WHERE tbl = ?1 AND gid = ?2");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(detail::DbAccess::conn(store),
+                                  "SELECT field, at FROM sync_field WHERE tbl = ?1 AND gid = ?2"));
   std::vector<std::pair<std::string, std::string>> out;
-  auto read = st->bind(table, gid).each([&](const Statement& s) {
+  MARLOW_TRY(st.bind(table, gid).each([&](const Statement& s) {
     out.emplace_back(s.text(0), s.text(1));
-  });
-  if (!read) return tl::unexpected(read.error());
+  }));
   return out;
 }
 
 tl::expected<FieldValues, DbError> sync_apply::sync_field_values(const Db& store,
                                                                  std::string_view table,
                                                                  std::string_view gid) {
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               "SELECT field, value FROM sync_field WHERE tbl = ?1 AND gid = ?2");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(detail::DbAccess::conn(store),
+                         "SELECT field, value FROM sync_field WHERE tbl = ?1 AND gid = ?2"));
   FieldValues out;
-  auto read = st->bind(table, gid).each([&](const Statement& s) {
+  MARLOW_TRY(st.bind(table, gid).each([&](const Statement& s) {
     out.insert_or_assign(s.text(0), parsed_or_null(s.text(1)));
-  });
-  if (!read) return tl::unexpected(read.error());
+  }));
   return out;
 }
 
@@ -464,16 +455,15 @@ tl::expected<void, DbError> sync_apply::add_sync_conflict(
 
 tl::expected<std::vector<sync_apply::Conflict>, DbError> sync_apply::sync_conflicts(
     const Db& store) {
-  auto st = Statement::prepare(
-      detail::DbAccess::conn(store),
-      "SELECT id, tbl, gid, field, kept, lost FROM sync_conflict WHERE settled = 0 ORDER BY id");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st,
+                          Statement::prepare(detail::DbAccess::conn(store),
+                                             "SELECT id, tbl, gid, field, kept, lost FROM "
+                                             "sync_conflict WHERE settled = 0 ORDER BY id"));
   std::vector<sync_apply::Conflict> out;
-  auto read = st->each([&](const Statement& s) {
+  MARLOW_TRY(st.each([&](const Statement& s) {
     out.push_back(sync_apply::Conflict{s.i64(0), s.text(1), s.text(2), s.text(3),
                                        parsed_or_null(s.text(4)), parsed_or_null(s.text(5))});
-  });
-  if (!read) return tl::unexpected(read.error());
+  }));
   return out;
 }
 
@@ -484,10 +474,10 @@ tl::expected<void, DbError> sync_apply::settle_sync_conflict(Db& store, std::int
 
 tl::expected<std::int64_t, DbError> sync_apply::sync_cursor(const Db& store,
                                                             std::string_view device) {
-  auto seq = detail::query_i64(detail::DbAccess::conn(store),
-                               "SELECT seq FROM sync_cursor WHERE device = ?1", device);
-  if (!seq) return tl::unexpected(seq.error());
-  return seq->value_or(0);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto seq, detail::query_i64(detail::DbAccess::conn(store),
+                                  "SELECT seq FROM sync_cursor WHERE device = ?1", device));
+  return seq.value_or(0);
 }
 
 tl::expected<void, DbError> sync_apply::set_sync_cursor(Db& store, std::string_view device,
@@ -504,17 +494,18 @@ tl::expected<void, DbError> sync_apply::set_sync_cursor(Db& store, std::string_v
 tl::expected<sync_apply::Everything, DbError> sync_apply::sync_everything(const Db& store) {
   sqlite3* db = detail::DbAccess::conn(store);
   sync_apply::Everything out;
-  auto fields = Statement::prepare(
-      db, "SELECT tbl, gid, field, at, value FROM sync_field ORDER BY tbl, gid, field");
-  if (!fields) return tl::unexpected(fields.error());
-  auto read = fields->each([&](const Statement& s) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto fields,
+      Statement::prepare(
+          db, "SELECT tbl, gid, field, at, value FROM sync_field ORDER BY tbl, gid, field"));
+  auto read = fields.each([&](const Statement& s) {
     out.fields.push_back(sync_apply::FieldRecord{s.text(0), s.text(1), s.text(2), s.text(3),
                                                  parsed_or_null(s.text(4))});
   });
   if (!read) return tl::unexpected(read.error());
-  auto tombs = Statement::prepare(db, "SELECT tbl, gid, at FROM sync_tomb ORDER BY tbl, gid");
-  if (!tombs) return tl::unexpected(tombs.error());
-  read = tombs->each([&](const Statement& s) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto tombs, Statement::prepare(db, "SELECT tbl, gid, at FROM sync_tomb ORDER BY tbl, gid"));
+  read = tombs.each([&](const Statement& s) {
     out.tombs.push_back(sync_apply::TombRecord{s.text(0), s.text(1), s.text(2)});
   });
   if (!read) return tl::unexpected(read.error());
@@ -525,13 +516,11 @@ namespace {
 
 tl::expected<std::vector<sync_apply::RowGid>, DbError> row_gids(sqlite3* db, std::string_view sql,
                                                                 std::int64_t account) {
-  auto st = Statement::prepare(db, sql);
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
   std::vector<sync_apply::RowGid> out;
-  auto read = st->bind(account).each([&](const Statement& s) {
+  MARLOW_TRY(st.bind(account).each([&](const Statement& s) {
     out.push_back(sync_apply::RowGid{s.i64(0), s.text(1)});
-  });
-  if (!read) return tl::unexpected(read.error());
+  }));
   return out;
 }
 
@@ -557,15 +546,14 @@ tl::expected<std::vector<std::string>, DbError> sync_apply::sync_missing_rows(
     const Db& store, std::string_view table) {
   const detail::SyncTable* t = detail::sync_table(table);
   if (t == nullptr) return tl::unexpected(detail::not_synced(table));
-  auto st = Statement::prepare(detail::DbAccess::conn(store),
-                               fmt::format("SELECT DISTINCT gid FROM sync_field WHERE tbl = ?1\n"
-                                           "AND gid NOT IN (SELECT gid FROM {} WHERE gid IS NOT "
-                                           "NULL) ORDER BY gid",
-                                           t->name));
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(detail::DbAccess::conn(store),
+                                  fmt::format("SELECT DISTINCT gid FROM sync_field WHERE tbl = ?1\n"
+                                              "AND gid NOT IN (SELECT gid FROM {} WHERE gid IS NOT "
+                                              "NULL) ORDER BY gid",
+                                              t->name)));
   std::vector<std::string> out;
-  auto read = st->bind(t->name).each([&](const Statement& s) { out.push_back(s.text(0)); });
-  if (!read) return tl::unexpected(read.error());
+  MARLOW_TRY(st.bind(t->name).each([&](const Statement& s) { out.push_back(s.text(0)); }));
   return out;
 }
 

@@ -96,26 +96,23 @@ tl::expected<std::vector<Json>, DbError> rows_json(sqlite3* db, std::string_view
 }
 
 tl::expected<std::vector<std::string>, DbError> columns(sqlite3* db, std::string_view table) {
-  auto name = kept_table(table);
-  if (!name) return tl::unexpected(name.error());
-  return detail::read_list(db, fmt::format("PRAGMA table_info({})", *name),
+  MARLOW_ASSIGN_OR_RETURN(auto name, kept_table(table));
+  return detail::read_list(db, fmt::format("PRAGMA table_info({})", name),
                            [](const Statement& row) { return row.text(1); });
 }
 
 tl::expected<std::int64_t, DbError> insert_row(sqlite3* db, std::string_view table,
                                                const Json& row) {
   if (!row.is_object()) return tl::unexpected(DbError::invalid("a deleted row could not be read"));
-  auto name = kept_table(table);
-  if (!name) return tl::unexpected(name.error());
-  auto current = columns(db, *name);
-  if (!current) return tl::unexpected(current.error());
+  MARLOW_ASSIGN_OR_RETURN(auto name, kept_table(table));
+  MARLOW_ASSIGN_OR_RETURN(auto current, columns(db, name));
   // The names placed into SQL are the table's own, never the snapshot's text.
   std::string names;
   std::string params;
   std::vector<const Json*> values;
   for (const auto& [member, value] : row.items()) {
-    const auto column = std::find(current->begin(), current->end(), member);
-    if (column == current->end()) continue;  // a column dropped since the line was deleted
+    const auto column = std::find(current.begin(), current.end(), member);
+    if (column == current.end()) continue;  // a column dropped since the line was deleted
     if (!values.empty()) {
       names += ',';
       params += ',';
@@ -125,7 +122,7 @@ tl::expected<std::int64_t, DbError> insert_row(sqlite3* db, std::string_view tab
     params += fmt::format("?{}", values.size());
   }
   auto st =
-      Statement::prepare(db, fmt::format("INSERT INTO {}({}) VALUES ({})", *name, names, params));
+      Statement::prepare(db, fmt::format("INSERT INTO {}({}) VALUES ({})", name, names, params));
   if (!st) return tl::unexpected(st.error());
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (bind_value(st->get(), static_cast<int>(i + 1), sync_apply::sql_value(*values[i])) !=
@@ -178,50 +175,45 @@ namespace trash {
 tl::expected<std::uint64_t, DbError> delete_txns(Db& store, std::span<const std::int64_t> ids,
                                                  std::string_view deleted_at) {
   sqlite3* db = detail::DbAccess::conn(store);
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
-  auto keep = Statement::prepare(db,
-                                 "INSERT OR REPLACE INTO txn_trash(id, deleted_at, row_json, "
-                                 "splits_json, links_json, dedupe_key, external_id) "
-                                 "VALUES (?1,?2,?3,?4,?5,?6,?7)");
-  if (!keep) return tl::unexpected(keep.error());
-  auto remove = Statement::prepare(db, "DELETE FROM txn WHERE id = ?1");
-  if (!remove) return tl::unexpected(remove.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto keep, Statement::prepare(db,
+                                    "INSERT OR REPLACE INTO txn_trash(id, deleted_at, row_json, "
+                                    "splits_json, links_json, dedupe_key, external_id) "
+                                    "VALUES (?1,?2,?3,?4,?5,?6,?7)"));
+  MARLOW_ASSIGN_OR_RETURN(auto remove, Statement::prepare(db, "DELETE FROM txn WHERE id = ?1"));
 
   std::unordered_set<std::int64_t> seen;
   std::uint64_t moved = 0;
   for (const std::int64_t id : ids) {
     if (!seen.insert(id).second) continue;  // an id named twice goes once
-    auto row = trash::rows_json(db, "txn", "id", id);
-    if (!row) return tl::unexpected(row.error());
-    if (row->empty()) continue;
-    auto splits = trash::rows_json(db, "split", "txn_id", id);
-    if (!splits) return tl::unexpected(splits.error());
-    auto links = trash::rows_json(db, "receipt_link", "txn_id", id);
-    if (!links) return tl::unexpected(links.error());
-    const Json& line = row->front();
-    auto kept = keep->bind(id, deleted_at, fin_core::json::write(line),
-                           fin_core::json::write(Json(std::move(*splits))),
-                           fin_core::json::write(Json(std::move(*links))),
-                           str_member(line, "dedupe_key"), str_member(line, "external_id"))
-                    .run();
-    if (!kept) return tl::unexpected(kept.error());
-    if (auto gone = remove->bind(id).run(); !gone) return tl::unexpected(gone.error());
+    MARLOW_ASSIGN_OR_RETURN(auto row, trash::rows_json(db, "txn", "id", id));
+    if (row.empty()) continue;
+    MARLOW_ASSIGN_OR_RETURN(auto splits, trash::rows_json(db, "split", "txn_id", id));
+    MARLOW_ASSIGN_OR_RETURN(auto links, trash::rows_json(db, "receipt_link", "txn_id", id));
+    const Json& line = row.front();
+    MARLOW_TRY(keep.bind(id, deleted_at, fin_core::json::write(line),
+                         fin_core::json::write(Json(std::move(splits))),
+                         fin_core::json::write(Json(std::move(links))),
+                         str_member(line, "dedupe_key"), str_member(line, "external_id"))
+                   .run());
+    MARLOW_TRY(remove.bind(id).run());
     ++moved;
   }
-  if (auto r = tx->commit(); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(tx.commit());
   return moved;
 }
 
 tl::expected<std::vector<trash::TrashedTxn>, DbError> trashed_txns(const Db& store) {
   sqlite3* db = detail::DbAccess::conn(store);
-  auto st = Statement::prepare(
-      db, "SELECT id, deleted_at, row_json FROM txn_trash ORDER BY deleted_at DESC, id DESC");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(
+          db, "SELECT id, deleted_at, row_json FROM txn_trash ORDER BY deleted_at DESC, id DESC"));
   auto account = Statement::prepare(db, "SELECT name FROM account WHERE id = ?1");
   if (!account) return tl::unexpected(account.error());
   std::vector<trash::TrashedTxn> out;
-  auto walked = st->each([&](const Statement& entry) -> tl::expected<void, DbError> {
+  MARLOW_TRY(st.each([&](const Statement& entry) -> tl::expected<void, DbError> {
     const Json row = fin_core::json::parse(entry.text(2)).value_or(Json());
     auto name = account->bind(int_member(row, "account_id")).first([](const Statement& s) {
       return s.text(0);
@@ -231,22 +223,20 @@ tl::expected<std::vector<trash::TrashedTxn>, DbError> trashed_txns(const Db& sto
                    str_member(row, "payee").value_or(""), int_member(row, "cents"),
                    name->value_or("An account that was removed")});
     return {};
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  }));
   return out;
 }
 
 tl::expected<void, DbError> restore_txn(Db& store, std::int64_t id) {
   sqlite3* db = detail::DbAccess::conn(store);
-  auto tx = detail::Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
-  auto st = Statement::prepare(
-      db, "SELECT row_json, splits_json, links_json FROM txn_trash WHERE id = ?1");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(
+                   db, "SELECT row_json, splits_json, links_json FROM txn_trash WHERE id = ?1"));
   struct Entry {
     std::string row, splits, links;
   };
-  auto entry = st->bind(id).first([](const Statement& s) {
+  auto entry = st.bind(id).first([](const Statement& s) {
     return Entry{s.text(0), s.text(1), s.text(2)};
   });
   if (!entry) return tl::unexpected(entry.error());
@@ -262,8 +252,7 @@ tl::expected<void, DbError> restore_txn(Db& store, std::int64_t id) {
         DbError::invalid("Its account was removed, so this line can't be restored."));
 
   // Before the insert: the guard would otherwise ignore the line's own keys.
-  if (auto r = detail::run(db, "DELETE FROM txn_trash WHERE id = ?1", id); !r)
-    return tl::unexpected(r.error());
+  MARLOW_TRY(detail::run(db, "DELETE FROM txn_trash WHERE id = ?1", id));
   auto back = detail::query_i64(
       db,
       "SELECT EXISTS(SELECT 1 FROM txn WHERE id = ?1 OR (dedupe_key IS NOT NULL AND "
@@ -273,43 +262,41 @@ tl::expected<void, DbError> restore_txn(Db& store, std::int64_t id) {
   if (back->value_or(0) != 0)
     return tl::unexpected(DbError::invalid("This line is already back in your transactions."));
 
-  auto inserted = trash::insert_row(db, "txn", *row);
-  if (!inserted) return tl::unexpected(inserted.error());
-  if (*inserted != 1) {
+  MARLOW_ASSIGN_OR_RETURN(auto inserted, trash::insert_row(db, "txn", *row));
+  if (inserted != 1) {
     // Another entry of the trash holds the same key (a hand-entered line that took over the
     // statement key of a deleted line, then was deleted too), so the guard ignored the insert.
     // The user asked for this line back: insert it without its keys, then give them back.
     Json bare = *row;
     bare["dedupe_key"] = nullptr;
     bare["external_id"] = nullptr;
-    auto again = trash::insert_row(db, "txn", bare);
-    if (!again) return tl::unexpected(again.error());
-    if (*again != 1) return tl::unexpected(detail::no_rows());
-    auto keys = detail::run(db, "UPDATE txn SET dedupe_key = ?2, external_id = ?3 WHERE id = ?1",
-                            id, str_member(*row, "dedupe_key"), str_member(*row, "external_id"));
-    if (!keys) return tl::unexpected(keys.error());
+    MARLOW_ASSIGN_OR_RETURN(auto again, trash::insert_row(db, "txn", bare));
+    if (again != 1) return tl::unexpected(detail::no_rows());
+    MARLOW_TRY(detail::run(db, "UPDATE txn SET dedupe_key = ?2, external_id = ?3 WHERE id = ?1", id,
+                           str_member(*row, "dedupe_key"), str_member(*row, "external_id")));
   }
   for (const auto& split : array_of((*entry)->splits)) {
-    if (auto r = trash::insert_row(db, "split", split); !r) return tl::unexpected(r.error());
+    MARLOW_TRY(trash::insert_row(db, "split", split));
   }
   for (const auto& link : array_of((*entry)->links)) {
-    auto free = detail::query_i64(
-        db,
-        "SELECT EXISTS(SELECT 1 FROM document WHERE id = ?1) AND NOT EXISTS(SELECT 1 "
-        "FROM receipt_link WHERE document_id = ?1)",
-        int_member(link, "document_id"));
-    if (!free) return tl::unexpected(free.error());
-    if (free->value_or(0) == 0) continue;  // the document is gone or linked elsewhere now
-    if (auto r = trash::insert_row(db, "receipt_link", link); !r) return tl::unexpected(r.error());
+    MARLOW_ASSIGN_OR_RETURN(
+        auto free,
+        detail::query_i64(
+            db,
+            "SELECT EXISTS(SELECT 1 FROM document WHERE id = ?1) AND NOT EXISTS(SELECT 1 "
+            "FROM receipt_link WHERE document_id = ?1)",
+            int_member(link, "document_id")));
+    if (free.value_or(0) == 0) continue;  // the document is gone or linked elsewhere now
+    MARLOW_TRY(trash::insert_row(db, "receipt_link", link));
   }
-  return tx->commit();
+  return tx.commit();
 }
 
 tl::expected<std::uint64_t, DbError> purge_trash(Db& db, std::string_view cutoff) {
-  auto n = detail::run(detail::DbAccess::conn(db), "DELETE FROM txn_trash WHERE deleted_at < ?1",
-                       cutoff);
-  if (!n) return tl::unexpected(n.error());
-  return static_cast<std::uint64_t>(*n);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto n, detail::run(detail::DbAccess::conn(db), "DELETE FROM txn_trash WHERE deleted_at < ?1",
+                          cutoff));
+  return static_cast<std::uint64_t>(n);
 }
 
 }  // namespace trash

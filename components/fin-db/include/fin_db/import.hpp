@@ -1,10 +1,10 @@
-// fin_db/import.hpp: what a statement import hands back, and the existing lines it weighs as
-// near duplicates.
+// fin_db/import.hpp: storing a statement's rows without doubling a line, and what it hands back.
 #pragma once
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+
 #include <tl/expected.hpp>
 
 #include "fin_db/db_error.hpp"
@@ -18,16 +18,6 @@ struct Imported {
   std::uint64_t added = 0;
   std::uint64_t skipped = 0;
   bool operator==(const Imported&) const = default;
-};
-
-// An existing line, not from the bank feed, that a new row may duplicate.
-struct Near {
-  std::int64_t id = 0;
-  std::int64_t account_id = 0;
-  Day day{};
-  std::int64_t cents = 0;
-  std::string payee;
-  bool operator==(const Near&) const = default;
 };
 
 }  // namespace fin_db::ledger

@@ -2,6 +2,7 @@
 // a statement row or a bank-feed line for the same payment takes it over.
 #pragma once
 #include <cstdint>
+
 #include <tl/expected.hpp>
 #include <vector>
 #include "fin_db/db_error.hpp"
