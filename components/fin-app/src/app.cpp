@@ -10,6 +10,9 @@ namespace fin_app {
 App::App(fin_db::Db db) : App(std::move(db), std::make_shared<fin_core::SystemClock>()) {}
 
 App::App(fin_db::Db db, std::shared_ptr<const fin_core::Clock> clock)
+    : App(std::move(db), std::move(clock), ActorAtStart::Clear) {}
+
+App::App(fin_db::Db db, std::shared_ptr<const fin_core::Clock> clock, ActorAtStart actor)
     : db_(std::move(db)),
       rules_(fin_ledger::rules::RuleSet::starter()),
       clock_(std::move(clock)),
@@ -18,7 +21,7 @@ App::App(fin_db::Db db, std::shared_ptr<const fin_core::Clock> clock)
   apply_category_aliases();
   note_category_kinds();
   // Entries made from now on carry their default authors; a failure here changes nothing else.
-  (void)db_.set_history_actor(std::nullopt);
+  if (actor == ActorAtStart::Clear) (void)db_.set_history_actor(std::nullopt);
 }
 
 App::App(App&&) noexcept = default;

@@ -133,6 +133,12 @@ std::string trim(std::string_view s) {
   return std::string(trim_view(s));
 }
 
+std::string_view first_chars(std::string_view s, std::size_t n) {
+  std::size_t pos = 0;
+  for (std::size_t taken = 0; taken < n && pos < s.size(); ++taken) (void)next_char(s, pos);
+  return s.substr(0, pos);
+}
+
 std::string to_lower(std::string_view s) {
   const bool ascii =
       std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });

@@ -271,8 +271,16 @@ void lower_cache(sqlite3* db, TransactionState& state) {
 }  // namespace
 
 tl::expected<Transaction, DbError> Transaction::begin(sqlite3* db) {
+  return begin_outer(db, "BEGIN DEFERRED");
+}
+
+tl::expected<Transaction, DbError> Transaction::begin_immediate(sqlite3* db) {
+  return begin_outer(db, "BEGIN IMMEDIATE");
+}
+
+tl::expected<Transaction, DbError> Transaction::begin_outer(sqlite3* db, const char* outer) {
   const bool nested = sqlite3_get_autocommit(db) == 0;
-  if (auto r = exec(db, nested ? "SAVEPOINT fin_db_nested" : "BEGIN DEFERRED"); !r) {
+  if (auto r = exec(db, nested ? "SAVEPOINT fin_db_nested" : outer); !r) {
     return tl::unexpected(r.error());
   }
   TransactionState& state = transactions_of(db);

@@ -203,6 +203,10 @@ constexpr int kBulkCacheKiB = 160 * 1024;
 class Transaction {
  public:
   [[nodiscard]] static tl::expected<Transaction, DbError> begin(sqlite3* db);
+  // As begin(), but an outermost transaction starts with "BEGIN IMMEDIATE": it takes the file's
+  // write lock at once (waiting for another connection's writer up to the busy timeout), so no
+  // other connection can write between its first read and its commit.
+  [[nodiscard]] static tl::expected<Transaction, DbError> begin_immediate(sqlite3* db);
   [[nodiscard]] static tl::expected<Transaction, DbError> join(sqlite3* db);
   // For a bulk write inside a begun transaction: the page cache grows to kBulkCacheKiB until the
   // outermost transaction ends, so the pages it changes stay in memory instead of being spilled
@@ -217,6 +221,7 @@ class Transaction {
 
  private:
   enum class Kind { Outer, Savepoint, Joined };
+  static tl::expected<Transaction, DbError> begin_outer(sqlite3* db, const char* outer);
   Transaction(sqlite3* db, Kind kind, int level) : db_(db), kind_(kind), level_(level) {}
   void roll_back();
 

@@ -83,6 +83,11 @@ class App {
   // the change-history actor. Cannot fail: what does not read is skipped.
   explicit App(fin_db::Db db);
   App(fin_db::Db db, std::shared_ptr<const fin_core::Clock> clock);
+  // What a new App does with the change-history actor found in the store. The desktop clears
+  // what a crash may have left; the assistant server writes no lines and keeps it, so starting
+  // beside an approval under way in the desktop cannot relabel that approval's edit.
+  enum class ActorAtStart { Clear, Keep };
+  App(fin_db::Db db, std::shared_ptr<const fin_core::Clock> clock, ActorAtStart actor);
   App(App&&) noexcept;
   App& operator=(App&&) noexcept;
   ~App();

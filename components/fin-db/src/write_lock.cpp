@@ -1,0 +1,15 @@
+// write_lock.cpp: see write_lock.hpp.
+#include "fin_db/write_lock.hpp"
+
+#include "db_impl.hpp"
+
+namespace fin_db::write_lock {
+
+tl::expected<void, DbError> run(Db& db, const std::function<tl::expected<void, DbError>()>& body) {
+  auto tx = detail::Transaction::begin_immediate(detail::DbAccess::conn(db));
+  if (!tx) return tl::unexpected(tx.error());
+  if (auto done = body(); !done) return done;  // the transaction rolls back as it goes
+  return tx->commit();
+}
+
+}  // namespace fin_db::write_lock
