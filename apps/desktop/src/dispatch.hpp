@@ -27,6 +27,7 @@
 #include "fin_core/day.hpp"
 #include "fin_core/grain.hpp"
 #include "fin_core/json.hpp"
+#include "fin_core/json_answer.hpp"
 #include "fin_db/sides.hpp"
 #include "lib.hpp"
 #include "shell/ipc.hpp"
@@ -283,29 +284,7 @@ class Args {
 // absent value as null.
 template <class T>
 fin_core::json::OrderedJson to_answer(const T& value) {
-  using fin_core::json::OrderedJson;
-  if constexpr (std::is_same_v<T, OrderedJson>) {
-    return value;
-  } else if constexpr (std::is_same_v<T, std::string> || std::is_arithmetic_v<T>) {
-    return OrderedJson(value);
-  } else if constexpr (IsOptional<T>::value) {
-    if (!value) return OrderedJson(nullptr);
-    return to_answer(*value);
-  } else if constexpr (requires {
-                         value.begin();
-                         value.end();
-                       }) {
-    OrderedJson out = OrderedJson::array();
-    for (const auto& item : value) out.push_back(to_answer(item));
-    return out;
-  } else if constexpr (requires {
-                         { to_json(value) } -> std::convertible_to<OrderedJson>;
-                       }) {
-    return to_json(value);
-  } else {
-    OrderedJson out = value;  // a record with a writer of the JSON library's form
-    return out;
-  }
+  return fin_core::json::answer_of(value);
 }
 
 // The reply as the shell carries it: the value as JSON text (null for none), or the message.

@@ -10,25 +10,31 @@
 #include <string_view>
 
 #include "dispatch.hpp"
+#include "fin_app/ai.hpp"
+#include "fin_app/ask.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/close.hpp"
+#include "fin_app/debts.hpp"
 #include "fin_app/estate.hpp"
 #include "fin_app/estate_docs.hpp"
+#include "fin_app/estimate.hpp"
+#include "fin_app/explain.hpp"
 #include "fin_app/family.hpp"
-#include "fin_app/debts.hpp"
 #include "fin_app/forecast.hpp"
 #include "fin_app/goals.hpp"
 #include "fin_app/import.hpp"
+#include "fin_app/insights.hpp"
 #include "fin_app/interview.hpp"
 #include "fin_app/mine_yours.hpp"
-#include "fin_app/returns.hpp"
-#include "fin_app/student_loan_view.hpp"
 #include "fin_app/plan_check.hpp"
 #include "fin_app/plan_link.hpp"
 #include "fin_app/plan_vs_actual.hpp"
 #include "fin_app/progress.hpp"
 #include "fin_app/refine.hpp"
+#include "fin_app/returns.hpp"
 #include "fin_app/stock_options.hpp"
+#include "fin_app/student_loan_view.hpp"
+#include "fin_app/suggest.hpp"
 #include "fin_app/survivor.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/txn_history.hpp"
@@ -117,6 +123,13 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"estate", "SurvivorCase", program_keys(fin_app::survivor::SurvivorCase{})},
       {"estate", "SurvivorYear", program_keys(fin_app::survivor::SurvivorYear{})},
       {"estate", "LifeEvent", program_keys(fin_app::family::LifeEvent{})},
+      {"ask", "Answer", program_keys(fin_app::ask::Answer{})},
+      {"ask", "Fact", program_keys(fin_app::ask::Fact{})},
+      {"ask", "Insight", program_keys(fin_app::insights::Insight{})},
+      {"ask", "Explanation", program_keys(fin_app::explain::Explanation{})},
+      {"ask", "ValueEstimate", program_keys(fin_app::estimate::ValueEstimate{})},
+      {"ask", "CategorySuggestion", program_keys(fin_app::ai::CategorySuggestion{})},
+      {"ask", "AssumptionSuggestion", program_keys(fin_app::suggest::AssumptionSuggestion{})},
   };
   for (const auto& record : records) {
     SCOPED_TRACE(std::string(record.module) + ".ts " + std::string(record.type));

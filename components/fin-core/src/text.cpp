@@ -139,18 +139,41 @@ std::string_view first_chars(std::string_view s, std::size_t n) {
   return s.substr(0, pos);
 }
 
-std::string to_lower(std::string_view s) {
-  const bool ascii =
-      std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) return ascii_lower(s);
-  // Through UTF-8 with U+FFFD first, so ICU's root-locale full mapping sees scalar values only.
+namespace {
+
+// Through UTF-8 with U+FFFD first, so ICU's root-locale full mapping sees scalar values only.
+template <class Map>
+std::string mapped(std::string_view s, Map map) {
   const std::string valid = valid_utf8(s);
   icu::UnicodeString u = icu::UnicodeString::fromUTF8(
       icu::StringPiece(valid.data(), static_cast<int32_t>(valid.size())));
-  u.toLower(icu::Locale::getRoot());
+  map(u);
   std::string out;
   u.toUTF8String(out);
   return out;
+}
+
+bool all_ascii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+std::string to_lower(std::string_view s) {
+  if (all_ascii(s)) return ascii_lower(s);
+  return mapped(s, [](icu::UnicodeString& u) { u.toLower(icu::Locale::getRoot()); });
+}
+
+std::string to_upper(std::string_view s) {
+  if (all_ascii(s)) {
+    std::string out(s);
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+  }
+  return mapped(s, [](icu::UnicodeString& u) { u.toUpper(icu::Locale::getRoot()); });
 }
 
 std::string ascii_lower(std::string_view s) {

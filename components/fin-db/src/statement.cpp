@@ -270,16 +270,9 @@ void lower_cache(sqlite3* db, TransactionState& state) {
 
 }  // namespace
 
-tl::expected<Transaction, DbError> Transaction::begin(sqlite3* db) {
-  return begin_outer(db, "BEGIN DEFERRED");
-}
-
-tl::expected<Transaction, DbError> Transaction::begin_immediate(sqlite3* db) {
-  return begin_outer(db, "BEGIN IMMEDIATE");
-}
-
-tl::expected<Transaction, DbError> Transaction::begin_outer(sqlite3* db, const char* outer) {
+tl::expected<Transaction, DbError> Transaction::begin(sqlite3* db, bool immediate) {
   const bool nested = sqlite3_get_autocommit(db) == 0;
+  const char* outer = immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
   if (auto r = exec(db, nested ? "SAVEPOINT fin_db_nested" : outer); !r) {
     return tl::unexpected(r.error());
   }

@@ -202,11 +202,10 @@ constexpr int kBulkCacheKiB = 160 * 1024;
 // rollback clears the mark.
 class Transaction {
  public:
-  [[nodiscard]] static tl::expected<Transaction, DbError> begin(sqlite3* db);
-  // As begin(), but an outermost transaction starts with "BEGIN IMMEDIATE": it takes the file's
-  // write lock at once (waiting for another connection's writer up to the busy timeout), so no
-  // other connection can write between its first read and its commit.
-  [[nodiscard]] static tl::expected<Transaction, DbError> begin_immediate(sqlite3* db);
+  // `immediate` takes the write lock at once (BEGIN IMMEDIATE); inside an open transaction the
+  // savepoint has whatever lock the outer one holds.
+  [[nodiscard]] static tl::expected<Transaction, DbError> begin(sqlite3* db,
+                                                                bool immediate = false);
   [[nodiscard]] static tl::expected<Transaction, DbError> join(sqlite3* db);
   // For a bulk write inside a begun transaction: the page cache grows to kBulkCacheKiB until the
   // outermost transaction ends, so the pages it changes stay in memory instead of being spilled
@@ -221,7 +220,6 @@ class Transaction {
 
  private:
   enum class Kind { Outer, Savepoint, Joined };
-  static tl::expected<Transaction, DbError> begin_outer(sqlite3* db, const char* outer);
   Transaction(sqlite3* db, Kind kind, int level) : db_(db), kind_(kind), level_(level) {}
   void roll_back();
 

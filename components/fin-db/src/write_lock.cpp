@@ -1,4 +1,4 @@
-// write_lock.cpp: see write_lock.hpp.
+// write_lock.cpp: the immediate transaction.
 #include "fin_db/write_lock.hpp"
 
 #include "db_impl.hpp"
@@ -6,7 +6,7 @@
 namespace fin_db::write_lock {
 
 tl::expected<void, DbError> run(Db& db, const std::function<tl::expected<void, DbError>()>& body) {
-  auto tx = detail::Transaction::begin_immediate(detail::DbAccess::conn(db));
+  auto tx = detail::Transaction::begin(detail::DbAccess::conn(db), /*immediate=*/true);
   if (!tx) return tl::unexpected(tx.error());
   if (auto done = body(); !done) return done;  // the transaction rolls back as it goes
   return tx->commit();

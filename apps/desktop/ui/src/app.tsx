@@ -25,6 +25,7 @@ import { ConnectionsScreen } from './screens/connections';
 import { ExportsScreen } from './screens/exports';
 import { FamilyTimelineScreen } from './screens/family_timeline';
 import { Home } from './screens/home';
+import { AskScreen } from './screens/ask';
 import { GoalsScreen } from './screens/goals';
 import { HouseholdSyncScreen } from './screens/household_sync';
 import { ImportScreen } from './screens/import';
@@ -53,6 +54,7 @@ type Screen = { path: string; title: string; view: ComponentType };
 
 export const screens: Screen[] = [
   { path: 'home', title: 'Home', view: Home },
+  { path: 'ask', title: 'Ask', view: AskScreen },
   { path: 'overview', title: 'Overview', view: OverviewScreen },
   { path: 'recap', title: 'Weekly recap', view: RecapScreen },
   { path: 'net-worth', title: 'Net worth', view: NetWorthScreen },

@@ -36,6 +36,8 @@ std::string_view trim_view(std::string_view utf8);
 std::string_view first_chars(std::string_view utf8, std::size_t n);
 // Full Unicode lower-casing (one character can become several).
 std::string to_lower(std::string_view utf8);
+// Full Unicode upper-casing ("ß" becomes "SS").
+std::string to_upper(std::string_view utf8);
 // ASCII-only case folding, for rules that ignore only the case of ASCII letters.
 std::string ascii_lower(std::string_view s);
 bool iequals_ascii(std::string_view a, std::string_view b);

@@ -1,22 +1,25 @@
-// fin_db/write_lock.hpp: a read-modify-write of the store that no other process can interleave.
+// fin_db/write_lock.hpp: a read-modify-write that another process cannot slip into.
 //
-// The desktop program and the assistant server are two processes over one file. A transaction
-// begun as usual takes the write lock only at its first write, so another process may write
-// between its reads and its writes; one begun here holds the lock from its start.
+// The desktop program and the assistant server open one store file. A deferred transaction
+// takes the write lock only at its first write, so two of them can both read the old value and
+// the second write wins; one begun with BEGIN IMMEDIATE holds the lock from its first read.
 #pragma once
 #include <functional>
 
 #include <tl/expected.hpp>
 
-#include "fin_db/db.hpp"
+#include "fin_db/db_error.hpp"
+
+namespace fin_db {
+class Db;
+}
 
 namespace fin_db::write_lock {
 
-// Runs `body` in one transaction begun with "BEGIN IMMEDIATE", waiting for another process's
-// writer up to the store's busy timeout (then Sqlite "database is locked"). Committed when
-// `body` succeeds, rolled back completely when it fails, whose error is answered. Inside an
-// already open transaction it nests as a savepoint of that one, which keeps its own locking.
-[[nodiscard]] tl::expected<void, DbError> run(
-    Db& db, const std::function<tl::expected<void, DbError>()>& body);
+// Runs `body` in one transaction begun with BEGIN IMMEDIATE (waiting out the other process's
+// writes up to the store's busy timeout): committed when `body` succeeds, rolled back when it
+// fails, whose error is answered. Inside an open transaction it nests as a savepoint.
+[[nodiscard]] tl::expected<void, DbError> run(Db& db,
+                                              const std::function<tl::expected<void, DbError>()>& body);
 
 }  // namespace fin_db::write_lock

@@ -1,7 +1,8 @@
 // home.tsx: the first screen: the terms of use until they are accepted, and the getting-started
-// check list.
+// check list, the Ask box and the insights.
 import * as applicationApi from '../api/application';
 import { attempt, Loading, useLoad } from '../components/common';
+import { AskBox, InsightsCard } from './ask';
 
 // The version of the terms this page shows and asks the person to accept.
 export const termsVersion = '2026-12-05';
@@ -79,6 +80,8 @@ export function Home() {
     <div class="stack">
       <p class="lead">Your books stay on this computer, encrypted.</p>
       <Terms />
+      <AskBox />
+      <InsightsCard />
       <Checklist />
     </div>
   );

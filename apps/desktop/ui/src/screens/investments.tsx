@@ -9,6 +9,7 @@ import type { AssetClass, Checkup, Holding, Risk } from '../api/goals';
 import { Amount, attempt, Loading, useLoad } from '../components/common';
 import { showError } from '../errors';
 import { rateText } from '../goals';
+import { EstimateValue } from './ask';
 import { centsForInput, formatPercent, parseAmount, parsePercent } from '../money';
 
 const classes: AssetClass[] = ['stock', 'bond', 'cash', 'other'];
@@ -83,6 +84,7 @@ function AddHolding() {
       </select>
       <input aria-label="Asset value" class="amount-input" value={value} onInput={(e) => setValue(e.currentTarget.value)} />
       <button type="submit">Add asset</button>
+      <EstimateValue kind={kind} use={setValue} />
     </form>
   );
 }

@@ -9,6 +9,7 @@ import type { AssumptionRow, PlanCheck, PlanFromBooks, Prefill, Refine } from '.
 import { PlanSwitcher } from '../components/plan_switcher';
 import { IpcError } from '../ipc';
 import { formatCents } from '../money';
+import { SuggestedAssumptions } from './ask';
 
 const message = (error: unknown) => (error instanceof IpcError ? error.message : String(error));
 const kPages = { Retirement: '#/retirement', Documents: '#/documents' } as const;
@@ -219,6 +220,7 @@ export function PlanCheckScreen() {
         />
       )}
       {rows && <AssumptionsView rows={rows} onPick={(key, label) => void act(() => plansApi.setPick(key, label))} />}
+      <SuggestedAssumptions apply={(key, label) => void act(() => plansApi.setPick(key, label), `Now planning with ${label} for ${key}.`)} />
       {books && <BooksView books={books} prefill={prefill} onUse={use} />}
     </div>
   );

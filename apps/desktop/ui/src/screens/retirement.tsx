@@ -14,6 +14,7 @@ import { VirtualList } from '../components/virtual_list';
 import { IpcError } from '../ipc';
 import type { Cents } from '../money';
 import { PlanSwitcher } from '../components/plan_switcher';
+import { ExplainResult } from './ask';
 import { HouseholdEditor } from './household';
 import { percent, percentOne, requestOf, type PlanForm } from '../plan';
 import { filingStatuses, formatDollars, formatRate, states } from '../taxes';
@@ -302,6 +303,11 @@ export function PlanResult({ result, future }: { result: QuickPlanResult; future
         <HistogramChart bins={result.histogram} />
       </section>
       <Details result={result} />
+      {result.successRate !== null && (
+        <ExplainResult
+          facts={{ successRate: result.successRate, depletedYear: result.depletedYear, retireAge: null, horizonAge: result.horizonAge, compare: null }}
+        />
+      )}
     </div>
   );
 }

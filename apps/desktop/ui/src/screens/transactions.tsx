@@ -19,6 +19,7 @@ import { addMonths, firstDay, monthOf, today } from '../dates';
 import { showError } from '../errors';
 import { formatCents, parseAmount } from '../money';
 import { matches, searchWords, viewOf, viewRange, type Filter } from '../search';
+import { SuggestCategories } from './ask';
 import { draftsOf, partsOf, remainder, type PartDraft } from '../splits';
 
 // A line takes one row of the list; below `compactWidth` pixels of list the row takes two lines,
@@ -683,6 +684,12 @@ export function Transactions() {
   const sideShown = filter.side.trim().toLowerCase();
   return (
     <div class="stack">
+      <SuggestCategories
+        filed={() => {
+          void refresh();
+          void reloadChoices();
+        }}
+      />
       <form class="form-row filters" aria-label="Range" onSubmit={(e) => e.preventDefault()}>
         <DayFilter name="from" label="From" value={filter.from} set={(from) => setFilter({ ...filter, from })} />
         <DayFilter name="to" label="To" value={filter.to} set={(to) => setFilter({ ...filter, to })} />
