@@ -5,8 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include <fmt/format.h>
-
+#include "fin_app/mcp.hpp"
 #include "fin_app/proposals.hpp"
 
 namespace fin_app::mcp_suggest {
@@ -20,11 +19,7 @@ constexpr std::string_view kNext =
     "Tell the person the suggestion is waiting in Marlow for their OK. Nothing has changed yet. "
     "The suggestions tool shows whether they approved it.";
 
-Json schema(Json properties, std::initializer_list<std::string_view> required) {
-  Json names = Json::array();
-  for (auto name : required) names.push_back(name);
-  return Json{{"type", "object"}, {"properties", std::move(properties)}, {"required", names}};
-}
+using mcp::schema;
 
 Json kind(std::string_view type) {
   return Json{{"type", type}};
@@ -45,44 +40,27 @@ Json hints(bool read_only) {
 }
 
 Json entry(std::string_view name, std::string_view description, Json input, bool read_only) {
-  return Json{{"name", name},
-              {"description", description},
-              {"inputSchema", std::move(input)},
-              {"annotations", hints(read_only)}};
+  Json e = mcp::entry(name, description, std::move(input));
+  e["annotations"] = hints(read_only);
+  return e;
 }
 
-const Json* member(const Json& args, std::string_view key) {
-  if (!args.is_object()) return nullptr;
-  const auto it = args.find(key);
-  return it == args.end() ? nullptr : &*it;
-}
-
-// A JSON integer within 64 signed bits.
+// Every number is a whole signed 64-bit one here.
 Result<std::int64_t> number(const Json& args, std::string_view key) {
-  const Json* v = member(args, key);
-  if (v != nullptr && v->is_number_integer()) {
-    if (v->is_number_unsigned()) {
-      const auto u = v->get<std::uint64_t>();
-      if (u <= static_cast<std::uint64_t>(INT64_MAX)) return static_cast<std::int64_t>(u);
-    } else {
-      return v->get<std::int64_t>();
-    }
-  }
-  return fail(fmt::format("Missing number argument \"{}\".", key));
+  return mcp::whole_number(args, key);
 }
 
 // Optional arguments never fail: a value of another type counts as absent.
 bool flag_or(const Json& args, std::string_view key, bool fallback) {
-  const Json* v = member(args, key);
+  const Json* v = mcp::member(args, key);
   return v != nullptr && v->is_boolean() ? v->get<bool>() : fallback;
 }
 std::string text_or_empty(const Json& args, std::string_view key) {
-  const Json* v = member(args, key);
+  const Json* v = mcp::member(args, key);
   return v != nullptr && v->is_string() ? v->get<std::string>() : std::string();
 }
 std::int64_t number_or_zero(const Json& args, std::string_view key) {
-  auto n = number(args, key);
-  return n ? *n : 0;
+  return mcp::whole(mcp::member(args, key)).value_or(0);
 }
 
 Result<Json> proposed(App& app, p::ProposedChange change, const Json& args) {
@@ -146,10 +124,7 @@ constexpr std::array<std::string_view, 7> kNames = {
 }  // namespace
 
 Result<std::string> text(const Json& args, std::string_view key) {
-  const Json* v = member(args, key);
-  if (v == nullptr || !v->is_string())
-    return fail(fmt::format("Missing text argument \"{}\".", key));
-  return v->get<std::string>();
+  return mcp::text(args, key);
 }
 
 Json list() {

@@ -40,7 +40,9 @@
   X(banks)                       \
   X(ai)                          \
   X(ask)                         \
-  X(goals)
+  X(goals)                       \
+  X(ask_changes)                 \
+  X(assistants)
 
 namespace marlow_desktop_lib {
 
