@@ -92,4 +92,14 @@ tl::expected<fin_db::Db, std::string> open_private(const fs::path& path, KeyStor
   return std::move(*db);
 }
 
+tl::expected<fin_db::Db, std::string> open_existing(const fs::path& path, KeyStore& keys) {
+  if (fin_db::Db::is_plain_file(path)) return tl::unexpected(std::string(not_encrypted_message));
+  auto stored = keys.get();
+  if (!stored) return tl::unexpected(stored.error());
+  if (!*stored) return tl::unexpected(std::string(missing_key_message));
+  auto db = fin_db::Db::open_encrypted(path, **stored);
+  if (!db) return tl::unexpected(db.error().text());
+  return std::move(*db);
+}
+
 }  // namespace marlow_desktop_lib::keystore

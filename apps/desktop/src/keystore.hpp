@@ -55,4 +55,13 @@ struct Key {
 [[nodiscard]] tl::expected<fin_db::Db, std::string> open_private(const std::filesystem::path& path,
                                                                  KeyStore& keys);
 
+// The refusal of `open_existing` for a file that is not encrypted yet.
+inline constexpr std::string_view not_encrypted_message =
+    "The database is not encrypted yet. Open the Marlow app once first.";
+
+// Opens the encrypted store with the stored key and nothing else: never makes a key and never
+// converts a plain file (the assistant server, beside a desktop that may be doing either).
+[[nodiscard]] tl::expected<fin_db::Db, std::string> open_existing(const std::filesystem::path& path,
+                                                                  KeyStore& keys);
+
 }  // namespace marlow_desktop_lib::keystore

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <mutex>
 #include <thread>
 #include <variant>
@@ -23,11 +24,13 @@
 #include "fin_ai/manager.hpp"
 #include "fin_app/ai_chain.hpp"
 #include "fin_app/library.hpp"
+#include "fin_app/mcp.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_log/log.hpp"
 #include "fin_ocr/tesseract.hpp"
 #include "household_sync.hpp"
 #include "keychain.hpp"
+#include "secret_backend.hpp"
 #include "models.hpp"
 #include "osprey_ai.hpp"
 #include "paths.hpp"
@@ -62,16 +65,85 @@ McpSource mcp_source(fin_core::ports::KeyStore& keys) {
     return {std::nullopt,
             "Marlow has no data yet. Open the Marlow app once and import a statement first."};
   }
-  auto db = keystore::open_private(store, keys);
+  auto db = keystore::open_existing(store, keys);
   if (!db) return {std::nullopt, fmt::format("Marlow could not open its database: {}", db.error())};
   return {std::move(*db), {}};
 }
 
+std::optional<std::string> bare_session_bus(
+    const std::function<std::optional<std::string>(std::string_view)>& env,
+    const fs::path& root, unsigned uid) {
+  if (env("DBUS_SESSION_BUS_ADDRESS") || env("XDG_RUNTIME_DIR")) return std::nullopt;
+  const fs::path folder = root / std::to_string(uid);
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != uid ||
+      (info.st_mode & 077) != 0) {
+    return std::nullopt;
+  }
+  const fs::path bus = folder / "bus";
+  if (::lstat(bus.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode) || info.st_uid != uid) {
+    return std::nullopt;
+  }
+  return "unix:path=" + bus.string();
+}
+
+namespace {
+
+// The database key as the assistant server reads it: from the Secret Service when one answers
+// and holds it, else from the file of secrets. It never stores one.
+class HeadlessKeys final : public fin_core::ports::KeyStore {
+ public:
+  tl::expected<std::optional<std::string>, std::string> get() override {
+    const std::string service(build::keychain_service);
+    std::optional<std::string> failure;
+    if (auto bus = keychain::secret_service()) {
+      auto key = keychain::Service(service, *bus).read(keychain::database_key_item);
+      if (key && *key) return key;
+      if (!key) failure = key.error();
+    }
+    // Only a file that is there: reading one would make its folder.
+    if (const auto folder = paths::config_folder(build::bundle_identifier);
+        folder && fs::exists(*folder / "secrets.json")) {
+      auto file = keychain::secret_file(*folder);
+      auto key = keychain::Service(service, *file).read(keychain::database_key_item);
+      if (!key || *key) return key;
+    }
+    if (failure) return tl::unexpected(*failure);
+    return std::optional<std::string>();
+  }
+  tl::expected<void, std::string> set(std::string_view) override {
+    return tl::unexpected(std::string("the assistant server never stores a key"));
+  }
+};
+
+}  // namespace
+
 int run_mcp() {
-  // The assistant server joins here: it serves `mcp_source(OsKeyStore)`'s store, or answers
-  // every tool with its reason, until the input ends.
-  std::fprintf(stderr, "marlow --mcp: %s\n", "the assistant server is not part of this build");
-  return 1;
+  // Headless: no crash hook, log, threads of ours, window or single-instance check. Nothing but
+  // answers may reach standard output.
+  const auto env = [](std::string_view name) { return paths::env(std::string(name).c_str()); };
+  if (auto bus = bare_session_bus(env, "/run/user", ::geteuid())) {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus->c_str(), 0);
+  }
+  HeadlessKeys keys;
+  McpSource source = mcp_source(keys);
+  std::ios::sync_with_stdio(false);
+  tl::expected<void, std::string> served;
+  if (source.db) {
+    // A bare application: no completer, no cloud, no embedded model, so Ask and what-if use the
+    // rules and no outside text leaves the computer. It writes no lines, so it leaves the history
+    // actor as the desktop set it.
+    fin_app::App app(std::move(*source.db), std::make_shared<fin_core::SystemClock>(),
+                     fin_app::App::ActorAtStart::Keep);
+    served = fin_app::mcp::serve(std::cin, std::cout, app);
+  } else {
+    served = fin_app::mcp::serve_unavailable(std::cin, std::cout, source.reason);
+  }
+  if (!served) {
+    std::fprintf(stderr, "marlow --mcp: %s\n", served.error().c_str());
+    return 1;
+  }
+  return 0;
 }
 
 std::string could_not_start(std::string_view error) {

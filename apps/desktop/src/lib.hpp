@@ -6,6 +6,7 @@
 // the process is interrupted. There is no shut-down step.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,17 @@ struct McpSource {
   std::optional<fin_db::Db> db;
   std::string reason;  // empty when `db` is there
 };
+// Opens only an existing encrypted store with the stored key (never makes a key, never converts
+// a plain file).
 McpSource mcp_source(fin_core::ports::KeyStore& keys);
+
+// Where an assistant started with a bare environment (no DBUS_SESSION_BUS_ADDRESS, no
+// XDG_RUNTIME_DIR) finds the user's session bus: "unix:path=<root>/<uid>/bus" when that folder is
+// plainly this user's alone (a folder of theirs, mode 0700 or narrower) and the bus a socket of
+// theirs; otherwise none, and the secrets are read from the file.
+std::optional<std::string> bare_session_bus(
+    const std::function<std::optional<std::string>(std::string_view)>& env,
+    const std::filesystem::path& root, unsigned uid);
 
 // Whether `MARLOW_LOG` asks for debug records: exactly "debug".
 bool debug_logging(const char* value);

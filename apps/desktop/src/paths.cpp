@@ -10,6 +10,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "fin_app/mcp.hpp"
+
 namespace marlow_desktop_lib::paths {
 
 namespace fs = std::filesystem;
@@ -42,7 +44,9 @@ std::optional<fs::path> xdg_folder(const char* variable, const char* fallback,
 }  // namespace
 
 std::optional<fs::path> data_folder(std::string_view bundle) {
-  return xdg_folder("XDG_DATA_HOME", ".local/share", bundle);
+  // The assistant server's own rule, so that the two never look in different folders.
+  return fin_app::mcp::data_dir(
+      "linux", [](std::string_view name) { return env(std::string(name).c_str()); }, bundle);
 }
 
 std::optional<fs::path> config_folder(std::string_view bundle) {

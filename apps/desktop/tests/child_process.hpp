@@ -19,11 +19,18 @@ namespace marlow_desktop_lib::testing {
 
 class Child {
  public:
-  Child(const std::vector<std::string>& args, const std::vector<std::string>& env) {
-    int out[2], err[2];
+  // With `input`, the child's standard input is that text, then its end.
+  Child(const std::vector<std::string>& args, const std::vector<std::string>& env,
+        std::optional<std::string> input = std::nullopt) {
+    int out[2], err[2], in[2] = {-1, -1};
     if (::pipe(out) != 0 || ::pipe(err) != 0) return;
+    if (input && ::pipe(in) != 0) return;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    if (input) {
+      posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+      posix_spawn_file_actions_addclose(&actions, in[1]);
+    }
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
@@ -37,6 +44,18 @@ class Child {
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     ::close(err[1]);
+    if (input) {
+      ::close(in[0]);
+      feed_ = std::thread([text = std::move(*input), fd = in[1]] {
+        ::signal(SIGPIPE, SIG_IGN);
+        for (std::size_t done = 0; done < text.size();) {
+          const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+          if (n <= 0) break;
+          done += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+      });
+    }
     out_ = out[0];
     err_ = err[0];
     drain_ = std::thread([this] {
@@ -56,6 +75,7 @@ class Child {
       wait(std::chrono::seconds(10));
     }
     if (drain_.joinable()) drain_.join();
+    if (feed_.joinable()) feed_.join();
     ::close(out_);
     ::close(err_);
   }
@@ -85,6 +105,25 @@ class Child {
       const ssize_t n = ::read(out_, buffer, sizeof buffer);
       if (n <= 0) return std::nullopt;
       stdout_.append(buffer, static_cast<std::size_t>(n));
+    }
+  }
+
+  // Everything the child writes to standard output from here until it closes it, or until
+  // `timeout`.
+  std::string rest_of_output(std::chrono::seconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    std::string all = std::move(stdout_);
+    stdout_.clear();
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return all;
+      pollfd p{out_, POLLIN, 0};
+      if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) return all;
+      char buffer[4096];
+      const ssize_t n = ::read(out_, buffer, sizeof buffer);
+      if (n <= 0) return all;
+      all.append(buffer, static_cast<std::size_t>(n));
     }
   }
 
@@ -120,6 +159,7 @@ class Child {
   std::mutex mutex_;
   std::string stderr_;
   std::thread drain_;
+  std::thread feed_;
   std::optional<int> status_;
 };
 

@@ -15,6 +15,7 @@
 #include "fin_app/ask_changes.hpp"
 #include "fin_app/assistant_page.hpp"
 #include "fin_app/budget.hpp"
+#include "fin_app/chat.hpp"
 #include "fin_app/close.hpp"
 #include "fin_app/debts.hpp"
 #include "fin_app/estate.hpp"
@@ -141,6 +142,7 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"ask", "ValueEstimate", program_keys(fin_app::estimate::ValueEstimate{})},
       {"ask", "CategorySuggestion", program_keys(fin_app::ai::CategorySuggestion{})},
       {"ask", "AssumptionSuggestion", program_keys(fin_app::suggest::AssumptionSuggestion{})},
+      {"whatif", "WhatIfReply", program_keys(fin_app::chat::WhatIfReply{})},
   };
   for (const auto& record : records) {
     SCOPED_TRACE(std::string(record.module) + ".ts " + std::string(record.type));

@@ -244,14 +244,48 @@ TEST_F(Startup, EverythingItMakesIsPrivateAndNeedsNoSharedFolder) {
 }
 
 TEST_F(Startup, TheAssistantModeIsChosenByAnExactArgument) {
-  auto mcp = start({"--log", "--mcp"});
-  EXPECT_EQ(mcp->wait(30s), 1);
-  EXPECT_EQ(mcp->error_text(), "marlow --mcp: the assistant server is not part of this build\n");
+  // Without data the server still answers, with the reason; the end of input ends it.
+  Child mcp({MARLOW_BINARY, "--log", "--mcp"}, environment(),
+            std::string(R"({"id":1,"method":"ping"})") + "\n");
+  EXPECT_EQ(mcp.rest_of_output(30s), "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+  EXPECT_EQ(mcp.wait(30s), 0);
+  EXPECT_FALSE(std::filesystem::exists(data())) << "the server made the data folder";
 
   auto desktop = start({"--mcp=1"});
   EXPECT_TRUE(desktop->line_matching(ready_line, 60s)) << desktop->error_text();
   desktop->signal(SIGTERM);
   EXPECT_EQ(desktop->wait(30s), 0);
+}
+
+// The real server on a real store, line by line as an assistant writes them: every line it writes
+// is an answer, blank lines and notifications get none, and input that is not UTF-8 ends it with
+// the error on standard error.
+TEST_F(Startup, TheAssistantServerAnswersOnlyRequestsAndStopsAtBadInput) {
+  {
+    auto desktop = start();  // makes the store and its key
+    ASSERT_TRUE(desktop->line_matching(ready_line, 60s)) << desktop->error_text();
+    desktop->signal(SIGTERM);
+    ASSERT_EQ(desktop->wait(30s), 0);
+  }
+  const std::string requests =
+      "{\"id\":1,\"method\":\"tools/call\",\"params\":{\"name\":\"accounts\"}}\r\n"
+      "\n  \n"
+      "{\"jsonrpc\":\"2.0\",\"method\":\"notifications/initialized\"}\n"
+      "{\"id\":99999999999999999999999,\"method\":\"ping\"}\n"
+      "{\"id\":3,\"method\":\"ping\",\"x\":\"\xc3\x28\"}\n"
+      "{\"id\":4,\"method\":\"ping\"}\n";
+  Child mcp({MARLOW_BINARY, "--mcp"}, {"HOME=" + home.path().string(), "PATH=/usr/bin:/bin"},
+            requests);
+  const std::string off =
+      "Assistant access is off in Marlow. To let this assistant read your Marlow data, open "
+      "Marlow, go to Settings, Assistants, and turn on \\\"Let AI assistants read my Marlow "
+      "data\\\".";
+  EXPECT_EQ(mcp.rest_of_output(30s),
+            "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":\"" + off +
+                "\",\"type\":\"text\"}],\"isError\":true}}\n"
+                "{\"id\":99999999999999999999999,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+  EXPECT_EQ(mcp.wait(30s), 1);
+  EXPECT_EQ(mcp.error_text(), "marlow --mcp: stream did not contain valid UTF-8\n");
 }
 
 }  // namespace

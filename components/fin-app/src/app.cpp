@@ -1,6 +1,8 @@
 // app.cpp: building the application object and bringing the saved rule state into it.
 #include "fin_app/app.hpp"
 
+#include "fin_app/chat.hpp"
+
 #include <map>
 
 #include "fin_app/categories.hpp"
@@ -27,6 +29,12 @@ App::App(fin_db::Db db, std::shared_ptr<const fin_core::Clock> clock, ActorAtSta
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;
 App::~App() = default;
+
+void App::hold_chain(std::unique_ptr<chat::Interpreter> interpreter,
+                     std::shared_ptr<model::Completer> completer) {
+  interpreter_ = std::move(interpreter);
+  completer_ = std::move(completer);
+}
 
 void App::load_saved_rules() {
   const auto text = db_.get_setting(kUserRulesSetting);

@@ -18,6 +18,7 @@
 #include "fin_app/forecast.hpp"
 #include "fin_app/history.hpp"
 #include "fin_app/household_app.hpp"
+#include "fin_app/insights.hpp"
 #include "fin_app/mcp_plan.hpp"
 #include "fin_app/mcp_suggest.hpp"
 #include "fin_app/mcp_tools.hpp"
@@ -350,6 +351,7 @@ Outcome call_base(App& app, std::string_view name, const Json& a) {
     MARLOW_ASSIGN_OR_RETURN(auto extra, whole_number(a, "extraCents"));
     return ser(debts::debt_plan(app, extra));
   }
+  if (name == "insights") return ser(insights::insights(app));
   if (name == "net_worth_history") {
     MARLOW_ASSIGN_OR_RETURN(auto months, months_of(a, "Choose between 1 and 120 months."));
     return ser(history::net_worth_history(app, months));
@@ -498,6 +500,7 @@ Json base_tools() {
             "Payoff time and interest for the debts that have a rate and minimum, with a monthly "
             "extra payment (cents).",
             schema({{"extraCents", integer_from(0)}}, {"extraCents"})),
+      entry("insights", "Plain-language observations about the last full month.", schema(none)),
       entry("net_worth_history", "Net worth at each of the last N month-ends (cents), oldest first.",
             schema({{"months", integer_between(1, 120)}}, {"months"})),
       entry("suggest_allocation", "Suggested split of a yearly savings amount (cents).",
@@ -562,8 +565,9 @@ std::optional<std::filesystem::path> data_dir(std::string_view os, const Environ
     if (auto appdata = env("APPDATA")) base = *appdata;
   } else if (os == "macos") {
     if (auto home = env("HOME")) base = std::filesystem::path(*home) / "Library/Application Support";
-  } else if (auto xdg = env("XDG_DATA_HOME"); xdg && !xdg->empty()) {
-    base = *xdg;
+  } else if (auto xdg = env("XDG_DATA_HOME");
+             xdg && !xdg->empty() && std::filesystem::path(*xdg).is_absolute()) {
+    base = *xdg;  // a relative value is ignored, as the XDG rules say
   } else if (auto home = env("HOME")) {
     base = std::filesystem::path(*home) / ".local/share";
   }

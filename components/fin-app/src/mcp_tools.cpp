@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "fin_app/app.hpp"
+#include "fin_app/ask.hpp"
 #include "fin_app/days.hpp"
 #include "fin_app/goals.hpp"
 #include "fin_app/household_app.hpp"
@@ -183,6 +184,11 @@ Json list() {
                     {"onlyUncategorized", {{"type", "boolean"}}},
                     {"limit", {{"type", "integer"}, {"minimum", 1}, {"maximum", kMaxLimit}}}},
                    {"from", "to"})),
+      entry("ask",
+            "Answer a plain-English question about spending, income, saving, net worth or "
+            "balances (for example \"how much did we spend on groceries last month?\") from the "
+            "ledger, with the numbers and biggest transactions behind it.",
+            schema({{"question", kText}}, {"question"})),
       entry("scenarios", "The saved what-if scenarios, with their ids and what each changes.",
             schema(kNone)),
       entry("compare_scenarios",
@@ -234,6 +240,10 @@ Json list() {
 
 Outcome call(App& app, std::string_view name, const Json& a) {
   if (name == "transactions") return transactions(app, a);
+  if (name == "ask") {
+    MARLOW_ASSIGN_OR_RETURN(auto question, mcp::text(a, "question"));
+    return ser(ask::ask(app, question));
+  }
   if (name == "scenarios") return ser(scenarios::list(app));
   if (name == "compare_scenarios") return compare(app, a);
   if (name == "goals") return ser(goals::goals(app));

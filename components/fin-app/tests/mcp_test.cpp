@@ -156,10 +156,10 @@ const std::vector<std::string> kSuggestionTools = {
 TEST(McpCatalogue, ListsEveryFamilyInOrderWithTheReadOnlyAnnotations) {
   const std::vector<std::string> read_only = {
       "accounts", "balance_sheet", "cash_flow", "categories", "budget_status", "forecast",
-      "recurring", "debt_plan", "net_worth_history", "suggest_allocation", "retirement_plan",
+      "recurring", "debt_plan", "insights", "net_worth_history", "suggest_allocation", "retirement_plan",
       "safe_spend", "retire_when", "investment_checkup",
       // books and tax
-      "transactions", "scenarios", "compare_scenarios", "goals", "tax_estimate", "schedule_c",
+      "transactions", "ask", "scenarios", "compare_scenarios", "goals", "tax_estimate", "schedule_c",
       "quarterly_estimate", "withholding_check", "documents", "household", "progress",
       // planning
       "roth_conversions", "social_security_ages", "history_replay", "compare_mixes", "budgets",
@@ -205,6 +205,7 @@ TEST(McpDataDir, FollowsEachSystemsRule) {
   EXPECT_EQ(dir("windows", {{"HOME", "/h"}}), "(none)");
   EXPECT_EQ(dir("linux", {{"XDG_DATA_HOME", "/x"}, {"HOME", "/h"}}), "/x/app.id");
   EXPECT_EQ(dir("linux", {{"XDG_DATA_HOME", ""}, {"HOME", "/h"}}), "/h/.local/share/app.id");
+  EXPECT_EQ(dir("linux", {{"XDG_DATA_HOME", "rel"}, {"HOME", "/h"}}), "/h/.local/share/app.id");
   EXPECT_EQ(dir("linux", {}), "(none)");
 }
 

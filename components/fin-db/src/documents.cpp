@@ -93,14 +93,20 @@ tl::expected<std::optional<std::int64_t>, DbError> find_document_by_content(
 }
 
 tl::expected<std::vector<DocRow>, DbError> list_documents(const Db& db, std::string_view search) {
-  // "%" and "_" are dropped rather than escaped, so a search never holds a wildcard.
-  std::string cleaned = fin_core::text::trim(search);
-  std::erase_if(cleaned, [](char c) { return c == '%' || c == '_'; });
+  // Outside text (an assistant's query among them) is matched as written: "%", "_" and the
+  // escape character itself are escaped, so a search never holds a wildcard.
+  std::string pattern = "%";
+  for (const char c : fin_core::text::trim(search)) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  pattern += '%';
   return detail::read_list(detail::DbAccess::conn(db),
                            std::string(documents::kColumns) +
-                               "FROM document WHERE name LIKE ?1 OR kind LIKE ?1 OR body LIKE ?1 "
+                               "FROM document WHERE name LIKE ?1 ESCAPE '\\' OR kind LIKE ?1 "
+                               "ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\' "
                                "ORDER BY added DESC, id DESC",
-                           documents::row, "%" + cleaned + "%");
+                           documents::row, pattern);
 }
 
 tl::expected<bool, DbError> rename_document(Db& db, std::int64_t id, std::string_view name) {

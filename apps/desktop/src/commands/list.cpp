@@ -41,6 +41,7 @@
   X(ai)                          \
   X(ask)                         \
   X(goals)                       \
+  X(whatif)                      \
   X(ask_changes)                 \
   X(assistants)
 

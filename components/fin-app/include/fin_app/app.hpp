@@ -29,7 +29,6 @@
 #include "fin_app/bills.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/categories.hpp"
-#include "fin_app/chat.hpp"
 #include "fin_app/days.hpp"
 #include "fin_app/merchants.hpp"
 #include "fin_app/model.hpp"
@@ -68,6 +67,10 @@
 namespace fin_ingest::ocr {
 class Ocr;  // the text-recognition engine; only held here
 }
+
+namespace fin_app::chat {
+class Interpreter;  // the what-if reader (chat.hpp)
+}  // namespace fin_app::chat
 
 namespace fin_app {
 
@@ -144,10 +147,7 @@ class App {
     default_library_ = std::move(folder);
   }
   void hold_chain(std::unique_ptr<chat::Interpreter> interpreter,
-                  std::shared_ptr<model::Completer> completer) {
-    interpreter_ = std::move(interpreter);
-    completer_ = std::move(completer);
-  }
+                  std::shared_ptr<model::Completer> completer);
   void hold_embedded_model(std::shared_ptr<model::Completer> model) {
     embedded_model_ = std::move(model);
   }

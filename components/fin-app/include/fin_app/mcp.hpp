@@ -92,7 +92,8 @@ Json entry(std::string_view name, std::string_view description, Json input_schem
 // ---- Where the data is ----
 
 using Environment = std::function<std::optional<std::string>(std::string_view name)>;
-// The data folder for the operating system "windows", "macos" or any other (the XDG rule):
+// The data folder for the operating system "windows", "macos" or any other (the XDG rule,
+// an absolute XDG_DATA_HOME else ~/.local/share):
 // the base folder joined with `folder`; none when the variables give no base.
 std::optional<std::filesystem::path> data_dir(std::string_view os, const Environment& env,
                                               std::string_view folder);
