@@ -8,6 +8,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/ask.hpp"
+#include "fin_app/chat.hpp"
 #include "fin_app/plan_check.hpp"
 #include "fin_app/side_books.hpp"
 #include "fin_app/transactions.hpp"

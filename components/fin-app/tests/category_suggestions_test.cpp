@@ -9,6 +9,7 @@
 #include "app_fixture.hpp"
 #include "fin_app/ai.hpp"
 #include "fin_app/categories.hpp"
+#include "fin_app/chat.hpp"
 #include "scripted_completer.hpp"
 
 namespace fin_app::ai {

@@ -9,7 +9,9 @@
 #include "books_fixture.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/goals.hpp"
+#include "fin_app/household_app.hpp"
 #include "fin_app/recurring.hpp"
+#include "fin_app/scenarios.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_core/json.hpp"
 
@@ -322,6 +324,26 @@ TEST_F(Proposals, AGoalKeepsTheLinksOfTheSavedGoalOfItsName) {
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].target_cents, 900000);
   EXPECT_EQ(saved[0].links.size(), 2u);
+}
+
+TEST_F(Proposals, AScenarioIsReadAgainWhenApproved) {
+  ASSERT_TRUE(household::save(*app, household::Household::sample()));
+  EXPECT_EQ(
+      error_of(p::store_proposal(*app, p::ScenarioChange{"Odd", "paint it blue"}, "", {})),
+      "Marlow couldn't turn \"paint it blue\" into a plan change. Try the what_if tool first.");
+  const auto early = stored(p::ScenarioChange{" Early ", "what if I retire at 60"});
+  EXPECT_EQ(early.summary, "Save scenario \"Early\": You retire at 60");
+  const auto done = p::approve_proposal(*app, early.id);
+  ASSERT_TRUE(done) << done.error().text();
+  const auto saved = scenarios::list(*app).value();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].name, "Early");
+  EXPECT_EQ(done->result, "Saved as scenario " + std::to_string(saved[0].id) + ".");
+  // The same name again: the scenarios' own refusal, stored as the outcome.
+  const auto again = stored(p::ScenarioChange{"Early", "what if I retire at 61"});
+  const auto refused = p::approve_proposal(*app, again.id);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(p::proposals(*app).value().front().result, refused.error().text());
 }
 
 TEST_F(Proposals, TheServerKeepsTheActorThatTheDesktopSet) {
