@@ -5,6 +5,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/ask.hpp"
+#include "fin_app/chat.hpp"
 #include "fin_app/days.hpp"
 #include "fin_app/goals.hpp"
 #include "fin_app/household_app.hpp"
@@ -157,6 +158,18 @@ ToolResult transactions(App& app, const Json& a) {
               {"transactions", std::move(shown)}};
 }
 
+ToolResult what_if(App& app, const Json& a) {
+  std::optional<std::int64_t> on;
+  if (const Json* given = member(a, "onScenario"); given != nullptr && !given->is_null()) {
+    const auto id = scenario_id(*given);
+    if (!id) return fail("onScenario must be a scenario id.");
+    on = *id;
+  }
+  MARLOW_ASSIGN_OR_RETURN(auto question, mcp::text(a, "question"));
+  MARLOW_ASSIGN_OR_RETURN(auto prep, chat::prepare_whatif_on(app, question, app.today(), on));
+  return ser(std::move(prep).run(kRuns));
+}
+
 ToolResult compare(App& app, const Json& a) {
   const Json* given = member(a, "ids");
   if (given == nullptr || !given->is_array()) return fail(R"(Missing list argument "ids".)");
@@ -189,6 +202,16 @@ Json list() {
             "balances (for example \"how much did we spend on groceries last month?\") from the "
             "ledger, with the numbers and biggest transactions behind it.",
             schema({{"question", kText}}, {"question"})),
+      entry("what_if",
+            "Try a change to the retirement plan in plain English (\"what if I retire at 62\", "
+            "\"spend $80k a year\", \"move to Florida\", \"a bonus of $50k in 2028\") and get the "
+            "plan before and after. Nothing is saved; the person can keep it in Marlow's What if "
+            "page.",
+            schema({{"question", kText},
+                    {"onScenario",
+                     {{"type", "integer"},
+                      {"description", "Optional saved scenario id to build on"}}}},
+                   {"question"})),
       entry("scenarios", "The saved what-if scenarios, with their ids and what each changes.",
             schema(kNone)),
       entry("compare_scenarios",
@@ -244,6 +267,7 @@ Outcome call(App& app, std::string_view name, const Json& a) {
     MARLOW_ASSIGN_OR_RETURN(auto question, mcp::text(a, "question"));
     return ser(ask::ask(app, question));
   }
+  if (name == "what_if") return what_if(app, a);
   if (name == "scenarios") return ser(scenarios::list(app));
   if (name == "compare_scenarios") return compare(app, a);
   if (name == "goals") return ser(goals::goals(app));

@@ -7,6 +7,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/ai.hpp"
+#include "fin_app/chat.hpp"
 #include "fin_app/estimate.hpp"
 #include "fin_app/chat.hpp"
 #include "scripted_completer.hpp"

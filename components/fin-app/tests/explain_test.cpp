@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app_fixture.hpp"
+#include "fin_app/chat.hpp"
 #include "fin_app/explain.hpp"
 #include "fin_app/chat.hpp"
 #include "scripted_completer.hpp"

@@ -159,7 +159,7 @@ TEST(McpCatalogue, ListsEveryFamilyInOrderWithTheReadOnlyAnnotations) {
       "recurring", "debt_plan", "insights", "net_worth_history", "suggest_allocation", "retirement_plan",
       "safe_spend", "retire_when", "investment_checkup",
       // books and tax
-      "transactions", "ask", "scenarios", "compare_scenarios", "goals", "tax_estimate", "schedule_c",
+      "transactions", "ask", "what_if", "scenarios", "compare_scenarios", "goals", "tax_estimate", "schedule_c",
       "quarterly_estimate", "withholding_check", "documents", "household", "progress",
       // planning
       "roth_conversions", "social_security_ages", "history_replay", "compare_mixes", "budgets",

@@ -110,6 +110,11 @@ TEST_F(McpTools, ReadTheirArgumentsFirst) {
       {"retire_when", "{}", R"(! Missing number argument "target".)"},
       {"safe_spend", "{}", R"(! Missing number argument "target".)"},
       {"ask", "{}", R"(! Missing text argument "question".)"},
+      {"what_if", R"({"onScenario":-1})", "! onScenario must be a scenario id."},
+      {"what_if", R"({"onScenario":3.5,"question":"retire at 62"})",
+       "! onScenario must be a scenario id."},
+      {"what_if", R"({"onScenario":"3"})", "! onScenario must be a scenario id."},
+      {"what_if", R"({"onScenario":null})", R"(! Missing text argument "question".)"},
       // Names are exact: a family claims only its own.
       {"Budgets", "{}", R"(! Unknown tool "Budgets".)"},
       {"month-close-check", "{}", R"(! Unknown tool "month-close-check".)"},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "fin_app/chat.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/suggest.hpp"
 #include "fin_app/chat.hpp"
