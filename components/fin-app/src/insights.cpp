@@ -128,7 +128,7 @@ Result<std::vector<Insight>> insights(const App& app) {
 
   MARLOW_ASSIGN_OR_RETURN(
       auto budgets,
-      budget::side_budget_status(app, fin_core::day::format_day(month), "month", std::nullopt));
+      budget::side_budget_status(app, month, fin_core::grain::Grain::Month, std::nullopt));
   for (const auto& b : budgets) {
     if (b.remaining >= 0 || b.category == "Total") continue;
     out.push_back(

@@ -259,10 +259,6 @@ Result<std::uint32_t> months_of(const Json& arguments, std::string_view too_many
   return static_cast<std::uint32_t>(months);
 }
 
-Result<std::optional<fin_db::sides::Side>> side_of(const Json& arguments) {
-  const auto named = side(arguments);
-  return business::side_filter(named ? std::optional<std::string_view>(*named) : std::nullopt);
-}
 
 ToolResult cash_flow(App& app, const Json& a) {
   MARLOW_ASSIGN_OR_RETURN(auto from, text(a, "from"));
@@ -287,11 +283,12 @@ ToolResult categories(App& app, const Json& a) {
 }
 
 ToolResult budget_status(App& app, const Json& a) {
-  MARLOW_ASSIGN_OR_RETURN(auto day, text(a, "day"));
-  MARLOW_ASSIGN_OR_RETURN(auto grain, text(a, "grain"));
-  const auto chosen = side(a);
-  return ser(budget::side_budget_status(
-      app, day, grain, chosen ? std::optional<std::string_view>(*chosen) : std::nullopt));
+  MARLOW_ASSIGN_OR_RETURN(auto day_text, text(a, "day"));
+  MARLOW_ASSIGN_OR_RETURN(auto grain_text, text(a, "grain"));
+  MARLOW_ASSIGN_OR_RETURN(auto day, parse_day(day_text));
+  MARLOW_ASSIGN_OR_RETURN(auto grain, grain_of(grain_text));
+  MARLOW_ASSIGN_OR_RETURN(auto chosen, side_of(a));
+  return ser(budget::side_budget_status(app, day, grain, chosen));
 }
 
 ToolResult retirement_plan(App& app) {
@@ -576,6 +573,11 @@ std::optional<std::filesystem::path> data_dir(std::string_view os, const Environ
 }
 
 // ---- Argument readers ----
+
+Result<std::optional<fin_db::sides::Side>> side_of(const Json& arguments) {
+  const auto named = side(arguments);
+  return business::side_filter(named ? std::optional<std::string_view>(*named) : std::nullopt);
+}
 
 const Json* member(const Json& arguments, std::string_view key) {
   if (!arguments.is_object()) return nullptr;

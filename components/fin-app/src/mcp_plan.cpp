@@ -88,9 +88,8 @@ ToolResult gain_harvesting(const Json& a) {
 }
 
 ToolResult budgets(App& app, const Json& a) {
-  const auto side = mcp::side(a);
-  return ser(budget::side_budgets(
-      app, side ? std::optional<std::string_view>(*side) : std::nullopt));
+  MARLOW_ASSIGN_OR_RETURN(auto side, mcp::side_of(a));
+  return ser(budget::side_budgets(app, side));
 }
 
 }  // namespace

@@ -281,7 +281,7 @@ TEST_F(AskTest, PlanQuestionsAnswerThePlanCheck) {
 
 TEST_F(AskTest, TheBusinessSideLimitsTotalsAndLines) {
   const auto card = account("Work card");
-  ASSERT_TRUE(side_books::set_account_side(*app, card, "business"));
+  ASSERT_TRUE(side_books::set_account_side(*app, card, fin_db::sides::Side::Business));
   line(card, "2026-02-05", -30000, "Adobe", "Software");
   const auto mixed = line(checking, "2026-02-06", -10000, "Office shop", "Supplies");
   const std::vector<transactions::SplitPart> parts{{"Supplies", -6000, "business"},

@@ -156,13 +156,10 @@ export function App() {
             href={`#/${entry.path}`}
             class={entry === screen ? 'nav-item current' : 'nav-item'}
             aria-current={entry === screen ? 'page' : undefined}
+            data-count={entry.path === 'assistants' && pending > 0 ? pending : undefined}
+            title={entry.path === 'assistants' && pending > 0 ? pendingLabel(pending) : undefined}
           >
             {entry.title}
-            {entry.path === 'assistants' && pending > 0 ? (
-              <span class="nav-count" title={pendingLabel(pending)} aria-label={pendingLabel(pending)}>
-                {pending}
-              </span>
-            ) : null}
           </a>
         ))}
       </nav>

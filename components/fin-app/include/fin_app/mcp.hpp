@@ -22,6 +22,7 @@
 #include "fin_app/app_error.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/json_answer.hpp"
+#include "fin_db/sides.hpp"
 
 namespace fin_app {
 class App;
@@ -106,6 +107,9 @@ Result<std::string> text(const Json& arguments, std::string_view key);
 Result<double> number(const Json& arguments, std::string_view key);
 // The member "side" when a string neither empty nor "all"; none means both sides.
 std::optional<std::string> side(const Json& arguments);
+// `side` read as the books read a side: "personal" or "business" in any letter case, else
+// "Unknown side {}.".
+Result<std::optional<fin_db::sides::Side>> side_of(const Json& arguments);
 // The member, or none when absent or when the arguments are not an object.
 const Json* member(const Json& arguments, std::string_view key);
 // A JSON integer in the signed 64-bit range (no fraction part, not even .0).
