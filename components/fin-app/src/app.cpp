@@ -6,6 +6,8 @@
 #include <map>
 
 #include "fin_app/categories.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/history.hpp"
 
 namespace fin_app {
 
@@ -23,7 +25,7 @@ App::App(fin_db::Db db, std::shared_ptr<const fin_core::Clock> clock, ActorAtSta
   apply_category_aliases();
   note_category_kinds();
   // Entries made from now on carry their default authors; a failure here changes nothing else.
-  if (actor == ActorAtStart::Clear) (void)db_.set_history_actor(std::nullopt);
+  if (actor == ActorAtStart::Clear) (void)fin_db::history::set_history_actor(db_, std::nullopt);
 }
 
 App::App(App&&) noexcept = default;
@@ -59,7 +61,7 @@ void App::note_category_kinds() {
   std::map<std::string, std::string, std::less<>> kinds;
   for (auto& name : rules_.income_categories()) kinds.emplace(std::move(name), "income");
   kinds[std::string(categories::kTransfer)] = "transfer";
-  db_.set_new_category_kinds(std::move(kinds));
+  fin_db::accounts::set_new_category_kinds(db_, std::move(kinds));
 }
 
 }  // namespace fin_app
