@@ -12,6 +12,7 @@
 #include "fin_app/transactions.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/history.hpp"
 #include "fin_db/write_lock.hpp"
 #include "fin_log/log.hpp"
 #include "proposal_whatif.hpp"
@@ -39,11 +40,11 @@ class ActorGuard {
     done_ = true;
     std::optional<std::string_view> earlier;
     if (before_) earlier = *before_;
-    StoreStep put = db_.set_history_actor(earlier);
+    StoreStep put = fin_db::history::set_history_actor(db_, earlier);
     if (!put) {
       fin_log::warn(kLogTarget, "putting the history actor back failed, trying again: {}",
                     put.error().text());
-      put = db_.set_history_actor(earlier);
+      put = fin_db::history::set_history_actor(db_, earlier);
       if (!put)
         fin_log::error(kLogTarget, "putting the history actor back failed again: {}",
                        put.error().text());
@@ -126,12 +127,12 @@ Result<std::string> carry_out(App& app, const ProposedChange& change) {
 Result<std::string> carry_out_as(App& app, std::string_view actor, const ProposedChange& change) {
   Result<std::string> outcome = fail("");
   auto locked = fin_db::write_lock::run(app.db(), [&]() -> StoreStep {
-    auto before = app.db().history_actor();
+    auto before = fin_db::history::history_actor(app.db());
     if (!before) {
       outcome = fail(store_error(before.error()));
       return {};
     }
-    if (auto set = app.db().set_history_actor(actor); !set) {
+    if (auto set = fin_db::history::set_history_actor(app.db(), actor); !set) {
       outcome = fail(store_error(set.error()));
       return {};
     }

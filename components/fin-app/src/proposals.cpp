@@ -14,6 +14,7 @@
 #include "fin_core/json_rows.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_ledger/normalize.hpp"
 #include "proposal_whatif.hpp"
 
@@ -300,7 +301,7 @@ std::string new_id(const App& app) {
 // ---- Words ----
 
 Result<TxnWords> txn_words(const App& app, std::int64_t txn_id) {
-  auto line = app.db().get_txn(txn_id);
+  auto line = fin_db::lines::get_txn(app.db(), txn_id);
   if (!line)
     return fail(
         fmt::format("There is no transaction {}. Use the transactions tool to find ids.", txn_id));

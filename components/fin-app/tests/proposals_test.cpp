@@ -14,6 +14,8 @@
 #include "fin_app/scenarios.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_core/json.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/lines.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -42,7 +44,9 @@ class Proposals : public AppTest {
     return setting(std::string(p::kKeyPrefix) + proposal.id);
   }
   // Who made the line's newest change.
-  std::string author(std::int64_t id) { return db().txn_history(id).value().front().who; }
+  std::string author(std::int64_t id) {
+    return fin_db::history::txn_history(db(), id).value().front().who;
+  }
   std::int64_t checking_ = 0;
 };
 
@@ -268,7 +272,7 @@ TEST_F(Proposals, ApprovalNamesTheProposerThenTheRuleThenYou) {
   ASSERT_TRUE(p::approve_proposal(*app, ask.id));
   EXPECT_EQ(p::proposals(*app).value().front().result, "Remembered.");
   EXPECT_EQ(author(by_ask), "ask");
-  EXPECT_EQ(db().history_actor().value(), std::nullopt);
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
 
   ASSERT_TRUE(transactions::set_category(*app, by_ask, "Dining", false));
   EXPECT_EQ(author(by_ask), "you");
@@ -278,7 +282,7 @@ TEST_F(Proposals, ApprovalNamesTheProposerThenTheRuleThenYou) {
 
 TEST_F(Proposals, EveryKindIsCarriedOutOrStoredFailed) {
   const auto id = coffee("2026-03-02", -3000);
-  ASSERT_TRUE(db().set_history_actor("statement"));
+  ASSERT_TRUE(fin_db::history::set_history_actor(db(), "statement"));
   struct Case {
     p::ProposedChange change;
     std::string result;
@@ -297,8 +301,8 @@ TEST_F(Proposals, EveryKindIsCarriedOutOrStoredFailed) {
     const auto done = p::approve_proposal(*app, one.id);
     EXPECT_EQ(done ? *done->result : done.error().text(), c.result);
   }
-  EXPECT_EQ(db().history_actor().value(), "statement");  // put back as it was found
-  EXPECT_EQ(db().txn_extras().value().at(id).note, "team");
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), "statement");  // put back as it was found
+  EXPECT_EQ(fin_db::lines::txn_extras(db()).value().at(id).note, "team");
   EXPECT_EQ(budget::side_budgets(*app, std::nullopt).value().monthly.at("Dining"), 20000);
   EXPECT_TRUE(recurring::cancel_marks(*app).value().empty());
 
@@ -311,7 +315,7 @@ TEST_F(Proposals, EveryKindIsCarriedOutOrStoredFailed) {
   const auto failed = p::proposals(*app).value().front();
   EXPECT_EQ(failed.status, Status::Failed);
   EXPECT_EQ(failed.result, "The parts add up to -2500 cents but the line is -3000 cents.");
-  EXPECT_EQ(db().history_actor().value(), "statement");
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), "statement");
 }
 
 TEST_F(Proposals, AGoalKeepsTheLinksOfTheSavedGoalOfItsName) {
@@ -347,15 +351,15 @@ TEST_F(Proposals, AScenarioIsReadAgainWhenApproved) {
 }
 
 TEST_F(Proposals, TheServerKeepsTheActorThatTheDesktopSet) {
-  ASSERT_TRUE(db().set_history_actor("assistant"));
+  ASSERT_TRUE(fin_db::history::set_history_actor(db(), "assistant"));
   auto server_db = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
   ASSERT_TRUE(server_db);
   App server(std::move(*server_db), clock, App::ActorAtStart::Keep);
-  EXPECT_EQ(db().history_actor().value(), "assistant");
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), "assistant");
   auto desktop_db = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
   ASSERT_TRUE(desktop_db);
   App desktop(std::move(*desktop_db), clock);
-  EXPECT_EQ(db().history_actor().value(), std::nullopt);
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
 }
 
 }  // namespace
