@@ -94,7 +94,7 @@ TEST_F(Dispatch, EveryServedNameIsHandledAndNearMissesAreNot) {
     EXPECT_NE(answer(name), "not handled") << name;
   }
   for (const char* name : {"", "ab", "Accounts", "accounts ", " accounts", "account", "accountz",
-                           "asks", "set_assistant_suggestions", "export_household_workbooks"}) {
+                           "asks", "set_assistant_suggestion", "export_household_workbooks"}) {
     EXPECT_EQ(answer(name), "not handled") << name;
   }
   EXPECT_EQ(answer(std::string_view("accounts\0", 9)), "not handled");

@@ -12,6 +12,8 @@
 #include "dispatch.hpp"
 #include "fin_app/ai.hpp"
 #include "fin_app/ask.hpp"
+#include "fin_app/ask_changes.hpp"
+#include "fin_app/assistant_page.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/chat.hpp"
 #include "fin_app/close.hpp"
@@ -26,11 +28,13 @@
 #include "fin_app/import.hpp"
 #include "fin_app/insights.hpp"
 #include "fin_app/interview.hpp"
+#include "fin_app/mcp_setup.hpp"
 #include "fin_app/mine_yours.hpp"
 #include "fin_app/plan_check.hpp"
 #include "fin_app/plan_link.hpp"
 #include "fin_app/plan_vs_actual.hpp"
 #include "fin_app/progress.hpp"
+#include "fin_app/proposals.hpp"
 #include "fin_app/refine.hpp"
 #include "fin_app/returns.hpp"
 #include "fin_app/stock_options.hpp"
@@ -128,6 +132,13 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"estate", "LifeEvent", program_keys(fin_app::family::LifeEvent{})},
       {"whatif", "WhatIfReply", program_keys(fin_app::chat::WhatIfReply{})},
       {"ask", "Answer", program_keys(fin_app::ask::Answer{})},
+      {"assistants", "Proposal",
+       program_keys(fin_app::proposals::Proposal{.batch = std::string("ask-20260315-0")})},
+      {"assistants", "AssistantAccess", program_keys(fin_app::mcp::AssistantAccess{})},
+      {"assistants", "AssistantSetup", program_keys(fin_app::mcp::AssistantSetup{})},
+      {"assistants", "LogEntry", program_keys(fin_app::assistant_access::LogEntry{})},
+      {"ask_changes", "ChangeBatch", program_keys(fin_app::ask_changes::ChangeBatch{})},
+      {"ask_changes", "BatchOutcome", program_keys(fin_app::ask_changes::BatchOutcome{})},
       {"ask", "Fact", program_keys(fin_app::ask::Fact{})},
       {"ask", "Insight", program_keys(fin_app::insights::Insight{})},
       {"ask", "Explanation", program_keys(fin_app::explain::Explanation{})},

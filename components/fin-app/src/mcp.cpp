@@ -20,6 +20,7 @@
 #include "fin_app/household_app.hpp"
 #include "fin_app/insights.hpp"
 #include "fin_app/mcp_plan.hpp"
+#include "fin_app/mcp_suggest.hpp"
 #include "fin_app/mcp_tools.hpp"
 #include "fin_app/plans.hpp"
 #include "fin_app/recurring.hpp"
@@ -79,7 +80,7 @@ constexpr std::array<Family, 2> kFamilies{{
     {&mcp_plan::list, &mcp_plan::call},
 }};
 // The families whose entries keep their own annotations, listed last.
-constexpr std::array<Family, 0> kSuggestionFamilies{};
+constexpr std::array<Family, 1> kSuggestionFamilies{{{&mcp_suggest::list, &mcp_suggest::call}}};
 
 std::string dump(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);

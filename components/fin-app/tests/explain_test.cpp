@@ -8,6 +8,7 @@
 #include "app_fixture.hpp"
 #include "fin_app/chat.hpp"
 #include "fin_app/explain.hpp"
+#include "fin_app/chat.hpp"
 #include "scripted_completer.hpp"
 
 namespace fin_app::explain {

@@ -148,8 +148,10 @@ TEST(McpFallback, ListsTheToolsAndAnswersEveryCallWithTheReason) {
   EXPECT_EQ(list["result"]["tools"], mcp::tools());
 }
 
-// The suggestion tools' names, in their family's order, once that family is in the catalogue.
-const std::vector<std::string> kSuggestionTools = {};
+// The suggestion tools' names, in their family's order.
+const std::vector<std::string> kSuggestionTools = {
+    "propose_category", "propose_note",        "propose_goal", "propose_budget",
+    "propose_scenario", "propose_cancel_mark", "suggestions"};
 
 TEST(McpCatalogue, ListsEveryFamilyInOrderWithTheReadOnlyAnnotations) {
   const std::vector<std::string> read_only = {

@@ -133,6 +133,12 @@ std::string trim(std::string_view s) {
   return std::string(trim_view(s));
 }
 
+std::string_view first_chars(std::string_view s, std::size_t n) {
+  std::size_t pos = 0;
+  for (std::size_t taken = 0; taken < n && pos < s.size(); ++taken) (void)next_char(s, pos);
+  return s.substr(0, pos);
+}
+
 namespace {
 
 // Through UTF-8 with U+FFFD first, so ICU's root-locale full mapping sees scalar values only.

@@ -42,6 +42,12 @@ TEST(Text, CharacterByCharacter) {
        {U'a', U'\u20ac', static_cast<char32_t>(0xD800), static_cast<char32_t>(0x110000)})
     text::append_utf8(out, c);
   EXPECT_EQ(out, "a\u20ac\uFFFD\uFFFD");  // a surrogate or a value past U+10FFFF is no character
+
+  // Cut after whole characters only, never inside a multi-byte one.
+  EXPECT_EQ(text::first_chars(s, 2), "a\u00e9");
+  EXPECT_EQ(text::first_chars(s, 3), "a\u00e9\xff");
+  EXPECT_EQ(text::first_chars(s, 9), s);
+  EXPECT_EQ(text::first_chars("\U0001F600", 0), "");
 }
 
 TEST(Text, Properties) {

@@ -42,7 +42,9 @@
   X(ask)                         \
   X(goals)                       \
   X(whatif)                      \
-  X(scanners)
+  X(scanners)                    \
+  X(ask_changes)                 \
+  X(assistants)
 
 namespace marlow_desktop_lib {
 

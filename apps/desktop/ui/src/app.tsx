@@ -7,6 +7,8 @@ import { FolderDialog } from './components/folder_dialog';
 import { dismissError, watchErrors, type Shown } from './errors';
 import { AboutScreen } from './screens/about';
 import { AiSettingsScreen } from './screens/ai_settings';
+import { AssistantsScreen, usePendingSuggestions } from './screens/assistants';
+import { pendingLabel } from './assistants';
 import { BusinessScreen } from './screens/business';
 import { BackupsScreen } from './screens/backups';
 import { Accounts } from './screens/accounts';
@@ -99,6 +101,7 @@ export const screens: Screen[] = [
   { path: 'connections', title: 'Connections', view: ConnectionsScreen },
   { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
   { path: 'ai', title: 'AI', view: AiSettingsScreen },
+  { path: 'assistants', title: 'Assistants', view: AssistantsScreen },
   { path: 'models', title: 'Models', view: ModelsScreen },
   { path: 'household', title: 'Household', view: HouseholdSyncScreen },
   { path: 'about', title: 'About', view: AboutScreen },
@@ -141,6 +144,7 @@ export function ErrorDisplay() {
 export function App() {
   const screen = useScreen();
   const View = screen.view;
+  const pending = usePendingSuggestions();
   useEffect(() => {
     document.title = `${screen.title} · Marlow`;
   }, [screen]);
@@ -156,6 +160,8 @@ export function App() {
             href={`#/${entry.path}`}
             class={entry === screen ? 'nav-item current' : 'nav-item'}
             aria-current={entry === screen ? 'page' : undefined}
+            data-count={entry.path === 'assistants' && pending > 0 ? pending : undefined}
+            title={entry.path === 'assistants' && pending > 0 ? pendingLabel(pending) : undefined}
           >
             {entry.title}
           </a>

@@ -31,6 +31,9 @@ bool is_alphanumeric(char32_t c);
 // Trims Unicode white space at both ends.
 std::string trim(std::string_view utf8);
 std::string_view trim_view(std::string_view utf8);
+// The first `n` characters (scalar values) of `utf8`, never cut inside one; invalid sequences
+// count as one character each and are kept as they are.
+std::string_view first_chars(std::string_view utf8, std::size_t n);
 // Full Unicode lower-casing (one character can become several).
 std::string to_lower(std::string_view utf8);
 // Full Unicode upper-casing ("ß" becomes "SS").

@@ -7,6 +7,7 @@ import * as askApi from '../api/ask';
 import type { Answer, AssumptionSuggestion, CategorySuggestion, Explanation, ExplainFacts, ValueEstimate } from '../api/ask';
 import * as transactionsApi from '../api/transactions';
 import { answerLines } from '../ask';
+import { AskChanges } from '../components/ask_changes';
 import { Amount, attempt, Loading, useLoad } from '../components/common';
 import { IpcError } from '../ipc';
 import { centsForInput } from '../money';
@@ -93,9 +94,11 @@ function AnswerView({ answer }: { answer: Answer }) {
 
 export function AskBox() {
   const [question, setQuestion] = useState('');
+  const [asked, setAsked] = useState(0);
   const { answer, refusal, busy, run } = useAnswer<Answer>();
   const submit = (event: Event) => {
     event.preventDefault();
+    setAsked((n) => n + 1);
     void run(() => askApi.ask(question));
   };
   return (
@@ -115,6 +118,7 @@ export function AskBox() {
       </form>
       <Refusal text={refusal} />
       {answer && <AnswerView answer={answer} />}
+      <AskChanges question={question} asked={asked} />
     </section>
   );
 }

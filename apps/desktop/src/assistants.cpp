@@ -1,0 +1,151 @@
+// assistants.cpp: see assistants.hpp.
+#include "assistants.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "fin_core/atomic_file.hpp"
+#include "fin_core/text.hpp"
+#include "fin_log/log.hpp"
+#include "paths.hpp"
+
+namespace marlow_desktop_lib::assistants {
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace mcp = fin_app::mcp;
+
+constexpr std::string_view kLogTarget = "marlow_desktop_lib::assistants";
+
+tl::expected<std::string, std::string> program_path() {
+  std::error_code error;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", error);
+  if (error) return tl::unexpected(error.message());
+  return fin_core::text::valid_utf8(exe.string());
+}
+
+// The file's text; none when it is missing or cannot be read.
+std::optional<std::string> read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(text).str();
+}
+
+shell::Refusal refused(const fin_app::AppError& error) {
+  return shell::Refusal(error.text(), error.kind());
+}
+
+template <class Change>
+Reply<AssistantsPage> changed_then_page(Books& books, Change change) {
+  auto access = [&]() -> fin_app::Result<mcp::AssistantAccess> {
+    auto app = books.lock();
+    return change(*app);
+  }();
+  if (!access) return tl::unexpected(refused(access.error()));
+  return page(std::move(*access));
+}
+
+}  // namespace
+
+fin_core::json::OrderedJson to_json(const AssistantsPage& page) {
+  return {{"access", mcp::to_json(page.access)}, {"setup", mcp::to_json(page.setup)}};
+}
+
+std::optional<fs::path> claude_path() {
+  const auto folder = paths::config_folder("Claude");
+  if (!folder) return std::nullopt;
+  return *folder / "claude_desktop_config.json";
+}
+
+fs::path backup_path(const fs::path& settings) {
+  fs::path backup = settings;
+  backup += ".marlow-backup";
+  return backup;
+}
+
+Reply<AssistantsPage> page(mcp::AssistantAccess access) {
+  auto program = program_path();
+  if (!program) return tl::unexpected(shell::Refusal(std::move(program.error())));
+  const auto settings = claude_path();
+  std::optional<std::string> text;
+  if (settings) text = read_text(*settings);
+  std::optional<std::string> shown_path;
+  if (settings) shown_path = fin_core::text::valid_utf8(settings->string());
+  return AssistantsPage{std::move(access),
+                        mcp::assistant_setup(*program, std::move(shown_path), text)};
+}
+
+Reply<AssistantsPage> assistants_page(Books& books) {
+  return changed_then_page(books, [](fin_app::App& app) { return mcp::assistant_access(app); });
+}
+
+Reply<AssistantsPage> set_assistant_access(Books& books, bool on) {
+  return changed_then_page(books,
+                           [on](fin_app::App& app) { return mcp::set_assistant_access(app, on); });
+}
+
+Reply<AssistantsPage> set_assistant_suggestions(Books& books, bool on) {
+  return changed_then_page(books, [on](fin_app::App& app) -> fin_app::Result<mcp::AssistantAccess> {
+    MARLOW_TRY(fin_app::proposals::set_suggestions_allowed(app, on));
+    return mcp::assistant_access(app);
+  });
+}
+
+Reply<AssistantsPage> decide_suggestion(Books& books, std::string_view id, bool approve) {
+  return changed_then_page(books, [&](fin_app::App& app) -> fin_app::Result<mcp::AssistantAccess> {
+    if (approve) {
+      MARLOW_TRY(fin_app::proposals::approve_proposal(app, id));
+    } else {
+      MARLOW_TRY(fin_app::proposals::decline_proposal(app, id));
+    }
+    return mcp::assistant_access(app);
+  });
+}
+
+Reply<AssistantsPage> clear_assistant_log(Books& books) {
+  return changed_then_page(books, [](fin_app::App& app) { return mcp::clear_assistant_log(app); });
+}
+
+Reply<std::uint64_t> pending_suggestions(Books& books) {
+  auto app = books.lock();
+  auto pending = fin_app::proposals::pending_proposals(*app);
+  if (!pending) return tl::unexpected(refused(pending.error()));
+  return static_cast<std::uint64_t>(pending->size());
+}
+
+Reply<AssistantsPage> add_to_claude_desktop(Books& books) {
+  const auto settings = claude_path();
+  if (!settings)
+    return tl::unexpected(
+        shell::Refusal("Marlow could not find where Claude Desktop keeps its settings."));
+  auto program = program_path();
+  if (!program) return tl::unexpected(shell::Refusal(std::move(program.error())));
+  const auto old_text = read_text(*settings);
+  auto new_text = mcp::add_to_claude_config(old_text, *program);
+  if (!new_text) return tl::unexpected(shell::Refusal(std::move(new_text.error())));
+
+  std::error_code error;
+  fs::create_directories(settings->parent_path(), error);
+  if (error)
+    return tl::unexpected(shell::Refusal(
+        fmt::format("Could not create {}: {}", settings->parent_path().string(), error.message())));
+  if (old_text) {
+    if (auto kept = fin_core::write_atomic(backup_path(*settings), *old_text); !kept)
+      return tl::unexpected(shell::Refusal(
+          fmt::format("Could not keep a copy of the old settings: {}", kept.error())));
+  }
+  if (auto written = fin_core::write_atomic(*settings, *new_text); !written)
+    return tl::unexpected(
+        shell::Refusal(fmt::format("Could not write {}: {}", settings->string(), written.error())));
+  fin_log::info(kLogTarget, "Added Marlow to Claude Desktop settings");
+  return assistants_page(books);
+}
+
+}  // namespace marlow_desktop_lib::assistants
