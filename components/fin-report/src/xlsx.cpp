@@ -325,8 +325,23 @@ struct Survey {
   std::vector<std::size_t> widest;  // the widest cell of each column, up to the longest row
   std::size_t header_cells = 0;
   std::optional<std::size_t>
-      filter_end;  // the last row before the first total row under the header
+      filter_end;        // the last row before the first total row under the header
+  std::size_t room = 0;  // about the bytes the rows take written, seldom fewer
 };
+
+// The text a cell writes, escaped on the way (empty for numbers and days).
+std::string_view written_text(const Cell& cell) {
+  return std::visit(
+      [](const auto& v) -> std::string_view {
+        if constexpr (requires { v.formula; })
+          return v.formula;
+        else if constexpr (requires { v.text; })
+          return v.text;
+        else
+          return {};
+      },
+      cell);
+}
 
 // The first `given` columns have their widths already, so their cells are not measured.
 template <class Rows>
@@ -338,6 +353,9 @@ Survey survey(Rows& rows, std::optional<std::size_t> header, std::size_t given =
     if (row.size() > s.widest.size()) s.widest.resize(row.size(), 0);
     for (std::size_t j = given; j < row.size(); ++j)
       s.widest[j] = std::max(s.widest[j], shown_width(row[j]));
+    // A cell's markup is under a hundred bytes; a text grows by its escapes.
+    s.room += 64;
+    for (const Cell& c : row) s.room += 96 + written_text(c).size() * 5 / 4;
     if (!header) continue;
     if (r == *header) {
       s.header_cells = row.size();
@@ -369,22 +387,25 @@ std::optional<std::string> filter_of(const Survey& s, std::optional<std::size_t>
          std::to_string(*s.filter_end + 1);
 }
 
-// One sheet's part and its filter's range, ready to be packed.
+// One sheet surveyed, ready to be packed: its filter's range and what it needs written.
 struct SheetPart {
-  std::vector<std::string> pieces;
+  Survey survey;
   std::optional<std::string> filter;
 };
 
-// The sheet's part in pieces of about a mebibyte, so a large sheet is never copied to grow.
 template <class Rows>
-SheetPart worksheet(Rows& rows, const std::vector<double>& given_widths,
-                    std::optional<std::size_t> header_row, bool filter) {
-  constexpr std::size_t piece = std::size_t{1} << 20;
-  const Survey s = survey(rows, header_row, given_widths.size());
-  SheetPart part;
-  part.filter = filter_of(s, header_row, filter);
-  std::string out;
-  out.reserve(piece + piece / 4);
+SheetPart surveyed(Rows& rows, std::size_t given_widths, std::optional<std::size_t> header_row,
+                   bool filter) {
+  SheetPart part{survey(rows, header_row, given_widths), {}};
+  part.filter = filter_of(part.survey, header_row, filter);
+  return part;
+}
+
+// The sheet's part, appended to `out` (the archive's text) as it is made.
+template <class Rows>
+void worksheet(Rows& rows, const SheetPart& part, const std::vector<double>& given_widths,
+               std::optional<std::size_t> header_row, std::string& out) {
+  const Survey& s = part.survey;
   out += declaration;
   out += "<worksheet xmlns=\"";
   out += main_ns;
@@ -435,11 +456,6 @@ SheetPart worksheet(Rows& rows, const std::vector<double>& given_widths,
     RowWriter cells(out, header, is_total_row(row));
     for (std::size_t j = 0; j < row.size(); ++j) cells.cell(letters[j], row_number, row[j]);
     out += "</row>";
-    if (out.size() >= piece) {
-      part.pieces.push_back(std::move(out));
-      out = std::string();
-      out.reserve(piece + piece / 4);
-    }
   }
   out += "</sheetData>";
   if (part.filter) {
@@ -451,13 +467,6 @@ SheetPart worksheet(Rows& rows, const std::vector<double>& given_widths,
       "<pageMargins left=\"0.5\" right=\"0.5\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
       "footer=\"0.3\"/><pageSetup orientation=\"landscape\" fitToWidth=\"1\" fitToHeight=\"0\"/>"
       "</worksheet>";
-  part.pieces.push_back(std::move(out));
-  return part;
-}
-
-SheetPart worksheet(const Sheet& sheet) {
-  HeldRows rows{sheet.rows};
-  return worksheet(rows, sheet.widths, sheet.header, sheet.filter);
 }
 
 std::string quoted_sheet_name(const std::string& name) {
@@ -615,36 +624,11 @@ std::vector<std::string> tab_names(const std::vector<std::string_view>& given) {
   return names;
 }
 
-// The whole file around the sheets' parts, named in order.
-std::string package(const std::vector<std::string>& names, std::vector<SheetPart> parts);
-
-}  // namespace
-
-std::vector<std::string> sheet_names(const std::vector<Sheet>& sheets) {
-  std::vector<std::string_view> given;
-  for (const auto& sheet : sheets) given.push_back(sheet.name);
-  return tab_names(given);
-}
-
-std::string workbook(const std::vector<Sheet>& given) {
-  std::vector<Sheet> one_empty(1);
-  one_empty[0].name = "Sheet";
-  const auto& sheets = given.empty() ? one_empty : given;
-  std::vector<SheetPart> parts;
-  for (const auto& sheet : sheets) parts.push_back(worksheet(sheet));
-  return package(sheet_names(sheets), std::move(parts));
-}
-
-std::string workbook_of(const RowSheet& sheet) {
-  FilledRows rows{sheet, {}};
-  std::vector<SheetPart> parts;
-  parts.push_back(worksheet(rows, sheet.widths, sheet.header, sheet.filter));
-  return package(tab_names({sheet.name}), std::move(parts));
-}
-
-namespace {
-
-std::string package(const std::vector<std::string>& names, std::vector<SheetPart> parts) {
+// The whole file around the sheets' parts, named in order; `write(i, out)` appends part i's
+// bytes.
+template <class Write>
+std::string package(const std::vector<std::string>& names, const std::vector<SheetPart>& parts,
+                    Write write) {
   std::string types(declaration);
   types +=
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -695,22 +679,51 @@ std::string package(const std::vector<std::string>& names, std::vector<SheetPart
   package_rels += rel_type;
   package_rels += "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
 
-  std::vector<zip::Entry> entries;
-  const auto add = [&](std::string name, std::string data) {
-    entries.push_back({std::move(name), {}});
-    entries.back().data.push_back(std::move(data));
-  };
-  add("[Content_Types].xml", std::move(types));
-  add("_rels/.rels", std::move(package_rels));
-  add("xl/workbook.xml", std::move(book));
-  add("xl/_rels/workbook.xml.rels", std::move(book_rels));
-  add("xl/styles.xml", std::string(declaration) + std::string(styles_xml));
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    entries.push_back(
-        {"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", std::move(parts[i].pieces)});
-  return zip::stored(std::move(entries));
+  std::size_t room = 4096 + types.size() + book.size() + book_rels.size() + styles_xml.size();
+  for (const auto& part : parts) room += 4096 + part.survey.room;
+  zip::Archive archive(room);
+  archive.add("[Content_Types].xml", types);
+  archive.add("_rels/.rels", package_rels);
+  archive.add("xl/workbook.xml", book);
+  archive.add("xl/_rels/workbook.xml.rels", book_rels);
+  archive.add("xl/styles.xml", std::string(declaration) + std::string(styles_xml));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    write(i, archive.open("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"));
+    archive.close();
+  }
+  return std::move(archive).finish();
 }
 
 }  // namespace
+
+std::vector<std::string> sheet_names(const std::vector<Sheet>& sheets) {
+  std::vector<std::string_view> given;
+  for (const auto& sheet : sheets) given.push_back(sheet.name);
+  return tab_names(given);
+}
+
+std::string workbook(const std::vector<Sheet>& given) {
+  std::vector<Sheet> one_empty(1);
+  one_empty[0].name = "Sheet";
+  const auto& sheets = given.empty() ? one_empty : given;
+  std::vector<SheetPart> parts;
+  for (const auto& sheet : sheets) {
+    HeldRows rows{sheet.rows};
+    parts.push_back(surveyed(rows, sheet.widths.size(), sheet.header, sheet.filter));
+  }
+  return package(sheet_names(sheets), parts, [&](std::size_t i, std::string& out) {
+    HeldRows rows{sheets[i].rows};
+    worksheet(rows, parts[i], sheets[i].widths, sheets[i].header, out);
+  });
+}
+
+std::string workbook_of(const RowSheet& sheet) {
+  FilledRows rows{sheet, {}};
+  std::vector<SheetPart> parts;
+  parts.push_back(surveyed(rows, sheet.widths.size(), sheet.header, sheet.filter));
+  return package(tab_names({sheet.name}), parts, [&](std::size_t, std::string& out) {
+    worksheet(rows, parts[0], sheet.widths, sheet.header, out);
+  });
+}
 
 }  // namespace fin_report::xlsx
