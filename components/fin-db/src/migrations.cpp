@@ -429,11 +429,11 @@ CREATE TABLE sync_origin (
   PRIMARY KEY (tbl, gid)
 );
 )",
-    // 28: the day index carries what the range reads of whole months and years need (the plan
-    // grid's totals, the repeating-payment search), so they read no line's own page.
+    // 28: a second day index that carries what the range reads of whole months and years need
+    // (the plan grid's totals, the repeating-payment search), so they read no line's own page.
+    // The narrow one stays for the reads of whole lines, which would otherwise walk the wide one.
     R"(
-DROP INDEX txn_day;
-CREATE INDEX txn_day ON txn(day, id, month_key, cents, category_id, account_id, side, netted, refund, hidden, payee);
+CREATE INDEX txn_day_lines ON txn(day, id, month_key, cents, category_id, account_id, side, netted, refund, hidden, payee);
 )",
 };
 // clang-format on

@@ -33,7 +33,7 @@ TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
   EXPECT_EQ(names("index"),
             "account_gid document_gid import_span_account receipt_link_txn split_category "
             "split_gid split_txn txn_account txn_account_cents txn_bank txn_category txn_cents_day "
-            "txn_day "
+            "txn_day txn_day_lines "
             "txn_external txn_flagged txn_gid txn_hidden txn_history_txn txn_manual txn_merchant "
             "txn_netted txn_noted txn_own_owner txn_own_side txn_private txn_refund "
             "txn_trash_dedupe txn_trash_external");

@@ -14,6 +14,8 @@ namespace fin_report::xlsx {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 namespace text = fin_core::text;
 
 constexpr std::string_view declaration =
@@ -121,19 +123,19 @@ void append_esc(std::string& out, std::string_view s) {
     i = run;
     switch (s[i]) {
       case '&':
-        out += "&amp;";
+        out += "&amp;"sv;
         ++i;
         continue;
       case '<':
-        out += "&lt;";
+        out += "&lt;"sv;
         ++i;
         continue;
       case '>':
-        out += "&gt;";
+        out += "&gt;"sv;
         ++i;
         continue;
       case '"':
-        out += "&quot;";
+        out += "&quot;"sv;
         ++i;
         continue;
       default:
@@ -221,12 +223,12 @@ class RowWriter {
 
  private:
   void open(const std::string& letters, std::string_view row, int style) {
-    out_ += "<c r=\"";
+    out_ += "<c r=\""sv;
     out_ += letters;
     out_ += row;
     out_ += '"';
     if (style != 0) {
-      out_ += " s=\"";
+      out_ += " s=\""sv;
       append_int(out_, style);
       out_ += '"';
     }
@@ -234,25 +236,25 @@ class RowWriter {
   void inline_text(const std::string& letters, std::string_view row, int style,
                    std::string_view s) {
     open(letters, row, style);
-    out_ += " t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+    out_ += " t=\"inlineStr\"><is><t xml:space=\"preserve\">"sv;
     append_esc(out_, cut(s));
-    out_ += "</t></is></c>";
+    out_ += "</t></is></c>"sv;
   }
   template <class Value>
   void value(const std::string& letters, std::string_view row, int style, Value write_value) {
     open(letters, row, style);
-    out_ += "><v>";
+    out_ += "><v>"sv;
     write_value();
-    out_ += "</v></c>";
+    out_ += "</v></c>"sv;
   }
   void formula(const std::string& letters, std::string_view row, int style, const std::string& f,
                std::int64_t cents) {
     open(letters, row, style);
-    out_ += "><f>";
+    out_ += "><f>"sv;
     append_esc(out_, f);
-    out_ += "</f><v>";
+    out_ += "</f><v>"sv;
     append_money(out_, cents);
-    out_ += "</v></c>";
+    out_ += "</v></c>"sv;
   }
 
   void write(const std::string& l, std::string_view r, const Text& v) {
@@ -296,7 +298,7 @@ class RowWriter {
   void write(const std::string& l, std::string_view r, const Empty&) {
     if (!header_ && !total_) return;
     open(l, r, header_ ? Header : TotalLabelStyle);
-    out_ += "/>";
+    out_ += "/>"sv;
   }
 
   std::string& out_;
@@ -407,66 +409,66 @@ void worksheet(Rows& rows, const SheetPart& part, const std::vector<double>& giv
                std::optional<std::size_t> header_row, std::string& out) {
   const Survey& s = part.survey;
   out += declaration;
-  out += "<worksheet xmlns=\"";
+  out += "<worksheet xmlns=\""sv;
   out += main_ns;
   out +=
       "\"><sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><sheetViews><sheetView "
-      "workbookViewId=\"0\">";
+      "workbookViewId=\"0\">"sv;
   if (header_row) {
-    out += "<pane ySplit=\"";
+    out += "<pane ySplit=\""sv;
     append_int(out, *header_row + 1);
-    out += "\" topLeftCell=\"A";
+    out += "\" topLeftCell=\"A"sv;
     append_int(out, *header_row + 2);
-    out += "\" activePane=\"bottomLeft\" state=\"frozen\"/>";
+    out += "\" activePane=\"bottomLeft\" state=\"frozen\"/>"sv;
   }
-  out += "</sheetView></sheetViews>";
+  out += "</sheetView></sheetViews>"sv;
   const std::size_t c = s.widest.size();
   std::vector<std::string> letters(c);
   for (std::size_t j = 0; j < c; ++j) letters[j] = column(j);
   if (c > 0) {
-    out += "<cols>";
+    out += "<cols>"sv;
     const auto w = widths_of(s, given_widths);
     for (std::size_t j = 0; j < c; ++j) {
-      out += "<col min=\"";
+      out += "<col min=\""sv;
       append_int(out, j + 1);
-      out += "\" max=\"";
+      out += "\" max=\""sv;
       append_int(out, j + 1);
-      out += "\" width=\"";
+      out += "\" width=\""sv;
       append_number(out, w[j]);
-      out += "\" customWidth=\"1\"/>";
+      out += "\" customWidth=\"1\"/>"sv;
     }
-    out += "</cols>";
+    out += "</cols>"sv;
   }
-  out += "<sheetData>";
+  out += "<sheetData>"sv;
   char number[24];
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::vector<Cell>& row = rows(r);
     const auto end = std::to_chars(number, number + sizeof number, r + 1).ptr;
     const std::string_view row_number(number, static_cast<std::size_t>(end - number));
     const bool header = header_row == r;
-    out += "<row r=\"";
+    out += "<row r=\""sv;
     out += row_number;
     if (header) {
-      out += "\" ht=\"20\" customHeight=\"1\">";
+      out += "\" ht=\"20\" customHeight=\"1\">"sv;
     } else if (has_title(row)) {
-      out += "\" ht=\"24\" customHeight=\"1\">";
+      out += "\" ht=\"24\" customHeight=\"1\">"sv;
     } else {
-      out += "\">";
+      out += "\">"sv;
     }
     RowWriter cells(out, header, is_total_row(row));
     for (std::size_t j = 0; j < row.size(); ++j) cells.cell(letters[j], row_number, row[j]);
-    out += "</row>";
+    out += "</row>"sv;
   }
-  out += "</sheetData>";
+  out += "</sheetData>"sv;
   if (part.filter) {
-    out += "<autoFilter ref=\"";
+    out += "<autoFilter ref=\""sv;
     out += *part.filter;
-    out += "\"/>";
+    out += "\"/>"sv;
   }
   out +=
       "<pageMargins left=\"0.5\" right=\"0.5\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
       "footer=\"0.3\"/><pageSetup orientation=\"landscape\" fitToWidth=\"1\" fitToHeight=\"0\"/>"
-      "</worksheet>";
+      "</worksheet>"sv;
 }
 
 std::string quoted_sheet_name(const std::string& name) {
