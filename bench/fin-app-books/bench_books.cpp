@@ -187,18 +187,18 @@ void BM_MarkRefunds(benchmark::State& state) {
 void BM_BudgetGrid(benchmark::State& state) {
   const auto months = static_cast<std::uint64_t>(state.range(1));
   measure(state, [&](fin_app::App& app) {
-    auto grid =
-        fin_app::budget_plan::budget_grid(app,
-                                          fin_core::day::format_month(fin_core::day::add_months(
-                                              kToday, -static_cast<int>(months) + 1)),
-                                          "month", months, std::nullopt);
+    auto grid = fin_app::budget_plan::budget_grid(
+        app,
+        fin_core::day::format_month(
+            fin_core::day::add_months(kToday, -static_cast<int>(months) + 1)),
+        fin_app::budget_plan::GridGrain::Month, months, std::nullopt);
     return grid ? fin_app::Result<std::size_t>(grid->rows.size())
                 : fin_app::Result<std::size_t>(tl::unexpected(grid.error()));
   });
 }
 void BM_BudgetStatusWithRollover(benchmark::State& state) {
   measure(state, [](fin_app::App& app) {
-    return fin_app::budget::side_budget_status(app, fin_core::day::format_day(kToday), "month",
+    return fin_app::budget::side_budget_status(app, kToday, fin_core::grain::Grain::Month,
                                                std::nullopt);
   });
 }

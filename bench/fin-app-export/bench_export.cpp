@@ -159,13 +159,15 @@ void BM_ReadEveryLine(benchmark::State& state) {
 
 void BM_ExportCsv(benchmark::State& state) {
   measure(state, [](fin_app::App& app) {
-    return fin_app::exports::side_transactions_csv(app, kFrom, kTo, std::nullopt);
+    return fin_app::exports::side_transactions_csv(app, *fin_core::day::parse_day(kFrom),
+                                                   *fin_core::day::parse_day(kTo), std::nullopt);
   });
 }
 
 void BM_ExportXlsx(benchmark::State& state) {
   measure(state, [](fin_app::App& app) {
-    return fin_app::exports::side_transactions_xlsx(app, kFrom, kTo, std::nullopt);
+    return fin_app::exports::side_transactions_xlsx(app, *fin_core::day::parse_day(kFrom),
+                                                    *fin_core::day::parse_day(kTo), std::nullopt);
   });
 }
 

@@ -53,41 +53,35 @@ const std::string& computer_id() {
 }
 
 Reply<std::filesystem::path> default_folder(shell::Shell& app) {
-  auto data = app.app_data_folder();
-  if (!data) return tl::unexpected(std::move(data.error()));
-  return db_backup::default_folder(*data);
+  MARLOW_ASSIGN_OR_RETURN(auto data, app.app_data_folder());
+  return db_backup::default_folder(data);
 }
 
 Reply<db_backup::Place> place(shell::Shell& app) {
-  auto folder = default_folder(app);
-  if (!folder) return tl::unexpected(std::move(folder.error()));
-  return db_backup::Place{std::move(*folder), computer_id()};
+  MARLOW_ASSIGN_OR_RETURN(auto folder, default_folder(app));
+  return db_backup::Place{std::move(folder), computer_id()};
 }
 
 Reply<BackupOverview> backup_overview(shell::Shell& app, Books& books) {
-  auto where = place(app);
-  if (!where) return tl::unexpected(std::move(where.error()));
+  MARLOW_ASSIGN_OR_RETURN(auto where, place(app));
   auto held = books.lock();
-  return reply(db_backup::backup_overview(*held, *where, local_now()));
+  return reply(db_backup::backup_overview(*held, where, local_now()));
 }
 
 Reply<BackupOverview> set_backup_settings(shell::Shell& app, Books& books,
                                           const BackupSettings& settings) {
-  auto where = place(app);
-  if (!where) return tl::unexpected(std::move(where.error()));
+  MARLOW_ASSIGN_OR_RETURN(auto where, place(app));
   auto held = books.lock();
-  return reply(db_backup::set_backup_settings(*held, settings, *where, local_now()));
+  return reply(db_backup::set_backup_settings(*held, settings, where, local_now()));
 }
 
 Reply<void> open_backup_folder(shell::Shell& app, Books& books) {
-  auto where = place(app);
-  if (!where) return tl::unexpected(std::move(where.error()));
+  MARLOW_ASSIGN_OR_RETURN(auto where, place(app));
   std::filesystem::path folder;
   {
     auto held = books.lock();
-    auto settings = reply(db_backup::backup_settings(*held));
-    if (!settings) return tl::unexpected(std::move(settings.error()));
-    folder = settings->folder_or(where->default_folder);
+    MARLOW_ASSIGN_OR_RETURN(auto settings, reply(db_backup::backup_settings(*held)));
+    folder = settings.folder_or(where.default_folder);
   }
   // Made as a backup would make it: missing folders private to their owner.
   if (auto made = fin_core::create_private_folders(folder); !made)
@@ -96,11 +90,10 @@ Reply<void> open_backup_folder(shell::Shell& app, Books& books) {
 }
 
 Reply<BackupOverview> back_up_now(shell::Shell& app, Books& books) {
-  auto where = place(app);
-  if (!where) return tl::unexpected(std::move(where.error()));
+  MARLOW_ASSIGN_OR_RETURN(auto where, place(app));
   auto overview = [&] {
     auto held = books.lock();
-    return reply(db_backup::back_up_now(*held, *where, local_now()));
+    return reply(db_backup::back_up_now(*held, where, local_now()));
   }();
   if (!overview) fin_log::warn(kLogTarget, "Back up now failed: {}", overview.error().message);
   return overview;

@@ -34,8 +34,7 @@ tl::expected<fin_core::ports::ProxyReply, std::string> Https::post(
     std::string_view path, const fin_core::json::Json& body) {
   if (base_.empty()) return tl::unexpected(std::string(kNotSetUp));
   // The access tokens travel in these bodies: never to an address the client would not verify.
-  if (auto checked = fin_net::check_address(base_); !checked)
-    return tl::unexpected(std::move(checked.error()));
+  MARLOW_TRY(fin_net::check_address(base_));
   HttpRequest request;
   request.method = HttpRequest::Method::Post;
   request.url = base_ + std::string(path);

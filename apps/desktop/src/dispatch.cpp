@@ -117,6 +117,11 @@ ArgReader<std::optional<fin_db::sides::Side>>::from_text(std::string_view text) 
       [](const fin_app::AppError& e) { return e.text(); });
 }
 
+ArgRead<fin_db::sides::Side> ArgReader<fin_db::sides::Side>::from_text(std::string_view text) {
+  return fin_app::business::side_named(text).map_error(
+      [](const fin_app::AppError& e) { return e.text(); });
+}
+
 ArgRead<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value) {
   return fin_ledger::smart_rules::rule_from_json(value).map_error(
       [](const fin_ledger::LedgerError& e) { return e.text(); });

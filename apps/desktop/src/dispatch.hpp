@@ -143,9 +143,8 @@ struct ArgReader<std::vector<T>> {
     std::vector<T> out;
     out.reserve(value.size());
     for (const auto& item : value) {
-      auto one = ArgReader<T>::read(item);
-      if (!one) return tl::unexpected(std::move(one.error()));
-      out.push_back(std::move(*one));
+      MARLOW_ASSIGN_OR_RETURN(auto one, ArgReader<T>::read(item));
+      out.push_back(std::move(one));
     }
     return out;
   }
@@ -156,9 +155,8 @@ template <class T>
 struct ArgReader<std::optional<T>> {
   static ArgRead<std::optional<T>> read(const Json& value) {
     if (value.is_null()) return std::optional<T>();
-    auto inner = ArgReader<T>::read(value);
-    if (!inner) return tl::unexpected(std::move(inner.error()));
-    return std::optional<T>(std::move(*inner));
+    MARLOW_ASSIGN_OR_RETURN(auto inner, ArgReader<T>::read(value));
+    return std::optional<T>(std::move(inner));
   }
 };
 
@@ -206,6 +204,11 @@ template <>
 struct ArgReader<std::optional<fin_db::sides::Side>> {
   static ArgRead<std::optional<fin_db::sides::Side>> from_text(std::string_view text);
 };
+// "personal" or "business" only.
+template <>
+struct ArgReader<fin_db::sides::Side> {
+  static ArgRead<fin_db::sides::Side> from_text(std::string_view text);
+};
 template <class T>
 concept ReadFromText = requires(std::string_view text) {
   { ArgReader<T>::from_text(text) } -> std::same_as<ArgRead<T>>;
@@ -231,9 +234,8 @@ class Args {
     if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
       if (key == kUploadKey && upload_ != nullptr && upload_->has_value()) return take_upload();
     }
-    auto found = find(key);
-    if (!found) return tl::unexpected(std::move(found.error()));
-    const Json* value = *found;
+    MARLOW_ASSIGN_OR_RETURN(auto found, find(key));
+    const Json* value = found;
     if constexpr (ReadFromText<T>) {
       if constexpr (IsOptional<T>::value) {
         if (value == nullptr || value->is_null()) return T{};

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "fin_core/result.hpp"
 #include "fin_db/db.hpp"
 #include "os_random.hpp"
 
@@ -27,13 +28,11 @@ tl::expected<std::string, std::string> generate_key() {
 }
 
 tl::expected<Key, std::string> key_or_create(KeyStore& store) {
-  auto stored = store.get();
-  if (!stored) return tl::unexpected(stored.error());
-  if (*stored) return Key{std::move(**stored), false};
-  auto key = generate_key();
-  if (!key) return tl::unexpected(key.error());
-  if (auto saved = store.set(*key); !saved) return tl::unexpected(saved.error());
-  return Key{std::move(*key), true};
+  MARLOW_ASSIGN_OR_RETURN(auto stored, store.get());
+  if (stored) return Key{std::move(*stored), false};
+  MARLOW_ASSIGN_OR_RETURN(auto key, generate_key());
+  MARLOW_TRY(store.set(key));
+  return Key{std::move(key), true};
 }
 
 tl::expected<std::optional<std::string>, std::string> read_recovering(NamedSecrets& store,
@@ -43,10 +42,9 @@ tl::expected<std::optional<std::string>, std::string> read_recovering(NamedSecre
   const std::string spare = spare_name(name);
   auto copy = store.get(spare);
   if (!copy || !*copy) return copy;
-  if (auto restored = store.set(name, **copy); !restored) return tl::unexpected(restored.error());
-  auto back = store.get(name);
-  if (!back) return tl::unexpected(back.error());
-  if (*back == *copy) (void)store.remove(spare);
+  MARLOW_TRY(store.set(name, **copy));
+  MARLOW_ASSIGN_OR_RETURN(auto back, store.get(name));
+  if (back == *copy) (void)store.remove(spare);
   return copy;
 }
 
@@ -76,18 +74,16 @@ tl::expected<fin_db::Db, std::string> open_private(const fs::path& path, KeyStor
   const bool exists = ::stat(path.c_str(), &metadata) == 0;
   const bool plain = exists && fin_db::Db::is_plain_file(path);
   if (exists && !plain) {
-    auto stored = keys.get();
-    if (!stored) return tl::unexpected(stored.error());
-    if (!*stored) return tl::unexpected(std::string(missing_key_message));
+    MARLOW_ASSIGN_OR_RETURN(auto stored, keys.get());
+    if (!stored) return tl::unexpected(std::string(missing_key_message));
   }
-  auto key = key_or_create(keys);
-  if (!key) return tl::unexpected(key.error());
+  MARLOW_ASSIGN_OR_RETURN(auto key, key_or_create(keys));
   if (plain) {
-    if (auto converted = fin_db::Db::encrypt_plain_file(path, key->text); !converted) {
+    if (auto converted = fin_db::Db::encrypt_plain_file(path, key.text); !converted) {
       return tl::unexpected(converted.error().text());
     }
   }
-  auto db = fin_db::Db::open_encrypted(path, key->text);
+  auto db = fin_db::Db::open_encrypted(path, key.text);
   if (!db) return tl::unexpected(db.error().text());
   return std::move(*db);
 }

@@ -29,7 +29,7 @@ tl::expected<fin_ai::cloud::HttpResponse, std::string> exchange(
     fin_core::ports::HttpClient& client, const std::string& base,
     const fin_ai::cloud::HttpRequest& request) {
   if (base.empty()) return tl::unexpected(std::string("Osprey AI cloud is not part of this build"));
-  if (auto checked = fin_net::check_address(base); !checked) return tl::unexpected(checked.error());
+  MARLOW_TRY(fin_net::check_address(base));
   fin_core::ports::HttpRequest out;
   out.method = request.method == "GET" ? fin_core::ports::HttpRequest::Method::Get
                                        : fin_core::ports::HttpRequest::Method::Post;
@@ -47,9 +47,8 @@ tl::expected<fin_ai::cloud::HttpResponse, std::string> exchange(
   }
   fin_ai::http_body::CappedBody body(answer->content_length, kReplyCap);
   body.append(answer->body);
-  auto text = body.take();
-  if (!text) return tl::unexpected(text.error());
-  return fin_ai::cloud::HttpResponse{static_cast<std::uint16_t>(answer->status), std::move(*text)};
+  MARLOW_ASSIGN_OR_RETURN(auto text, body.take());
+  return fin_ai::cloud::HttpResponse{static_cast<std::uint16_t>(answer->status), std::move(text)};
 }
 
 }  // namespace

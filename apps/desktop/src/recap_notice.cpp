@@ -102,12 +102,12 @@ tl::expected<fin_app::recap::RecapNotice, std::string> set_recap_notice(Books& b
     }
     return recap_notice(books);
   }
-  auto current = fin_app::recap::recap_notice(*books.lock()).map_error(text);
-  if (!current) return tl::unexpected(current.error());
-  auto off = fin_app::recap::set_recap_notice(*books.lock(), false, current->email);
+  MARLOW_ASSIGN_OR_RETURN(auto current,
+                          fin_app::recap::recap_notice(*books.lock()).map_error(text));
+  auto off = fin_app::recap::set_recap_notice(*books.lock(), false, current.email);
   if (!off) return tl::unexpected(off.error().text());
-  if (!current->email.empty()) {
-    if (auto stopped = post(service, current->email, "stop"); !stopped)
+  if (!current.email.empty()) {
+    if (auto stopped = post(service, current.email, "stop"); !stopped)
       fin_log::warn(kTarget, "could not tell the email service to stop: {}", stopped.error());
   }
   return recap_notice(books);

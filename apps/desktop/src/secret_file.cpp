@@ -19,6 +19,7 @@
 
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/json.hpp"
+#include "fin_core/result.hpp"
 #include "paths.hpp"
 #include "secret_backend.hpp"
 
@@ -69,12 +70,10 @@ class SecretFile final : public Backend {
   tl::expected<std::optional<std::string>, std::string> get(std::string_view service,
                                                             std::string_view account) override {
     std::lock_guard guard(mutex_);
-    auto held = open();
-    if (!held) return tl::unexpected(held.error());
-    auto all = load();
-    if (!all) return tl::unexpected(all.error());
-    const auto s = all->find(service);
-    if (s == all->end() || !s->is_object()) return std::nullopt;
+    MARLOW_TRY(open());
+    MARLOW_ASSIGN_OR_RETURN(auto all, load());
+    const auto s = all.find(service);
+    if (s == all.end() || !s->is_object()) return std::nullopt;
     const auto a = s->find(account);
     if (a == s->end() || !a->is_string()) return std::nullopt;
     return a->get<std::string>();
@@ -88,9 +87,8 @@ class SecretFile final : public Backend {
       items[std::string(account)] = std::string(text);
     });
     if (!changed) return changed;
-    auto back = get(service, account);
-    if (!back) return tl::unexpected(back.error());
-    if (!*back || **back != text) {
+    MARLOW_ASSIGN_OR_RETURN(auto back, get(service, account));
+    if (!back || *back != text) {
       return tl::unexpected(
           fmt::format("the secrets file {} did not keep the item", file_.string()));
     }
@@ -138,12 +136,10 @@ class SecretFile final : public Backend {
   template <typename Edit>
   tl::expected<void, std::string> change(Edit edit) {
     std::lock_guard guard(mutex_);
-    auto held = open();
-    if (!held) return tl::unexpected(held.error());
-    auto all = load();
-    if (!all) return tl::unexpected(all.error());
-    edit(*all);
-    auto written = fin_core::write_atomic(file_, fin_core::json::write(*all));
+    MARLOW_TRY(open());
+    MARLOW_ASSIGN_OR_RETURN(auto all, load());
+    edit(all);
+    auto written = fin_core::write_atomic(file_, fin_core::json::write(all));
     if (!written) {
       return tl::unexpected(fmt::format("the secrets file {} cannot be written: {}", file_.string(),
                                         written.error()));

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "build_info.hpp"
+#include "fin_core/result.hpp"
 #include "secret_backend.hpp"
 
 namespace marlow_desktop_lib::keychain {
@@ -73,9 +74,8 @@ class SecretServiceStore final : public Backend {
         s.c_str(), "account", a.c_str(), nullptr);
     if (error != nullptr) return tl::unexpected(text_of(error));
     if (!stored) return tl::unexpected(std::string("the secret service did not store the item"));
-    auto back = get(service, account);
-    if (!back) return tl::unexpected(back.error());
-    if (!*back || **back != text) {
+    MARLOW_ASSIGN_OR_RETURN(auto back, get(service, account));
+    if (!back || *back != text) {
       return tl::unexpected(std::string("the secret service did not keep the item"));
     }
     return {};

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "fin_core/json.hpp"
+#include "fin_core/result.hpp"
 #include "fin_net/curl_client.hpp"
 
 namespace marlow_desktop_lib::services {
@@ -65,10 +66,10 @@ tl::expected<Settings, std::string> load(const std::optional<std::filesystem::pa
         {"installKeyService", &settings.install_key_service},
         {"bankProxyUrl", &settings.bank_proxy_url},
         {"aiCloudUrl", &settings.ai_cloud_url}}) {
-    if (auto taken = take(key, *into); !taken) return tl::unexpected(taken.error());
+    MARLOW_TRY(take(key, *into));
   }
   std::string ca;
-  if (auto taken = take("caFile", ca); !taken) return tl::unexpected(taken.error());
+  MARLOW_TRY(take("caFile", ca));
   if (!ca.empty()) settings.ca_file = std::filesystem::path(ca);
 #else
   (void)file;

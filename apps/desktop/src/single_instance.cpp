@@ -20,6 +20,7 @@
 #include <fmt/format.h>
 
 #include "fin_core/json.hpp"
+#include "fin_core/result.hpp"
 #include "paths.hpp"
 
 namespace marlow_desktop_lib {
@@ -203,11 +204,10 @@ tl::expected<fs::path, std::string> SingleInstance::folder(const fs::path& data_
 
 tl::expected<SingleInstance::Outcome, std::string> SingleInstance::acquire(
     const fs::path& data_folder, const std::vector<std::string>& args, Callback on_second_start) {
-  auto where = folder(data_folder);
-  if (!where) return tl::unexpected(where.error());
+  MARLOW_ASSIGN_OR_RETURN(auto where, folder(data_folder));
   const std::string name = name_for(data_folder);
-  const fs::path lock_path = *where / (name + ".lock");
-  const fs::path socket_path = *where / (name + ".sock");
+  const fs::path lock_path = where / (name + ".lock");
+  const fs::path socket_path = where / (name + ".sock");
   Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (lock.get() < 0) {
     return tl::unexpected(fmt::format("cannot open {}: {}", lock_path.string(), os_error()));
@@ -228,14 +228,13 @@ tl::expected<SingleInstance::Outcome, std::string> SingleInstance::acquire(
     std::this_thread::sleep_for(50ms);
   }
 
-  auto address = address_of(socket_path);
-  if (!address) return tl::unexpected(address.error());
+  MARLOW_ASSIGN_OR_RETURN(auto address, address_of(socket_path));
   ::unlink(socket_path.c_str());  // left behind by a copy that ended without cleaning up
   // Non-blocking: the listening thread takes every waiting peer, then goes back to poll.
   Fd listen_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (listen_fd.get() < 0)
     return tl::unexpected(fmt::format("cannot make a socket: {}", os_error()));
-  if (::bind(listen_fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+  if (::bind(listen_fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
       ::chmod(socket_path.c_str(), S_IRUSR | S_IWUSR) != 0 ||
       ::listen(listen_fd.get(), SOMAXCONN) != 0) {
     return tl::unexpected(fmt::format("cannot listen on {}: {}", socket_path.string(), os_error()));

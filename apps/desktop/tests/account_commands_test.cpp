@@ -19,10 +19,12 @@ using AccountCommands = CommandsTest;
 
 TEST_F(AccountCommands, Accounts) {
   const Step steps[] = {
-      {"add_manual_account", R"({"name":" Everyday ","kind":" checking ","balanceCents":12345})", "1"},
+      {"add_manual_account", R"({"name":" Everyday ","kind":" checking ","balanceCents":12345})",
+       "1"},
       {"add_manual_account", R"({"name":"Health","kind":"hsa","balanceCents":0})", "2"},
       {"add_manual_account", R"({"name":"Card","kind":"Credit card","balanceCents":0})",
-       "! Choose one of: Checking, Savings, Cash, Brokerage, Retirement, HSA, 529 college savings."},
+       "! Choose one of: Checking, Savings, Cash, Brokerage, Retirement, HSA, 529 college "
+       "savings."},
       {"add_manual_account", R"({"name":"Owed","kind":"Cash","balanceCents":-1})",
        "! A balance can't be negative here. Money owed goes in as a debt."},
       {"add_manual_account", R"({"name":"everyday","kind":"Cash","balanceCents":0})",
@@ -65,8 +67,13 @@ TEST_F(AccountCommands, Sides) {
        "1"},
       {"set_txn_side", R"({"id":1,"side":"Business","remember":true})", "0"},
       {"set_txn_side", R"({"id":1,"side":"desk"})", "! Unknown side \"desk\"."},
+      {"set_txn_side", R"({"id":1,"side":" Business "})", "0"},
+      {"set_txn_side", R"({"id":1})",
+       "! invalid args `side` for command `set_txn_side`: command set_txn_side missing required "
+       "key side"},
       {"set_txn_side", R"({"id":7,"side":"business"})", "! No such transaction."},
       {"set_account_side", R"({"accountId":1,"side":"all"})", "! Unknown side \"all\"."},
+      {"set_account_side", R"({"accountId":1,"side":" all"})", "! Unknown side \" all\"."},
       {"set_account_side", R"({"accountId":1,"side":"business"})", "null"},
       {"categories", R"({"day":"2026-02-10","grain":"month","income":false})",
        R"([{"category":"Software","cents":4200}])"},
@@ -143,8 +150,9 @@ TEST_F(AccountCommands, Categories) {
     EXPECT_NE(row["name"], "Vet");
     EXPECT_NE(row["name"], "Pets");
   }
-  EXPECT_EQ(fin_core::json::write(animals),
-            R"({"group":"Family","hidden":true,"kind":"expense","lines":0,"locked":false,"name":"Animals"})");
+  EXPECT_EQ(
+      fin_core::json::write(animals),
+      R"({"group":"Family","hidden":true,"kind":"expense","lines":0,"locked":false,"name":"Animals"})");
   const auto choices = value("category_choices");
   EXPECT_TRUE(std::is_sorted(choices.begin(), choices.end()));
   EXPECT_EQ(std::find(choices.begin(), choices.end(), "Animals"), choices.end());
@@ -155,13 +163,17 @@ TEST_F(AccountCommands, Categories) {
 }
 
 TEST_F(AccountCommands, MerchantNames) {
-  ASSERT_EQ(answer("add_manual_account", R"({"name":"Everyday","kind":"Checking","balanceCents":0})"), "1");
+  ASSERT_EQ(
+      answer("add_manual_account", R"({"name":"Everyday","kind":"Checking","balanceCents":0})"),
+      "1");
   add_lines(1, 3, "2026-03-01", -500, "AMZN Mktp US");
   add_lines(1, 2, "2026-03-05", -700, "Amazon Prime");
   const auto groups = value("merchant_lookalikes");
   ASSERT_EQ(groups.size(), 1u) << groups;
   EXPECT_EQ(groups[0]["suggested"], "AMZN Mktp US");
-  EXPECT_EQ(groups[0]["names"], Json::parse(R"([{"name":"AMZN Mktp US","lines":3},{"name":"Amazon Prime","lines":2}])"));
+  EXPECT_EQ(
+      groups[0]["names"],
+      Json::parse(R"([{"name":"AMZN Mktp US","lines":3},{"name":"Amazon Prime","lines":2}])"));
   const Step steps[] = {
       {"merge_merchants", R"({"names":["AMZN Mktp US","Amazon Prime"],"into":"Amazon"})", "5"},
       {"merge_merchants", R"({"names":"Amazon Prime","into":"Amazon"})",
@@ -175,7 +187,8 @@ TEST_F(AccountCommands, MerchantNames) {
   EXPECT_EQ(rows[4]["merchant"], "The Shop");
   EXPECT_EQ(rows[0]["merchant"], "Amazon");
   EXPECT_EQ(answer("set_merchant_name", R"({"id":1})"), "null");
-  EXPECT_FALSE(value("all_transactions", R"({"from":"2026-03-01","to":"2026-03-01"})")[0].contains("merchant"));
+  EXPECT_FALSE(value("all_transactions", R"({"from":"2026-03-01","to":"2026-03-01"})")[0].contains(
+      "merchant"));
   const auto rules = value("smart_rules");
   ASSERT_FALSE(rules.empty());
   EXPECT_EQ(rules[0]["name"], "Merge into Amazon");
@@ -194,15 +207,18 @@ TEST_F(AccountCommands, SavedViewsAndWatchLists) {
       {"saved_views", "{}", "[]"},
       {"save_view", R"({"view":{"name":" Coffee ","query":" cafe ","days":30}})",
        R"([{"name":"Coffee","query":"cafe","onlyUncategorized":false,"side":"","days":30}])"},
-      {"save_view", R"({"view":{"name":"Trip","from":"2026-01-01","to":"2026-01-31","side":"personal","onlyUncategorized":true}})",
+      {"save_view",
+       R"({"view":{"name":"Trip","from":"2026-01-01","to":"2026-01-31","side":"personal","onlyUncategorized":true}})",
        R"([{"name":"Coffee","query":"cafe","onlyUncategorized":false,"side":"","days":30},{"name":"Trip","query":"","onlyUncategorized":true,"side":"personal","from":"2026-01-01","to":"2026-01-31"}])"},
       {"save_view", R"({"view":{"name":"coffee","days":7}})",
        R"([{"name":"coffee","query":"","onlyUncategorized":false,"side":"","days":7},{"name":"Trip","query":"","onlyUncategorized":true,"side":"personal","from":"2026-01-01","to":"2026-01-31"}])"},
-      {"save_view", R"({"view":{"name":"Bare"}})", "! A view needs a number of days or both dates."},
+      {"save_view", R"({"view":{"name":"Bare"}})",
+       "! A view needs a number of days or both dates."},
       {"save_view", R"({"view":{"name":"Bare","from":"2026-01-01","to":"2026-1-31"}})",
        "! Dates must be YYYY-MM-DD."},
       {"save_view", R"({"view":{"name":"Bare","days":-1}})",
-       "! invalid args `view` for command `save_view`: invalid value for field `days`: expected an unsigned 32-bit integer"},
+       "! invalid args `view` for command `save_view`: invalid value for field `days`: expected an "
+       "unsigned 32-bit integer"},
       {"save_view", R"({"view":{"days":3}})",
        "! invalid args `view` for command `save_view`: missing field `name`"},
       {"delete_view", R"({"name":"nothing"})",
@@ -210,9 +226,11 @@ TEST_F(AccountCommands, SavedViewsAndWatchLists) {
       {"delete_view", R"({"name":" TRIP "})",
        R"([{"name":"coffee","query":"","onlyUncategorized":false,"side":"","days":7}])"},
       {"watch_lists", "{}", "[]"},
-      {"save_watch_lists", R"({"lists":[{"name":" Coffee ","query":" cafe "},{"name":"Fuel","query":"gas"}]})",
+      {"save_watch_lists",
+       R"({"lists":[{"name":" Coffee ","query":" cafe "},{"name":"Fuel","query":"gas"}]})",
        R"([{"name":"Coffee","query":"cafe"},{"name":"Fuel","query":"gas"}])"},
-      {"save_watch_lists", R"({"lists":[{"name":"Coffee","query":"cafe"},{"name":" coffee ","query":"x"}]})",
+      {"save_watch_lists",
+       R"({"lists":[{"name":"Coffee","query":"cafe"},{"name":" coffee ","query":"x"}]})",
        "! You already have a watch list called coffee."},
       {"save_watch_lists", R"({"lists":[{"name":"Coffee"}]})",
        "! invalid args `lists` for command `save_watch_lists`: missing field `query`"},
@@ -220,18 +238,23 @@ TEST_F(AccountCommands, SavedViewsAndWatchLists) {
   };
   run(steps);
   for (int i = 0; i < 29; ++i) {
-    ASSERT_EQ(answer("save_view", fmt::format(R"({{"view":{{"name":"V{:02}","days":1}}}})", i)).front(), '[');
+    ASSERT_EQ(
+        answer("save_view", fmt::format(R"({{"view":{{"name":"V{:02}","days":1}}}})", i)).front(),
+        '[');
   }
   EXPECT_EQ(answer("save_view", R"({"view":{"name":"One too many","days":1}})"),
             "! Keep it to 30 saved views or fewer.");
   std::string many = R"({"lists":[)";
-  for (int i = 0; i < 21; ++i) many += fmt::format(R"({}{{"name":"L{}","query":"q"}})", i ? "," : "", i);
+  for (int i = 0; i < 21; ++i)
+    many += fmt::format(R"({}{{"name":"L{}","query":"q"}})", i ? "," : "", i);
   EXPECT_EQ(answer("save_watch_lists", many + "]}"), "! Keep it to 20 watch lists or fewer.");
 
   // A setting that no longer reads is told, and nothing is written over it.
   books->with([](fin_app::App& a) { ASSERT_TRUE(a.db().set_setting("saved_views", "{oops")); });
   EXPECT_EQ(answer("saved_views").rfind("! saved views are unreadable: ", 0), 0u);
-  EXPECT_EQ(answer("save_view", R"({"view":{"name":"X","days":1}})").rfind("! saved views are unreadable: ", 0), 0u);
+  EXPECT_EQ(answer("save_view", R"({"view":{"name":"X","days":1}})")
+                .rfind("! saved views are unreadable: ", 0),
+            0u);
 }
 
 }  // namespace

@@ -18,11 +18,10 @@ using fin_core::json::Json;
 using fin_core::json::OrderedJson;
 
 tl::expected<GroupMap, std::string> read_group_map(std::string_view text) {
-  auto parsed = fin_core::json::parse(text);
-  if (!parsed) return tl::unexpected(parsed.error());
-  if (!parsed->is_object()) return tl::unexpected(std::string("invalid type: expected a map"));
+  MARLOW_ASSIGN_OR_RETURN(auto parsed, fin_core::json::parse(text));
+  if (!parsed.is_object()) return tl::unexpected(std::string("invalid type: expected a map"));
   GroupMap map;
-  for (const auto& [key, value] : parsed->items()) {
+  for (const auto& [key, value] : parsed.items()) {
     const auto id = fin_core::parse_i64(key);
     if (!id) return tl::unexpected(fmt::format("invalid account id `{}`", key));
     if (!value.is_string())
@@ -109,33 +108,32 @@ Result<void> account_groups::set_account_group(App& app, std::int64_t account_id
   if (std::none_of(listed.begin(), listed.end(),
                    [&](const AccountRow& a) { return a.id == account_id; }))
     return fail("No such account.");
-  auto map = account_groups::account_group_map(app);
-  if (!map) return tl::unexpected(map.error());
+  MARLOW_ASSIGN_OR_RETURN(auto map, account_groups::account_group_map(app));
 
   const std::string name = group ? fin_core::text::trim(*group) : std::string();
   if (name.empty()) {
-    map->erase(account_id);
+    map.erase(account_id);
   } else {
     if (fin_core::text::char_count(name) > kMaxNameChars)
       return fail(fmt::format("Keep a group name under {} letters.", kMaxNameChars));
     if (fin_core::text::iequals_ascii(name, kNoGroup))
       return fail("Choose another name for the group.");
-    const auto existing = std::find_if(map->begin(), map->end(), [&](const auto& entry) {
+    const auto existing = std::find_if(map.begin(), map.end(), [&](const auto& entry) {
       return fin_core::text::iequals_ascii(entry.second, name);
     });
     std::string chosen = name;
-    if (existing != map->end()) {
+    if (existing != map.end()) {
       chosen = existing->second;
     } else {
-      std::vector<std::string> in_use = other_groups(*map, account_id);
+      std::vector<std::string> in_use = other_groups(map, account_id);
       std::sort(in_use.begin(), in_use.end());
       in_use.erase(std::unique(in_use.begin(), in_use.end()), in_use.end());
       if (in_use.size() >= kMaxGroups)
         return fail(fmt::format("You can have up to {} groups.", kMaxGroups));
     }
-    (*map)[account_id] = std::move(chosen);
+    (map)[account_id] = std::move(chosen);
   }
-  return from_store(app.db().set_setting(kSetting, write_group_map(*map)));
+  return from_store(app.db().set_setting(kSetting, write_group_map(map)));
 }
 
 std::vector<std::string> account_groups::account_group_names(std::vector<std::string> names) {

@@ -85,29 +85,23 @@ AccountRow account_row(const fin_db::ledger::Account& account, const AccountTabl
 
 Result<std::vector<AccountRow>> accounts::list(const App& app) {
   AccountTables t;
-  auto openings = from_store(app.db().openings());
-  if (!openings) return tl::unexpected(openings.error());
-  for (const auto& [id, cents] : *openings) t.openings.emplace(id.value, cents);
-  auto reversed = from_store(app.db().amounts_reversed());
-  if (!reversed) return tl::unexpected(reversed.error());
-  for (const auto& [id, flag] : *reversed) t.reversed.emplace(id.value, flag);
+  MARLOW_ASSIGN_OR_RETURN(auto openings, from_store(app.db().openings()));
+  for (const auto& [id, cents] : openings) t.openings.emplace(id.value, cents);
+  MARLOW_ASSIGN_OR_RETURN(auto reversed, from_store(app.db().amounts_reversed()));
+  for (const auto& [id, flag] : reversed) t.reversed.emplace(id.value, flag);
   MARLOW_ASSIGN_OR_RETURN(auto sides, from_store(app.db().account_sides()));
   t.sides = std::move(sides);
-  auto owners = owners::view(app);
-  if (!owners) return tl::unexpected(owners.error());
-  t.owners = std::move(*owners);
-  auto groups = account_groups::account_group_map(app);
-  if (!groups) return tl::unexpected(groups.error());
-  t.groups = std::move(*groups);
-  auto visibilities = from_store(app.db().account_visibilities());
-  if (!visibilities) return tl::unexpected(visibilities.error());
-  t.visibilities = std::move(*visibilities);
-  auto open = from_store(app.db().accounts());
-  if (!open) return tl::unexpected(open.error());
+  MARLOW_ASSIGN_OR_RETURN(auto owners, owners::view(app));
+  t.owners = std::move(owners);
+  MARLOW_ASSIGN_OR_RETURN(auto groups, account_groups::account_group_map(app));
+  t.groups = std::move(groups);
+  MARLOW_ASSIGN_OR_RETURN(auto visibilities, from_store(app.db().account_visibilities()));
+  t.visibilities = std::move(visibilities);
+  MARLOW_ASSIGN_OR_RETURN(auto open, from_store(app.db().accounts()));
 
   std::vector<AccountRow> rows;
-  rows.reserve(open->size());
-  for (const auto& account : *open) rows.push_back(account_row(account, t));
+  rows.reserve(open.size());
+  for (const auto& account : open) rows.push_back(account_row(account, t));
   return rows;
 }
 
@@ -139,9 +133,9 @@ Result<void> accounts::set_account_visibility(App& app, std::int64_t account_id,
   if (!parsed) return fail("Choose Shared, Balance only or Private.");
   MARLOW_ASSIGN_OR_RETURN(auto gid, from_store(app.db().gid_of("account", account_id)));
   if (!gid) return fail(std::string(kNoSuchAccount));
-  auto from_partner = from_store(app.db().sync_from_partner("account", *gid));
-  if (!from_partner) return tl::unexpected(from_partner.error());
-  if (*from_partner)
+  MARLOW_ASSIGN_OR_RETURN(auto from_partner,
+                          from_store(app.db().sync_from_partner("account", *gid)));
+  if (from_partner)
     return fail("This account comes from your partner's Marlow, so they choose what it shares.");
   if (auto r = app.db().set_account_visibility(AccountId{account_id}, *parsed); !r)
     return tl::unexpected(accounts::write_failure(app, r.error(), account_id));
@@ -181,10 +175,10 @@ Result<std::int64_t> accounts::add_manual_account(App& app, std::string_view nam
                           accounts::check_new_name(app, name, "Credit union savings"));
   // Refused here too, so a balance that cannot be stored leaves no account behind.
   MARLOW_TRY(check_amount(opening_cents));
-  auto added = from_store(app.db().add_account(checked, kind->kind, kind->label, std::nullopt));
-  if (!added) return tl::unexpected(added.error());
-  MARLOW_TRY(accounts::set_opening_balance(app, added->value, opening_cents));
-  return added->value;
+  MARLOW_ASSIGN_OR_RETURN(
+      auto added, from_store(app.db().add_account(checked, kind->kind, kind->label, std::nullopt)));
+  MARLOW_TRY(accounts::set_opening_balance(app, added.value, opening_cents));
+  return added.value;
 }
 
 }  // namespace fin_app

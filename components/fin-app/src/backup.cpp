@@ -169,21 +169,19 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   MARLOW_ASSIGN_OR_RETURN(auto institutions, read(db.account_institutions()));
   auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
-  auto lines = read(db.txns_between(*fin_core::day::parse_day("1900-01-01"),
-                                    *fin_core::day::parse_day("2200-01-01")));
-  if (!lines) return tl::unexpected(lines.error());
-  std::sort(lines->begin(), lines->end(), [](const Txn& a, const Txn& b) {
+  MARLOW_ASSIGN_OR_RETURN(auto lines,
+                          read(db.txns_between(*fin_core::day::parse_day("1900-01-01"),
+                                               *fin_core::day::parse_day("2200-01-01"))));
+  std::sort(lines.begin(), lines.end(), [](const Txn& a, const Txn& b) {
     return a.day != b.day ? a.day < b.day : a.id < b.id;
   });
   std::map<std::int64_t, std::size_t> positions;
-  for (std::size_t i = 0; i < lines->size(); ++i) positions.emplace((*lines)[i].id, i);
-  auto extras = read_extras(db);
-  if (!extras) return tl::unexpected(extras.error());
+  for (std::size_t i = 0; i < lines.size(); ++i) positions.emplace((lines)[i].id, i);
+  MARLOW_ASSIGN_OR_RETURN(auto extras, read_extras(db));
 
-  auto links = read(fin_db::documents::receipt_links(db));
-  if (!links) return tl::unexpected(links.error());
+  MARLOW_ASSIGN_OR_RETURN(auto links, read(fin_db::documents::receipt_links(db)));
   std::map<std::int64_t, std::int64_t> receipt_of;
-  for (const auto& link : *links) receipt_of.emplace(link.document_id, link.txn_id);
+  for (const auto& link : links) receipt_of.emplace(link.document_id, link.txn_id);
   auto documents = read(fin_db::documents::list_documents(db, ""));
   if (!documents) return tl::unexpected(documents.error());
   std::sort(documents->begin(), documents->end(),
@@ -191,9 +189,8 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
 
   Json settings = Json::object();
   for (const std::string_view key : kSettingKeys) {
-    auto value = read(db.get_setting(key));
-    if (!value) return tl::unexpected(value.error());
-    if (*value) settings[std::string(key)] = stored_json(**value);
+    MARLOW_ASSIGN_OR_RETURN(auto value, read(db.get_setting(key)));
+    if (value) settings[std::string(key)] = stored_json(*value);
   }
 
   Out out(put_piece);
@@ -218,9 +215,8 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   out.text() += ",\n  \"app\": \"Marlow\",\n  \"backupVersion\": 1,\n";
   ArrayOut document_list(out, "documents");
   for (const auto& row : *documents) {
-    auto file = read(fin_db::documents::get_document(db, row.id));
-    if (!file) return tl::unexpected(file.error());
-    if (!*file) continue;  // gone meanwhile
+    MARLOW_ASSIGN_OR_RETURN(auto file, read(fin_db::documents::get_document(db, row.id)));
+    if (!file) continue;  // gone meanwhile
     auto body = read(fin_db::documents::document_text(db, row.id));
     if (!body) return tl::unexpected(body.error());
     const auto link = receipt_of.find(row.id);
@@ -228,10 +224,10 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
     MARLOW_TRY(document_list.item(
         Json{{"added", row.added},
              {"body", body->value_or("")},
-             {"content", base64((*file)->content)},
+             {"content", base64((file)->content)},
              {"fields", stored_json(row.fields)},
              {"kind", row.kind},
-             {"name", (*file)->name},
+             {"name", (file)->name},
              {"receiptFor", position != positions.end() ? Json(position->second) : Json(nullptr)},
              {"year", row.year ? Json(*row.year) : Json(nullptr)}}));
   }
@@ -241,8 +237,8 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   put(out.text(), settings, 1);
   out.text() += ",\n";
   ArrayOut line_list(out, "transactions");
-  for (const Txn& t : *lines) {
-    if (auto added = line_list.item(line_json(t, *extras)); !added) return added;
+  for (const Txn& t : lines) {
+    if (auto added = line_list.item(line_json(t, extras)); !added) return added;
   }
   line_list.close();
   out.text() += "\n}";
@@ -253,11 +249,10 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
 
 Result<std::string> backup_json(const App& app) {
   std::string text;
-  auto written = write_backup(app, [&](std::string_view piece) -> tl::expected<void, std::string> {
+  MARLOW_TRY(write_backup(app, [&](std::string_view piece) -> tl::expected<void, std::string> {
     text += piece;
     return {};
-  });
-  if (!written) return tl::unexpected(written.error());
+  }));
   return text;
 }
 

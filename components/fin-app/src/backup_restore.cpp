@@ -164,9 +164,8 @@ Result<std::optional<LineIn>> read_line(const App& app, const Json& entry, std::
   MARLOW_ASSIGN_OR_RETURN(auto day, parse_day(text(entry, "day")));
   const auto cents = opt_i64(entry, "amountCents");
   if (!cents) return fail("A backed-up transaction has no amount.");
-  auto closed = close::is_month_closed(app, day);
-  if (!closed) return tl::unexpected(closed.error());
-  if (*closed) return std::optional<LineIn>();
+  MARLOW_ASSIGN_OR_RETURN(auto closed, close::is_month_closed(app, day));
+  if (closed) return std::optional<LineIn>();
   LineIn l;
   l.position = position;
   l.day = day;
@@ -289,12 +288,13 @@ Result<std::map<std::string, std::int64_t, std::less<>>> restore_accounts(
       }
     }
     if (!id) {
-      auto added = store(db.add_account(
-          a.name, a.kind,
-          a.institution ? std::optional<std::string_view>(*a.institution) : std::nullopt,
-          std::nullopt));
-      if (!added) return tl::unexpected(added.error());
-      const fin_db::ledger::AccountId account = *added;
+      MARLOW_ASSIGN_OR_RETURN(
+          auto added,
+          store(db.add_account(
+              a.name, a.kind,
+              a.institution ? std::optional<std::string_view>(*a.institution) : std::nullopt,
+              std::nullopt)));
+      const fin_db::ledger::AccountId account = added;
       id = account.value;
       Result<void> step;
       if (a.opening) step = store(db.set_opening(account, *a.opening));
@@ -314,16 +314,11 @@ Result<std::map<std::string, std::int64_t, std::less<>>> restore_accounts(
 Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
     fin_db::Db& db, const std::vector<LineIn>& lines,
     const std::vector<fin_db::ledger::NewTxn>& rows) {
-  auto notes = store(db.txn_extras());
-  if (!notes) return tl::unexpected(notes.error());
-  auto splits = store(db.all_splits());
-  if (!splits) return tl::unexpected(splits.error());
-  auto sides = store(db.txn_sides());
-  if (!sides) return tl::unexpected(sides.error());
-  auto owners = store(db.txn_owners());
-  if (!owners) return tl::unexpected(owners.error());
-  auto merchants = store(db.txn_merchants());
-  if (!merchants) return tl::unexpected(merchants.error());
+  MARLOW_ASSIGN_OR_RETURN(auto notes, store(db.txn_extras()));
+  MARLOW_ASSIGN_OR_RETURN(auto splits, store(db.all_splits()));
+  MARLOW_ASSIGN_OR_RETURN(auto sides, store(db.txn_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto owners, store(db.txn_owners()));
+  MARLOW_ASSIGN_OR_RETURN(auto merchants, store(db.txn_merchants()));
 
   std::map<std::tuple<std::int64_t, Day, std::int64_t, std::string, std::string>, std::uint64_t>
       seen;
@@ -339,11 +334,11 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
     if (!found) continue;
     const std::int64_t id = *found;
     Result<void> step;
-    if (l.merchant && !merchants->contains(id)) step = store(db.set_txn_merchant(id, *l.merchant));
+    if (l.merchant && !merchants.contains(id)) step = store(db.set_txn_merchant(id, *l.merchant));
     if (step && l.hidden) step = store(db.set_txn_hidden(id, true));
-    if (step && (!l.note.empty() || !l.tags.empty()) && !notes->contains(id))
+    if (step && (!l.note.empty() || !l.tags.empty()) && !notes.contains(id))
       step = store(db.set_txn_note_tags(id, l.note, l.tags));
-    if (step && l.parts.size() >= 2 && !splits->contains(id)) {
+    if (step && l.parts.size() >= 2 && !splits.contains(id)) {
       __int128 sum = 0;
       bool named = true;
       for (const auto& part : l.parts) {
@@ -357,8 +352,8 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
         if (step && owned) step = store(db.set_split_owners(id, l.part_owners));
       }
     }
-    if (step && l.owner && !owners->contains(id)) step = store(db.set_txn_owner(id, *l.owner));
-    if (step && l.side && !sides->contains(id)) {
+    if (step && l.owner && !owners.contains(id)) step = store(db.set_txn_owner(id, *l.owner));
+    if (step && l.side && !sides.contains(id)) {
       step = l.side_by ? store(db.set_txn_side_by(id, std::pair{*l.side, *l.side_by}))
                        : store(db.set_txn_side(id, *l.side));
     }
@@ -375,16 +370,16 @@ Result<std::uint64_t> restore_documents(fin_db::Db& db, const std::vector<DocIn>
   std::uint64_t added = 0;
   for (const DocIn& d : documents) {
     const auto size = static_cast<std::int64_t>(d.content.size());
-    auto found = store(fin_db::documents::find_document(db, d.name, d.content, size));
-    if (!found) return tl::unexpected(found.error());
+    MARLOW_ASSIGN_OR_RETURN(auto found,
+                            store(fin_db::documents::find_document(db, d.name, d.content, size)));
     std::int64_t id = 0;
-    if (*found) {
-      id = **found;
+    if (found) {
+      id = *found;
     } else {
-      auto row = store(fin_db::documents::add_document(db, d.name, d.kind, d.year, d.added, size,
-                                                       d.fields, d.body, d.content));
-      if (!row) return tl::unexpected(row.error());
-      id = row->id;
+      MARLOW_ASSIGN_OR_RETURN(
+          auto row, store(fin_db::documents::add_document(db, d.name, d.kind, d.year, d.added, size,
+                                                          d.fields, d.body, d.content)));
+      id = row.id;
       ++added;
     }
     if (!d.receipt_for) continue;
@@ -405,35 +400,30 @@ Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) 
     auto id = ids.find(l.account);
     if (id == ids.end()) {
       // Named by a line only; a closed account of that name is found again.
-      auto account = store(db.find_or_add_account(l.account, "checking"));
-      if (!account) return tl::unexpected(account.error());
-      id = ids.emplace(l.account, account->value).first;
+      MARLOW_ASSIGN_OR_RETURN(auto account, store(db.find_or_add_account(l.account, "checking")));
+      id = ids.emplace(l.account, account.value).first;
     }
     rows.push_back({fin_db::ledger::AccountId{id->second}, l.day, l.cents, l.payee, l.memo,
                     l.category, std::nullopt});
   }
   report.accounts = ids.size();
-  auto imported = store(db.import_batch(rows));
-  if (!imported) return tl::unexpected(imported.error());
-  report.added = imported->added;
-  report.skipped_duplicates = imported->skipped;
-  auto stored = restore_txn_extras(db, c.lines, rows);
-  if (!stored) return tl::unexpected(stored.error());
+  MARLOW_ASSIGN_OR_RETURN(auto imported, store(db.import_batch(rows)));
+  report.added = imported.added;
+  report.skipped_duplicates = imported.skipped;
+  MARLOW_ASSIGN_OR_RETURN(auto stored, restore_txn_extras(db, c.lines, rows));
   MARLOW_TRY(marking::mark_refunds(app));
   for (const auto& [key, value] : c.settings) {
-    auto held = store(db.get_setting(key));
-    if (!held) return tl::unexpected(held.error());
-    if (*held) continue;
+    MARLOW_ASSIGN_OR_RETURN(auto held, store(db.get_setting(key)));
+    if (held) continue;
     MARLOW_TRY(store(db.set_setting(key, value)));
     report.settings_restored.push_back(key);
   }
   std::map<std::uint64_t, std::int64_t> line_at;
   for (std::size_t i = 0; i < c.lines.size(); ++i) {
-    if ((*stored)[i]) line_at.emplace(c.lines[i].position, *(*stored)[i]);
+    if ((stored)[i]) line_at.emplace(c.lines[i].position, *(stored)[i]);
   }
-  auto documents = restore_documents(db, c.documents, line_at);
-  if (!documents) return tl::unexpected(documents.error());
-  report.documents_restored = *documents;
+  MARLOW_ASSIGN_OR_RETURN(auto documents, restore_documents(db, c.documents, line_at));
+  report.documents_restored = documents;
   return smart_rules::mark_rules_seen(app);
 }
 
@@ -454,15 +444,14 @@ Result<RestoreReport> restore_backup(App& app, std::string_view text) {
         *version));
   }
   MARLOW_ASSIGN_OR_RETURN(auto people, people_map(app, file));
-  auto contents = read_contents(app, file, people);
-  if (!contents) return tl::unexpected(contents.error());
+  MARLOW_ASSIGN_OR_RETURN(auto contents, read_contents(app, file, people));
 
   RestoreReport report;
-  report.skipped_closed = contents->skipped_closed;
+  report.skipped_closed = contents.skipped_closed;
   report.unmatched_people = people.unmatched();
   std::optional<AppError> failure;
   auto written = app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-    if (auto done = write_contents(app, *contents, report); !done) {
+    if (auto done = write_contents(app, contents, report); !done) {
       failure = done.error();
       return tl::unexpected(fin_db::DbError::invalid(done.error().text()));
     }

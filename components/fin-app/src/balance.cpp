@@ -56,18 +56,16 @@ OrderedJson to_json(const BalanceSheet& sheet) {
 }
 
 Result<BalanceSheet> balance_sheet(const App& app) {
-  auto institutions = from_store(app.db().account_institutions());
-  if (!institutions) return tl::unexpected(institutions.error());
-  auto accounts = accounts::list(app);
-  if (!accounts) return tl::unexpected(accounts.error());
+  MARLOW_ASSIGN_OR_RETURN(auto institutions, from_store(app.db().account_institutions()));
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, accounts::list(app));
 
   BalanceSheet sheet;
   __int128 assets = 0;
   __int128 debts = 0;
-  for (const AccountRow& a : *accounts) {
+  for (const AccountRow& a : accounts) {
     std::string kind = a.kind;
-    if (const auto it = institutions->find(a.id);
-        it != institutions->end() &&
+    if (const auto it = institutions.find(a.id);
+        it != institutions.end() &&
         (is_asset_label(it->second) || add_accounts::is_kind_label(it->second)))
       kind = it->second;
     const std::int64_t balance = a.balance_cents;

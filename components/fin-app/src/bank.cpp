@@ -190,9 +190,8 @@ Result<std::string> relink_token(App& app, BankTransport& transport, NamedSecret
   // The item and its token are checked before the bank user is made.
   if (fin_plaid::find_item(std::span<const LinkedItem>(list), item_id) == nullptr)
     return fail(std::string(fin_plaid::kNotLinked));
-  auto user = bank_user(app);
-  if (!user) return tl::unexpected(user.error());
-  auto token = said(fin_plaid::relink_token(transport, secrets, list, item_id, *user));
+  MARLOW_ASSIGN_OR_RETURN(auto user, bank_user(app));
+  auto token = said(fin_plaid::relink_token(transport, secrets, list, item_id, user));
   if (!token) return token;
   MARLOW_TRY(from_store(app.db().set_setting(kRelinkingSetting, item_id)));
   return token;
@@ -205,15 +204,14 @@ Result<BankSyncReport> finish_link(App& app, BankTransport& transport, NamedSecr
     MARLOW_TRY(from_store(app.db().set_setting(kRelinkingSetting, "")));
     if (auto report = finish_relink(app, transport, secrets, *relinking)) return *report;
   }
-  auto item_id = said(fin_plaid::exchange(transport, secrets, public_token));
-  if (!item_id) return tl::unexpected(item_id.error());
-  auto list = items(app);
-  if (!list) return tl::unexpected(list.error());
-  fin_plaid::add_linked(*list, *item_id, institution);
-  MARLOW_TRY(save_items(app, *list));
-  auto report = sync(app, transport, secrets, *item_id);
+  MARLOW_ASSIGN_OR_RETURN(auto item_id,
+                          said(fin_plaid::exchange(transport, secrets, public_token)));
+  MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
+  fin_plaid::add_linked(list, item_id, institution);
+  MARLOW_TRY(save_items(app, list));
+  auto report = sync(app, transport, secrets, item_id);
   if (!report) return report;
-  MARLOW_TRY(pause_replaced_items(app, *item_id));
+  MARLOW_TRY(pause_replaced_items(app, item_id));
   return report;
 }
 
@@ -272,9 +270,8 @@ Result<std::uint64_t> unlink(App& app, BankTransport& transport, NamedSecrets& s
 }
 
 Result<std::size_t> linked_bank_count(const App& app) {
-  auto list = bank::items(app);
-  if (!list) return tl::unexpected(list.error());
-  return list->size();
+  MARLOW_ASSIGN_OR_RETURN(auto list, bank::items(app));
+  return list.size();
 }
 
 }  // namespace fin_app::bank

@@ -102,39 +102,36 @@ std::string shown_company(const BillerNames& names, const std::string& company) 
 
 Result<BillReport> match_bills(App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto names, bills::biller_names(app));
-  auto docs = from_store(fin_db::documents::list_documents(app.db(), ""));
-  if (!docs) return tl::unexpected(docs.error());
-  auto stored_links = from_store(fin_db::documents::receipt_links(app.db()));
-  if (!stored_links) return tl::unexpected(stored_links.error());
-  auto rows = marking::whole_ledger(app);
-  if (!rows) return tl::unexpected(rows.error());
-  const auto lines = marking::views_of(*rows);
+  MARLOW_ASSIGN_OR_RETURN(auto docs, from_store(fin_db::documents::list_documents(app.db(), "")));
+  MARLOW_ASSIGN_OR_RETURN(auto stored_links,
+                          from_store(fin_db::documents::receipt_links(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto rows, marking::whole_ledger(app));
+  const auto lines = marking::views_of(rows);
   std::unordered_map<std::int64_t, std::int64_t> links;
-  for (const auto& link : *stored_links) links[link.document_id] = link.txn_id;
+  for (const auto& link : stored_links) links[link.document_id] = link.txn_id;
 
   std::vector<const fin_db::documents::DocRow*> kept;
-  for (const auto& d : *docs)
+  for (const auto& d : docs)
     if (d.kind == kBill || d.kind == kCardStatement) kept.push_back(&d);
   std::sort(kept.begin(), kept.end(), [](auto* a, auto* b) { return a->id < b->id; });
 
   BillReport report;
   std::vector<lb::BillFacts> facts;
   for (const auto* d : kept) {
-    auto bill = read_bill(app, d->id);
-    if (!bill) return tl::unexpected(bill.error());
+    MARLOW_ASSIGN_OR_RETURN(auto bill, read_bill(app, d->id));
     ScannedBill shown;
     shown.document_id = d->id;
     shown.name = d->name;
     shown.kind = d->kind;
-    shown.biller = shown_company(names, bill->name);
-    shown.service = bill->kind;
-    shown.statement_date = day_text(bill->statement_date);
-    shown.due_date = day_text(bill->due_date);
-    shown.amount_due = cents_of(bill->amount_due);
-    shown.minimum_due = cents_of(bill->minimum_due);
-    shown.last4 = bill->last4;
+    shown.biller = shown_company(names, bill.name);
+    shown.service = bill.kind;
+    shown.statement_date = day_text(bill.statement_date);
+    shown.due_date = day_text(bill.due_date);
+    shown.amount_due = cents_of(bill.amount_due);
+    shown.minimum_due = cents_of(bill.minimum_due);
+    shown.last4 = bill.last4;
     facts.push_back({d->id, d->kind == kCardStatement, shown.biller, shown.amount_due,
-                     bill->statement_date, bill->due_date});
+                     bill.statement_date, bill.due_date});
     report.bills.push_back(std::move(shown));
   }
 
@@ -228,12 +225,10 @@ Result<BillerNames> names_for_change(const App& app) {
   return budget_reads::for_change<BillerNames>(
       app, kBillerNamesSetting, "saved biller names are unreadable",
       [](std::string_view text) -> tl::expected<BillerNames, std::string> {
-        const auto value = fin_core::json::parse(text);
-        if (!value) return tl::unexpected(value.error());
-        if (!value->is_object())
-          return tl::unexpected(fin_core::json::invalid_type(*value, "a map"));
+        MARLOW_ASSIGN_OR_RETURN(const auto value, fin_core::json::parse(text));
+        if (!value.is_object()) return tl::unexpected(fin_core::json::invalid_type(value, "a map"));
         BillerNames out;
-        for (const auto& [key, item] : value->items()) {
+        for (const auto& [key, item] : value.items()) {
           if (!item.is_string())
             return tl::unexpected(fin_core::json::invalid_type(item, "a string"));
           out.emplace(key, item.get<std::string>());
@@ -253,25 +248,22 @@ Result<std::uint64_t> rename_biller(App& app, std::int64_t document_id, std::str
   if (!text) return fail("That document isn't in the vault.");
   const std::string old_key = fin_core::text::to_lower(fin_ingest::bill::parse_bill(*text).name);
   if (!old_key.empty()) {
-    auto names = names_for_change(app);
-    if (!names) return tl::unexpected(names.error());
-    (*names)[old_key] = company;
+    MARLOW_ASSIGN_OR_RETURN(auto names, names_for_change(app));
+    (names)[old_key] = company;
     MARLOW_TRY(budget_reads::store(app, kBillerNamesSetting,
-                                   fin_core::json::write(fin_core::json::Json(*names))));
+                                   fin_core::json::write(fin_core::json::Json(names))));
   }
-  auto docs = from_store(fin_db::documents::list_documents(app.db(), ""));
-  if (!docs) return tl::unexpected(docs.error());
+  MARLOW_ASSIGN_OR_RETURN(auto docs, from_store(fin_db::documents::list_documents(app.db(), "")));
   std::uint64_t count = 0;
-  for (const auto& d : *docs) {
+  for (const auto& d : docs) {
     if (d.kind != kBill) continue;
-    auto bill = read_bill(app, d.id);
-    if (!bill) return tl::unexpected(bill.error());
+    MARLOW_ASSIGN_OR_RETURN(auto bill, read_bill(app, d.id));
     const bool takes_part =
-        old_key.empty() ? d.id == document_id : fin_core::text::to_lower(bill->name) == old_key;
+        old_key.empty() ? d.id == document_id : fin_core::text::to_lower(bill.name) == old_key;
     if (!takes_part) continue;
-    const auto to = facts_of(*bill, company, d.name);
+    const auto to = facts_of(bill, company, d.name);
     const std::string new_name = fin_ingest::library::doc_file_name(to);
-    if (app.library()) move_library_file(*app.library(), *bill, d.name, to, new_name);
+    if (app.library()) move_library_file(*app.library(), bill, d.name, to, new_name);
     MARLOW_TRY(from_store(fin_db::documents::rename_document(app.db(), d.id, new_name)));
     ++count;
   }

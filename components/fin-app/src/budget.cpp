@@ -28,77 +28,66 @@ Result<Budgets> write(App& app, const SideOf& side, Budgets budgets) {
 
 }  // namespace
 
-Result<Budgets> side_budgets(const App& app, std::optional<std::string_view> side) {
-  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+Result<Budgets> side_budgets(const App& app, std::optional<fin_db::sides::Side> side) {
+  const auto resolved = budget_reads::resolve(app, side);
   return read(app, resolved);
 }
 
 Result<Budgets> set_side_budget(App& app, std::string_view category, std::int64_t monthly,
-                                std::optional<std::string_view> side) {
-  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+                                std::optional<fin_db::sides::Side> side) {
+  const auto resolved = budget_reads::resolve(app, side);
   const std::string name(fin_core::text::trim(category));
   if (name.empty()) return fail("choose a category for the budget");
   if (monthly < 0) return fail("a budget can't be negative");
   if (monthly > lb::kMaxAmount) return fail(std::string(lb::kTooLarge));
-  auto budgets = read(app, resolved);
-  if (!budgets) return tl::unexpected(budgets.error());
+  MARLOW_ASSIGN_OR_RETURN(auto budgets, read(app, resolved));
   if (monthly > 0)
-    budgets->monthly[name] = monthly;
+    budgets.monthly[name] = monthly;
   else
-    budgets->monthly.erase(name);
-  return write(app, resolved, std::move(*budgets));
+    budgets.monthly.erase(name);
+  return write(app, resolved, std::move(budgets));
 }
 
 Result<Budgets> set_side_rollover(App& app, std::string_view category, bool on,
-                                  std::optional<std::string_view> side) {
-  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+                                  std::optional<fin_db::sides::Side> side) {
+  const auto resolved = budget_reads::resolve(app, side);
   const std::string name(fin_core::text::trim(category));
-  auto budgets = read(app, resolved);
-  if (!budgets) return tl::unexpected(budgets.error());
-  if (name.empty() || !budgets->monthly.contains(name))
+  MARLOW_ASSIGN_OR_RETURN(auto budgets, read(app, resolved));
+  if (name.empty() || !budgets.monthly.contains(name))
     return fail("Set a budget for that category first.");
   if (on)
-    budgets->rollover.insert(name);
+    budgets.rollover.insert(name);
   else
-    budgets->rollover.erase(name);
-  return write(app, resolved, std::move(*budgets));
+    budgets.rollover.erase(name);
+  return write(app, resolved, std::move(budgets));
 }
 
-Result<std::vector<BudgetRow>> side_budget_status(const App& app, std::string_view day,
-                                                  std::string_view grain,
-                                                  std::optional<std::string_view> side) {
-  auto g = grain_of(grain);
-  if (!g) return tl::unexpected(g.error());
-  MARLOW_ASSIGN_OR_RETURN(auto d, parse_day(day));
-  const auto period = fin_core::grain::PeriodKey::containing(*g, d);
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
-  auto spent = budget_reads::totals(app, period, false, resolved->code);
-  if (!spent) return tl::unexpected(spent.error());
-  auto budgets = read(app, *resolved);
-  if (!budgets) return tl::unexpected(budgets.error());
+Result<std::vector<BudgetRow>> side_budget_status(const App& app, Day day, Grain grain,
+                                                  std::optional<fin_db::sides::Side> side) {
+  const auto period = fin_core::grain::PeriodKey::containing(grain, day);
+  const auto resolved = budget_reads::resolve(app, side);
+  MARLOW_ASSIGN_OR_RETURN(auto spent, budget_reads::totals(app, period, false, resolved.code));
+  MARLOW_ASSIGN_OR_RETURN(auto budgets, read(app, resolved));
 
   std::map<std::string, std::int64_t, std::less<>> carried;
-  if (!budgets->rollover.empty() && *g == Grain::Month) {
-    auto first = from_store(app.db().first_txn_day());
-    if (!first) return tl::unexpected(first.error());
+  if (!budgets.rollover.empty() && grain == Grain::Month) {
+    MARLOW_ASSIGN_OR_RETURN(auto first, from_store(app.db().first_txn_day()));
     std::vector<lb::CategoryTotals> past;
-    if (*first) {
-      for (const Day month : lb::months_back(period.start(), lb::month_start(**first), 12)) {
-        auto totals = budget_reads::month_spending(app, month, resolved->code);
-        if (!totals) return tl::unexpected(totals.error());
-        past.push_back(std::move(*totals));
+    if (first) {
+      for (const Day month : lb::months_back(period.start(), lb::month_start(*first), 12)) {
+        MARLOW_ASSIGN_OR_RETURN(auto totals,
+                                budget_reads::month_spending(app, month, resolved.code));
+        past.push_back(std::move(totals));
       }
     }
-    carried = lb::rollover_into(*budgets, past);
+    carried = lb::rollover_into(budgets, past);
   }
-  return lb::status_rows(*budgets, *g, *spent, carried);
+  return lb::status_rows(budgets, grain, spent, carried);
 }
 
 Result<bool> has_monthly_budget(const App& app) {
-  auto budgets = budget::side_budgets(app, std::nullopt);
-  if (!budgets) return tl::unexpected(budgets.error());
-  return !budgets->monthly.empty();
+  MARLOW_ASSIGN_OR_RETURN(auto budgets, budget::side_budgets(app, std::nullopt));
+  return !budgets.monthly.empty();
 }
 
 }  // namespace fin_app::budget

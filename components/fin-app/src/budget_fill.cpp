@@ -11,27 +11,22 @@ namespace fin_app::budget_fill {
 namespace lb = fin_ledger::budget;
 namespace lf = fin_ledger::budget_fill;
 
-Result<Fill> budget_fill(const App& app, std::string_view day, std::uint32_t months,
-                         std::optional<std::string_view> side) {
+Result<Fill> budget_fill(const App& app, Day day, std::uint32_t months,
+                         std::optional<fin_db::sides::Side> side) {
   if (months < 1 || months > 24) return fail("Average over 1 to 24 months.");
-  MARLOW_ASSIGN_OR_RETURN(auto d, parse_day(day));
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
-  auto current = budget::side_budgets(app, side);
-  if (!current) return tl::unexpected(current.error());
-  auto floor = budget_reads::first_complete_month(app);
-  if (!floor) return tl::unexpected(floor.error());
+  const auto resolved = budget_reads::resolve(app, side);
+  MARLOW_ASSIGN_OR_RETURN(auto current, budget::side_budgets(app, side));
+  MARLOW_ASSIGN_OR_RETURN(auto floor, budget_reads::first_complete_month(app));
   std::vector<lf::MonthSpending> used;
-  for (const Day month : lb::months_back(lb::month_start(d), *floor, months)) {
-    auto spent = budget_reads::month_spending(app, month, resolved->code);
-    if (!spent) return tl::unexpected(spent.error());
-    used.push_back({month, std::move(*spent)});
+  for (const Day month : lb::months_back(lb::month_start(day), floor, months)) {
+    MARLOW_ASSIGN_OR_RETURN(auto spent, budget_reads::month_spending(app, month, resolved.code));
+    used.push_back({month, std::move(spent)});
   }
-  return lf::suggest(used, *current);
+  return lf::suggest(used, current);
 }
 
 Result<Budgets> apply_budget_fill(App& app, std::span<const BudgetPick> picks, bool total,
-                                  std::optional<std::string_view> side) {
+                                  std::optional<fin_db::sides::Side> side) {
   if (const auto problem = lf::check_picks(picks)) return fail(*problem);
   auto budgets = budget::side_budgets(app, side);
   if (!budgets) return tl::unexpected(budgets.error());

@@ -40,38 +40,30 @@ Result<std::vector<lb::CategoryTotals>> kind_history(const App& app, Day month,
   MARLOW_ASSIGN_OR_RETURN(auto floor, budget_reads::first_complete_month(app));
   std::vector<lb::CategoryTotals> history;
   for (const Day m : lb::months_back(month, floor, 12)) {
-    auto spent = budget_reads::month_spending(app, m, code);
-    if (!spent) return tl::unexpected(spent.error());
-    history.push_back(std::move(*spent));
+    MARLOW_ASSIGN_OR_RETURN(auto spent, budget_reads::month_spending(app, m, code));
+    history.push_back(std::move(spent));
   }
   std::reverse(history.begin(), history.end());
   return history;
 }
 
-Result<std::vector<BudgetGroup>> budget_groups(const App& app, std::string_view day,
-                                               std::optional<std::string_view> side) {
-  MARLOW_ASSIGN_OR_RETURN(auto d, parse_day(day));
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
-  auto budgets = budget::side_budgets(app, side);
-  if (!budgets) return tl::unexpected(budgets.error());
-  auto kinds = budget_kinds(app);
-  if (!kinds) return tl::unexpected(kinds.error());
-  const Day month = lb::month_start(d);
-  auto history = kind_history(app, month, resolved->code);
-  if (!history) return tl::unexpected(history.error());
-  auto this_month = budget_reads::month_spending(app, month, resolved->code);
-  if (!this_month) return tl::unexpected(this_month.error());
+Result<std::vector<BudgetGroup>> budget_groups(const App& app, Day day,
+                                               std::optional<fin_db::sides::Side> side) {
+  const auto resolved = budget_reads::resolve(app, side);
+  MARLOW_ASSIGN_OR_RETURN(auto budgets, budget::side_budgets(app, side));
+  MARLOW_ASSIGN_OR_RETURN(auto kinds, budget_kinds(app));
+  const Day month = lb::month_start(day);
+  MARLOW_ASSIGN_OR_RETURN(auto history, kind_history(app, month, resolved.code));
+  MARLOW_ASSIGN_OR_RETURN(auto this_month, budget_reads::month_spending(app, month, resolved.code));
   lb::CategoryTotals year;
   std::int64_t months_in_year = 0;
   for (Day m = *fin_core::day::make_day(fin_core::day::year_of(month), 1, 1); m <= month;
        m = fin_core::day::add_months(m, 1)) {
-    auto spent = budget_reads::month_spending(app, m, resolved->code);
-    if (!spent) return tl::unexpected(spent.error());
-    for (const auto& [name, cents] : *spent) year[name] += cents;
+    MARLOW_ASSIGN_OR_RETURN(auto spent, budget_reads::month_spending(app, m, resolved.code));
+    for (const auto& [name, cents] : spent) year[name] += cents;
     ++months_in_year;
   }
-  return lg::group(*budgets, *kinds, {*history, *this_month, year, months_in_year});
+  return lg::group(budgets, kinds, {history, this_month, year, months_in_year});
 }
 
 }  // namespace fin_app::budget_groups

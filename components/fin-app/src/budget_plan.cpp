@@ -44,8 +44,8 @@ struct Loaded {
 };
 
 // The plan of the side as the viewed plan sees it.
-Result<Loaded> load(const App& app, std::optional<std::string_view> side) {
-  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+Result<Loaded> load(const App& app, std::optional<fin_db::sides::Side> side) {
+  const auto resolved = budget_reads::resolve(app, side);
   Loaded out{resolved.key(kSetting), {}};
   MARLOW_ASSIGN_OR_RETURN(auto viewed, plans::active_plan(app));
   MARLOW_ASSIGN_OR_RETURN(auto value, plans::plan_value(app, viewed, out.key));
@@ -59,30 +59,29 @@ Result<Loaded> load(const App& app, std::optional<std::string_view> side) {
 // Into the viewed plan: the base plan's own setting, or an alternate plan's difference.
 Result<void> save(App& app, const Loaded& loaded) {
   const std::string text = fin_core::json::write(lp::to_json(loaded.plan));
-  auto viewed = plans::active_plan(app);
-  if (!viewed) return tl::unexpected(viewed.error());
-  if (*viewed)
-    return plans::save_plan_setting(app, **viewed, loaded.key, fin_core::json::Json::parse(text));
+  MARLOW_ASSIGN_OR_RETURN(auto viewed, plans::active_plan(app));
+  if (viewed)
+    return plans::save_plan_setting(app, *viewed, loaded.key, fin_core::json::Json::parse(text));
   return budget_reads::store(app, loaded.key, text);
 }
 
 }  // namespace
 
-Result<BudgetPlan> budget_plan(const App& app, std::optional<std::string_view> side) {
+Result<BudgetPlan> budget_plan(const App& app, std::optional<fin_db::sides::Side> side) {
   MARLOW_ASSIGN_OR_RETURN(auto loaded, load(app, side));
   return std::move(loaded.plan);
 }
 
 Result<void> save_budget_plan(App& app, const BudgetPlan& plan,
-                              std::optional<std::string_view> side) {
-  MARLOW_ASSIGN_OR_RETURN(auto resolved, budget_reads::resolve(app, side));
+                              std::optional<fin_db::sides::Side> side) {
+  const auto resolved = budget_reads::resolve(app, side);
   return save(app, {resolved.key(kSetting), plan});
 }
 
 Result<void> set_budget_months(App& app, std::string_view category,
                                std::span<const std::string> months,
                                std::optional<std::int64_t> cents,
-                               std::optional<std::string_view> side) {
+                               std::optional<fin_db::sides::Side> side) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose a category.");
   if (cents && *cents < 0) return fail("A planned amount can't be negative.");
@@ -91,16 +90,15 @@ Result<void> set_budget_months(App& app, std::string_view category,
   MARLOW_ASSIGN_OR_RETURN(auto loaded, load(app, side));
   std::vector<Day> days;
   for (const auto& text : months) {
-    auto month = month_of(text);
-    if (!month) return tl::unexpected(month.error());
-    days.push_back(*month);
+    MARLOW_ASSIGN_OR_RETURN(auto month, month_of(text));
+    days.push_back(month);
   }
   lp::set_months(loaded.plan, name, days, cents);
   return save(app, loaded);
 }
 
 Result<void> set_planned_income(App& app, std::string_view category, std::int64_t cents,
-                                std::optional<std::string_view> side) {
+                                std::optional<fin_db::sides::Side> side) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose a category.");
   if (cents < 0) return fail("Planned income can't be negative.");
@@ -133,35 +131,33 @@ lb::CategoryTotals totals_of(
 
 }  // namespace
 
-Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::string_view grain,
-                               std::uint64_t count, std::optional<std::string_view> side) {
-  lp::GridGrain g;
-  if (grain == "month") {
-    g = lp::GridGrain::Month;
-    if (count < 1 || count > lp::kMaxMonths) return fail(std::string(kCountMessage));
-  } else if (grain == "year") {
-    g = lp::GridGrain::Year;
-    if (count < 1 || count > lp::kMaxMonths / 12) return fail(std::string(kCountMessage));
-  } else {
-    return fail("The budget shows months or years, not " + quoted(grain) + ".");
-  }
+Result<GridGrain> grid_grain_of(std::string_view text) {
+  if (text == "month") return GridGrain::Month;
+  if (text == "year") return GridGrain::Year;
+  return fail("The budget shows months or years, not " + quoted(text) + ".");
+}
+
+std::string_view text_of(GridGrain grain) {
+  return grain == GridGrain::Month ? "month" : "year";
+}
+
+Result<BudgetGrid> budget_grid(const App& app, std::string_view from, GridGrain g,
+                               std::uint64_t count, std::optional<fin_db::sides::Side> side) {
+  const std::uint64_t most = g == GridGrain::Month ? lp::kMaxMonths : lp::kMaxMonths / 12;
+  if (count < 1 || count > most) return fail(std::string(kCountMessage));
   MARLOW_ASSIGN_OR_RETURN(auto start, start_of(from));
   const Day today = app.today();
   const Day current = lb::month_start(today);
-  auto resolved = budget_reads::resolve(app, side);
-  if (!resolved) return tl::unexpected(resolved.error());
-  auto budgets = budget::side_budgets(app, side);
-  if (!budgets) return tl::unexpected(budgets.error());
-  auto plan = budget_plan(app, side);
-  if (!plan) return tl::unexpected(plan.error());
-  auto first_day = from_store(app.db().first_txn_day());
-  if (!first_day) return tl::unexpected(first_day.error());
+  const auto resolved = budget_reads::resolve(app, side);
+  MARLOW_ASSIGN_OR_RETURN(auto budgets, budget::side_budgets(app, side));
+  MARLOW_ASSIGN_OR_RETURN(auto plan, budget_plan(app, side));
+  MARLOW_ASSIGN_OR_RETURN(auto first_day, from_store(app.db().first_txn_day()));
   std::optional<Day> first_month;
-  if (*first_day) first_month = lb::month_start(**first_day);
+  if (first_day) first_month = lb::month_start(*first_day);
 
   const auto periods = lp::periods(start, g, static_cast<std::size_t>(count));
   BudgetGrid grid;
-  grid.grain = std::string(grain);
+  grid.grain = std::string(text_of(g));
   for (const auto& p : periods) grid.periods.push_back(p.label);
   grid.current = lp::current_index(periods, current);
 
@@ -186,9 +182,9 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::strin
   }
   std::map<std::string, fin_db::ledger::MonthCategoryTotals> totals;
   for (const auto& [first, last] : ranges) {
-    auto read = from_store(app.db().side_category_month_totals(first, last, resolved->code));
-    if (!read) return tl::unexpected(read.error());
-    totals.merge(*read);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto read, from_store(app.db().side_category_month_totals(first, last, resolved.code)));
+    totals.merge(read);
   }
   const auto month_totals = [&](Day m) -> const fin_db::ledger::MonthCategoryTotals& {
     static const fin_db::ledger::MonthCategoryTotals kNone;
@@ -212,17 +208,16 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, std::strin
   std::vector<lp::Charge> charges;
   for (const auto& r : *found) {
     if (!r.category) continue;
-    if (resolved->code && r.side != resolved->code->text()) continue;
+    if (resolved.code && r.side != resolved.code->text()) continue;
     charges.push_back({std::string(r.cadence.name), r.last_seen, r.typical, r.yearly, *r.category});
   }
 
-  auto kinds = budget_groups::budget_kinds(app);
-  if (!kinds) return tl::unexpected(kinds.error());
+  MARLOW_ASSIGN_OR_RETURN(auto kinds, budget_groups::budget_kinds(app));
   std::vector<lb::CategoryTotals> history;
   for (const Day m : history_months) history.push_back(totals_of(month_totals(m).spending));
   std::reverse(history.begin(), history.end());
 
-  grid.rows = lp::grid_rows({periods, actual, *budgets, *plan, charges, *kinds, history});
+  grid.rows = lp::grid_rows({periods, actual, budgets, plan, charges, kinds, history});
   return grid;
 }
 

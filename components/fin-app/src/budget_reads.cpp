@@ -11,13 +11,11 @@ std::string SideOf::key(std::string_view base) const {
   return out;
 }
 
-Result<SideOf> resolve(const App& app, std::optional<std::string_view> side) {
-  auto wanted = business::side_filter(side);
-  if (!wanted) return tl::unexpected(wanted.error());
+SideOf resolve(const App& app, std::optional<fin_db::sides::Side> side) {
   SideOf out;
-  if (*wanted && business::business_enabled(app)) {
-    out.code = *wanted;
-    out.business = **wanted == fin_db::sides::Side::Business;
+  if (side && business::business_enabled(app)) {
+    out.code = side;
+    out.business = *side == fin_db::sides::Side::Business;
   }
   return out;
 }

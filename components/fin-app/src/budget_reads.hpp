@@ -19,8 +19,8 @@ struct SideOf {
   std::string key(std::string_view base) const;
 };
 
-// The side text resolved: the named side counts only while the business side is on.
-Result<SideOf> resolve(const App& app, std::optional<std::string_view> side);
+// The named side counts only while the business side is on.
+SideOf resolve(const App& app, std::optional<fin_db::sides::Side> side);
 
 // One period's totals in one direction, money out positive with refunds lowering it.
 Result<CategoryTotals> totals(const App& app, const fin_core::grain::PeriodKey& period,
@@ -36,10 +36,9 @@ Result<std::optional<Day>> first_complete_month(const App& app);
 // with `what` ("saved budget kinds are unreadable: ...") so that a change never writes over it.
 template <class T, class Reader>
 Result<T> for_change(const App& app, std::string_view key, std::string_view what, Reader read) {
-  auto text = from_store(app.db().get_setting(key));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return T{};
-  auto value = read(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(key)));
+  if (!text) return T{};
+  auto value = read(*text);
   if (!value) return fail(std::string(what) + ": " + value.error());
   return std::move(*value);
 }
@@ -47,10 +46,9 @@ Result<T> for_change(const App& app, std::string_view key, std::string_view what
 // As for_change, for a plain read: unreadable text is `T{}`.
 template <class T, class Reader>
 Result<T> or_empty(const App& app, std::string_view key, Reader read) {
-  auto text = from_store(app.db().get_setting(key));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return T{};
-  auto value = read(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(key)));
+  if (!text) return T{};
+  auto value = read(*text);
   if (!value) return T{};
   return std::move(*value);
 }

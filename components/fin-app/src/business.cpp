@@ -34,6 +34,12 @@ Result<std::optional<fin_db::sides::Side>> side_filter(std::optional<std::string
   return std::optional<fin_db::sides::Side>(store_side(**side));
 }
 
+Result<fin_db::sides::Side> side_named(std::string_view text) {
+  auto side = fin_db::sides::Side::parse(text);
+  if (!side) return fail(fin_ledger::side_rules::unknown_side(text));
+  return *side;
+}
+
 bool is_business_category(std::string_view category) {
   static constexpr std::array<std::string_view, 12> kBusiness{
       "software",        "advertising",     "contractors",          "web hosting",
@@ -65,28 +71,25 @@ Result<std::vector<business::SideSuggestion>> business::side_suggestions(const A
   using fin_db::sides::Side;
   if (!business::business_enabled(app)) return std::vector<business::SideSuggestion>{};
   MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(app.db().account_sides()));
-  auto own_sides = from_store(app.db().txn_sides());
-  if (!own_sides) return tl::unexpected(own_sides.error());
-  auto netted_ids = from_store(app.db().netted_ids());
-  if (!netted_ids) return tl::unexpected(netted_ids.error());
-  auto open = from_store(app.db().accounts());
-  if (!open) return tl::unexpected(open.error());
-  auto lines = from_store(app.db().txns_between(business::far_past(), business::far_future()));
-  if (!lines) return tl::unexpected(lines.error());
+  MARLOW_ASSIGN_OR_RETURN(auto own_sides, from_store(app.db().txn_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto netted_ids, from_store(app.db().netted_ids()));
+  MARLOW_ASSIGN_OR_RETURN(auto open, from_store(app.db().accounts()));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto lines, from_store(app.db().txns_between(business::far_past(), business::far_future())));
 
-  const std::set<std::int64_t> netted(netted_ids->begin(), netted_ids->end());
+  const std::set<std::int64_t> netted(netted_ids.begin(), netted_ids.end());
   std::map<std::int64_t, std::string> account_names;
-  for (const auto& a : *open) account_names.emplace(a.id.value, a.name);
+  for (const auto& a : open) account_names.emplace(a.id.value, a.name);
   const auto account_is_business = [&](std::int64_t account_id) {
     const auto it = account_sides.find(account_id);
     return it != account_sides.end() && it->second == Side::Business;
   };
 
   std::set<std::string> business_stems;
-  for (const auto& line : *lines) {
-    const auto own = own_sides->find(line.id);
-    const bool is_business = own != own_sides->end() ? own->second == Side::Business
-                                                     : account_is_business(line.account_id);
+  for (const auto& line : lines) {
+    const auto own = own_sides.find(line.id);
+    const bool is_business = own != own_sides.end() ? own->second == Side::Business
+                                                    : account_is_business(line.account_id);
     if (!is_business) continue;
     if (std::string stem = fin_ledger::normalize::merchant_stem(line.payee); !stem.empty())
       business_stems.insert(std::move(stem));
@@ -101,8 +104,8 @@ Result<std::vector<business::SideSuggestion>> business::side_suggestions(const A
   };
 
   std::vector<business::SideSuggestion> out;
-  for (const auto& line : *lines) {
-    if (own_sides->contains(line.id) || account_is_business(line.account_id) ||
+  for (const auto& line : lines) {
+    if (own_sides.contains(line.id) || account_is_business(line.account_id) ||
         netted.contains(line.id) || line.category == categories::kTransfer)
       continue;
     std::string reason;

@@ -168,9 +168,9 @@ Result<categories::MergeResult> categories::merge_category(App& app, std::string
     return fail("Transfer is Marlow's own category and can't be merged.");
   return renaming<categories::MergeResult>(app, [&]() -> Result<categories::MergeResult> {
     MARLOW_ASSIGN_OR_RETURN(auto moved, from_store(app.db().merge_category(source, target)));
-    auto rewritten = categories::follow_name(app, source, target, rewrite_rules);
-    if (!rewritten) return tl::unexpected(rewritten.error());
-    return categories::MergeResult{moved, *rewritten};
+    MARLOW_ASSIGN_OR_RETURN(auto rewritten,
+                            categories::follow_name(app, source, target, rewrite_rules));
+    return categories::MergeResult{moved, rewritten};
   });
 }
 
@@ -222,10 +222,8 @@ Result<std::size_t> categories::follow_name(App& app, std::string_view old_name,
   app.note_category_kinds();
   if (renamed != 0) {
     const auto user = app.rules().user_rules();
-    if (auto written = from_store(
-            app.db().set_setting(kUserRulesSetting, fin_ledger::rules::write_rules(user)));
-        !written)
-      return tl::unexpected(written.error());
+    MARLOW_TRY(
+        from_store(app.db().set_setting(kUserRulesSetting, fin_ledger::rules::write_rules(user))));
   }
   return renamed;
 }

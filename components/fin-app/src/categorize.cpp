@@ -22,9 +22,8 @@ Result<bool> still_filed_by_rule(const fin_db::Db& db, std::int64_t id) {
                                    [](const auto& e) { return e.field == "category"; });
   if (newest == entries.end() || newest->who != "rule" || newest->before || !newest->after)
     return false;
-  auto now = from_store(db.txn_field_raw(id, "category"));
-  if (!now) return tl::unexpected(now.error());
-  return *now == newest->after;
+  MARLOW_ASSIGN_OR_RETURN(auto now, from_store(db.txn_field_raw(id, "category")));
+  return now == newest->after;
 }
 
 }  // namespace
@@ -49,10 +48,9 @@ Result<transactions::Recategorized> transactions::set_category(App& app, std::in
     app.rules().learn(line.payee, name);
     const std::string user = fin_ledger::rules::write_rules(app.rules().user_rules());
     MARLOW_TRY(from_store(app.db().set_setting(kUserRulesSetting, user)));
-    auto filed = app.acting("rule", [&] {
+    MARLOW_TRY(app.acting("rule", [&] {
       return transactions::file_others_by_rule(app, answer.also_updated, answer.undo.also);
-    });
-    if (!filed) return tl::unexpected(filed.error());
+    }));
   }
   return answer;
 }
@@ -63,9 +61,8 @@ Result<void> transactions::file_others_by_rule(App& app, std::uint64_t& count,
   MonthLock lock(app);
   return sweep<void>(app.db(), [&]() -> Result<void> {
     for (const auto& line : lines) {
-      auto closed = lock.closed(line.day);
-      if (!closed) return tl::unexpected(closed.error());
-      if (*closed) continue;
+      MARLOW_ASSIGN_OR_RETURN(auto closed, lock.closed(line.day));
+      if (closed) continue;
       const auto category = app.rules().categorize(line.payee, line.cents.cents());
       if (!category) continue;
       if (auto set = from_store(app.db().set_txn_category(line.id, *category)); !set) return set;
@@ -87,12 +84,10 @@ Result<void> transactions::undo_category(App& app, const transactions::CategoryU
     for (const std::int64_t other : undo.also) {
       auto filed = app.db().get_txn(other);
       if (!filed) continue;  // deleted since
-      auto closed = lock.closed(filed->day);
-      if (!closed) return tl::unexpected(closed.error());
-      if (*closed) continue;
-      auto standing = still_filed_by_rule(app.db(), other);
-      if (!standing) return tl::unexpected(standing.error());
-      if (!*standing) continue;
+      MARLOW_ASSIGN_OR_RETURN(auto closed, lock.closed(filed->day));
+      if (closed) continue;
+      MARLOW_ASSIGN_OR_RETURN(auto standing, still_filed_by_rule(app.db(), other));
+      if (!standing) continue;
       if (auto done = from_store(app.db().set_txn_category(other, std::nullopt)); !done)
         return done;
     }

@@ -180,16 +180,14 @@ namespace close {
 Result<close::CloseReport> month_close_check(const App& app, std::string_view month) {
   MARLOW_ASSIGN_OR_RETURN(auto first, close::parse_month(month));
   const Day last = fin_core::day::month_end(first);
-  auto lines = from_store(app.db().txns_between(first, last));
-  if (!lines) return tl::unexpected(lines.error());
-  auto totals = side_books::side_cash_flow(app, first, last, Grain::Month, std::nullopt);
-  if (!totals) return tl::unexpected(totals.error());
-  auto names = from_store(app.db().account_names());
-  if (!names) return tl::unexpected(names.error());
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txns_between(first, last)));
+  MARLOW_ASSIGN_OR_RETURN(auto totals,
+                          side_books::side_cash_flow(app, first, last, Grain::Month, std::nullopt));
+  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(app.db().account_names()));
 
   close::CloseReport report;
-  if (!totals->empty()) {
-    const PeriodRow& row = totals->front();
+  if (!totals.empty()) {
+    const PeriodRow& row = totals.front();
     report.income_cents = row.income_cents;
     report.spending_cents = row.spending_cents;
     report.net_cents = row.net_cents;
@@ -197,30 +195,29 @@ Result<close::CloseReport> month_close_check(const App& app, std::string_view mo
   }
 
   const auto uncategorized = static_cast<std::size_t>(
-      std::count_if(lines->begin(), lines->end(), [](const auto& t) { return !t.category; }));
+      std::count_if(lines.begin(), lines.end(), [](const auto& t) { return !t.category; }));
   if (uncategorized != 0)
     report.issues.push_back({"uncategorized", close::uncategorized_text(uncategorized)});
 
   auto before =
       from_store(app.db().txns_between(close::prev_month(first), first - std::chrono::days(1)));
   if (!before) return tl::unexpected(before.error());
-  for (const auto& [account_id, name] : *names) {
+  for (const auto& [account_id, name] : names) {
     const auto on_account = [id = account_id](const auto& t) { return t.account_id == id; };
     if (std::any_of(before->begin(), before->end(), on_account) &&
-        std::none_of(lines->begin(), lines->end(), on_account)) {
+        std::none_of(lines.begin(), lines.end(), on_account)) {
       report.issues.push_back(
           {"quiet_account",
            fmt::format("{} had activity last month but none in this one. Is a statement missing?",
                        name)});
     }
   }
-  close::unusual_amounts(*lines, *names, report.issues);
+  close::unusual_amounts(lines, names, report.issues);
 
   report.summary = close::summary(first, report.count, report.income_cents, report.spending_cents,
                                   report.net_cents);
-  auto closed = is_month_closed(app, first);
-  if (!closed) return tl::unexpected(closed.error());
-  report.closed = *closed;
+  MARLOW_ASSIGN_OR_RETURN(auto closed, is_month_closed(app, first));
+  report.closed = closed;
   report.finished = app.today() > last;
   report.month = close::key(first);
   return report;
@@ -244,11 +241,10 @@ Result<close::CloseReport> reopen_month(App& app, std::string_view month) {
   if (!list) {
     // An unreadable list would lock every month for good; reopening is the way out, so the
     // month texts that still read are kept and the rest is written anew.
-    auto text = from_store(app.db().get_setting(close::kSetting));
-    if (!text) return tl::unexpected(text.error());
+    MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(close::kSetting)));
     fin_log::warn(close::kLogTarget, "the closed months did not read ({}); writing the list anew",
                   list.error().text());
-    list = close::salvage(text->value_or(""));
+    list = close::salvage(text.value_or(""));
   }
   std::erase(*list, close::key(first));
   MARLOW_TRY(from_store(app.db().set_setting(close::kSetting, close::write_list(*list))));

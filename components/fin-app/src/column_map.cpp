@@ -92,12 +92,11 @@ tl::expected<ColumnPick, std::string> read_pick(const fin_core::json::Json& valu
                                                         {"debit", &pick.debit},
                                                         {"credit", &pick.credit}};
   for (const auto& [name, slot] : fields) {
-    auto got = record.opt_i64(name);
-    if (!got) return tl::unexpected(got.error());
-    if (*got && **got < 0)
+    MARLOW_ASSIGN_OR_RETURN(auto got, record.opt_i64(name));
+    if (got && *got < 0)
       return tl::unexpected("invalid value for field `" + std::string(name) +
                             "`: expected a column number");
-    if (*got) *slot = static_cast<std::size_t>(**got);
+    if (got) *slot = static_cast<std::size_t>(*got);
   }
   return pick;
 }

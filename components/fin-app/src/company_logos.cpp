@@ -4,9 +4,8 @@
 namespace fin_app::company_logos {
 
 Result<bool> on(const App& app) {
-  auto text = from_store(app.db().get_setting(kSwitch));
-  if (!text) return tl::unexpected(text.error());
-  return *text && **text == "on";
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kSwitch)));
+  return text && *text == "on";
 }
 
 Result<void> set_on(App& app, bool on) {
@@ -29,13 +28,11 @@ Result<void> save_logo_map(App& app, std::string_view key, const LogoMap& map) {
 Result<std::vector<Brand>> due(App& app, std::span<const std::string> keys) {
   MARLOW_ASSIGN_OR_RETURN(auto is_on, on(app));
   if (!is_on) return std::vector<Brand>();
-  auto pictures = logo_map(app, kImages);
-  if (!pictures) return tl::unexpected(pictures.error());
-  auto tried = logo_map(app, kTried);
-  if (!tried) return tl::unexpected(tried.error());
+  MARLOW_ASSIGN_OR_RETURN(auto pictures, logo_map(app, kImages));
+  MARLOW_ASSIGN_OR_RETURN(auto tried, logo_map(app, kTried));
   std::vector<Brand> pairs =
-      fin_plaid::logos::due(keys, *pictures, *tried, app.today(), fin_plaid::logos::catalogue());
-  MARLOW_TRY(save_logo_map(app, kTried, *tried));
+      fin_plaid::logos::due(keys, pictures, tried, app.today(), fin_plaid::logos::catalogue());
+  MARLOW_TRY(save_logo_map(app, kTried, tried));
   return pairs;
 }
 
@@ -43,20 +40,18 @@ Result<void> keep(App& app, std::span<const CompanyLogo> logos) {
   if (logos.empty()) return {};
   MARLOW_ASSIGN_OR_RETURN(auto is_on, on(app));
   if (!is_on) return {};
-  auto pictures = logo_map(app, kImages);
-  if (!pictures) return tl::unexpected(pictures.error());
-  for (const CompanyLogo& logo : logos) (*pictures)[logo.key] = logo.image;
-  return save_logo_map(app, kImages, *pictures);
+  MARLOW_ASSIGN_OR_RETURN(auto pictures, logo_map(app, kImages));
+  for (const CompanyLogo& logo : logos) (pictures)[logo.key] = logo.image;
+  return save_logo_map(app, kImages, pictures);
 }
 
 Result<std::vector<CompanyLogo>> images(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto is_on, on(app));
   std::vector<CompanyLogo> out;
   if (!is_on) return out;
-  auto pictures = logo_map(app, kImages);
-  if (!pictures) return tl::unexpected(pictures.error());
-  out.reserve(pictures->size());
-  for (const auto& [key, image] : *pictures) out.push_back(CompanyLogo{key, image});
+  MARLOW_ASSIGN_OR_RETURN(auto pictures, logo_map(app, kImages));
+  out.reserve(pictures.size());
+  for (const auto& [key, image] : pictures) out.push_back(CompanyLogo{key, image});
   return out;
 }
 

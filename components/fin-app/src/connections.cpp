@@ -26,9 +26,8 @@ constexpr std::string_view kUpdateCheck = "Update check";
 constexpr std::string_view kUsage = "Anonymous usage statistics";
 
 Result<std::string> setting_text(const App& app, std::string_view key) {
-  auto text = from_store(app.db().get_setting(key));
-  if (!text) return tl::unexpected(text.error());
-  return text->value_or(std::string());
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(key)));
+  return text.value_or(std::string());
 }
 
 // What the rows read of the settings.
@@ -46,44 +45,36 @@ struct Readings {
 
 Result<Readings> read(const App& app) {
   Readings r;
-  auto endpoint = setting_text(app, "model_endpoint");
-  if (!endpoint) return tl::unexpected(endpoint.error());
-  if (auto name = setting_text(app, "model_name"); !name) return tl::unexpected(name.error());
-  r.local_model = !fin_core::text::trim(*endpoint).empty();
-  auto items = bank::items(app);
-  if (!items) return tl::unexpected(items.error());
-  r.bank_active = std::any_of(items->begin(), items->end(), [](const bank::LinkedItem& item) {
+  MARLOW_ASSIGN_OR_RETURN(auto endpoint, setting_text(app, "model_endpoint"));
+  MARLOW_TRY(setting_text(app, "model_name"));
+  r.local_model = !fin_core::text::trim(endpoint).empty();
+  MARLOW_ASSIGN_OR_RETURN(auto items, bank::items(app));
+  r.bank_active = std::any_of(items.begin(), items.end(), [](const bank::LinkedItem& item) {
     return item.status == fin_plaid::kActive;
   });
-  auto auto_check = from_store(app.db().get_setting(updates::kAutoCheckSetting));
-  if (!auto_check) return tl::unexpected(auto_check.error());
-  r.auto_update = !*auto_check || **auto_check != "off";
-  auto backups = db_backup::backup_settings(app);
-  if (!backups) return tl::unexpected(backups.error());
-  if (backups->folder) r.backup_cloud = osprey_backup::cloud::cloud_service(*backups->folder);
-  auto logos = company_logos::on(app);
-  if (!logos) return tl::unexpected(logos.error());
-  r.logos = *logos;
-  auto ai = ospreyai::settings(app);
-  if (!ai) return tl::unexpected(ai.error());
-  r.cloud_ai = ai->mode == "cloud" && ai->consented &&
-               std::any_of(ai->features.begin(), ai->features.end(),
+  MARLOW_ASSIGN_OR_RETURN(auto auto_check,
+                          from_store(app.db().get_setting(updates::kAutoCheckSetting)));
+  r.auto_update = !auto_check || *auto_check != "off";
+  MARLOW_ASSIGN_OR_RETURN(auto backups, db_backup::backup_settings(app));
+  if (backups.folder) r.backup_cloud = osprey_backup::cloud::cloud_service(*backups.folder);
+  MARLOW_ASSIGN_OR_RETURN(auto logos, company_logos::on(app));
+  r.logos = logos;
+  MARLOW_ASSIGN_OR_RETURN(auto ai, ospreyai::settings(app));
+  r.cloud_ai = ai.mode == "cloud" && ai.consented &&
+               std::any_of(ai.features.begin(), ai.features.end(),
                            [](const ospreyai::FeatureEngine& f) { return f.engine == "cloud"; });
-  auto notice = recap::recap_notice(app);
-  if (!notice) return tl::unexpected(notice.error());
-  r.recap = notice->on;
-  auto household = sync::secrets(app);
-  if (!household) return tl::unexpected(household.error());
-  if (*household) r.household_folder = (*household)->folder;
+  MARLOW_ASSIGN_OR_RETURN(auto notice, recap::recap_notice(app));
+  r.recap = notice.on;
+  MARLOW_ASSIGN_OR_RETURN(auto household, sync::secrets(app));
+  if (household) r.household_folder = (household)->folder;
   return r;
 }
 
 }  // namespace
 
 Result<Connections> connections(const App& app, const Hosts& hosts) {
-  auto readings = read(app);
-  if (!readings) return tl::unexpected(readings.error());
-  const Readings& r = *readings;
+  MARLOW_ASSIGN_OR_RETURN(auto readings, read(app));
+  const Readings& r = readings;
   Connections page;
   page.items = {
       {"Household sync", r.household_folder.value_or(std::string(kSyncedFolder)),

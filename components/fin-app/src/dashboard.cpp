@@ -58,22 +58,19 @@ tl::expected<T, std::string> whole(const Json& value, std::string_view field,
 }
 
 tl::expected<WidgetPlace, std::string> widget_from_json(const Json& value) {
-  auto r = fin_core::json::Record::from(value, {"key", "column", "hidden", "settings"});
-  if (!r) return tl::unexpected(r.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto r, fin_core::json::Record::from(value, {"key", "column", "hidden", "settings"}));
   WidgetPlace w;
-  auto key = r->str("key");
-  if (!key) return tl::unexpected(key.error());
-  w.key = std::move(*key);
-  if (r->has("column")) {
-    auto column = whole<std::uint8_t>(*r->get("column"), "column", "u8");
-    if (!column) return tl::unexpected(column.error());
-    w.column = *column;
+  MARLOW_ASSIGN_OR_RETURN(auto key, r.str("key"));
+  w.key = std::move(key);
+  if (r.has("column")) {
+    MARLOW_ASSIGN_OR_RETURN(auto column, whole<std::uint8_t>(*r.get("column"), "column", "u8"));
+    w.column = column;
   }
-  auto hidden = r->opt_bool("hidden");
-  if (!hidden) return tl::unexpected(hidden.error());
-  w.hidden = hidden->value_or(false);
-  if (r->has("settings")) {
-    const Json& s = *r->get("settings");
+  MARLOW_ASSIGN_OR_RETURN(auto hidden, r.opt_bool("hidden"));
+  w.hidden = hidden.value_or(false);
+  if (r.has("settings")) {
+    const Json& s = *r.get("settings");
     if (!s.is_object()) return tl::unexpected(fin_core::json::invalid_type(s, "a map"));
     w.settings = s;
   }
@@ -99,21 +96,19 @@ OrderedJson to_json(const DashboardLayout& layout) {
 }
 
 tl::expected<DashboardLayout, std::string> layout_from_json(const Json& value) {
-  auto r = fin_core::json::Record::from(value, {"version", "widgets"});
-  if (!r) return tl::unexpected(r.error());
+  MARLOW_ASSIGN_OR_RETURN(auto r, fin_core::json::Record::from(value, {"version", "widgets"}));
   DashboardLayout layout;
-  if (r->has("version")) {
-    auto version = whole<std::uint32_t>(*r->get("version"), "version", "u32");
-    if (!version) return tl::unexpected(version.error());
-    layout.version = *version;
+  if (r.has("version")) {
+    MARLOW_ASSIGN_OR_RETURN(auto version,
+                            whole<std::uint32_t>(*r.get("version"), "version", "u32"));
+    layout.version = version;
   }
-  if (r->has("widgets")) {
-    const Json& list = *r->get("widgets");
+  if (r.has("widgets")) {
+    const Json& list = *r.get("widgets");
     if (!list.is_array()) return tl::unexpected(fin_core::json::invalid_type(list, "a sequence"));
     for (const Json& item : list) {
-      auto w = widget_from_json(item);
-      if (!w) return tl::unexpected(w.error());
-      layout.widgets.push_back(std::move(*w));
+      MARLOW_ASSIGN_OR_RETURN(auto w, widget_from_json(item));
+      layout.widgets.push_back(std::move(w));
     }
   }
   return layout;
@@ -135,20 +130,17 @@ Result<void> check(const DashboardLayout& layout) {
 }
 
 Result<DashboardLayout> dashboard_layout(const App& app) {
-  auto text = from_store(app.db().get_setting(kSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return DashboardLayout{};
-  auto parsed = fin_core::json::parse(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kSetting)));
+  if (!text) return DashboardLayout{};
+  auto parsed = fin_core::json::parse(*text);
   if (!parsed) return DashboardLayout{};
   auto layout = layout_from_json(*parsed);
   return layout ? std::move(*layout) : DashboardLayout{};
 }
 
 Result<DashboardLayout> save_dashboard_layout(App& app, DashboardLayout layout) {
-  auto ok = check(layout);
-  if (!ok) return tl::unexpected(ok.error());
-  auto stored = from_store(app.db().set_setting(kSetting, fin_core::json::write(to_json(layout))));
-  if (!stored) return tl::unexpected(stored.error());
+  MARLOW_TRY(check(layout));
+  MARLOW_TRY(from_store(app.db().set_setting(kSetting, fin_core::json::write(to_json(layout)))));
   return layout;
 }
 
@@ -166,26 +158,23 @@ OrderedJson to_json(const SpendingPace& pace) {
 
 Result<std::vector<std::int64_t>> running(const App& app, Day first, Day last) {
   if (first > last) return std::vector<std::int64_t>{};
-  auto daily = from_store(app.db().daily_spending(first, last));
-  if (!daily) return tl::unexpected(daily.error());
+  MARLOW_ASSIGN_OR_RETURN(auto daily, from_store(app.db().daily_spending(first, last)));
   std::map<std::string, std::int64_t> by_day;
-  for (const auto& [d, cents] : *daily) by_day[d] = cents.cents();
+  for (const auto& [d, cents] : daily) by_day[d] = cents.cents();
   std::vector<std::int64_t> out;
   __int128 sum = 0;
   for (Day d = first; d <= last; d += std::chrono::days(1)) {
     if (const auto it = by_day.find(day::format_day(d)); it != by_day.end() && it->second > 0)
       sum += it->second;
-    auto v = wide_sum::narrow(sum);
-    if (!v) return tl::unexpected(v.error());
-    out.push_back(*v);
+    MARLOW_ASSIGN_OR_RETURN(auto v, wide_sum::narrow(sum));
+    out.push_back(v);
   }
   return out;
 }
 
 Result<SpendingPace> spending_pace(const App& app, std::string_view day_text) {
-  auto d = parse_day(day_text);
-  if (!d) return tl::unexpected(d.error());
-  return spending_pace_on(app, *d);
+  MARLOW_ASSIGN_OR_RETURN(auto d, parse_day(day_text));
+  return spending_pace_on(app, d);
 }
 
 Result<SpendingPace> spending_pace_on(const App& app, Day d) {
@@ -193,19 +182,17 @@ Result<SpendingPace> spending_pace_on(const App& app, Day d) {
   const Day this_start = d - std::chrono::days(day::day_of(d) - 1);
   const Day last_end = this_start - std::chrono::days(1);
   const Day last_start = last_end - std::chrono::days(day::day_of(last_end) - 1);
-  auto this_days = running(app, this_start, d);
-  if (!this_days) return tl::unexpected(this_days.error());
-  auto last_days = running(app, last_start, last_end);
-  if (!last_days) return tl::unexpected(last_days.error());
+  MARLOW_ASSIGN_OR_RETURN(auto this_days, running(app, this_start, d));
+  MARLOW_ASSIGN_OR_RETURN(auto last_days, running(app, last_start, last_end));
   SpendingPace pace;
   pace.this_month = day::format_day(this_start);
   pace.last_month = day::format_day(last_start);
-  pace.this_total = this_days->empty() ? 0 : this_days->back();
-  pace.last_total = last_days->empty() ? 0 : last_days->back();
-  if (!this_days->empty() && !last_days->empty())
-    pace.last_same_day = (*last_days)[std::min(this_days->size(), last_days->size()) - 1];
-  pace.this_days = std::move(*this_days);
-  pace.last_days = std::move(*last_days);
+  pace.this_total = this_days.empty() ? 0 : this_days.back();
+  pace.last_total = last_days.empty() ? 0 : last_days.back();
+  if (!this_days.empty() && !last_days.empty())
+    pace.last_same_day = (last_days)[std::min(this_days.size(), last_days.size()) - 1];
+  pace.this_days = std::move(this_days);
+  pace.last_days = std::move(last_days);
   return pace;
 }
 

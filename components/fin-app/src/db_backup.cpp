@@ -84,15 +84,13 @@ Result<BackupOverview> set_backup_settings(App& app, const BackupSettings& setti
 
 Result<BackupOverview> backup_overview(App& app, const Place& place, const LocalDateTime& now) {
   MARLOW_ASSIGN_OR_RETURN(auto settings, backup_settings(app));
-  auto status = backup_status(app, now);
-  if (!status) return tl::unexpected(status.error());
-  return BackupOverview::build(settings, *status, place.default_folder, naming(place), now);
+  MARLOW_ASSIGN_OR_RETURN(auto status, backup_status(app, now));
+  return BackupOverview::build(settings, status, place.default_folder, naming(place), now);
 }
 
 Result<BackupOutcome> take_backup(App& app, const Place& place, const LocalDateTime& now) {
   MARLOW_ASSIGN_OR_RETURN(auto settings, backup_settings(app));
-  auto status = backup_status(app, now);
-  if (!status) return tl::unexpected(status.error());
+  MARLOW_ASSIGN_OR_RETURN(auto status, backup_status(app, now));
   const auto write = [&](const std::filesystem::path& path) -> tl::expected<void, std::string> {
     if (auto copied = app.db().snapshot_to(path); !copied)
       return tl::unexpected(copied.error().text());
@@ -101,7 +99,7 @@ Result<BackupOutcome> take_backup(App& app, const Place& place, const LocalDateT
   auto outcome = osprey_backup::run_backup(settings.folder_or(place.default_folder), naming(place),
                                            now, settings.keep, write);
   const BackupStatus next =
-      outcome ? status->succeeded(now, *outcome) : status->failed(now, outcome.error());
+      outcome ? status.succeeded(now, *outcome) : status.failed(now, outcome.error());
   MARLOW_TRY(save_backup_status(app, next));
   if (!outcome) return fail(std::move(outcome.error()));
   return std::move(*outcome);

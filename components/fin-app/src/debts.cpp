@@ -80,11 +80,10 @@ std::string write_terms(const TermsMap& terms) {
 }
 
 tl::expected<TermsMap, std::string> read_terms(std::string_view text) {
-  auto value = fin_core::json::parse_located(text);
-  if (!value) return tl::unexpected(std::move(value.error()));
-  if (!value->is_object()) return tl::unexpected(fin_core::json::invalid_type(*value, "a map"));
+  MARLOW_ASSIGN_OR_RETURN(auto value, fin_core::json::parse_located(text));
+  if (!value.is_object()) return tl::unexpected(fin_core::json::invalid_type(value, "a map"));
   TermsMap out;
-  for (const auto& [name, item] : value->items()) {
+  for (const auto& [name, item] : value.items()) {
     Terms t;
     if (auto r = rows_io::read_value(item, t); !r)
       return tl::unexpected(fmt::format("{}: {}", name, r.error().message));

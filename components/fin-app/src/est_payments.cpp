@@ -49,12 +49,10 @@ Result<EstPayment> add(App& app, std::int32_t year, std::string_view day, std::i
   bool file_line = false;
   if (txn_id) {
     if (ep::counts_line(list, *txn_id)) return fail("That payment is already counted.");
-    auto line = from_store(app.db().get_txn(*txn_id));
-    if (!line) return tl::unexpected(line.error());
-    if (!line->category || !ep::is_tax_payment_category(*line->category)) {
-      auto closed = close::is_month_closed(app, line->day);
-      if (!closed) return tl::unexpected(closed.error());
-      file_line = !*closed;
+    MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(*txn_id)));
+    if (!line.category || !ep::is_tax_payment_category(*line.category)) {
+      MARLOW_ASSIGN_OR_RETURN(auto closed, close::is_month_closed(app, line.day));
+      file_line = !closed;
     }
   }
   const EstPayment added = ep::append(list, year, *payment, txn_id);
@@ -82,11 +80,11 @@ Result<std::vector<FoundPayment>> found(const App& app, std::int32_t year) {
       year > INT32_MIN ? fin_plan::tax::calendar::due_dates(year - 1) : std::nullopt;
   const auto these = fin_plan::tax::calendar::due_dates(year);
   if (!before || !these) return fail("Choose a year.");
-  auto lines = from_store(app.db().txns_between((*before)[3] + std::chrono::days(1), (*these)[3]));
-  if (!lines) return tl::unexpected(lines.error());
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txns_between(
+                                          (*before)[3] + std::chrono::days(1), (*these)[3])));
   std::vector<ep::PaymentLine> rows;
-  rows.reserve(lines->size());
-  for (const auto& line : *lines) {
+  rows.reserve(lines.size());
+  for (const auto& line : lines) {
     ep::PaymentLine row{line.id, line.day, line.payee, line.cents.cents(), std::nullopt};
     if (line.category) row.category = *line.category;
     rows.push_back(row);

@@ -67,30 +67,30 @@ OrderedJson to_json(const FilingEntry& e) {
 tl::expected<FilingEntry, std::string> from_json(const fin_core::json::Json& value) {
   if (!value.is_object())
     return tl::unexpected(std::string("invalid type: expected struct FilingEntry"));
-  auto r = fin_core::json::Record::from(value, std::initializer_list<std::string_view>{});
-  if (!r) return tl::unexpected(r.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto r, fin_core::json::Record::from(value, std::initializer_list<std::string_view>{}));
   FilingEntry e;
   const auto text = [&](std::string_view key, std::string& into, bool required) -> bool {
-    auto v = r->opt_str(key);
+    auto v = r.opt_str(key);
     if (!v || (required && !*v)) return false;
     into = v->value_or("");
     return true;
   };
   const auto maybe = [&](std::string_view key, std::optional<std::string>& into) -> bool {
-    auto v = r->opt_str(key);
+    auto v = r.opt_str(key);
     if (!v) return false;
     into = std::move(*v);
     return true;
   };
   const auto count = [&](std::string_view key, std::uint64_t& into) -> bool {
-    const auto* v = r->get(key);
+    const auto* v = r.get(key);
     if (!v || v->is_null()) return true;
     if (!v->is_number_unsigned() && !(v->is_number_integer() && v->get<std::int64_t>() >= 0))
       return false;
     into = v->get<std::uint64_t>();
     return true;
   };
-  auto duplicate = r->opt_bool("duplicate");
+  auto duplicate = r.opt_bool("duplicate");
   if (!text("at", e.at, true) || !text("source", e.source, true) ||
       !text("original", e.original, true) || !text("name", e.name, false) ||
       !text("kind", e.kind, false) || !maybe("filedAs", e.filed_as) ||
@@ -162,9 +162,8 @@ void push_entries(App& app, std::vector<FilingEntry> entries) {
 }
 
 Result<std::vector<FilingEntry>> entries(const App& app) {
-  auto stored = from_store(app.db().get_setting(kSetting));
-  if (!stored) return tl::unexpected(stored.error());
-  auto log = decode(*stored);
+  MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(app.db().get_setting(kSetting)));
+  auto log = decode(stored);
   std::reverse(log.begin(), log.end());
   return log;
 }

@@ -15,10 +15,10 @@ fin_core::json::OrderedJson to_json(const SimulatedFutures& f) {
 tl::expected<SimulatedFutures, std::string> explore(const plans::FuturesInput& input,
                                                     std::optional<std::uint64_t> runs,
                                                     std::optional<std::uint64_t> seed) {
-  auto view = fin_plan::futures::explore(input.pair.input, input.pair.picks,
-                                         runs.value_or(kDefaultRuns), seed.value_or(kDefaultSeed));
-  if (!view) return tl::unexpected(view.error());
-  return SimulatedFutures{input.example, std::move(*view)};
+  MARLOW_ASSIGN_OR_RETURN(auto view, fin_plan::futures::explore(input.pair.input, input.pair.picks,
+                                                                runs.value_or(kDefaultRuns),
+                                                                seed.value_or(kDefaultSeed)));
+  return SimulatedFutures{input.example, std::move(view)};
 }
 
 tl::expected<fin_plan::futures::FutureDetail, std::string> detail(const plans::FuturesInput& input,

@@ -30,19 +30,18 @@ Result<std::vector<NetWorthPoint>> net_worth_history(const App& app, std::uint32
 
   auto lines = from_store(fin_db::net_worth_reads::all_lines(app.db()));
   if (!lines) return tl::unexpected(lines.error());
-  auto openings = from_store(fin_db::net_worth_reads::all_openings(app.db()));
-  if (!openings) return tl::unexpected(openings.error());
-  auto past = past_balances::list(app);
-  if (!past) return tl::unexpected(past.error());
+  MARLOW_ASSIGN_OR_RETURN(auto openings,
+                          from_store(fin_db::net_worth_reads::all_openings(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto past, past_balances::list(app));
 
   std::set<std::int64_t> summed;  // closed accounts count when their lines are summed
   for (const auto& l : *lines) summed.insert(l.account_id);
   __int128 running = 0;
-  for (const auto& [id, opening] : *openings)
+  for (const auto& [id, opening] : openings)
     if (!opening.closed || summed.count(id)) running += opening.cents;
 
   std::map<std::string, std::int64_t> recorded;
-  for (const auto& p : *past) recorded[p.month] = p.net_worth_cents;  // the later entry wins
+  for (const auto& p : past) recorded[p.month] = p.net_worth_cents;  // the later entry wins
 
   std::vector<NetWorthPoint> points;
   points.reserve(months);
@@ -57,9 +56,8 @@ Result<std::vector<NetWorthPoint>> net_worth_history(const App& app, std::uint32
       point.net_worth_cents = it->second;
       point.recorded = true;
     } else {
-      auto cents = wide_sum::narrow(running);
-      if (!cents) return tl::unexpected(cents.error());
-      point.net_worth_cents = *cents;
+      MARLOW_ASSIGN_OR_RETURN(auto cents, wide_sum::narrow(running));
+      point.net_worth_cents = cents;
     }
     points.push_back(std::move(point));
   }

@@ -38,8 +38,7 @@ void upper_state(Household& h) {
 Result<Household> stored(App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto read, read_stored(app));
   if (read.second) {
-    auto written = from_store(app.db().set_setting(kSetting, read.first.serialize()));
-    if (!written) return tl::unexpected(written.error());
+    MARLOW_TRY(from_store(app.db().set_setting(kSetting, read.first.serialize())));
   }
   return std::move(read.first);
 }
@@ -62,8 +61,7 @@ Result<void> save(App& app, Household household) {
   if (text)
     if (auto before = Household::from_json(*text)) previous = std::move(*before);
   give_ids(household, previous ? &*previous : nullptr, maker(app));
-  auto written = from_store(app.db().set_setting(kSetting, household.serialize()));
-  if (!written) return tl::unexpected(written.error());
+  MARLOW_TRY(from_store(app.db().set_setting(kSetting, household.serialize())));
   refresh_ai_names(app);
   return {};
 }
@@ -71,15 +69,13 @@ Result<void> save(App& app, Household household) {
 Result<Household> of_plan(App& app, PlanRef plan) {
   auto base = stored(app);
   if (!base || !plan) return base;
-  auto entry = scenarios::scenario(app, *plan);
-  if (!entry) return tl::unexpected(entry.error());
-  return scenarios::alt_household(*base, *entry);
+  MARLOW_ASSIGN_OR_RETURN(auto entry, scenarios::scenario(app, *plan));
+  return scenarios::alt_household(*base, entry);
 }
 
 Result<Household> viewed(App& app) {
-  auto plan = plans::active_plan(app);
-  if (!plan) return tl::unexpected(plan.error());
-  return of_plan(app, *plan);
+  MARLOW_ASSIGN_OR_RETURN(auto plan, plans::active_plan(app));
+  return of_plan(app, plan);
 }
 
 Result<void> save_in(App& app, PlanRef plan, Household household) {
@@ -88,9 +84,8 @@ Result<void> save_in(App& app, PlanRef plan, Household household) {
 }
 
 Result<void> save_viewed(App& app, Household household) {
-  auto plan = plans::active_plan(app);
-  if (!plan) return tl::unexpected(plan.error());
-  return save_in(app, *plan, std::move(household));
+  MARLOW_ASSIGN_OR_RETURN(auto plan, plans::active_plan(app));
+  return save_in(app, plan, std::move(household));
 }
 
 Result<Preview> preview(const App& app, Household household) {

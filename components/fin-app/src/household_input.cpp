@@ -423,9 +423,8 @@ tl::expected<pj::PlanInput, std::string> Household::plan_input(Day today) const 
   // 10. Health.
   std::vector<pj::OneTimeCost> health_cost;
   if (health) {
-    auto costs = health_costs(healthDetail, in.people, this_year);
-    if (!costs) return tl::unexpected(costs.error());
-    health_cost = std::move(*costs);
+    MARLOW_ASSIGN_OR_RETURN(auto costs, health_costs(healthDetail, in.people, this_year));
+    health_cost = std::move(costs);
   }
 
   // 11. Survivor.
@@ -450,23 +449,20 @@ tl::expected<pj::PlanInput, std::string> Household::plan_input(Day today) const 
   append(in.streams, std::move(loans.streams));
 
   // 15. Spending rule and withdrawal order.
-  auto rule = spending_rule_value();
-  if (!rule) return tl::unexpected(rule.error());
-  in.spending_rule = *rule;
-  auto order = withdrawal_order_value(withdrawalOrder);
-  if (!order) return tl::unexpected(order.error());
-  in.withdrawal_order = *order;
+  MARLOW_ASSIGN_OR_RETURN(auto rule, spending_rule_value());
+  in.spending_rule = rule;
+  MARLOW_ASSIGN_OR_RETURN(auto order, withdrawal_order_value(withdrawalOrder));
+  in.withdrawal_order = order;
 
   // 16. Move.
   if (moveTo && !same_letters(moveTo->state, state))
     in.move_to = std::pair{upper(moveTo->state), moveTo->year};
 
   // 17. Glide path, accounts paying events, tax law.
-  auto extra = plan_extra(this_year, end_year);
-  if (!extra) return tl::unexpected(extra.error());
-  in.glide = std::move(extra->glide);
-  in.paid_from = std::move(extra->paid_from);
-  in.tax_law = extra->tax_law;
+  MARLOW_ASSIGN_OR_RETURN(auto extra, plan_extra(this_year, end_year));
+  in.glide = std::move(extra.glide);
+  in.paid_from = std::move(extra.paid_from);
+  in.tax_law = extra.tax_law;
 
   // 19. The rest.
   in.state = upper(state);

@@ -10,12 +10,12 @@
 
 #include <fmt/format.h>
 
-#include "fin_app/returns.hpp"
 #include "fin_app/ai.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/imported_files.hpp"
 #include "fin_app/library.hpp"
 #include "fin_app/marking.hpp"
+#include "fin_app/returns.hpp"
 #include "fin_app/side_books.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/bank.hpp"
@@ -52,9 +52,9 @@ Result<fin_db::ledger::Imported> import_outside_closed(fin_db::Db& db,
   for (const auto& month : closed) {
     const auto first = fin_core::day::make_day(fin_core::day::year_of(month.day),
                                                fin_core::day::month_of(month.day), 1);
-    auto added = from_store(db.txns_after(newest, *first, fin_core::day::month_end(month.day)));
-    if (!added) return tl::unexpected(added.error());
-    if (!added->empty()) return tl::unexpected(month.refusal);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto added, from_store(db.txns_after(newest, *first, fin_core::day::month_end(month.day))));
+    if (!added.empty()) return tl::unexpected(month.refusal);
   }
   return batch;
 }
@@ -257,19 +257,17 @@ Result<ImportReport> statement_import::store_rows(App& app,
     newest = *highest;
   }
   MARLOW_ASSIGN_OR_RETURN(auto account_id, from_store(app.db().find_or_add_account(account, kind)));
-  auto stored = from_store(app.db().accounts());
-  if (!stored) return tl::unexpected(stored.error());
+  MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(app.db().accounts()));
   std::string stored_kind;
-  for (const auto& a : *stored)
+  for (const auto& a : stored)
     if (a.id == account_id) stored_kind = a.kind;
 
   if (bytes) {
     if (const auto layout = fin_ingest::csv_sign_layout(*bytes)) {
-      auto flag = from_store(app.db().account_amounts_reversed(account_id));
-      if (!flag) return tl::unexpected(flag.error());
+      MARLOW_ASSIGN_OR_RETURN(auto flag, from_store(app.db().account_amounts_reversed(account_id)));
       bool reverse = false;
-      if (*flag) {
-        reverse = **flag;
+      if (flag) {
+        reverse = *flag;
       } else if (layout->single_column) {
         const bool test =
             stored_kind == "credit" ||
@@ -328,9 +326,8 @@ Result<ImportReport> statement_import::store_rows(App& app,
   MARLOW_TRY(split_rules::apply_split_rules(app));
   if (added) MARLOW_TRY(marking::mark_refunds_near(app, *added));
 
-  auto after = accounts::list(app);
-  if (!after) return tl::unexpected(after.error());
-  for (const auto& row : *after)
+  MARLOW_ASSIGN_OR_RETURN(auto after, accounts::list(app));
+  for (const auto& row : after)
     if (row.id == account_id.value) report.balance_after_cents = row.balance_cents;
 
   report.added = imported->added;

@@ -239,33 +239,31 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
   if (ext == "ofx" || ext == "qfx" || ext == "csv")
     return file_statement_file(app, std::move(doc), bytes);
 
-  auto same = from_store(fin_db::documents::find_document_by_content(app.db(), bytes));
-  if (!same) return tl::unexpected(same.error());
-  if (*same) {
+  MARLOW_ASSIGN_OR_RETURN(auto same,
+                          from_store(fin_db::documents::find_document_by_content(app.db(), bytes)));
+  if (same) {
     doc.duplicate = true;
-    doc.document_id = **same;
+    doc.document_id = *same;
     return doc;
   }
-  auto reading = vault::read(app, bytes);
-  if (!reading) return tl::unexpected(reading.error());
-  const auto kind = fin_ingest::docclass::classify(reading->text);
+  MARLOW_ASSIGN_OR_RETURN(auto reading, vault::read(app, bytes));
+  const auto kind = fin_ingest::docclass::classify(reading.text);
   if (kind == DocKind::Document && only_financial) return std::optional<FiledDoc>{};
-  doc.kind = reading->kind;
-  const auto bill = fin_ingest::bill::parse_bill(reading->text);
-  auto names = bills::biller_names(app);
-  if (!names) return tl::unexpected(names.error());
-  const auto named = names->find(fin_core::text::to_lower(bill.name));
-  const std::string display = named != names->end() ? named->second : bill.name;
+  doc.kind = reading.kind;
+  const auto bill = fin_ingest::bill::parse_bill(reading.text);
+  MARLOW_ASSIGN_OR_RETURN(auto names, bills::biller_names(app));
+  const auto named = names.find(fin_core::text::to_lower(bill.name));
+  const std::string display = named != names.end() ? named->second : bill.name;
 
   fin_ingest::library::DocMeta meta;
   meta.source_name = name;
   meta.extension = ext.empty() ? "pdf" : ext;
-  meta.tax_year = reading->year;
+  meta.tax_year = reading.year;
   const auto code = static_cast<std::uint8_t>(kind);
-  if (const auto statement = statement_kind(code, reading->text)) {
+  if (const auto statement = statement_kind(code, reading.text)) {
     const auto& [account_kind, label] = *statement;
     const auto account = statement_account(app, display, bill.last4, label);
-    auto report = import_scanned(app, bytes, reading->text, account, account_kind);
+    auto report = import_scanned(app, bytes, reading.text, account, account_kind);
     meta.date = bill.statement_date;
     if (!report) {
       // The import's own reason beside the note: a closed month or a balance that does not match.
@@ -275,8 +273,7 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
     } else {
       if (!meta.date && report->period_end)
         meta.date = fin_core::day::parse_day(fin_core::text::trim(*report->period_end));
-      if (auto remembered = folder::remember_file(app, bytes); !remembered)
-        return tl::unexpected(remembered.error());
+      MARLOW_TRY(folder::remember_file(app, bytes));
       doc.imported = std::move(*report);
     }
     meta.kind = LibraryKind::Statement;
@@ -285,9 +282,9 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
   } else if (kind == DocKind::Paystub) {
     meta.kind = LibraryKind::Paystub;
     meta.name = bill.name;
-    meta.date = first_date(reading->text);
+    meta.date = first_date(reading.text);
   } else if (kind == DocKind::Receipt) {
-    const auto receipt = fin_ingest::receipt::parse_receipt(reading->text);
+    const auto receipt = fin_ingest::receipt::parse_receipt(reading.text);
     meta.kind = LibraryKind::Receipt;
     meta.name = fin_ingest::bill::tidy_name(receipt.merchant);
     meta.date = receipt.date;
@@ -300,17 +297,17 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
   } else if (const auto form = tax_form(code)) {
     meta.kind = LibraryKind::Tax;
     meta.form = *form;
-    if (const auto payer = fin_ingest::billers::find(reading->text)) {
+    if (const auto payer = fin_ingest::billers::find(reading.text)) {
       const std::string payer_name(payer->name);
-      const auto renamed = names->find(fin_core::text::to_lower(payer_name));
-      meta.name = renamed != names->end() ? renamed->second : payer_name;
+      const auto renamed = names.find(fin_core::text::to_lower(payer_name));
+      meta.name = renamed != names.end() ? renamed->second : payer_name;
     }
-    meta.date = first_date(reading->text);
+    meta.date = first_date(reading.text);
   }
   const auto file_name = fin_ingest::library::doc_file_name(meta);
-  auto row = vault::store_document(app, file_name, bytes, reading->kind, *reading);
-  if (!row) return tl::unexpected(row.error());
-  doc.document_id = row->id;
+  MARLOW_ASSIGN_OR_RETURN(auto row,
+                          vault::store_document(app, file_name, bytes, reading.kind, reading));
+  doc.document_id = row.id;
   doc.name = file_name;
   if (const auto& root = app.library()) {
     auto filed = library::file_at(*root, bytes, fin_ingest::library::doc_folder(meta), file_name);
@@ -319,10 +316,9 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
     doc.filed_as = std::move(*filed);
   }
   if (kind == DocKind::Receipt) {
-    if (auto matched = receipts::match_receipts(app); !matched)
-      return tl::unexpected(matched.error());
+    MARLOW_TRY(receipts::match_receipts(app));
   } else if (kind == DocKind::CardStatement || kind == DocKind::Bill) {
-    if (auto matched = bills::match_bills(app); !matched) return tl::unexpected(matched.error());
+    MARLOW_TRY(bills::match_bills(app));
   }
   return doc;
 }
@@ -341,13 +337,14 @@ Result<std::vector<FiledDoc>> file_documents(App& app, std::string_view name,
     const auto& g = groups[i];
     auto part = fin_ingest::split::pdf_pages(bytes, g.start, g.end);
     if (!part) return fail(part.error());
-    auto filed = file_document_if(app, fmt::format("{} part {}.pdf", stem, i + 1), *part, false);
-    if (!filed) return tl::unexpected(filed.error());
-    if (!*filed) continue;
-    (*filed)->pages = g.end - g.start == 1
-                          ? fmt::format("page {} of {}", g.start + 1, texts.size())
-                          : fmt::format("pages {}-{} of {}", g.start + 1, g.end, texts.size());
-    out.push_back(std::move(**filed));
+    MARLOW_ASSIGN_OR_RETURN(
+        auto filed,
+        file_document_if(app, fmt::format("{} part {}.pdf", stem, i + 1), *part, false));
+    if (!filed) continue;
+    (filed)->pages = g.end - g.start == 1
+                         ? fmt::format("page {} of {}", g.start + 1, texts.size())
+                         : fmt::format("pages {}-{} of {}", g.start + 1, g.end, texts.size());
+    out.push_back(std::move(*filed));
   }
   return out;
 }
@@ -356,14 +353,12 @@ Result<std::optional<std::vector<FiledDoc>>> file_watched_document(App& app, std
                                                                    std::string_view bytes,
                                                                    bool only_financial) {
   if (!only_financial) {
-    auto all = file_documents(app, name, bytes);
-    if (!all) return tl::unexpected(all.error());
-    return std::optional<std::vector<FiledDoc>>(std::move(*all));
+    MARLOW_ASSIGN_OR_RETURN(auto all, file_documents(app, name, bytes));
+    return std::optional<std::vector<FiledDoc>>(std::move(all));
   }
-  auto one = file_document_if(app, name, bytes, true);
-  if (!one) return tl::unexpected(one.error());
-  if (!*one) return std::optional<std::vector<FiledDoc>>{};
-  return std::optional<std::vector<FiledDoc>>(std::vector<FiledDoc>{std::move(**one)});
+  MARLOW_ASSIGN_OR_RETURN(auto one, file_document_if(app, name, bytes, true));
+  if (!one) return std::optional<std::vector<FiledDoc>>{};
+  return std::optional<std::vector<FiledDoc>>(std::vector<FiledDoc>{std::move(*one)});
 }
 
 std::optional<fs::path> inbox_folder(const App& app) {

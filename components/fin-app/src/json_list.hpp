@@ -29,10 +29,9 @@ std::string write(const Records& records) {
 template <class T, class Read>
 Result<std::vector<T>> read_setting(const fin_db::Db& db, std::string_view key, Read read_one,
                                     std::string_view unreadable) {
-  auto text = from_store(db.get_setting(key));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return std::vector<T>{};
-  auto list = read<T>(**text, read_one);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db.get_setting(key)));
+  if (!text) return std::vector<T>{};
+  auto list = read<T>(*text, read_one);
   if (!list) return fail(std::string(unreadable) + list.error());
   return std::move(*list);
 }

@@ -64,19 +64,16 @@ FileResult<void> take_over(const fs::path& file, const std::string& year,
   if (institution.empty()) institution = "Other";
   const fs::path folder = fs::path("Statements") / institution / year;
   MARLOW_ASSIGN_OR_RETURN(auto dir, fin_core::file_io::open_folder(library_root, folder, true));
-  auto bytes = fin_core::file_io::read_file(file, static_cast<std::size_t>(-1), "");
-  if (!bytes) return tl::unexpected(bytes.error());
-  auto made = fin_core::create_at(dir.get(), name, *bytes);
-  if (!made) return tl::unexpected(made.error());
-  if (!*made) {
-    auto there = fin_core::file_io::read_at(dir.get(), name);
-    if (!there) return tl::unexpected(there.error());
-    if (*there != *bytes) {
-      auto names = fin_core::file_io::entry_names(dir.get());
-      if (!names) return tl::unexpected(names.error());
+  MARLOW_ASSIGN_OR_RETURN(auto bytes,
+                          fin_core::file_io::read_file(file, static_cast<std::size_t>(-1), ""));
+  MARLOW_ASSIGN_OR_RETURN(auto made, fin_core::create_at(dir.get(), name, bytes));
+  if (!made) {
+    MARLOW_ASSIGN_OR_RETURN(auto there, fin_core::file_io::read_at(dir.get(), name));
+    if (there != bytes) {
+      MARLOW_ASSIGN_OR_RETURN(auto names, fin_core::file_io::entry_names(dir.get()));
       std::set<std::string> taken;
-      for (const auto& n : *names) taken.insert(rel_string(folder / n));
-      MARLOW_TRY(write_free(dir.get(), folder / name, *bytes, std::move(taken)));
+      for (const auto& n : names) taken.insert(rel_string(folder / n));
+      MARLOW_TRY(write_free(dir.get(), folder / name, bytes, std::move(taken)));
     }
   }
   std::error_code ec;
@@ -138,13 +135,12 @@ FileResult<std::string> file_at(const fs::path& root, std::string_view bytes,
   if (!fin_core::file_io::single_component(file_name) || file_name.front() == '.')
     return tl::unexpected(fin_core::file_io::errno_text(EINVAL));
   MARLOW_ASSIGN_OR_RETURN(auto dir, fin_core::file_io::open_folder(root, folder, true));
-  auto names = fin_core::file_io::entry_names(dir.get());
-  if (!names) return tl::unexpected(names.error());
+  MARLOW_ASSIGN_OR_RETURN(auto names, fin_core::file_io::entry_names(dir.get()));
 
   const fs::path target = folder / fs::path(file_name);
   const std::string stem = fin_core::text::valid_utf8(fs::path(file_name).stem().string());
   std::set<std::string> taken;
-  for (const auto& n : *names) {
+  for (const auto& n : names) {
     const std::string rel = rel_string(folder / n);
     if (fin_core::text::valid_utf8(n).starts_with(stem) &&
         fin_core::file_io::holds_at(dir.get(), n, bytes))
@@ -169,13 +165,11 @@ FileResult<std::uint64_t> move_old_statements(const fs::path& old_root,
   for (const auto& year : years) {
     const std::string year_name = year.path.filename().string();
     if (year.type != fs::file_type::directory || !four_digits(year_name)) continue;
-    auto accounts = list(year.path);
-    if (!accounts) return tl::unexpected(accounts.error());
-    for (const auto& account : *accounts) {
+    MARLOW_ASSIGN_OR_RETURN(auto accounts, list(year.path));
+    for (const auto& account : accounts) {
       if (account.type != fs::file_type::directory) continue;
-      auto files = list(account.path);
-      if (!files) return tl::unexpected(files.error());
-      for (const auto& file : *files) {
+      MARLOW_ASSIGN_OR_RETURN(auto files, list(account.path));
+      for (const auto& file : files) {
         if (file.type != fs::file_type::regular) continue;
         MARLOW_TRY(take_over(file.path, year_name, library_root));
         ++count;

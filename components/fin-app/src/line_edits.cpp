@@ -65,18 +65,16 @@ Result<void> transactions::set_splits(App& app, std::int64_t id,
   std::vector<fin_db::ledger::SidedSplit> sided;
   std::vector<fin_db::ledger::Split> plain;
   for (const auto& part : parts) {
-    auto side = business::side_filter(part.side);
-    if (!side) return tl::unexpected(side.error());
+    MARLOW_ASSIGN_OR_RETURN(auto side, business::side_filter(part.side));
     std::string category = fin_core::text::trim(part.category);
     plain.push_back({category, fin_core::money::Money(part.cents)});
-    sided.push_back({std::move(category), fin_core::money::Money(part.cents), *side});
+    sided.push_back({std::move(category), fin_core::money::Money(part.cents), side});
   }
-  auto present = from_store(app.db().splits_of(id));
-  if (!present) return tl::unexpected(present.error());
+  MARLOW_ASSIGN_OR_RETURN(auto present, from_store(app.db().splits_of(id)));
   // The history entry and the parts go in together: a failed write leaves no false entry.
   return from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-    if (*present != plain) {
-      const std::string before = transactions::parts_text(*present);
+    if (present != plain) {
+      const std::string before = transactions::parts_text(present);
       const std::string after = transactions::parts_text(plain);
       if (auto noted = app.db().add_history(id, "split", before, after); !noted) return noted;
     }
@@ -95,12 +93,10 @@ Result<void> transactions::set_note_tags(App& app, std::int64_t id, std::string_
       app.db().set_txn_note_tags(id, fin_core::text::trim(note), transactions::join_tags(kept)));
 }
 
-Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t account_id,
-                                                   std::string_view day, std::string_view payee,
-                                                   std::int64_t cents,
+Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t account_id, Day when,
+                                                   std::string_view payee, std::int64_t cents,
                                                    std::optional<std::string_view> category,
                                                    std::string_view note) {
-  MARLOW_ASSIGN_OR_RETURN(auto when, parse_day(day));
   MARLOW_TRY(close::ensure_open(app, when));
   const std::string name = fin_core::text::trim(payee);
   if (name.empty()) return fail("Say who it was paid to or received from.");
@@ -111,9 +107,8 @@ Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t accoun
   if (cents == 0) return fail("Enter an amount.");
   if (cents > transactions::kMaxLineCents || cents < -transactions::kMaxLineCents)
     return fail("That amount is too large.");
-  auto open_accounts = from_store(app.db().account_names());
-  if (!open_accounts) return tl::unexpected(open_accounts.error());
-  if (!open_accounts->contains(account_id)) return fail("Choose an account.");
+  MARLOW_ASSIGN_OR_RETURN(auto open_accounts, from_store(app.db().account_names()));
+  if (!open_accounts.contains(account_id)) return fail("Choose an account.");
 
   fin_db::ledger::NewTxn row;
   row.account_id = fin_db::ledger::AccountId{account_id};
@@ -129,14 +124,13 @@ Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t accoun
 
   // The line and its note go in together, so a failure leaves neither and a retry adds one line.
   std::int64_t id = 0;
-  auto added = from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+  MARLOW_TRY(from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
     auto new_id = app.db().add_manual_txn(row);
     if (!new_id) return tl::unexpected(new_id.error());
     id = *new_id;
     if (kept_note.empty()) return {};
     return app.db().set_txn_note_tags(id, kept_note, "");
-  }));
-  if (!added) return tl::unexpected(added.error());
+  })));
 
   // The line stands; a failure of the rules that follow must not make the page add it again.
   if (auto paired = marking::mark_transfers(app); !paired)

@@ -21,11 +21,9 @@ nlohmann::ordered_json to_json(const ModelSettings& settings) {
 }
 
 Result<ModelSettings> settings(const App& app) {
-  auto endpoint = from_store(app.db().get_setting(kEndpointSetting));
-  if (!endpoint) return tl::unexpected(endpoint.error());
-  auto name = from_store(app.db().get_setting(kNameSetting));
-  if (!name) return tl::unexpected(name.error());
-  return ModelSettings{endpoint->value_or(std::string()), name->value_or(std::string())};
+  MARLOW_ASSIGN_OR_RETURN(auto endpoint, from_store(app.db().get_setting(kEndpointSetting)));
+  MARLOW_ASSIGN_OR_RETURN(auto name, from_store(app.db().get_setting(kNameSetting)));
+  return ModelSettings{endpoint.value_or(std::string()), name.value_or(std::string())};
 }
 
 Result<ModelSettings> set_model(App& app, std::string_view endpoint, std::string_view name) {
@@ -35,10 +33,8 @@ Result<ModelSettings> set_model(App& app, std::string_view endpoint, std::string
     if (auto parsed = parse_endpoint(address); !parsed) return fail(parsed.error());
     if (model.empty()) return fail("Give the model's name, for example llama3.2.");
   }
-  if (auto done = from_store(app.db().set_setting(kEndpointSetting, address)); !done)
-    return tl::unexpected(done.error());
-  if (auto done = from_store(app.db().set_setting(kNameSetting, model)); !done)
-    return tl::unexpected(done.error());
+  MARLOW_TRY(from_store(app.db().set_setting(kEndpointSetting, address)));
+  MARLOW_TRY(from_store(app.db().set_setting(kNameSetting, model)));
   ai_chain::refresh_interpreter(app);
   return settings(app);
 }

@@ -177,11 +177,9 @@ Result<std::uint64_t> merge_merchants(App& app, std::string_view keep,
     rule.when.merchant =
         fin_ledger::smart_rules::MerchantCondition{fin_ledger::smart_rules::TextMatch::Exact, key};
     rule.then.rename = kept;
-    auto saved = smart_rules::save_smart_rule(app, std::move(rule));
-    if (!saved) return tl::unexpected(saved.error());
-    auto applied = smart_rules::apply_smart_rule(app, saved->rule.id);
-    if (!applied) return tl::unexpected(applied.error());
-    changed += *applied;
+    MARLOW_ASSIGN_OR_RETURN(auto saved, smart_rules::save_smart_rule(app, std::move(rule)));
+    MARLOW_ASSIGN_OR_RETURN(auto applied, smart_rules::apply_smart_rule(app, saved.rule.id));
+    changed += applied;
   }
   return changed;
 }

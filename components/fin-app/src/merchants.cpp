@@ -10,8 +10,7 @@ namespace fin_app {
 Result<std::vector<merchants::ShownName>> merchants::names_shown(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(
       auto lines, from_store(app.db().txns_between(business::far_past(), business::far_future())));
-  auto merchant_names = from_store(app.db().txn_merchants());
-  if (!merchant_names) return tl::unexpected(merchant_names.error());
+  MARLOW_ASSIGN_OR_RETURN(auto merchant_names, from_store(app.db().txn_merchants()));
   // The transaction list's order: newest day first, then highest id.
   std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
     return a.day != b.day ? a.day > b.day : a.id > b.id;
@@ -19,8 +18,8 @@ Result<std::vector<merchants::ShownName>> merchants::names_shown(const App& app)
   std::vector<merchants::ShownName> out;
   out.reserve(lines.size());
   for (auto& line : lines) {
-    const auto own = merchant_names->find(line.id);
-    std::string shown = own != merchant_names->end() ? own->second : line.payee;
+    const auto own = merchant_names.find(line.id);
+    std::string shown = own != merchant_names.end() ? own->second : line.payee;
     out.push_back({line.id, std::move(shown), std::move(line.payee)});
   }
   return out;

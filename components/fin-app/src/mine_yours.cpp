@@ -16,11 +16,10 @@ constexpr std::string_view kLogTarget = "mine_yours";
 
 // The stored map, or why it does not read.
 tl::expected<BudgetMap, std::string> decode(std::string_view text) {
-  auto value = fin_core::json::parse(text);
-  if (!value) return tl::unexpected(value.error());
-  if (!value->is_object()) return tl::unexpected(fin_core::json::invalid_type(*value, "a map"));
+  MARLOW_ASSIGN_OR_RETURN(auto value, fin_core::json::parse(text));
+  if (!value.is_object()) return tl::unexpected(fin_core::json::invalid_type(value, "a map"));
   BudgetMap out;
-  for (const auto& [owner, categories] : value->items()) {
+  for (const auto& [owner, categories] : value.items()) {
     if (!categories.is_object())
       return tl::unexpected(fin_core::json::invalid_type(categories, "a map"));
     for (const auto& [category, cents] : categories.items()) {
@@ -57,11 +56,10 @@ Result<MineYoursOurs> report(App& app, std::string_view from, std::string_view t
   out.to = prep.to;
   out.months = months_between(prep.from, prep.to);
   BudgetMap budgets;
-  auto text = from_store(app.db().get_setting(kBudgetsSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (*text) {
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kBudgetsSetting)));
+  if (text) {
     // Unreadable budgets show as none; the setting stays as it is until it is repaired.
-    if (auto map = decode(**text))
+    if (auto map = decode(*text))
       budgets = std::move(*map);
     else
       fin_log::warn(kLogTarget, "saved owner budgets are unreadable: {}", map.error());
@@ -92,16 +90,15 @@ Result<void> set_owner_budget(App& app, std::string_view owner, std::string_view
   if (monthly_cents && *monthly_cents < 0) return fail("A budget can't be negative.");
   if (monthly_cents && *monthly_cents > fin_ledger::budget::kMaxAmount)
     return fail(std::string(fin_ledger::budget::kTooLarge));
-  auto budgets = owner_budget_map(app);
-  if (!budgets) return tl::unexpected(budgets.error());
-  auto& mine = (*budgets)[std::string(owner)];
+  MARLOW_ASSIGN_OR_RETURN(auto budgets, owner_budget_map(app));
+  auto& mine = (budgets)[std::string(owner)];
   if (monthly_cents)
     mine[name] = *monthly_cents;
   else
     mine.erase(name);
-  std::erase_if(*budgets, [](const auto& entry) { return entry.second.empty(); });
+  std::erase_if(budgets, [](const auto& entry) { return entry.second.empty(); });
   fin_core::json::Json value = fin_core::json::Json::object();
-  for (const auto& [who, categories] : *budgets)
+  for (const auto& [who, categories] : budgets)
     for (const auto& [c, cents] : categories) value[who][c] = cents;
   return from_store(app.db().set_setting(kBudgetsSetting, fin_core::json::write(value)));
 }

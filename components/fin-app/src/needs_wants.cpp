@@ -12,21 +12,16 @@ namespace fin_app::needs_wants {
 namespace lb = fin_ledger::budget;
 namespace ln = fin_ledger::needs_wants;
 
-Result<NeedsWants> needs_wants(const App& app, std::string_view day) {
-  MARLOW_ASSIGN_OR_RETURN(auto d, parse_day(day));
-  auto resolved = budget_reads::resolve(app, "personal");
-  if (!resolved) return tl::unexpected(resolved.error());
-  auto choices = need_choices(app);
-  if (!choices) return tl::unexpected(choices.error());
-  auto floor = budget_reads::first_complete_month(app);
-  if (!floor) return tl::unexpected(floor.error());
+Result<NeedsWants> needs_wants(const App& app, Day day) {
+  const auto resolved = budget_reads::resolve(app, fin_db::sides::Side::Personal);
+  MARLOW_ASSIGN_OR_RETURN(auto choices, need_choices(app));
+  MARLOW_ASSIGN_OR_RETURN(auto floor, budget_reads::first_complete_month(app));
   std::vector<lb::CategoryTotals> months;
-  for (const Day month : lb::months_back(lb::month_start(d), *floor, 12)) {
-    auto spent = budget_reads::month_spending(app, month, resolved->code);
-    if (!spent) return tl::unexpected(spent.error());
-    months.push_back(std::move(*spent));
+  for (const Day month : lb::months_back(lb::month_start(day), floor, 12)) {
+    MARLOW_ASSIGN_OR_RETURN(auto spent, budget_reads::month_spending(app, month, resolved.code));
+    months.push_back(std::move(spent));
   }
-  return ln::split(months, *choices);
+  return ln::split(months, choices);
 }
 
 Result<NeedChoices> need_choices(const App& app) {

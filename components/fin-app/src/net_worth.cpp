@@ -8,12 +8,12 @@
 
 #include <fmt/format.h>
 
-#include "fin_app/returns.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/balance.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/days.hpp"
 #include "fin_app/interview.hpp"
+#include "fin_app/returns.hpp"
 #include "fin_core/text.hpp"
 #include "wide_sum.hpp"
 
@@ -69,10 +69,8 @@ Class class_of(std::string_view kind, std::string_view name,
 Result<std::vector<Flow>> counted_flows(const App& app, const std::vector<LineAmount>& lines,
                                         const owners::Owners& owners) {
   const fin_db::Db& db = app.db();
-  auto account_sides = from_store(db.account_sides());
-  if (!account_sides) return tl::unexpected(account_sides.error());
-  auto splits = from_store(db.all_sided_splits());
-  if (!splits) return tl::unexpected(splits.error());
+  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(db.account_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto splits, from_store(db.all_sided_splits()));
 
   std::vector<Flow> flows;
   flows.reserve(lines.size());
@@ -81,10 +79,10 @@ Result<std::vector<Flow>> counted_flows(const App& app, const std::vector<LineAm
     Side side = Side::Personal;
     if (l.side) {
       side = *l.side;
-    } else if (const auto it = account_sides->find(l.account_id); it != account_sides->end()) {
+    } else if (const auto it = account_sides.find(l.account_id); it != account_sides.end()) {
       side = it->second;
     }
-    if (const auto parts = splits->find(l.id); parts != splits->end() && !parts->second.empty()) {
+    if (const auto parts = splits.find(l.id); parts != splits.end() && !parts->second.empty()) {
       for (std::size_t i = 0; i < parts->second.size(); ++i) {
         const auto& part = parts->second[i];
         if (part.category == "Transfer") continue;
@@ -181,10 +179,9 @@ Result<OwnerFilter> owner_filter(std::optional<std::string_view> owner) {
   if (!owner) return OwnerFilter{};
   const std::string text = fin_core::text::trim(*owner);
   if (text.empty() || text == "all") return OwnerFilter{};
-  auto parsed = from_store(owners::Owner::parse(text));
-  if (!parsed) return tl::unexpected(parsed.error());
-  if (parsed->is_joint()) return OwnerFilter{false, std::nullopt};
-  return OwnerFilter{false, parsed->person_key()};
+  MARLOW_ASSIGN_OR_RETURN(auto parsed, from_store(owners::Owner::parse(text)));
+  if (parsed.is_joint()) return OwnerFilter{false, std::nullopt};
+  return OwnerFilter{false, parsed.person_key()};
 }
 
 std::size_t period_count(Grain grain, std::optional<Day> first, Day today) {
@@ -203,31 +200,26 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
                                         std::uint32_t periods,
                                         std::optional<std::string_view> owner,
                                         std::optional<std::string_view> side_text) {
-  auto grain = grain_of(grain_text);
-  if (!grain) return tl::unexpected(grain.error());
+  MARLOW_ASSIGN_OR_RETURN(auto grain, grain_of(grain_text));
   if (periods > kMaxPeriods) return fail(fmt::format("Choose at most {} periods.", kMaxPeriods));
   const bool business = business::business_enabled(app);
   std::optional<Side> side;
   if (business) {
-    auto read = business::side_filter(side_text);
-    if (!read) return tl::unexpected(read.error());
-    side = *read;
+    MARLOW_ASSIGN_OR_RETURN(auto read, business::side_filter(side_text));
+    side = read;
   }
-  auto who = owner_filter(owner);
-  if (!who) return tl::unexpected(who.error());
-  auto owned = owners::view(app);
-  if (!owned) return tl::unexpected(owned.error());
+  MARLOW_ASSIGN_OR_RETURN(auto who, owner_filter(owner));
+  MARLOW_ASSIGN_OR_RETURN(auto owned, owners::view(app));
   const Day today = app.today();
 
   auto lines = from_store(fin_db::net_worth_reads::all_lines(app.db()));
   if (!lines) return tl::unexpected(lines.error());
   const std::optional<Day> first_day =
       lines->empty() ? std::nullopt : std::optional<Day>(lines->front().day);
-  auto institutions = from_store(app.db().account_institutions());
-  if (!institutions) return tl::unexpected(institutions.error());
+  MARLOW_ASSIGN_OR_RETURN(auto institutions, from_store(app.db().account_institutions()));
   // Balances come from the lines read above; the account list need not add them up again.
-  auto accounts = from_store(fin_db::net_worth_reads::open_accounts(app.db()));
-  if (!accounts) return tl::unexpected(accounts.error());
+  MARLOW_ASSIGN_OR_RETURN(auto accounts,
+                          from_store(fin_db::net_worth_reads::open_accounts(app.db())));
 
   struct Kept {
     const fin_db::net_worth_reads::AccountFacts* row;
@@ -236,14 +228,14 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
   };
   std::vector<Kept> kept;
   std::unordered_map<std::int64_t, std::size_t> kept_at;
-  for (const auto& a : *accounts) {
-    if (!who->keeps(owned->account(a.id))) continue;
+  for (const auto& a : accounts) {
+    if (!who.keeps(owned.account(a.id))) continue;
     if (side && a.side != *side) continue;
-    const auto inst = institutions->find(a.id);
+    const auto inst = institutions.find(a.id);
     kept_at[a.id] = kept.size();
     kept.push_back(Kept{
         &a,
-        inst == institutions->end() ? std::nullopt : std::optional<std::string_view>(inst->second),
+        inst == institutions.end() ? std::nullopt : std::optional<std::string_view>(inst->second),
         Running{}});
   }
   for (const LineAmount& l : *lines)
@@ -251,17 +243,17 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
       kept[it->second].lines.add(l.day, l.cents);
 
   // Without an owner to keep, no line's owner is looked up.
-  auto flows = counted_flows(app, *lines, who->any ? owners::Owners{} : *owned);
-  if (!flows) return tl::unexpected(flows.error());
+  MARLOW_ASSIGN_OR_RETURN(auto flows,
+                          counted_flows(app, *lines, who.any ? owners::Owners{} : owned));
   Running income;
   Running spending;
-  for (const Flow& f : *flows) {
-    if (!who->keeps(f.owner) || (side && f.side != *side)) continue;
+  for (const Flow& f : flows) {
+    if (!who.keeps(f.owner) || (side && f.side != *side)) continue;
     (f.spending ? spending : income).add(f.day, f.cents);
   }
 
-  const std::size_t shown = periods == 0 ? period_count(*grain, first_day, today) : periods;
-  std::vector<PeriodKey> keys{PeriodKey::containing(*grain, today)};
+  const std::size_t shown = periods == 0 ? period_count(grain, first_day, today) : periods;
+  std::vector<PeriodKey> keys{PeriodKey::containing(grain, today)};
   for (std::size_t i = 0; i < shown; ++i) keys.push_back(keys.back().prev());
   std::reverse(keys.begin(), keys.end());
 
@@ -303,15 +295,13 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
     __int128 debts_sum = 0;
     NetWorthPeriod row;
     for (const __int128 a : assets) {
-      auto v = wide_sum::narrow(a);
-      if (!v) return tl::unexpected(v.error());
-      row.assets.push_back(*v);
+      MARLOW_ASSIGN_OR_RETURN(auto v, wide_sum::narrow(a));
+      row.assets.push_back(v);
       assets_sum += a;
     }
     for (const __int128 d : debts) {
-      auto v = wide_sum::narrow(d);
-      if (!v) return tl::unexpected(v.error());
-      row.debts.push_back(*v);
+      MARLOW_ASSIGN_OR_RETURN(auto v, wide_sum::narrow(d));
+      row.debts.push_back(v);
       debts_sum += d;
     }
     const __int128 net = assets_sum - debts_sum;
@@ -350,9 +340,8 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
                      return a.name < b.name;
                    });
   out.accounts = std::move(series);
-  auto choices = owners::choices(app);
-  if (!choices) return tl::unexpected(choices.error());
-  out.owners = std::move(*choices);
+  MARLOW_ASSIGN_OR_RETURN(auto choices, owners::choices(app));
+  out.owners = std::move(choices);
   return out;
 }
 

@@ -195,9 +195,8 @@ tl::expected<AiSettingsInput, std::string> settings_input_from_json(const nlohma
   AiSettingsInput input;
   input.mode = mode->get<std::string>();
   if (features != nullptr) {
-    auto list = features_from_json(*features);
-    if (!list) return tl::unexpected(list.error());
-    input.features = std::move(*list);
+    MARLOW_ASSIGN_OR_RETURN(auto list, features_from_json(*features));
+    input.features = std::move(list);
   }
   if (consent != nullptr && !consent->is_null()) {
     if (!consent->is_boolean())
@@ -253,22 +252,19 @@ Result<AiSettings> set_settings(App& app, const AiSettingsInput& input) {
     if (!failed) return tl::unexpected(failed.error());
     if (consent.empty()) {
       if (!input.consent) return fail("Turning on Osprey AI cloud needs your OK first.");
-      if (auto done = write(kConsentSetting, fin_core::day::format_day(app.today())); !done)
-        return tl::unexpected(done.error());
+      MARLOW_TRY(write(kConsentSetting, fin_core::day::format_day(app.today())));
     }
   }
   for (const FeatureEngine& entry : input.features) {
     bool known = false;
     for (const Feature& feature : kFeatures) known = known || feature.name == entry.feature;
     if (!known || (entry.engine != "local" && entry.engine != "cloud")) continue;
-    if (auto done = write(fmt::format("{}{}", kFeaturePrefix, entry.feature), entry.engine); !done)
-      return tl::unexpected(done.error());
+    MARLOW_TRY(write(fmt::format("{}{}", kFeaturePrefix, entry.feature), entry.engine));
   }
   if (input.minimize) {
-    if (auto done = write(kMinimizeSetting, *input.minimize ? "1" : "0"); !done)
-      return tl::unexpected(done.error());
+    MARLOW_TRY(write(kMinimizeSetting, *input.minimize ? "1" : "0"));
   }
-  if (auto done = write(kModeSetting, mode); !done) return tl::unexpected(done.error());
+  MARLOW_TRY(write(kModeSetting, mode));
   app.router().clear_notice();
   ai_chain::refresh_interpreter(app);
   return settings(app);

@@ -1,5 +1,6 @@
 // overlay.cpp: see overlay.hpp.
 #include "fin_app/overlay.hpp"
+#include "fin_core/result.hpp"
 
 #include <algorithm>
 #include <set>
@@ -314,9 +315,8 @@ tl::expected<SettingDiff, std::string> setting_diff_from_json(const Json& value)
       for (const Json& pair : *it) {
         if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string())
           return tl::unexpected("list `" + it.key() + "` holds a malformed pair");
-        auto d = item_diff_from_json(pair[1]);
-        if (!d) return tl::unexpected(d.error());
-        seq.emplace_back(pair[0].get<std::string>(), std::move(*d));
+        MARLOW_ASSIGN_OR_RETURN(auto d, item_diff_from_json(pair[1]));
+        seq.emplace_back(pair[0].get<std::string>(), std::move(d));
       }
       out.lists[it.key()] = std::move(seq);
     }

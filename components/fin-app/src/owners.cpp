@@ -109,15 +109,14 @@ Result<void> set_split_owners(App& app, std::int64_t line_id,
 
 Result<void> set_account_owner(App& app, std::int64_t account_id, std::string_view text) {
   MARLOW_ASSIGN_OR_RETURN(auto owner, owner_from(app, text));
-  auto closed = close::closed_list(app);
-  if (!closed) return tl::unexpected(closed.error());
-  if (!closed->empty()) {
+  MARLOW_ASSIGN_OR_RETURN(auto closed, close::closed_list(app));
+  if (!closed.empty()) {
     // Only the first line the change would move decides, as the whole walk would.
-    auto first = from_store(
-        fin_db::household_owners::first_unowned_in_months(app.db(), account_id, *closed));
-    if (!first) return tl::unexpected(first.error());
-    if (*first)
-      if (auto open = close::ensure_open(app, **first); !open) return open;
+    MARLOW_ASSIGN_OR_RETURN(auto first,
+                            from_store(fin_db::household_owners::first_unowned_in_months(
+                                app.db(), account_id, closed)));
+    if (first)
+      if (auto open = close::ensure_open(app, *first); !open) return open;
   }
   return app.db()
       .set_account_owner(fin_db::ledger::AccountId{account_id}, owner)
@@ -135,12 +134,10 @@ Result<void> set_txn_private(App& app, std::int64_t line_id, bool is_private) {
 
 Result<owners::Owners> owners::view(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(app.db().account_owners()));
-  auto lines = from_store(app.db().txn_owners());
-  if (!lines) return tl::unexpected(lines.error());
-  auto parts = from_store(app.db().split_owners());
-  if (!parts) return tl::unexpected(parts.error());
-  return owners::Owners(household::people_ids(app), std::move(accounts), std::move(*lines),
-                        std::move(*parts));
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txn_owners()));
+  MARLOW_ASSIGN_OR_RETURN(auto parts, from_store(app.db().split_owners()));
+  return owners::Owners(household::people_ids(app), std::move(accounts), std::move(lines),
+                        std::move(parts));
 }
 
 }  // namespace fin_app

@@ -204,9 +204,8 @@ tl::expected<std::vector<PastBalance>, std::string> read_list(std::string_view t
             fin_core::json::Record::from(item, {"month", "netWorthCents"}, "struct PastBalance");
         if (!r) return tl::unexpected(r.error());
         MARLOW_ASSIGN_OR_RETURN(auto month, r->str("month"));
-        auto cents = r->i64("netWorthCents");
-        if (!cents) return tl::unexpected(cents.error());
-        return PastBalance{std::move(month), *cents};
+        MARLOW_ASSIGN_OR_RETURN(auto cents, r->i64("netWorthCents"));
+        return PastBalance{std::move(month), cents};
       });
 }
 
@@ -245,10 +244,9 @@ Result<past_balances::PastImport> past_balances::import_past_balances(App& app,
     }
   }
   MARLOW_TRY(past_balances::save_past(app, std::move(stored)));
-  auto after = past_balances::list(app);
-  if (!after) return tl::unexpected(after.error());
+  MARLOW_ASSIGN_OR_RETURN(auto after, past_balances::list(app));
   result.problems = std::move(read.problems);
-  result.entries = std::move(*after);
+  result.entries = std::move(after);
   return result;
 }
 

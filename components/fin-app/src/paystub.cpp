@@ -92,39 +92,36 @@ Result<PaystubSummary> read_paystub(const App&, std::string_view text) {
 }
 
 Result<household::StreamRow> apply_paystub(App& app, std::string_view text, std::uint64_t person) {
-  auto summary = read_paystub(app, text);
-  if (!summary) return tl::unexpected(summary.error());
-  if (summary->periods_per_year == 0)
+  MARLOW_ASSIGN_OR_RETURN(auto summary, read_paystub(app, text));
+  if (summary.periods_per_year == 0)
     return fail("The pay period isn't on this stub, so I can't tell how often you're paid.");
   const auto federal =
-      reader::times(fin_core::money::Money(summary->federal_tax_cents), summary->periods_per_year);
+      reader::times(fin_core::money::Money(summary.federal_tax_cents), summary.periods_per_year);
   if (!federal) return tl::unexpected(reader_error(federal.error()));
   const auto state =
-      reader::times(fin_core::money::Money(summary->state_tax_cents), summary->periods_per_year);
+      reader::times(fin_core::money::Money(summary.state_tax_cents), summary.periods_per_year);
   if (!state) return tl::unexpected(reader_error(state.error()));
-  auto home = household::stored(app);
-  if (!home) return tl::unexpected(home.error());
-  if (person >= home->people.size()) return fail("Choose one of the people in your household.");
+  MARLOW_ASSIGN_OR_RETURN(auto home, household::stored(app));
+  if (person >= home.people.size()) return fail("Choose one of the people in your household.");
   household::StreamRow row;
-  row.label = summary->employer.empty() ? std::string("Salary")
-                                        : fmt::format("{} salary", summary->employer);
+  row.label =
+      summary.employer.empty() ? std::string("Salary") : fmt::format("{} salary", summary.employer);
   row.person = person;
-  row.annualCents = summary->annual_gross_cents;
-  row.contributionCents = summary->annual_retirement_cents;
+  row.annualCents = summary.annual_gross_cents;
+  row.contributionCents = summary.annual_retirement_cents;
   auto saved = row;
-  const auto same = std::ranges::find_if(home->streams, [&](const household::StreamRow& s) {
+  const auto same = std::ranges::find_if(home.streams, [&](const household::StreamRow& s) {
     return s.person == person && s.label == row.label;
   });
-  if (same != home->streams.end()) {
+  if (same != home.streams.end()) {
     // The replaced stream keeps its id: alternate plans name their changes to it by id.
     saved.id = same->id;
     *same = saved;
   } else {
-    home->streams.push_back(saved);
+    home.streams.push_back(saved);
   }
-  if (auto r = household::save(app, std::move(*home)); !r) return tl::unexpected(r.error());
-  if (auto r = withholding::record(app, row.label, person, federal->cents(), state->cents()); !r)
-    return tl::unexpected(r.error());
+  MARLOW_TRY(household::save(app, std::move(home)));
+  MARLOW_TRY(withholding::record(app, row.label, person, federal->cents(), state->cents()));
   return row;
 }
 

@@ -38,14 +38,11 @@ std::int32_t bp(double fraction) {
 
 // Stores the viewed plan's household after `change`.
 Result<void> save_viewed_with(App& app, const std::function<void(Household&)>& change) {
-  auto plan = plans::active_plan(app);
-  if (!plan) return tl::unexpected(plan.error());
-  auto h = household::of_plan(app, *plan);
-  if (!h) return tl::unexpected(h.error());
-  change(*h);
-  auto again = plans::active_plan(app);
-  if (!again) return tl::unexpected(again.error());
-  return household::save_in(app, *again, std::move(*h));
+  MARLOW_ASSIGN_OR_RETURN(auto plan, plans::active_plan(app));
+  MARLOW_ASSIGN_OR_RETURN(auto h, household::of_plan(app, plan));
+  change(h);
+  MARLOW_ASSIGN_OR_RETURN(auto again, plans::active_plan(app));
+  return household::save_in(app, again, std::move(h));
 }
 
 using Runs = std::pair<qp::QuickPlanResult, qp::QuickPlanResult>;
@@ -53,11 +50,9 @@ using Runs = std::pair<qp::QuickPlanResult, qp::QuickPlanResult>;
 // The household without the variation, then with it, one run each.
 tl::expected<Runs, std::string> run_both(const Household& without, const Household& with,
                                          Day today) {
-  auto a = run_household(without, today, kRuns);
-  if (!a) return tl::unexpected(a.error());
-  auto b = run_household(with, today, kRuns);
-  if (!b) return tl::unexpected(b.error());
-  return Runs{std::move(*a), std::move(*b)};
+  MARLOW_ASSIGN_OR_RETURN(auto a, run_household(without, today, kRuns));
+  MARLOW_ASSIGN_OR_RETURN(auto b, run_household(with, today, kRuns));
+  return Runs{std::move(a), std::move(b)};
 }
 
 }  // namespace
@@ -138,10 +133,9 @@ std::optional<std::string> check_tax_law(const TaxLawRow& row) {
 
 tl::expected<qp::QuickPlanResult, std::string> run_household(const Household& household, Day today,
                                                              std::uint64_t runs) {
-  auto input = household.plan_input(today);
-  if (!input) return tl::unexpected(input.error());
+  MARLOW_ASSIGN_OR_RETURN(auto input, household.plan_input(today));
   const fin_plan::params::Picks picks(household.picks.begin(), household.picks.end());
-  return qp::run_plan(*input, picks, runs);
+  return qp::run_plan(input, picks, runs);
 }
 
 tl::expected<GlideView, std::string> glide_view(const Household& household,
@@ -163,14 +157,12 @@ tl::expected<GlideView, std::string> glide_view(const Household& household,
   Household glided = household;
   glided.glide = view.glide;
   glided.glide->on = true;
-  auto runs = run_both(fixed, glided, today);
-  if (!runs) return tl::unexpected(runs.error());
-  const auto& [a, b] = *runs;
-  auto age = household.age_on(today);
-  if (!age) return tl::unexpected(age.error());
+  MARLOW_ASSIGN_OR_RETURN(auto runs, run_both(fixed, glided, today));
+  const auto& [a, b] = runs;
+  MARLOW_ASSIGN_OR_RETURN(auto age, household.age_on(today));
   const fin_plan::glide::Glide path{path_of(view.glide), asset_classes(), a.real_return,
                                     a.volatility};
-  view.years = fin_plan::glide::timeline(path, fin_core::day::year_of(today), *age, a.horizon_age);
+  view.years = fin_plan::glide::timeline(path, fin_core::day::year_of(today), age, a.horizon_age);
   view.plan_return = a.real_return;
   view.plan_volatility = a.volatility;
   view.fixed = outcome_of(a);
@@ -204,9 +196,8 @@ tl::expected<TaxLawView, std::string> tax_law_view(const Household& household,
   Household changed = household;
   changed.taxLaw = view.tax_law;
   changed.taxLaw->on = true;
-  auto runs = run_both(today_law, changed, today);
-  if (!runs) return tl::unexpected(runs.error());
-  const auto& [a, b] = *runs;
+  MARLOW_ASSIGN_OR_RETURN(auto runs, run_both(today_law, changed, today));
+  const auto& [a, b] = runs;
   auto filing = fin_plan::tax::federal::filing_from_json(fin_core::json::Json(household.filing));
   if (!filing) return tl::unexpected(std::string("Choose a filing status."));
   const auto& year = fin_plan::tax::federal::FederalTaxYear::y2026();

@@ -81,14 +81,13 @@ OrderedJson to_json(const Imported& imported) {
 }
 
 Result<std::string> export_plan_file(App& app) {
-  auto h = household::stored(app);
-  if (!h) return tl::unexpected(h.error());
+  MARLOW_ASSIGN_OR_RETURN(auto h, household::stored(app));
   auto holdings = investments::holdings(app);
   if (!holdings) return tl::unexpected(holdings.error());
   OrderedJson doc;
   doc["format"] = kFormat;
   doc["version"] = 1;
-  doc["household"] = fin_core::json::rows::to_ordered(*h);
+  doc["household"] = fin_core::json::rows::to_ordered(h);
   doc["holdings"] = OrderedJson::array();
   for (const Holding& holding : *holdings)
     doc["holdings"].push_back(fin_plan::investments::to_json(holding));
@@ -107,17 +106,14 @@ Result<Imported> import_plan_file(App& app, std::string_view text) {
   if (auto problem = h.validate(today)) return fail(*problem);
   // The check does not look at everything the engine reads (filing, rules, events, home, place).
   if (auto input = h.plan_input(today); !input) return fail(input.error());
-  if (auto listed = investments::check_holdings(file->holdings); !listed)
-    return tl::unexpected(listed.error());
-  if (auto amounts = check_amounts(file->holdings); !amounts)
-    return tl::unexpected(amounts.error());
+  MARLOW_TRY(investments::check_holdings(file->holdings));
+  MARLOW_TRY(check_amounts(file->holdings));
   const Imported imported{h.people.size(), file->holdings.size()};
-  auto written = in_one_transaction(app, [&]() -> Result<void> {
+  MARLOW_TRY(in_one_transaction(app, [&]() -> Result<void> {
     if (auto saved = household::save(app, std::move(h)); !saved) return saved;
     if (!file->holdings.empty()) return investments::save_holdings(app, file->holdings);
     return {};
-  });
-  if (!written) return tl::unexpected(written.error());
+  }));
   return imported;
 }
 

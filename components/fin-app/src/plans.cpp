@@ -39,10 +39,9 @@ Json absent_base(std::span<const std::string_view> lists) {
 
 // The stored value of a setting other than the household; none when absent or empty.
 Result<std::optional<Json>> stored_value(const App& app, std::string_view key) {
-  auto text = from_store(app.db().get_setting(key));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text || (*text)->empty()) return std::optional<Json>();
-  auto value = fin_core::json::parse(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(key)));
+  if (!text || (text)->empty()) return std::optional<Json>();
+  auto value = fin_core::json::parse(*text);
   if (!value) return fail(value.error());
   return std::optional<Json>(std::move(*value));
 }
@@ -101,14 +100,12 @@ std::optional<std::uint32_t> read_plan_id(std::string_view text) {
 }
 
 Result<PlanRef> active_plan(const App& app) {
-  auto text = from_store(app.db().get_setting(kActiveSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return PlanRef();
-  const auto id = read_plan_id(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kActiveSetting)));
+  if (!text) return PlanRef();
+  const auto id = read_plan_id(*text);
   if (!id) return PlanRef();
-  auto entries = scenarios::list(app);
-  if (!entries) return tl::unexpected(entries.error());
-  const bool listed = std::any_of(entries->begin(), entries->end(),
+  MARLOW_ASSIGN_OR_RETURN(auto entries, scenarios::list(app));
+  const bool listed = std::any_of(entries.begin(), entries.end(),
                                   [&](const SavedScenario& e) { return e.id == *id; });
   return listed ? PlanRef(*id) : PlanRef();
 }
@@ -116,8 +113,7 @@ Result<PlanRef> active_plan(const App& app) {
 Result<void> set_active_plan(App& app, PlanRef plan) {
   std::string value;
   if (plan) {
-    auto entry = scenarios::scenario(app, *plan);
-    if (!entry) return tl::unexpected(entry.error());
+    MARLOW_TRY(scenarios::scenario(app, *plan));
     value = std::to_string(*plan);
   }
   return from_store(app.db().set_setting(kActiveSetting, value));
@@ -131,23 +127,20 @@ fin_core::json::OrderedJson to_json(const ViewedPlan& plan) {
 }
 
 Result<ViewedPlan> viewed_plan(const App& app) {
-  auto id = active_plan(app);
-  if (!id) return tl::unexpected(id.error());
-  if (!*id) return ViewedPlan{std::nullopt, "Base plan"};
-  auto entry = scenarios::scenario(app, **id);
-  if (!entry) return tl::unexpected(entry.error());
-  return ViewedPlan{entry->id, entry->name};
+  MARLOW_ASSIGN_OR_RETURN(auto id, active_plan(app));
+  if (!id) return ViewedPlan{std::nullopt, "Base plan"};
+  MARLOW_ASSIGN_OR_RETURN(auto entry, scenarios::scenario(app, *id));
+  return ViewedPlan{entry.id, entry.name};
 }
 
 Result<SavedScenario> new_plan_viewed(App& app, std::string_view name) {
   SavedScenario made;
-  auto done = in_one_transaction(app, [&]() -> Result<void> {
+  MARLOW_TRY(in_one_transaction(app, [&]() -> Result<void> {
     auto entry = scenarios::new_plan(app, name);
     if (!entry) return tl::unexpected(entry.error());
     made = std::move(*entry);
     return set_active_plan(app, made.id);
-  });
-  if (!done) return tl::unexpected(done.error());
+  }));
   return made;
 }
 
@@ -166,19 +159,17 @@ Result<std::optional<Json>> plan_value(const App& app, PlanRef plan, std::string
   if (!base) return tl::unexpected(base.error());
   const auto lists = scoped_lists(key);
   if (!plan || !lists) return base;
-  auto entry = scenarios::scenario(app, *plan);
-  if (!entry) return tl::unexpected(entry.error());
-  const auto d = entry->diffs.find(std::string(key));
-  if (d == entry->diffs.end()) return base;
+  MARLOW_ASSIGN_OR_RETURN(auto entry, scenarios::scenario(app, *plan));
+  const auto d = entry.diffs.find(std::string(key));
+  if (d == entry.diffs.end()) return base;
   const Json over = *base ? **base : absent_base(*lists);
   return std::optional<Json>(overlay::resolve(over, d->second, *lists));
 }
 
 Result<std::optional<Json>> plan_setting(App& app, PlanRef plan, std::string_view key) {
   if (key != household::kSetting) return plan_value(app, plan, key);
-  auto h = household::of_plan(app, plan);
-  if (!h) return tl::unexpected(h.error());
-  return std::optional<Json>(h->to_value());
+  MARLOW_ASSIGN_OR_RETURN(auto h, household::of_plan(app, plan));
+  return std::optional<Json>(h.to_value());
 }
 
 Result<void> save_plan_setting(App& app, std::uint32_t plan, std::string_view key,
@@ -188,20 +179,17 @@ Result<void> save_plan_setting(App& app, std::uint32_t plan, std::string_view ke
   const bool is_household = key == household::kSetting;
   Json base;
   if (is_household) {
-    auto h = household::stored(app);
-    if (!h) return tl::unexpected(h.error());
-    base = h->to_value();
+    MARLOW_ASSIGN_OR_RETURN(auto h, household::stored(app));
+    base = h.to_value();
   } else {
-    auto stored = stored_value(app, key);
-    if (!stored) return tl::unexpected(stored.error());
-    base = *stored ? std::move(**stored) : absent_base(*lists);
+    MARLOW_ASSIGN_OR_RETURN(auto stored, stored_value(app, key));
+    base = stored ? std::move(*stored) : absent_base(*lists);
   }
   overlay::SettingDiff d = overlay::diff(base, value, *lists, maker(app));
-  auto entries = scenarios::list(app);
-  if (!entries) return tl::unexpected(entries.error());
-  const auto entry = std::find_if(entries->begin(), entries->end(),
+  MARLOW_ASSIGN_OR_RETURN(auto entries, scenarios::list(app));
+  const auto entry = std::find_if(entries.begin(), entries.end(),
                                   [&](const SavedScenario& e) { return e.id == plan; });
-  if (entry == entries->end()) return fail("That plan no longer exists.");
+  if (entry == entries.end()) return fail("That plan no longer exists.");
   if (is_household) {
     auto h = Household::deserialize_value(overlay::resolve(base, d, *lists));
     if (!h) return fail(h.error());
@@ -216,7 +204,7 @@ Result<void> save_plan_setting(App& app, std::uint32_t plan, std::string_view ke
     entry->diffs[std::string(key)] = std::move(d);
   }
   entry->updated = today_text(app);
-  if (auto stored = scenarios::store(app, *entries); !stored) return stored;
+  if (auto stored = scenarios::store(app, entries); !stored) return stored;
   if (is_household) household::refresh_ai_names(app);
   return {};
 }
@@ -233,10 +221,9 @@ fin_core::json::OrderedJson to_json(const ItemInPlan& row) {
 Result<std::vector<ItemInPlan>> item_plans(const App& app, std::string_view key,
                                            std::string_view list, std::string_view id) {
   if (!lists_holding(key, list)) return fail(std::string(kSameItems));
-  auto entries = scenarios::list(app);
-  if (!entries) return tl::unexpected(entries.error());
+  MARLOW_ASSIGN_OR_RETURN(auto entries, scenarios::list(app));
   std::vector<ItemInPlan> out;
-  for (SavedScenario& e : *entries) {
+  for (SavedScenario& e : entries) {
     ItemInPlan row{e.id, e.name, true, false};
     if (const auto* seq = pairs_of(e, key, list)) {
       const auto pair =
@@ -256,9 +243,8 @@ Result<std::vector<ItemInPlan>> set_item_plans(App& app, std::string_view key,
                                                std::span<const std::uint32_t> include) {
   if (!lists_holding(key, list)) return fail(std::string(kSameItems));
   const std::string today = today_text(app);
-  auto entries = scenarios::list(app);
-  if (!entries) return tl::unexpected(entries.error());
-  for (SavedScenario& e : *entries) {
+  MARLOW_ASSIGN_OR_RETURN(auto entries, scenarios::list(app));
+  for (SavedScenario& e : entries) {
     const bool wanted = std::find(include.begin(), include.end(), e.id) != include.end();
     overlay::ItemDiffs& seq = e.diffs[std::string(key)].lists[std::string(list)];
     const auto pair =
@@ -279,7 +265,7 @@ Result<std::vector<ItemInPlan>> set_item_plans(App& app, std::string_view key,
     tidy(e, key, list);
     if (touched) e.updated = today;
   }
-  if (auto stored = scenarios::store(app, *entries); !stored) return tl::unexpected(stored.error());
+  MARLOW_TRY(scenarios::store(app, entries));
   return item_plans(app, key, list, id);
 }
 
@@ -287,10 +273,9 @@ Result<std::map<std::string, std::string>> item_states(const App& app, std::uint
                                                        std::string_view key,
                                                        std::string_view list) {
   if (!lists_holding(key, list)) return fail(std::string(kSameItems));
-  auto entry = scenarios::scenario(app, plan);
-  if (!entry) return tl::unexpected(entry.error());
+  MARLOW_ASSIGN_OR_RETURN(auto entry, scenarios::scenario(app, plan));
   std::map<std::string, std::string> out;
-  if (const auto* seq = pairs_of(*entry, key, list)) {
+  if (const auto* seq = pairs_of(entry, key, list)) {
     for (const auto& [item, d] : *seq) {
       if (std::holds_alternative<overlay::Changed>(d)) out[item] = "changed";
       if (std::holds_alternative<overlay::Added>(d)) out[item] = "added";
@@ -303,16 +288,14 @@ Result<void> use_in_base(App& app, std::uint32_t plan, std::string_view key, std
                          std::string_view id) {
   const auto lists = lists_holding(key, list);
   if (!lists) return fail(std::string(kSameItems));
-  auto mine = plan_setting(app, plan, key);
-  if (!mine) return tl::unexpected(mine.error());
-  if (!*mine) return fail("That plan has nothing saved there.");
-  const Json items = list_in(**mine, list);
+  MARLOW_ASSIGN_OR_RETURN(auto mine, plan_setting(app, plan, key));
+  if (!mine) return fail("That plan has nothing saved there.");
+  const Json items = list_in(*mine, list);
   const auto item =
       std::find_if(items.begin(), items.end(), [&](const Json& i) { return has_id(i, id); });
   if (item == items.end()) return fail("That item isn't in this plan.");
-  auto base_read = plan_setting(app, std::nullopt, key);
-  if (!base_read) return tl::unexpected(base_read.error());
-  Json base = *base_read ? std::move(**base_read) : absent_base(*lists);
+  MARLOW_ASSIGN_OR_RETURN(auto base_read, plan_setting(app, std::nullopt, key));
+  Json base = base_read ? std::move(*base_read) : absent_base(*lists);
   Json base_items = list_in(base, list);
   const auto same_id = std::find_if(base_items.begin(), base_items.end(),
                                     [&](const Json& i) { return has_id(i, id); });
@@ -340,9 +323,8 @@ Result<void> use_in_base(App& app, std::uint32_t plan, std::string_view key, std
                !written) {
       return written;
     }
-    auto entries = scenarios::list(app);
-    if (!entries) return tl::unexpected(entries.error());
-    for (SavedScenario& e : *entries) {
+    MARLOW_ASSIGN_OR_RETURN(auto entries, scenarios::list(app));
+    for (SavedScenario& e : entries) {
       if (e.id != plan) continue;
       if (auto* seq = pairs_of(e, key, list))
         std::erase_if(*seq, [&](const auto& p) { return p.first == id; });
@@ -350,26 +332,22 @@ Result<void> use_in_base(App& app, std::uint32_t plan, std::string_view key, std
       e.updated = today_text(app);
       break;
     }
-    return scenarios::store(app, *entries);
+    return scenarios::store(app, entries);
   });
 }
 
 // ---- Engine inputs ----
 
 Result<InputPair> plan(App& app, Day today) {
-  auto viewed = active_plan(app);
-  if (!viewed) return tl::unexpected(viewed.error());
-  auto h = household::of_plan(app, *viewed);
-  if (!h) return tl::unexpected(h.error());
-  return scenarios::input_of(*h, today);
+  MARLOW_ASSIGN_OR_RETURN(auto viewed, active_plan(app));
+  MARLOW_ASSIGN_OR_RETURN(auto h, household::of_plan(app, viewed));
+  return scenarios::input_of(h, today);
 }
 
 Result<FuturesInput> futures_input(App& app, Day today) {
-  auto pair = plan(app, today);
-  if (!pair) return tl::unexpected(pair.error());
-  auto saved = household::is_saved(app);
-  if (!saved) return tl::unexpected(saved.error());
-  return FuturesInput{std::move(*pair), !*saved};
+  MARLOW_ASSIGN_OR_RETURN(auto pair, plan(app, today));
+  MARLOW_ASSIGN_OR_RETURN(auto saved, household::is_saved(app));
+  return FuturesInput{std::move(pair), !saved};
 }
 
 fin_core::json::OrderedJson to_json(const PlanCard& card) {
@@ -400,10 +378,8 @@ std::vector<PlanCard> CardsPrep::run(std::uint64_t runs) && {
 }
 
 Result<CardsPrep> prepare_plan_cards(App& app, Day today) {
-  auto viewed = active_plan(app);
-  if (!viewed) return tl::unexpected(viewed.error());
-  auto base = household::stored(app);
-  if (!base) return tl::unexpected(base.error());
+  MARLOW_ASSIGN_OR_RETURN(auto viewed, active_plan(app));
+  MARLOW_ASSIGN_OR_RETURN(auto base, household::stored(app));
   CardsPrep prep;
   const auto card_of = [&](PlanCard card, const Result<Household>& h) {
     CardsPrep::Card c{std::move(card), std::nullopt, {}};
@@ -416,12 +392,11 @@ Result<CardsPrep> prepare_plan_cards(App& app, Day today) {
     }
     prep.cards.push_back(std::move(c));
   };
-  card_of({std::nullopt, "Base plan", "", std::nullopt, std::nullopt, !*viewed}, *base);
-  auto entries = scenarios::list(app);
-  if (!entries) return tl::unexpected(entries.error());
-  for (const SavedScenario& e : *entries)
-    card_of({e.id, e.name, e.updated, std::nullopt, std::nullopt, *viewed == e.id},
-            scenarios::alt_household(*base, e));
+  card_of({std::nullopt, "Base plan", "", std::nullopt, std::nullopt, !viewed}, base);
+  MARLOW_ASSIGN_OR_RETURN(auto entries, scenarios::list(app));
+  for (const SavedScenario& e : entries)
+    card_of({e.id, e.name, e.updated, std::nullopt, std::nullopt, viewed == e.id},
+            scenarios::alt_household(base, e));
   return prep;
 }
 

@@ -43,10 +43,9 @@ Result<std::int64_t> suggested_added(const App& app, std::int32_t year) {
   const auto first = fin_core::day::make_day(year, 1, 1);
   const auto last = fin_core::day::make_day(year, 12, 31);
   if (!first || !last) return fail("Choose a real year.");
-  auto accounts = from_store(app.db().accounts());
-  if (!accounts) return tl::unexpected(accounts.error());
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(app.db().accounts()));
   std::vector<std::int64_t> kept;
-  for (const auto& a : *accounts) {
+  for (const auto& a : accounts) {
     const std::string kind = fin_core::text::ascii_lower(a.kind);
     for (std::string_view word : {"invest", "retire", "brokerage", "ira", "401", "403", "hsa"}) {
       if (kind.find(word) != std::string::npos) {
@@ -55,10 +54,9 @@ Result<std::int64_t> suggested_added(const App& app, std::int32_t year) {
       }
     }
   }
-  auto lines = from_store(app.db().txns_between(*first, *last));
-  if (!lines) return tl::unexpected(lines.error());
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txns_between(*first, *last)));
   std::int64_t sum = 0;
-  for (const auto& t : *lines) {
+  for (const auto& t : lines) {
     if (!t.category || std::find(kept.begin(), kept.end(), t.account_id) == kept.end()) continue;
     const std::string name = fin_core::text::ascii_lower(*t.category);
     if (name != "transfer" &&

@@ -25,23 +25,20 @@ std::optional<std::int64_t> withheld(const App& app, std::int32_t year) {
 Result<q::QuarterlyEstimate> quarterly_estimate(const App& app) {
   const auto today = app.today();
   const auto tax_year = q::tax_year_on(today);
-  const auto household = household::peek(app);
-  if (!household) return tl::unexpected(household.error());
-  const auto filing = fin_plan::wage_streams::filing_of(household->filing);
+  MARLOW_ASSIGN_OR_RETURN(const auto household, household::peek(app));
+  const auto filing = fin_plan::wage_streams::filing_of(household.filing);
   if (!filing) return fail(filing.error());
-  const auto report = schedule_c::report(app, tax_year.year);
-  if (!report) return tl::unexpected(report.error());
-  const auto paid = est_payments::paid_for_year(app, tax_year.year);
-  if (!paid) return tl::unexpected(paid.error());
-  const auto streams = withholding::income_streams(*household);
+  MARLOW_ASSIGN_OR_RETURN(const auto report, schedule_c::report(app, tax_year.year));
+  MARLOW_ASSIGN_OR_RETURN(const auto paid, est_payments::paid_for_year(app, tax_year.year));
+  const auto streams = withholding::income_streams(household);
   q::Inputs in{.today = today,
                .filing = *filing,
-               .state = household->state,
-               .people = household->people.size(),
+               .state = household.state,
+               .people = household.people.size(),
                .streams = streams,
-               .profit_so_far = report->net_profit_cents,
-               .paid_federal_cents = paid->federal_cents,
-               .paid_state_cents = paid->state_cents,
+               .profit_so_far = report.net_profit_cents,
+               .paid_federal_cents = paid.federal_cents,
+               .paid_state_cents = paid.state_cents,
                .withheld_by_check = withheld(app, tax_year.year),
                .prior = prior_year_tax::read(app)};
   auto estimate = q::estimate(in);

@@ -85,10 +85,10 @@ namespace {
 
 // The money that left in the week starting on Monday `m`, net of refunds.
 Result<std::int64_t> week_spending(const App& app, Day m) {
-  auto rows = side_books::side_cash_flow(app, m, m + days(6), Grain::Week, std::nullopt);
-  if (!rows) return tl::unexpected(rows.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto rows, side_books::side_cash_flow(app, m, m + days(6), Grain::Week, std::nullopt));
   __int128 sum = 0;
-  for (const auto& r : *rows) sum += r.spending_cents;
+  for (const auto& r : rows) sum += r.spending_cents;
   return wide_sum::narrow(sum);
 }
 
@@ -106,9 +106,9 @@ std::vector<Bill> coming_bills(const std::vector<recurring::Recurring>& found, D
 }
 
 Result<std::optional<BudgetPace>> budget_pace(const App& app, Day today) {
-  auto rows = budget::side_budget_status(app, day::format_day(today), "month", std::nullopt);
-  if (!rows) return tl::unexpected(rows.error());
-  for (const auto& row : *rows) {
+  MARLOW_ASSIGN_OR_RETURN(auto rows,
+                          budget::side_budget_status(app, today, Grain::Month, std::nullopt));
+  for (const auto& row : rows) {
     if (row.category != "Total") continue;
     return BudgetPace{row.spent, row.budget,
                       static_cast<std::int64_t>(day::day_of(today) * 100 / days_in_month(today))};
@@ -165,16 +165,14 @@ Result<std::vector<SavingMove>> moves_with(const App& app, const Window& window)
       window.lines.begin(), window.lines.end(),
       [since = today - days(90)](const fin_db::ledger::Txn& t) { return t.day < since; });
   const std::vector<fin_db::ledger::Txn> fee_lines(recent, window.lines.end());
-  if (auto r = add(moves::fees(fee_lines)); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(add(moves::fees(fee_lines)));
 
-  auto rises = moves::price_rises(window.lines, window.repeating);
-  if (!rises) return tl::unexpected(rises.error());
-  found.insert(found.end(), rises->begin(), rises->end());
+  MARLOW_ASSIGN_OR_RETURN(auto rises, moves::price_rises(window.lines, window.repeating));
+  found.insert(found.end(), rises.begin(), rises.end());
 
-  auto accounts = accounts::list(app);
-  if (!accounts) return tl::unexpected(accounts.error());
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, accounts::list(app));
   __int128 idle = 0;
-  for (const auto& a : *accounts)
+  for (const auto& a : accounts)
     if ((a.kind == "savings" || a.kind == "checking") && a.balance_cents > 0)
       idle += a.balance_cents;
   auto months =
@@ -183,12 +181,9 @@ Result<std::vector<SavingMove>> moves_with(const App& app, const Window& window)
   __int128 spending = 0;
   for (const auto& m : *months) spending += m.spending_cents;
   if (idle - spending > 0) {
-    auto extra = wide_sum::narrow(idle - spending);
-    if (!extra) return tl::unexpected(extra.error());
-    auto debts = debts_with_terms(app);
-    if (!debts) return tl::unexpected(debts.error());
-    if (auto r = add(moves::debt_against_cash(*extra, *debts)); !r)
-      return tl::unexpected(r.error());
+    MARLOW_ASSIGN_OR_RETURN(auto extra, wide_sum::narrow(idle - spending));
+    MARLOW_ASSIGN_OR_RETURN(auto debts, debts_with_terms(app));
+    MARLOW_TRY(add(moves::debt_against_cash(extra, debts)));
   }
 
   if (auto household = household::peek(app)) {
@@ -216,29 +211,23 @@ Result<WeeklyRecap> weekly_recap(const App& app) {
   WeeklyRecap recap;
   const Day week = recap_week(today);
   recap.week_of = day::format_day(week);
-  auto spent = week_spending(app, week);
-  if (!spent) return tl::unexpected(spent.error());
-  recap.spent_cents = *spent;
-  auto prior = week_spending(app, week - days(7));
-  if (!prior) return tl::unexpected(prior.error());
-  recap.prior_week_cents = *prior;
+  MARLOW_ASSIGN_OR_RETURN(auto spent, week_spending(app, week));
+  recap.spent_cents = spent;
+  MARLOW_ASSIGN_OR_RETURN(auto prior, week_spending(app, week - days(7)));
+  recap.prior_week_cents = prior;
   MARLOW_ASSIGN_OR_RETURN(const auto window, read_window(app));  // the bills and moves share it
   recap.bills = coming_bills(window.repeating, today);
-  auto pace = budget_pace(app, today);
-  if (!pace) return tl::unexpected(pace.error());
-  recap.budget = *pace;
-  auto seen = from_store(app.db().get_setting(kSeenSetting));
-  if (!seen) return tl::unexpected(seen.error());
-  recap.seen = *seen && **seen == recap.week_of;
-  auto found = moves_with(app, window);
-  if (!found) return tl::unexpected(found.error());
-  recap.moves = std::move(*found);
+  MARLOW_ASSIGN_OR_RETURN(auto pace, budget_pace(app, today));
+  recap.budget = pace;
+  MARLOW_ASSIGN_OR_RETURN(auto seen, from_store(app.db().get_setting(kSeenSetting)));
+  recap.seen = seen && *seen == recap.week_of;
+  MARLOW_ASSIGN_OR_RETURN(auto found, moves_with(app, window));
+  recap.moves = std::move(found);
   return recap;
 }
 
 Result<void> mark_recap_seen(App& app, std::string_view week) {
-  auto read = parse_day(week);
-  if (!read) return tl::unexpected(read.error());
+  MARLOW_TRY(parse_day(week));
   return from_store(app.db().set_setting(kSeenSetting, week));
 }
 
@@ -254,29 +243,23 @@ OrderedJson to_json(const RecapNotice& notice) {
 }
 
 tl::expected<RecapNotice, std::string> notice_from_text(std::string_view text) {
-  auto value = fin_core::json::parse(text);
-  if (!value) return tl::unexpected(value.error());
-  if (!value->is_object())
-    return tl::unexpected(fin_core::json::invalid_type(*value, "struct RecapNotice"));
-  auto r = fin_core::json::Record::from(*value, {"on", "email", "lastSent", "confirmed"});
-  if (!r) return tl::unexpected(r.error());
+  MARLOW_ASSIGN_OR_RETURN(auto value, fin_core::json::parse(text));
+  if (!value.is_object())
+    return tl::unexpected(fin_core::json::invalid_type(value, "struct RecapNotice"));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto r, fin_core::json::Record::from(value, {"on", "email", "lastSent", "confirmed"}));
   RecapNotice notice;
-  auto on = r->boolean("on");
-  if (!on) return tl::unexpected(on.error());
-  auto email = r->str("email");
-  if (!email) return tl::unexpected(email.error());
-  auto last = r->opt_str("lastSent");
-  if (!last) return tl::unexpected(last.error());
-  auto confirmed = r->opt_bool("confirmed");
-  if (!confirmed) return tl::unexpected(confirmed.error());
-  return RecapNotice{*on, std::move(*email), std::move(*last), confirmed->value_or(false)};
+  MARLOW_ASSIGN_OR_RETURN(auto on, r.boolean("on"));
+  MARLOW_ASSIGN_OR_RETURN(auto email, r.str("email"));
+  MARLOW_ASSIGN_OR_RETURN(auto last, r.opt_str("lastSent"));
+  MARLOW_ASSIGN_OR_RETURN(auto confirmed, r.opt_bool("confirmed"));
+  return RecapNotice{on, std::move(email), std::move(last), confirmed.value_or(false)};
 }
 
 Result<RecapNotice> recap_notice(const App& app) {
-  auto text = from_store(app.db().get_setting(kNoticeSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return RecapNotice{};
-  auto notice = notice_from_text(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kNoticeSetting)));
+  if (!text) return RecapNotice{};
+  auto notice = notice_from_text(*text);
   return notice ? std::move(*notice) : RecapNotice{};
 }
 
@@ -298,37 +281,33 @@ bool usable_address(std::string_view address) {
 Result<RecapNotice> set_recap_notice(App& app, bool on, std::string_view email) {
   const std::string address = fin_core::text::trim(email);
   if (on && !usable_address(address)) return fail("Enter the email address for the Monday notice.");
-  auto current = recap_notice(app);
-  if (!current) return tl::unexpected(current.error());
+  MARLOW_ASSIGN_OR_RETURN(auto current, recap_notice(app));
   RecapNotice next{
-      on, address, current->last_sent,
-      on && current->confirmed && fin_core::text::iequals_ascii(address, current->email)};
-  if (auto stored = store_notice(app, next); !stored) return tl::unexpected(stored.error());
+      on, address, current.last_sent,
+      on && current.confirmed && fin_core::text::iequals_ascii(address, current.email)};
+  MARLOW_TRY(store_notice(app, next));
   return next;
 }
 
 Result<std::optional<std::pair<std::string, std::string>>> recap_notice_due(const App& app) {
-  auto notice = recap_notice(app);
-  if (!notice) return tl::unexpected(notice.error());
+  MARLOW_ASSIGN_OR_RETURN(auto notice, recap_notice(app));
   const std::string week = day::format_day(recap_week(app.today()));
-  if (!notice->on || notice->email.empty() || notice->last_sent == week)
+  if (!notice.on || notice.email.empty() || notice.last_sent == week)
     return std::optional<std::pair<std::string, std::string>>();
-  return std::optional(std::pair(notice->email, week));
+  return std::optional(std::pair(notice.email, week));
 }
 
 Result<void> recap_notice_sent(App& app, std::string_view week) {
-  auto notice = recap_notice(app);
-  if (!notice) return tl::unexpected(notice.error());
-  notice->last_sent = std::string(week);
-  notice->confirmed = true;
-  return store_notice(app, *notice);
+  MARLOW_ASSIGN_OR_RETURN(auto notice, recap_notice(app));
+  notice.last_sent = std::string(week);
+  notice.confirmed = true;
+  return store_notice(app, notice);
 }
 
 Result<void> recap_notice_confirmed(App& app) {
-  auto notice = recap_notice(app);
-  if (!notice) return tl::unexpected(notice.error());
-  notice->confirmed = true;
-  return store_notice(app, *notice);
+  MARLOW_ASSIGN_OR_RETURN(auto notice, recap_notice(app));
+  notice.confirmed = true;
+  return store_notice(app, notice);
 }
 
 }  // namespace fin_app::recap

@@ -57,13 +57,12 @@ Result<std::vector<SavingMove>> price_rises(const std::vector<fin_db::ledger::Tx
     const std::int64_t last = charges.back().second;
     const __int128 rise = __int128(last) - first;
     if (rise < 100 || 10 * rise < first) continue;
-    auto yearly = wide_sum::narrow(monthly ? rise * 12 : rise);
-    if (!yearly) return tl::unexpected(yearly.error());
+    MARLOW_ASSIGN_OR_RETURN(auto yearly, wide_sum::narrow(monthly ? rise * 12 : rise));
     out.push_back(SavingMove{
         "price_rise",
         fmt::format("{} went up from {} to {}. Worth checking for a cheaper plan or cancelling.",
                     r.payee, dollars(first), dollars(last)),
-        *yearly, "Transactions"});
+        yearly, "Transactions"});
   }
   return out;
 }
@@ -85,14 +84,13 @@ Result<std::optional<SavingMove>> debt_against_cash(std::int64_t extra,
       pick = &d;
   if (!pick || extra <= 0) return std::optional<SavingMove>();
   const std::int64_t pay = std::min(extra, pick->balance_cents);
-  auto yearly = wide_sum::narrow(__int128(pay) * pick->apr_bp / 10000);
-  if (!yearly) return tl::unexpected(yearly.error());
+  MARLOW_ASSIGN_OR_RETURN(auto yearly, wide_sum::narrow(__int128(pay) * pick->apr_bp / 10000));
   return SavingMove{
       "debt_vs_cash",
       fmt::format("{} charges {}% while {} sits in cash beyond a month of spending. Paying {} off "
                   "saves interest.",
                   pick->name, rate_text(pick->apr_bp), dollars(extra), dollars(pay)),
-      *yearly, "Overview"};
+      yearly, "Overview"};
 }
 
 SavingMove employer_match(std::string_view label, std::int64_t match_cents) {

@@ -38,12 +38,12 @@ OrderedJson to_json(const ReceiptFolder& f) {
 tl::expected<ReceiptFolder, std::string> from_json(const fin_core::json::Json& value) {
   if (!value.is_object())
     return tl::unexpected(std::string("invalid type: expected struct ReceiptFolder"));
-  auto r = fin_core::json::Record::from(value, std::initializer_list<std::string_view>{});
-  if (!r) return tl::unexpected(r.error());
-  auto path = r->str("path");
-  auto last = r->opt_str("lastScan");
-  auto added = r->opt_i64("lastAdded");
-  auto matched = r->opt_i64("lastMatched");
+  MARLOW_ASSIGN_OR_RETURN(
+      auto r, fin_core::json::Record::from(value, std::initializer_list<std::string_view>{}));
+  auto path = r.str("path");
+  auto last = r.opt_str("lastScan");
+  auto added = r.opt_i64("lastAdded");
+  auto matched = r.opt_i64("lastMatched");
   if (!path) return tl::unexpected(path.error());
   if (!last) return tl::unexpected(last.error());
   if (!added || !matched || added->value_or(0) < 0 || matched->value_or(0) < 0)
@@ -67,10 +67,9 @@ std::string fingerprint(std::string_view bytes) {
 }
 
 Result<std::optional<ReceiptFolder>> receipt_folder(const App& app) {
-  auto text = from_store(app.db().get_setting(kFolderSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text || (*text)->empty()) return std::optional<ReceiptFolder>{};
-  auto value = fin_core::json::parse(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kFolderSetting)));
+  if (!text || (text)->empty()) return std::optional<ReceiptFolder>{};
+  auto value = fin_core::json::parse(*text);
   if (!value) return std::optional<ReceiptFolder>{};
   auto folder = from_json(*value);
   if (!folder) return std::optional<ReceiptFolder>{};
@@ -85,22 +84,17 @@ Result<ReceiptScan> watch_receipts(App& app, std::string_view raw) {
   const auto path = fin_core::text::trim(raw);
   std::error_code ec;
   if (path.empty() || !fs::is_directory(path, ec)) return fail("That folder doesn't exist.");
-  auto watched = watch::watched_folders(app);
-  if (!watched) return tl::unexpected(watched.error());
-  if (!watched->empty() && fs::path(watched->front().path) == fs::path(path))
+  MARLOW_ASSIGN_OR_RETURN(auto watched, watch::watched_folders(app));
+  if (!watched.empty() && fs::path(watched.front().path) == fs::path(path))
     return fail("That's your statements folder. Use a separate folder for receipts.");
-  if (auto stored = store_folder(app,
-                                 [&] {
-                                   ReceiptFolder f;
-                                   f.path = path;
-                                   return f;
-                                 }());
-      !stored)
-    return tl::unexpected(stored.error());
-  auto scan = scan_receipts(app);
-  if (!scan) return tl::unexpected(scan.error());
-  if (!*scan) return fail("The folder couldn't be read.");
-  return std::move(**scan);
+  MARLOW_TRY(store_folder(app, [&] {
+    ReceiptFolder f;
+    f.path = path;
+    return f;
+  }()));
+  MARLOW_ASSIGN_OR_RETURN(auto scan, scan_receipts(app));
+  if (!scan) return fail("The folder couldn't be read.");
+  return std::move(*scan);
 }
 
 Result<void> stop_watching_receipts(App& app) {
@@ -115,11 +109,10 @@ Result<std::optional<ReceiptScan>> scan_receipts(App& app) {
   if (!listed) return std::optional<ReceiptScan>{};
   const auto candidates = folder_files::candidates(*listed, kExtensions, 0);
 
-  auto stored = from_store(app.db().get_setting(kSeenSetting));
-  if (!stored) return tl::unexpected(stored.error());
+  MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(app.db().get_setting(kSeenSetting)));
   std::vector<std::string> seen;
-  if (*stored && !(*stored)->empty()) {
-    const auto value = fin_core::json::parse(**stored);
+  if (stored && !(stored)->empty()) {
+    const auto value = fin_core::json::parse(*stored);
     const bool reads = value && value->is_array() &&
                        std::ranges::all_of(*value, [](const auto& v) { return v.is_string(); });
     // Read as empty, these would add every receipt again and then lose the list.
@@ -167,15 +160,14 @@ Result<std::optional<ReceiptScan>> scan_receipts(App& app) {
       !written)
     return tl::unexpected(written.error());
   if (scan.added > 0) {
-    auto matched = receipts::match_receipts(app);
-    if (!matched) return tl::unexpected(matched.error());
-    scan.matched = matched->auto_linked;
+    MARLOW_ASSIGN_OR_RETURN(auto matched, receipts::match_receipts(app));
+    scan.matched = matched.auto_linked;
   }
   auto record = **folder;
   record.last_scan = fin_core::day::format_day(app.today());
   record.last_added = scan.added;
   record.last_matched = scan.matched;
-  if (auto r = store_folder(app, record); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(store_folder(app, record));
   return std::optional<ReceiptScan>(std::move(scan));
 }
 

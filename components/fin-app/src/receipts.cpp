@@ -112,24 +112,22 @@ Result<std::vector<Txn>> between(const App& app, std::int64_t low, std::int64_t 
 }  // namespace
 
 Result<ReceiptReport> match_receipts(App& app) {
-  auto rows = from_store(fin_db::documents::list_documents(app.db(), ""));
-  if (!rows) return tl::unexpected(rows.error());
+  MARLOW_ASSIGN_OR_RETURN(auto rows, from_store(fin_db::documents::list_documents(app.db(), "")));
   std::vector<Parsed> receipts;
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     if (row.kind != "Receipt") continue;
-    auto text = from_store(fin_db::documents::document_text(app.db(), row.id));
-    if (!text) return tl::unexpected(text.error());
-    const auto r = fin_ingest::receipt::parse_receipt(text->value_or(""));
+    MARLOW_ASSIGN_OR_RETURN(auto text,
+                            from_store(fin_db::documents::document_text(app.db(), row.id)));
+    const auto r = fin_ingest::receipt::parse_receipt(text.value_or(""));
     Parsed p{row.id, row.name, r.merchant, std::nullopt, r.date};
     if (r.total) p.total = r.total->cents();
     receipts.push_back(std::move(p));
   }
   std::ranges::sort(receipts, {}, &Parsed::id);
-  auto link_rows = from_store(fin_db::documents::receipt_links(app.db()));
-  if (!link_rows) return tl::unexpected(link_rows.error());
+  MARLOW_ASSIGN_OR_RETURN(auto link_rows, from_store(fin_db::documents::receipt_links(app.db())));
   std::map<std::int64_t, std::int64_t> links;
   std::unordered_map<std::int64_t, std::size_t> taken;  // line id -> documents linked to it
-  for (const auto& l : *link_rows) {
+  for (const auto& l : link_rows) {
     links[l.document_id] = l.txn_id;
     ++taken[l.txn_id];
   }
@@ -144,11 +142,10 @@ Result<ReceiptReport> match_receipts(App& app) {
     if (r.date) item.day = fin_core::day::format_day(*r.date);
     item.status = "unmatched";
     if (const auto at = links.find(r.id); at != links.end()) {
-      auto line = lines.by_id(at->second);
-      if (!line) return tl::unexpected(line.error());
-      if (*line) {
+      MARLOW_ASSIGN_OR_RETURN(auto line, lines.by_id(at->second));
+      if (line) {
         item.status = "linked";
-        item.linked = tref(**line);
+        item.linked = tref(*line);
         report.items.push_back(std::move(item));
         continue;
       }
@@ -158,16 +155,14 @@ Result<ReceiptReport> match_receipts(App& app) {
       continue;
     }
     const auto free = [&](const Txn& t) { return !taken.contains(t.id); };
-    auto close = between(app, -*r.total, -*r.total, r.date);
-    if (!close) return tl::unexpected(close.error());
+    MARLOW_ASSIGN_OR_RETURN(auto close, between(app, -*r.total, -*r.total, r.date));
     std::vector<Txn> candidates;
-    std::ranges::copy_if(*close, std::back_inserter(candidates), free);
+    std::ranges::copy_if(close, std::back_inserter(candidates), free);
     const bool are_close = !candidates.empty();
     if (!are_close && r.date && *r.total > 0) {
       const auto most_out = static_cast<std::int64_t>(static_cast<__int128>(*r.total) * 135 / 100);
-      auto loose = between(app, -most_out, -(*r.total + 1), r.date);
-      if (!loose) return tl::unexpected(loose.error());
-      for (auto& t : *loose) {
+      MARLOW_ASSIGN_OR_RETURN(auto loose, between(app, -most_out, -(*r.total + 1), r.date));
+      for (auto& t : loose) {
         if (free(t) && in_band(*r.total, t.cents.cents()) &&
             fin_db::dupes::same_payee(t.payee, r.merchant))
           candidates.push_back(std::move(t));
@@ -186,9 +181,8 @@ Result<ReceiptReport> match_receipts(App& app) {
         continue;
       const auto at = links.find(other.id);
       if (at == links.end()) continue;
-      auto line = lines.by_id(at->second);
-      if (!line) return tl::unexpected(line.error());
-      if (*line && fits(r, **line) && near(r, **line)) {
+      MARLOW_ASSIGN_OR_RETURN(auto line, lines.by_id(at->second));
+      if (line && fits(r, *line) && near(r, *line)) {
         second_copy = true;
         break;
       }
@@ -199,9 +193,7 @@ Result<ReceiptReport> match_receipts(App& app) {
                (candidates.front().day == *r.date ||
                 fin_db::dupes::same_payee(candidates.front().payee, r.merchant))) {
       const auto& line = candidates.front();
-      if (auto linked = from_store(fin_db::documents::link_receipt(app.db(), r.id, line.id));
-          !linked)
-        return tl::unexpected(linked.error());
+      MARLOW_TRY(from_store(fin_db::documents::link_receipt(app.db(), r.id, line.id)));
       links[r.id] = line.id;
       ++taken[line.id];
       item.status = "linked";
@@ -217,13 +209,12 @@ Result<ReceiptReport> match_receipts(App& app) {
 }
 
 Result<void> link_receipt(App& app, std::int64_t document_id, std::int64_t txn_id) {
-  if (auto line = from_store(app.db().get_txn(txn_id)); !line) return tl::unexpected(line.error());
+  MARLOW_TRY(from_store(app.db().get_txn(txn_id)));
   return from_store(fin_db::documents::link_receipt(app.db(), document_id, txn_id));
 }
 
 Result<void> unlink_receipt(App& app, std::int64_t document_id) {
-  auto removed = from_store(fin_db::documents::unlink_receipt(app.db(), document_id));
-  if (!removed) return tl::unexpected(removed.error());
+  MARLOW_TRY(from_store(fin_db::documents::unlink_receipt(app.db(), document_id)));
   return {};
 }
 

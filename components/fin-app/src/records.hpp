@@ -24,15 +24,12 @@ struct CategoryNumber {
 inline tl::expected<CategoryNumber, std::string> category_number(const fin_core::json::Json& value,
                                                                  std::string_view what,
                                                                  std::string_view number_key) {
-  auto r = fin_core::json::Record::from(value, {"category", number_key, "side"}, what);
-  if (!r) return tl::unexpected(r.error());
-  auto category = r->str("category");
-  if (!category) return tl::unexpected(category.error());
-  auto number = r->i64(number_key);
-  if (!number) return tl::unexpected(number.error());
-  auto side = r->opt_str("side");
-  if (!side) return tl::unexpected(side.error());
-  return CategoryNumber{std::move(*category), *number, std::move(*side)};
+  MARLOW_ASSIGN_OR_RETURN(
+      auto r, fin_core::json::Record::from(value, {"category", number_key, "side"}, what));
+  MARLOW_ASSIGN_OR_RETURN(auto category, r.str("category"));
+  MARLOW_ASSIGN_OR_RETURN(auto number, r.i64(number_key));
+  MARLOW_ASSIGN_OR_RETURN(auto side, r.opt_str("side"));
+  return CategoryNumber{std::move(category), number, std::move(side)};
 }
 
 // Keys in that order, `side` left out when none.

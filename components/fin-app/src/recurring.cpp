@@ -14,37 +14,31 @@ namespace lr = fin_ledger::recurring;
 Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
                                          std::string_view to) {
   MARLOW_ASSIGN_OR_RETURN(auto first, parse_day(from));
-  auto last = parse_day(to);
-  if (!last) return tl::unexpected(last.error());
+  MARLOW_ASSIGN_OR_RETURN(auto last, parse_day(to));
   MARLOW_ASSIGN_OR_RETURN(
-      auto read, from_store(fin_db::recurring_reads::lines_between(app.db(), first, *last)));
+      auto read, from_store(fin_db::recurring_reads::lines_between(app.db(), first, last)));
   return lr::find(read.lines);
 }
 
 Result<std::vector<Recurring>> recurring_of(const App& app,
                                             const std::vector<fin_db::ledger::Txn>& lines) {
   const auto& db = app.db();
-  auto netted = from_store(db.netted_ids());
-  if (!netted) return tl::unexpected(netted.error());
-  auto refunds = from_store(db.refund_ids());
-  if (!refunds) return tl::unexpected(refunds.error());
-  auto hidden = from_store(db.hidden_ids());
-  if (!hidden) return tl::unexpected(hidden.error());
-  auto account_sides = from_store(db.account_sides());
-  if (!account_sides) return tl::unexpected(account_sides.error());
-  auto own_sides = from_store(db.txn_sides());
-  if (!own_sides) return tl::unexpected(own_sides.error());
+  MARLOW_ASSIGN_OR_RETURN(auto netted, from_store(db.netted_ids()));
+  MARLOW_ASSIGN_OR_RETURN(auto refunds, from_store(db.refund_ids()));
+  MARLOW_ASSIGN_OR_RETURN(auto hidden, from_store(db.hidden_ids()));
+  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(db.account_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto own_sides, from_store(db.txn_sides()));
 
-  std::set<std::int64_t> left_out(hidden->begin(), hidden->end());
-  left_out.insert(netted->begin(), netted->end());
-  left_out.insert(refunds->begin(), refunds->end());
+  std::set<std::int64_t> left_out(hidden.begin(), hidden.end());
+  left_out.insert(netted.begin(), netted.end());
+  left_out.insert(refunds.begin(), refunds.end());
   std::vector<lr::Occurrence> occurrences;
   occurrences.reserve(lines.size());
   for (const auto& line : lines) {
     fin_db::sides::Side side;
-    if (const auto own = own_sides->find(line.id); own != own_sides->end())
+    if (const auto own = own_sides.find(line.id); own != own_sides.end())
       side = own->second;
-    else if (const auto acc = account_sides->find(line.account_id); acc != account_sides->end())
+    else if (const auto acc = account_sides.find(line.account_id); acc != account_sides.end())
       side = acc->second;
     lr::Occurrence o;
     o.day = line.day;

@@ -41,10 +41,9 @@ tl::expected<RetireWhen, std::string> scan(const household::Household& household
   for (std::int32_t at = std::max(age, 30); at <= 75; ++at) {
     household::Household copy = household;
     copy.people[0].retireAge = at;
-    auto run = plan_extras::run_household(copy, today, runs);
-    if (!run) return tl::unexpected(run.error());
-    out.tries.push_back({at, run->success_rate});
-    if (run->success_rate >= out.target) {
+    MARLOW_ASSIGN_OR_RETURN(auto run, plan_extras::run_household(copy, today, runs));
+    out.tries.push_back({at, run.success_rate});
+    if (run.success_rate >= out.target) {
       out.age = at;
       break;
     }

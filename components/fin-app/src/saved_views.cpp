@@ -36,18 +36,14 @@ tl::expected<SavedView, std::string> from_json(const fin_core::json::Json& value
                   value, {"name", "query", "onlyUncategorized", "side", "days", "from", "to"},
                   "struct SavedView"));
   SavedView view;
-  auto name = r.str("name");
-  if (!name) return tl::unexpected(name.error());
-  view.name = std::move(*name);
-  auto query = r.opt_str("query");
-  if (!query) return tl::unexpected(query.error());
-  view.query = query->value_or("");
-  auto only = r.opt_bool("onlyUncategorized");
-  if (!only) return tl::unexpected(only.error());
-  view.only_uncategorized = only->value_or(false);
-  auto side = r.opt_str("side");
-  if (!side) return tl::unexpected(side.error());
-  view.side = side->value_or("");
+  MARLOW_ASSIGN_OR_RETURN(auto name, r.str("name"));
+  view.name = std::move(name);
+  MARLOW_ASSIGN_OR_RETURN(auto query, r.opt_str("query"));
+  view.query = query.value_or("");
+  MARLOW_ASSIGN_OR_RETURN(auto only, r.opt_bool("onlyUncategorized"));
+  view.only_uncategorized = only.value_or(false);
+  MARLOW_ASSIGN_OR_RETURN(auto side, r.opt_str("side"));
+  view.side = side.value_or("");
   auto days = r.opt_i64("days");
   if (!days) return tl::unexpected(days.error());
   if (*days) {
@@ -56,12 +52,10 @@ tl::expected<SavedView, std::string> from_json(const fin_core::json::Json& value
           std::string("invalid value for field `days`: expected an unsigned 32-bit integer"));
     view.days = static_cast<std::uint32_t>(**days);
   }
-  auto from = r.opt_str("from");
-  if (!from) return tl::unexpected(from.error());
-  view.from = std::move(*from);
-  auto to = r.opt_str("to");
-  if (!to) return tl::unexpected(to.error());
-  view.to = std::move(*to);
+  MARLOW_ASSIGN_OR_RETURN(auto from, r.opt_str("from"));
+  view.from = std::move(from);
+  MARLOW_ASSIGN_OR_RETURN(auto to, r.opt_str("to"));
+  view.to = std::move(to);
   return view;
 }
 

@@ -29,10 +29,9 @@ Result<void> apply_change(Household&, const Json&) {
 }
 
 Result<std::vector<SavedScenario>> read_stored(const App& app) {
-  auto text = from_store(app.db().get_setting(kSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (!*text) return std::vector<SavedScenario>{};
-  auto list = read_list(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kSetting)));
+  if (!text) return std::vector<SavedScenario>{};
+  auto list = read_list(*text);
   if (!list) return fail(list.error());
   return std::move(*list);
 }
@@ -147,9 +146,8 @@ tl::expected<SavedScenario, std::string> entry_from_json(const Json& value) {
   if (fields[4] && !fields[4]->is_null()) {
     if (!fields[4]->is_object()) return bad_type("diffs", "a map");
     for (auto it = fields[4]->begin(); it != fields[4]->end(); ++it) {
-      auto d = overlay::setting_diff_from_json(*it);
-      if (!d) return tl::unexpected(d.error());
-      out.diffs[it.key()] = std::move(*d);
+      MARLOW_ASSIGN_OR_RETURN(auto d, overlay::setting_diff_from_json(*it));
+      out.diffs[it.key()] = std::move(d);
     }
   }
   if (fields[5] && !fields[5]->is_null()) {
@@ -160,14 +158,12 @@ tl::expected<SavedScenario, std::string> entry_from_json(const Json& value) {
 }
 
 tl::expected<std::vector<SavedScenario>, std::string> read_list(std::string_view stored) {
-  auto value = fin_core::json::parse(stored);
-  if (!value) return tl::unexpected(value.error());
-  if (!value->is_array()) return tl::unexpected(std::string("invalid type: expected a sequence"));
+  MARLOW_ASSIGN_OR_RETURN(auto value, fin_core::json::parse(stored));
+  if (!value.is_array()) return tl::unexpected(std::string("invalid type: expected a sequence"));
   std::vector<SavedScenario> out;
-  for (const Json& item : *value) {
-    auto entry = entry_from_json(item);
-    if (!entry) return tl::unexpected(entry.error());
-    out.push_back(std::move(*entry));
+  for (const Json& item : value) {
+    MARLOW_ASSIGN_OR_RETURN(auto entry, entry_from_json(item));
+    out.push_back(std::move(entry));
   }
   return out;
 }
@@ -209,27 +205,25 @@ Result<void> store(App& app, const std::vector<SavedScenario>& entries) {
 }
 
 Result<SavedScenario> scenario(const App& app, std::uint32_t id) {
-  auto entries = read_stored(app);
-  if (!entries) return tl::unexpected(entries.error());
-  const auto it = find_id(*entries, id);
-  if (it == entries->end()) return fail("That plan no longer exists.");
+  MARLOW_ASSIGN_OR_RETURN(auto entries, read_stored(app));
+  const auto it = find_id(entries, id);
+  if (it == entries.end()) return fail("That plan no longer exists.");
   return *it;
 }
 
 Result<SavedScenario> new_plan(App& app, std::string_view name) {
   auto trimmed = checked_name(name);
   if (!trimmed) return fail("Give the plan a name of up to 60 characters.");
-  auto entries = read_stored(app);
-  if (!entries) return tl::unexpected(entries.error());
-  if (entries->size() >= kMaxEntries)
+  MARLOW_ASSIGN_OR_RETURN(auto entries, read_stored(app));
+  if (entries.size() >= kMaxEntries)
     return fail("You can keep up to 20 alternate plans. Delete one first.");
-  if (clashes_any(*entries, *trimmed)) return fail("A plan with that name already exists.");
+  if (clashes_any(entries, *trimmed)) return fail("A plan with that name already exists.");
   SavedScenario entry;
-  entry.id = next_id(*entries);
+  entry.id = next_id(entries);
   entry.name = std::move(*trimmed);
   entry.updated = fin_core::day::format_day(app.today());
-  entries->push_back(entry);
-  if (auto stored = store(app, *entries); !stored) return tl::unexpected(stored.error());
+  entries.push_back(entry);
+  MARLOW_TRY(store(app, entries));
   return entry;
 }
 
@@ -238,89 +232,82 @@ Result<SavedScenario> save_scenario(App& app, std::string_view name,
   auto trimmed = checked_name(name);
   if (!trimmed) return fail("Give the scenario a name of up to 60 characters.");
   if (changes.empty()) return fail("There is nothing to save: this what-if changes nothing.");
-  auto entries = read_stored(app);
-  if (!entries) return tl::unexpected(entries.error());
-  if (entries->size() >= kMaxEntries)
+  MARLOW_ASSIGN_OR_RETURN(auto entries, read_stored(app));
+  if (entries.size() >= kMaxEntries)
     return fail("You can keep up to 20 scenarios. Delete one first.");
-  if (clashes_any(*entries, *trimmed)) return fail("A scenario with that name already exists.");
+  if (clashes_any(entries, *trimmed)) return fail("A scenario with that name already exists.");
   auto base = household::stored(app);
   if (!base) return tl::unexpected(base.error());
-  auto changed = apply_all(*base, changes);
-  if (!changed) return tl::unexpected(changed.error());
-  if (auto input = changed->plan_input(today); !input)
+  MARLOW_ASSIGN_OR_RETURN(auto changed, apply_all(*base, changes));
+  if (auto input = changed.plan_input(today); !input)
     return fail("That change doesn't work: " + input.error());
   // Every change applied above; their lines are worded against the base household, and the
   // what-if chat that words them is what apply_all waits for too.
   SavedScenario entry;
-  entry.id = next_id(*entries);
+  entry.id = next_id(entries);
   entry.name = std::move(*trimmed);
   entry.changes = changes;
   entry.updated = fin_core::day::format_day(today);
-  entries->push_back(entry);
-  if (auto stored = store(app, *entries); !stored) return tl::unexpected(stored.error());
+  entries.push_back(entry);
+  MARLOW_TRY(store(app, entries));
   return entry;
 }
 
 Result<SavedScenario> rename_scenario(App& app, std::uint32_t id, std::string_view name) {
   auto trimmed = checked_name(name);
   if (!trimmed) return fail("Give the scenario a name of up to 60 characters.");
-  auto entries = read_stored(app);
-  if (!entries) return tl::unexpected(entries.error());
-  if (clashes_any(*entries, *trimmed, id)) return fail("A scenario with that name already exists.");
-  const auto it = find_id(*entries, id);
-  if (it == entries->end()) return fail("That scenario no longer exists.");
+  MARLOW_ASSIGN_OR_RETURN(auto entries, read_stored(app));
+  if (clashes_any(entries, *trimmed, id)) return fail("A scenario with that name already exists.");
+  const auto it = find_id(entries, id);
+  if (it == entries.end()) return fail("That scenario no longer exists.");
   it->name = std::move(*trimmed);
   const SavedScenario renamed = *it;
-  if (auto stored = store(app, *entries); !stored) return tl::unexpected(stored.error());
+  MARLOW_TRY(store(app, entries));
   return renamed;
 }
 
 Result<SavedScenario> duplicate_scenario(App& app, std::uint32_t id) {
-  auto entries = read_stored(app);
-  if (!entries) return tl::unexpected(entries.error());
-  if (entries->size() >= kMaxEntries)
+  MARLOW_ASSIGN_OR_RETURN(auto entries, read_stored(app));
+  if (entries.size() >= kMaxEntries)
     return fail("You can keep up to 20 scenarios. Delete one first.");
-  const auto it = find_id(*entries, id);
-  if (it == entries->end()) return fail("That scenario no longer exists.");
+  const auto it = find_id(entries, id);
+  if (it == entries.end()) return fail("That scenario no longer exists.");
   const std::u32string wide = text::decode(it->name);
   const std::string stem = text::encode(std::u32string_view(wide).substr(0, 54));
   std::string candidate = stem + " copy";
-  for (std::uint64_t counter = 2; clashes_any(*entries, candidate); ++counter)
+  for (std::uint64_t counter = 2; clashes_any(entries, candidate); ++counter)
     candidate = stem + " copy " + std::to_string(counter);
   SavedScenario copy = *it;
-  copy.id = next_id(*entries);
+  copy.id = next_id(entries);
   copy.name = std::move(candidate);
-  entries->insert(it + 1, copy);
-  if (auto stored = store(app, *entries); !stored) return tl::unexpected(stored.error());
+  entries.insert(it + 1, copy);
+  MARLOW_TRY(store(app, entries));
   return copy;
 }
 
 Result<std::vector<SavedScenario>> move_scenario(App& app, std::uint32_t id, std::int32_t by) {
-  auto entries = read_stored(app);
-  if (!entries) return tl::unexpected(entries.error());
-  const auto it = find_id(*entries, id);
-  if (it == entries->end()) return fail("That scenario no longer exists.");
-  const auto from = static_cast<std::int64_t>(it - entries->begin());
-  const auto last = static_cast<std::int64_t>(entries->size()) - 1;
+  MARLOW_ASSIGN_OR_RETURN(auto entries, read_stored(app));
+  const auto it = find_id(entries, id);
+  if (it == entries.end()) return fail("That scenario no longer exists.");
+  const auto from = static_cast<std::int64_t>(it - entries.begin());
+  const auto last = static_cast<std::int64_t>(entries.size()) - 1;
   SavedScenario moved = std::move(*it);
-  entries->erase(it);
+  entries.erase(it);
   const std::int64_t to = std::clamp<std::int64_t>(from + by, 0, last);
-  entries->insert(entries->begin() + to, std::move(moved));
-  if (auto stored = store(app, *entries); !stored) return tl::unexpected(stored.error());
-  return std::move(*entries);
+  entries.insert(entries.begin() + to, std::move(moved));
+  MARLOW_TRY(store(app, entries));
+  return entries;
 }
 
 Result<void> delete_scenario(App& app, std::uint32_t id) {
-  auto entries = read_stored(app);
-  if (!entries) return tl::unexpected(entries.error());
-  const auto before = entries->size();
-  std::erase_if(*entries, [&](const SavedScenario& e) { return e.id == id; });
-  if (entries->size() == before) return fail("That scenario no longer exists.");
-  auto viewed = plans::active_plan(app);
-  if (!viewed) return tl::unexpected(viewed.error());
+  MARLOW_ASSIGN_OR_RETURN(auto entries, read_stored(app));
+  const auto before = entries.size();
+  std::erase_if(entries, [&](const SavedScenario& e) { return e.id == id; });
+  if (entries.size() == before) return fail("That scenario no longer exists.");
+  MARLOW_ASSIGN_OR_RETURN(auto viewed, plans::active_plan(app));
   return in_one_transaction(app, [&]() -> Result<void> {
-    if (auto stored = store(app, *entries); !stored) return stored;
-    if (*viewed == id) return from_store(app.db().set_setting(plans::kActiveSetting, ""));
+    if (auto stored = store(app, entries); !stored) return stored;
+    if (viewed == id) return from_store(app.db().set_setting(plans::kActiveSetting, ""));
     return {};
   });
 }
@@ -329,8 +316,7 @@ Result<void> delete_scenario(App& app, std::uint32_t id) {
 
 Result<Household> apply_all(const Household& household, const std::vector<Json>& changes) {
   Household copy = household;
-  for (const Json& change : changes)
-    if (auto applied = apply_change(copy, change); !applied) return tl::unexpected(applied.error());
+  for (const Json& change : changes) MARLOW_TRY(apply_change(copy, change));
   return copy;
 }
 
@@ -351,49 +337,42 @@ Result<Household> alt_household(const Household& base, const SavedScenario& entr
 // ---- Make-plan and its undo ----
 
 Result<Household> make_plan(App& app, std::uint32_t id) {
-  auto entries = read_stored(app);
-  if (!entries) return tl::unexpected(entries.error());
-  const auto it = find_id(*entries, id);
-  if (it == entries->end()) return fail("That scenario no longer exists.");
-  auto base = household::stored(app);
-  if (!base) return tl::unexpected(base.error());
-  const std::string kept = base->serialize();
-  auto promoted = alt_household(*base, *it);
-  if (!promoted) return tl::unexpected(promoted.error());
+  MARLOW_ASSIGN_OR_RETURN(auto entries, read_stored(app));
+  const auto it = find_id(entries, id);
+  if (it == entries.end()) return fail("That scenario no longer exists.");
+  MARLOW_ASSIGN_OR_RETURN(auto base, household::stored(app));
+  const std::string kept = base.serialize();
+  MARLOW_ASSIGN_OR_RETURN(auto promoted, alt_household(base, *it));
   fin_core::json::OrderedJson record;
   record["name"] = it->name;
   record["household"] = kept;
-  auto written = in_one_transaction(app, [&]() -> Result<void> {
-    if (auto saved = household::save(app, std::move(*promoted)); !saved) return saved;
+  MARLOW_TRY(in_one_transaction(app, [&]() -> Result<void> {
+    if (auto saved = household::save(app, std::move(promoted)); !saved) return saved;
     return from_store(app.db().set_setting(kUndoSetting, fin_core::json::write(record)));
-  });
-  if (!written) return tl::unexpected(written.error());
+  }));
   return household::stored(app);
 }
 
 Result<std::optional<std::string>> undoable_plan(const App& app) {
-  auto stored = from_store(app.db().get_setting(kUndoSetting));
-  if (!stored) return tl::unexpected(stored.error());
-  if (!*stored) return std::optional<std::string>();
-  auto undo = read_undo(**stored);
+  MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(app.db().get_setting(kUndoSetting)));
+  if (!stored) return std::optional<std::string>();
+  auto undo = read_undo(*stored);
   if (!undo) return std::optional<std::string>();
   return std::optional<std::string>(std::move(undo->name));
 }
 
 Result<Household> undo_make_plan(App& app) {
-  auto stored = from_store(app.db().get_setting(kUndoSetting));
-  if (!stored) return tl::unexpected(stored.error());
-  if (!*stored || (*stored)->empty()) return fail("There is nothing to undo.");
+  MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(app.db().get_setting(kUndoSetting)));
+  if (!stored || (stored)->empty()) return fail("There is nothing to undo.");
   std::string why;
-  auto undo = read_undo(**stored, &why);
+  auto undo = read_undo(*stored, &why);
   if (!undo) return fail(why);
   auto kept = Household::from_json(undo->household);
   if (!kept) return fail(kept.error());
-  auto written = in_one_transaction(app, [&]() -> Result<void> {
+  MARLOW_TRY(in_one_transaction(app, [&]() -> Result<void> {
     if (auto saved = household::save(app, std::move(*kept)); !saved) return saved;
     return from_store(app.db().set_setting(kUndoSetting, ""));
-  });
-  if (!written) return tl::unexpected(written.error());
+  }));
   return household::stored(app);
 }
 
@@ -431,9 +410,9 @@ fin_core::json::OrderedJson to_json(const CompareReply& reply) {
 tl::expected<CompareReply, std::string> ComparePrep::run(std::uint64_t runs) && {
   CompareReply reply;
   for (Plan& p : plans) {
-    auto result = fin_plan::quickplan::run_plan(p.input.input, p.input.picks, runs);
-    if (!result) return tl::unexpected(result.error());
-    reply.columns.push_back({std::move(p.name), std::move(p.lines), std::move(*result)});
+    MARLOW_ASSIGN_OR_RETURN(auto result,
+                            fin_plan::quickplan::run_plan(p.input.input, p.input.picks, runs));
+    reply.columns.push_back({std::move(p.name), std::move(p.lines), std::move(result)});
   }
   return reply;
 }
@@ -441,22 +420,18 @@ tl::expected<CompareReply, std::string> ComparePrep::run(std::uint64_t runs) && 
 Result<ComparePrep> prepare_compare(App& app, const std::vector<std::uint32_t>& ids, Day today) {
   if (ids.empty()) return fail("Choose at least one scenario to compare.");
   if (ids.size() > 3) return fail("You can compare up to 3 scenarios at once.");
-  auto entries = read_stored(app);
-  if (!entries) return tl::unexpected(entries.error());
-  auto base = household::stored(app);
-  if (!base) return tl::unexpected(base.error());
-  auto base_input = input_of(*base, today);
-  if (!base_input) return tl::unexpected(base_input.error());
+  MARLOW_ASSIGN_OR_RETURN(auto entries, read_stored(app));
+  MARLOW_ASSIGN_OR_RETURN(auto base, household::stored(app));
+  MARLOW_ASSIGN_OR_RETURN(auto base_input, input_of(base, today));
   ComparePrep prep;
-  prep.plans.push_back({"Base plan", {}, std::move(*base_input)});
+  prep.plans.push_back({"Base plan", {}, std::move(base_input)});
   for (std::uint32_t id : ids) {
-    const auto it = find_id(*entries, id);
-    if (it == entries->end()) return fail("That scenario no longer exists.");
-    auto mine = alt_household(*base, *it);
-    if (!mine) return tl::unexpected(mine.error());
-    auto input = input_of(*mine, today);
+    const auto it = find_id(entries, id);
+    if (it == entries.end()) return fail("That scenario no longer exists.");
+    MARLOW_ASSIGN_OR_RETURN(auto mine, alt_household(base, *it));
+    auto input = input_of(mine, today);
     if (!input) return fail(it->name + " no longer works: " + input.error().text());
-    prep.plans.push_back({it->name, lines_of(*it, *base, *mine), std::move(*input)});
+    prep.plans.push_back({it->name, lines_of(*it, base, mine), std::move(*input)});
   }
   return prep;
 }

@@ -49,11 +49,9 @@ Result<sc::ScheduleC> report(const App& app, std::int32_t year) {
   if (!first) return fail("Choose a year.");
   const auto period = fin_core::grain::PeriodKey::containing(fin_core::grain::Grain::Year, *first);
   MARLOW_ASSIGN_OR_RETURN(auto money_in, business_totals(app.db(), period, true));
-  auto map = category_map(app);
-  if (!map) return tl::unexpected(map.error());
-  auto money_out = business_totals(app.db(), period, false);
-  if (!money_out) return tl::unexpected(money_out.error());
-  auto built = sc::report(year, money_in, *money_out, *map);
+  MARLOW_ASSIGN_OR_RETURN(auto map, category_map(app));
+  MARLOW_ASSIGN_OR_RETURN(auto money_out, business_totals(app.db(), period, false));
+  auto built = sc::report(year, money_in, money_out, map);
   if (!built) return fail(std::move(built.error()));
   return std::move(*built);
 }

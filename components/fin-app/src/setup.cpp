@@ -30,9 +30,8 @@ fin_core::json::OrderedJson to_json(const Setup& setup) {
 }
 
 Result<setup::Setup> setup_progress(const App& app) {
-  auto accounts = accounts::list(app);
-  if (!accounts) return tl::unexpected(accounts.error());
-  const bool imported = !accounts->empty();
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, accounts::list(app));
+  const bool imported = !accounts.empty();
   bool categorised = false;
   if (imported) {
     MARLOW_ASSIGN_OR_RETURN(auto uncategorized, from_store(app.db().uncategorized_txns()));
@@ -41,8 +40,7 @@ Result<setup::Setup> setup_progress(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto household, household::is_saved(app));
   auto budget = budget::has_monthly_budget(app);
   if (!budget) return tl::unexpected(budget.error());
-  auto goals = savings_goal_count(app);
-  if (!goals) return tl::unexpected(goals.error());
+  MARLOW_ASSIGN_OR_RETURN(auto goals, savings_goal_count(app));
 
   setup::Setup out;
   out.steps = {
@@ -51,7 +49,7 @@ Result<setup::Setup> setup_progress(const App& app) {
       {"household", "Tell Marlow about your household for the retirement plan", household,
        "Retirement"},
       {"budget", "Set a monthly budget for a category", *budget, "Overview"},
-      {"goal", "Add a savings goal", *goals > 0, "Overview"},
+      {"goal", "Add a savings goal", goals > 0, "Overview"},
   };
   out.done = static_cast<std::size_t>(
       std::count_if(out.steps.begin(), out.steps.end(), [](const auto& s) { return s.done; }));

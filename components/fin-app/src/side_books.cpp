@@ -51,44 +51,40 @@ Result<std::uint64_t> side_books::apply_side_rules(App& app) {
   using fin_db::sides::SideBy;
   MARLOW_ASSIGN_OR_RETURN(auto stored, stored_rules(app.db()));
   if (stored.unreadable) return std::uint64_t{0};  // what was learned is kept, not undone
-  auto own = from_store(app.db().txn_sides());
-  if (!own) return tl::unexpected(own.error());
-  auto by = from_store(app.db().txn_side_by());
-  if (!by) return tl::unexpected(by.error());
+  MARLOW_ASSIGN_OR_RETURN(auto own, from_store(app.db().txn_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto by, from_store(app.db().txn_side_by()));
   const bool any_by_rule = std::any_of(
-      by->begin(), by->end(), [](const auto& entry) { return entry.second == SideBy::Rule; });
+      by.begin(), by.end(), [](const auto& entry) { return entry.second == SideBy::Rule; });
   if (stored.value.empty() && !any_by_rule) return std::uint64_t{0};
-  auto account_sides = from_store(app.db().account_sides());
-  if (!account_sides) return tl::unexpected(account_sides.error());
-  auto lines = from_store(app.db().txns_between(business::far_past(), business::far_future()));
-  if (!lines) return tl::unexpected(lines.error());
+  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(app.db().account_sides()));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto lines, from_store(app.db().txns_between(business::far_past(), business::far_future())));
 
   std::vector<sr::LineSide> sides;
-  sides.reserve(lines->size());
-  for (const auto& line : *lines) {
+  sides.reserve(lines.size());
+  for (const auto& line : lines) {
     sr::LineSide row{line.payee, sr::Side::Personal, std::nullopt, false};
-    if (const auto a = account_sides->find(line.account_id); a != account_sides->end())
+    if (const auto a = account_sides.find(line.account_id); a != account_sides.end())
       row.account_side = business::rule_side(a->second);
-    if (const auto o = own->find(line.id); o != own->end()) {
+    if (const auto o = own.find(line.id); o != own.end()) {
       row.own = business::rule_side(o->second);
-      const auto b = by->find(line.id);
-      row.own_by_rule = b != by->end() && b->second == SideBy::Rule;
+      const auto b = by.find(line.id);
+      row.own_by_rule = b != by.end() && b->second == SideBy::Rule;
     }
     sides.push_back(row);
   }
   const auto changes = sr::rule_changes(stored.value, sides);
   if (changes.empty()) return std::uint64_t{0};
-  auto closed_list = close::closed_months(app);
-  if (!closed_list) return tl::unexpected(closed_list.error());
-  const std::set<std::string> closed(closed_list->begin(), closed_list->end());
+  MARLOW_ASSIGN_OR_RETURN(auto closed_list, close::closed_months(app));
+  const std::set<std::string> closed(closed_list.begin(), closed_list.end());
 
   std::uint64_t changed = 0;
   // One store transaction: a large run is one write, and a failure leaves no half-run.
-  auto written = app.acting("rule", [&]() -> Result<void> {
+  MARLOW_TRY(app.acting("rule", [&]() -> Result<void> {
     return from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
       changed = 0;
       for (const auto& change : changes) {
-        const auto& line = (*lines)[change.line];
+        const auto& line = (lines)[change.line];
         if (!closed.empty() && closed.contains(fin_core::day::format_month(line.day))) continue;
         std::optional<std::pair<Side, SideBy>> side;
         if (change.side) side.emplace(business::store_side(*change.side), SideBy::Rule);
@@ -97,15 +93,13 @@ Result<std::uint64_t> side_books::apply_side_rules(App& app) {
       }
       return {};
     }));
-  });
-  if (!written) return tl::unexpected(written.error());
+  }));
   return changed;
 }
 
 Result<std::uint64_t> side_books::move_txn_side(App& app, std::int64_t id,
-                                                std::optional<std::string_view> side,
+                                                std::optional<fin_db::sides::Side> wanted,
                                                 bool remember) {
-  MARLOW_ASSIGN_OR_RETURN(auto wanted, business::side_filter(side));
   auto line = app.db().get_txn(id);
   if (!line) return tl::unexpected(line_error(line.error()));
   MARLOW_TRY(close::ensure_open(app, line->day));
@@ -114,9 +108,9 @@ Result<std::uint64_t> side_books::move_txn_side(App& app, std::int64_t id,
   // The rules are read before the line moves, so unreadable rules change nothing.
   std::optional<sr::RuleSet> learned;
   if (!stem.empty()) {
-    auto set = stored::to_change(stored_rules(app.db()), "saved side rules are unreadable");
-    if (!set) return tl::unexpected(set.error());
-    learned = std::move(*set);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto set, stored::to_change(stored_rules(app.db()), "saved side rules are unreadable"));
+    learned = std::move(set);
   }
   if (auto set = app.db().set_txn_side(id, wanted); !set)
     return tl::unexpected(line_error(set.error()));
@@ -127,35 +121,29 @@ Result<std::uint64_t> side_books::move_txn_side(App& app, std::int64_t id,
     else
       learned->erase(stem);
     MARLOW_TRY(side_books::save_side_rules(app, *learned));
-    auto applied = side_books::apply_side_rules(app);
-    if (!applied) return tl::unexpected(applied.error());
-    moved = *applied;
+    MARLOW_ASSIGN_OR_RETURN(auto applied, side_books::apply_side_rules(app));
+    moved = applied;
   }
   MARLOW_TRY(marking::mark_refunds(app));
   return moved;
 }
 
 Result<void> side_books::set_account_side(App& app, std::int64_t account_id,
-                                          std::string_view side) {
-  auto parsed = fin_db::sides::Side::parse(side);
-  if (!parsed) return fail(fin_ledger::side_rules::unknown_side(side));
-  auto own = from_store(app.db().txn_sides());
-  if (!own) return tl::unexpected(own.error());
-  auto closed = close::closed_months(app);
-  if (!closed) return tl::unexpected(closed.error());
-  if (!closed->empty()) {
+                                          fin_db::sides::Side side) {
+  MARLOW_ASSIGN_OR_RETURN(auto own, from_store(app.db().txn_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto closed, close::closed_months(app));
+  if (!closed.empty()) {
     MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txns_between(business::far_past(),
                                                                          business::far_future())));
     std::vector<const fin_db::ledger::Txn*> followers;
     for (const auto& line : lines)
-      if (line.account_id == account_id && !own->contains(line.id)) followers.push_back(&line);
+      if (line.account_id == account_id && !own.contains(line.id)) followers.push_back(&line);
     std::stable_sort(followers.begin(), followers.end(), [](const auto* a, const auto* b) {
       return a->day != b->day ? a->day < b->day : a->id < b->id;
     });
     for (const auto* line : followers) MARLOW_TRY(close::ensure_open(app, line->day));
   }
-  if (auto set =
-          from_store(app.db().set_account_side(fin_db::ledger::AccountId{account_id}, *parsed));
+  if (auto set = from_store(app.db().set_account_side(fin_db::ledger::AccountId{account_id}, side));
       !set)
     return set;
   MARLOW_TRY(side_books::apply_side_rules(app));

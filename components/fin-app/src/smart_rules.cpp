@@ -247,28 +247,23 @@ Result<void> smart_rules::delete_smart_rule(App& app, std::int64_t id) {
 Result<smart_rules::Ledger> smart_rules::ledger_state(const App& app,
                                                       std::optional<std::int64_t> after_id) {
   MARLOW_ASSIGN_OR_RETURN(auto names, from_store(app.db().account_names()));
-  auto extras = from_store(app.db().txn_extras());
-  if (!extras) return tl::unexpected(extras.error());
-  auto merchants = from_store(app.db().txn_merchants());
-  if (!merchants) return tl::unexpected(merchants.error());
-  auto hidden = from_store(app.db().hidden_ids());
-  if (!hidden) return tl::unexpected(hidden.error());
-  auto sides = from_store(app.db().txn_sides());
-  if (!sides) return tl::unexpected(sides.error());
-  auto splits = from_store(app.db().all_splits());
-  if (!splits) return tl::unexpected(splits.error());
-  auto people = owners::view(app);
-  if (!people) return tl::unexpected(people.error());
+  MARLOW_ASSIGN_OR_RETURN(auto extras, from_store(app.db().txn_extras()));
+  MARLOW_ASSIGN_OR_RETURN(auto merchants, from_store(app.db().txn_merchants()));
+  MARLOW_ASSIGN_OR_RETURN(auto hidden, from_store(app.db().hidden_ids()));
+  MARLOW_ASSIGN_OR_RETURN(auto sides, from_store(app.db().txn_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto splits, from_store(app.db().all_splits()));
+  MARLOW_ASSIGN_OR_RETURN(auto people, owners::view(app));
   // Only the lines after `after_id` are read when that is all the caller keeps.
-  auto lines = from_store(
-      after_id ? app.db().txns_after(*after_id, business::far_past(), business::far_future())
-               : app.db().txns_between(business::far_past(), business::far_future()));
-  if (!lines) return tl::unexpected(lines.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto lines,
+      from_store(after_id
+                     ? app.db().txns_after(*after_id, business::far_past(), business::far_future())
+                     : app.db().txns_between(business::far_past(), business::far_future())));
 
   smart_rules::Ledger ledger;
   ledger.accounts = std::move(names);
-  ledger.lines.reserve(lines->size());
-  for (auto& t : *lines) {
+  ledger.lines.reserve(lines.size());
+  for (auto& t : lines) {
     smart_rules::LineState s;
     s.id = t.id;
     s.account_id = t.account_id;
@@ -276,16 +271,15 @@ Result<smart_rules::Ledger> smart_rules::ledger_state(const App& app,
     s.cents = t.cents.cents();
     s.payee = std::move(t.payee);
     s.category = std::move(t.category);
-    if (auto it = merchants->find(t.id); it != merchants->end()) s.merchant = it->second;
-    if (auto it = extras->find(t.id); it != extras->end()) {
+    if (auto it = merchants.find(t.id); it != merchants.end()) s.merchant = it->second;
+    if (auto it = extras.find(t.id); it != extras.end()) {
       s.note = it->second.note;
       s.tags = smart_rules::tags_of(it->second.tags);
     }
-    s.owner = people->line(t.id, t.account_id).value_or("joint");
-    if (auto it = sides->find(t.id); it != sides->end())
-      s.side = smart_rules::side_word(it->second);
-    s.hidden = hidden->contains(t.id);
-    s.split = splits->contains(t.id);
+    s.owner = people.line(t.id, t.account_id).value_or("joint");
+    if (auto it = sides.find(t.id); it != sides.end()) s.side = smart_rules::side_word(it->second);
+    s.hidden = hidden.contains(t.id);
+    s.split = splits.contains(t.id);
     ledger.lines.push_back(std::move(s));
   }
   return ledger;
@@ -351,9 +345,8 @@ Result<std::uint64_t> smart_rules::apply_rules_to(App& app, std::span<const Smar
       if (!smart_rules::eligible(line, netted, rules)) continue;
       const auto outcome = prepared.evaluate(smart_rules::rule_line(line));
       if (!outcome || smart_rules::changes(line, *outcome).empty()) continue;
-      auto closed = lock.closed(line.day);
-      if (!closed) return tl::unexpected(closed.error());
-      if (*closed) continue;
+      MARLOW_ASSIGN_OR_RETURN(auto closed, lock.closed(line.day));
+      if (closed) continue;
       MARLOW_TRY(carry_out(app.db(), line, *outcome));
       ++count;
     }
@@ -369,24 +362,22 @@ Result<std::uint64_t> smart_rules::apply_smart_rule(App& app, std::int64_t id) {
   SmartRule rule = *it;
   rule.enabled = true;  // a switched-off rule can still be run by hand
   return app.acting("rule", [&]() -> Result<std::uint64_t> {
-    auto ledger = smart_rules::ledger_state(app, std::nullopt);
-    if (!ledger) return tl::unexpected(ledger.error());
-    return smart_rules::apply_rules_to(app, std::span<const SmartRule>(&rule, 1), ledger->lines);
+    MARLOW_ASSIGN_OR_RETURN(auto ledger, smart_rules::ledger_state(app, std::nullopt));
+    return smart_rules::apply_rules_to(app, std::span<const SmartRule>(&rule, 1), ledger.lines);
   });
 }
 
 Result<std::uint64_t> smart_rules::apply_smart_rules_to_new(App& app) {
   return app.acting("rule", [&]() -> Result<std::uint64_t> {
     MARLOW_ASSIGN_OR_RETURN(auto rules, smart_rules::load_smart_rules(app));
-    auto last = from_store(app.db().get_setting(smart_rules::kLastIdSetting));
-    if (!last) return tl::unexpected(last.error());
+    MARLOW_ASSIGN_OR_RETURN(auto last,
+                            from_store(app.db().get_setting(smart_rules::kLastIdSetting)));
     std::uint64_t count = 0;
     if (std::any_of(rules.begin(), rules.end(), [](const SmartRule& r) { return r.enabled; })) {
-      auto ledger = smart_rules::ledger_state(app, smart_rules::last_seen(*last));
-      if (!ledger) return tl::unexpected(ledger.error());
-      auto changed = smart_rules::apply_rules_to(app, rules, ledger->lines);
-      if (!changed) return tl::unexpected(changed.error());
-      count = *changed;
+      MARLOW_ASSIGN_OR_RETURN(auto ledger,
+                              smart_rules::ledger_state(app, smart_rules::last_seen(last)));
+      MARLOW_ASSIGN_OR_RETURN(auto changed, smart_rules::apply_rules_to(app, rules, ledger.lines));
+      count = changed;
     }
     MARLOW_TRY(smart_rules::mark_rules_seen(app));
     return count;
@@ -400,22 +391,20 @@ Result<smart_rules::RulePreview> smart_rules::preview_smart_rule(const App& app,
   copy.enabled = true;
   const std::span<const SmartRule> one(&copy, 1);
   MARLOW_ASSIGN_OR_RETURN(auto ledger, smart_rules::ledger_state(app, std::nullopt));
-  auto netted = transactions::netted_set(app);
-  if (!netted) return tl::unexpected(netted.error());
+  MARLOW_ASSIGN_OR_RETURN(auto netted, transactions::netted_set(app));
   const fin_ledger::smart_rules::PreparedRules prepared(one);
   MonthLock lock(app);
   smart_rules::RulePreview preview;
   preview.summary = copy.describe();
   for (auto it = ledger.lines.rbegin(); it != ledger.lines.rend(); ++it) {
-    if (!smart_rules::eligible(*it, *netted, one)) continue;
+    if (!smart_rules::eligible(*it, netted, one)) continue;
     const auto outcome = prepared.evaluate(smart_rules::rule_line(*it));
     if (!outcome) continue;
     ++preview.matched;
     auto changes = smart_rules::changes(*it, *outcome);
     if (changes.empty()) continue;
-    auto closed = lock.closed(it->day);
-    if (!closed) return tl::unexpected(closed.error());
-    if (*closed) {
+    MARLOW_ASSIGN_OR_RETURN(auto closed, lock.closed(it->day));
+    if (closed) {
       ++preview.closed;
       continue;
     }

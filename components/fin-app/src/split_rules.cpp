@@ -151,15 +151,14 @@ Result<std::uint64_t> split_rules::save_split(App& app, std::int64_t id,
                                               std::span<const transactions::SplitPart> parts,
                                               bool remember) {
   MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
-  auto shares = split_rules::shares_of(line.cents.cents(), parts);
-  if (!shares) return tl::unexpected(shares.error());
+  MARLOW_ASSIGN_OR_RETURN(auto shares, split_rules::shares_of(line.cents.cents(), parts));
   MARLOW_TRY(transactions::set_splits(app, id, parts));
   if (!remember) return 0;
   const std::string stem = fin_ledger::normalize::merchant_stem(line.payee);
   if (stem.empty()) return 0;
   auto rules = split_rules::list(app);
-  if (*shares) {
-    rules.insert_or_assign(stem, std::move(**shares));
+  if (shares) {
+    rules.insert_or_assign(stem, std::move(*shares));
   } else {
     rules.erase(stem);
   }
@@ -175,15 +174,14 @@ Result<std::uint64_t> split_rules::apply_split_rules(App& app) {
   if (rules.empty()) return 0;
   return app.acting("rule", [&]() -> Result<std::uint64_t> {
     MARLOW_ASSIGN_OR_RETURN(auto split, from_store(app.db().all_splits()));
-    auto netted = transactions::netted_set(app);
-    if (!netted) return tl::unexpected(netted.error());
-    auto lines = from_store(app.db().txns_between(business::far_past(), business::far_future()));
-    if (!lines) return tl::unexpected(lines.error());
+    MARLOW_ASSIGN_OR_RETURN(auto netted, transactions::netted_set(app));
+    MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txns_between(business::far_past(),
+                                                                         business::far_future())));
     MonthLock lock(app);
     return sweep<std::uint64_t>(app.db(), [&]() -> Result<std::uint64_t> {
       std::uint64_t count = 0;
-      for (const auto& line : *lines) {
-        if (split.contains(line.id) || netted->contains(line.id) ||
+      for (const auto& line : lines) {
+        if (split.contains(line.id) || netted.contains(line.id) ||
             line.category == categories::kTransfer)
           continue;
         const auto* shares =
@@ -191,12 +189,10 @@ Result<std::uint64_t> split_rules::apply_split_rules(App& app) {
         if (shares == nullptr) continue;
         const auto parts = split_rules::parts_for(line.cents.cents(), *shares);
         if (!parts) continue;
-        auto closed = lock.closed(line.day);
-        if (!closed) return tl::unexpected(closed.error());
-        if (*closed) continue;
-        auto sided = split_rules::sided_parts(*parts);
-        if (!sided) return tl::unexpected(sided.error());
-        MARLOW_TRY(from_store(app.db().set_sided_splits(line.id, *sided)));
+        MARLOW_ASSIGN_OR_RETURN(auto closed, lock.closed(line.day));
+        if (closed) continue;
+        MARLOW_ASSIGN_OR_RETURN(auto sided, split_rules::sided_parts(*parts));
+        MARLOW_TRY(from_store(app.db().set_sided_splits(line.id, sided)));
         ++count;
       }
       return count;

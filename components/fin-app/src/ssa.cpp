@@ -31,18 +31,17 @@ Result<SsaSummary> read_ssa_statement(std::string_view text) {
 
 Result<std::int64_t> apply_ssa_statement(App& app, std::string_view text, std::uint64_t person,
                                          std::string_view claiming_age) {
-  auto summary = read_ssa_statement(text);
-  if (!summary) return tl::unexpected(summary.error());
+  MARLOW_ASSIGN_OR_RETURN(auto summary, read_ssa_statement(text));
   std::optional<std::int64_t> monthly;
   std::string_view name;
   if (claiming_age == "62") {
-    monthly = summary->monthly_at_62_cents;
+    monthly = summary.monthly_at_62_cents;
     name = "age 62";
   } else if (claiming_age == "fra") {
-    monthly = summary->monthly_at_full_retirement_cents;
+    monthly = summary.monthly_at_full_retirement_cents;
     name = "full retirement age";
   } else if (claiming_age == "70") {
-    monthly = summary->monthly_at_70_cents;
+    monthly = summary.monthly_at_70_cents;
     name = "age 70";
   } else {
     return fail("Choose age 62, full retirement age or age 70.");
@@ -50,11 +49,10 @@ Result<std::int64_t> apply_ssa_statement(App& app, std::string_view text, std::u
   if (!monthly) return fail(fmt::format("This statement has no amount for {}.", name));
   auto yearly = fin_ingest::ssa::yearly(fin_core::money::Money(*monthly));
   if (!yearly) return fail(yearly.error().text());
-  auto home = household::stored(app);
-  if (!home) return tl::unexpected(home.error());
-  if (person >= home->people.size()) return fail("Choose one of the people in your household.");
-  home->people[person].ssAnnualCents = yearly->cents();
-  if (auto r = household::save(app, std::move(*home)); !r) return tl::unexpected(r.error());
+  MARLOW_ASSIGN_OR_RETURN(auto home, household::stored(app));
+  if (person >= home.people.size()) return fail("Choose one of the people in your household.");
+  home.people[person].ssAnnualCents = yearly->cents();
+  MARLOW_TRY(household::save(app, std::move(home)));
   return yearly->cents();
 }
 

@@ -89,9 +89,8 @@ std::int64_t spread_of(std::int64_t shares, std::int64_t spread_per_share) {
 tl::expected<StoredGrant, std::string> grant_from_json(const Json& v) {
   if (!v.is_object()) return tl::unexpected(fin_core::json::invalid_type(v, "struct StoredGrant"));
   StoredGrant out;
-  auto grant = opt::grant_from_json(v);
-  if (!grant) return tl::unexpected(std::move(grant.error()));
-  out.grant = std::move(*grant);
+  MARLOW_ASSIGN_OR_RETURN(auto grant, opt::grant_from_json(v));
+  out.grant = std::move(grant);
   const auto price = v.find("priceCents");
   if (price == v.end()) return tl::unexpected(fin_core::json::missing_field("priceCents"));
   if (auto r = fin_core::json::rows::read_value(*price, out.priceCents); !r)

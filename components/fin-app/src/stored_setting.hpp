@@ -23,11 +23,10 @@ struct Stored {
 // `read` takes the stored text and answers tl::expected<T, std::string>.
 template <class T, class Reader>
 Result<Stored<T>> read(const fin_db::Db& db, std::string_view key, Reader&& read_text) {
-  auto text = from_store(db.get_setting(key));
-  if (!text) return tl::unexpected(text.error());
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db.get_setting(key)));
   Stored<T> out;
-  if (!*text) return out;
-  if (auto value = read_text(**text))
+  if (!text) return out;
+  if (auto value = read_text(*text))
     out.value = std::move(*value);
   else
     out.unreadable = std::move(value.error());

@@ -51,46 +51,46 @@ int kind_number(std::string_view table) {
 
 Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
   auto& db = app.db();
-  SYNC_LET(const auto changed, db.sync_changed_settings());
-  SYNC_LET(const auto changes, db.sync_changes());
+  MARLOW_ASSIGN_OR_RETURN(const auto changed, db.sync_changed_settings());
+  MARLOW_ASSIGN_OR_RETURN(const auto changes, db.sync_changes());
   if (changed.highest_seq == 0) return std::vector<Op>();
-  SYNC_LET(auto clock, sync::clock(app));
+  MARLOW_ASSIGN_OR_RETURN(auto clock, sync::clock(app));
   std::vector<Op> ops;
   // A new stamp follows whatever this computer has recorded for the field, so a local change
   // always wins over what it has already seen, even from a partner whose clock runs ahead.
   const auto stamp_set = [&](std::string_view table, std::string_view gid, std::string_view field,
                              const Json& value) -> Result<void> {
-    SYNC_LET(const auto at_text, db.sync_field_at(table, gid, field));
-    SYNC_LET(const auto tomb_text, db.sync_tomb(table, gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto at_text, db.sync_field_at(table, gid, field));
+    MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, db.sync_tomb(table, gid));
     const auto base = stamp_of(at_text);
     const Hlc at = clock.tick_after(now, later(base, stamp_of(tomb_text)));
-    SYNC_TRY(db.set_sync_field(table, gid, field, clk::hlc_text(at), value));
+    MARLOW_TRY(db.set_sync_field(table, gid, field, clk::hlc_text(at), value));
     ops.push_back(Op::set(table, gid, field, value, at).after(base));
     return {};
   };
   for (const auto& key : changed.keys) {
     const auto* shape = settings::shape_of(key);
     if (!shape) continue;
-    SYNC_LET(const auto text, db.get_setting(key));
+    MARLOW_ASSIGN_OR_RETURN(const auto text, db.get_setting(key));
     const auto now_fields = settings::setting_fields(
         text ? std::optional<std::string_view>(*text) : std::nullopt, *shape);
-    SYNC_LET(const auto known, db.sync_field_values("setting", key));
+    MARLOW_ASSIGN_OR_RETURN(const auto known, db.sync_field_values("setting", key));
     for (const auto& [path, value] : settings::diff(now_fields, known))
-      SYNC_TRY(stamp_set("setting", key, path, value));
+      MARLOW_TRY(stamp_set("setting", key, path, value));
   }
-  SYNC_LET(const auto planned, plan(app, changes));
+  MARLOW_ASSIGN_OR_RETURN(const auto planned, plan(app, changes));
   for (const auto& p : planned) {
     if (!p.take_back) {
-      SYNC_TRY(stamp_set(p.table, p.gid, p.field, p.value));
+      MARLOW_TRY(stamp_set(p.table, p.gid, p.field, p.value));
       continue;
     }
-    SYNC_LET(const auto tomb_text, db.sync_tomb(p.table, p.gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, db.sync_tomb(p.table, p.gid));
     const Hlc at = clock.tick_after(now, later(p.after, stamp_of(tomb_text)));
-    SYNC_TRY(db.set_sync_tomb(p.table, p.gid, clk::hlc_text(at)));
+    MARLOW_TRY(db.set_sync_tomb(p.table, p.gid, clk::hlc_text(at)));
     ops.push_back(Op::delete_row(p.table, p.gid, at));
   }
-  SYNC_TRY(db.clear_sync_changes(changed.highest_seq));
-  SYNC_TRY(save_clock(app, clock));
+  MARLOW_TRY(db.clear_sync_changes(changed.highest_seq));
+  MARLOW_TRY(save_clock(app, clock));
   return ops;
 }
 
@@ -105,13 +105,14 @@ Result<void> write_setting(App& app, const std::string& key, SyncReport& report)
   auto& db = app.db();
   const auto* shape = settings::shape_of(key);
   if (!shape) return {};
-  SYNC_LET(const auto current, db.get_setting(key));
-  SYNC_LET(const auto fields, db.sync_field_values("setting", key));
+  MARLOW_ASSIGN_OR_RETURN(const auto current, db.get_setting(key));
+  MARLOW_ASSIGN_OR_RETURN(const auto fields, db.sync_field_values("setting", key));
   const auto text = settings::setting_text(
       current ? std::optional<std::string_view>(*current) : std::nullopt, fields, *shape);
   if (!text && !current) return {};
   if (text && current && *text == *current) return {};
-  SYNC_TRY(db.sync_put_setting(key, text ? std::optional<std::string_view>(*text) : std::nullopt));
+  MARLOW_TRY(
+      db.sync_put_setting(key, text ? std::optional<std::string_view>(*text) : std::nullopt));
   report.settings_changed.push_back(key);
   return {};
 }
@@ -120,29 +121,29 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
                        const std::string& gid, const std::set<std::string>& fields,
                        SyncReport& report) {
   auto& db = app.db();
-  SYNC_LET(const auto ats, db.sync_row_ats(table, gid));
+  MARLOW_ASSIGN_OR_RETURN(const auto ats, db.sync_row_ats(table, gid));
   std::optional<Hlc> newest;
   for (const auto& [field, at] : ats) newest = later(newest, clk::hlc_parse(std::string_view(at)));
-  SYNC_LET(const auto tomb_text, db.sync_tomb(table, gid));
+  MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, db.sync_tomb(table, gid));
   const auto tomb = stamp_of(tomb_text);
   const bool alive = newest && (!tomb || *newest > *tomb);
-  SYNC_LET(const auto id, db.id_of_gid(table, gid));
+  MARLOW_ASSIGN_OR_RETURN(const auto id, db.id_of_gid(table, gid));
   if (alive) {
-    SYNC_LET(const auto values, db.sync_field_values(table, gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto values, db.sync_field_values(table, gid));
     if (id) {
       // "private" first: a line turns private before a value that must not be seen lands.
       for (const auto& field :
            fin_sync::privacy::write_order(std::vector<std::string>(fields.begin(), fields.end()))) {
         const auto v = values.find(field);
         if (v == values.end()) continue;
-        SYNC_LET(const bool allowed, facts.may_write(table, gid, field, &v->second));
-        if (allowed) SYNC_TRY(db.sync_set(table, *id, field, v->second));
+        MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, field, &v->second));
+        if (allowed) MARLOW_TRY(db.sync_set(table, *id, field, v->second));
       }
       return {};
     }
-    SYNC_LET(const bool allowed, facts.may_create(table, values));
+    MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_create(table, values));
     if (!allowed) return {};
-    SYNC_LET(const auto created, db.sync_create(table, gid, values));
+    MARLOW_ASSIGN_OR_RETURN(const auto created, db.sync_create(table, gid, values));
     if (!created) {
       ++report.waiting;
       return {};
@@ -151,12 +152,12 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
     for (const auto& [field, _] : values)
       if (field != fin_sync::privacy::VISIBILITY) names.push_back(field);
     for (const auto& field : fin_sync::privacy::write_order(std::move(names)))
-      SYNC_TRY(db.sync_set(table, *created, field, values.find(field)->second));
+      MARLOW_TRY(db.sync_set(table, *created, field, values.find(field)->second));
     return {};
   }
   if (!id) return {};
-  SYNC_LET(const bool allowed, facts.may_write(table, gid, std::nullopt, nullptr));
-  if (allowed) SYNC_TRY(db.sync_delete(table, *id));
+  MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, std::nullopt, nullptr));
+  if (allowed) MARLOW_TRY(db.sync_delete(table, *id));
   return {};
 }
 
@@ -165,13 +166,13 @@ Result<void> write_rows(App& app, const Touched& touched, SyncReport& report) {
   for (const auto& [key, fields] : touched) {
     const auto& [kind, table, gid] = key;
     if (table == "setting")
-      SYNC_TRY(write_setting(app, gid, report));
+      MARLOW_TRY(write_setting(app, gid, report));
     else
-      SYNC_TRY(write_row(app, facts, table, gid, fields, report));
+      MARLOW_TRY(write_row(app, facts, table, gid, fields, report));
   }
-  SYNC_TRY(app.db().set_history_actor(std::nullopt));
-  SYNC_TRY(marking::mark_refunds(app));
-  SYNC_TRY(marking::mark_transfers(app));
+  MARLOW_TRY(app.db().set_history_actor(std::nullopt));
+  MARLOW_TRY(marking::mark_refunds(app));
+  MARLOW_TRY(marking::mark_transfers(app));
   return {};
 }
 
@@ -179,7 +180,7 @@ Result<void> write_rows(App& app, const Touched& touched, SyncReport& report) {
 
 Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
   auto& db = app.db();
-  SYNC_LET(auto clock, sync::clock(app));
+  MARLOW_ASSIGN_OR_RETURN(auto clock, sync::clock(app));
   std::stable_sort(ops.begin(), ops.end(), [](const Op& a, const Op& b) { return a.at < b.at; });
   SyncReport report;
   Touched touched;
@@ -200,52 +201,52 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
       continue;
     }
     if (op.kind == fin_sync::op::OpKind::Delete) {
-      SYNC_LET(const auto tomb_text, db.sync_tomb(op.table, op.gid));
+      MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, db.sync_tomb(op.table, op.gid));
       if (const auto tomb = stamp_of(tomb_text); tomb && *tomb >= op.at) {
         ++report.ignored;
         continue;
       }
-      SYNC_TRY(db.set_sync_tomb(op.table, op.gid, clk::hlc_text(op.at)));
+      MARLOW_TRY(db.set_sync_tomb(op.table, op.gid, clk::hlc_text(op.at)));
       touched[{kind, op.table, op.gid}];
       ++report.applied;
       continue;
     }
-    SYNC_LET(const auto at_text, db.sync_field_at(op.table, op.gid, op.field));
+    MARLOW_ASSIGN_OR_RETURN(const auto at_text, db.sync_field_at(op.table, op.gid, op.field));
     const auto recorded = stamp_of(at_text);
     if (recorded && *recorded >= op.at) {
       ++report.ignored;
       continue;
     }
     if (recorded && (!op.base || *op.base != *recorded) && recorded->dev != op.at.dev) {
-      SYNC_LET(const auto values, db.sync_field_values(op.table, op.gid));
+      MARLOW_ASSIGN_OR_RETURN(const auto values, db.sync_field_values(op.table, op.gid));
       const auto it = values.find(op.field);
       const Json local = it == values.end() ? Json(nullptr) : it->second;
       bool exists = op.table == "setting";
       if (!exists) {
-        SYNC_LET(const auto id, db.id_of_gid(op.table, op.gid));
+        MARLOW_ASSIGN_OR_RETURN(const auto id, db.id_of_gid(op.table, op.gid));
         exists = id.has_value();
       }
       if (exists && !fin_sync::json::same(local, op.value)) {
-        SYNC_TRY(db.add_sync_conflict(op.table, op.gid, op.field, op.value, local,
-                                      clk::hlc_text(*recorded), clk::hlc_text(op.at)));
+        MARLOW_TRY(db.add_sync_conflict(op.table, op.gid, op.field, op.value, local,
+                                        clk::hlc_text(*recorded), clk::hlc_text(op.at)));
         ++report.conflicts;
       }
     }
-    SYNC_TRY(db.set_sync_field(op.table, op.gid, op.field, clk::hlc_text(op.at), op.value));
+    MARLOW_TRY(db.set_sync_field(op.table, op.gid, op.field, clk::hlc_text(op.at), op.value));
     touched[{kind, op.table, op.gid}].insert(op.field);
     ++report.applied;
   }
   for (const std::string_view table : {"account", "txn", "document"}) {
-    SYNC_LET(const auto missing, db.sync_missing_rows(table));
+    MARLOW_ASSIGN_OR_RETURN(const auto missing, db.sync_missing_rows(table));
     for (const auto& gid : missing) touched[{kind_number(table), std::string(table), gid}];
   }
-  SYNC_TRY(db.set_sync_applying(true));
+  MARLOW_TRY(db.set_sync_applying(true));
   Result<void> written = from_store(db.set_history_actor("partner"));
   if (written) written = write_rows(app, touched, report);
   (void)db.set_history_actor(std::nullopt);
-  SYNC_TRY(db.set_sync_applying(false));
-  SYNC_TRY(written);
-  SYNC_TRY(save_clock(app, clock));
+  MARLOW_TRY(db.set_sync_applying(false));
+  MARLOW_TRY(written);
+  MARLOW_TRY(save_clock(app, clock));
   const auto& changed = report.settings_changed;
   if (std::find(changed.begin(), changed.end(), "categories.aliases") != changed.end() ||
       std::find(changed.begin(), changed.end(), "user_rules") != changed.end())
@@ -254,14 +255,14 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
 }
 
 Result<std::vector<SyncConflict>> conflicts(const App& app) {
-  SYNC_LET(const auto open, app.db().sync_conflicts());
+  MARLOW_ASSIGN_OR_RETURN(const auto open, app.db().sync_conflicts());
   std::vector<SyncConflict> out;
   for (const auto& c : open) out.push_back({c.id, c.table, c.gid, c.field, c.kept, c.lost});
   return out;
 }
 
 Result<void> settle_conflict(App& app, std::int64_t id, bool use_lost) {
-  SYNC_LET(const auto open, app.db().sync_conflicts());
+  MARLOW_ASSIGN_OR_RETURN(const auto open, app.db().sync_conflicts());
   const auto it = std::find_if(open.begin(), open.end(), [&](const auto& c) { return c.id == id; });
   if (it == open.end()) return fail("That conflict is already settled.");
   const auto& c = *it;
@@ -270,21 +271,21 @@ Result<void> settle_conflict(App& app, std::int64_t id, bool use_lost) {
     if (use_lost && c.table == "setting") {
       // The lost value goes back at its path; the setting is then an ordinary local change.
       if (const auto* shape = settings::shape_of(c.gid)) {
-        SYNC_LET(auto fields, db.sync_field_values("setting", c.gid));
+        MARLOW_ASSIGN_OR_RETURN(auto fields, db.sync_field_values("setting", c.gid));
         fields[c.field] = c.lost;
-        SYNC_LET(const auto current, db.get_setting(c.gid));
+        MARLOW_ASSIGN_OR_RETURN(const auto current, db.get_setting(c.gid));
         const auto text = settings::setting_text(
             current ? std::optional<std::string_view>(*current) : std::nullopt, fields, *shape);
         if (text)
-          SYNC_TRY(db.set_setting(c.gid, *text));
+          MARLOW_TRY(db.set_setting(c.gid, *text));
         else
-          SYNC_TRY(db.delete_setting(c.gid));
+          MARLOW_TRY(db.delete_setting(c.gid));
       }
     } else if (use_lost) {
-      SYNC_LET(const auto row, db.id_of_gid(c.table, c.gid));
-      if (row) SYNC_TRY(db.sync_set(c.table, *row, c.field, c.lost));
+      MARLOW_ASSIGN_OR_RETURN(const auto row, db.id_of_gid(c.table, c.gid));
+      if (row) MARLOW_TRY(db.sync_set(c.table, *row, c.field, c.lost));
     }
-    SYNC_TRY(db.settle_sync_conflict(id));
+    MARLOW_TRY(db.settle_sync_conflict(id));
     return {};
   });
 }
@@ -294,19 +295,19 @@ Result<void> settle_conflict(App& app, std::int64_t id, bool use_lost) {
 Result<std::map<std::string, std::uint64_t>> read_cursors(const App& app, const SyncKeys& keys) {
   std::map<std::string, std::uint64_t> out;
   for (const auto& [device, _] : keys.keys.partners) {
-    SYNC_LET(const std::int64_t cursor, app.db().sync_cursor(device));
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t cursor, app.db().sync_cursor(device));
     out[device] = cursor < 0 ? 0 : static_cast<std::uint64_t>(cursor);
   }
   return out;
 }
 
 Result<void> write_snapshot(App& app, const SyncKeys& keys, std::uint64_t seq) {
-  SYNC_LET(const std::string dev, device_id(app));
-  SYNC_LET(auto everything, app.db().sync_everything());
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
+  MARLOW_ASSIGN_OR_RETURN(auto everything, app.db().sync_everything());
   auto batch = fin_sync::seal::Batch::make(
       fin_sync::seal::snapshot_household(keys.keys.household), dev, seq,
       fin_sync::compact::snapshot_ops(std::move(everything.fields), std::move(everything.tombs)));
-  SYNC_LET(batch.read, read_cursors(app, keys));
+  MARLOW_ASSIGN_OR_RETURN(batch.read, read_cursors(app, keys));
   const std::string bytes = fin_sync::seal::seal(batch, keys.keys.key, keys.keys.signer);
   const auto written = keys.folder.write_snapshot(dev, seq, bytes);
   if (!written)
@@ -316,14 +317,15 @@ Result<void> write_snapshot(App& app, const SyncKeys& keys, std::uint64_t seq) {
 }
 
 Result<std::uint64_t> compact(App& app, const SyncKeys& keys, std::uint64_t keep) {
-  SYNC_LET(const std::string dev, device_id(app));
-  SYNC_LET(const auto seqs, keys.folder.seqs(dev));
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto seqs, detail::app(keys.folder.seqs(dev)));
   if (seqs.size() <= keep) return std::uint64_t{0};
   const std::uint64_t last = seqs.back();
-  SYNC_TRY(write_snapshot(app, keys, last));
+  MARLOW_TRY(write_snapshot(app, keys, last));
   std::vector<std::optional<std::string>> read_by;
   for (const auto& [device, _] : keys.keys.partners) {
-    SYNC_LET(auto text, app.db().get_setting(fmt::format("{}{}", kReadByPrefix, device)));
+    MARLOW_ASSIGN_OR_RETURN(auto text,
+                            app.db().get_setting(fmt::format("{}{}", kReadByPrefix, device)));
     read_by.push_back(std::move(text));
   }
   return keys.folder.remove_upto(dev, fin_sync::compact::removal_bound(last, read_by))
@@ -339,31 +341,31 @@ namespace {
 Result<void> send(App& app, const SyncKeys& keys, const std::string& dev, std::uint64_t now,
                   FolderReport& report) {
   auto& db = app.db();
-  SYNC_LET(const auto unsent_text, db.get_setting(kUnsentSetting));
+  MARLOW_ASSIGN_OR_RETURN(const auto unsent_text, db.get_setting(kUnsentSetting));
   std::vector<Op> all;
   if (unsent_text)
     if (auto unsent = fin_sync::op::parse_ops(*unsent_text)) all = std::move(*unsent);
-  SYNC_TRY(detail::in_transaction(app, [&]() -> Result<void> {
-    SYNC_LET(auto fresh, outgoing(app, now));
+  MARLOW_TRY(detail::in_transaction(app, [&]() -> Result<void> {
+    MARLOW_ASSIGN_OR_RETURN(auto fresh, outgoing(app, now));
     if (fresh.empty()) return {};
     all.insert(all.end(), std::make_move_iterator(fresh.begin()),
                std::make_move_iterator(fresh.end()));
     return from_store(db.set_setting(kUnsentSetting, fin_sync::op::ops_text(all)));
   }));
   if (all.empty()) return {};
-  SYNC_LET(const auto stored_seq, db.get_setting(kSeqSetting));
+  MARLOW_ASSIGN_OR_RETURN(const auto stored_seq, db.get_setting(kSeqSetting));
   const auto listed = keys.folder.seqs(dev);
   const std::uint64_t seq = fin_sync::compact::next_file_number(
       stored_seq ? std::optional<std::string_view>(*stored_seq) : std::nullopt,
       listed ? *listed : std::vector<std::uint64_t>{});
   const std::size_t count = all.size();
   auto batch = fin_sync::seal::Batch::make(keys.keys.household, dev, seq, std::move(all));
-  SYNC_LET(batch.read, read_cursors(app, keys));
+  MARLOW_ASSIGN_OR_RETURN(batch.read, read_cursors(app, keys));
   const auto written =
       keys.folder.write(dev, seq, fin_sync::seal::seal(batch, keys.keys.key, keys.keys.signer));
   if (!written) return fail(fmt::format(kWriteFailed, written.error().text()));
-  SYNC_TRY(db.set_setting(kSeqSetting, std::to_string(seq)));
-  SYNC_TRY(db.set_setting(kUnsentSetting, "[]"));
+  MARLOW_TRY(db.set_setting(kSeqSetting, std::to_string(seq)));
+  MARLOW_TRY(db.set_setting(kUnsentSetting, "[]"));
   report.sent = count;
   return {};
 }
@@ -376,10 +378,10 @@ Result<void> apply_file(App& app, const std::string& partner, const std::string&
   SyncReport applied;
   const std::size_t count = batch.ops.size() + ignored;
   auto done = detail::in_transaction(app, [&]() -> Result<void> {
-    SYNC_LET(applied, apply(app, std::move(batch.ops), now));
+    MARLOW_ASSIGN_OR_RETURN(applied, apply(app, std::move(batch.ops), now));
     if (const auto mine = batch.read.find(dev); mine != batch.read.end())
-      SYNC_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, partner),
-                                    std::to_string(mine->second)));
+      MARLOW_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, partner),
+                                      std::to_string(mine->second)));
     return from_store(app.db().set_sync_cursor(partner, static_cast<std::int64_t>(batch.seq)));
   });
   if (!done) {
@@ -395,9 +397,9 @@ Result<void> apply_file(App& app, const std::string& partner, const std::string&
 
 Result<FolderReport> sync_with_folder_counting(App& app, const SyncKeys& keys, std::uint64_t now,
                                                std::uint64_t& received) {
-  SYNC_LET(const std::string dev, device_id(app));
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
   FolderReport report;
-  SYNC_TRY(send(app, keys, dev, now, report));
+  MARLOW_TRY(send(app, keys, dev, now, report));
   const auto& household = keys.keys.household;
   for (const std::string& partner : keys.folder.devices()) {
     if (partner == dev) continue;
@@ -407,9 +409,9 @@ Result<FolderReport> sync_with_folder_counting(App& app, const SyncKeys& keys, s
           fmt::format("Files from an unknown device ({}) were left alone.", partner));
       continue;
     }
-    SYNC_LET(const std::int64_t stored_cursor, app.db().sync_cursor(partner));
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t stored_cursor, app.db().sync_cursor(partner));
     const std::uint64_t cursor = stored_cursor < 0 ? 0 : static_cast<std::uint64_t>(stored_cursor);
-    SYNC_LET(const auto seqs, keys.folder.seqs(partner));
+    MARLOW_ASSIGN_OR_RETURN(const auto seqs, detail::app(keys.folder.seqs(partner)));
     const auto snap = keys.folder.latest_snapshot_seq(partner);
     const auto plan =
         fin_sync::compact::read_plan(cursor, seqs, snap ? *snap : std::optional<std::uint64_t>());
@@ -430,7 +432,7 @@ Result<FolderReport> sync_with_folder_counting(App& app, const SyncKeys& keys, s
         report.merge.too_new += opened->ops.size();
         continue;
       }
-      SYNC_TRY(apply_file(app, partner, dev, std::move(*opened), 0, now, report, received));
+      MARLOW_TRY(apply_file(app, partner, dev, std::move(*opened), 0, now, report, received));
     }
     bool stopped = false;
     for (const std::uint64_t seq : plan.files) {
@@ -452,13 +454,13 @@ Result<FolderReport> sync_with_folder_counting(App& app, const SyncKeys& keys, s
       }
       // A change file speaks only for its writer: stamps of any other device are not taken.
       const std::size_t foreign = fin_sync::seal::drop_foreign_stamps(*opened);
-      SYNC_TRY(apply_file(app, partner, dev, std::move(*opened), foreign, now, report, received));
+      MARLOW_TRY(apply_file(app, partner, dev, std::move(*opened), foreign, now, report, received));
     }
     if (!stopped && plan.missing)
       report.problems.push_back(
           fmt::format("A partner file ({}/{}) hasn't arrived yet.", partner, *plan.missing));
   }
-  SYNC_TRY(compact(app, keys, fin_sync::compact::KEEP_FILES));
+  MARLOW_TRY(compact(app, keys, fin_sync::compact::KEEP_FILES));
   return report;
 }
 
@@ -487,7 +489,7 @@ Result<std::optional<FolderReport>> sync_now(App& app, std::uint64_t now) {
   }
   const auto kept = app.db().set_setting(kLastSetting, last_sync_text(last));
   if (!report) return tl::unexpected(report.error());
-  SYNC_TRY(kept);
+  MARLOW_TRY(kept);
   return std::optional(std::move(*report));
 }
 

@@ -34,23 +34,14 @@ inline AppError to_app(const fin_sync::folder::FolderError& e) {
   return AppError(e.text());
 }
 
+// The result with its failure as the application's error, for MARLOW_TRY and
+// MARLOW_ASSIGN_OR_RETURN over the sync component's and the folder's results.
+template <class R>
+auto app(R&& result) {
+  return std::forward<R>(result).map_error([](const auto& e) { return to_app(e); });
+}
+
 }  // namespace fin_app::sync::detail
-
-// Returns the failure of `expr`, if any, as the application's error.
-#define SYNC_TRY(expr)                                                            \
-  do {                                                                            \
-    if (auto sync_try_r = (expr); !sync_try_r)                                    \
-      return tl::unexpected(::fin_app::sync::detail::to_app(sync_try_r.error())); \
-  } while (0)
-
-#define SYNC_CAT2(a, b) a##b
-#define SYNC_CAT(a, b) SYNC_CAT2(a, b)
-// Declares `var` as the value of `expr`, or returns its failure.
-#define SYNC_LET(var, expr) SYNC_LET_IMPL(var, expr, SYNC_CAT(sync_let_r, __LINE__))
-#define SYNC_LET_IMPL(var, expr, tmp)                                            \
-  auto tmp = (expr);                                                             \
-  if (!tmp) return tl::unexpected(::fin_app::sync::detail::to_app(tmp.error())); \
-  var = std::move(*tmp)
 
 #include <map>
 #include <optional>

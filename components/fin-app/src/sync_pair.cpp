@@ -137,8 +137,8 @@ Result<std::string> device_id(App& app) {
 }
 
 Result<fin_sync::clock::Clock> clock(App& app) {
-  SYNC_LET(const std::string dev, device_id(app));
-  SYNC_LET(const auto text, app.db().get_setting(kClockSetting));
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto text, app.db().get_setting(kClockSetting));
   if (text) {
     auto stored = fin_sync::clock::parse_clock(*text);
     if (stored && stored->last.dev == dev) return std::move(*stored);
@@ -153,19 +153,19 @@ Result<void> save_clock(App& app, const fin_sync::clock::Clock& clock) {
 Result<void> set_capture(App& app, bool on) {
   std::vector<std::string> keys;
   for (const auto& s : fin_sync::settings::SYNCED_SETTINGS) keys.emplace_back(s.key);
-  SYNC_TRY(app.db().set_sync_setting_keys(keys));
+  MARLOW_TRY(app.db().set_sync_setting_keys(keys));
   return from_store(app.db().set_sync_enabled(on));
 }
 
 Result<std::uint64_t> turn_on(App& app) {
-  SYNC_TRY(set_capture(app, true));
+  MARLOW_TRY(set_capture(app, true));
   return from_store(app.db().sync_seed_outbox());
 }
 
 // ---- The record ----
 
 Result<std::optional<Secrets>> secrets(const App& app) {
-  SYNC_LET(const auto text, app.db().get_setting(kHouseholdSetting));
+  MARLOW_ASSIGN_OR_RETURN(const auto text, app.db().get_setting(kHouseholdSetting));
   if (!text) return std::optional<Secrets>();
   return hh::parse_secrets(*text);
 }
@@ -178,9 +178,9 @@ Result<void> save_secrets(App& app, const Secrets& secrets) {
 }
 
 Result<std::optional<SyncKeys>> keys(const App& app) {
-  SYNC_LET(const auto record, secrets(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
   if (!record) return std::optional<SyncKeys>();
-  SYNC_LET(auto k, hh::keys_of(*record));
+  MARLOW_ASSIGN_OR_RETURN(auto k, detail::app(hh::keys_of(*record)));
   return std::optional<SyncKeys>(SyncKeys{fin_sync::folder::Folder(record->folder), std::move(k)});
 }
 
@@ -195,47 +195,49 @@ InviteInfo publish_new_invite_info(const fin_sync::pair::Code& code, std::string
 }  // namespace
 
 Result<InviteInfo> create_household(App& app, const fs::path& chosen, Day today) {
-  SYNC_LET(const auto record, secrets(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
   if (record) return fail(std::string(hh::ALREADY_IN));
   const std::string id = hh::new_id();
   const auto key = fin_sync::keys::HouseholdKey::random();
   const auto signer = fin_sync::keys::SigningKey::generate();
-  SYNC_LET(const std::string dev, device_id(app));
-  SYNC_LET(const auto folder, hh::make_household_folder(chosen, id, dev));
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto folder,
+                          detail::app(hh::make_household_folder(chosen, id, dev)));
   const auto code = fin_sync::pair::new_code();
   const fin_sync::pair::Invite invite(id, hex(key.bytes()), dev,
                                       hex(signer.verifying_key().bytes()),
                                       fin_core::day::format_day(today));
-  SYNC_TRY(hh::publish_invite(folder, invite, code));
+  MARLOW_TRY(detail::app(hh::publish_invite(folder, invite, code)));
   Secrets made;
   made.household = id;
   made.key = hex(key.bytes());
   made.signer = hex(signer.seed());
   made.folder = path_text(folder.root());
-  SYNC_TRY(save_secrets(app, made));
-  SYNC_TRY(turn_on(app));
+  MARLOW_TRY(save_secrets(app, made));
+  MARLOW_TRY(turn_on(app));
   return publish_new_invite_info(code, made.folder);
 }
 
 Result<InviteInfo> new_invite(App& app, Day today) {
-  SYNC_LET(const auto record, secrets(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
   if (!record) return fail(std::string(hh::NOT_IN_YET));
-  SYNC_LET(const std::string dev, device_id(app));
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
   const auto code = fin_sync::pair::new_code();
-  SYNC_LET(const auto signer, hh::signer(*record));
+  MARLOW_ASSIGN_OR_RETURN(const auto signer, detail::app(hh::signer(*record)));
   const fin_sync::pair::Invite invite(record->household, record->key, dev,
                                       hex(signer.verifying_key().bytes()),
                                       fin_core::day::format_day(today));
-  SYNC_TRY(hh::publish_invite(fin_sync::folder::Folder(record->folder), invite, code));
+  MARLOW_TRY(
+      detail::app(hh::publish_invite(fin_sync::folder::Folder(record->folder), invite, code)));
   return publish_new_invite_info(code, record->folder);
 }
 
 Result<std::vector<PendingJoin>> pending_joins(App& app) {
-  SYNC_LET(const auto record, secrets(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
   if (!record) return std::vector<PendingJoin>();
-  SYNC_LET(const auto key, hh::household_key(*record));
-  SYNC_LET(const auto signer, hh::signer(*record));
-  SYNC_LET(const std::string dev, device_id(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto key, detail::app(hh::household_key(*record)));
+  MARLOW_ASSIGN_OR_RETURN(const auto signer, detail::app(hh::signer(*record)));
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
   std::vector<PendingJoin> out;
   for (auto& p :
        hh::pending_joins(fin_sync::folder::Folder(record->folder), *record, key, signer, dev))
@@ -244,29 +246,32 @@ Result<std::vector<PendingJoin>> pending_joins(App& app) {
 }
 
 Result<void> accept_join(App& app, std::string_view device) {
-  SYNC_LET(auto record, secrets(app));
+  MARLOW_ASSIGN_OR_RETURN(auto record, secrets(app));
   if (!record) return fail(std::string(hh::NOT_IN_YET));
-  SYNC_LET(const auto key, hh::household_key(*record));
+  MARLOW_ASSIGN_OR_RETURN(const auto key, detail::app(hh::household_key(*record)));
   const fin_sync::folder::Folder folder(record->folder);
-  SYNC_LET(const auto vk, hh::answered_join(folder, *record, key, device));
+  MARLOW_ASSIGN_OR_RETURN(const auto vk,
+                          detail::app(hh::answered_join(folder, *record, key, device)));
   record->partners[std::string(device)] = hex(vk.bytes());
-  SYNC_TRY(save_secrets(app, *record));
+  MARLOW_TRY(save_secrets(app, *record));
   (void)folder.remove_invite();
   return {};
 }
 
 Result<Joined> join_household(App& app, const fs::path& chosen, std::string_view typed, Day today) {
-  SYNC_LET(const auto record, secrets(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
   if (record) return fail(std::string(hh::ALREADY_IN));
   const auto code = fin_sync::pair::parse_code(typed);
   if (!code) return fail(std::string(hh::CODE_NOT_RIGHT));
-  SYNC_LET(const auto found, hh::find_invite(chosen, *code));
-  SYNC_LET(const auto invite_keys, hh::check_invite(found.invite, today));
+  MARLOW_ASSIGN_OR_RETURN(const auto found, detail::app(hh::find_invite(chosen, *code)));
+  MARLOW_ASSIGN_OR_RETURN(const auto invite_keys,
+                          detail::app(hh::check_invite(found.invite, today)));
   const auto signer = fin_sync::keys::SigningKey::generate();
-  SYNC_LET(const std::string dev, device_id(app));
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
   if (dev == found.invite.device) return fail(std::string(hh::INVITE_FROM_HERE));
   const fin_sync::pair::Join join{found.invite.household, dev, hex(signer.verifying_key().bytes())};
-  SYNC_TRY(hh::publish_join(fin_sync::folder::Folder(found.folder), join, invite_keys.key, signer));
+  MARLOW_TRY(detail::app(
+      hh::publish_join(fin_sync::folder::Folder(found.folder), join, invite_keys.key, signer)));
   Joined joined{fin_sync::pair::safety_phrase(
       found.invite.household, invite_keys.key,
       {{found.invite.device, invite_keys.inviter}, {dev, signer.verifying_key()}})};
@@ -276,21 +281,21 @@ Result<Joined> join_household(App& app, const fs::path& chosen, std::string_view
   made.signer = hex(signer.seed());
   made.partners[found.invite.device] = found.invite.device_key;
   made.folder = path_text(found.folder);
-  SYNC_TRY(save_secrets(app, made));
-  SYNC_TRY(turn_on(app));
+  MARLOW_TRY(save_secrets(app, made));
+  MARLOW_TRY(turn_on(app));
   return joined;
 }
 
 // ---- Status, removal, leaving ----
 
 Result<HouseholdStatus> household_status(App& app) {
-  SYNC_LET(const auto record, secrets(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
   HouseholdStatus status;
   if (!record) return status;
-  SYNC_LET(const auto key, hh::household_key(*record));
-  SYNC_LET(const std::string dev, device_id(app));
-  SYNC_LET(const auto signer, hh::signer(*record));
-  SYNC_LET(const auto members, hh::members(*record, signer, dev));
+  MARLOW_ASSIGN_OR_RETURN(const auto key, detail::app(hh::household_key(*record)));
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto signer, detail::app(hh::signer(*record)));
+  MARLOW_ASSIGN_OR_RETURN(const auto members, detail::app(hh::members(*record, signer, dev)));
   const fin_sync::folder::Folder folder(record->folder);
   for (const auto& [id, _] : record->partners) {
     status.partners.push_back(id);
@@ -298,7 +303,7 @@ Result<HouseholdStatus> household_status(App& app) {
   }
   if (!record->partners.empty())
     status.phrase = fin_sync::pair::safety_phrase(record->household, key, members);
-  SYNC_LET(const auto last, app.db().get_setting(kLastSetting));
+  MARLOW_ASSIGN_OR_RETURN(const auto last, app.db().get_setting(kLastSetting));
   if (last) status.last = parse_last_sync(*last);
   status.folder = record->folder;
   status.paired = !record->partners.empty();
@@ -306,7 +311,7 @@ Result<HouseholdStatus> household_status(App& app) {
 }
 
 Result<void> remove_partner(App& app, std::string_view device) {
-  SYNC_LET(auto record, secrets(app));
+  MARLOW_ASSIGN_OR_RETURN(auto record, secrets(app));
   if (!record) return fail(std::string(kNotInHousehold));
   const auto it = record->partners.find(std::string(device));
   if (it == record->partners.end()) return fail(std::string(kNotAPartner));
@@ -316,35 +321,35 @@ Result<void> remove_partner(App& app, std::string_view device) {
   const auto key = fin_sync::keys::HouseholdKey::random();
   fin_sync::keys::wipe(record->key);
   record->key = hex(key.bytes());
-  SYNC_TRY(save_secrets(app, *record));
+  MARLOW_TRY(save_secrets(app, *record));
   const fin_sync::folder::Folder folder(record->folder);
   (void)folder.remove_invite();
-  SYNC_LET(const auto k, keys(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto k, keys(app));
   if (!k) return fail(std::string(kNotInHousehold));
-  SYNC_LET(const std::string dev, device_id(app));
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
   if (fin_sync::folder::valid_device(device)) (void)folder.remove_device(device);
-  SYNC_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, device), ""));
+  MARLOW_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, device), ""));
   return rekey_files(app, *k, dev);
 }
 
 Result<void> rekey_files(App& app, const SyncKeys& k, std::string_view device) {
   const auto listed = k.folder.seqs(device);
-  SYNC_LET(const auto stored, app.db().get_setting(kSeqSetting));
+  MARLOW_ASSIGN_OR_RETURN(const auto stored, app.db().get_setting(kSeqSetting));
   std::uint64_t n = fin_sync::compact::next_file_number(
                         stored ? std::optional<std::string_view>(*stored) : std::nullopt,
                         listed ? *listed : std::vector<std::uint64_t>{}) -
                     1;
   if (n == 0) n = 1;
-  SYNC_TRY(app.db().set_setting(kSeqSetting, std::to_string(n)));
-  SYNC_TRY(write_snapshot(app, k, n));
-  SYNC_TRY(k.folder.remove_upto(device, n));
+  MARLOW_TRY(app.db().set_setting(kSeqSetting, std::to_string(n)));
+  MARLOW_TRY(write_snapshot(app, k, n));
+  MARLOW_TRY(detail::app(k.folder.remove_upto(device, n)));
   return {};
 }
 
 Result<void> leave_household(App& app) {
-  SYNC_LET(const auto record, secrets(app));
-  SYNC_LET(const std::string dev, device_id(app));
-  SYNC_TRY(app.db().sync_reset());
+  MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
+  MARLOW_TRY(app.db().sync_reset());
   if (record && fin_sync::folder::valid_device(dev)) {
     const auto removed = fin_sync::folder::Folder(record->folder).remove_device(dev);
     if (!removed)

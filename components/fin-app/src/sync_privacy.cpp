@@ -17,28 +17,28 @@ namespace detail {
 
 Result<std::optional<privacy::AccountHere>> Privacy::account_by_id(std::int64_t id) {
   if (!levels_) {
-    SYNC_LET(levels_, app_.db().account_visibilities());
+    MARLOW_ASSIGN_OR_RETURN(levels_, app_.db().account_visibilities());
   }
-  SYNC_LET(const auto gid, app_.db().gid_of("account", id));
+  MARLOW_ASSIGN_OR_RETURN(const auto gid, app_.db().gid_of("account", id));
   privacy::AccountHere here;
   if (const auto it = levels_->find(id); it != levels_->end())
     here.level = *privacy::level_of(it->second.text());
   if (gid) {
-    SYNC_LET(here.from_partner, app_.db().sync_from_partner("account", *gid));
+    MARLOW_ASSIGN_OR_RETURN(here.from_partner, app_.db().sync_from_partner("account", *gid));
   }
   return std::optional(here);
 }
 
 Result<std::optional<privacy::AccountHere>> Privacy::account(std::string_view gid) {
-  SYNC_LET(const auto id, app_.db().id_of_gid("account", gid));
+  MARLOW_ASSIGN_OR_RETURN(const auto id, app_.db().id_of_gid("account", gid));
   if (!id) return std::optional<privacy::AccountHere>();
   return account_by_id(*id);
 }
 
 Result<std::optional<privacy::LineHere>> Privacy::line(std::string_view gid) {
-  SYNC_LET(const auto place, app_.db().sync_txn_place(gid));
+  MARLOW_ASSIGN_OR_RETURN(const auto place, app_.db().sync_txn_place(gid));
   if (!place) return std::optional<privacy::LineHere>();
-  SYNC_LET(auto acct, account_by_id(place->account.value));
+  MARLOW_ASSIGN_OR_RETURN(auto acct, account_by_id(place->account.value));
   return std::optional(privacy::LineHere{std::move(acct), place->is_private});
 }
 
@@ -55,23 +55,23 @@ Result<bool> Privacy::may_write(std::string_view table, std::string_view gid,
                                 std::optional<std::string_view> field, const Json* value) {
   if (field == privacy::VISIBILITY) return false;
   if (table == "txn") {
-    SYNC_LET(const auto here, line(gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto here, line(gid));
     if (!privacy::may_write_line(here, field)) return false;
     if (field == "account" && value && value->is_string()) {
-      SYNC_LET(const auto into, account(value->get<std::string>()));
+      MARLOW_ASSIGN_OR_RETURN(const auto into, account(value->get<std::string>()));
       return privacy::may_place_line(into);
     }
     return true;
   }
   if (table == "account") {
-    SYNC_LET(const auto here, account(gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto here, account(gid));
     return privacy::may_write_account(here, field);
   }
   if (table == "document") {
-    SYNC_LET(const auto id, app_.db().id_of_gid("document", gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto id, app_.db().id_of_gid("document", gid));
     if (!id) return true;
     const std::string_view txn_field[] = {"txn"};
-    SYNC_LET(const auto now, app_.db().sync_values("document", *id, txn_field));
+    MARLOW_ASSIGN_OR_RETURN(const auto now, app_.db().sync_values("document", *id, txn_field));
     // The line it is linked to now, or the one the write links it to.
     const Json* linked = field == "txn" ? value : nullptr;
     Json current;
@@ -83,7 +83,7 @@ Result<bool> Privacy::may_write(std::string_view table, std::string_view gid,
     }
     std::optional<privacy::LineHere> here;
     if (linked && linked->is_string()) {
-      SYNC_LET(here, line(linked->get<std::string>()));
+      MARLOW_ASSIGN_OR_RETURN(here, line(linked->get<std::string>()));
     }
     return privacy::may_write_document(here, field);
   }
@@ -94,13 +94,13 @@ Result<bool> Privacy::may_create(std::string_view table, const FieldValues& fiel
   if (table == "txn") {
     const Json* into = field_of(fields, "account");
     if (!into || !into->is_string()) return true;  // the store can't create it anyway
-    SYNC_LET(const auto here, account(into->get<std::string>()));
+    MARLOW_ASSIGN_OR_RETURN(const auto here, account(into->get<std::string>()));
     return privacy::may_place_line(here);
   }
   if (table == "document") {
     const Json* linked = field_of(fields, "txn");
     if (!linked || !linked->is_string()) return true;
-    SYNC_LET(const auto here, line(linked->get<std::string>()));
+    MARLOW_ASSIGN_OR_RETURN(const auto here, line(linked->get<std::string>()));
     return privacy::may_write_document(here, std::nullopt);
   }
   return true;
@@ -140,8 +140,8 @@ class Planner {
   fin_db::Db& db() { return app_.db(); }
 
   Result<void> row(std::string_view table, std::string_view gid, const FieldValues& wanted) {
-    SYNC_LET(const auto known, db().sync_field_values(table, gid));
-    SYNC_LET(const auto tomb, db().sync_tomb(table, gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto known, db().sync_field_values(table, gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto tomb, db().sync_tomb(table, gid));
     const bool all = tomb.has_value() || known.empty();
     for (const auto& [field, value] : wanted) {
       if (!all) {
@@ -154,7 +154,7 @@ class Planner {
   }
 
   Result<void> take_back(std::string_view table, std::string_view gid) {
-    SYNC_LET(const auto ats, db().sync_row_ats(table, gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto ats, db().sync_row_ats(table, gid));
     if (ats.empty()) return {};
     std::optional<fin_sync::clock::Hlc> newest;
     for (const auto& [field, at] : ats)
@@ -165,8 +165,8 @@ class Planner {
   }
 
   Result<void> account(std::string_view gid, const Acct& acct, std::string_view level) {
-    SYNC_LET(const auto values,
-             db().sync_values("account", acct.id, fin_db::outbox::kAccountFields));
+    MARLOW_ASSIGN_OR_RETURN(const auto values,
+                            db().sync_values("account", acct.id, fin_db::outbox::kAccountFields));
     if (!values) return {};
     FieldValues wanted = plain(*values);
     wanted.erase(std::string(privacy::VISIBILITY));
@@ -176,7 +176,8 @@ class Planner {
 
   Result<std::optional<FieldValues>> txn_wanted(std::int64_t id, bool is_private,
                                                 bool account_from_partner) {
-    SYNC_LET(const auto values, db().sync_values("txn", id, fin_db::outbox::kTxnFields));
+    MARLOW_ASSIGN_OR_RETURN(const auto values,
+                            db().sync_values("txn", id, fin_db::outbox::kTxnFields));
     if (!values) return std::optional<FieldValues>();
     FieldValues wanted = plain(*values);
     if (privacy::masks(is_private, account_from_partner)) privacy::mask(wanted);
@@ -185,17 +186,20 @@ class Planner {
 
   Result<void> plan_line(std::string_view gid, std::int64_t id, bool is_private,
                          const std::string& account_gid) {
-    SYNC_LET(const bool from_partner, db().sync_from_partner("account", account_gid));
-    SYNC_LET(const auto wanted, txn_wanted(id, is_private, from_partner));
-    if (wanted) SYNC_TRY(row("txn", gid, *wanted));
+    MARLOW_ASSIGN_OR_RETURN(const bool from_partner,
+                            db().sync_from_partner("account", account_gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto wanted, txn_wanted(id, is_private, from_partner));
+    if (wanted) MARLOW_TRY(row("txn", gid, *wanted));
     return {};
   }
 
   Result<void> take_back_contents(const Acct& acct) {
-    SYNC_LET(const auto documents, db().sync_account_documents(fin_db::ledger::AccountId{acct.id}));
-    for (const auto& d : documents) SYNC_TRY(take_back("document", d.gid));
-    SYNC_LET(const auto lines, db().sync_account_txns(fin_db::ledger::AccountId{acct.id}));
-    for (const auto& l : lines) SYNC_TRY(take_back("txn", l.gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto documents,
+                            db().sync_account_documents(fin_db::ledger::AccountId{acct.id}));
+    for (const auto& d : documents) MARLOW_TRY(take_back("document", d.gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto lines,
+                            db().sync_account_txns(fin_db::ledger::AccountId{acct.id}));
+    for (const auto& l : lines) MARLOW_TRY(take_back("txn", l.gid));
     return {};
   }
 
@@ -205,7 +209,7 @@ class Planner {
 
 Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Change>& changes) {
   std::map<std::string, std::string, std::less<>> shared_as;
-  SYNC_LET(const auto stored, db().get_setting(kSharedAs));
+  MARLOW_ASSIGN_OR_RETURN(const auto stored, db().get_setting(kSharedAs));
   if (stored) {
     auto value = fin_sync::json::parse(*stored);
     if (value && value->is_object()) {
@@ -215,11 +219,11 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
         for (const auto& [k, v] : value->items()) shared_as[k] = v.get<std::string>();
     }
   }
-  SYNC_LET(const auto levels, db().account_visibilities());
-  SYNC_LET(const auto rows, accounts::list(app_));
+  MARLOW_ASSIGN_OR_RETURN(const auto levels, db().account_visibilities());
+  MARLOW_ASSIGN_OR_RETURN(const auto rows, accounts::list(app_));
   std::map<std::string, Acct, std::less<>> accts;
   for (const auto& a : rows) {
-    SYNC_LET(const auto gid, db().gid_of("account", a.id));
+    MARLOW_ASSIGN_OR_RETURN(const auto gid, db().gid_of("account", a.id));
     if (!gid) continue;
     const auto it = levels.find(a.id);
     accts[*gid] =
@@ -229,7 +233,7 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
   std::map<std::string, std::string, std::less<>> send;
   std::map<std::int64_t, std::string> gid_by_id;
   for (const auto& [gid, acct] : accts) {
-    SYNC_LET(const bool from_partner, db().sync_from_partner("account", gid));
+    MARLOW_ASSIGN_OR_RETURN(const bool from_partner, db().sync_from_partner("account", gid));
     send[gid] = from_partner ? "shared" : acct.level;
     gid_by_id[acct.id] = gid;
   }
@@ -239,7 +243,7 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
     if (c.table != "account") continue;
     handled.insert(c.gid);
     if (c.deleted) {
-      SYNC_TRY(take_back("account", c.gid));
+      MARLOW_TRY(take_back("account", c.gid));
       shared_as.erase(c.gid);
       continue;
     }
@@ -248,21 +252,22 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
     const Acct& acct = it->second;
     const std::string& level = send[c.gid];
     if (level == "private") {
-      SYNC_TRY(take_back_contents(acct));
-      SYNC_TRY(take_back("account", c.gid));
+      MARLOW_TRY(take_back_contents(acct));
+      MARLOW_TRY(take_back("account", c.gid));
       shared_as[c.gid] = "private";
     } else if (level == "balance") {
-      if (shared_as[c.gid] != "balance") SYNC_TRY(take_back_contents(acct));
-      SYNC_TRY(account(c.gid, acct, "balance"));
+      if (shared_as[c.gid] != "balance") MARLOW_TRY(take_back_contents(acct));
+      MARLOW_TRY(account(c.gid, acct, "balance"));
       shared_as[c.gid] = "balance";
     } else {
-      SYNC_TRY(account(c.gid, acct, "shared"));
+      MARLOW_TRY(account(c.gid, acct, "shared"));
       const auto was = shared_as.find(c.gid);
       if (was != shared_as.end() && was->second != "shared") {
-        SYNC_LET(const auto lines, db().sync_account_txns(fin_db::ledger::AccountId{acct.id}));
+        MARLOW_ASSIGN_OR_RETURN(const auto lines,
+                                db().sync_account_txns(fin_db::ledger::AccountId{acct.id}));
         for (const auto& l : lines) {
-          SYNC_LET(const auto place, db().sync_txn_place(l.gid));
-          SYNC_TRY(plan_line(l.gid, l.id, place && place->is_private, c.gid));
+          MARLOW_ASSIGN_OR_RETURN(const auto place, db().sync_txn_place(l.gid));
+          MARLOW_TRY(plan_line(l.gid, l.id, place && place->is_private, c.gid));
         }
       }
       shared_as[c.gid] = "shared";
@@ -273,10 +278,10 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
   for (const auto& c : changes) {
     if (c.table != "txn") continue;
     if (c.deleted) {
-      SYNC_TRY(take_back("txn", c.gid));
+      MARLOW_TRY(take_back("txn", c.gid));
       continue;
     }
-    SYNC_LET(const auto place, db().sync_txn_place(c.gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto place, db().sync_txn_place(c.gid));
     if (!place) continue;
     const auto g = gid_by_id.find(place->account.value);
     if (g == gid_by_id.end()) continue;
@@ -284,49 +289,51 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
     const std::string& level = send[account_gid];
     if (level == "shared") {
       if (!shared_as.contains(account_gid) && !handled.contains(account_gid)) {
-        SYNC_TRY(account(account_gid, accts[account_gid], "shared"));
+        MARLOW_TRY(account(account_gid, accts[account_gid], "shared"));
         shared_as[account_gid] = "shared";
         handled.insert(account_gid);
       }
-      SYNC_TRY(plan_line(c.gid, place->id, place->is_private, account_gid));
+      MARLOW_TRY(plan_line(c.gid, place->id, place->is_private, account_gid));
     } else {
-      SYNC_TRY(take_back("txn", c.gid));
+      MARLOW_TRY(take_back("txn", c.gid));
       if (level == "balance") refresh.insert(account_gid);
     }
   }
   for (const auto& gid : refresh) {
     if (handled.contains(gid)) continue;
-    SYNC_TRY(account(gid, accts[gid], "balance"));
+    MARLOW_TRY(account(gid, accts[gid], "balance"));
     shared_as[gid] = "balance";
   }
 
   for (const auto& c : changes) {
     if (c.table != "document") continue;
     if (c.deleted) {
-      SYNC_TRY(take_back("document", c.gid));
+      MARLOW_TRY(take_back("document", c.gid));
       continue;
     }
-    SYNC_LET(const auto id, db().id_of_gid("document", c.gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto id, db().id_of_gid("document", c.gid));
     if (!id) continue;
-    SYNC_LET(const auto values, db().sync_values("document", *id, fin_db::outbox::kDocumentFields));
+    MARLOW_ASSIGN_OR_RETURN(const auto values,
+                            db().sync_values("document", *id, fin_db::outbox::kDocumentFields));
     if (!values) continue;
     const FieldValues wanted = plain(*values);
     const auto txn = wanted.find("txn");
     bool send_it = true;
     if (txn != wanted.end() && txn->second.is_string()) {
-      SYNC_LET(const auto place, db().sync_txn_place(txn->second.get<std::string>()));
+      MARLOW_ASSIGN_OR_RETURN(const auto place,
+                              db().sync_txn_place(txn->second.get<std::string>()));
       send_it = false;
       if (place && !place->is_private) {
         const auto g = gid_by_id.find(place->account.value);
         send_it = g != gid_by_id.end() && send[g->second] == "shared";
       }
     }
-    SYNC_TRY(send_it ? row("document", c.gid, wanted) : take_back("document", c.gid));
+    MARLOW_TRY(send_it ? row("document", c.gid, wanted) : take_back("document", c.gid));
   }
 
   Json map = Json::object();
   for (const auto& [gid, level] : shared_as) map[gid] = level;
-  SYNC_TRY(db().set_setting(kSharedAs, fin_sync::json::write(map)));
+  MARLOW_TRY(db().set_setting(kSharedAs, fin_sync::json::write(map)));
   return std::move(plan_);
 }
 

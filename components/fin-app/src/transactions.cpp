@@ -79,12 +79,10 @@ tl::expected<CategoryUndo, std::string> category_undo_from_json(const Json& valu
       auto r, fin_core::json::Record::from(value, {"id", "previous", "also", "rulesBefore"},
                                            "struct CategoryUndo"));
   CategoryUndo undo;
-  auto id = r.i64("id");
-  if (!id) return tl::unexpected(id.error());
-  undo.id = *id;
-  auto previous = r.opt_str("previous");
-  if (!previous) return tl::unexpected(previous.error());
-  undo.previous = std::move(*previous);
+  MARLOW_ASSIGN_OR_RETURN(auto id, r.i64("id"));
+  undo.id = id;
+  MARLOW_ASSIGN_OR_RETURN(auto previous, r.opt_str("previous"));
+  undo.previous = std::move(previous);
   if (r.has("also")) {
     const Json& also = *r.get("also");
     if (!also.is_array())

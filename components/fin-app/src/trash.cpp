@@ -65,9 +65,9 @@ Result<std::uint64_t> delete_transactions(App& app, std::span<const std::int64_t
   }
   std::vector<std::int64_t> partners;
   if (!deleted_netted.empty()) {
-    auto ledger = from_store(app.db().txns_between(business::far_past(), kTrashSearchLast));
-    if (!ledger) return tl::unexpected(ledger.error());
-    partners = released_partners(*ledger, deleted_netted, netted, deleting);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto ledger, from_store(app.db().txns_between(business::far_past(), kTrashSearchLast)));
+    partners = released_partners(ledger, deleted_netted, netted, deleting);
   }
   auto moved =
       from_store(fin_db::trash::delete_txns(app.db(), ids, fin_core::day::format_day(app.today())));

@@ -96,9 +96,8 @@ Result<std::vector<txn_history::HistoryEntry>> transaction_history(const App& ap
     entry.at = row.at;
     const bool newest = seen.insert(row.field).second;
     if (newest && txn_history::undoable(row.field)) {
-      auto now = from_store(app.db().txn_field_raw(id, row.field));
-      if (!now) return tl::unexpected(now.error());
-      entry.can_undo = *now == row.after;
+      MARLOW_ASSIGN_OR_RETURN(auto now, from_store(app.db().txn_field_raw(id, row.field)));
+      entry.can_undo = now == row.after;
     }
     const auto old_text = txn_history::or_nothing(row.before);
     const auto new_text = txn_history::or_nothing(row.after);
@@ -129,9 +128,8 @@ Result<void> undo_history(App& app, std::int64_t entry_id) {
   auto line = from_store(app.db().get_txn(row.txn_id));
   if (!line) return tl::unexpected(line.error());
   if (auto open = close::ensure_open(app, line->day); !open) return open;
-  auto history = transaction_history(app, row.txn_id);
-  if (!history) return tl::unexpected(history.error());
-  if (std::none_of(history->begin(), history->end(),
+  MARLOW_ASSIGN_OR_RETURN(auto history, transaction_history(app, row.txn_id));
+  if (std::none_of(history.begin(), history.end(),
                    [&](const auto& e) { return e.id == entry_id && e.can_undo; }))
     return fail("This line has changed since, so that change can't be undone.");
   return app.acting("you", [&]() -> Result<void> {

@@ -176,11 +176,11 @@ std::vector<std::string> read_pages(const App& app, std::string_view pdf) {
 Result<DocumentRow> store_document(App& app, std::string_view name, std::string_view bytes,
                                    std::string_view kind, const Reading& reading) {
   const auto added = fin_core::day::format_day(app.today());
-  auto row = from_store(fin_db::documents::add_document(app.db(), name, kind, reading.year, added,
-                                                        static_cast<std::int64_t>(bytes.size()),
-                                                        reading.fields_json, reading.text, bytes));
-  if (!row) return tl::unexpected(row.error());
-  return view(*row);
+  MARLOW_ASSIGN_OR_RETURN(auto row, from_store(fin_db::documents::add_document(
+                                        app.db(), name, kind, reading.year, added,
+                                        static_cast<std::int64_t>(bytes.size()),
+                                        reading.fields_json, reading.text, bytes)));
+  return view(row);
 }
 
 Result<DocumentRow> add_as(App& app, std::string_view name, std::string_view bytes,
@@ -189,10 +189,9 @@ Result<DocumentRow> add_as(App& app, std::string_view name, std::string_view byt
   if (trimmed.empty()) return fail("Give the document a name.");
   if (bytes.empty()) return fail("That file is empty.");
   if (bytes.size() > kMaxFileBytes) return fail("That file is over 25 MB.");
-  auto reading = read(app, bytes);
-  if (!reading) return tl::unexpected(reading.error());
-  return store_document(app, trimmed, bytes, kind ? *kind : std::string_view(reading->kind),
-                        *reading);
+  MARLOW_ASSIGN_OR_RETURN(auto reading, read(app, bytes));
+  return store_document(app, trimmed, bytes, kind ? *kind : std::string_view(reading.kind),
+                        reading);
 }
 
 Result<DocumentRow> add(App& app, std::string_view name, std::string_view bytes) {
@@ -200,11 +199,11 @@ Result<DocumentRow> add(App& app, std::string_view name, std::string_view bytes)
 }
 
 Result<std::vector<DocumentRow>> list(const App& app, std::string_view query) {
-  auto rows = from_store(fin_db::documents::list_documents(app.db(), query));
-  if (!rows) return tl::unexpected(rows.error());
+  MARLOW_ASSIGN_OR_RETURN(auto rows,
+                          from_store(fin_db::documents::list_documents(app.db(), query)));
   std::vector<DocumentRow> out;
-  out.reserve(rows->size());
-  for (const auto& row : *rows) out.push_back(view(row));
+  out.reserve(rows.size());
+  for (const auto& row : rows) out.push_back(view(row));
   return out;
 }
 
@@ -213,35 +212,31 @@ constexpr std::string_view kNotInVault = "That document isn't in the vault.";
 }
 
 Result<fin_db::documents::DocFile> get(const App& app, std::int64_t id) {
-  auto file = from_store(fin_db::documents::get_document(app.db(), id));
-  if (!file) return tl::unexpected(file.error());
-  if (!*file) return fail(std::string(kNotInVault));
-  return std::move(**file);
+  MARLOW_ASSIGN_OR_RETURN(auto file, from_store(fin_db::documents::get_document(app.db(), id)));
+  if (!file) return fail(std::string(kNotInVault));
+  return std::move(*file);
 }
 
 Result<void> remove(App& app, std::int64_t id) {
-  auto gone = from_store(fin_db::documents::delete_document(app.db(), id));
-  if (!gone) return tl::unexpected(gone.error());
-  if (!*gone) return fail(std::string(kNotInVault));
+  MARLOW_ASSIGN_OR_RETURN(auto gone, from_store(fin_db::documents::delete_document(app.db(), id)));
+  if (!gone) return fail(std::string(kNotInVault));
   return {};
 }
 
 Result<std::uint64_t> read_again(App& app) {
-  auto rows = from_store(fin_db::documents::list_documents(app.db(), ""));
-  if (!rows) return tl::unexpected(rows.error());
+  MARLOW_ASSIGN_OR_RETURN(auto rows, from_store(fin_db::documents::list_documents(app.db(), "")));
   std::uint64_t updated = 0;
-  for (const auto& row : *rows) {
+  for (const auto& row : rows) {
     if (row.has_text) continue;
-    auto file = from_store(fin_db::documents::get_document(app.db(), row.id));
-    if (!file) return tl::unexpected(file.error());
-    if (!*file) continue;
-    auto reading = read(app, (*file)->content);
-    if (!reading) return tl::unexpected(reading.error());
-    if (blank(reading->text)) continue;
-    auto stored = from_store(fin_db::documents::update_document_reading(
-        app.db(), row.id, reading->kind, reading->year, reading->fields_json, reading->text));
-    if (!stored) return tl::unexpected(stored.error());
-    if (*stored) ++updated;
+    MARLOW_ASSIGN_OR_RETURN(auto file,
+                            from_store(fin_db::documents::get_document(app.db(), row.id)));
+    if (!file) continue;
+    MARLOW_ASSIGN_OR_RETURN(auto reading, read(app, (file)->content));
+    if (blank(reading.text)) continue;
+    MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(fin_db::documents::update_document_reading(
+                                             app.db(), row.id, reading.kind, reading.year,
+                                             reading.fields_json, reading.text)));
+    if (stored) ++updated;
   }
   return updated;
 }

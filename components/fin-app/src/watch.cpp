@@ -63,25 +63,22 @@ OrderedJson to_json(const WatchedFolder& f) {
 tl::expected<WatchedFolder, std::string> from_json(const fin_core::json::Json& value) {
   if (!value.is_object())
     return tl::unexpected(std::string("invalid type: expected struct WatchedFolder"));
-  auto r = fin_core::json::Record::from(value, std::initializer_list<std::string_view>{});
-  if (!r) return tl::unexpected(r.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto r, fin_core::json::Record::from(value, std::initializer_list<std::string_view>{}));
   WatchedFolder f;
-  auto path = r->str("path");
-  if (!path) return tl::unexpected(path.error());
-  f.path = std::move(*path);
-  auto mode = r->opt_str("mode");
-  if (!mode) return tl::unexpected(mode.error());
-  if (*mode) {
-    auto m = mode_from(**mode);
-    if (!m) return tl::unexpected(m.error());
-    f.mode = *m;
+  MARLOW_ASSIGN_OR_RETURN(auto path, r.str("path"));
+  f.path = std::move(path);
+  MARLOW_ASSIGN_OR_RETURN(auto mode, r.opt_str("mode"));
+  if (mode) {
+    MARLOW_ASSIGN_OR_RETURN(auto m, mode_from(*mode));
+    f.mode = m;
   }
-  auto only = r->opt_bool("onlyFinancial");
-  auto paused = r->opt_bool("paused");
-  auto account = r->opt_str("account");
-  auto kind = r->opt_str("kind");
-  auto last = r->opt_str("lastScan");
-  auto filed = r->opt_i64("lastFiled");
+  auto only = r.opt_bool("onlyFinancial");
+  auto paused = r.opt_bool("paused");
+  auto account = r.opt_str("account");
+  auto kind = r.opt_str("kind");
+  auto last = r.opt_str("lastScan");
+  auto filed = r.opt_i64("lastFiled");
   if (!only) return tl::unexpected(only.error());
   if (!paused) return tl::unexpected(paused.error());
   if (!account) return tl::unexpected(account.error());
@@ -153,30 +150,26 @@ struct Stored {
 };
 
 tl::expected<std::vector<WatchedFolder>, std::string> decode_list(const std::string& text) {
-  auto value = fin_core::json::parse(text);
-  if (!value) return tl::unexpected(value.error());
-  if (!value->is_array()) return tl::unexpected(std::string("invalid type: expected a sequence"));
+  MARLOW_ASSIGN_OR_RETURN(auto value, fin_core::json::parse(text));
+  if (!value.is_array()) return tl::unexpected(std::string("invalid type: expected a sequence"));
   std::vector<WatchedFolder> out;
-  for (const auto& item : *value) {
-    auto f = from_json(item);
-    if (!f) return tl::unexpected(f.error());
-    out.push_back(std::move(*f));
+  for (const auto& item : value) {
+    MARLOW_ASSIGN_OR_RETURN(auto f, from_json(item));
+    out.push_back(std::move(f));
   }
   return out;
 }
 
 Result<Stored> read_stored(const App& app) {
-  auto text = from_store(app.db().get_setting(kFoldersSetting));
-  if (!text) return tl::unexpected(text.error());
-  if (*text && !(*text)->empty()) {
-    auto list = decode_list(**text);
+  MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kFoldersSetting)));
+  if (text && !(text)->empty()) {
+    auto list = decode_list(*text);
     if (!list) return Stored{{}, list.error()};
     return Stored{std::move(*list), std::nullopt};
   }
-  auto older = from_store(app.db().get_setting(kOlderFolderSetting));
-  if (!older) return tl::unexpected(older.error());
-  if (!*older || (*older)->empty()) return Stored{};
-  auto value = fin_core::json::parse(**older);
+  MARLOW_ASSIGN_OR_RETURN(auto older, from_store(app.db().get_setting(kOlderFolderSetting)));
+  if (!older || (older)->empty()) return Stored{};
+  auto value = fin_core::json::parse(*older);
   if (!value) return Stored{{}, value.error()};
   auto one = from_json(*value);
   if (!one) return Stored{{}, one.error()};
@@ -185,31 +178,27 @@ Result<Stored> read_stored(const App& app) {
 
 // The list to change; a list that does not read is never written over.
 Result<std::vector<WatchedFolder>> list_to_change(const App& app) {
-  auto stored = read_stored(app);
-  if (!stored) return tl::unexpected(stored.error());
-  if (stored->unreadable)
-    return fail("saved watched folders are unreadable: " + *stored->unreadable);
-  return std::move(stored->folders);
+  MARLOW_ASSIGN_OR_RETURN(auto stored, read_stored(app));
+  if (stored.unreadable) return fail("saved watched folders are unreadable: " + *stored.unreadable);
+  return std::move(stored.folders);
 }
 
 Result<std::vector<WatchedFolder>> stored_as(App& app, std::vector<WatchedFolder> folders) {
-  if (auto r = store_watched(app, folders); !r) return tl::unexpected(r.error());
+  MARLOW_TRY(store_watched(app, folders));
   return folders;
 }
 
 }  // namespace
 
 Result<std::vector<WatchedFolder>> watched_folders(const App& app) {
-  auto stored = read_stored(app);
-  if (!stored) return tl::unexpected(stored.error());
-  return std::move(stored->folders);
+  MARLOW_ASSIGN_OR_RETURN(auto stored, read_stored(app));
+  return std::move(stored.folders);
 }
 
 Result<std::optional<WatchedFolder>> watched_folder(const App& app) {
-  auto list = watched_folders(app);
-  if (!list) return tl::unexpected(list.error());
-  if (list->empty()) return std::optional<WatchedFolder>{};
-  return std::optional<WatchedFolder>(std::move(list->front()));
+  MARLOW_ASSIGN_OR_RETURN(auto list, watched_folders(app));
+  if (list.empty()) return std::optional<WatchedFolder>{};
+  return std::optional<WatchedFolder>(std::move(list.front()));
 }
 
 Result<void> store_watched(App& app, const std::vector<WatchedFolder>& folders) {
@@ -229,66 +218,59 @@ Result<std::vector<WatchedFolder>> add_watched_folder(App& app, std::string_view
     return fail(
         "That's inside your Marlow folder, where Marlow files things. Use its Inbox instead, which "
         "Marlow already checks.");
-  auto list = list_to_change(app);
-  if (!list) return tl::unexpected(list.error());
-  if (std::ranges::any_of(*list, [&](const WatchedFolder& f) { return same_folder(f.path, path); }))
+  MARLOW_ASSIGN_OR_RETURN(auto list, list_to_change(app));
+  if (std::ranges::any_of(list, [&](const WatchedFolder& f) { return same_folder(f.path, path); }))
     return fail("Marlow already watches that folder.");
   auto added = WatchedFolder::made(path);
   added.mode = mode;
   added.only_financial = only_financial;
-  list->push_back(std::move(added));
-  return stored_as(app, std::move(*list));
+  list.push_back(std::move(added));
+  return stored_as(app, std::move(list));
 }
 
 Result<std::vector<WatchedFolder>> remove_watched_folder(App& app, std::string_view path) {
-  auto list = list_to_change(app);
-  if (!list) return tl::unexpected(list.error());
-  std::erase_if(*list, [&](const WatchedFolder& f) { return f.path == path; });
-  return stored_as(app, std::move(*list));
+  MARLOW_ASSIGN_OR_RETURN(auto list, list_to_change(app));
+  std::erase_if(list, [&](const WatchedFolder& f) { return f.path == path; });
+  return stored_as(app, std::move(list));
 }
 
 Result<std::vector<WatchedFolder>> update_watched_folder(App& app, const WatchedFolder& given) {
-  auto list = list_to_change(app);
-  if (!list) return tl::unexpected(list.error());
-  const auto at = std::ranges::find(*list, given.path, &WatchedFolder::path);
-  if (at == list->end()) return fail("Marlow doesn't watch that folder.");
+  MARLOW_ASSIGN_OR_RETURN(auto list, list_to_change(app));
+  const auto at = std::ranges::find(list, given.path, &WatchedFolder::path);
+  if (at == list.end()) return fail("Marlow doesn't watch that folder.");
   at->mode = given.mode;
   at->only_financial = given.only_financial;
   at->paused = given.paused;
   at->account = fin_core::text::trim(given.account);
   if (!given.kind.empty()) at->kind = given.kind;
-  return stored_as(app, std::move(*list));
+  return stored_as(app, std::move(list));
 }
 
 Result<WatchedFolder> watch_folder(App& app, std::string_view raw, std::string_view account,
                                    std::string_view kind) {
   const auto path = fin_core::text::trim(raw);
-  auto list = list_to_change(app);
-  if (!list) return tl::unexpected(list.error());
-  auto at = std::ranges::find_if(*list,
-                                 [&](const WatchedFolder& f) { return same_folder(f.path, path); });
+  MARLOW_ASSIGN_OR_RETURN(auto list, list_to_change(app));
+  auto at =
+      std::ranges::find_if(list, [&](const WatchedFolder& f) { return same_folder(f.path, path); });
   WatchedFolder folder;
-  if (at != list->end()) {
+  if (at != list.end()) {
     folder = *at;
   } else {
-    auto added = add_watched_folder(app, path, WatchMode::Copy, true);
-    if (!added) return tl::unexpected(added.error());
-    folder = added->back();
+    MARLOW_ASSIGN_OR_RETURN(auto added, add_watched_folder(app, path, WatchMode::Copy, true));
+    folder = added.back();
   }
   folder.account = fin_core::text::trim(account);
   folder.kind = std::string(kind);
-  auto updated = update_watched_folder(app, folder);
-  if (!updated) return tl::unexpected(updated.error());
+  MARLOW_ASSIGN_OR_RETURN(auto updated, update_watched_folder(app, folder));
   if (kind.empty()) {
-    const auto stored = std::ranges::find(*updated, folder.path, &WatchedFolder::path);
-    if (stored != updated->end()) folder.kind = stored->kind;
+    const auto stored = std::ranges::find(updated, folder.path, &WatchedFolder::path);
+    if (stored != updated.end()) folder.kind = stored->kind;
   }
   return folder;
 }
 
 Result<void> stop_watching(App& app) {
-  auto list = list_to_change(app);
-  if (!list) return tl::unexpected(list.error());
+  MARLOW_TRY(list_to_change(app));
   return store_watched(app, {});
 }
 

@@ -25,11 +25,9 @@ fin_core::json::OrderedJson to_json(const WatchList& list) {
 tl::expected<WatchList, std::string> from_json(const fin_core::json::Json& value) {
   MARLOW_ASSIGN_OR_RETURN(
       auto r, fin_core::json::Record::from(value, {"name", "query"}, "struct WatchList"));
-  auto name = r.str("name");
-  if (!name) return tl::unexpected(name.error());
-  auto query = r.str("query");
-  if (!query) return tl::unexpected(query.error());
-  return WatchList{std::move(*name), std::move(*query)};
+  MARLOW_ASSIGN_OR_RETURN(auto name, r.str("name"));
+  MARLOW_ASSIGN_OR_RETURN(auto query, r.str("query"));
+  return WatchList{std::move(name), std::move(query)};
 }
 
 std::string write_list(const std::vector<WatchList>& lists) {

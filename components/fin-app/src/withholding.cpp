@@ -35,12 +35,10 @@ std::vector<fin_plan::wage_streams::IncomeStream> income_streams(
 
 Result<wh::WithholdingCheck> check_for(const App& app, std::int32_t year) {
   // Read only: ids the household lacks are not written back by a check.
-  const auto household = household::peek(app);
-  if (!household) return tl::unexpected(household.error());
-  const auto entries = load(app);
-  if (!entries) return tl::unexpected(entries.error());
-  const auto streams = income_streams(*household);
-  auto checked = wh::check(year, streams, household->filing, household->state, *entries);
+  MARLOW_ASSIGN_OR_RETURN(const auto household, household::peek(app));
+  MARLOW_ASSIGN_OR_RETURN(const auto entries, load(app));
+  const auto streams = income_streams(household);
+  auto checked = wh::check(year, streams, household.filing, household.state, entries);
   if (!checked) return fail(std::move(checked.error()));
   return std::move(*checked);
 }

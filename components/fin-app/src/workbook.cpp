@@ -167,8 +167,7 @@ Result<WorkbookPrep> prepare(App& app, std::string_view from_text, std::string_v
                      return a.owner != b.owner ? a.owner < b.owner : a.name < b.name;
                    });
   MARLOW_ASSIGN_OR_RETURN(prep.lines, workbook_lines(app, from, to, who, names, prep.choices));
-  MARLOW_ASSIGN_OR_RETURN(prep.budget_rows, budget::side_budget_status(
-                                                app, fin_core::day::format_day(to), "month", {}));
+  MARLOW_ASSIGN_OR_RETURN(prep.budget_rows, budget::side_budget_status(app, to, Grain::Month, {}));
   MARLOW_ASSIGN_OR_RETURN(const auto budgets, budget::side_budgets(app, {}));
   prep.budgets.insert(budgets.monthly.begin(), budgets.monthly.end());
   MARLOW_ASSIGN_OR_RETURN(prep.household, household::stored(app));

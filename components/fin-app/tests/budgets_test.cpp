@@ -9,6 +9,7 @@
 #include "fin_app/budget_fill.hpp"
 #include "fin_app/budget_groups.hpp"
 #include "fin_app/budget_plan.hpp"
+#include "fin_app/business.hpp"
 #include "fin_app/needs_wants.hpp"
 #include "fin_app/recurring.hpp"
 
@@ -17,8 +18,14 @@ namespace {
 using books_test::Day;
 using books_test::day;
 using books_test::error_of;
+using fin_db::sides::Side;
 namespace budget = fin_app::budget;
 namespace plan = fin_app::budget_plan;
+
+// A side as the command edge reads it.
+std::optional<Side> side_of(std::string_view text) {
+  return *fin_app::business::side_filter(text);
+}
 
 class Budgets : public books_test::Books {
  protected:
@@ -28,15 +35,20 @@ class Budgets : public books_test::Books {
   }
 
   void budget_of(std::string_view category, std::int64_t cents,
-                 std::optional<std::string_view> side = std::nullopt) {
+                 std::optional<Side> side = std::nullopt) {
     auto r = budget::set_side_budget(*app, category, cents, side);
     ASSERT_TRUE(r) << r.error().text();
   }
 
-  // "category budget/spent/remaining/rollover" per status row.
+  // "category budget/spent/remaining/rollover" per status row; the day and the grain are read
+  // as the command edge reads them, so a refused text gives the reader's message.
   std::vector<std::string> status(std::string_view day, std::string_view grain = "month",
-                                  std::optional<std::string_view> side = std::nullopt) {
-    auto rows = budget::side_budget_status(*app, day, grain, side);
+                                  std::optional<Side> side = std::nullopt) {
+    auto read_day = fin_app::parse_day(day);
+    if (!read_day) return {read_day.error().text()};
+    auto read_grain = fin_app::grain_of(grain);
+    if (!read_grain) return {read_grain.error().text()};
+    auto rows = budget::side_budget_status(*app, *read_day, *read_grain, side);
     if (!rows) return {rows.error().text()};
     std::vector<std::string> out;
     for (const auto& r : *rows)
@@ -92,7 +104,6 @@ TEST_F(Budgets, ChangesAreCheckedAndAnUnreadableSettingIsKept) {
             "a budget can't be negative");
   EXPECT_EQ(error_of(budget::set_side_budget(*app, "Food", 100'000'000'001, std::nullopt)),
             "That amount is too large.");
-  EXPECT_EQ(error_of(budget::set_side_budget(*app, "Food", 5, "both")), "Unknown side \"both\".");
   EXPECT_EQ(setting("budgets"), "(absent)");
   set("budgets", "{\"monthly\":[1]}");
   EXPECT_EQ(error_of(budget::set_side_budget(*app, "Food", 5, std::nullopt))
@@ -102,12 +113,13 @@ TEST_F(Budgets, ChangesAreCheckedAndAnUnreadableSettingIsKept) {
 }
 
 TEST_F(Budgets, TheBusinessSideKeepsItsOwnBudgetsOnlyWhileItIsOn) {
-  budget_of("Ads", 500, "Business");
+  budget_of("Ads", 500, side_of("Business"));
   EXPECT_EQ(setting("budgets"), "{\"monthly\":{\"Ads\":500},\"rollover\":[]}");
   set("business_enabled", "1");
-  budget_of("Ads", 700, "business");
+  budget_of("Ads", 700, Side::Business);
   EXPECT_EQ(setting("budgets.business"), "{\"monthly\":{\"Ads\":700},\"rollover\":[]}");
-  EXPECT_EQ(status("2026-06-01", "month", "personal"), std::vector<std::string>{"Ads 500/0/500/0"});
+  EXPECT_EQ(status("2026-06-01", "month", Side::Personal),
+            std::vector<std::string>{"Ads 500/0/500/0"});
 }
 
 TEST_F(Budgets, FillSuggestsFromWholeMonthsAndAppliesPicks) {
@@ -115,7 +127,7 @@ TEST_F(Budgets, FillSuggestsFromWholeMonthsAndAppliesPicks) {
        {main_, "2026-05-02", -2000, "Grocer", "Food"},
        {main_, "2026-05-03", -900, "Mystery", std::nullopt}});
   budget_of("Food", 3000);
-  auto fill = fin_app::budget_fill::budget_fill(*app, "2026-06-15", 3, std::nullopt);
+  auto fill = fin_app::budget_fill::budget_fill(*app, day("2026-06-15"), 3, std::nullopt);
   ASSERT_TRUE(fill) << fill.error().text();
   EXPECT_EQ(fin_core::json::write(fin_ledger::budget_fill::to_json(*fill)),
             "{\"months\":3,\"fromMonth\":\"2026-03\",\"toMonth\":\"2026-05\",\"rows\":["
@@ -123,7 +135,7 @@ TEST_F(Budgets, FillSuggestsFromWholeMonthsAndAppliesPicks) {
             "\"monthsWithSpending\":1,\"currentCents\":null},"
             "{\"category\":\"Food\",\"averageCents\":700,\"lastMonthCents\":2000,"
             "\"monthsWithSpending\":1,\"currentCents\":3000}],\"totalAverageCents\":4100}");
-  EXPECT_EQ(error_of(fin_app::budget_fill::budget_fill(*app, "2026-06-15", 25, std::nullopt)),
+  EXPECT_EQ(error_of(fin_app::budget_fill::budget_fill(*app, day("2026-06-15"), 25, std::nullopt)),
             "Average over 1 to 24 months.");
 
   using Pick = fin_app::budget_fill::BudgetPick;
@@ -149,7 +161,7 @@ TEST_F(Budgets, GroupsGuessOrTakeTheChosenKind) {
   budget_of("Rent", 5000);
   budget_of("Travel", 2000);
   budget_of("*", 9000);
-  auto groups = fin_app::budget_groups::budget_groups(*app, "2026-06-15", std::nullopt);
+  auto groups = fin_app::budget_groups::budget_groups(*app, day("2026-06-15"), std::nullopt);
   ASSERT_TRUE(groups) << groups.error().text();
   ASSERT_EQ(groups->size(), 2u);
   EXPECT_EQ(fin_core::json::write(fin_ledger::budget_groups::to_json((*groups)[0])),
@@ -189,7 +201,7 @@ TEST_F(Budgets, NeedsAndWantsScaleWholeMonthsToAYear) {
        {main_, "2026-04-02", -1000, "Landlord", "Home Rent"},
        {main_, "2026-05-02", -1001, "Cinema", "Fun"}});
   ASSERT_TRUE(fin_app::needs_wants::set_category_need(*app, " Fun ", true));
-  auto split = fin_app::needs_wants::needs_wants(*app, "2026-06-15");
+  auto split = fin_app::needs_wants::needs_wants(*app, day("2026-06-15"));
   ASSERT_TRUE(split) << split.error().text();
   EXPECT_EQ(fin_core::json::write(fin_ledger::needs_wants::to_json(*split)),
             "{\"months\":2,\"needsCents\":12006,\"wantsCents\":0,\"rows\":["
@@ -239,7 +251,9 @@ class Grid : public Budgets {
   // "category group due: planned/actual/source ..." per row.
   std::vector<std::string> grid(std::string_view from, std::string_view grain,
                                 std::uint64_t count) {
-    auto g = plan::budget_grid(*app, from, grain, count, std::nullopt);
+    auto read_grain = plan::grid_grain_of(grain);  // as the command edge reads it
+    if (!read_grain) return {read_grain.error().text()};
+    auto g = plan::budget_grid(*app, from, *read_grain, count, std::nullopt);
     if (!g) return {g.error().text()};
     std::vector<std::string> out = {"current " + std::to_string(g->current)};
     for (const auto& r : g->rows) {
@@ -369,8 +383,10 @@ TEST_F(Grid, MonthRangeTotalsEqualEachMonthsTotals) {
   ASSERT_TRUE(april);
   using Totals = std::vector<std::pair<std::string, fin_core::money::Money>>;
   const auto money = [](std::int64_t c) { return fin_core::money::Money(c); };
-  EXPECT_EQ(april->at("2026-04").spending,
-            (Totals{{"Food", money(600)}, {"Ads", money(300)}, {"Art", money(80)}, {"Books", money(80)}}));
+  EXPECT_EQ(
+      april->at("2026-04").spending,
+      (Totals{
+          {"Food", money(600)}, {"Ads", money(300)}, {"Art", money(80)}, {"Books", money(80)}}));
   EXPECT_EQ(april->at("2026-04").income, (Totals{{"Uncategorized", money(600)}}));
 }
 

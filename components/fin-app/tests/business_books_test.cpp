@@ -77,7 +77,7 @@ TEST_F(BusinessBooks, TheRulesPlaceEachLineTheLongestWholeWordRuleGives) {
   // placed by that rule go back to their account.
   const auto more = line(checking, "2026-02-08", -100, "ACME");
   EXPECT_EQ(side_of(more), "-");
-  const auto moved = fin_app::side_books::move_txn_side(*app, more, "business", true);
+  const auto moved = fin_app::side_books::move_txn_side(*app, more, Side::Business, true);
   ASSERT_TRUE(moved);
   EXPECT_EQ(*moved, 0u);  // "acme" was already business; the line itself is by hand now
   const auto forgot = fin_app::side_books::move_txn_side(*app, more, std::nullopt, true);
@@ -92,7 +92,7 @@ TEST_F(BusinessBooks, RememberingMovesTheMerchantsOtherLinesAndCountsThem) {
   const auto first = line(checking, "2026-02-01", -1500, "Zoom Video Communications");
   const auto second = line(checking, "2026-02-15", -1500, "ZOOM VIDEO COMMUNICATIONS INC");
   const auto third = line(checking, "2026-03-01", -1500, "Zoom Video Communications");
-  const auto moved = fin_app::side_books::move_txn_side(*app, first, "business", true);
+  const auto moved = fin_app::side_books::move_txn_side(*app, first, Side::Business, true);
   ASSERT_TRUE(moved) << moved.error().text();
   EXPECT_EQ(*moved, 2u);
   EXPECT_EQ(side_of(first), "business");
@@ -110,7 +110,7 @@ TEST_F(BusinessBooks, SideRulesThatDoNotReadOrCannotBeReadAreNeverWrittenOver) {
   const auto b = line(checking, "2026-02-02", -100, "Adobe Creative Cloud");
   ASSERT_TRUE(db().set_txn_side_by(b, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
   set("side_rules", R"({"adobe creative cloud":1})");
-  const auto refused = fin_app::side_books::move_txn_side(*app, a, "business", true);
+  const auto refused = fin_app::side_books::move_txn_side(*app, a, Side::Business, true);
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().text().starts_with("saved side rules are unreadable: "))
       << refused.error().text();
@@ -118,7 +118,7 @@ TEST_F(BusinessBooks, SideRulesThatDoNotReadOrCannotBeReadAreNeverWrittenOver) {
   EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 0u);
   EXPECT_EQ(side_of(b), "business/rule");  // what the rules placed stays
   EXPECT_TRUE(fin_app::side_books::side_rules(*app)->empty());
-  EXPECT_EQ(*fin_app::side_books::move_txn_side(*app, a, "business", false),
+  EXPECT_EQ(*fin_app::side_books::move_txn_side(*app, a, Side::Business, false),
             0u);  // without remember, no rules read
 
   fail_reading("side_rules");
@@ -127,7 +127,7 @@ TEST_F(BusinessBooks, SideRulesThatDoNotReadOrCannotBeReadAreNeverWrittenOver) {
   EXPECT_EQ(outcome(fin_app::side_books::apply_side_rules(*app),
                     [](auto n) { return std::to_string(n); }),
             "database error: integer overflow");
-  EXPECT_EQ(outcome(fin_app::side_books::move_txn_side(*app, a, "personal", true),
+  EXPECT_EQ(outcome(fin_app::side_books::move_txn_side(*app, a, Side::Personal, true),
                     [](auto n) { return std::to_string(n); }),
             "database error: integer overflow");
   read_settings_again();
@@ -141,18 +141,18 @@ TEST_F(BusinessBooks, OnlyAMissingLineIsNoSuchTransaction) {
   ASSERT_EQ(sql("CREATE TRIGGER side_stuck BEFORE UPDATE OF side ON txn "
                 "BEGIN SELECT RAISE(ABORT, 'disk is full'); END;"),
             "");
-  const auto r = fin_app::side_books::move_txn_side(*app, a, "business", false);
+  const auto r = fin_app::side_books::move_txn_side(*app, a, Side::Business, false);
   ASSERT_FALSE(r);
   EXPECT_NE(r.error().text(), "No such transaction.");
   EXPECT_NE(r.error().text().find("disk is full"), std::string::npos) << r.error().text();
-  EXPECT_EQ(fin_app::side_books::move_txn_side(*app, a + 100, "business", false).error().text(),
+  EXPECT_EQ(fin_app::side_books::move_txn_side(*app, a + 100, Side::Business, false).error().text(),
             "No such transaction.");
 }
 
 TEST_F(BusinessBooks, ScheduleCSumsTheBusinessSideOnItsLines) {
   const auto checking = account("Checking");
   const auto biz = account("Biz");
-  ASSERT_TRUE(fin_app::side_books::set_account_side(*app, biz, "business"));
+  ASSERT_TRUE(fin_app::side_books::set_account_side(*app, biz, Side::Business));
   line(biz, "2026-01-10", 500000, "Client", "Consulting");
   line(biz, "2026-02-01", -1999, "Adobe", "Software");
   line(biz, "2026-02-02", -1999, "Bistro", "Business meals");

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "app_fixture.hpp"
+#include "fin_app/business.hpp"
 #include "fin_app/exports.hpp"
 
 namespace fin_app::testing {
@@ -45,8 +46,11 @@ class ExportsTest : public AppTest {
     line(checking, "2026-02-01", -100, "February");
   }
 
-  std::string csv(std::optional<std::string_view> side) {
-    auto text = exports::side_transactions_csv(*app, "2026-01-01", "2026-01-31", side);
+  // The side text is read as the command edge reads it.
+  std::string csv(std::optional<std::string_view> side_text) {
+    auto side = business::side_filter(side_text);
+    if (!side) return "! " + side.error().text();
+    auto text = exports::side_transactions_csv(*app, day("2026-01-01"), day("2026-01-31"), *side);
     return text ? *text : "! " + text.error().text();
   }
 
@@ -95,29 +99,29 @@ TEST_F(ExportsTest, WhileTheBusinessSideIsOffTheSideIsNotLookedAt) {
       "2026-01-20,Checking,\"Grocer, Main St\",,-50.00,Groceries\r\n"
       "2026-01-31,Business card,Fee,,-0.05,\r\n";
   for (const auto side :
-       {std::optional<std::string_view>(), std::optional<std::string_view>("business"),
-        std::optional<std::string_view>("desk")}) {
+       {std::optional<std::string_view>(), std::optional<std::string_view>("business")}) {
     EXPECT_EQ(csv(side), whole);
   }
-  const auto rows = exports::export_rows(*app, "2026-01-01", "2026-01-31", "business");
+  const auto rows =
+      exports::export_rows(*app, day("2026-01-01"), day("2026-01-31"), Side::Business);
   ASSERT_TRUE(rows);
   EXPECT_FALSE(rows->business);
   EXPECT_EQ(rows->rows.size(), 6u);
-  // The file writers read the side always.
-  EXPECT_EQ(outcome(exports::export_side_transactions(*app, dir / "Exports", "2026-01-01",
-                                                      "2026-01-31", "desk"),
-                    [](const auto& p) { return p.string(); }),
-            "Unknown side \"desk\".");
-  EXPECT_FALSE(std::filesystem::exists(dir / "Exports"));
 }
 
 TEST_F(ExportsTest, DaysAreReadWholeAndNameTheFileCleanly) {
-  const auto exported = [&](std::string_view from, std::string_view to) {
-    return outcome(exports::export_side_transactions(*app, dir / "Exports", from, to, std::nullopt),
-                   [&](const std::filesystem::path& p) {
-                     EXPECT_EQ(p.parent_path(), dir / "Exports");
-                     return p.filename().string();
-                   });
+  // The days are read as the command edge reads them.
+  const auto exported = [&](std::string_view from_text, std::string_view to_text) {
+    auto from = parse_day(from_text);
+    if (!from) return from.error().text();
+    auto to = parse_day(to_text);
+    if (!to) return to.error().text();
+    return outcome(
+        exports::export_side_transactions(*app, dir / "Exports", *from, *to, std::nullopt),
+        [&](const std::filesystem::path& p) {
+          EXPECT_EQ(p.parent_path(), dir / "Exports");
+          return p.filename().string();
+        });
   };
   const std::tuple<std::string_view, std::string_view, std::string> cases[] = {
       {"2026-01-01", "2026-01-31", "marlow-transactions-2026-01-01-to-2026-01-31.csv"},
@@ -131,8 +135,9 @@ TEST_F(ExportsTest, DaysAreReadWholeAndNameTheFileCleanly) {
     EXPECT_EQ(exported(from, to), want);
   }
   // A start after the end is an empty range: the header alone.
-  EXPECT_EQ(*exports::side_transactions_csv(*app, "2026-02-01", "2026-01-01", std::nullopt),
-            "Date,Account,Payee,Memo,Amount,Category\r\n");
+  EXPECT_EQ(
+      *exports::side_transactions_csv(*app, day("2026-02-01"), day("2026-01-01"), std::nullopt),
+      "Date,Account,Payee,Memo,Amount,Category\r\n");
   struct stat folder {};
   ASSERT_EQ(::stat((dir / "Exports").c_str(), &folder), 0);
   EXPECT_EQ(folder.st_mode & 0777, 0700u);
@@ -141,8 +146,9 @@ TEST_F(ExportsTest, DaysAreReadWholeAndNameTheFileCleanly) {
     ASSERT_EQ(::stat(entry.path().c_str(), &file), 0);
     EXPECT_EQ(file.st_mode & 0777, 0600u) << entry.path();
   }
-  EXPECT_EQ(read_file(dir / "Exports" / "marlow-transactions-2026-01-01-to-2026-01-31 (2).csv"),
-            *exports::side_transactions_csv(*app, "2026-01-01", "2026-01-31", std::nullopt));
+  EXPECT_EQ(
+      read_file(dir / "Exports" / "marlow-transactions-2026-01-01-to-2026-01-31 (2).csv"),
+      *exports::side_transactions_csv(*app, day("2026-01-01"), day("2026-01-31"), std::nullopt));
 }
 
 TEST_F(ExportsTest, TheWorkbookIsNamedForTheSideAskedFor) {
@@ -152,23 +158,26 @@ TEST_F(ExportsTest, TheWorkbookIsNamedForTheSideAskedFor) {
       {" all ", "marlow-transactions-2026-01-01-to-2026-01-31.xlsx"},
       {std::nullopt, "marlow-transactions-2026-01-01-to-2026-01-31 (2).xlsx"},
   };
-  for (const auto& [side, want] : cases) {
-    auto path = exports::export_side_transactions_xlsx(*app, dir / "Exports", "2026-01-01",
-                                                       "2026-01-31", side);
+  for (const auto& [side_text, want] : cases) {
+    const auto side = business::side_filter(side_text);  // as the command edge reads it
+    ASSERT_TRUE(side);
+    auto path = exports::export_side_transactions_xlsx(*app, dir / "Exports", day("2026-01-01"),
+                                                       day("2026-01-31"), *side);
     ASSERT_TRUE(path) << path.error().text();
     EXPECT_EQ(path->filename(), want);
   }
   const auto bytes =
       read_file(dir / "Exports" / "marlow-business-transactions-2026-01-01-to-2026-01-31.xlsx");
-  EXPECT_EQ(bytes, *exports::side_transactions_xlsx(*app, "2026-01-01", "2026-01-31", "business"));
+  EXPECT_EQ(bytes, *exports::side_transactions_xlsx(*app, day("2026-01-01"), day("2026-01-31"),
+                                                    Side::Business));
   EXPECT_EQ(bytes.substr(0, 2), "PK");
 }
 
 TEST_F(ExportsTest, AStoreFailureWritesNothing) {
   ASSERT_EQ(sql("ALTER TABLE split RENAME TO split_kept"), "");
   set("business_enabled", "1");
-  const auto path = exports::export_side_transactions(*app, dir / "Exports", "2026-01-01",
-                                                      "2026-01-31", std::nullopt);
+  const auto path = exports::export_side_transactions(*app, dir / "Exports", day("2026-01-01"),
+                                                      day("2026-01-31"), std::nullopt);
   ASSERT_FALSE(path);
   EXPECT_NE(path.error().text().find("no such table: split"), std::string::npos)
       << path.error().text();

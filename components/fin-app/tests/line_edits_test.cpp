@@ -131,9 +131,9 @@ TEST_F(LineEdits, NoteAndTagsAreTrimmedAndTagsKeptOnce) {
 
 TEST_F(LineEdits, AddingALineChecksInOrder) {
   const std::int64_t too_large = 100'000'000'001;
+  // The day is read at the command edge ("not a date: ..." is the reader's).
   const std::tuple<std::string_view, std::string_view, std::int64_t, std::int64_t, std::string_view>
       cases[] = {
-          {"2026-02-30", "Cafe", -100, main_, "not a date: 2026-02-30"},
           {"2026-04-10", " ", 0, 999,
            "April 2026 is closed. Reopen it on the Close page to change it."},
           {"2026-05-10", " ", 0, 999, "Say who it was paid to or received from."},
@@ -145,12 +145,12 @@ TEST_F(LineEdits, AddingALineChecksInOrder) {
   close("2026-04");
   for (const auto& [d, payee, cents, account_id, want] : cases) {
     SCOPED_TRACE(want);
-    EXPECT_EQ(error_of(fin_app::transactions::add_transaction(*app, account_id, d, payee, cents,
-                                                              std::nullopt, "")),
+    EXPECT_EQ(error_of(fin_app::transactions::add_transaction(*app, account_id, day(d), payee,
+                                                              cents, std::nullopt, "")),
               want);
   }
   EXPECT_TRUE(all_lines().empty());
-  EXPECT_EQ(error_of(fin_app::transactions::add_transaction(*app, main_, "2026-05-10", "Cafe",
+  EXPECT_EQ(error_of(fin_app::transactions::add_transaction(*app, main_, day("2026-05-10"), "Cafe",
                                                             -(too_large - 1), std::nullopt, "")),
             "ok");
 }
@@ -159,11 +159,11 @@ TEST_F(LineEdits, ALineAndItsNoteAreStoredTogether) {
   ASSERT_EQ(sql("CREATE TRIGGER note_fails BEFORE UPDATE OF note ON txn BEGIN SELECT RAISE(ABORT, "
                 "'disk full'); END"),
             "");
-  EXPECT_EQ(error_of(fin_app::transactions::add_transaction(*app, main_, "2026-05-10", "Cafe", -100,
-                                                            std::nullopt, "a note")),
+  EXPECT_EQ(error_of(fin_app::transactions::add_transaction(*app, main_, day("2026-05-10"), "Cafe",
+                                                            -100, std::nullopt, "a note")),
             "database error: disk full");
   EXPECT_TRUE(all_lines().empty());
-  auto plain = fin_app::transactions::add_transaction(*app, main_, "2026-05-10", "Cafe", -100,
+  auto plain = fin_app::transactions::add_transaction(*app, main_, day("2026-05-10"), "Cafe", -100,
                                                       std::nullopt, " ");
   ASSERT_TRUE(plain) << plain.error().text();
   EXPECT_EQ(all_lines().size(), 1u);
@@ -171,7 +171,7 @@ TEST_F(LineEdits, ALineAndItsNoteAreStoredTogether) {
 
 TEST_F(LineEdits, AddedLineCarriesItsNoteAndARuleCategory) {
   auto id =
-      fin_app::transactions::add_transaction(*app, main_, " 2026-05-10 ", "  Shell Oil  ", -4200,
+      fin_app::transactions::add_transaction(*app, main_, day("2026-05-10"), "  Shell Oil  ", -4200,
                                              std::optional<std::string_view>("  "), "  road trip ");
   ASSERT_TRUE(id) << id.error().text();
   const auto line = get(*id);
@@ -181,8 +181,9 @@ TEST_F(LineEdits, AddedLineCarriesItsNoteAndARuleCategory) {
   EXPECT_EQ(db().txn_extras()->at(*id), (fin_db::ledger::NoteTags{"road trip", ""}));
   EXPECT_EQ(*db().manual_ids(), std::vector<std::int64_t>{*id});
 
-  auto named = fin_app::transactions::add_transaction(*app, main_, "2026-05-11", "Shell Oil", -100,
-                                                      std::optional<std::string_view>(" Car "), "");
+  auto named =
+      fin_app::transactions::add_transaction(*app, main_, day("2026-05-11"), "Shell Oil", -100,
+                                             std::optional<std::string_view>(" Car "), "");
   ASSERT_TRUE(named);
   EXPECT_EQ(category_of(*named), "Car");
   EXPECT_FALSE(db().txn_extras()->contains(*named));

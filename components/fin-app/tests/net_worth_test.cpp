@@ -206,7 +206,7 @@ TEST_F(NetWorthTest, SeriesKeepsOneSideWhileTheBusinessBooksAreOn) {
   const auto shop = account("Shop account");
   line(personal, "2026-03-02", 100, "Pay");
   line(shop, "2026-03-02", 700, "Sale");
-  ASSERT_TRUE(fin_app::side_books::set_account_side(*app, shop, "business"));
+  ASSERT_TRUE(fin_app::side_books::set_account_side(*app, shop, fin_db::sides::Side::Business));
   ASSERT_TRUE(fin_app::side_books::set_business_enabled(*app, true));
   auto business =
       net_worth::net_worth_series(*app, "month", 1, std::nullopt, std::string_view("business"));

@@ -4,6 +4,8 @@
 namespace fin_app::testing {
 namespace {
 
+using fin_db::sides::Side;
+
 class SideBooksTest : public AppTest {};
 
 TEST_F(SideBooksTest, MovingALineChecksItsArgumentsInOrder) {
@@ -12,11 +14,12 @@ TEST_F(SideBooksTest, MovingALineChecksItsArgumentsInOrder) {
   set("closed_months", R"(["2026-01"])");
   const auto in_january = line(acct, "2026-01-10", -100, "ADOBE");
   const auto count = [](std::uint64_t n) { return std::to_string(n); };
-  const std::tuple<std::int64_t, std::optional<std::string_view>, std::string> cases[] = {
-      {id, "desk", "Unknown side \"desk\"."},
-      {id, " Business ", "0"},
-      {999, "business", "No such transaction."},
-      {in_january, "business", "January 2026 is closed. Reopen it on the Close page to change it."},
+  // The side is read at the command edge.
+  const std::tuple<std::int64_t, std::optional<Side>, std::string> cases[] = {
+      {id, Side::Business, "0"},
+      {999, Side::Business, "No such transaction."},
+      {in_january, Side::Business,
+       "January 2026 is closed. Reopen it on the Close page to change it."},
       {id, std::nullopt, "0"},
   };
   for (const auto& [txn, side, want] : cases) {
@@ -30,27 +33,25 @@ TEST_F(SideBooksTest, RememberingLearnsTheMerchantStemInByteOrder) {
   const auto acct = account("Checking");
   const auto a = line(acct, "2026-02-10", -1250, "Zoom Video Communications");
   const auto b = line(acct, "2026-02-11", -900, "Adobe Creative Cloud");
-  ASSERT_TRUE(fin_app::side_books::move_txn_side(*app, a, "business", true));
-  ASSERT_TRUE(fin_app::side_books::move_txn_side(*app, b, "personal", true));
+  ASSERT_TRUE(fin_app::side_books::move_txn_side(*app, a, Side::Business, true));
+  ASSERT_TRUE(fin_app::side_books::move_txn_side(*app, b, Side::Personal, true));
   EXPECT_EQ(setting("side_rules"),
             R"({"adobe creative cloud":"personal","zoom video communications":"business"})");
   EXPECT_EQ(db().txn_sides()->at(a), fin_db::sides::Side::Business);
-  ASSERT_TRUE(
-      fin_app::side_books::move_txn_side(*app, a, "all", true));  // no side: the stem's rule goes
+  ASSERT_TRUE(fin_app::side_books::move_txn_side(*app, a, std::nullopt,
+                                                 true));  // no side: the stem's rule goes
   EXPECT_EQ(setting("side_rules"), R"({"adobe creative cloud":"personal"})");
 }
 
 TEST_F(SideBooksTest, AnAccountCannotMoveWhileItsFollowingLinesAreClosed) {
   const auto acct = account("Card");
   const auto own = line(acct, "2026-01-05", -100, "Lunch");
-  ASSERT_TRUE(fin_app::side_books::move_txn_side(*app, own, "personal", false));
+  ASSERT_TRUE(fin_app::side_books::move_txn_side(*app, own, Side::Personal, false));
   set("closed_months", R"(["2026-01"])");
-  EXPECT_EQ(outcome(fin_app::side_books::set_account_side(*app, acct, " all")),
-            "Unknown side \" all\".");
-  EXPECT_EQ(outcome(fin_app::side_books::set_account_side(*app, acct, "Business")),
+  EXPECT_EQ(outcome(fin_app::side_books::set_account_side(*app, acct, Side::Business)),
             "ok");  // its January line has its own side
   line(acct, "2026-01-20", -200, "Printer paper");
-  EXPECT_EQ(outcome(fin_app::side_books::set_account_side(*app, acct, "personal")),
+  EXPECT_EQ(outcome(fin_app::side_books::set_account_side(*app, acct, Side::Personal)),
             "January 2026 is closed. Reopen it on the Close page to change it.");
   EXPECT_EQ(db().account_sides()->at(acct), fin_db::sides::Side::Business);
 }
@@ -58,7 +59,7 @@ TEST_F(SideBooksTest, AnAccountCannotMoveWhileItsFollowingLinesAreClosed) {
 TEST_F(SideBooksTest, TheSideFiltersTheViewsOnlyWhileBusinessIsOn) {
   const auto personal = account("Checking");
   const auto business = account("Business card");
-  ASSERT_TRUE(fin_app::side_books::set_account_side(*app, business, "business"));
+  ASSERT_TRUE(fin_app::side_books::set_account_side(*app, business, Side::Business));
   line(personal, "2026-02-03", -5000, "Grocer", "Groceries");
   line(business, "2026-02-04", -3000, "Adobe", "Software");
   const auto flow = [](const std::vector<PeriodRow>& rows) {
@@ -71,7 +72,6 @@ TEST_F(SideBooksTest, TheSideFiltersTheViewsOnlyWhileBusinessIsOn) {
     for (const auto& r : rows) out += r.category + " ";
     return out;
   };
-  using fin_db::sides::Side;
   EXPECT_EQ(outcome(fin_app::side_books::side_cash_flow(*app, day("2026-02-01"), day("2026-02-28"),
                                                         Grain::Month, Side::Business),
                     flow),

@@ -44,7 +44,7 @@ struct Computer {
     return db().add_account(name, "checking", std::nullopt, std::nullopt)->value;
   }
   std::int64_t line(std::int64_t account, std::string_view payee, std::int64_t cents) {
-    const auto id = fin_app::transactions::add_transaction(*app, account, "2026-03-10", payee,
+    const auto id = fin_app::transactions::add_transaction(*app, account, day("2026-03-10"), payee,
                                                            cents, "Groceries", "");
     EXPECT_TRUE(id) << id.error().text();
     return id ? *id : 0;

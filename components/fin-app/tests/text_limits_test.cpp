@@ -58,21 +58,21 @@ TEST_F(TextLimits, LongTextsAreRefusedAndNothingIsWritten) {
       name_case(
           "payee",
           [&] {
-            return outcome_of(fin_app::transactions::add_transaction(*app, checking, "2026-03-03",
-                                                                     name, -100, std::nullopt, ""));
+            return outcome_of(fin_app::transactions::add_transaction(
+                *app, checking, day("2026-03-03"), name, -100, std::nullopt, ""));
           },
           "payee"),
       {"note of a new line",
        [&] {
          return outcome_of(fin_app::transactions::add_transaction(
-             *app, checking, "2026-03-03", "Shop", -100, std::nullopt, note));
+             *app, checking, day("2026-03-03"), "Shop", -100, std::nullopt, note));
        },
        "Keep the note to 10,000 characters or fewer."},
       name_case(
           "category of a new line",
           [&] {
-            return outcome_of(fin_app::transactions::add_transaction(*app, checking, "2026-03-03",
-                                                                     "Shop", -100, name, ""));
+            return outcome_of(fin_app::transactions::add_transaction(
+                *app, checking, day("2026-03-03"), "Shop", -100, name, ""));
           },
           "category name"),
       {"note", [&] { return outcome_of(fin_app::transactions::set_note_tags(*app, id, note, "")); },
@@ -163,11 +163,12 @@ TEST_F(TextLimits, CharactersAreCountedNotBytes) {
   // 1,000 two-byte letters are within the limit; one more is not.
   std::string payee;
   for (int i = 0; i < 1000; ++i) payee += "\xc3\xa9";
+  EXPECT_EQ(
+      outcome_of(fin_app::transactions::add_transaction(
+          *app, checking, day("2026-03-03"), payee, -100, std::nullopt, std::string(10000, 'x'))),
+      "ok");
   EXPECT_EQ(outcome_of(fin_app::transactions::add_transaction(
-                *app, checking, "2026-03-03", payee, -100, std::nullopt, std::string(10000, 'x'))),
-            "ok");
-  EXPECT_EQ(outcome_of(fin_app::transactions::add_transaction(
-                *app, checking, "2026-03-03", payee + "\xc3\xa9", -100, std::nullopt, "")),
+                *app, checking, day("2026-03-03"), payee + "\xc3\xa9", -100, std::nullopt, "")),
             "Keep the payee to 1,000 characters or fewer.");
 }
 

@@ -122,8 +122,8 @@ TEST_F(TransactionList, FlagsSplitsAndHandEnteredLines) {
   ASSERT_TRUE(db().set_netted(ids, true));
   ASSERT_TRUE(db().set_refund(ids, true));
   ASSERT_TRUE(db().set_txn_hidden(id, true));
-  auto manual =
-      fin_app::transactions::add_transaction(*app, a, "2026-05-03", "Cash", -500, std::nullopt, "");
+  auto manual = fin_app::transactions::add_transaction(*app, a, day("2026-05-03"), "Cash", -500,
+                                                       std::nullopt, "");
   ASSERT_TRUE(manual) << manual.error().text();
 
   auto rows = fin_app::transactions::list(*app, day("2026-05-01"), day("2026-05-31"), false);

@@ -49,12 +49,11 @@ osprey_ai::CloudStatus ai_cloud_status(shell::Shell& app) {
 }
 
 Reply<fin_core::json::OrderedJson> model_status() {
-  const auto folder = models_dir();
-  if (!folder) return tl::unexpected(folder.error());
-  auto status = fin_ai::manager::status(fin_ai::catalog::Catalog::builtin(),
-                                        fin_ai::hardware::total_ram_gb(), *folder);
-  if (!status) return tl::unexpected(std::move(status.error()));
-  return status->to_json();
+  MARLOW_ASSIGN_OR_RETURN(const auto folder, models_dir());
+  MARLOW_ASSIGN_OR_RETURN(auto status,
+                          fin_ai::manager::status(fin_ai::catalog::Catalog::builtin(),
+                                                  fin_ai::hardware::total_ram_gb(), folder));
+  return status.to_json();
 }
 
 std::shared_ptr<fin_ai::manager::DownloadState> download_state(shell::Shell& app) {
@@ -73,7 +72,7 @@ Reply<void> start_model_download(shell::Shell& app, std::string_view id) {
   auto folder = models_dir();
   if (!folder) return tl::unexpected(folder.error());
   auto state = download_state(app);
-  if (auto claimed = state->begin(entry); !claimed) return tl::unexpected(claimed.error());
+  MARLOW_TRY(state->begin(entry));
   std::thread([books = books_of(app), state, entry = std::move(entry),
                folder = std::move(*folder)] {
     state->run(entry, folder);
@@ -97,10 +96,9 @@ Reply<void> cancel_model_download(shell::Shell& app, std::optional<bool> discard
 }
 
 Reply<void> remove_model(shell::Shell& app, std::string_view id) {
-  const auto folder = models_dir();
-  if (!folder) return tl::unexpected(folder.error());
+  MARLOW_ASSIGN_OR_RETURN(const auto folder, models_dir());
   if (auto removed =
-          fin_ai::manager::remove(fin_ai::catalog::Catalog::builtin(), id, *folder, kModelUser);
+          fin_ai::manager::remove(fin_ai::catalog::Catalog::builtin(), id, folder, kModelUser);
       !removed)
     return tl::unexpected(removed.error());
   attach_model(app);

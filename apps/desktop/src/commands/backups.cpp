@@ -62,12 +62,11 @@ Reply<OrderedJson> back_up_now(shell::Shell& app) {
 
 // The portable backup written into "Exports" in the data folder; its path.
 Reply<std::string> export_backup(shell::Shell& app) {
-  auto data = app.app_data_folder();
-  if (!data) return tl::unexpected(std::move(data.error()));
+  MARLOW_ASSIGN_OR_RETURN(auto data, app.app_data_folder());
   return with_books(app, "export_backup", [&](Books& books) -> Reply<std::string> {
-    auto written = reply(fin_app::backup::export_backup(*books.lock(), *data / "Exports"));
-    if (!written) return tl::unexpected(std::move(written.error()));
-    return fin_core::text::valid_utf8(written->string());
+    MARLOW_ASSIGN_OR_RETURN(auto written,
+                            reply(fin_app::backup::export_backup(*books.lock(), data / "Exports")));
+    return fin_core::text::valid_utf8(written.string());
   });
 }
 

@@ -15,6 +15,14 @@ namespace marlow_desktop_lib {
 template <>
 struct ArgReader<fin_app::budget_fill::BudgetPick>
     : RecordReader<fin_app::budget_fill::BudgetPick, &fin_ledger::budget_fill::pick_from_json> {};
+// The grid's "month" or "year".
+template <>
+struct ArgReader<fin_app::budget_plan::GridGrain> {
+  static ArgRead<fin_app::budget_plan::GridGrain> from_text(std::string_view text) {
+    return fin_app::budget_plan::grid_grain_of(text).map_error(
+        [](const fin_app::AppError& e) { return e.text(); });
+  }
+};
 
 namespace commands {
 
@@ -31,17 +39,17 @@ Reply<void> dropped(fin_app::Result<budget::Budgets> result) {
 }
 
 Reply<void> set_budget(App& app, std::string_view category, std::int64_t monthly_cents,
-                       std::optional<std::string_view> side) {
+                       std::optional<fin_db::sides::Side> side) {
   return dropped(budget::set_side_budget(app, category, monthly_cents, side));
 }
 
 Reply<void> set_budget_rollover(App& app, std::string_view category, bool on,
-                                std::optional<std::string_view> side) {
+                                std::optional<fin_db::sides::Side> side) {
   return dropped(budget::set_side_rollover(app, category, on, side));
 }
 
 Reply<void> apply_budget_fill(App& app, std::span<const budget_fill::BudgetPick> picks, bool total,
-                              std::optional<std::string_view> side) {
+                              std::optional<fin_db::sides::Side> side) {
   return dropped(budget_fill::apply_budget_fill(app, picks, total, side));
 }
 

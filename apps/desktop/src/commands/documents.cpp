@@ -30,7 +30,8 @@ ArgRead<fin_app::watch::WatchMode> watch_mode_from_json(const fin_core::json::Js
 }
 
 template <>
-struct ArgReader<fin_app::watch::WatchMode> : RecordReader<fin_app::watch::WatchMode, &watch_mode_from_json> {};
+struct ArgReader<fin_app::watch::WatchMode>
+    : RecordReader<fin_app::watch::WatchMode, &watch_mode_from_json> {};
 template <>
 struct ArgReader<fin_app::watch::WatchedFolder>
     : RecordReader<fin_app::watch::WatchedFolder, &fin_app::watch::from_json> {};
@@ -44,13 +45,14 @@ using fin_app::App;
 using fin_app::inbox::FiledDoc;
 namespace watch = fin_app::watch;
 
-
 std::string text_of(const fs::path& path) {
   return fin_core::text::valid_utf8(path.string());
 }
 
-Reply<std::vector<FiledDoc>> file_document(App& app, std::string_view name, std::span<const std::uint8_t> bytes) {
-  auto filed = reply(fin_app::inbox::file_documents(app, name, std::string(bytes.begin(), bytes.end())));
+Reply<std::vector<FiledDoc>> file_document(App& app, std::string_view name,
+                                           std::span<const std::uint8_t> bytes) {
+  auto filed =
+      reply(fin_app::inbox::file_documents(app, name, std::string(bytes.begin(), bytes.end())));
   if (filed) fin_app::filing_log::log_filing(app, "Added", *filed, {});
   return filed;
 }
@@ -73,7 +75,9 @@ Reply<void> open_marlow_folder(App& app, std::string_view which) {
   if (!folder) return tl::unexpected(shell::Refusal("There's no Marlow folder yet."));
   std::error_code ec;
   fs::create_directories(*folder, ec);
-  if (ec) return tl::unexpected(shell::Refusal(fmt::format("Couldn't open that folder: {}", ec.message())));
+  if (ec)
+    return tl::unexpected(
+        shell::Refusal(fmt::format("Couldn't open that folder: {}", ec.message())));
   auto opened = open_in_browser(text_of(*folder));
   if (!opened) return tl::unexpected(shell::Refusal(std::move(opened.error())));
   return {};
@@ -89,21 +93,23 @@ fin_app::Result<fin_app::vault::DocumentRow> vault_add(App& app, std::string_vie
 Reply<std::string> vault_export(shell::Shell& shell, std::int64_t id) {
   const auto books = books_of(shell);
   if (!books) return tl::unexpected(state_not_managed("app", "vault_export"));
-  auto file = reply(fin_app::vault::get(*books->lock(), id));
-  if (!file) return tl::unexpected(std::move(file.error()));
+  MARLOW_ASSIGN_OR_RETURN(auto file, reply(fin_app::vault::get(*books->lock(), id)));
   auto data = shell.app_data_folder();
   if (!data) return tl::unexpected(shell::Refusal(std::move(data.error())));
   const auto folder = *data / "Exports";
-  if (auto made = paths::make_private_folder(folder); !made) return tl::unexpected(shell::Refusal(made.error()));
-  const auto target = folder / fin_app::vault::export_name(id, file->name);
-  if (auto written = fin_core::write_atomic(target, file->content); !written)
+  if (auto made = paths::make_private_folder(folder); !made)
+    return tl::unexpected(shell::Refusal(made.error()));
+  const auto target = folder / fin_app::vault::export_name(id, file.name);
+  if (auto written = fin_core::write_atomic(target, file.content); !written)
     return tl::unexpected(shell::Refusal(std::move(written.error())));
   return text_of(target);
 }
 
 // Adds the folder, runs a pass over every watched folder, and answers the list.
-fin_app::Result<std::vector<watch::WatchedFolder>> add_watched_folder(App& app, std::string_view path,
-                                                                     watch::WatchMode mode, bool only_financial) {
+fin_app::Result<std::vector<watch::WatchedFolder>> add_watched_folder(App& app,
+                                                                      std::string_view path,
+                                                                      watch::WatchMode mode,
+                                                                      bool only_financial) {
   auto added = watch::add_watched_folder(app, path, mode, only_financial);
   if (!added) return added;
   watch::scan_watched_folders(app);
@@ -111,7 +117,8 @@ fin_app::Result<std::vector<watch::WatchedFolder>> add_watched_folder(App& app, 
 }
 
 // Names the folder's account for CSV files, and files what the folder holds at once.
-fin_app::Result<watch::WatchedFolder> watch_folder(App& app, std::string_view path, std::string_view account,
+fin_app::Result<watch::WatchedFolder> watch_folder(App& app, std::string_view path,
+                                                   std::string_view account,
                                                    std::string_view kind) {
   auto folder = watch::watch_folder(app, path, account, kind);
   if (folder) watch::scan_watched(app);

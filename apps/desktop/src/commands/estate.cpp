@@ -35,13 +35,12 @@ namespace {
 // The household and today copied under the lock; the timeline built after it is released.
 Reply<std::vector<fin_app::family::LifeEvent>> family_timeline(Books& books) {
   fin_core::day::Day today{};
-  auto household = [&] {
+  MARLOW_ASSIGN_OR_RETURN(auto household, [&] {
     auto app = books.lock();
     today = app->today();
     return reply(fin_app::household::viewed(*app));
-  }();
-  if (!household) return tl::unexpected(std::move(household.error()));
-  return fin_app::family::timeline(*household, today);
+  }());
+  return fin_app::family::timeline(household, today);
 }
 
 }  // namespace

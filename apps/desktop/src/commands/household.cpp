@@ -32,11 +32,10 @@ fin_app::Result<fin_core::json::OrderedJson> viewed_household(fin_app::App& app)
 // Checked and built under the lock; the quick plan of 50 to 1,000 runs after it is released.
 Reply<fin_plan::quickplan::QuickPlanResult> preview_household(Books& books, hh::Household household,
                                                               std::int64_t runs) {
-  auto preview = reply(hh::preview(*books.lock(), std::move(household)));
-  if (!preview) return tl::unexpected(std::move(preview.error()));
-  const fin_plan::params::Picks picks(preview->picks.begin(), preview->picks.end());
+  MARLOW_ASSIGN_OR_RETURN(auto preview, reply(hh::preview(*books.lock(), std::move(household))));
+  const fin_plan::params::Picks picks(preview.picks.begin(), preview.picks.end());
   return fin_plan::quickplan::run_plan(
-      preview->input, picks, static_cast<std::uint32_t>(std::clamp<std::int64_t>(runs, 50, 1000)));
+      preview.input, picks, static_cast<std::uint32_t>(std::clamp<std::int64_t>(runs, 50, 1000)));
 }
 
 }  // namespace

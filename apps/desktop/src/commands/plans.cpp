@@ -77,9 +77,8 @@ Reply<sc::InputPair> viewed_input(Books& books) {
 // Runs `engine` on the viewed plan's input once the lock is released.
 template <class T, class F>
 Reply<T> on_viewed(Books& books, F engine) {
-  auto pair = viewed_input(books);
-  if (!pair) return tl::unexpected(std::move(pair.error()));
-  return reply(tl::expected<T, std::string>(engine(*pair)));
+  MARLOW_ASSIGN_OR_RETURN(auto pair, viewed_input(books));
+  return reply(tl::expected<T, std::string>(engine(pair)));
 }
 
 Reply<plans::FuturesInput> viewed_futures(Books& books) {
@@ -95,30 +94,26 @@ struct ViewedCopy {
 
 Reply<ViewedCopy> viewed_household(Books& books) {
   auto app = books.lock();
-  auto household = reply(fin_app::household::viewed(*app));
-  if (!household) return tl::unexpected(std::move(household.error()));
-  auto saved = reply(fin_app::household::is_saved(*app));
-  if (!saved) return tl::unexpected(std::move(saved.error()));
-  return ViewedCopy{std::move(*household), !*saved, app->today()};
+  MARLOW_ASSIGN_OR_RETURN(auto household, reply(fin_app::household::viewed(*app)));
+  MARLOW_ASSIGN_OR_RETURN(auto saved, reply(fin_app::household::is_saved(*app)));
+  return ViewedCopy{std::move(household), !saved, app->today()};
 }
 
 Reply<sc::CompareReply> compare_scenarios(Books& books, std::vector<std::uint32_t> ids,
                                           std::uint64_t runs) {
-  auto prep = [&] {
+  MARLOW_ASSIGN_OR_RETURN(auto prep, [&] {
     auto app = books.lock();
     return reply(sc::prepare_compare(*app, ids, app->today()));
-  }();
-  if (!prep) return tl::unexpected(std::move(prep.error()));
-  return reply(std::move(*prep).run(runs));
+  }());
+  return reply(std::move(prep).run(runs));
 }
 
 Reply<std::vector<plans::PlanCard>> plan_cards(Books& books, std::uint64_t runs) {
-  auto prep = [&] {
+  MARLOW_ASSIGN_OR_RETURN(auto prep, [&] {
     auto app = books.lock();
     return reply(plans::prepare_plan_cards(*app, app->today()));
-  }();
-  if (!prep) return tl::unexpected(std::move(prep.error()));
-  return std::move(*prep).run(runs);
+  }());
+  return std::move(prep).run(runs);
 }
 
 Reply<fin_plan::stress::StressResult> stress_test(Books& books) {
@@ -134,18 +129,16 @@ Reply<qp::QuickPlanResult> run_plan(Books& books, std::uint64_t runs) {
 Reply<fin_app::futures::SimulatedFutures> simulated_futures(Books& books,
                                                             std::optional<std::uint64_t> runs,
                                                             std::optional<std::uint64_t> seed) {
-  auto input = viewed_futures(books);
-  if (!input) return tl::unexpected(std::move(input.error()));
-  return reply(fin_app::futures::explore(*input, runs, seed));
+  MARLOW_ASSIGN_OR_RETURN(auto input, viewed_futures(books));
+  return reply(fin_app::futures::explore(input, runs, seed));
 }
 
 Reply<fin_plan::futures::FutureDetail> simulated_future(Books& books,
                                                         std::optional<std::uint64_t> runs,
                                                         std::optional<std::uint64_t> seed,
                                                         std::uint64_t trial) {
-  auto input = viewed_futures(books);
-  if (!input) return tl::unexpected(std::move(input.error()));
-  return reply(fin_app::futures::detail(*input, runs, seed, trial));
+  MARLOW_ASSIGN_OR_RETURN(auto input, viewed_futures(books));
+  return reply(fin_app::futures::detail(input, runs, seed, trial));
 }
 
 Reply<fin_app::plan_summary::PlanSummary> plan_summary(Books& books) {
@@ -155,23 +148,23 @@ Reply<fin_app::plan_summary::PlanSummary> plan_summary(Books& books) {
     bool example;
     fin_core::day::Day today;
   };
-  auto copied = [&]() -> Reply<Copied> {
-    auto app = books.lock();
-    // Read once: the input and the sentence are dated alike, whatever the clock does meanwhile.
-    const auto today = app->today();
-    auto pair = reply(plans::plan(*app, today));
-    if (!pair) return tl::unexpected(std::move(pair.error()));
-    auto household = reply(fin_app::household::viewed(*app));
-    if (!household) return tl::unexpected(std::move(household.error()));
-    auto saved = reply(fin_app::household::is_saved(*app));
-    if (!saved) return tl::unexpected(std::move(saved.error()));
-    return Copied{std::move(*pair), std::move(*household), !*saved, today};
-  }();
-  if (!copied) return tl::unexpected(std::move(copied.error()));
-  auto result = reply(qp::run_plan(copied->pair.input, copied->pair.picks, 300));
-  if (!result) return tl::unexpected(std::move(result.error()));
+  MARLOW_ASSIGN_OR_RETURN(auto copied, ([&]() -> Reply<Copied> {
+                            auto app = books.lock();
+                            // Read once: the input and the sentence are dated alike, whatever the
+                            // clock does meanwhile.
+                            const auto today = app->today();
+                            auto pair = reply(plans::plan(*app, today));
+                            if (!pair) return tl::unexpected(std::move(pair.error()));
+                            auto household = reply(fin_app::household::viewed(*app));
+                            if (!household) return tl::unexpected(std::move(household.error()));
+                            auto saved = reply(fin_app::household::is_saved(*app));
+                            if (!saved) return tl::unexpected(std::move(saved.error()));
+                            return Copied{std::move(*pair), std::move(*household), !*saved, today};
+                          }()));
+  MARLOW_ASSIGN_OR_RETURN(auto result,
+                          reply(qp::run_plan(copied.pair.input, copied.pair.picks, 300)));
   return reply(
-      fin_app::plan_summary::summarize(copied->household, *result, copied->today, copied->example));
+      fin_app::plan_summary::summarize(copied.household, result, copied.today, copied.example));
 }
 
 Reply<fin_plan::safespend::SafeSpendResult> safe_spend(Books& books, double target) {
@@ -215,23 +208,18 @@ Reply<fin_plan::backtest::BootstrapResult> bootstrap(Books& books, double stock_
 }
 
 Reply<fin_app::retire_when::RetireWhen> retire_when(Books& books, double target) {
-  auto copy = viewed_household(books);
-  if (!copy) return tl::unexpected(std::move(copy.error()));
-  return reply(fin_app::retire_when::scan(copy->household, copy->today, 200, target));
+  MARLOW_ASSIGN_OR_RETURN(auto copy, viewed_household(books));
+  return reply(fin_app::retire_when::scan(copy.household, copy.today, 200, target));
 }
 
 Reply<fin_app::plan_extras::GlideView> glide_path(Books& books, std::optional<GlideRow> glide) {
-  auto copy = viewed_household(books);
-  if (!copy) return tl::unexpected(std::move(copy.error()));
-  return reply(
-      fin_app::plan_extras::glide_view(copy->household, glide, copy->today, copy->example));
+  MARLOW_ASSIGN_OR_RETURN(auto copy, viewed_household(books));
+  return reply(fin_app::plan_extras::glide_view(copy.household, glide, copy.today, copy.example));
 }
 
 Reply<fin_app::plan_extras::TaxLawView> tax_law(Books& books, std::optional<TaxLawRow> law) {
-  auto copy = viewed_household(books);
-  if (!copy) return tl::unexpected(std::move(copy.error()));
-  return reply(
-      fin_app::plan_extras::tax_law_view(copy->household, law, copy->today, copy->example));
+  MARLOW_ASSIGN_OR_RETURN(auto copy, viewed_household(books));
+  return reply(fin_app::plan_extras::tax_law_view(copy.household, law, copy.today, copy.example));
 }
 
 Reply<std::optional<fin_plan::quarterly::PriorYearTax>> prior_year_tax(Books& books) {

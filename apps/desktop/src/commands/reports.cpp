@@ -27,9 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 Reply<fs::path> exports_folder(shell::Shell& app) {
-  auto data = app.app_data_folder();
-  if (!data) return tl::unexpected(std::move(data.error()));
-  return *data / "Exports";
+  MARLOW_ASSIGN_OR_RETURN(auto data, app.app_data_folder());
+  return data / "Exports";
 }
 
 // The path as the page reads it: bytes that are not UTF-8 become U+FFFD.
@@ -38,32 +37,28 @@ Reply<std::string> path_text(const tl::expected<fs::path, std::string>& path) {
   return fin_core::text::valid_utf8(path->native());
 }
 
-using ExportFile = fin_app::Result<fs::path> (*)(const fin_app::App&, const fs::path&,
-                                                 std::string_view, std::string_view,
-                                                 std::optional<std::string_view>);
+using fin_core::day::Day;
+using ExportFile = fin_app::Result<fs::path> (*)(const fin_app::App&, const fs::path&, Day, Day,
+                                                 std::optional<fin_db::sides::Side>);
 
 // The books are locked for the read and the write.
 Reply<std::string> export_file(shell::Shell& app, std::string_view command, ExportFile write,
-                               std::string_view from, std::string_view to,
-                               std::optional<std::string_view> side) {
-  auto folder = exports_folder(app);
-  if (!folder) return tl::unexpected(std::move(folder.error()));
+                               Day from, Day to, std::optional<fin_db::sides::Side> side) {
+  MARLOW_ASSIGN_OR_RETURN(auto folder, exports_folder(app));
   const auto books = books_of(app);
   if (!books) return tl::unexpected(state_not_managed("app", command));
-  auto path = reply(write(*books->lock(), *folder, from, to, side));
-  if (!path) return tl::unexpected(std::move(path.error()));
-  return fin_core::text::valid_utf8(path->native());
+  MARLOW_ASSIGN_OR_RETURN(auto path, reply(write(*books->lock(), folder, from, to, side)));
+  return fin_core::text::valid_utf8(path.native());
 }
 
-Reply<std::string> export_transactions(shell::Shell& app, std::string_view from,
-                                       std::string_view to, std::optional<std::string_view> side) {
+Reply<std::string> export_transactions(shell::Shell& app, Day from, Day to,
+                                       std::optional<fin_db::sides::Side> side) {
   return export_file(app, "export_transactions", &fin_app::exports::export_side_transactions, from,
                      to, side);
 }
 
-Reply<std::string> export_transactions_xlsx(shell::Shell& app, std::string_view from,
-                                            std::string_view to,
-                                            std::optional<std::string_view> side) {
+Reply<std::string> export_transactions_xlsx(shell::Shell& app, Day from, Day to,
+                                            std::optional<fin_db::sides::Side> side) {
   return export_file(app, "export_transactions_xlsx",
                      &fin_app::exports::export_side_transactions_xlsx, from, to, side);
 }
@@ -71,17 +66,15 @@ Reply<std::string> export_transactions_xlsx(shell::Shell& app, std::string_view 
 // A report the page made, written as sent; no lock: nothing comes from the books.
 Reply<std::string> save_report(shell::Shell& app, std::string_view stem, std::string_view kind,
                                std::string_view content) {
-  auto folder = exports_folder(app);
-  if (!folder) return tl::unexpected(std::move(folder.error()));
-  return path_text(fin_report::report::save_report(*folder, stem, kind, content));
+  MARLOW_ASSIGN_OR_RETURN(auto folder, exports_folder(app));
+  return path_text(fin_report::report::save_report(folder, stem, kind, content));
 }
 
 // A report document laid out as a PDF.
 Reply<std::string> save_pdf_report(shell::Shell& app, std::string_view stem,
                                    fin_report::pdf_report::PdfDoc doc) {
-  auto folder = exports_folder(app);
-  if (!folder) return tl::unexpected(std::move(folder.error()));
-  return path_text(fin_report::pdf_report::save_pdf(*folder, stem, doc));
+  MARLOW_ASSIGN_OR_RETURN(auto folder, exports_folder(app));
+  return path_text(fin_report::pdf_report::save_pdf(folder, stem, doc));
 }
 
 // The save dialog waits without the lock; the lock is held only while the books are copied, and

@@ -9,11 +9,14 @@ using fin_app::App;
 
 namespace {
 
-// The page always names the side; `remember` may be left out.
-Reply<std::uint64_t> set_txn_side(Books& books, std::int64_t id, std::string side,
+// The page always names the side, "all" or a blank one for none: the key is required, so it is
+// read here rather than as an optional side; `remember` may be left out.
+Reply<std::uint64_t> set_txn_side(Books& books, std::int64_t id, std::string_view side,
                                   std::optional<bool> remember) {
+  auto wanted = fin_app::business::side_filter(side);
+  if (!wanted) return tl::unexpected(wanted.error().text());
   return reply(
-      fin_app::side_books::move_txn_side(*books.lock(), id, side, remember.value_or(false)));
+      fin_app::side_books::move_txn_side(*books.lock(), id, *wanted, remember.value_or(false)));
 }
 
 }  // namespace

@@ -51,10 +51,10 @@ Reply<ImportReport> import_file(Books& books, std::string name, std::vector<std:
 Reply<ImportReport> import_file_mapped(Books& books, std::string name,
                                        std::vector<std::uint8_t> bytes, std::string account,
                                        std::string kind, ColumnPick pick) {
-  auto rewritten = fin_app::csv_mapping::mapped_file(content_of(bytes), pick);
-  if (!rewritten) return tl::unexpected(std::move(rewritten.error()));
-  auto read = read_unlocked(books, *rewritten);
-  return reply(fin_app::statement_import::import_file(*books.lock_long(), name, *rewritten,
+  MARLOW_ASSIGN_OR_RETURN(auto rewritten,
+                          fin_app::csv_mapping::mapped_file(content_of(bytes), pick));
+  auto read = read_unlocked(books, rewritten);
+  return reply(fin_app::statement_import::import_file(*books.lock_long(), name, rewritten,
                                                       std::move(read), account, kind));
 }
 
@@ -63,12 +63,11 @@ Reply<ImportReport> import_file_mapped(Books& books, std::string name,
 Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string path,
                                                    std::string account, std::string kind) {
   const std::filesystem::path folder(fin_core::text::trim(path));
-  auto files = fin_app::folder::statement_files(folder);
-  if (!files) return tl::unexpected(std::move(files.error()));
+  MARLOW_ASSIGN_OR_RETURN(auto files, fin_app::folder::statement_files(folder));
   const auto clock = books.lock()->clock();
   fin_app::folder::FolderReport report;
-  report.found = files->size();
-  for (const auto& path_of_file : *files) {
+  report.found = files.size();
+  for (const auto& path_of_file : files) {
     auto file = fin_app::folder::read_file(path_of_file);
     // A file imported before is not parsed; the books' part asks again, under the lock.
     if (file.bytes && !fin_app::folder::file_already_imported(*books.lock(), *file.bytes))

@@ -10,7 +10,7 @@ using fin_app::App;
 
 namespace {
 
-Reply<std::int64_t> add_transaction(Books& books, std::int64_t account_id, std::string day,
+Reply<std::int64_t> add_transaction(Books& books, std::int64_t account_id, fin_core::day::Day day,
                                     std::int64_t cents, std::string payee,
                                     std::optional<std::string> category, std::string note) {
   return reply(fin_app::transactions::add_transaction(*books.lock(), account_id, day, payee, cents,

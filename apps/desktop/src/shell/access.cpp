@@ -5,13 +5,14 @@
 
 #include <fmt/format.h>
 
+#include "fin_core/result.hpp"
 #include "os_random.hpp"
 
 namespace marlow_desktop_lib::shell {
 
 tl::expected<std::string, std::string> make_token() {
   std::array<unsigned char, 32> bytes{};
-  if (auto random = os_random(bytes); !random) return tl::unexpected(random.error());
+  MARLOW_TRY(os_random(bytes));
   return to_hex(bytes);
 }
 

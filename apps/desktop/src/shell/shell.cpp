@@ -3,6 +3,7 @@
 
 #include "build_info.hpp"
 #include "fin_core/json.hpp"
+#include "fin_core/result.hpp"
 #include "fin_core/text.hpp"
 #include "paths.hpp"
 #include "shell/access.hpp"
@@ -24,8 +25,10 @@ std::vector<std::string> links_in(const std::vector<std::string>& args) {
 Shell::Shell(std::unique_ptr<MainLoop> loop, std::vector<std::string> start_args)
     : loop_(std::move(loop)),
       start_links_(links_in(start_args)),
-      page_dialogs_(std::make_shared<PageDialogs>(
-          [this](std::string_view event, std::string payload) { emit(event, std::move(payload)); })),
+      page_dialogs_(
+          std::make_shared<PageDialogs>([this](std::string_view event, std::string payload) {
+            emit(event, std::move(payload));
+          })),
       dialogs_(desktop_dialogs(*loop_, page_dialogs_)) {}
 
 Shell::~Shell() {
@@ -67,9 +70,8 @@ void Shell::open_urls(const std::vector<std::string>& links) {
 }
 
 tl::expected<void, std::string> Shell::serve() {
-  auto token = make_token();
-  if (!token) return tl::unexpected(token.error());
-  server_ = std::make_unique<HttpServer>(page_assets(), handler_, events_, std::move(*token));
+  MARLOW_ASSIGN_OR_RETURN(auto token, make_token());
+  server_ = std::make_unique<HttpServer>(page_assets(), handler_, events_, std::move(token));
   if (auto started = server_->start(); !started) {
     server_.reset();
     return started;

@@ -17,12 +17,12 @@ using fin_ledger::budget_fill::Fill;
 using BudgetPick = fin_ledger::budget_fill::Pick;
 
 // The suggestion from up to `months` (1 to 24) complete months before the one holding `day`.
-Result<Fill> budget_fill(const App& app, std::string_view day, std::uint32_t months,
-                         std::optional<std::string_view> side);
+Result<Fill> budget_fill(const App& app, Day day, std::uint32_t months,
+                         std::optional<fin_db::sides::Side> side);
 
 // Saves each pick in order (0 removes a budget), all checked first; with `total` the overall
 // budget becomes the sum of the others.
 Result<Budgets> apply_budget_fill(App& app, std::span<const BudgetPick> picks, bool total,
-                                  std::optional<std::string_view> side);
+                                  std::optional<fin_db::sides::Side> side);
 
 }  // namespace fin_app::budget_fill

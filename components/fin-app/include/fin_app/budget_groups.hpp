@@ -24,8 +24,8 @@ Result<ChosenKinds> budget_kinds(const App& app);
 Result<void> set_budget_kind(App& app, std::string_view category, std::string_view group);
 
 // The groups of the month holding `day`, with the year so far.
-Result<std::vector<BudgetGroup>> budget_groups(const App& app, std::string_view day,
-                                               std::optional<std::string_view> side);
+Result<std::vector<BudgetGroup>> budget_groups(const App& app, Day day,
+                                               std::optional<fin_db::sides::Side> side);
 
 // Up to 12 complete months of spending before `month`, oldest first: what kinds are guessed
 // from.

@@ -23,6 +23,9 @@ using fin_core::day::Day;
 // letter case gives that side; any other text gives "Unknown side {}." with the trimmed text as
 // a JSON string.
 Result<std::optional<fin_db::sides::Side>> side_filter(std::optional<std::string_view> text);
+// One side by name: "personal" or "business" in any ASCII letter case, blanks around allowed;
+// any other text gives "Unknown side {}." with the text as sent, as a JSON string.
+Result<fin_db::sides::Side> side_named(std::string_view text);
 
 // The same side in the store's and in the rules' terms.
 fin_db::sides::Side store_side(fin_ledger::side_rules::Side side);

@@ -16,7 +16,7 @@ using fin_ledger::needs_wants::NeedsWants;
 inline constexpr std::string_view kSetting = "spending.needs";
 
 // Up to 12 complete months before the one holding `day`, scaled to a year.
-Result<NeedsWants> needs_wants(const App& app, std::string_view day);
+Result<NeedsWants> needs_wants(const App& app, Day day);
 
 // The saved choices; unreadable text reads as none.
 Result<NeedChoices> need_choices(const App& app);

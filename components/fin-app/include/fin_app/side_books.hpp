@@ -21,10 +21,10 @@ namespace fin_app::side_books {
 
 // Sets or clears the line's own side; with `remember` the payee's merchant stem learns the
 // side in "side_rules". The number of other lines the learned rule moved.
-Result<std::uint64_t> move_txn_side(App& app, std::int64_t id, std::optional<std::string_view> side,
-                                    bool remember);
+Result<std::uint64_t> move_txn_side(App& app, std::int64_t id,
+                                    std::optional<fin_db::sides::Side> side, bool remember);
 // Refused while a line that follows the account lies in a closed month.
-Result<void> set_account_side(App& app, std::int64_t account_id, std::string_view side);
+Result<void> set_account_side(App& app, std::int64_t account_id, fin_db::sides::Side side);
 // One row per period of `grain` from the one holding `first` to the one holding `last`, of
 // one side (none: both); the side counts only while the business side is on.
 Result<std::vector<PeriodRow>> side_cash_flow(const App& app, Day first, Day last, Grain grain,

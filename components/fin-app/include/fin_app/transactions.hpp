@@ -140,7 +140,7 @@ Result<void> set_note_tags(App& app, std::int64_t id, std::string_view note, std
 // Adds a line by hand, with its note, and answers its id. A blank or absent category lets the
 // rule set choose. Once the line is stored the answer is its id: a failure of the transfer or
 // side rules that follow is logged.
-Result<std::int64_t> add_transaction(App& app, std::int64_t account_id, std::string_view day,
+Result<std::int64_t> add_transaction(App& app, std::int64_t account_id, Day day,
                                      std::string_view payee, std::int64_t cents,
                                      std::optional<std::string_view> category,
                                      std::string_view note);
