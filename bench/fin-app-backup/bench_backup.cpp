@@ -21,6 +21,8 @@
 #include "fin_app/backup.hpp"
 #include "fin_app/db_backup.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/import.hpp"
 
 namespace {
 
@@ -56,9 +58,10 @@ struct Books : bench_books::Books {
   }
   static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db, int lines) {
     if (lines == 0) return {};
-    auto account = db.add_account("Checking", "checking", std::nullopt, std::nullopt);
+    auto account =
+        fin_db::accounts::add_account(db, "Checking", "checking", std::nullopt, std::nullopt);
     if (!account) return tl::unexpected(account.error());
-    if (auto r = db.import_batch(rows_for(account->value, lines)); !r)
+    if (auto r = fin_db::imports::import_batch(db, rows_for(account->value, lines)); !r)
       return tl::unexpected(r.error());
     return {};
   }
@@ -182,11 +185,12 @@ void BM_Restore(benchmark::State& state) {
       break;
     }
     Books plain(0);
-    const auto account =
-        plain.app->db().add_account("Checking", "checking", std::nullopt, std::nullopt);
+    const auto account = fin_db::accounts::add_account(plain.app->db(), "Checking", "checking",
+                                                       std::nullopt, std::nullopt);
     const auto rows = rows_for(account->value, kLines);
     start = std::chrono::steady_clock::now();
-    if (!plain.app->db().import_batch(rows)) state.SkipWithError("the import failed");
+    if (!fin_db::imports::import_batch(plain.app->db(), rows))
+      state.SkipWithError("the import failed");
     import = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["first_s"] = first;

@@ -16,6 +16,8 @@
 #include "fin_app/app.hpp"
 #include "fin_app/bank.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/import.hpp"
 #include "fin_plaid/proxy.hpp"
 #include "fin_plaid/testing/scripted.hpp"
 
@@ -60,8 +62,8 @@ struct Books : bench_books::Books {
     std::vector<fin_db::ledger::NewTxn> rows;
     const int lines = stored_lines();
     for (int a = 0; a < 10; ++a) {
-      const auto account =
-          db.add_account(fmt::format("Account {}", a), "checking", std::nullopt, std::nullopt);
+      const auto account = fin_db::accounts::add_account(db, fmt::format("Account {}", a),
+                                                         "checking", std::nullopt, std::nullopt);
       if (!account) return tl::unexpected(account.error());
       rows.clear();
       for (int i = a; i < lines; i += 10) {
@@ -70,7 +72,7 @@ struct Books : bench_books::Books {
                         i % 3 == 0 ? std::optional<std::string>("Groceries") : std::nullopt,
                         std::nullopt});
       }
-      if (auto r = db.import_batch(rows); !r) return tl::unexpected(r.error());
+      if (auto r = fin_db::imports::import_batch(db, rows); !r) return tl::unexpected(r.error());
     }
     const std::string items =
         R"([{"itemId":"it-1","institution":"Hill Bank","cursor":"","status":"active",)"

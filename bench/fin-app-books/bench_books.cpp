@@ -28,6 +28,7 @@
 #include "fin_app/recurring.hpp"
 #include "fin_core/day.hpp"
 #include "fin_db/documents.hpp"
+#include "fin_db/lines.hpp"
 #include "statement.hpp"
 
 namespace {
@@ -173,8 +174,9 @@ void measure(benchmark::State& state, Step step) {
 
 void BM_WholeLedgerRead(benchmark::State& state) {
   measure(state, [](fin_app::App& app) {
-    return fin_app::from_store(app.db().txns_between(*fin_core::day::parse_day("1900-01-01"),
-                                                     *fin_core::day::parse_day("2999-12-31")));
+    return fin_app::from_store(
+        fin_db::lines::txns_between(app.db(), *fin_core::day::parse_day("1900-01-01"),
+                                    *fin_core::day::parse_day("2999-12-31")));
   });
 }
 // The first run marks; every later one (the second run of the Part) marks nothing.

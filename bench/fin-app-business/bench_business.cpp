@@ -17,6 +17,7 @@
 #include "fin_app/side_books.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_ledger/normalize.hpp"
 #include "statement.hpp"
 
@@ -114,8 +115,8 @@ void BM_ReadWholeLedger(benchmark::State& state) {
   measure(
       state, "lines",
       [](fin_app::App& app) {
-        return fin_app::from_store(
-            app.db().txns_between(fin_app::business::far_past(), fin_app::business::far_future()));
+        return fin_app::from_store(fin_db::lines::txns_between(
+            app.db(), fin_app::business::far_past(), fin_app::business::far_future()));
       },
       [](const auto& lines) { return lines.size(); });
 }

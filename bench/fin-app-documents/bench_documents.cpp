@@ -18,6 +18,7 @@
 #include "fin_app/receipts.hpp"
 #include "fin_app/vault.hpp"
 #include "fin_app/watch.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_ingest/scan_pdf.hpp"
 #include "fin_ingest/testing/pdf_objects.hpp"
 #include "fin_ingest/testing/pictures.hpp"
@@ -176,8 +177,9 @@ void BM_ReadWholeLedger(benchmark::State& state) {
   bench_books::measure(
       state, books, "lines",
       [](fin_app::App& app, benchmark::State&) {
-        return fin_app::from_store(app.db().txns_between(*fin_core::day::parse_day("1900-01-01"),
-                                                         *fin_core::day::parse_day("2999-12-31")));
+        return fin_app::from_store(
+            fin_db::lines::txns_between(app.db(), *fin_core::day::parse_day("1900-01-01"),
+                                        *fin_core::day::parse_day("2999-12-31")));
       },
       [](const auto& lines) { return lines.size(); });
 }

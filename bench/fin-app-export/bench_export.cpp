@@ -20,6 +20,7 @@
 #include "fin_app/exports.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/lines.hpp"
 #include "statement.hpp"
 
 namespace {
@@ -152,8 +153,8 @@ void measure(benchmark::State& state, Step step) {
 
 void BM_ReadEveryLine(benchmark::State& state) {
   measure(state, [](fin_app::App& app) {
-    return fin_app::from_store(
-        app.db().txns_between(*fin_core::day::parse_day(kFrom), *fin_core::day::parse_day(kTo)));
+    return fin_app::from_store(fin_db::lines::txns_between(
+        app.db(), *fin_core::day::parse_day(kFrom), *fin_core::day::parse_day(kTo)));
   });
 }
 

@@ -14,6 +14,8 @@
 #include "fin_app/debts.hpp"
 #include "fin_app/goals.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/import.hpp"
 
 namespace {
 
@@ -29,7 +31,7 @@ int large_lines() {
 
 tl::expected<std::int64_t, fin_db::DbError> account(fin_db::Db& db, const std::string& name,
                                                     std::string_view kind) {
-  const auto id = db.add_account(name, kind, std::nullopt, std::nullopt);
+  const auto id = fin_db::accounts::add_account(db, name, kind, std::nullopt, std::nullopt);
   if (!id) return tl::unexpected(id.error());
   return id->value;
 }
@@ -48,7 +50,7 @@ tl::expected<void, fin_db::DbError> lines(fin_db::Db& db, std::int64_t account, 
                     i % 3 == 0 ? std::optional<std::string>("Groceries") : std::nullopt,
                     std::nullopt});
   }
-  auto imported = db.import_batch(rows);
+  auto imported = fin_db::imports::import_batch(db, rows);
   if (!imported) return tl::unexpected(imported.error());
   return {};
 }

@@ -14,14 +14,16 @@
 #include <vector>
 
 #include "bench_books.hpp"
-#include "fin_app/plan_vs_actual.hpp"
-#include "fin_app/progress.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/overlay.hpp"
+#include "fin_app/plan_vs_actual.hpp"
 #include "fin_app/plans.hpp"
+#include "fin_app/progress.hpp"
 #include "fin_app/scenarios.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/testing/temp_folder.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/import.hpp"
 #include "fin_plan/params.hpp"
 #include "fin_plan/scenario.hpp"
 
@@ -132,15 +134,16 @@ bench_books::Books& large_books() {
         const int lines = stored_lines();
         int a = 0;
         for (const char* kind : {"checking", "savings", "investment"}) {
-          auto account =
-              db.add_account(fmt::format("Account {}", a), kind, std::nullopt, std::nullopt);
+          auto account = fin_db::accounts::add_account(db, fmt::format("Account {}", a), kind,
+                                                       std::nullopt, std::nullopt);
           if (!account) return tl::unexpected(account.error());
           std::vector<fin_db::ledger::NewTxn> rows;
           for (int i = a; i < lines; i += 3)
             rows.push_back({*account, first + std::chrono::days(i % 3650),
                             i % 5 == 0 ? 40'000 : -(100 + i % 9000),
                             fmt::format("PAYEE {}", i % 400), "", std::nullopt, std::nullopt});
-          if (auto r = db.import_batch(rows); !r) return tl::unexpected(r.error());
+          if (auto r = fin_db::imports::import_batch(db, rows); !r)
+            return tl::unexpected(r.error());
           ++a;
         }
         return db.set_setting("household", full().serialize());

@@ -9,6 +9,9 @@
 
 #include "bench_books.hpp"
 #include "fin_app/sync.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/manual.hpp"
+#include "fin_db/sync_apply.hpp"
 
 namespace {
 
@@ -29,8 +32,8 @@ auto fill(int lines) {
     return db.in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
       fin_db::ledger::AccountId accounts[4];
       for (int a = 0; a < 4; ++a) {
-        auto id =
-            db.add_account("Account " + std::to_string(a), "checking", std::nullopt, std::nullopt);
+        auto id = fin_db::accounts::add_account(db, "Account " + std::to_string(a), "checking",
+                                                std::nullopt, std::nullopt);
         if (!id) return tl::unexpected(id.error());
         accounts[a] = *id;
       }
@@ -39,7 +42,8 @@ auto fill(int lines) {
                                          -100 - i % 9000, "Payee " + std::to_string(i % 700),
                                          "memo",          std::nullopt,
                                          std::nullopt};
-        if (auto id = db.add_manual_txn(row); !id) return tl::unexpected(id.error());
+        if (auto id = fin_db::manual::add_manual_txn(db, row); !id)
+          return tl::unexpected(id.error());
       }
       return {};
     });
@@ -122,8 +126,7 @@ void BM_WriteSnapshot(benchmark::State& state) {
   if (h.error.empty()) keys = std::move(*sync::keys(*h.a.app).value());
   once(state, h.error, "fields", [&]() -> fin_app::Result<std::uint64_t> {
     if (auto r = sync::write_snapshot(*h.a.app, *keys, 1); !r) return tl::unexpected(r.error());
-    return h.a.app->db()
-        .sync_everything()
+    return fin_db::sync_apply::sync_everything(h.a.app->db())
         .map([](const auto& e) { return static_cast<std::uint64_t>(e.fields.size()); })
         .map_error(fin_app::store_error);
   });

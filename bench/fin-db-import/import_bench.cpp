@@ -168,14 +168,14 @@ void BM_Import(benchmark::State& state, bool again) {
   }
   if (again && !s.imported) {
     state.PauseTiming();
-    (void)s.db->import_batch(s.statement);
+    (void)fin_db::imports::import_batch(*s.db, s.statement);
     s.imported = true;
     state.ResumeTiming();
   }
   fin_db::ledger::Imported result;
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
-    auto r = s.db->import_batch(s.statement);
+    auto r = fin_db::imports::import_batch(*s.db, s.statement);
     seconds[{stored, again}] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     if (!r) {

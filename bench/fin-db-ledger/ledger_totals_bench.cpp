@@ -12,8 +12,15 @@
 #include "bench_store.hpp"
 #include "db_impl.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/db.hpp"
+#include "fin_db/flags.hpp"
 #include "fin_db/ledger.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/owners.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
+#include "fin_db/visibility.hpp"
 #include "statement.hpp"
 
 namespace {
@@ -125,52 +132,63 @@ const Day kMonthFirst = day("2024-05-01");
 const Day kMonthLast = day("2024-05-31");
 
 void BM_TxnsBetweenMonth(benchmark::State& state) {
-  measure(state, [](Db& db) { return db.txns_between(kMonthFirst, kMonthLast); });
+  measure(state, [](Db& db) { return fin_db::lines::txns_between(db, kMonthFirst, kMonthLast); });
 }
 void BM_TxnsBetweenYear(benchmark::State& state) {
-  measure(state, [](Db& db) { return db.txns_between(day("2024-01-01"), day("2024-12-31")); });
+  measure(state, [](Db& db) {
+    return fin_db::lines::txns_between(db, day("2024-01-01"), day("2024-12-31"));
+  });
 }
 void BM_TotalsMonth(benchmark::State& state) {
-  measure(state, [](Db& db) { return db.totals(kMonthFirst, kMonthLast, Grain::Month); });
+  measure(state,
+          [](Db& db) { return fin_db::lines::totals(db, kMonthFirst, kMonthLast, Grain::Month); });
 }
 void BM_SideTotalsMonthBusiness(benchmark::State& state) {
-  measure(state, [](Db& db) { return db.side_totals(kMonthFirst, kMonthLast, Grain::Month, Side::Business); });
+  measure(state, [](Db& db) {
+    return fin_db::lines::side_totals(db, kMonthFirst, kMonthLast, Grain::Month, Side::Business);
+  });
 }
 void BM_TotalsYearByWeek(benchmark::State& state) {
-  measure(state, [](Db& db) { return db.totals(day("2024-01-01"), day("2024-12-31"), Grain::Week); });
+  measure(state, [](Db& db) {
+    return fin_db::lines::totals(db, day("2024-01-01"), day("2024-12-31"), Grain::Week);
+  });
 }
 void BM_TotalsTenYearsByMonth(benchmark::State& state) {
-  measure(state, [](Db& db) { return db.totals(day("2017-01-01"), day("2026-12-31"), Grain::Month); });
+  measure(state, [](Db& db) {
+    return fin_db::lines::totals(db, day("2017-01-01"), day("2026-12-31"), Grain::Month);
+  });
 }
 void BM_CategoryTotalsMonth(benchmark::State& state) {
   const auto may = PeriodKey::containing(Grain::Month, kMonthFirst);
-  measure(state, [&](Db& db) { return db.category_totals(may, false); });
+  measure(state, [&](Db& db) { return fin_db::lines::category_totals(db, may, false); });
 }
 void BM_SideCategoryTotalsMonthPersonal(benchmark::State& state) {
   const auto may = PeriodKey::containing(Grain::Month, kMonthFirst);
-  measure(state, [&](Db& db) { return db.side_category_totals(may, false, Side::Personal); });
+  measure(state, [&](Db& db) {
+    return fin_db::lines::side_category_totals(db, may, false, Side::Personal);
+  });
 }
 void BM_CategoryTotalsYear(benchmark::State& state) {
   const auto year = PeriodKey::containing(Grain::Year, kMonthFirst);
-  measure(state, [&](Db& db) { return db.category_totals(year, true); });
+  measure(state, [&](Db& db) { return fin_db::lines::category_totals(db, year, true); });
 }
 void BM_DailySpendingMonth(benchmark::State& state) {
-  measure(state, [](Db& db) { return db.daily_spending(kMonthFirst, kMonthLast); });
+  measure(state, [](Db& db) { return fin_db::lines::daily_spending(db, kMonthFirst, kMonthLast); });
 }
 void BM_Accounts(benchmark::State& state) {
-  measure(state, [](Db& db) { return db.accounts(); });
+  measure(state, [](Db& db) { return fin_db::accounts::accounts(db); });
 }
 void BM_CategoryUsage(benchmark::State& state) {
-  measure(state, [](Db& db) { return db.category_usage(); });
+  measure(state, [](Db& db) { return fin_db::accounts::category_usage(db); });
 }
 void BM_UncategorizedTxns(benchmark::State& state) {
-  measure(state, [](Db& db) { return db.uncategorized_txns(); });
+  measure(state, [](Db& db) { return fin_db::lines::uncategorized_txns(db); });
 }
 void BM_HiddenIds(benchmark::State& state) {
-  measure(state, [](Db& db) { return db.hidden_ids(); });
+  measure(state, [](Db& db) { return fin_db::flags::hidden_ids(db); });
 }
 void BM_AllSplits(benchmark::State& state) {
-  measure(state, [](Db& db) { return db.all_sided_splits(); });
+  measure(state, [](Db& db) { return fin_db::splits::all_sided_splits(db); });
 }
 // The per-line maps a transaction listing reads besides the lines; rows = their entries in all.
 void BM_LineMaps(benchmark::State& state) {
@@ -181,16 +199,16 @@ void BM_LineMaps(benchmark::State& state) {
       if (!r) failed = tl::unexpected(r.error());
       else entries += r->size();
     };
-    add(db.txn_extras());
-    add(db.netted_ids());
-    add(db.refund_ids());
-    add(db.txn_sides());
-    add(db.txn_side_by());
-    add(db.txn_merchants());
-    add(db.hidden_ids());
-    add(db.txn_owners());
-    add(db.private_txn_ids());
-    add(db.txn_flags());
+    add(fin_db::lines::txn_extras(db));
+    add(fin_db::flags::netted_ids(db));
+    add(fin_db::flags::refund_ids(db));
+    add(fin_db::sides::txn_sides(db));
+    add(fin_db::sides::txn_side_by(db));
+    add(fin_db::lines::txn_merchants(db));
+    add(fin_db::flags::hidden_ids(db));
+    add(fin_db::owners::txn_owners(db));
+    add(fin_db::visibility::private_txn_ids(db));
+    add(fin_db::lines::txn_flags(db));
     if (!failed) return tl::unexpected(failed.error());
     return entries;
   });

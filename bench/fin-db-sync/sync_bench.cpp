@@ -13,6 +13,7 @@
 
 #include "bench_store.hpp"
 #include "fin_db/db.hpp"
+#include "fin_db/history.hpp"
 #include "fin_db/outbox.hpp"
 #include "fin_db/sync_apply.hpp"
 
@@ -44,18 +45,18 @@ void check(const R& r, const char* what) {
 // A partner's account and `count` lines in it, created while applying (so not captured); the
 // local ids of the lines.
 std::vector<std::int64_t> partner_lines(Db& db, std::string_view prefix, int count) {
-  check(db.set_sync_applying(true), "applying");
-  check(db.sync_create("account", std::string(prefix) + "a", {}), "account");
+  check(fin_db::outbox::set_sync_applying(db, true), "applying");
+  check(fin_db::sync_apply::sync_create(db, "account", std::string(prefix) + "a", {}), "account");
   std::vector<std::int64_t> ids;
   for (int i = 0; i < count; ++i) {
-    auto id = db.sync_create(
-        "txn", std::string(prefix) + std::to_string(i),
+    auto id = fin_db::sync_apply::sync_create(
+        db, "txn", std::string(prefix) + std::to_string(i),
         FieldValues{
             {"account", std::string(prefix) + "a"}, {"day", "2026-03-05"}, {"cents", -100 - i}});
     check(id, "line");
     ids.push_back(id->value_or(0));
   }
-  check(db.set_sync_applying(false), "applying");
+  check(fin_db::outbox::set_sync_applying(db, false), "applying");
   return ids;
 }
 
@@ -73,16 +74,16 @@ void BM_FoldOutbox(benchmark::State& state) {
   Store store;
   Db& db = *store.db;
   const auto ids = partner_lines(db, "t:fold-", kLines);
-  check(db.set_sync_enabled(true), "capture");
+  check(fin_db::outbox::set_sync_enabled(db, true), "capture");
   for (int i = 0; i < kOperations; ++i) {
     const auto field = kFields[static_cast<std::size_t>(i) % kFields.size()];
-    check(db.sync_set("txn", ids[static_cast<std::size_t>(i) % ids.size()], field,
-                      value_for(field, i)),
+    check(fin_db::sync_apply::sync_set(db, "txn", ids[static_cast<std::size_t>(i) % ids.size()],
+                                       field, value_for(field, i)),
           "edit");
   }
   std::size_t folded = 0;
   for (auto _ : state) {
-    auto changes = db.sync_changes();
+    auto changes = fin_db::outbox::sync_changes(db);
     check(changes, "fold");
     folded = changes->size();
     benchmark::DoNotOptimize(changes);
@@ -95,35 +96,36 @@ BENCHMARK(BM_FoldOutbox)->Unit(benchmark::kMillisecond);
 // Applying 100,000 partner operations as household sync does: one in ten creates a line, the
 // others write one field of a line; each records its field stamp and value first.
 void apply_round(Db& db, int round) {
-  check(db.set_sync_applying(true), "applying");
-  check(db.set_history_actor("partner"), "actor");
+  check(fin_db::outbox::set_sync_applying(db, true), "applying");
+  check(fin_db::history::set_history_actor(db, "partner"), "actor");
   std::vector<std::pair<std::int64_t, std::string>> created;  // (local id, gid)
   for (int i = 0; i < kOperations; ++i) {
     const std::string stamp = std::to_string(round) + "-" + std::to_string(i);
     if (i % 10 == 0) {
       const std::string gid = "t:r" + std::to_string(round) + "-" + std::to_string(i);
       FieldValues fields{{"account", "a:shared"}, {"day", "2026-03-05"}, {"cents", -i}};
-      check(db.set_sync_field("txn", gid, "cents", stamp, -i), "record");
-      auto id = db.sync_create("txn", gid, fields);
+      check(fin_db::sync_apply::set_sync_field(db, "txn", gid, "cents", stamp, -i), "record");
+      auto id = fin_db::sync_apply::sync_create(db, "txn", gid, fields);
       check(id, "create");
       created.emplace_back(id->value_or(0), gid);
     } else {
       const auto field = kFields[static_cast<std::size_t>(i) % kFields.size()];
       const auto& [id, gid] = created[static_cast<std::size_t>(i) % created.size()];
-      check(db.sync_field_at("txn", gid, field), "stamp");
-      check(db.set_sync_field("txn", gid, field, stamp, value_for(field, i)), "record");
-      check(db.sync_set("txn", id, field, value_for(field, i)), "write");
+      check(fin_db::sync_apply::sync_field_at(db, "txn", gid, field), "stamp");
+      check(fin_db::sync_apply::set_sync_field(db, "txn", gid, field, stamp, value_for(field, i)),
+            "record");
+      check(fin_db::sync_apply::sync_set(db, "txn", id, field, value_for(field, i)), "write");
     }
   }
-  check(db.set_history_actor(std::nullopt), "actor");
-  check(db.set_sync_applying(false), "applying");
+  check(fin_db::history::set_history_actor(db, std::nullopt), "actor");
+  check(fin_db::outbox::set_sync_applying(db, false), "applying");
 }
 
 // Every write commits on its own, as the apply pass runs today; the disk's syncs dominate.
 void BM_ApplyPartnerOperations(benchmark::State& state) {
   Store store;
   Db& db = *store.db;
-  check(db.sync_create("account", "a:shared", {}), "account");
+  check(fin_db::sync_apply::sync_create(db, "account", "a:shared", {}), "account");
   int round = 0;
   for (auto _ : state) apply_round(db, ++round);
   state.SetItemsProcessed(state.iterations() * kOperations);
@@ -134,7 +136,7 @@ BENCHMARK(BM_ApplyPartnerOperations)->Unit(benchmark::kMillisecond)->Iterations(
 void BM_ApplyPartnerOperationsInOneTransaction(benchmark::State& state) {
   Store store;
   Db& db = *store.db;
-  check(db.sync_create("account", "a:shared", {}), "account");
+  check(fin_db::sync_apply::sync_create(db, "account", "a:shared", {}), "account");
   int round = 0;
   for (auto _ : state) {
     ++round;

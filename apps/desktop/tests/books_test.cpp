@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "commands_fixture.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/manual.hpp"
 
 namespace marlow_desktop_lib::testing {
 namespace {
@@ -21,8 +23,9 @@ class LongChangeTest : public CommandsTest {
  protected:
   LongChangeTest() {
     books->with([&](fin_app::App& books_app) {
-      account =
-          books_app.db().add_account("Checking", "checking", std::nullopt, std::nullopt)->value;
+      account = fin_db::accounts::add_account(books_app.db(), "Checking", "checking", std::nullopt,
+                                              std::nullopt)
+                    ->value;
     });
     add_lines(account, 3, "2026-03-01", -1000, "CAFE");
   }
@@ -40,7 +43,8 @@ class LongChangeTest : public CommandsTest {
                                          "",
                                          std::nullopt,
                                          std::nullopt};
-        if (auto id = guard->db().add_manual_txn(row); !id) return tl::unexpected(id.error());
+        if (auto id = fin_db::manual::add_manual_txn(guard->db(), row); !id)
+          return tl::unexpected(id.error());
         std::unique_lock lock(mutex);
         inside = true;
         changed.notify_all();

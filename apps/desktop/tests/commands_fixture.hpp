@@ -16,6 +16,7 @@
 #include "fin_core/clock.hpp"
 #include "fin_core/json.hpp"
 #include "fin_db/db.hpp"
+#include "fin_db/manual.hpp"
 #include "fin_log/log.hpp"
 #include "lib.hpp"
 #include "shell/main_loop.hpp"
@@ -98,7 +99,8 @@ class CommandsTest : public ::testing::Test {
                                            "",
                                            category,
                                            std::nullopt};
-          if (auto id = books_app.db().add_manual_txn(row); !id) return tl::unexpected(id.error());
+          if (auto id = fin_db::manual::add_manual_txn(books_app.db(), row); !id)
+            return tl::unexpected(id.error());
         }
         return {};
       });

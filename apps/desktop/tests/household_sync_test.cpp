@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "commands_fixture.hpp"
+#include "fin_db/accounts.hpp"
 #include "household_sync.hpp"
 
 namespace marlow_desktop_lib::testing {
@@ -64,7 +65,8 @@ TEST_F(HouseholdSyncCommands, StartInviteAndRefusals) {
 }
 
 TEST_F(HouseholdSyncCommands, VisibilityOfAnAccount) {
-  const std::int64_t id = books->lock()->db().add_account("Checking", "checking", {}, {})->value;
+  const std::int64_t id =
+      fin_db::accounts::add_account(books->lock()->db(), "Checking", "checking", {}, {})->value;
   const std::string args = R"({"accountId":)" + std::to_string(id);
   EXPECT_EQ(answer("set_account_visibility", args + R"(,"visibility":"Balance only"})"), "null");
   EXPECT_EQ(value("accounts")[0]["visibility"], "balance");

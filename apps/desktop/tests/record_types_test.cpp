@@ -11,24 +11,25 @@
 
 #include "dispatch.hpp"
 #include "fin_app/budget.hpp"
+#include "fin_app/chat.hpp"
 #include "fin_app/close.hpp"
+#include "fin_app/debts.hpp"
 #include "fin_app/estate.hpp"
 #include "fin_app/estate_docs.hpp"
 #include "fin_app/family.hpp"
-#include "fin_app/debts.hpp"
 #include "fin_app/forecast.hpp"
 #include "fin_app/goals.hpp"
 #include "fin_app/import.hpp"
 #include "fin_app/interview.hpp"
 #include "fin_app/mine_yours.hpp"
-#include "fin_app/returns.hpp"
-#include "fin_app/student_loan_view.hpp"
 #include "fin_app/plan_check.hpp"
 #include "fin_app/plan_link.hpp"
 #include "fin_app/plan_vs_actual.hpp"
 #include "fin_app/progress.hpp"
 #include "fin_app/refine.hpp"
+#include "fin_app/returns.hpp"
 #include "fin_app/stock_options.hpp"
+#include "fin_app/student_loan_view.hpp"
 #include "fin_app/survivor.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/txn_history.hpp"
@@ -117,6 +118,7 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"estate", "SurvivorCase", program_keys(fin_app::survivor::SurvivorCase{})},
       {"estate", "SurvivorYear", program_keys(fin_app::survivor::SurvivorYear{})},
       {"estate", "LifeEvent", program_keys(fin_app::family::LifeEvent{})},
+      {"whatif", "WhatIfReply", program_keys(fin_app::chat::WhatIfReply{})},
   };
   for (const auto& record : records) {
     SCOPED_TRACE(std::string(record.module) + ".ts " + std::string(record.type));

@@ -45,7 +45,7 @@ TEST_F(ScenarioCommands, PlansTheViewedPlanAndMakePlan) {
       {"save_scenario", R"({"name":"x","changes":[]})",
        "! There is nothing to save: this what-if changes nothing."},
       {"save_scenario", R"({"name":"x","changes":[{"kind":"spending"}]})",
-       "! That change isn't available yet."},
+       "! missing field `cents`"},
       {"item_states", R"({"plan":1,"key":"sync.device","list":"x"})",
        "! Those items are the same in every plan."},
       {"item_states", R"({"plan":1,"key":"household","list":"events"})", "{}"},

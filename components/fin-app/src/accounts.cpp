@@ -10,6 +10,10 @@
 #include "fin_app/add_accounts.hpp"
 #include "fin_app/app.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/gids.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/visibility.hpp"
 
 namespace fin_app {
 
@@ -85,19 +89,20 @@ AccountRow account_row(const fin_db::ledger::Account& account, const AccountTabl
 
 Result<std::vector<AccountRow>> accounts::list(const App& app) {
   AccountTables t;
-  MARLOW_ASSIGN_OR_RETURN(auto openings, from_store(app.db().openings()));
+  MARLOW_ASSIGN_OR_RETURN(auto openings, from_store(fin_db::accounts::openings(app.db())));
   for (const auto& [id, cents] : openings) t.openings.emplace(id.value, cents);
-  MARLOW_ASSIGN_OR_RETURN(auto reversed, from_store(app.db().amounts_reversed()));
+  MARLOW_ASSIGN_OR_RETURN(auto reversed, from_store(fin_db::accounts::amounts_reversed(app.db())));
   for (const auto& [id, flag] : reversed) t.reversed.emplace(id.value, flag);
-  MARLOW_ASSIGN_OR_RETURN(auto sides, from_store(app.db().account_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto sides, from_store(fin_db::sides::account_sides(app.db())));
   t.sides = std::move(sides);
   MARLOW_ASSIGN_OR_RETURN(auto owners, owners::view(app));
   t.owners = std::move(owners);
   MARLOW_ASSIGN_OR_RETURN(auto groups, account_groups::account_group_map(app));
   t.groups = std::move(groups);
-  MARLOW_ASSIGN_OR_RETURN(auto visibilities, from_store(app.db().account_visibilities()));
+  MARLOW_ASSIGN_OR_RETURN(auto visibilities,
+                          from_store(fin_db::visibility::account_visibilities(app.db())));
   t.visibilities = std::move(visibilities);
-  MARLOW_ASSIGN_OR_RETURN(auto open, from_store(app.db().accounts()));
+  MARLOW_ASSIGN_OR_RETURN(auto open, from_store(fin_db::accounts::accounts(app.db())));
 
   std::vector<AccountRow> rows;
   rows.reserve(open.size());
@@ -108,21 +113,22 @@ Result<std::vector<AccountRow>> accounts::list(const App& app) {
 AppError accounts::write_failure(const App& app, const fin_db::DbError& e,
                                  std::int64_t account_id) {
   // Every account row carries a household id, so a missing one means a missing account.
-  const auto gid = app.db().gid_of("account", account_id);
+  const auto gid = fin_db::gids::gid_of(app.db(), "account", account_id);
   if (gid && !*gid) return AppError(std::string(kNoSuchAccount));
   return AppError::from(e);
 }
 
 Result<void> accounts::set_opening_balance(App& app, std::int64_t account_id, std::int64_t cents) {
   if (auto ok = check_amount(cents); !ok) return ok;
-  if (auto r = app.db().set_opening(AccountId{account_id}, cents); !r)
+  if (auto r = fin_db::accounts::set_opening(app.db(), AccountId{account_id}, cents); !r)
     return tl::unexpected(accounts::write_failure(app, r.error(), account_id));
   return {};
 }
 
 Result<void> accounts::set_amounts_reversed(App& app, std::int64_t account_id,
                                             std::optional<bool> reversed) {
-  if (auto r = app.db().set_amounts_reversed(AccountId{account_id}, reversed); !r)
+  if (auto r = fin_db::accounts::set_amounts_reversed(app.db(), AccountId{account_id}, reversed);
+      !r)
     return tl::unexpected(accounts::write_failure(app, r.error(), account_id));
   return {};
 }
@@ -131,13 +137,15 @@ Result<void> accounts::set_account_visibility(App& app, std::int64_t account_id,
                                               std::string_view visibility) {
   const auto parsed = fin_db::visibility::Visibility::parse(visibility);
   if (!parsed) return fail("Choose Shared, Balance only or Private.");
-  MARLOW_ASSIGN_OR_RETURN(auto gid, from_store(app.db().gid_of("account", account_id)));
+  MARLOW_ASSIGN_OR_RETURN(auto gid,
+                          from_store(fin_db::gids::gid_of(app.db(), "account", account_id)));
   if (!gid) return fail(std::string(kNoSuchAccount));
   MARLOW_ASSIGN_OR_RETURN(auto from_partner,
-                          from_store(app.db().sync_from_partner("account", *gid)));
+                          from_store(fin_db::gids::sync_from_partner(app.db(), "account", *gid)));
   if (from_partner)
     return fail("This account comes from your partner's Marlow, so they choose what it shares.");
-  if (auto r = app.db().set_account_visibility(AccountId{account_id}, *parsed); !r)
+  if (auto r = fin_db::visibility::set_account_visibility(app.db(), AccountId{account_id}, *parsed);
+      !r)
     return tl::unexpected(accounts::write_failure(app, r.error(), account_id));
   return {};
 }
@@ -175,8 +183,9 @@ Result<std::int64_t> accounts::add_manual_account(App& app, std::string_view nam
                           accounts::check_new_name(app, name, "Credit union savings"));
   // Refused here too, so a balance that cannot be stored leaves no account behind.
   MARLOW_TRY(check_amount(opening_cents));
-  MARLOW_ASSIGN_OR_RETURN(
-      auto added, from_store(app.db().add_account(checked, kind->kind, kind->label, std::nullopt)));
+  MARLOW_ASSIGN_OR_RETURN(auto added,
+                          from_store(fin_db::accounts::add_account(app.db(), checked, kind->kind,
+                                                                   kind->label, std::nullopt)));
   MARLOW_TRY(accounts::set_opening_balance(app, added.value, opening_cents));
   return added.value;
 }

@@ -2,13 +2,13 @@
 #include "fin_app/ai_chain.hpp"
 
 #include "fin_app/app.hpp"
+#include "fin_app/chat.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/localmodel.hpp"
 
 namespace fin_app::ai_chain {
 
 void refresh_interpreter(App& app) {
-  // The what-if chat keeps its phrase rules until its model-based reader is built.
   std::shared_ptr<model::Completer> base = app.embedded_model();
   if (!base) base = localmodel::stored_server(app);
   auto settings = ospreyai::settings(app);
@@ -31,7 +31,13 @@ void refresh_interpreter(App& app) {
   } else if (base) {
     completer = std::make_shared<activity::Logged>(base, app.activity());
   }
-  app.hold_chain(std::make_unique<chat::RuleInterpreter>(), std::move(completer));
+  std::unique_ptr<chat::Interpreter> interpreter;
+  if (completer)
+    interpreter =
+        std::make_unique<model::ModelInterpreter>(std::make_shared<localmodel::Shared>(completer));
+  else
+    interpreter = std::make_unique<chat::RuleInterpreter>();
+  app.hold_chain(std::move(interpreter), std::move(completer));
 }
 
 void set_embedded_model(App& app, std::shared_ptr<model::Completer> completer) {

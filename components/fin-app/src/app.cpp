@@ -1,9 +1,13 @@
 // app.cpp: building the application object and bringing the saved rule state into it.
 #include "fin_app/app.hpp"
 
+#include "fin_app/chat.hpp"
+
 #include <map>
 
 #include "fin_app/categories.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/history.hpp"
 
 namespace fin_app {
 
@@ -18,12 +22,18 @@ App::App(fin_db::Db db, std::shared_ptr<const fin_core::Clock> clock)
   apply_category_aliases();
   note_category_kinds();
   // Entries made from now on carry their default authors; a failure here changes nothing else.
-  (void)db_.set_history_actor(std::nullopt);
+  (void)fin_db::history::set_history_actor(db_, std::nullopt);
 }
 
 App::App(App&&) noexcept = default;
 App& App::operator=(App&&) noexcept = default;
 App::~App() = default;
+
+void App::hold_chain(std::unique_ptr<chat::Interpreter> interpreter,
+                     std::shared_ptr<model::Completer> completer) {
+  interpreter_ = std::move(interpreter);
+  completer_ = std::move(completer);
+}
 
 void App::load_saved_rules() {
   const auto text = db_.get_setting(kUserRulesSetting);
@@ -48,7 +58,7 @@ void App::note_category_kinds() {
   std::map<std::string, std::string, std::less<>> kinds;
   for (auto& name : rules_.income_categories()) kinds.emplace(std::move(name), "income");
   kinds[std::string(categories::kTransfer)] = "transfer";
-  db_.set_new_category_kinds(std::move(kinds));
+  fin_db::accounts::set_new_category_kinds(db_, std::move(kinds));
 }
 
 }  // namespace fin_app

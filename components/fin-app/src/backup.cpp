@@ -14,8 +14,14 @@
 
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/backup.hpp"
 #include "fin_db/documents.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/owners.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 
 namespace fin_app::backup {
 
@@ -114,10 +120,14 @@ Result<Extras> read_extras(const fin_db::Db& db) {
     return {};
   };
   for (auto step : {assign(x.account_names, fin_db::backup::all_account_names(db)),
-                    assign(x.notes, db.txn_extras()), assign(x.splits, db.all_sided_splits()),
-                    assign(x.sides, db.txn_sides()), assign(x.side_by, db.txn_side_by()),
-                    assign(x.owners, db.txn_owners()), assign(x.split_owners, db.split_owners()),
-                    assign(x.merchants, db.txn_merchants()), assign(x.hidden, db.hidden_ids())}) {
+                    assign(x.notes, fin_db::lines::txn_extras(db)),
+                    assign(x.splits, fin_db::splits::all_sided_splits(db)),
+                    assign(x.sides, fin_db::sides::txn_sides(db)),
+                    assign(x.side_by, fin_db::sides::txn_side_by(db)),
+                    assign(x.owners, fin_db::owners::txn_owners(db)),
+                    assign(x.split_owners, fin_db::splits::split_owners(db)),
+                    assign(x.merchants, fin_db::lines::txn_merchants(db)),
+                    assign(x.hidden, fin_db::flags::hidden_ids(db))}) {
     if (!step) return tl::unexpected(step.error());
   }
   return x;
@@ -166,12 +176,12 @@ namespace {
 
 Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   const fin_db::Db& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(auto institutions, read(db.account_institutions()));
+  MARLOW_ASSIGN_OR_RETURN(auto institutions, read(fin_db::accounts::account_institutions(db)));
   auto accounts = accounts::list(app);
   if (!accounts) return tl::unexpected(accounts.error());
-  MARLOW_ASSIGN_OR_RETURN(auto lines,
-                          read(db.txns_between(*fin_core::day::parse_day("1900-01-01"),
-                                               *fin_core::day::parse_day("2200-01-01"))));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto lines, read(fin_db::lines::txns_between(db, *fin_core::day::parse_day("1900-01-01"),
+                                                   *fin_core::day::parse_day("2200-01-01"))));
   std::sort(lines.begin(), lines.end(), [](const Txn& a, const Txn& b) {
     return a.day != b.day ? a.day < b.day : a.id < b.id;
   });

@@ -18,7 +18,15 @@
 #include "fin_app/household_app.hpp"
 #include "fin_app/marking.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/documents.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/import.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/listing.hpp"
+#include "fin_db/owners.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 
 namespace fin_app::backup {
 
@@ -279,7 +287,7 @@ Result<std::map<std::string, std::int64_t, std::less<>>> restore_accounts(
     fin_db::Db& db, const std::vector<AccountIn>& accounts) {
   std::map<std::string, std::int64_t, std::less<>> ids;
   for (const AccountIn& a : accounts) {
-    MARLOW_ASSIGN_OR_RETURN(auto open, store(db.account_names()));
+    MARLOW_ASSIGN_OR_RETURN(auto open, store(fin_db::listing::account_names(db)));
     std::optional<std::int64_t> id;
     for (const auto& [account_id, name] : open) {
       if (name == a.name) {
@@ -290,18 +298,18 @@ Result<std::map<std::string, std::int64_t, std::less<>>> restore_accounts(
     if (!id) {
       MARLOW_ASSIGN_OR_RETURN(
           auto added,
-          store(db.add_account(
-              a.name, a.kind,
+          store(fin_db::accounts::add_account(
+              db, a.name, a.kind,
               a.institution ? std::optional<std::string_view>(*a.institution) : std::nullopt,
               std::nullopt)));
       const fin_db::ledger::AccountId account = added;
       id = account.value;
       Result<void> step;
-      if (a.opening) step = store(db.set_opening(account, *a.opening));
-      if (step && a.side) step = store(db.set_account_side(account, *a.side));
-      if (step && a.owner) step = store(db.set_account_owner(account, *a.owner));
+      if (a.opening) step = store(fin_db::accounts::set_opening(db, account, *a.opening));
+      if (step && a.side) step = store(fin_db::sides::set_account_side(db, account, *a.side));
+      if (step && a.owner) step = store(fin_db::owners::set_account_owner(db, account, *a.owner));
       if (step && a.amounts_reversed)
-        step = store(db.set_amounts_reversed(account, *a.amounts_reversed));
+        step = store(fin_db::accounts::set_amounts_reversed(db, account, *a.amounts_reversed));
       if (!step) return tl::unexpected(step.error());
     }
     ids[a.name] = *id;
@@ -314,11 +322,11 @@ Result<std::map<std::string, std::int64_t, std::less<>>> restore_accounts(
 Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
     fin_db::Db& db, const std::vector<LineIn>& lines,
     const std::vector<fin_db::ledger::NewTxn>& rows) {
-  MARLOW_ASSIGN_OR_RETURN(auto notes, store(db.txn_extras()));
-  MARLOW_ASSIGN_OR_RETURN(auto splits, store(db.all_splits()));
-  MARLOW_ASSIGN_OR_RETURN(auto sides, store(db.txn_sides()));
-  MARLOW_ASSIGN_OR_RETURN(auto owners, store(db.txn_owners()));
-  MARLOW_ASSIGN_OR_RETURN(auto merchants, store(db.txn_merchants()));
+  MARLOW_ASSIGN_OR_RETURN(auto notes, store(fin_db::lines::txn_extras(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto splits, store(fin_db::splits::all_splits(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto sides, store(fin_db::sides::txn_sides(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto owners, store(fin_db::owners::txn_owners(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto merchants, store(fin_db::lines::txn_merchants(db)));
 
   std::map<std::tuple<std::int64_t, Day, std::int64_t, std::string, std::string>, std::uint64_t>
       seen;
@@ -329,15 +337,16 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
     const auto& row = rows[i];
     const std::uint64_t occurrence =
         seen[{row.account_id.value, row.day, row.cents, row.payee, row.memo}]++;
-    MARLOW_ASSIGN_OR_RETURN(auto found, store(db.imported_id(row, occurrence)));
+    MARLOW_ASSIGN_OR_RETURN(auto found, store(fin_db::imports::imported_id(db, row, occurrence)));
     ids.push_back(found);
     if (!found) continue;
     const std::int64_t id = *found;
     Result<void> step;
-    if (l.merchant && !merchants.contains(id)) step = store(db.set_txn_merchant(id, *l.merchant));
-    if (step && l.hidden) step = store(db.set_txn_hidden(id, true));
+    if (l.merchant && !merchants.contains(id))
+      step = store(fin_db::flags::set_txn_merchant(db, id, *l.merchant));
+    if (step && l.hidden) step = store(fin_db::flags::set_txn_hidden(db, id, true));
     if (step && (!l.note.empty() || !l.tags.empty()) && !notes.contains(id))
-      step = store(db.set_txn_note_tags(id, l.note, l.tags));
+      step = store(fin_db::flags::set_txn_note_tags(db, id, l.note, l.tags));
     if (step && l.parts.size() >= 2 && !splits.contains(id)) {
       __int128 sum = 0;
       bool named = true;
@@ -346,16 +355,18 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
         named = named && !fin_core::text::trim(part.category).empty();
       }
       if (sum == l.cents && named) {
-        step = store(db.set_sided_splits(id, l.parts));
+        step = store(fin_db::splits::set_sided_splits(db, id, l.parts));
         const bool owned = std::any_of(l.part_owners.begin(), l.part_owners.end(),
                                        [](const auto& o) { return o.has_value(); });
-        if (step && owned) step = store(db.set_split_owners(id, l.part_owners));
+        if (step && owned) step = store(fin_db::splits::set_split_owners(db, id, l.part_owners));
       }
     }
-    if (step && l.owner && !owners.contains(id)) step = store(db.set_txn_owner(id, *l.owner));
+    if (step && l.owner && !owners.contains(id))
+      step = store(fin_db::owners::set_txn_owner(db, id, *l.owner));
     if (step && l.side && !sides.contains(id)) {
-      step = l.side_by ? store(db.set_txn_side_by(id, std::pair{*l.side, *l.side_by}))
-                       : store(db.set_txn_side(id, *l.side));
+      step = l.side_by
+                 ? store(fin_db::sides::set_txn_side_by(db, id, std::pair{*l.side, *l.side_by}))
+                 : store(fin_db::sides::set_txn_side(db, id, *l.side));
     }
     if (!step) return tl::unexpected(step.error());
   }
@@ -400,14 +411,15 @@ Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) 
     auto id = ids.find(l.account);
     if (id == ids.end()) {
       // Named by a line only; a closed account of that name is found again.
-      MARLOW_ASSIGN_OR_RETURN(auto account, store(db.find_or_add_account(l.account, "checking")));
+      MARLOW_ASSIGN_OR_RETURN(
+          auto account, store(fin_db::accounts::find_or_add_account(db, l.account, "checking")));
       id = ids.emplace(l.account, account.value).first;
     }
     rows.push_back({fin_db::ledger::AccountId{id->second}, l.day, l.cents, l.payee, l.memo,
                     l.category, std::nullopt});
   }
   report.accounts = ids.size();
-  MARLOW_ASSIGN_OR_RETURN(auto imported, store(db.import_batch(rows)));
+  MARLOW_ASSIGN_OR_RETURN(auto imported, store(fin_db::imports::import_batch(db, rows)));
   report.added = imported.added;
   report.skipped_duplicates = imported.skipped;
   MARLOW_ASSIGN_OR_RETURN(auto stored, restore_txn_extras(db, c.lines, rows));

@@ -7,6 +7,7 @@
 #include "fin_app/add_accounts.hpp"
 #include "fin_app/app.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
 #include "wide_sum.hpp"
 
 namespace fin_app::balance {
@@ -56,7 +57,8 @@ OrderedJson to_json(const BalanceSheet& sheet) {
 }
 
 Result<BalanceSheet> balance_sheet(const App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto institutions, from_store(app.db().account_institutions()));
+  MARLOW_ASSIGN_OR_RETURN(auto institutions,
+                          from_store(fin_db::accounts::account_institutions(app.db())));
   MARLOW_ASSIGN_OR_RETURN(auto accounts, accounts::list(app));
 
   BalanceSheet sheet;

@@ -6,7 +6,9 @@
 
 #include <utility>
 
+#include "fin_db/accounts.hpp"
 #include "fin_db/bank.hpp"
+#include "fin_db/history.hpp"
 #include "fin_plaid/item_sync.hpp"
 #include "fin_plaid/linking.hpp"
 
@@ -30,7 +32,7 @@ class StoreLinks final : public fin_plaid::AccountLinks {
   }
   tl::expected<std::int64_t, std::string> find_or_add(std::string_view name,
                                                       std::string_view kind) override {
-    auto r = db_.find_or_add_account(name, kind);
+    auto r = fin_db::accounts::find_or_add_account(db_, name, kind);
     if (!r) return tl::unexpected(r.error().text());
     return r->value;
   }
@@ -218,11 +220,11 @@ Result<BankSyncReport> finish_link(App& app, BankTransport& transport, NamedSecr
 Result<BankSyncReport> sync(App& app, BankTransport& transport, NamedSecrets& secrets,
                             std::string_view item_id) {
   fin_db::Db& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(auto actor, from_store(db.history_actor()));
-  MARLOW_TRY(from_store(db.set_history_actor(kActor)));
+  MARLOW_ASSIGN_OR_RETURN(auto actor, from_store(fin_db::history::history_actor(db)));
+  MARLOW_TRY(from_store(fin_db::history::set_history_actor(db, kActor)));
   auto report = sync_as_bank(app, transport, secrets, item_id);
-  (void)db.set_history_actor(actor.has_value() ? std::optional<std::string_view>(*actor)
-                                               : std::nullopt);
+  (void)fin_db::history::set_history_actor(
+      db, actor.has_value() ? std::optional<std::string_view>(*actor) : std::nullopt);
   if (report) refresh_look(app, transport, secrets, item_id);
   return report;
 }

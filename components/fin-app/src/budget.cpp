@@ -5,6 +5,7 @@
 
 #include "budget_reads.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/lines.hpp"
 
 namespace fin_app::budget {
 
@@ -71,7 +72,7 @@ Result<std::vector<BudgetRow>> side_budget_status(const App& app, Day day, Grain
 
   std::map<std::string, std::int64_t, std::less<>> carried;
   if (!budgets.rollover.empty() && grain == Grain::Month) {
-    MARLOW_ASSIGN_OR_RETURN(auto first, from_store(app.db().first_txn_day()));
+    MARLOW_ASSIGN_OR_RETURN(auto first, from_store(fin_db::lines::first_txn_day(app.db())));
     std::vector<lb::CategoryTotals> past;
     if (first) {
       for (const Day month : lb::months_back(period.start(), lb::month_start(*first), 12)) {

@@ -11,6 +11,7 @@
 #include "fin_app/recurring.hpp"
 #include "fin_core/quoted.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/lines.hpp"
 
 namespace fin_app::budget_plan {
 
@@ -151,7 +152,7 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, GridGrain 
   const auto resolved = budget_reads::resolve(app, side);
   MARLOW_ASSIGN_OR_RETURN(auto budgets, budget::side_budgets(app, side));
   MARLOW_ASSIGN_OR_RETURN(auto plan, budget_plan(app, side));
-  MARLOW_ASSIGN_OR_RETURN(auto first_day, from_store(app.db().first_txn_day()));
+  MARLOW_ASSIGN_OR_RETURN(auto first_day, from_store(fin_db::lines::first_txn_day(app.db())));
   std::optional<Day> first_month;
   if (first_day) first_month = lb::month_start(*first_day);
 
@@ -182,8 +183,8 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, GridGrain 
   }
   std::map<std::string, fin_db::ledger::MonthCategoryTotals> totals;
   for (const auto& [first, last] : ranges) {
-    MARLOW_ASSIGN_OR_RETURN(
-        auto read, from_store(app.db().side_category_month_totals(first, last, resolved.code)));
+    MARLOW_ASSIGN_OR_RETURN(auto read, from_store(fin_db::lines::side_category_month_totals(
+                                           app.db(), first, last, resolved.code)));
     totals.merge(read);
   }
   const auto month_totals = [&](Day m) -> const fin_db::ledger::MonthCategoryTotals& {

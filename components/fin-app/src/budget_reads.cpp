@@ -2,6 +2,7 @@
 #include "budget_reads.hpp"
 
 #include "fin_app/business.hpp"
+#include "fin_db/lines.hpp"
 
 namespace fin_app::budget_reads {
 
@@ -22,8 +23,8 @@ SideOf resolve(const App& app, std::optional<fin_db::sides::Side> side) {
 
 Result<CategoryTotals> totals(const App& app, const fin_core::grain::PeriodKey& period,
                               bool money_in, std::optional<fin_db::sides::Side> code) {
-  MARLOW_ASSIGN_OR_RETURN(auto rows,
-                          from_store(app.db().side_category_totals(period, money_in, code)));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto rows, from_store(fin_db::lines::side_category_totals(app.db(), period, money_in, code)));
   CategoryTotals out;
   for (auto& [name, cents] : rows) out[std::move(name)] += cents.cents();
   return out;
@@ -35,7 +36,7 @@ Result<CategoryTotals> month_spending(const App& app, Day month,
 }
 
 Result<std::optional<Day>> first_complete_month(const App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto first, from_store(app.db().first_txn_day()));
+  MARLOW_ASSIGN_OR_RETURN(auto first, from_store(fin_db::lines::first_txn_day(app.db())));
   if (!first) return std::optional<Day>{};
   return std::optional<Day>(fin_ledger::budget::first_complete_month(*first));
 }

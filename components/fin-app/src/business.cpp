@@ -11,6 +11,10 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/sides.hpp"
 #include "fin_ledger/normalize.hpp"
 
 namespace fin_app {
@@ -70,12 +74,12 @@ bool business::business_enabled(const App& app) {
 Result<std::vector<business::SideSuggestion>> business::side_suggestions(const App& app) {
   using fin_db::sides::Side;
   if (!business::business_enabled(app)) return std::vector<business::SideSuggestion>{};
-  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(app.db().account_sides()));
-  MARLOW_ASSIGN_OR_RETURN(auto own_sides, from_store(app.db().txn_sides()));
-  MARLOW_ASSIGN_OR_RETURN(auto netted_ids, from_store(app.db().netted_ids()));
-  MARLOW_ASSIGN_OR_RETURN(auto open, from_store(app.db().accounts()));
-  MARLOW_ASSIGN_OR_RETURN(
-      auto lines, from_store(app.db().txns_between(business::far_past(), business::far_future())));
+  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(fin_db::sides::account_sides(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto own_sides, from_store(fin_db::sides::txn_sides(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto netted_ids, from_store(fin_db::flags::netted_ids(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto open, from_store(fin_db::accounts::accounts(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::txns_between(
+                                          app.db(), business::far_past(), business::far_future())));
 
   const std::set<std::int64_t> netted(netted_ids.begin(), netted_ids.end());
   std::map<std::int64_t, std::string> account_names;

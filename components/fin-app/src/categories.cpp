@@ -9,6 +9,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
 #include "sweep.hpp"
 
 namespace fin_app {
@@ -87,7 +88,7 @@ Result<std::vector<categories::CategoryRow>> categories::category_list(const App
   using categories::KindAndUses;
   const std::vector<std::string> hidden = categories::hidden_categories(app);
   const auto groups = app.json_setting<categories::GroupMap>(categories::kGroupsSetting);
-  MARLOW_ASSIGN_OR_RETURN(auto usage, from_store(app.db().category_usage()));
+  MARLOW_ASSIGN_OR_RETURN(auto usage, from_store(fin_db::accounts::category_usage(app.db())));
   std::map<std::string, KindAndUses> by_name;
   for (auto& use : usage)
     by_name.emplace(std::move(use.name), KindAndUses{std::move(use.kind), use.uses});
@@ -102,7 +103,7 @@ Result<std::vector<categories::CategoryRow>> categories::category_list(const App
 }
 
 Result<std::vector<std::string>> categories::category_choices(const App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(app.db().category_names()));
+  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(fin_db::accounts::category_names(app.db())));
   const std::vector<std::string> from_rules = app.rules().category_names();
   names.insert(names.end(), from_rules.begin(), from_rules.end());
   names.emplace_back(categories::kTransfer);
@@ -119,7 +120,8 @@ Result<void> categories::add_category(App& app, std::string_view name, std::stri
   MARLOW_TRY(text_limits::check_name(group.value_or(""), "group name"));
 
   if (categories::is_transfer(trimmed)) return fail("Transfer is Marlow's own category.");
-  if (auto added = from_store(app.db().add_category(trimmed, kind)); !added) return added;
+  if (auto added = from_store(fin_db::accounts::add_category(app.db(), trimmed, kind)); !added)
+    return added;
   if (group) return categories::set_category_group(app, trimmed, group);
   return {};
 }
@@ -150,7 +152,8 @@ Result<void> categories::rename_category(App& app, std::string_view old_name,
                   [&](const categories::CategoryRow& row) { return row.name == to; }))
     return fail(fmt::format("{} is already a category. Merge the two instead.", to));
   return renaming<void>(app, [&]() -> Result<void> {
-    if (auto renamed = from_store(app.db().rename_category(from, to)); !renamed) return renamed;
+    if (auto renamed = from_store(fin_db::accounts::rename_category(app.db(), from, to)); !renamed)
+      return renamed;
     MARLOW_TRY(categories::follow_name(app, from, to, true));
     return {};
   });
@@ -167,7 +170,8 @@ Result<categories::MergeResult> categories::merge_category(App& app, std::string
   if (categories::is_transfer(source) || categories::is_transfer(target))
     return fail("Transfer is Marlow's own category and can't be merged.");
   return renaming<categories::MergeResult>(app, [&]() -> Result<categories::MergeResult> {
-    MARLOW_ASSIGN_OR_RETURN(auto moved, from_store(app.db().merge_category(source, target)));
+    MARLOW_ASSIGN_OR_RETURN(auto moved,
+                            from_store(fin_db::accounts::merge_category(app.db(), source, target)));
     MARLOW_ASSIGN_OR_RETURN(auto rewritten,
                             categories::follow_name(app, source, target, rewrite_rules));
     return categories::MergeResult{moved, rewritten};

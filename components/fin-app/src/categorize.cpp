@@ -6,6 +6,9 @@
 #include "fin_app/text_limits.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/lines.hpp"
 #include "month_lock.hpp"
 #include "sweep.hpp"
 
@@ -17,12 +20,12 @@ namespace {
 // rule's (from no category), and the line holds that category now. A person who filed the line
 // since has made a newer change, which an undo must leave alone.
 Result<bool> still_filed_by_rule(const fin_db::Db& db, std::int64_t id) {
-  MARLOW_ASSIGN_OR_RETURN(auto entries, from_store(db.txn_history(id)));
+  MARLOW_ASSIGN_OR_RETURN(auto entries, from_store(fin_db::history::txn_history(db, id)));
   const auto newest = std::find_if(entries.begin(), entries.end(),
                                    [](const auto& e) { return e.field == "category"; });
   if (newest == entries.end() || newest->who != "rule" || newest->before || !newest->after)
     return false;
-  MARLOW_ASSIGN_OR_RETURN(auto now, from_store(db.txn_field_raw(id, "category")));
+  MARLOW_ASSIGN_OR_RETURN(auto now, from_store(fin_db::history::txn_field_raw(db, id, "category")));
   return now == newest->after;
 }
 
@@ -35,9 +38,9 @@ Result<transactions::Recategorized> transactions::set_category(App& app, std::in
   if (name.empty()) return fail("Choose or type a category.");
   MARLOW_TRY(text_limits::check_name(name, "category name"));
 
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), id)));
   MARLOW_TRY(close::ensure_open(app, line.day));
-  MARLOW_TRY(from_store(app.db().set_txn_category(id, name)));
+  MARLOW_TRY(from_store(fin_db::flags::set_txn_category(app.db(), id, name)));
 
   transactions::Recategorized answer;
   answer.category = name;
@@ -57,7 +60,7 @@ Result<transactions::Recategorized> transactions::set_category(App& app, std::in
 
 Result<void> transactions::file_others_by_rule(App& app, std::uint64_t& count,
                                                std::vector<std::int64_t>& ids) {
-  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().uncategorized_txns()));
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::uncategorized_txns(app.db())));
   MonthLock lock(app);
   return sweep<void>(app.db(), [&]() -> Result<void> {
     for (const auto& line : lines) {
@@ -65,7 +68,9 @@ Result<void> transactions::file_others_by_rule(App& app, std::uint64_t& count,
       if (closed) continue;
       const auto category = app.rules().categorize(line.payee, line.cents.cents());
       if (!category) continue;
-      if (auto set = from_store(app.db().set_txn_category(line.id, *category)); !set) return set;
+      if (auto set = from_store(fin_db::flags::set_txn_category(app.db(), line.id, *category));
+          !set)
+        return set;
       ++count;
       ids.push_back(line.id);
     }
@@ -74,21 +79,23 @@ Result<void> transactions::file_others_by_rule(App& app, std::uint64_t& count,
 }
 
 Result<void> transactions::undo_category(App& app, const transactions::CategoryUndo& undo) {
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(undo.id)));
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), undo.id)));
   if (auto open = close::ensure_open(app, line.day); !open) return open;
   std::optional<std::string_view> previous;
   if (undo.previous) previous = *undo.previous;
-  if (auto set = from_store(app.db().set_txn_category(undo.id, previous)); !set) return set;
+  if (auto set = from_store(fin_db::flags::set_txn_category(app.db(), undo.id, previous)); !set)
+    return set;
   MonthLock lock(app);
   auto cleared = sweep<void>(app.db(), [&]() -> Result<void> {
     for (const std::int64_t other : undo.also) {
-      auto filed = app.db().get_txn(other);
+      auto filed = fin_db::lines::get_txn(app.db(), other);
       if (!filed) continue;  // deleted since
       MARLOW_ASSIGN_OR_RETURN(auto closed, lock.closed(filed->day));
       if (closed) continue;
       MARLOW_ASSIGN_OR_RETURN(auto standing, still_filed_by_rule(app.db(), other));
       if (!standing) continue;
-      if (auto done = from_store(app.db().set_txn_category(other, std::nullopt)); !done)
+      if (auto done = from_store(fin_db::flags::set_txn_category(app.db(), other, std::nullopt));
+          !done)
         return done;
     }
     return {};
@@ -105,9 +112,9 @@ Result<void> transactions::undo_category(App& app, const transactions::CategoryU
 Result<void> transactions::set_merchant_name(App& app, std::int64_t id,
                                              std::optional<std::string_view> name) {
   MARLOW_TRY(text_limits::check_name(name.value_or(""), "name"));
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), id)));
   if (auto open = close::ensure_open(app, line.day); !open) return open;
-  return from_store(app.db().set_txn_merchant(id, name));
+  return from_store(fin_db::flags::set_txn_merchant(app.db(), id, name));
 }
 
 }  // namespace fin_app

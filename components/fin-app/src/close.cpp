@@ -11,6 +11,8 @@
 #include "fin_app/app.hpp"
 #include "fin_app/side_books.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/listing.hpp"
 #include "fin_log/log.hpp"
 #include "month_lock.hpp"
 
@@ -180,10 +182,11 @@ namespace close {
 Result<close::CloseReport> month_close_check(const App& app, std::string_view month) {
   MARLOW_ASSIGN_OR_RETURN(auto first, close::parse_month(month));
   const Day last = fin_core::day::month_end(first);
-  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txns_between(first, last)));
+  MARLOW_ASSIGN_OR_RETURN(auto lines,
+                          from_store(fin_db::lines::txns_between(app.db(), first, last)));
   MARLOW_ASSIGN_OR_RETURN(auto totals,
                           side_books::side_cash_flow(app, first, last, Grain::Month, std::nullopt));
-  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(app.db().account_names()));
+  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(fin_db::listing::account_names(app.db())));
 
   close::CloseReport report;
   if (!totals.empty()) {
@@ -199,8 +202,8 @@ Result<close::CloseReport> month_close_check(const App& app, std::string_view mo
   if (uncategorized != 0)
     report.issues.push_back({"uncategorized", close::uncategorized_text(uncategorized)});
 
-  auto before =
-      from_store(app.db().txns_between(close::prev_month(first), first - std::chrono::days(1)));
+  auto before = from_store(fin_db::lines::txns_between(app.db(), close::prev_month(first),
+                                                       first - std::chrono::days(1)));
   if (!before) return tl::unexpected(before.error());
   for (const auto& [account_id, name] : names) {
     const auto on_account = [id = account_id](const auto& t) { return t.account_id == id; };
@@ -278,7 +281,7 @@ Result<void> ensure_open(const App& app, Day day) {
 }
 
 Result<void> ensure_line_open(const App& app, std::int64_t id) {
-  auto line = app.db().get_txn(id);
+  auto line = fin_db::lines::get_txn(app.db(), id);
   if (!line) return fail("No such transaction.");
   return ensure_open(app, line->day);
 }

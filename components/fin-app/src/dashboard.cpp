@@ -9,6 +9,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/days.hpp"
+#include "fin_db/lines.hpp"
 #include "wide_sum.hpp"
 
 namespace fin_app::dashboard {
@@ -158,7 +159,8 @@ OrderedJson to_json(const SpendingPace& pace) {
 
 Result<std::vector<std::int64_t>> running(const App& app, Day first, Day last) {
   if (first > last) return std::vector<std::int64_t>{};
-  MARLOW_ASSIGN_OR_RETURN(auto daily, from_store(app.db().daily_spending(first, last)));
+  MARLOW_ASSIGN_OR_RETURN(auto daily,
+                          from_store(fin_db::lines::daily_spending(app.db(), first, last)));
   std::map<std::string, std::int64_t> by_day;
   for (const auto& [d, cents] : daily) by_day[d] = cents.cents();
   std::vector<std::int64_t> out;

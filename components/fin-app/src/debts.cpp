@@ -8,6 +8,7 @@
 
 #include "fin_app/balance.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/debt_reads.hpp"
 #include "one_transaction.hpp"
 
@@ -183,9 +184,9 @@ Result<std::int64_t> add_debt(App& app, const add_accounts::NewDebt& debt) {
   if (payment > kMaxMinCents) return fail("The minimum payment must be zero or more.");
   std::int64_t id = 0;
   MARLOW_TRY(in_one_transaction(app, [&]() -> Result<void> {
-    MARLOW_ASSIGN_OR_RETURN(
-        const auto added,
-        from_store(app.db().add_account(name, kind->account_kind, kind->label, std::nullopt)));
+    MARLOW_ASSIGN_OR_RETURN(const auto added,
+                            from_store(fin_db::accounts::add_account(
+                                app.db(), name, kind->account_kind, kind->label, std::nullopt)));
     id = added.value;
     MARLOW_TRY(accounts::set_opening_balance(app, id, -debt.owed_cents));
     return save_debt_terms(app, name, debt.apr_bp, payment, debt.term_months);

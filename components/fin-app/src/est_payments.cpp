@@ -6,6 +6,8 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/close.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_plan/tax/calendar.hpp"
 #include "stored_setting.hpp"
 
@@ -49,7 +51,7 @@ Result<EstPayment> add(App& app, std::int32_t year, std::string_view day, std::i
   bool file_line = false;
   if (txn_id) {
     if (ep::counts_line(list, *txn_id)) return fail("That payment is already counted.");
-    MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(*txn_id)));
+    MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), *txn_id)));
     if (!line.category || !ep::is_tax_payment_category(*line.category)) {
       MARLOW_ASSIGN_OR_RETURN(auto closed, close::is_month_closed(app, line.day));
       file_line = !closed;
@@ -59,7 +61,8 @@ Result<EstPayment> add(App& app, std::int32_t year, std::string_view day, std::i
   // The line's new category and the list are kept together or not at all.
   auto written = app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
     if (file_line)
-      if (auto set = app.db().set_txn_category(*txn_id, ep::kEstimatedTax); !set) return set;
+      if (auto set = fin_db::flags::set_txn_category(app.db(), *txn_id, ep::kEstimatedTax); !set)
+        return set;
     return save(app.db(), list);
   });
   if (!written) return tl::unexpected(store_error(written.error()));
@@ -80,8 +83,9 @@ Result<std::vector<FoundPayment>> found(const App& app, std::int32_t year) {
       year > INT32_MIN ? fin_plan::tax::calendar::due_dates(year - 1) : std::nullopt;
   const auto these = fin_plan::tax::calendar::due_dates(year);
   if (!before || !these) return fail("Choose a year.");
-  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txns_between(
-                                          (*before)[3] + std::chrono::days(1), (*these)[3])));
+  MARLOW_ASSIGN_OR_RETURN(auto lines,
+                          from_store(fin_db::lines::txns_between(
+                              app.db(), (*before)[3] + std::chrono::days(1), (*these)[3])));
   std::vector<ep::PaymentLine> rows;
   rows.reserve(lines.size());
   for (const auto& line : lines) {

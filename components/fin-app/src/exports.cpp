@@ -7,6 +7,9 @@
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
 #include "fin_db/export_reads.hpp"
+#include "fin_db/listing.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 
 namespace fin_app::exports {
 
@@ -36,15 +39,15 @@ struct Ask {
 Result<ExportRows> rows_of(const App& app, const Ask& ask) {
   const bool on = business::business_enabled(app);
   const fin_db::Db& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(db.account_names()));
-  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(db.account_sides()));
-  MARLOW_ASSIGN_OR_RETURN(auto line_sides, from_store(db.txn_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(fin_db::listing::account_names(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(fin_db::sides::account_sides(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto line_sides, from_store(fin_db::sides::txn_sides(db)));
   report::Books books{.account_names = std::move(names),
                       .account_sides = sides_of(account_sides),
                       .line_sides = sides_of(line_sides),
                       .parts = {}};
   if (on) {
-    MARLOW_ASSIGN_OR_RETURN(auto parts, from_store(db.all_sided_splits()));
+    MARLOW_ASSIGN_OR_RETURN(auto parts, from_store(fin_db::splits::all_sided_splits(db)));
     for (auto& [id, list] : parts) {
       auto& out = books.parts[id];
       out.reserve(list.size());

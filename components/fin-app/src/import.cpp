@@ -18,7 +18,10 @@
 #include "fin_app/returns.hpp"
 #include "fin_app/side_books.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/bank.hpp"
+#include "fin_db/import.hpp"
+#include "fin_db/listing.hpp"
 #include "fin_ingest/csv_reader.hpp"
 #include "fin_ingest/pdf.hpp"
 #include "fin_ingest/sniff.hpp"
@@ -47,13 +50,14 @@ Result<fin_db::ledger::Imported> import_outside_closed(fin_db::Db& db,
                                                        std::span<const fin_db::ledger::NewTxn> rows,
                                                        const std::vector<ClosedMonth>& closed,
                                                        std::int64_t newest) {
-  auto batch = from_store(db.import_batch(rows));
+  auto batch = from_store(fin_db::imports::import_batch(db, rows));
   if (!batch) return batch;
   for (const auto& month : closed) {
     const auto first = fin_core::day::make_day(fin_core::day::year_of(month.day),
                                                fin_core::day::month_of(month.day), 1);
     MARLOW_ASSIGN_OR_RETURN(
-        auto added, from_store(db.txns_after(newest, *first, fin_core::day::month_end(month.day))));
+        auto added, from_store(fin_db::listing::txns_after(db, newest, *first,
+                                                           fin_core::day::month_end(month.day))));
     if (!added.empty()) return tl::unexpected(month.refusal);
   }
   return batch;
@@ -247,24 +251,26 @@ Result<ImportReport> statement_import::store_rows(App& app,
   }
   std::int64_t newest = 0;
   if (!closed.empty()) {
-    MARLOW_ASSIGN_OR_RETURN(auto names, from_store(app.db().account_names()));
+    MARLOW_ASSIGN_OR_RETURN(auto names, from_store(fin_db::listing::account_names(app.db())));
     if (std::none_of(names.begin(), names.end(),
                      [&](const auto& n) { return n.second == account; }))
       return tl::unexpected(closed.front().refusal);
-    auto highest =
-        from_store(app.db().highest_txn_id(business::far_past(), business::far_future()));
+    auto highest = from_store(
+        fin_db::listing::highest_txn_id(app.db(), business::far_past(), business::far_future()));
     if (!highest) return tl::unexpected(highest.error());
     newest = *highest;
   }
-  MARLOW_ASSIGN_OR_RETURN(auto account_id, from_store(app.db().find_or_add_account(account, kind)));
-  MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(app.db().accounts()));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto account_id, from_store(fin_db::accounts::find_or_add_account(app.db(), account, kind)));
+  MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(fin_db::accounts::accounts(app.db())));
   std::string stored_kind;
   for (const auto& a : stored)
     if (a.id == account_id) stored_kind = a.kind;
 
   if (bytes) {
     if (const auto layout = fin_ingest::csv_sign_layout(*bytes)) {
-      MARLOW_ASSIGN_OR_RETURN(auto flag, from_store(app.db().account_amounts_reversed(account_id)));
+      MARLOW_ASSIGN_OR_RETURN(
+          auto flag, from_store(fin_db::accounts::account_amounts_reversed(app.db(), account_id)));
       bool reverse = false;
       if (flag) {
         reverse = *flag;
@@ -302,9 +308,9 @@ Result<ImportReport> statement_import::store_rows(App& app,
   if (!lines.empty()) {
     const auto [low, high] = std::minmax_element(
         lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.day < b.day; });
-    MARLOW_ASSIGN_OR_RETURN(
-        const std::int64_t before,
-        from_store(app.db().highest_txn_id(business::far_past(), business::far_future())));
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t before,
+                            from_store(fin_db::listing::highest_txn_id(
+                                app.db(), business::far_past(), business::far_future())));
     added = marking::Added{account_id.value, low->day, high->day, before};
     report.period_end = fin_core::day::format_day(high->day);
   }

@@ -9,6 +9,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
 #include "json_list.hpp"
 
 namespace fin_app {
@@ -98,8 +99,8 @@ Result<void> add_holding(App& app, std::string_view name, std::string_view kind,
   // The opening amount's own limit, checked before the account exists so a refusal leaves
   // nothing behind.
   if (value_cents > investments::kMaxValueCents) return fail("That amount is too large.");
-  auto added =
-      from_store(app.db().add_account(trimmed, found->account_kind, found->label, std::nullopt));
+  auto added = from_store(fin_db::accounts::add_account(app.db(), trimmed, found->account_kind,
+                                                        found->label, std::nullopt));
   if (!added) return tl::unexpected(added.error());
   return accounts::set_opening_balance(app, added->value, value_cents);
 }

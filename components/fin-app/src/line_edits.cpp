@@ -11,6 +11,12 @@
 #include "fin_app/text_limits.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/listing.hpp"
+#include "fin_db/manual.hpp"
+#include "fin_db/splits.hpp"
 #include "fin_log/log.hpp"
 
 namespace fin_app {
@@ -56,7 +62,7 @@ Result<void> check_parts(std::int64_t cents, std::span<const transactions::Split
 
 Result<void> transactions::set_splits(App& app, std::int64_t id,
                                       std::span<const transactions::SplitPart> parts) {
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), id)));
   if (auto open = close::ensure_open(app, line.day); !open) return open;
   if (auto checked = check_parts(line.cents.cents(), parts); !checked) return checked;
   for (const auto& part : parts) {
@@ -70,15 +76,16 @@ Result<void> transactions::set_splits(App& app, std::int64_t id,
     plain.push_back({category, fin_core::money::Money(part.cents)});
     sided.push_back({std::move(category), fin_core::money::Money(part.cents), side});
   }
-  MARLOW_ASSIGN_OR_RETURN(auto present, from_store(app.db().splits_of(id)));
+  MARLOW_ASSIGN_OR_RETURN(auto present, from_store(fin_db::splits::splits_of(app.db(), id)));
   // The history entry and the parts go in together: a failed write leaves no false entry.
   return from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
     if (present != plain) {
       const std::string before = transactions::parts_text(present);
       const std::string after = transactions::parts_text(plain);
-      if (auto noted = app.db().add_history(id, "split", before, after); !noted) return noted;
+      if (auto noted = fin_db::history::add_history(app.db(), id, "split", before, after); !noted)
+        return noted;
     }
-    return app.db().set_sided_splits(id, sided);
+    return fin_db::splits::set_sided_splits(app.db(), id, sided);
   }));
 }
 
@@ -86,11 +93,11 @@ Result<void> transactions::set_note_tags(App& app, std::int64_t id, std::string_
                                          std::string_view tags) {
   MARLOW_TRY(text_limits::check(note, text_limits::kNote, "note"));
   MARLOW_TRY(text_limits::check_name(tags, "tags"));
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), id)));
   if (auto open = close::ensure_open(app, line.day); !open) return open;
   const auto kept = transactions::unique_tags(transactions::split_tags(tags));
-  return from_store(
-      app.db().set_txn_note_tags(id, fin_core::text::trim(note), transactions::join_tags(kept)));
+  return from_store(fin_db::flags::set_txn_note_tags(app.db(), id, fin_core::text::trim(note),
+                                                     transactions::join_tags(kept)));
 }
 
 Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t account_id, Day when,
@@ -107,7 +114,7 @@ Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t accoun
   if (cents == 0) return fail("Enter an amount.");
   if (cents > transactions::kMaxLineCents || cents < -transactions::kMaxLineCents)
     return fail("That amount is too large.");
-  MARLOW_ASSIGN_OR_RETURN(auto open_accounts, from_store(app.db().account_names()));
+  MARLOW_ASSIGN_OR_RETURN(auto open_accounts, from_store(fin_db::listing::account_names(app.db())));
   if (!open_accounts.contains(account_id)) return fail("Choose an account.");
 
   fin_db::ledger::NewTxn row;
@@ -125,11 +132,11 @@ Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t accoun
   // The line and its note go in together, so a failure leaves neither and a retry adds one line.
   std::int64_t id = 0;
   MARLOW_TRY(from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-    auto new_id = app.db().add_manual_txn(row);
+    auto new_id = fin_db::manual::add_manual_txn(app.db(), row);
     if (!new_id) return tl::unexpected(new_id.error());
     id = *new_id;
     if (kept_note.empty()) return {};
-    return app.db().set_txn_note_tags(id, kept_note, "");
+    return fin_db::flags::set_txn_note_tags(app.db(), id, kept_note, "");
   })));
 
   // The line stands; a failure of the rules that follow must not make the page add it again.

@@ -1,6 +1,7 @@
 // marking_reads.cpp: see marking_reads.hpp.
 #include "marking_reads.hpp"
 #include "fin_app/close.hpp"
+#include "fin_db/lines.hpp"
 
 namespace fin_app::marking {
 
@@ -12,7 +13,7 @@ Day last_of_all() {
 }
 
 Result<std::vector<fin_db::ledger::Txn>> whole_ledger(const App& app) {
-  return from_store(app.db().txns_between(first_of_all(), last_of_all()));
+  return from_store(fin_db::lines::txns_between(app.db(), first_of_all(), last_of_all()));
 }
 
 std::vector<fin_ledger::LineView> views_of(const std::vector<fin_db::ledger::Txn>& rows) {

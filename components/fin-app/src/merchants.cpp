@@ -4,13 +4,14 @@
 #include <algorithm>
 
 #include "fin_app/app.hpp"
+#include "fin_db/lines.hpp"
 
 namespace fin_app {
 
 Result<std::vector<merchants::ShownName>> merchants::names_shown(const App& app) {
-  MARLOW_ASSIGN_OR_RETURN(
-      auto lines, from_store(app.db().txns_between(business::far_past(), business::far_future())));
-  MARLOW_ASSIGN_OR_RETURN(auto merchant_names, from_store(app.db().txn_merchants()));
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::txns_between(
+                                          app.db(), business::far_past(), business::far_future())));
+  MARLOW_ASSIGN_OR_RETURN(auto merchant_names, from_store(fin_db::lines::txn_merchants(app.db())));
   // The transaction list's order: newest day first, then highest id.
   std::sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) {
     return a.day != b.day ? a.day > b.day : a.id > b.id;

@@ -15,6 +15,9 @@
 #include "fin_app/interview.hpp"
 #include "fin_app/returns.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 #include "wide_sum.hpp"
 
 namespace fin_app::net_worth {
@@ -69,8 +72,8 @@ Class class_of(std::string_view kind, std::string_view name,
 Result<std::vector<Flow>> counted_flows(const App& app, const std::vector<LineAmount>& lines,
                                         const owners::Owners& owners) {
   const fin_db::Db& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(db.account_sides()));
-  MARLOW_ASSIGN_OR_RETURN(auto splits, from_store(db.all_sided_splits()));
+  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(fin_db::sides::account_sides(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto splits, from_store(fin_db::splits::all_sided_splits(db)));
 
   std::vector<Flow> flows;
   flows.reserve(lines.size());
@@ -216,7 +219,8 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
   if (!lines) return tl::unexpected(lines.error());
   const std::optional<Day> first_day =
       lines->empty() ? std::nullopt : std::optional<Day>(lines->front().day);
-  MARLOW_ASSIGN_OR_RETURN(auto institutions, from_store(app.db().account_institutions()));
+  MARLOW_ASSIGN_OR_RETURN(auto institutions,
+                          from_store(fin_db::accounts::account_institutions(app.db())));
   // Balances come from the lines read above; the account list need not add them up again.
   MARLOW_ASSIGN_OR_RETURN(auto accounts,
                           from_store(fin_db::net_worth_reads::open_accounts(app.db())));

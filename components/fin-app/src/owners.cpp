@@ -10,6 +10,10 @@
 #include "fin_app/household_app.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/household_owners.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/owners.hpp"
+#include "fin_db/splits.hpp"
+#include "fin_db/visibility.hpp"
 
 namespace fin_app {
 
@@ -75,7 +79,7 @@ AppError line_failure(const fin_db::DbError& e) {
 }
 
 Result<void> line_open(const App& app, std::int64_t line_id) {
-  auto line = app.db().get_txn(line_id);
+  auto line = fin_db::lines::get_txn(app.db(), line_id);
   if (!line) return tl::unexpected(line_failure(line.error()));
   return close::ensure_open(app, line->day);
 }
@@ -89,7 +93,7 @@ Result<void> set_txn_owner(App& app, std::int64_t line_id, std::optional<std::st
     owner = std::move(checked);
   }
   if (auto open = line_open(app, line_id); !open) return open;
-  return app.db().set_txn_owner(line_id, owner).map_error(line_failure);
+  return fin_db::owners::set_txn_owner(app.db(), line_id, owner).map_error(line_failure);
 }
 
 Result<void> set_split_owners(App& app, std::int64_t line_id,
@@ -104,7 +108,7 @@ Result<void> set_split_owners(App& app, std::int64_t line_id,
     owners.emplace_back(std::move(checked));
   }
   if (auto open = line_open(app, line_id); !open) return open;
-  return from_store(app.db().set_split_owners(line_id, owners));
+  return from_store(fin_db::splits::set_split_owners(app.db(), line_id, owners));
 }
 
 Result<void> set_account_owner(App& app, std::int64_t account_id, std::string_view text) {
@@ -118,8 +122,7 @@ Result<void> set_account_owner(App& app, std::int64_t account_id, std::string_vi
     if (first)
       if (auto open = close::ensure_open(app, *first); !open) return open;
   }
-  return app.db()
-      .set_account_owner(fin_db::ledger::AccountId{account_id}, owner)
+  return fin_db::owners::set_account_owner(app.db(), fin_db::ledger::AccountId{account_id}, owner)
       .map_error([](const fin_db::DbError& e) {
         if (e.kind() == fin_db::DbError::Kind::NotFound) return AppError("No such account.");
         return store_error(e);
@@ -127,15 +130,15 @@ Result<void> set_account_owner(App& app, std::int64_t account_id, std::string_vi
 }
 
 Result<void> set_txn_private(App& app, std::int64_t line_id, bool is_private) {
-  return app.db().set_txn_private(line_id, is_private).map_error(line_failure);
+  return fin_db::visibility::set_txn_private(app.db(), line_id, is_private).map_error(line_failure);
 }
 
 }  // namespace owners
 
 Result<owners::Owners> owners::view(const App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(app.db().account_owners()));
-  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txn_owners()));
-  MARLOW_ASSIGN_OR_RETURN(auto parts, from_store(app.db().split_owners()));
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(fin_db::owners::account_owners(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::owners::txn_owners(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto parts, from_store(fin_db::splits::split_owners(app.db())));
   return owners::Owners(household::people_ids(app), std::move(accounts), std::move(lines),
                         std::move(parts));
 }

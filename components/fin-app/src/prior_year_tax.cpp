@@ -8,6 +8,8 @@
 #include "fin_core/day.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_log/log.hpp"
 
 namespace fin_app::prior_year_tax {
@@ -43,7 +45,7 @@ Result<std::int64_t> suggested_added(const App& app, std::int32_t year) {
   const auto first = fin_core::day::make_day(year, 1, 1);
   const auto last = fin_core::day::make_day(year, 12, 31);
   if (!first || !last) return fail("Choose a real year.");
-  MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(app.db().accounts()));
+  MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(fin_db::accounts::accounts(app.db())));
   std::vector<std::int64_t> kept;
   for (const auto& a : accounts) {
     const std::string kind = fin_core::text::ascii_lower(a.kind);
@@ -54,7 +56,8 @@ Result<std::int64_t> suggested_added(const App& app, std::int32_t year) {
       }
     }
   }
-  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txns_between(*first, *last)));
+  MARLOW_ASSIGN_OR_RETURN(auto lines,
+                          from_store(fin_db::lines::txns_between(app.db(), *first, *last)));
   std::int64_t sum = 0;
   for (const auto& t : lines) {
     if (!t.category || std::find(kept.begin(), kept.end(), t.account_id) == kept.end()) continue;

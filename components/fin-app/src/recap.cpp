@@ -15,6 +15,7 @@
 #include "fin_app/household_app.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/lines.hpp"
 #include "recap_moves.hpp"
 #include "wide_sum.hpp"
 
@@ -145,7 +146,8 @@ struct Window {
 Result<Window> read_window(const App& app) {
   const Day today = app.today();
   Window w;
-  MARLOW_ASSIGN_OR_RETURN(w.lines, from_store(app.db().txns_between(today - days(400), today)));
+  MARLOW_ASSIGN_OR_RETURN(
+      w.lines, from_store(fin_db::lines::txns_between(app.db(), today - days(400), today)));
   MARLOW_ASSIGN_OR_RETURN(w.repeating, recurring::recurring_of(app, w.lines));
   return w;
 }

@@ -9,6 +9,7 @@
 #include "fin_app/app.hpp"
 #include "fin_db/documents.hpp"
 #include "fin_db/dupes.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_db/receipts.hpp"
 #include "fin_ingest/receipt.hpp"
 
@@ -84,7 +85,7 @@ class Lines {
   // The line when it is in the books.
   Result<const Txn*> by_id(std::int64_t id) {
     if (auto at = cache_.find(id); at != cache_.end()) return at->second ? &*at->second : nullptr;
-    auto line = app_.db().get_txn(id);
+    auto line = fin_db::lines::get_txn(app_.db(), id);
     if (!line) {
       if (line.error().kind() != fin_db::DbError::Kind::NotFound)
         return tl::unexpected(store_error(line.error()));
@@ -209,7 +210,7 @@ Result<ReceiptReport> match_receipts(App& app) {
 }
 
 Result<void> link_receipt(App& app, std::int64_t document_id, std::int64_t txn_id) {
-  MARLOW_TRY(from_store(app.db().get_txn(txn_id)));
+  MARLOW_TRY(from_store(fin_db::lines::get_txn(app.db(), txn_id)));
   return from_store(fin_db::documents::link_receipt(app.db(), document_id, txn_id));
 }
 

@@ -5,7 +5,9 @@
 
 #include "budget_reads.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/flags.hpp"
 #include "fin_db/recurring_reads.hpp"
+#include "fin_db/sides.hpp"
 
 namespace fin_app::recurring {
 
@@ -23,11 +25,11 @@ Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
 Result<std::vector<Recurring>> recurring_of(const App& app,
                                             const std::vector<fin_db::ledger::Txn>& lines) {
   const auto& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(auto netted, from_store(db.netted_ids()));
-  MARLOW_ASSIGN_OR_RETURN(auto refunds, from_store(db.refund_ids()));
-  MARLOW_ASSIGN_OR_RETURN(auto hidden, from_store(db.hidden_ids()));
-  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(db.account_sides()));
-  MARLOW_ASSIGN_OR_RETURN(auto own_sides, from_store(db.txn_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto netted, from_store(fin_db::flags::netted_ids(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto refunds, from_store(fin_db::flags::refund_ids(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto hidden, from_store(fin_db::flags::hidden_ids(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(fin_db::sides::account_sides(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto own_sides, from_store(fin_db::sides::txn_sides(db)));
 
   std::set<std::int64_t> left_out(hidden.begin(), hidden.end());
   left_out.insert(netted.begin(), netted.end());

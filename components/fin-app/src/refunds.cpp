@@ -6,6 +6,8 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/marking.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/sides.hpp"
 #include "fin_ledger/refunds.hpp"
 #include "marking_reads.hpp"
 #include "sweep.hpp"
@@ -47,7 +49,7 @@ Result<std::uint64_t> mark_in(App& app, const fin_db::marking_reads::Range& rang
       const auto found = run.net_reversals();
       for (std::size_t i = 0; i + 1 < found.size(); i += 2)
         if (written(found[i])) pairs.insert(pairs.end(), {found[i], found[i + 1]});
-      if (!pairs.empty()) MARLOW_TRY(from_store(db.set_netted(pairs, true)));
+      if (!pairs.empty()) MARLOW_TRY(from_store(fin_db::flags::set_netted(db, pairs, true)));
 
       MARLOW_ASSIGN_OR_RETURN(auto closed, marking::closed_months(app));
       const auto marks = run.mark_refunds({refunds, sides, by_mark, closed});
@@ -60,15 +62,15 @@ Result<std::uint64_t> mark_in(App& app, const fin_db::marking_reads::Range& rang
                                     from_store(fin_db::sides::Side::parse(*change.side)));
             side.emplace(parsed, fin_db::sides::SideBy::Refund);
           }
-          MARLOW_TRY(from_store(db.set_txn_side_by(change.id, side)));
+          MARLOW_TRY(from_store(fin_db::sides::set_txn_side_by(db, change.id, side)));
         }
         if (change.category)
-          MARLOW_TRY(from_store(db.set_txn_category(change.id, *change.category)));
+          MARLOW_TRY(from_store(fin_db::flags::set_txn_category(db, change.id, *change.category)));
       }
       std::vector<std::int64_t> flagged;
       for (const std::int64_t id : marks.refunds)
         if (written(id)) flagged.push_back(id);
-      if (!flagged.empty()) MARLOW_TRY(from_store(db.set_refund(flagged, true)));
+      if (!flagged.empty()) MARLOW_TRY(from_store(fin_db::flags::set_refund(db, flagged, true)));
       return static_cast<std::uint64_t>(pairs.size() + flagged.size());
     });
   });

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "fin_app/chat.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/plans.hpp"
 #include "fin_core/text.hpp"
@@ -21,11 +22,6 @@ constexpr std::string_view kFields[] = {"id",           "name",  "changes",
 tl::unexpected<std::string> bad_type(std::string_view field, std::string_view expected) {
   return tl::unexpected("invalid type for field `" + std::string(field) + "`: expected " +
                         std::string(expected));
-}
-
-// The change of a what-if; the what-if chat that applies them is not part of these books yet.
-Result<void> apply_change(Household&, const Json&) {
-  return fail("That change isn't available yet.");
 }
 
 Result<std::vector<SavedScenario>> read_stored(const App& app) {
@@ -236,17 +232,18 @@ Result<SavedScenario> save_scenario(App& app, std::string_view name,
   if (entries.size() >= kMaxEntries)
     return fail("You can keep up to 20 scenarios. Delete one first.");
   if (clashes_any(entries, *trimmed)) return fail("A scenario with that name already exists.");
-  auto base = household::stored(app);
-  if (!base) return tl::unexpected(base.error());
-  MARLOW_ASSIGN_OR_RETURN(auto changed, apply_all(*base, changes));
+  MARLOW_ASSIGN_OR_RETURN(const Household base, household::stored(app));
+  auto read = chat::changes_from_json(changes);
+  if (!read) return fail(read.error());
+  MARLOW_ASSIGN_OR_RETURN(const Household changed, chat::applied(base, *read));
   if (auto input = changed.plan_input(today); !input)
     return fail("That change doesn't work: " + input.error());
-  // Every change applied above; their lines are worded against the base household, and the
-  // what-if chat that words them is what apply_all waits for too.
   SavedScenario entry;
   entry.id = next_id(entries);
   entry.name = std::move(*trimmed);
   entry.changes = changes;
+  // Worded against the base household, whichever plan is viewed.
+  for (const chat::Change& c : *read) entry.descriptions.push_back(c.describe(base));
   entry.updated = fin_core::day::format_day(today);
   entries.push_back(entry);
   MARLOW_TRY(store(app, entries));
@@ -315,9 +312,9 @@ Result<void> delete_scenario(App& app, std::uint32_t id) {
 // ---- Households of entries ----
 
 Result<Household> apply_all(const Household& household, const std::vector<Json>& changes) {
-  Household copy = household;
-  for (const Json& change : changes) MARLOW_TRY(apply_change(copy, change));
-  return copy;
+  auto read = chat::changes_from_json(changes);
+  if (!read) return fail(read.error());
+  return chat::applied(household, *read);
 }
 
 Result<Household> alt_household(const Household& base, const SavedScenario& entry) {
@@ -331,7 +328,9 @@ Result<Household> alt_household(const Household& base, const SavedScenario& entr
     if (!read) return fail(entry.name + " can't be read: " + read.error());
     out = std::move(*read);
   }
-  return apply_all(out, entry.changes);
+  auto changes = chat::changes_from_json(entry.changes);
+  if (!changes) return fail(entry.name + " can't be read: " + changes.error());
+  return chat::applied(out, *changes);
 }
 
 // ---- Make-plan and its undo ----

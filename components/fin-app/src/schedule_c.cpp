@@ -3,6 +3,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/grain.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_ledger/est_payments.hpp"
 #include "stored_setting.hpp"
 
@@ -20,8 +21,8 @@ Result<stored::Stored<sc::CategoryMap>> stored_map(const fin_db::Db& db) {
 Result<std::vector<sc::CategoryTotal>> business_totals(const fin_db::Db& db,
                                                        const fin_core::grain::PeriodKey& period,
                                                        bool money_in) {
-  auto totals =
-      from_store(db.side_category_totals(period, money_in, fin_db::sides::Side::Business));
+  auto totals = from_store(
+      fin_db::lines::side_category_totals(db, period, money_in, fin_db::sides::Side::Business));
   if (!totals) return tl::unexpected(totals.error());
   std::vector<sc::CategoryTotal> out;
   out.reserve(totals->size());

@@ -6,6 +6,7 @@
 #include "fin_app/app.hpp"
 #include "fin_app/budget.hpp"
 #include "fin_app/household_app.hpp"
+#include "fin_db/lines.hpp"
 
 namespace fin_app {
 
@@ -34,7 +35,8 @@ Result<setup::Setup> setup_progress(const App& app) {
   const bool imported = !accounts.empty();
   bool categorised = false;
   if (imported) {
-    MARLOW_ASSIGN_OR_RETURN(auto uncategorized, from_store(app.db().uncategorized_txns()));
+    MARLOW_ASSIGN_OR_RETURN(auto uncategorized,
+                            from_store(fin_db::lines::uncategorized_txns(app.db())));
     categorised = uncategorized.empty();
   }
   MARLOW_ASSIGN_OR_RETURN(auto household, household::is_saved(app));

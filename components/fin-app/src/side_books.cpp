@@ -9,6 +9,8 @@
 #include "fin_app/side_books.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/sides.hpp"
 #include "fin_ledger/normalize.hpp"
 #include "stored_setting.hpp"
 
@@ -51,14 +53,14 @@ Result<std::uint64_t> side_books::apply_side_rules(App& app) {
   using fin_db::sides::SideBy;
   MARLOW_ASSIGN_OR_RETURN(auto stored, stored_rules(app.db()));
   if (stored.unreadable) return std::uint64_t{0};  // what was learned is kept, not undone
-  MARLOW_ASSIGN_OR_RETURN(auto own, from_store(app.db().txn_sides()));
-  MARLOW_ASSIGN_OR_RETURN(auto by, from_store(app.db().txn_side_by()));
+  MARLOW_ASSIGN_OR_RETURN(auto own, from_store(fin_db::sides::txn_sides(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto by, from_store(fin_db::sides::txn_side_by(app.db())));
   const bool any_by_rule = std::any_of(
       by.begin(), by.end(), [](const auto& entry) { return entry.second == SideBy::Rule; });
   if (stored.value.empty() && !any_by_rule) return std::uint64_t{0};
-  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(app.db().account_sides()));
-  MARLOW_ASSIGN_OR_RETURN(
-      auto lines, from_store(app.db().txns_between(business::far_past(), business::far_future())));
+  MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(fin_db::sides::account_sides(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::txns_between(
+                                          app.db(), business::far_past(), business::far_future())));
 
   std::vector<sr::LineSide> sides;
   sides.reserve(lines.size());
@@ -88,7 +90,7 @@ Result<std::uint64_t> side_books::apply_side_rules(App& app) {
         if (!closed.empty() && closed.contains(fin_core::day::format_month(line.day))) continue;
         std::optional<std::pair<Side, SideBy>> side;
         if (change.side) side.emplace(business::store_side(*change.side), SideBy::Rule);
-        MARLOW_TRY(app.db().set_txn_side_by(line.id, side));
+        MARLOW_TRY(fin_db::sides::set_txn_side_by(app.db(), line.id, side));
         ++changed;
       }
       return {};
@@ -100,7 +102,7 @@ Result<std::uint64_t> side_books::apply_side_rules(App& app) {
 Result<std::uint64_t> side_books::move_txn_side(App& app, std::int64_t id,
                                                 std::optional<fin_db::sides::Side> wanted,
                                                 bool remember) {
-  auto line = app.db().get_txn(id);
+  auto line = fin_db::lines::get_txn(app.db(), id);
   if (!line) return tl::unexpected(line_error(line.error()));
   MARLOW_TRY(close::ensure_open(app, line->day));
   const std::string stem =
@@ -112,7 +114,7 @@ Result<std::uint64_t> side_books::move_txn_side(App& app, std::int64_t id,
         auto set, stored::to_change(stored_rules(app.db()), "saved side rules are unreadable"));
     learned = std::move(set);
   }
-  if (auto set = app.db().set_txn_side(id, wanted); !set)
+  if (auto set = fin_db::sides::set_txn_side(app.db(), id, wanted); !set)
     return tl::unexpected(line_error(set.error()));
   std::uint64_t moved = 0;
   if (learned) {
@@ -130,11 +132,12 @@ Result<std::uint64_t> side_books::move_txn_side(App& app, std::int64_t id,
 
 Result<void> side_books::set_account_side(App& app, std::int64_t account_id,
                                           fin_db::sides::Side side) {
-  MARLOW_ASSIGN_OR_RETURN(auto own, from_store(app.db().txn_sides()));
+  MARLOW_ASSIGN_OR_RETURN(auto own, from_store(fin_db::sides::txn_sides(app.db())));
   MARLOW_ASSIGN_OR_RETURN(auto closed, close::closed_months(app));
   if (!closed.empty()) {
-    MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txns_between(business::far_past(),
-                                                                         business::far_future())));
+    MARLOW_ASSIGN_OR_RETURN(auto lines,
+                            from_store(fin_db::lines::txns_between(app.db(), business::far_past(),
+                                                                   business::far_future())));
     std::vector<const fin_db::ledger::Txn*> followers;
     for (const auto& line : lines)
       if (line.account_id == account_id && !own.contains(line.id)) followers.push_back(&line);
@@ -143,7 +146,8 @@ Result<void> side_books::set_account_side(App& app, std::int64_t account_id,
     });
     for (const auto* line : followers) MARLOW_TRY(close::ensure_open(app, line->day));
   }
-  if (auto set = from_store(app.db().set_account_side(fin_db::ledger::AccountId{account_id}, side));
+  if (auto set = from_store(
+          fin_db::sides::set_account_side(app.db(), fin_db::ledger::AccountId{account_id}, side));
       !set)
     return set;
   MARLOW_TRY(side_books::apply_side_rules(app));
@@ -154,9 +158,9 @@ Result<void> side_books::set_account_side(App& app, std::int64_t account_id,
 Result<std::vector<PeriodRow>> side_books::side_cash_flow(const App& app, Day first, Day last,
                                                           Grain grain,
                                                           std::optional<fin_db::sides::Side> side) {
-  MARLOW_ASSIGN_OR_RETURN(
-      auto totals, from_store(app.db().side_totals(
-                       first, last, grain, business::business_enabled(app) ? side : std::nullopt)));
+  MARLOW_ASSIGN_OR_RETURN(auto totals, from_store(fin_db::lines::side_totals(
+                                           app.db(), first, last, grain,
+                                           business::business_enabled(app) ? side : std::nullopt)));
   std::vector<PeriodRow> rows;
   rows.reserve(totals.size());
   for (const auto& t : totals)
@@ -167,9 +171,9 @@ Result<std::vector<PeriodRow>> side_books::side_cash_flow(const App& app, Day fi
 Result<std::vector<CategoryRow>> side_books::side_categories(
     const App& app, Day day, Grain grain, bool money_in, std::optional<fin_db::sides::Side> side) {
   const auto period = fin_core::grain::PeriodKey::containing(grain, day);
-  MARLOW_ASSIGN_OR_RETURN(
-      auto totals, from_store(app.db().side_category_totals(
-                       period, money_in, business::business_enabled(app) ? side : std::nullopt)));
+  MARLOW_ASSIGN_OR_RETURN(auto totals, from_store(fin_db::lines::side_category_totals(
+                                           app.db(), period, money_in,
+                                           business::business_enabled(app) ? side : std::nullopt)));
   std::vector<CategoryRow> rows;
   rows.reserve(totals.size());
   for (const auto& [name, cents] : totals) rows.push_back({name, cents.cents()});

@@ -12,6 +12,11 @@
 #include "fin_app/split_rules.hpp"
 #include "fin_core/integer.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/listing.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 #include "month_lock.hpp"
 #include "split_math.hpp"
 #include "sweep.hpp"
@@ -196,8 +201,9 @@ Result<void> smart_rules::store_smart_rules(App& app, std::span<const SmartRule>
 }
 
 Result<void> smart_rules::mark_rules_seen(App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto highest, from_store(app.db().highest_txn_id(
-                                            business::far_past(), business::far_future())));
+  MARLOW_ASSIGN_OR_RETURN(auto highest,
+                          from_store(fin_db::listing::highest_txn_id(app.db(), business::far_past(),
+                                                                     business::far_future())));
   return from_store(app.db().set_setting(smart_rules::kLastIdSetting, std::to_string(highest)));
 }
 
@@ -246,19 +252,20 @@ Result<void> smart_rules::delete_smart_rule(App& app, std::int64_t id) {
 
 Result<smart_rules::Ledger> smart_rules::ledger_state(const App& app,
                                                       std::optional<std::int64_t> after_id) {
-  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(app.db().account_names()));
-  MARLOW_ASSIGN_OR_RETURN(auto extras, from_store(app.db().txn_extras()));
-  MARLOW_ASSIGN_OR_RETURN(auto merchants, from_store(app.db().txn_merchants()));
-  MARLOW_ASSIGN_OR_RETURN(auto hidden, from_store(app.db().hidden_ids()));
-  MARLOW_ASSIGN_OR_RETURN(auto sides, from_store(app.db().txn_sides()));
-  MARLOW_ASSIGN_OR_RETURN(auto splits, from_store(app.db().all_splits()));
+  MARLOW_ASSIGN_OR_RETURN(auto names, from_store(fin_db::listing::account_names(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto extras, from_store(fin_db::lines::txn_extras(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto merchants, from_store(fin_db::lines::txn_merchants(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto hidden, from_store(fin_db::flags::hidden_ids(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto sides, from_store(fin_db::sides::txn_sides(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto splits, from_store(fin_db::splits::all_splits(app.db())));
   MARLOW_ASSIGN_OR_RETURN(auto people, owners::view(app));
   // Only the lines after `after_id` are read when that is all the caller keeps.
   MARLOW_ASSIGN_OR_RETURN(
       auto lines,
-      from_store(after_id
-                     ? app.db().txns_after(*after_id, business::far_past(), business::far_future())
-                     : app.db().txns_between(business::far_past(), business::far_future())));
+      from_store(after_id ? fin_db::listing::txns_after(app.db(), *after_id, business::far_past(),
+                                                        business::far_future())
+                          : fin_db::lines::txns_between(app.db(), business::far_past(),
+                                                        business::far_future())));
 
   smart_rules::Ledger ledger;
   ledger.accounts = std::move(names);
@@ -291,29 +298,31 @@ namespace {
 Result<void> write_outcome(fin_db::Db& db, const smart_rules::LineState& line,
                            const smart_rules::Outcome& outcome) {
   if (smart_rules::renames(line, outcome)) {
-    if (auto r = from_store(db.set_txn_merchant(line.id, *outcome.rename)); !r) return r;
+    if (auto r = from_store(fin_db::flags::set_txn_merchant(db, line.id, *outcome.rename)); !r)
+      return r;
   }
   if (smart_rules::recategorizes(line, outcome)) {
-    if (auto r = from_store(db.set_txn_category(line.id, *outcome.category)); !r) return r;
+    if (auto r = from_store(fin_db::flags::set_txn_category(db, line.id, *outcome.category)); !r)
+      return r;
   }
   if (const auto parts = smart_rules::outcome_parts(line, outcome)) {
     MARLOW_ASSIGN_OR_RETURN(auto sided, split_rules::sided_parts(*parts));
-    if (auto r = from_store(db.set_sided_splits(line.id, sided)); !r) return r;
+    if (auto r = from_store(fin_db::splits::set_sided_splits(db, line.id, sided)); !r) return r;
   }
   if (const auto added = smart_rules::new_tags(line.tags, outcome); !added.empty()) {
     std::vector<std::string> tags = line.tags;
     tags.insert(tags.end(), added.begin(), added.end());
-    if (auto r =
-            from_store(db.set_txn_note_tags(line.id, line.note, transactions::join_tags(tags)));
+    if (auto r = from_store(fin_db::flags::set_txn_note_tags(db, line.id, line.note,
+                                                             transactions::join_tags(tags)));
         !r)
       return r;
   }
   if (smart_rules::resides(line, outcome)) {
     MARLOW_ASSIGN_OR_RETURN(auto side, business::side_filter(*outcome.side));
-    if (auto r = from_store(db.set_txn_side(line.id, side)); !r) return r;
+    if (auto r = from_store(fin_db::sides::set_txn_side(db, line.id, side)); !r) return r;
   }
   if (outcome.hide && !line.hidden) {
-    if (auto r = from_store(db.set_txn_hidden(line.id, true)); !r) return r;
+    if (auto r = from_store(fin_db::flags::set_txn_hidden(db, line.id, true)); !r) return r;
   }
   return {};
 }

@@ -7,6 +7,8 @@
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/splits.hpp"
 #include "fin_ledger/normalize.hpp"
 #include "month_lock.hpp"
 #include "records.hpp"
@@ -150,7 +152,7 @@ split_rules::RuleMap split_rules::list(const App& app) {
 Result<std::uint64_t> split_rules::save_split(App& app, std::int64_t id,
                                               std::span<const transactions::SplitPart> parts,
                                               bool remember) {
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), id)));
   MARLOW_ASSIGN_OR_RETURN(auto shares, split_rules::shares_of(line.cents.cents(), parts));
   MARLOW_TRY(transactions::set_splits(app, id, parts));
   if (!remember) return 0;
@@ -173,10 +175,11 @@ Result<std::uint64_t> split_rules::apply_split_rules(App& app) {
   const auto rules = split_rules::list(app);
   if (rules.empty()) return 0;
   return app.acting("rule", [&]() -> Result<std::uint64_t> {
-    MARLOW_ASSIGN_OR_RETURN(auto split, from_store(app.db().all_splits()));
+    MARLOW_ASSIGN_OR_RETURN(auto split, from_store(fin_db::splits::all_splits(app.db())));
     MARLOW_ASSIGN_OR_RETURN(auto netted, transactions::netted_set(app));
-    MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(app.db().txns_between(business::far_past(),
-                                                                         business::far_future())));
+    MARLOW_ASSIGN_OR_RETURN(auto lines,
+                            from_store(fin_db::lines::txns_between(app.db(), business::far_past(),
+                                                                   business::far_future())));
     MonthLock lock(app);
     return sweep<std::uint64_t>(app.db(), [&]() -> Result<std::uint64_t> {
       std::uint64_t count = 0;
@@ -192,7 +195,7 @@ Result<std::uint64_t> split_rules::apply_split_rules(App& app) {
         MARLOW_ASSIGN_OR_RETURN(auto closed, lock.closed(line.day));
         if (closed) continue;
         MARLOW_ASSIGN_OR_RETURN(auto sided, split_rules::sided_parts(*parts));
-        MARLOW_TRY(from_store(app.db().set_sided_splits(line.id, sided)));
+        MARLOW_TRY(from_store(fin_db::splits::set_sided_splits(app.db(), line.id, sided)));
         ++count;
       }
       return count;

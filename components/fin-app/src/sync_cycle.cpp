@@ -10,6 +10,10 @@
 
 #include "fin_app/marking.hpp"
 #include "fin_app/sync.hpp"
+#include "fin_db/gids.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/outbox.hpp"
+#include "fin_db/sync_apply.hpp"
 #include "fin_sync/compact.hpp"
 #include "fin_sync/seal.hpp"
 #include "fin_sync/settings.hpp"
@@ -51,8 +55,8 @@ int kind_number(std::string_view table) {
 
 Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
   auto& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(const auto changed, db.sync_changed_settings());
-  MARLOW_ASSIGN_OR_RETURN(const auto changes, db.sync_changes());
+  MARLOW_ASSIGN_OR_RETURN(const auto changed, fin_db::outbox::sync_changed_settings(db));
+  MARLOW_ASSIGN_OR_RETURN(const auto changes, fin_db::outbox::sync_changes(db));
   if (changed.highest_seq == 0) return std::vector<Op>();
   MARLOW_ASSIGN_OR_RETURN(auto clock, sync::clock(app));
   std::vector<Op> ops;
@@ -60,11 +64,12 @@ Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
   // always wins over what it has already seen, even from a partner whose clock runs ahead.
   const auto stamp_set = [&](std::string_view table, std::string_view gid, std::string_view field,
                              const Json& value) -> Result<void> {
-    MARLOW_ASSIGN_OR_RETURN(const auto at_text, db.sync_field_at(table, gid, field));
-    MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, db.sync_tomb(table, gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto at_text,
+                            fin_db::sync_apply::sync_field_at(db, table, gid, field));
+    MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db, table, gid));
     const auto base = stamp_of(at_text);
     const Hlc at = clock.tick_after(now, later(base, stamp_of(tomb_text)));
-    MARLOW_TRY(db.set_sync_field(table, gid, field, clk::hlc_text(at), value));
+    MARLOW_TRY(fin_db::sync_apply::set_sync_field(db, table, gid, field, clk::hlc_text(at), value));
     ops.push_back(Op::set(table, gid, field, value, at).after(base));
     return {};
   };
@@ -74,7 +79,8 @@ Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
     MARLOW_ASSIGN_OR_RETURN(const auto text, db.get_setting(key));
     const auto now_fields = settings::setting_fields(
         text ? std::optional<std::string_view>(*text) : std::nullopt, *shape);
-    MARLOW_ASSIGN_OR_RETURN(const auto known, db.sync_field_values("setting", key));
+    MARLOW_ASSIGN_OR_RETURN(const auto known,
+                            fin_db::sync_apply::sync_field_values(db, "setting", key));
     for (const auto& [path, value] : settings::diff(now_fields, known))
       MARLOW_TRY(stamp_set("setting", key, path, value));
   }
@@ -84,12 +90,13 @@ Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
       MARLOW_TRY(stamp_set(p.table, p.gid, p.field, p.value));
       continue;
     }
-    MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, db.sync_tomb(p.table, p.gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto tomb_text,
+                            fin_db::sync_apply::sync_tomb(db, p.table, p.gid));
     const Hlc at = clock.tick_after(now, later(p.after, stamp_of(tomb_text)));
-    MARLOW_TRY(db.set_sync_tomb(p.table, p.gid, clk::hlc_text(at)));
+    MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db, p.table, p.gid, clk::hlc_text(at)));
     ops.push_back(Op::delete_row(p.table, p.gid, at));
   }
-  MARLOW_TRY(db.clear_sync_changes(changed.highest_seq));
+  MARLOW_TRY(fin_db::outbox::clear_sync_changes(db, changed.highest_seq));
   MARLOW_TRY(save_clock(app, clock));
   return ops;
 }
@@ -106,13 +113,14 @@ Result<void> write_setting(App& app, const std::string& key, SyncReport& report)
   const auto* shape = settings::shape_of(key);
   if (!shape) return {};
   MARLOW_ASSIGN_OR_RETURN(const auto current, db.get_setting(key));
-  MARLOW_ASSIGN_OR_RETURN(const auto fields, db.sync_field_values("setting", key));
+  MARLOW_ASSIGN_OR_RETURN(const auto fields,
+                          fin_db::sync_apply::sync_field_values(db, "setting", key));
   const auto text = settings::setting_text(
       current ? std::optional<std::string_view>(*current) : std::nullopt, fields, *shape);
   if (!text && !current) return {};
   if (text && current && *text == *current) return {};
-  MARLOW_TRY(
-      db.sync_put_setting(key, text ? std::optional<std::string_view>(*text) : std::nullopt));
+  MARLOW_TRY(fin_db::sync_apply::sync_put_setting(
+      db, key, text ? std::optional<std::string_view>(*text) : std::nullopt));
   report.settings_changed.push_back(key);
   return {};
 }
@@ -121,15 +129,16 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
                        const std::string& gid, const std::set<std::string>& fields,
                        SyncReport& report) {
   auto& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(const auto ats, db.sync_row_ats(table, gid));
+  MARLOW_ASSIGN_OR_RETURN(const auto ats, fin_db::sync_apply::sync_row_ats(db, table, gid));
   std::optional<Hlc> newest;
   for (const auto& [field, at] : ats) newest = later(newest, clk::hlc_parse(std::string_view(at)));
-  MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, db.sync_tomb(table, gid));
+  MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db, table, gid));
   const auto tomb = stamp_of(tomb_text);
   const bool alive = newest && (!tomb || *newest > *tomb);
-  MARLOW_ASSIGN_OR_RETURN(const auto id, db.id_of_gid(table, gid));
+  MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(db, table, gid));
   if (alive) {
-    MARLOW_ASSIGN_OR_RETURN(const auto values, db.sync_field_values(table, gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto values,
+                            fin_db::sync_apply::sync_field_values(db, table, gid));
     if (id) {
       // "private" first: a line turns private before a value that must not be seen lands.
       for (const auto& field :
@@ -137,13 +146,14 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
         const auto v = values.find(field);
         if (v == values.end()) continue;
         MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, field, &v->second));
-        if (allowed) MARLOW_TRY(db.sync_set(table, *id, field, v->second));
+        if (allowed) MARLOW_TRY(fin_db::sync_apply::sync_set(db, table, *id, field, v->second));
       }
       return {};
     }
     MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_create(table, values));
     if (!allowed) return {};
-    MARLOW_ASSIGN_OR_RETURN(const auto created, db.sync_create(table, gid, values));
+    MARLOW_ASSIGN_OR_RETURN(const auto created,
+                            fin_db::sync_apply::sync_create(db, table, gid, values));
     if (!created) {
       ++report.waiting;
       return {};
@@ -152,12 +162,13 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
     for (const auto& [field, _] : values)
       if (field != fin_sync::privacy::VISIBILITY) names.push_back(field);
     for (const auto& field : fin_sync::privacy::write_order(std::move(names)))
-      MARLOW_TRY(db.sync_set(table, *created, field, values.find(field)->second));
+      MARLOW_TRY(
+          fin_db::sync_apply::sync_set(db, table, *created, field, values.find(field)->second));
     return {};
   }
   if (!id) return {};
   MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, std::nullopt, nullptr));
-  if (allowed) MARLOW_TRY(db.sync_delete(table, *id));
+  if (allowed) MARLOW_TRY(fin_db::sync_apply::sync_delete(db, table, *id));
   return {};
 }
 
@@ -170,7 +181,7 @@ Result<void> write_rows(App& app, const Touched& touched, SyncReport& report) {
     else
       MARLOW_TRY(write_row(app, facts, table, gid, fields, report));
   }
-  MARLOW_TRY(app.db().set_history_actor(std::nullopt));
+  MARLOW_TRY(fin_db::history::set_history_actor(app.db(), std::nullopt));
   MARLOW_TRY(marking::mark_refunds(app));
   MARLOW_TRY(marking::mark_transfers(app));
   return {};
@@ -201,50 +212,55 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
       continue;
     }
     if (op.kind == fin_sync::op::OpKind::Delete) {
-      MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, db.sync_tomb(op.table, op.gid));
+      MARLOW_ASSIGN_OR_RETURN(const auto tomb_text,
+                              fin_db::sync_apply::sync_tomb(db, op.table, op.gid));
       if (const auto tomb = stamp_of(tomb_text); tomb && *tomb >= op.at) {
         ++report.ignored;
         continue;
       }
-      MARLOW_TRY(db.set_sync_tomb(op.table, op.gid, clk::hlc_text(op.at)));
+      MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db, op.table, op.gid, clk::hlc_text(op.at)));
       touched[{kind, op.table, op.gid}];
       ++report.applied;
       continue;
     }
-    MARLOW_ASSIGN_OR_RETURN(const auto at_text, db.sync_field_at(op.table, op.gid, op.field));
+    MARLOW_ASSIGN_OR_RETURN(const auto at_text,
+                            fin_db::sync_apply::sync_field_at(db, op.table, op.gid, op.field));
     const auto recorded = stamp_of(at_text);
     if (recorded && *recorded >= op.at) {
       ++report.ignored;
       continue;
     }
     if (recorded && (!op.base || *op.base != *recorded) && recorded->dev != op.at.dev) {
-      MARLOW_ASSIGN_OR_RETURN(const auto values, db.sync_field_values(op.table, op.gid));
+      MARLOW_ASSIGN_OR_RETURN(const auto values,
+                              fin_db::sync_apply::sync_field_values(db, op.table, op.gid));
       const auto it = values.find(op.field);
       const Json local = it == values.end() ? Json(nullptr) : it->second;
       bool exists = op.table == "setting";
       if (!exists) {
-        MARLOW_ASSIGN_OR_RETURN(const auto id, db.id_of_gid(op.table, op.gid));
+        MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(db, op.table, op.gid));
         exists = id.has_value();
       }
       if (exists && !fin_sync::json::same(local, op.value)) {
-        MARLOW_TRY(db.add_sync_conflict(op.table, op.gid, op.field, op.value, local,
-                                        clk::hlc_text(*recorded), clk::hlc_text(op.at)));
+        MARLOW_TRY(fin_db::sync_apply::add_sync_conflict(db, op.table, op.gid, op.field, op.value,
+                                                         local, clk::hlc_text(*recorded),
+                                                         clk::hlc_text(op.at)));
         ++report.conflicts;
       }
     }
-    MARLOW_TRY(db.set_sync_field(op.table, op.gid, op.field, clk::hlc_text(op.at), op.value));
+    MARLOW_TRY(fin_db::sync_apply::set_sync_field(db, op.table, op.gid, op.field,
+                                                  clk::hlc_text(op.at), op.value));
     touched[{kind, op.table, op.gid}].insert(op.field);
     ++report.applied;
   }
   for (const std::string_view table : {"account", "txn", "document"}) {
-    MARLOW_ASSIGN_OR_RETURN(const auto missing, db.sync_missing_rows(table));
+    MARLOW_ASSIGN_OR_RETURN(const auto missing, fin_db::sync_apply::sync_missing_rows(db, table));
     for (const auto& gid : missing) touched[{kind_number(table), std::string(table), gid}];
   }
-  MARLOW_TRY(db.set_sync_applying(true));
-  Result<void> written = from_store(db.set_history_actor("partner"));
+  MARLOW_TRY(fin_db::outbox::set_sync_applying(db, true));
+  Result<void> written = from_store(fin_db::history::set_history_actor(db, "partner"));
   if (written) written = write_rows(app, touched, report);
-  (void)db.set_history_actor(std::nullopt);
-  MARLOW_TRY(db.set_sync_applying(false));
+  (void)fin_db::history::set_history_actor(db, std::nullopt);
+  MARLOW_TRY(fin_db::outbox::set_sync_applying(db, false));
   MARLOW_TRY(written);
   MARLOW_TRY(save_clock(app, clock));
   const auto& changed = report.settings_changed;
@@ -255,14 +271,14 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
 }
 
 Result<std::vector<SyncConflict>> conflicts(const App& app) {
-  MARLOW_ASSIGN_OR_RETURN(const auto open, app.db().sync_conflicts());
+  MARLOW_ASSIGN_OR_RETURN(const auto open, fin_db::sync_apply::sync_conflicts(app.db()));
   std::vector<SyncConflict> out;
   for (const auto& c : open) out.push_back({c.id, c.table, c.gid, c.field, c.kept, c.lost});
   return out;
 }
 
 Result<void> settle_conflict(App& app, std::int64_t id, bool use_lost) {
-  MARLOW_ASSIGN_OR_RETURN(const auto open, app.db().sync_conflicts());
+  MARLOW_ASSIGN_OR_RETURN(const auto open, fin_db::sync_apply::sync_conflicts(app.db()));
   const auto it = std::find_if(open.begin(), open.end(), [&](const auto& c) { return c.id == id; });
   if (it == open.end()) return fail("That conflict is already settled.");
   const auto& c = *it;
@@ -271,7 +287,8 @@ Result<void> settle_conflict(App& app, std::int64_t id, bool use_lost) {
     if (use_lost && c.table == "setting") {
       // The lost value goes back at its path; the setting is then an ordinary local change.
       if (const auto* shape = settings::shape_of(c.gid)) {
-        MARLOW_ASSIGN_OR_RETURN(auto fields, db.sync_field_values("setting", c.gid));
+        MARLOW_ASSIGN_OR_RETURN(auto fields,
+                                fin_db::sync_apply::sync_field_values(db, "setting", c.gid));
         fields[c.field] = c.lost;
         MARLOW_ASSIGN_OR_RETURN(const auto current, db.get_setting(c.gid));
         const auto text = settings::setting_text(
@@ -282,10 +299,10 @@ Result<void> settle_conflict(App& app, std::int64_t id, bool use_lost) {
           MARLOW_TRY(db.delete_setting(c.gid));
       }
     } else if (use_lost) {
-      MARLOW_ASSIGN_OR_RETURN(const auto row, db.id_of_gid(c.table, c.gid));
-      if (row) MARLOW_TRY(db.sync_set(c.table, *row, c.field, c.lost));
+      MARLOW_ASSIGN_OR_RETURN(const auto row, fin_db::gids::id_of_gid(db, c.table, c.gid));
+      if (row) MARLOW_TRY(fin_db::sync_apply::sync_set(db, c.table, *row, c.field, c.lost));
     }
-    MARLOW_TRY(db.settle_sync_conflict(id));
+    MARLOW_TRY(fin_db::sync_apply::settle_sync_conflict(db, id));
     return {};
   });
 }
@@ -295,7 +312,8 @@ Result<void> settle_conflict(App& app, std::int64_t id, bool use_lost) {
 Result<std::map<std::string, std::uint64_t>> read_cursors(const App& app, const SyncKeys& keys) {
   std::map<std::string, std::uint64_t> out;
   for (const auto& [device, _] : keys.keys.partners) {
-    MARLOW_ASSIGN_OR_RETURN(const std::int64_t cursor, app.db().sync_cursor(device));
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t cursor,
+                            fin_db::sync_apply::sync_cursor(app.db(), device));
     out[device] = cursor < 0 ? 0 : static_cast<std::uint64_t>(cursor);
   }
   return out;
@@ -303,7 +321,7 @@ Result<std::map<std::string, std::uint64_t>> read_cursors(const App& app, const 
 
 Result<void> write_snapshot(App& app, const SyncKeys& keys, std::uint64_t seq) {
   MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
-  MARLOW_ASSIGN_OR_RETURN(auto everything, app.db().sync_everything());
+  MARLOW_ASSIGN_OR_RETURN(auto everything, fin_db::sync_apply::sync_everything(app.db()));
   auto batch = fin_sync::seal::Batch::make(
       fin_sync::seal::snapshot_household(keys.keys.household), dev, seq,
       fin_sync::compact::snapshot_ops(std::move(everything.fields), std::move(everything.tombs)));
@@ -382,7 +400,8 @@ Result<void> apply_file(App& app, const std::string& partner, const std::string&
     if (const auto mine = batch.read.find(dev); mine != batch.read.end())
       MARLOW_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, partner),
                                       std::to_string(mine->second)));
-    return from_store(app.db().set_sync_cursor(partner, static_cast<std::int64_t>(batch.seq)));
+    return from_store(fin_db::sync_apply::set_sync_cursor(app.db(), partner,
+                                                          static_cast<std::int64_t>(batch.seq)));
   });
   if (!done) {
     app.reload_rules();  // the rules may have been read from what was rolled back
@@ -409,7 +428,8 @@ Result<FolderReport> sync_with_folder_counting(App& app, const SyncKeys& keys, s
           fmt::format("Files from an unknown device ({}) were left alone.", partner));
       continue;
     }
-    MARLOW_ASSIGN_OR_RETURN(const std::int64_t stored_cursor, app.db().sync_cursor(partner));
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t stored_cursor,
+                            fin_db::sync_apply::sync_cursor(app.db(), partner));
     const std::uint64_t cursor = stored_cursor < 0 ? 0 : static_cast<std::uint64_t>(stored_cursor);
     MARLOW_ASSIGN_OR_RETURN(const auto seqs, detail::app(keys.folder.seqs(partner)));
     const auto snap = keys.folder.latest_snapshot_seq(partner);

@@ -48,6 +48,7 @@ auto app(R&& result) {
 #include <string_view>
 
 #include "fin_app/app.hpp"
+#include "fin_db/visibility.hpp"
 #include "fin_sync/json.hpp"
 #include "fin_sync/privacy.hpp"
 

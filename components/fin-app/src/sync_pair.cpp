@@ -5,6 +5,8 @@
 
 #include "fin_app/sync.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/outbox.hpp"
+#include "fin_db/sync_apply.hpp"
 #include "fin_sync/compact.hpp"
 #include "fin_sync/json.hpp"
 #include "fin_sync/keys.hpp"
@@ -153,13 +155,13 @@ Result<void> save_clock(App& app, const fin_sync::clock::Clock& clock) {
 Result<void> set_capture(App& app, bool on) {
   std::vector<std::string> keys;
   for (const auto& s : fin_sync::settings::SYNCED_SETTINGS) keys.emplace_back(s.key);
-  MARLOW_TRY(app.db().set_sync_setting_keys(keys));
-  return from_store(app.db().set_sync_enabled(on));
+  MARLOW_TRY(fin_db::outbox::set_sync_setting_keys(app.db(), keys));
+  return from_store(fin_db::outbox::set_sync_enabled(app.db(), on));
 }
 
 Result<std::uint64_t> turn_on(App& app) {
   MARLOW_TRY(set_capture(app, true));
-  return from_store(app.db().sync_seed_outbox());
+  return from_store(fin_db::sync_apply::sync_seed_outbox(app.db()));
 }
 
 // ---- The record ----
@@ -349,7 +351,7 @@ Result<void> rekey_files(App& app, const SyncKeys& k, std::string_view device) {
 Result<void> leave_household(App& app) {
   MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
   MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
-  MARLOW_TRY(app.db().sync_reset());
+  MARLOW_TRY(fin_db::sync_apply::sync_reset(app.db()));
   if (record && fin_sync::folder::valid_device(dev)) {
     const auto removed = fin_sync::folder::Folder(record->folder).remove_device(dev);
     if (!removed)

@@ -4,7 +4,10 @@
 #include <set>
 
 #include "fin_app/sync.hpp"
+#include "fin_db/gids.hpp"
 #include "fin_db/outbox.hpp"
+#include "fin_db/sync_apply.hpp"
+#include "fin_db/visibility.hpp"
 #include "sync_internal.hpp"
 
 namespace fin_app::sync {
@@ -17,26 +20,27 @@ namespace detail {
 
 Result<std::optional<privacy::AccountHere>> Privacy::account_by_id(std::int64_t id) {
   if (!levels_) {
-    MARLOW_ASSIGN_OR_RETURN(levels_, app_.db().account_visibilities());
+    MARLOW_ASSIGN_OR_RETURN(levels_, fin_db::visibility::account_visibilities(app_.db()));
   }
-  MARLOW_ASSIGN_OR_RETURN(const auto gid, app_.db().gid_of("account", id));
+  MARLOW_ASSIGN_OR_RETURN(const auto gid, fin_db::gids::gid_of(app_.db(), "account", id));
   privacy::AccountHere here;
   if (const auto it = levels_->find(id); it != levels_->end())
     here.level = *privacy::level_of(it->second.text());
   if (gid) {
-    MARLOW_ASSIGN_OR_RETURN(here.from_partner, app_.db().sync_from_partner("account", *gid));
+    MARLOW_ASSIGN_OR_RETURN(here.from_partner,
+                            fin_db::gids::sync_from_partner(app_.db(), "account", *gid));
   }
   return std::optional(here);
 }
 
 Result<std::optional<privacy::AccountHere>> Privacy::account(std::string_view gid) {
-  MARLOW_ASSIGN_OR_RETURN(const auto id, app_.db().id_of_gid("account", gid));
+  MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(app_.db(), "account", gid));
   if (!id) return std::optional<privacy::AccountHere>();
   return account_by_id(*id);
 }
 
 Result<std::optional<privacy::LineHere>> Privacy::line(std::string_view gid) {
-  MARLOW_ASSIGN_OR_RETURN(const auto place, app_.db().sync_txn_place(gid));
+  MARLOW_ASSIGN_OR_RETURN(const auto place, fin_db::sync_apply::sync_txn_place(app_.db(), gid));
   if (!place) return std::optional<privacy::LineHere>();
   MARLOW_ASSIGN_OR_RETURN(auto acct, account_by_id(place->account.value));
   return std::optional(privacy::LineHere{std::move(acct), place->is_private});
@@ -68,10 +72,11 @@ Result<bool> Privacy::may_write(std::string_view table, std::string_view gid,
     return privacy::may_write_account(here, field);
   }
   if (table == "document") {
-    MARLOW_ASSIGN_OR_RETURN(const auto id, app_.db().id_of_gid("document", gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(app_.db(), "document", gid));
     if (!id) return true;
     const std::string_view txn_field[] = {"txn"};
-    MARLOW_ASSIGN_OR_RETURN(const auto now, app_.db().sync_values("document", *id, txn_field));
+    MARLOW_ASSIGN_OR_RETURN(const auto now,
+                            fin_db::outbox::sync_values(app_.db(), "document", *id, txn_field));
     // The line it is linked to now, or the one the write links it to.
     const Json* linked = field == "txn" ? value : nullptr;
     Json current;
@@ -140,8 +145,9 @@ class Planner {
   fin_db::Db& db() { return app_.db(); }
 
   Result<void> row(std::string_view table, std::string_view gid, const FieldValues& wanted) {
-    MARLOW_ASSIGN_OR_RETURN(const auto known, db().sync_field_values(table, gid));
-    MARLOW_ASSIGN_OR_RETURN(const auto tomb, db().sync_tomb(table, gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto known,
+                            fin_db::sync_apply::sync_field_values(db(), table, gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto tomb, fin_db::sync_apply::sync_tomb(db(), table, gid));
     const bool all = tomb.has_value() || known.empty();
     for (const auto& [field, value] : wanted) {
       if (!all) {
@@ -154,19 +160,20 @@ class Planner {
   }
 
   Result<void> take_back(std::string_view table, std::string_view gid) {
-    MARLOW_ASSIGN_OR_RETURN(const auto ats, db().sync_row_ats(table, gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto ats, fin_db::sync_apply::sync_row_ats(db(), table, gid));
     if (ats.empty()) return {};
     std::optional<fin_sync::clock::Hlc> newest;
     for (const auto& [field, at] : ats)
       if (auto stamp = fin_sync::clock::hlc_parse(std::string_view(at)); stamp && stamp > newest)
         newest = std::move(stamp);
     plan_.push_back(Planned{true, std::string(table), std::string(gid), {}, nullptr, newest});
-    return from_store(db().forget_sync_fields(table, gid));
+    return from_store(fin_db::sync_apply::forget_sync_fields(db(), table, gid));
   }
 
   Result<void> account(std::string_view gid, const Acct& acct, std::string_view level) {
-    MARLOW_ASSIGN_OR_RETURN(const auto values,
-                            db().sync_values("account", acct.id, fin_db::outbox::kAccountFields));
+    MARLOW_ASSIGN_OR_RETURN(
+        const auto values,
+        fin_db::outbox::sync_values(db(), "account", acct.id, fin_db::outbox::kAccountFields));
     if (!values) return {};
     FieldValues wanted = plain(*values);
     wanted.erase(std::string(privacy::VISIBILITY));
@@ -176,8 +183,8 @@ class Planner {
 
   Result<std::optional<FieldValues>> txn_wanted(std::int64_t id, bool is_private,
                                                 bool account_from_partner) {
-    MARLOW_ASSIGN_OR_RETURN(const auto values,
-                            db().sync_values("txn", id, fin_db::outbox::kTxnFields));
+    MARLOW_ASSIGN_OR_RETURN(const auto values, fin_db::outbox::sync_values(
+                                                   db(), "txn", id, fin_db::outbox::kTxnFields));
     if (!values) return std::optional<FieldValues>();
     FieldValues wanted = plain(*values);
     if (privacy::masks(is_private, account_from_partner)) privacy::mask(wanted);
@@ -187,18 +194,18 @@ class Planner {
   Result<void> plan_line(std::string_view gid, std::int64_t id, bool is_private,
                          const std::string& account_gid) {
     MARLOW_ASSIGN_OR_RETURN(const bool from_partner,
-                            db().sync_from_partner("account", account_gid));
+                            fin_db::gids::sync_from_partner(db(), "account", account_gid));
     MARLOW_ASSIGN_OR_RETURN(const auto wanted, txn_wanted(id, is_private, from_partner));
     if (wanted) MARLOW_TRY(row("txn", gid, *wanted));
     return {};
   }
 
   Result<void> take_back_contents(const Acct& acct) {
-    MARLOW_ASSIGN_OR_RETURN(const auto documents,
-                            db().sync_account_documents(fin_db::ledger::AccountId{acct.id}));
+    MARLOW_ASSIGN_OR_RETURN(const auto documents, fin_db::sync_apply::sync_account_documents(
+                                                      db(), fin_db::ledger::AccountId{acct.id}));
     for (const auto& d : documents) MARLOW_TRY(take_back("document", d.gid));
-    MARLOW_ASSIGN_OR_RETURN(const auto lines,
-                            db().sync_account_txns(fin_db::ledger::AccountId{acct.id}));
+    MARLOW_ASSIGN_OR_RETURN(const auto lines, fin_db::sync_apply::sync_account_txns(
+                                                  db(), fin_db::ledger::AccountId{acct.id}));
     for (const auto& l : lines) MARLOW_TRY(take_back("txn", l.gid));
     return {};
   }
@@ -219,11 +226,11 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
         for (const auto& [k, v] : value->items()) shared_as[k] = v.get<std::string>();
     }
   }
-  MARLOW_ASSIGN_OR_RETURN(const auto levels, db().account_visibilities());
+  MARLOW_ASSIGN_OR_RETURN(const auto levels, fin_db::visibility::account_visibilities(db()));
   MARLOW_ASSIGN_OR_RETURN(const auto rows, accounts::list(app_));
   std::map<std::string, Acct, std::less<>> accts;
   for (const auto& a : rows) {
-    MARLOW_ASSIGN_OR_RETURN(const auto gid, db().gid_of("account", a.id));
+    MARLOW_ASSIGN_OR_RETURN(const auto gid, fin_db::gids::gid_of(db(), "account", a.id));
     if (!gid) continue;
     const auto it = levels.find(a.id);
     accts[*gid] =
@@ -233,7 +240,8 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
   std::map<std::string, std::string, std::less<>> send;
   std::map<std::int64_t, std::string> gid_by_id;
   for (const auto& [gid, acct] : accts) {
-    MARLOW_ASSIGN_OR_RETURN(const bool from_partner, db().sync_from_partner("account", gid));
+    MARLOW_ASSIGN_OR_RETURN(const bool from_partner,
+                            fin_db::gids::sync_from_partner(db(), "account", gid));
     send[gid] = from_partner ? "shared" : acct.level;
     gid_by_id[acct.id] = gid;
   }
@@ -263,10 +271,11 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
       MARLOW_TRY(account(c.gid, acct, "shared"));
       const auto was = shared_as.find(c.gid);
       if (was != shared_as.end() && was->second != "shared") {
-        MARLOW_ASSIGN_OR_RETURN(const auto lines,
-                                db().sync_account_txns(fin_db::ledger::AccountId{acct.id}));
+        MARLOW_ASSIGN_OR_RETURN(const auto lines, fin_db::sync_apply::sync_account_txns(
+                                                      db(), fin_db::ledger::AccountId{acct.id}));
         for (const auto& l : lines) {
-          MARLOW_ASSIGN_OR_RETURN(const auto place, db().sync_txn_place(l.gid));
+          MARLOW_ASSIGN_OR_RETURN(const auto place,
+                                  fin_db::sync_apply::sync_txn_place(db(), l.gid));
           MARLOW_TRY(plan_line(l.gid, l.id, place && place->is_private, c.gid));
         }
       }
@@ -281,7 +290,7 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
       MARLOW_TRY(take_back("txn", c.gid));
       continue;
     }
-    MARLOW_ASSIGN_OR_RETURN(const auto place, db().sync_txn_place(c.gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto place, fin_db::sync_apply::sync_txn_place(db(), c.gid));
     if (!place) continue;
     const auto g = gid_by_id.find(place->account.value);
     if (g == gid_by_id.end()) continue;
@@ -311,17 +320,18 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
       MARLOW_TRY(take_back("document", c.gid));
       continue;
     }
-    MARLOW_ASSIGN_OR_RETURN(const auto id, db().id_of_gid("document", c.gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(db(), "document", c.gid));
     if (!id) continue;
-    MARLOW_ASSIGN_OR_RETURN(const auto values,
-                            db().sync_values("document", *id, fin_db::outbox::kDocumentFields));
+    MARLOW_ASSIGN_OR_RETURN(
+        const auto values,
+        fin_db::outbox::sync_values(db(), "document", *id, fin_db::outbox::kDocumentFields));
     if (!values) continue;
     const FieldValues wanted = plain(*values);
     const auto txn = wanted.find("txn");
     bool send_it = true;
     if (txn != wanted.end() && txn->second.is_string()) {
-      MARLOW_ASSIGN_OR_RETURN(const auto place,
-                              db().sync_txn_place(txn->second.get<std::string>()));
+      MARLOW_ASSIGN_OR_RETURN(const auto place, fin_db::sync_apply::sync_txn_place(
+                                                    db(), txn->second.get<std::string>()));
       send_it = false;
       if (place && !place->is_private) {
         const auto g = gid_by_id.find(place->account.value);

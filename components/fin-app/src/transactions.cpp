@@ -10,6 +10,11 @@
 #include "fin_app/app.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/listing.hpp"
+#include "fin_db/owners.hpp"
+#include "fin_db/sides.hpp"
 #include "records.hpp"
 
 namespace fin_app {
@@ -248,11 +253,13 @@ Result<RowTables> row_tables(const App& app, const std::vector<fin_db::ledger::T
   std::vector<std::int64_t> ids;
   ids.reserve(lines.size());
   for (const auto& line : lines) ids.push_back(line.id);
-  Result<void> r = transactions::read_into(t.accounts, [&] { return db.account_names(); });
-  if (r) r = transactions::read_into(t.account_sides, [&] { return db.account_sides(); });
-  if (r) r = transactions::read_into(t.lines, [&] { return db.line_facts(ids); });
+  Result<void> r =
+      transactions::read_into(t.accounts, [&] { return fin_db::listing::account_names(db); });
+  if (r)
+    r = transactions::read_into(t.account_sides, [&] { return fin_db::sides::account_sides(db); });
+  if (r) r = transactions::read_into(t.lines, [&] { return fin_db::listing::line_facts(db, ids); });
   if (!r) return tl::unexpected(r.error());
-  MARLOW_ASSIGN_OR_RETURN(auto account_owners, from_store(db.account_owners()));
+  MARLOW_ASSIGN_OR_RETURN(auto account_owners, from_store(fin_db::owners::account_owners(db)));
   t.owners = owners::Owners(std::move(people), std::move(account_owners), t.lines.owners,
                             t.lines.part_owners);
   return t;
@@ -270,8 +277,8 @@ Result<std::vector<transactions::TxnRow>> listed_lines(const App& app, Day from,
   // Newest first, so a capped list stops reading at its last row; then only the listed lines'
   // own facts are read.
   std::vector<fin_db::ledger::Txn> lines;
-  MARLOW_TRY(from_store(app.db().each_txn_newest_first(
-      from, to,
+  MARLOW_TRY(from_store(fin_db::listing::each_txn_newest_first(
+      app.db(), from, to,
       [&](fin_db::ledger::Txn&& line) {
         lines.push_back(std::move(line));
         return !limited || lines.size() < kListLimit;
@@ -297,14 +304,14 @@ Result<std::vector<transactions::TxnRow>> transactions::all_transactions(const A
 }
 
 Result<transactions::IdSet> transactions::netted_set(const App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto ids, from_store(app.db().netted_ids()));
+  MARLOW_ASSIGN_OR_RETURN(auto ids, from_store(fin_db::flags::netted_ids(app.db())));
   return transactions::IdSet(ids.begin(), ids.end());
 }
 
 Result<void> transactions::set_hidden(App& app, std::int64_t id, bool hidden) {
-  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), id)));
   if (auto open = close::ensure_open(app, line.day); !open) return open;
-  return from_store(app.db().set_txn_hidden(id, hidden));
+  return from_store(fin_db::flags::set_txn_hidden(app.db(), id, hidden));
 }
 
 }  // namespace fin_app

@@ -10,6 +10,8 @@
 #include "fin_app/app.hpp"
 #include "fin_app/marking.hpp"
 #include "fin_app/returns.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/flags.hpp"
 #include "marking_reads.hpp"
 #include "sweep.hpp"
 
@@ -45,7 +47,7 @@ Result<std::uint64_t> file_transfers(App& app, Day first, Day last,
   const auto wanted = [&](std::int64_t id) { return !newest_before || id > *newest_before; };
   return app.acting("rule", [&]() -> Result<std::uint64_t> {
     return sweep<std::uint64_t>(db, [&]() -> Result<std::uint64_t> {
-      MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(db.accounts()));
+      MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(fin_db::accounts::accounts(db)));
       MARLOW_ASSIGN_OR_RETURN(auto closed, marking::closed_months(app));
       lt::IdSet investment;
       for (const auto& a : accounts)
@@ -80,7 +82,7 @@ Result<std::uint64_t> file_transfers(App& app, Day first, Day last,
       }
       const auto marks = lt::plan(lines, {}, investment, closed);
       const auto file = [&](std::int64_t id) {
-        return from_store(db.set_txn_category(id, std::string_view("Transfer")));
+        return from_store(fin_db::flags::set_txn_category(db, id, std::string_view("Transfer")));
       };
       std::uint64_t filed = 0;
       for (const std::int64_t id : marks.trades) {

@@ -9,6 +9,9 @@
 #include "fin_app/app.hpp"
 #include "fin_app/marking.hpp"
 #include "fin_db/dupes.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_db/trash.hpp"
 
 namespace fin_app::trash {
@@ -52,7 +55,7 @@ std::vector<std::int64_t> released_partners(
 Result<std::uint64_t> delete_transactions(App& app, std::span<const std::int64_t> ids) {
   std::vector<fin_db::ledger::Txn> lines;
   for (const std::int64_t id : ids) {
-    MARLOW_ASSIGN_OR_RETURN(auto line, from_store(app.db().get_txn(id)));
+    MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), id)));
     MARLOW_TRY(close::ensure_open(app, line.day));
     lines.push_back(std::move(line));
   }
@@ -65,15 +68,15 @@ Result<std::uint64_t> delete_transactions(App& app, std::span<const std::int64_t
   }
   std::vector<std::int64_t> partners;
   if (!deleted_netted.empty()) {
-    MARLOW_ASSIGN_OR_RETURN(
-        auto ledger, from_store(app.db().txns_between(business::far_past(), kTrashSearchLast)));
+    MARLOW_ASSIGN_OR_RETURN(auto ledger, from_store(fin_db::lines::txns_between(
+                                             app.db(), business::far_past(), kTrashSearchLast)));
     partners = released_partners(ledger, deleted_netted, netted, deleting);
   }
   auto moved =
       from_store(fin_db::trash::delete_txns(app.db(), ids, fin_core::day::format_day(app.today())));
   if (!moved) return tl::unexpected(moved.error());
   if (!partners.empty()) {
-    MARLOW_TRY(from_store(app.db().set_netted(partners, false)));
+    MARLOW_TRY(from_store(fin_db::flags::set_netted(app.db(), partners, false)));
     MARLOW_TRY(marking::mark_refunds(app));
   }
   MARLOW_TRY(purge_old_trash(app));
@@ -88,7 +91,7 @@ Result<std::vector<fin_db::trash::TrashedTxn>> recently_deleted(App& app) {
 Result<void> purge_old_trash(App& app) {
   const std::string cutoff = fin_core::day::format_day(app.today() - kRetention);
   MARLOW_TRY(from_store(fin_db::trash::purge_trash(app.db(), cutoff)));
-  MARLOW_TRY(from_store(app.db().purge_orphan_history()));
+  MARLOW_TRY(from_store(fin_db::history::purge_orphan_history(app.db())));
   return {};
 }
 

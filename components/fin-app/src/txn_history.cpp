@@ -11,6 +11,9 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/integer.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_db/trash.hpp"
 
 namespace fin_app {
@@ -80,14 +83,14 @@ std::string cat_name(const App& app, const std::optional<std::string>& raw) {
   if (!raw) return none;
   const auto id = fin_core::parse_i64(*raw);
   if (!id) return none;
-  auto name = app.db().category_name(*id);
+  auto name = fin_db::history::category_name(app.db(), *id);
   if (!name || !*name) return none;
   return **name;
 }
 
 Result<std::vector<txn_history::HistoryEntry>> transaction_history(const App& app,
                                                                    std::int64_t id) {
-  MARLOW_ASSIGN_OR_RETURN(auto rows, from_store(app.db().txn_history(id)));
+  MARLOW_ASSIGN_OR_RETURN(auto rows, from_store(fin_db::history::txn_history(app.db(), id)));
   std::set<std::string> seen;
   std::vector<txn_history::HistoryEntry> entries;
   for (const auto& row : rows) {
@@ -96,7 +99,8 @@ Result<std::vector<txn_history::HistoryEntry>> transaction_history(const App& ap
     entry.at = row.at;
     const bool newest = seen.insert(row.field).second;
     if (newest && txn_history::undoable(row.field)) {
-      MARLOW_ASSIGN_OR_RETURN(auto now, from_store(app.db().txn_field_raw(id, row.field)));
+      MARLOW_ASSIGN_OR_RETURN(auto now,
+                              from_store(fin_db::history::txn_field_raw(app.db(), id, row.field)));
       entry.can_undo = now == row.after;
     }
     const auto old_text = txn_history::or_nothing(row.before);
@@ -122,10 +126,11 @@ Result<std::vector<txn_history::HistoryEntry>> transaction_history(const App& ap
 }
 
 Result<void> undo_history(App& app, std::int64_t entry_id) {
-  MARLOW_ASSIGN_OR_RETURN(auto entry, from_store(app.db().history_entry(entry_id)));
+  MARLOW_ASSIGN_OR_RETURN(auto entry,
+                          from_store(fin_db::history::history_entry(app.db(), entry_id)));
   if (!entry) return fail("That change is no longer in the history.");
   const auto& row = *entry;
-  auto line = from_store(app.db().get_txn(row.txn_id));
+  auto line = from_store(fin_db::lines::get_txn(app.db(), row.txn_id));
   if (!line) return tl::unexpected(line.error());
   if (auto open = close::ensure_open(app, line->day); !open) return open;
   MARLOW_ASSIGN_OR_RETURN(auto history, transaction_history(app, row.txn_id));
@@ -135,7 +140,7 @@ Result<void> undo_history(App& app, std::int64_t entry_id) {
   return app.acting("you", [&]() -> Result<void> {
     std::optional<std::string_view> before;
     if (row.before) before = *row.before;
-    return from_store(app.db().set_txn_field_raw(row.txn_id, row.field, before));
+    return from_store(fin_db::history::set_txn_field_raw(app.db(), row.txn_id, row.field, before));
   });
 }
 
@@ -157,8 +162,8 @@ Result<void> restore_transaction(App& app, std::int64_t id) {
   });
   if (!back) return back;
   const std::int64_t ids[] = {id};
-  if (auto r = from_store(app.db().set_netted(ids, false)); !r) return r;
-  if (auto r = from_store(app.db().set_refund(ids, false)); !r) return r;
+  if (auto r = from_store(fin_db::flags::set_netted(app.db(), ids, false)); !r) return r;
+  if (auto r = from_store(fin_db::flags::set_refund(app.db(), ids, false)); !r) return r;
   MARLOW_TRY(marking::mark_refunds(app));
   return {};
 }

@@ -15,6 +15,10 @@
 #include "fin_app/plans.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 
 namespace fin_app::workbook {
 
@@ -83,12 +87,12 @@ Result<std::vector<Line>> workbook_lines(const App& app, Day from, Day to,
                                          const std::map<std::int64_t, std::string>& names,
                                          const std::vector<owners::OwnerChoice>& choices) {
   const fin_db::Db& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(const auto account_sides, from_store(db.account_sides()));
-  MARLOW_ASSIGN_OR_RETURN(const auto line_sides, from_store(db.txn_sides()));
-  MARLOW_ASSIGN_OR_RETURN(const auto parts, from_store(db.all_sided_splits()));
-  MARLOW_ASSIGN_OR_RETURN(const auto extras, from_store(db.txn_extras()));
-  MARLOW_ASSIGN_OR_RETURN(const auto flags, from_store(db.txn_flags()));
-  MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(db.txns_between(from, to)));
+  MARLOW_ASSIGN_OR_RETURN(const auto account_sides, from_store(fin_db::sides::account_sides(db)));
+  MARLOW_ASSIGN_OR_RETURN(const auto line_sides, from_store(fin_db::sides::txn_sides(db)));
+  MARLOW_ASSIGN_OR_RETURN(const auto parts, from_store(fin_db::splits::all_sided_splits(db)));
+  MARLOW_ASSIGN_OR_RETURN(const auto extras, from_store(fin_db::lines::txn_extras(db)));
+  MARLOW_ASSIGN_OR_RETURN(const auto flags, from_store(fin_db::lines::txn_flags(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(fin_db::lines::txns_between(db, from, to)));
   std::sort(stored.begin(), stored.end(), [](const auto& a, const auto& b) {
     return a.day != b.day ? a.day < b.day : a.id < b.id;
   });
@@ -152,7 +156,8 @@ Result<WorkbookPrep> prepare(App& app, std::string_view from_text, std::string_v
   prep.business = business::business_enabled(app);
   MARLOW_ASSIGN_OR_RETURN(prep.choices, owners::choices(app));
   MARLOW_ASSIGN_OR_RETURN(const auto who, owners::view(app));
-  MARLOW_ASSIGN_OR_RETURN(const auto institutions, from_store(app.db().account_institutions()));
+  MARLOW_ASSIGN_OR_RETURN(const auto institutions,
+                          from_store(fin_db::accounts::account_institutions(app.db())));
   MARLOW_ASSIGN_OR_RETURN(const auto accounts, accounts::list(app));
   std::map<std::int64_t, std::string> names;
   for (const AccountRow& a : accounts) {

@@ -3,8 +3,11 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/side_books.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/flags.hpp"
 #include "fin_db/owners.hpp"
 #include "fin_db/sides.hpp"
+#include "fin_db/sync_apply.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -25,14 +28,16 @@ TEST_F(AppTest, AccountRowsCarryBalanceSideOwnerGroupAndVisibility) {
   const auto closed = account("Old savings", "savings");
   line(checking, "2026-03-01", -2500, "CAFE");
   const auto hidden = line(checking, "2026-03-02", -1000, "BOOKS");
-  ASSERT_TRUE(db().set_txn_hidden(hidden, true));
+  ASSERT_TRUE(fin_db::flags::set_txn_hidden(db(), hidden, true));
   const auto netted = line(checking, "2026-03-03", 400, "REFUND");
-  ASSERT_TRUE(db().set_netted(std::vector<std::int64_t>{netted}, true));
+  ASSERT_TRUE(fin_db::flags::set_netted(db(), std::vector<std::int64_t>{netted}, true));
   ASSERT_EQ(outcome(fin_app::accounts::set_opening_balance(*app, checking, 10'000)), "ok");
   ASSERT_EQ(outcome(fin_app::accounts::set_amounts_reversed(*app, shop, false)), "ok");
-  ASSERT_TRUE(db().set_account_side(AccountId{shop}, fin_db::sides::Side::Business));
+  ASSERT_TRUE(
+      fin_db::sides::set_account_side(db(), AccountId{shop}, fin_db::sides::Side::Business));
   // No household people yet: a person owner still shows as joint.
-  ASSERT_TRUE(db().set_account_owner(AccountId{shop}, fin_db::owners::Owner::Person{"alex"}));
+  ASSERT_TRUE(fin_db::owners::set_account_owner(db(), AccountId{shop},
+                                                fin_db::owners::Owner::Person{"alex"}));
   ASSERT_EQ(outcome(fin_app::account_groups::set_account_group(*app, shop, "Work")), "ok");
   ASSERT_EQ(outcome(fin_app::accounts::set_account_visibility(*app, shop, " Balance ONLY ")), "ok");
   ASSERT_EQ(sql("UPDATE account SET closed=1 WHERE name='Old savings'"), "");
@@ -139,8 +144,9 @@ TEST_F(AppTest, AccountVisibility) {
 }
 
 TEST_F(AppTest, PartnersAccountKeepsWhatTheyShare) {
-  const auto created = db().sync_create("account", "a:0123456789abcdef0123456789abcdef",
-                                        {{"name", "Joint savings"}, {"kind", "savings"}});
+  const auto created =
+      fin_db::sync_apply::sync_create(db(), "account", "a:0123456789abcdef0123456789abcdef",
+                                      {{"name", "Joint savings"}, {"kind", "savings"}});
   ASSERT_TRUE(created && *created) << (created ? "no row" : created.error().text());
   EXPECT_EQ(outcome(fin_app::accounts::set_account_visibility(*app, **created, "private")),
             "This account comes from your partner's Marlow, so they choose what it shares.");
@@ -181,7 +187,7 @@ TEST_F(AppTest, AddManualAccount) {
   EXPECT_EQ(rows->front().kind, "investment");
   EXPECT_EQ(rows->front().opening_cents, 250'000);
   EXPECT_EQ(rows->front().balance_cents, 250'000);
-  EXPECT_EQ(db().account_institutions()->at(*id), "HSA");
+  EXPECT_EQ(fin_db::accounts::account_institutions(db())->at(*id), "HSA");
 
   const auto cash = fin_app::accounts::add_manual_account(*app, "Wallet", "CASH", 0);
   ASSERT_TRUE(cash);

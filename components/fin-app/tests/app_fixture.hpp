@@ -13,8 +13,10 @@
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
 #include "fin_core/clock.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/db.hpp"
 #include "fin_db/ledger.hpp"
+#include "fin_db/manual.hpp"
 #include "statement.hpp"
 #include "temp_dir.hpp"
 
@@ -62,7 +64,7 @@ class AppTest : public ::testing::Test {
   }
 
   std::int64_t account(std::string_view name, std::string_view kind = "checking") {
-    const auto id = db().add_account(name, kind, std::nullopt, std::nullopt);
+    const auto id = fin_db::accounts::add_account(db(), name, kind, std::nullopt, std::nullopt);
     EXPECT_TRUE(id) << id.error().text();
     return id ? id->value : 0;
   }
@@ -77,7 +79,7 @@ class AppTest : public ::testing::Test {
                                "",
                                std::move(category),
                                std::nullopt};
-    const auto id = db().add_manual_txn(row);
+    const auto id = fin_db::manual::add_manual_txn(db(), row);
     EXPECT_TRUE(id) << id.error().text();
     return id ? *id : 0;
   }

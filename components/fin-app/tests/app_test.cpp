@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "fin_db/history.hpp"
 #include "fin_ledger/rules.hpp"
 
 namespace fin_app::testing {
@@ -51,9 +52,9 @@ TEST_F(AppTest, ReplaysCategoryRenamesOnBuiltInRules) {
 }
 
 TEST_F(AppTest, ClearsALeftOverHistoryActor) {
-  ASSERT_TRUE(db().set_history_actor("rule"));
+  ASSERT_TRUE(fin_db::history::set_history_actor(db(), "rule"));
   reopen();
-  const auto actor = db().history_actor();
+  const auto actor = fin_db::history::history_actor(db());
   ASSERT_TRUE(actor);
   EXPECT_EQ(*actor, std::nullopt);
 }

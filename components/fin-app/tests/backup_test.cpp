@@ -12,7 +12,12 @@
 #include "app_fixture.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/documents.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/owners.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 
 namespace fin_app {
 namespace {
@@ -78,30 +83,31 @@ class BackupTest : public testing::AppTest {
     set("categories.aliases", R"([["Food","Groceries"]])");
     set("device.only", "stays out");
     const auto checking = account("Checking");
-    ASSERT_TRUE(db().set_opening({checking}, 10000));
-    ASSERT_TRUE(db().set_account_owner({checking}, Owner(Owner::Person{"p1"})));
+    ASSERT_TRUE(fin_db::accounts::set_opening(db(), {checking}, 10000));
+    ASSERT_TRUE(fin_db::owners::set_account_owner(db(), {checking}, Owner(Owner::Person{"p1"})));
     const auto card = account("Card", "credit");
-    ASSERT_TRUE(db().set_account_side({card}, Side::Business));
-    ASSERT_TRUE(db().set_amounts_reversed({card}, true));
+    ASSERT_TRUE(fin_db::sides::set_account_side(db(), {card}, Side::Business));
+    ASSERT_TRUE(fin_db::accounts::set_amounts_reversed(db(), {card}, true));
     sql("UPDATE account SET institution = 'First Bank' WHERE name = 'Checking'");
 
     const auto cafe = line(checking, "2026-01-05", -1250, "Cafe", "Dining");
-    ASSERT_TRUE(db().set_txn_note_tags(cafe, "with Ben", ""));
-    ASSERT_TRUE(db().set_txn_merchant(cafe, "Blue Cafe"));
+    ASSERT_TRUE(fin_db::flags::set_txn_note_tags(db(), cafe, "with Ben", ""));
+    ASSERT_TRUE(fin_db::flags::set_txn_merchant(db(), cafe, "Blue Cafe"));
     const auto shop = line(checking, "2026-01-06", -9000, "Shop");
-    ASSERT_TRUE(db().set_sided_splits(
-        shop, std::vector<fin_db::ledger::SidedSplit>{
-                  {"Groceries", fin_core::money::Money(-6000), std::nullopt},
-                  {"Office", fin_core::money::Money(-3000), Side::Business}}));
-    ASSERT_TRUE(db().set_split_owners(
-        shop, std::vector<std::optional<Owner>>{Owner(Owner::Person{"p2"}), std::nullopt}));
+    ASSERT_TRUE(fin_db::splits::set_sided_splits(
+        db(), shop,
+        std::vector<fin_db::ledger::SidedSplit>{
+            {"Groceries", fin_core::money::Money(-6000), std::nullopt},
+            {"Office", fin_core::money::Money(-3000), Side::Business}}));
+    ASSERT_TRUE(fin_db::splits::set_split_owners(
+        db(), shop, std::vector<std::optional<Owner>>{Owner(Owner::Person{"p2"}), std::nullopt}));
     const auto paper = line(card, "2026-01-07", -500, "Paper");
-    ASSERT_TRUE(db().set_txn_side(paper, Side::Business));
+    ASSERT_TRUE(fin_db::sides::set_txn_side(db(), paper, Side::Business));
     const auto ink = line(card, "2026-01-07", -700, "Ink");
-    ASSERT_TRUE(db().set_txn_side_by(ink, std::pair{Side::Business, SideBy::Rule}));
-    ASSERT_TRUE(db().set_txn_owner(ink, Owner(Owner::Joint{})));
+    ASSERT_TRUE(fin_db::sides::set_txn_side_by(db(), ink, std::pair{Side::Business, SideBy::Rule}));
+    ASSERT_TRUE(fin_db::owners::set_txn_owner(db(), ink, Owner(Owner::Joint{})));
     const auto hidden = line(checking, "2026-01-08", 5000, "Refund");
-    ASSERT_TRUE(db().set_txn_hidden(hidden, true));
+    ASSERT_TRUE(fin_db::flags::set_txn_hidden(db(), hidden, true));
     // Two identical lines are two lines.
     line(checking, "2026-01-09", -100, "Parking");
     line(checking, "2026-01-09", -100, "Parking");

@@ -10,6 +10,9 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/bank.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_plaid/proxy.hpp"
 #include "fin_plaid/testing/scripted.hpp"
 
@@ -63,7 +66,7 @@ class BankTest : public AppTest {
   }
   // "name kind balance" of each open account, in id order.
   std::vector<std::string> accounts() {
-    auto list = db().accounts();
+    auto list = fin_db::accounts::accounts(db());
     EXPECT_TRUE(list);
     std::vector<std::string> out;
     for (const auto& a : *list)
@@ -71,7 +74,7 @@ class BankTest : public AppTest {
     return out;
   }
   std::size_t lines() {
-    auto all = db().txns_between(day("2000-01-01"), day("2100-01-01"));
+    auto all = fin_db::lines::txns_between(db(), day("2000-01-01"), day("2100-01-01"));
     EXPECT_TRUE(all);
     return all ? all->size() : 0;
   }
@@ -106,7 +109,7 @@ TEST_F(BankTest, TheFirstLinkTokenMakesTheBankUserOnce) {
 }
 
 TEST_F(BankTest, ANewLinkSyncsIntoNamedAccountsAndTakesTheBanksLook) {
-  ASSERT_TRUE(db().set_history_actor("me"));
+  ASSERT_TRUE(fin_db::history::set_history_actor(db(), "me"));
   proxy.reply(proxy::kExchangePath, 200, exchanged("it-1"))
       .reply(
           proxy::kSyncPath, 200,
@@ -139,7 +142,7 @@ TEST_F(BankTest, ANewLinkSyncsIntoNamedAccountsAndTakesTheBanksLook) {
   EXPECT_EQ(proxy.bodies(proxy::kSyncPath).back(), R"({"access_token":"tok-it-1","cursor":"c1"})");
   EXPECT_EQ(proxy.bodies(proxy::kInstitutionPath).size(), 1u);
   EXPECT_EQ(item("it-1").cursor, "c2");
-  EXPECT_EQ(*db().history_actor(), std::optional<std::string>("me"));
+  EXPECT_EQ(*fin_db::history::history_actor(db()), std::optional<std::string>("me"));
 }
 
 TEST_F(BankTest, AnUnreachableLookStillReportsTheSyncAndIsAskedAgain) {
@@ -155,7 +158,7 @@ TEST_F(BankTest, AnUnreachableLookStillReportsTheSyncAndIsAskedAgain) {
   EXPECT_TRUE(got.logo_checked);
   EXPECT_EQ(got.logo, "");
   EXPECT_EQ(got.color, "");
-  EXPECT_EQ(*db().history_actor(), std::nullopt);
+  EXPECT_EQ(*fin_db::history::history_actor(db()), std::nullopt);
 }
 
 TEST_F(BankTest, RefusedSyncsSendNothingAndChangeNothing) {

@@ -7,6 +7,8 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/close.hpp"
+#include "fin_db/import.hpp"
+#include "fin_db/lines.hpp"
 
 namespace books_test {
 
@@ -45,7 +47,7 @@ class Books : public fin_app::testing::AppTest {
                       l.category, std::nullopt});
     }
     const std::int64_t before = highest_id();
-    auto imported = db().import_batch(rows);
+    auto imported = fin_db::imports::import_batch(db(), rows);
     EXPECT_TRUE(imported) << imported.error().text();
     // Ids grow in insertion order, which is the order of the rows.
     std::vector<std::int64_t> ids;
@@ -62,7 +64,7 @@ class Books : public fin_app::testing::AppTest {
   }
 
   std::vector<fin_db::ledger::Txn> all_lines() {
-    auto lines = db().txns_between(day("1900-01-01"), day("2200-01-01"));
+    auto lines = fin_db::lines::txns_between(db(), day("1900-01-01"), day("2200-01-01"));
     EXPECT_TRUE(lines) << lines.error().text();
     return lines.value_or(std::vector<fin_db::ledger::Txn>{});
   }
@@ -74,7 +76,7 @@ class Books : public fin_app::testing::AppTest {
   }
 
   fin_db::ledger::Txn get(std::int64_t id) {
-    auto t = db().get_txn(id);
+    auto t = fin_db::lines::get_txn(db(), id);
     EXPECT_TRUE(t) << t.error().text();
     return t.value_or(fin_db::ledger::Txn{});
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "fin_db/flags.hpp"
 #include "fin_db/sides.hpp"
 
 namespace fin_app::testing {
@@ -33,18 +34,20 @@ TEST_F(SuggestionsTest, MerchantsFiledAsBusinessAndBusinessCategories) {
   set("business_enabled", "1");
   const auto personal = account("Checking");
   const auto work = account("Work card", "credit");
-  ASSERT_TRUE(db().set_account_side(AccountId{work}, Side::Business));
+  ASSERT_TRUE(fin_db::sides::set_account_side(db(), AccountId{work}, Side::Business));
   line(work, "2026-01-05", -5000, "ACME PRINT SHOP");  // business by its account
   const auto by_hand = line(personal, "2026-01-06", -700, "PAPER CO");
-  ASSERT_TRUE(db().set_txn_side(by_hand, Side::Business));  // business by its own side
+  ASSERT_TRUE(
+      fin_db::sides::set_txn_side(db(), by_hand, Side::Business));  // business by its own side
 
   const auto longer = line(personal, "2026-02-01", -100, "ACME PRINT SHOP DOWNTOWN");
   line(personal, "2026-02-02", -100, "ACME PRINT SHOPPING");  // the stem's letters, no blank
   const auto paper = line(personal, "2026-02-03", -100, "Paper Co.");
   const auto kept = line(personal, "2026-02-04", -100, "ACME PRINT SHOP");
-  ASSERT_TRUE(db().set_txn_side(kept, Side::Personal));  // set by hand: never suggested
+  ASSERT_TRUE(
+      fin_db::sides::set_txn_side(db(), kept, Side::Personal));  // set by hand: never suggested
   const auto netted = line(personal, "2026-02-05", -100, "ACME PRINT SHOP 2");
-  ASSERT_TRUE(db().set_netted(std::vector<std::int64_t>{netted}, true));
+  ASSERT_TRUE(fin_db::flags::set_netted(db(), std::vector<std::int64_t>{netted}, true));
   line(personal, "2026-02-06", -100, "PAPER CO MOVE", "Transfer");
   const auto lower = line(personal, "2026-02-06", -100, "PAPER CO", "transfer");
   const auto software = line(personal, "2026-02-07", -2500, "CODE TOOLS", "Software");
@@ -88,7 +91,7 @@ TEST_F(AppTest, NamesShownNewestFirst) {
   const auto first = line(a, "2026-01-01", -100, "AMZN MKTP US*1X2");
   const auto second = line(a, "2026-01-01", -200, "STARBUCKS 123");
   const auto third = line(a, "2025-12-31", -300, "SHELL OIL");
-  ASSERT_TRUE(db().set_txn_merchant(first, "Amazon"));
+  ASSERT_TRUE(fin_db::flags::set_txn_merchant(db(), first, "Amazon"));
   const auto names = fin_app::merchants::names_shown(*app);
   ASSERT_TRUE(names);
   EXPECT_EQ(*names, (std::vector<merchants::ShownName>{{second, "STARBUCKS 123", "STARBUCKS 123"},

@@ -12,6 +12,10 @@
 #include "fin_app/business.hpp"
 #include "fin_app/needs_wants.hpp"
 #include "fin_app/recurring.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 
 namespace {
 
@@ -240,7 +244,7 @@ TEST_F(Budgets, RecurringLeavesOutMarkedLinesAndTellsTheSide) {
             "\"timesSeen\":4,\"lastSeen\":\"2026-05-01\",\"nextExpected\":\"2026-05-31\","
             "\"yearlyCents\":-18000,\"side\":\"personal\",\"category\":\"Fun\"}");
   const std::vector<std::int64_t> hide = {ids[1], ids[2]};
-  ASSERT_TRUE(db().set_refund(hide, true));
+  ASSERT_TRUE(fin_db::flags::set_refund(db(), hide, true));
   EXPECT_TRUE(fin_app::recurring::recurring(*app, "2026-01-01", "2026-06-30")->empty());
   EXPECT_EQ(error_of(fin_app::recurring::recurring(*app, "2026-01-01", "June")),
             "not a date: June");
@@ -276,8 +280,8 @@ TEST_F(Grid, CellsFallBackFromThePlanToTheBudgetToRecurringCharges) {
                         {main_, "2026-05-10", -4000, "Grocer", "Food"},
                         {main_, "2026-05-11", 6000, "Grocer refund", std::nullopt}});
   const std::vector<std::int64_t> refund = {ids[6]};
-  ASSERT_TRUE(db().set_refund(refund, true));
-  ASSERT_TRUE(db().set_txn_category(ids[6], std::string_view("Food")));
+  ASSERT_TRUE(fin_db::flags::set_refund(db(), refund, true));
+  ASSERT_TRUE(fin_db::flags::set_txn_category(db(), ids[6], std::string_view("Food")));
   budget_of("Food", 5000);
   const std::vector<std::string> july = {"2026-07"};
   ASSERT_TRUE(plan::set_budget_months(*app, "Food", july, 0, std::nullopt));
@@ -332,8 +336,8 @@ TEST_F(Grid, ChangesToThePlanAreCheckedWhole) {
 TEST_F(Grid, MonthRangeTotalsEqualEachMonthsTotals) {
   const auto other = account("Savings");
   set("business_enabled", "1");
-  ASSERT_TRUE(
-      db().set_account_side(fin_db::ledger::AccountId{other}, fin_db::sides::Side::Business));
+  ASSERT_TRUE(fin_db::sides::set_account_side(db(), fin_db::ledger::AccountId{other},
+                                              fin_db::sides::Side::Business));
   const auto ids = add({{main_, "2026-01-31", -100, "A", "Food"},
                         {main_, "2026-02-01", -250, "B", "Food"},
                         {other, "2026-02-14", -900, "C", "Ads"},
@@ -350,26 +354,27 @@ TEST_F(Grid, MonthRangeTotalsEqualEachMonthsTotals) {
                         {other, "2026-04-15", 600, "N", std::nullopt}});
   using fin_db::sides::Side;
   const std::vector<std::int64_t> refund = {ids[3]};
-  ASSERT_TRUE(db().set_refund(refund, true));
-  ASSERT_TRUE(db().set_txn_hidden(ids[7], true));
+  ASSERT_TRUE(fin_db::flags::set_refund(db(), refund, true));
+  ASSERT_TRUE(fin_db::flags::set_txn_hidden(db(), ids[7], true));
   // A split line counts through its parts, each on its own side or the line's; a transfer part
   // is left out.
   const fin_db::ledger::SidedSplit parts[] = {
       {"Food", fin_core::money::Money(-600), std::nullopt},
       {"Ads", fin_core::money::Money(-300), Side::Business},
       {"Transfer", fin_core::money::Money(-100), std::nullopt}};
-  ASSERT_TRUE(db().set_sided_splits(ids[8], parts));
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(db(), ids[8], parts));
   const std::vector<std::int64_t> netted = {ids[11]};
-  ASSERT_TRUE(db().set_netted(netted, true));
+  ASSERT_TRUE(fin_db::flags::set_netted(db(), netted, true));
   for (const auto side : {std::optional<Side>(), std::optional<Side>(Side::Personal),
                           std::optional<Side>(Side::Business)}) {
-    auto range = db().side_category_month_totals(day("2026-01-05"), day("2026-05-20"), side);
+    auto range =
+        fin_db::lines::side_category_month_totals(db(), day("2026-01-05"), day("2026-05-20"), side);
     ASSERT_TRUE(range) << range.error().text();
     for (const bool money_in : {false, true}) {
       for (Day m = day("2026-01-01"); m <= day("2026-05-01"); m = fin_core::day::add_months(m, 1)) {
-        auto one = db().side_category_totals(
-            fin_core::grain::PeriodKey::containing(fin_core::grain::Grain::Month, m), money_in,
-            side);
+        auto one = fin_db::lines::side_category_totals(
+            db(), fin_core::grain::PeriodKey::containing(fin_core::grain::Grain::Month, m),
+            money_in, side);
         ASSERT_TRUE(one);
         const auto it = range->find(fin_core::day::format_month(m));
         const fin_db::ledger::MonthCategoryTotals none;
@@ -379,7 +384,8 @@ TEST_F(Grid, MonthRangeTotalsEqualEachMonthsTotals) {
       }
     }
   }
-  const auto april = db().side_category_month_totals(day("2026-04-01"), day("2026-04-30"), {});
+  const auto april =
+      fin_db::lines::side_category_month_totals(db(), day("2026-04-01"), day("2026-04-30"), {});
   ASSERT_TRUE(april);
   using Totals = std::vector<std::pair<std::string, fin_core::money::Money>>;
   const auto money = [](std::int64_t c) { return fin_core::money::Money(c); };

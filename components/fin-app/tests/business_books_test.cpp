@@ -12,6 +12,8 @@
 #include "fin_app/txn_history.hpp"
 #include "fin_app/withholding.hpp"
 #include "fin_core/json.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/sides.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -22,8 +24,8 @@ using fin_db::sides::SideBy;
 class BusinessBooks : public AppTest {
  protected:
   std::string side_of(std::int64_t id) {
-    const auto own = db().txn_sides();
-    const auto by = db().txn_side_by();
+    const auto own = fin_db::sides::txn_sides(db());
+    const auto by = fin_db::sides::txn_side_by(db());
     if (!own || !by) return "error";
     const auto o = own->find(id);
     if (o == own->end()) return "-";
@@ -32,7 +34,7 @@ class BusinessBooks : public AppTest {
            (b == by->end() ? "" : "/" + std::string(b->second.text()));
   }
   std::string category_of(std::int64_t id) {
-    const auto line = db().get_txn(id);
+    const auto line = fin_db::lines::get_txn(db(), id);
     return line ? line->category.value_or("-") : "error";
   }
 };
@@ -40,7 +42,8 @@ class BusinessBooks : public AppTest {
 TEST_F(BusinessBooks, TheRulesPlaceEachLineTheLongestWholeWordRuleGives) {
   const auto checking = account("Checking");
   const auto biz = account("Biz card");
-  ASSERT_TRUE(db().set_account_side(fin_db::ledger::AccountId{biz}, Side::Business));
+  ASSERT_TRUE(
+      fin_db::sides::set_account_side(db(), fin_db::ledger::AccountId{biz}, Side::Business));
   const auto online = line(checking, "2026-02-01", -100, "ACME CORP ONLINE");
   const auto corporation = line(checking, "2026-02-02", -100, "ACME CORPORATION");
   const auto on_biz = line(biz, "2026-02-03", -100, "ACME");
@@ -48,10 +51,11 @@ TEST_F(BusinessBooks, TheRulesPlaceEachLineTheLongestWholeWordRuleGives) {
   const auto refund = line(checking, "2026-02-05", 100, "ACME CORP");
   const auto closed = line(checking, "2026-01-06", -100, "ACME CORPORATION");
   const auto stranger = line(checking, "2026-02-07", -100, "Grocer");
-  ASSERT_TRUE(db().set_txn_side_by(online, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
-  ASSERT_TRUE(db().set_txn_side(by_hand, Side::Business));
-  ASSERT_TRUE(
-      db().set_txn_side_by(refund, std::pair{Side(Side::Business), SideBy(SideBy::Refund)}));
+  ASSERT_TRUE(fin_db::sides::set_txn_side_by(
+      db(), online, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
+  ASSERT_TRUE(fin_db::sides::set_txn_side(db(), by_hand, Side::Business));
+  ASSERT_TRUE(fin_db::sides::set_txn_side_by(
+      db(), refund, std::pair{Side(Side::Business), SideBy(SideBy::Refund)}));
   set("closed_months", R"(["2026-01"])");
   set("side_rules", R"({"acme":"business","acme corp":"personal"})");
 
@@ -108,7 +112,8 @@ TEST_F(BusinessBooks, SideRulesThatDoNotReadOrCannotBeReadAreNeverWrittenOver) {
   const auto checking = account("Checking");
   const auto a = line(checking, "2026-02-01", -100, "Adobe Creative Cloud");
   const auto b = line(checking, "2026-02-02", -100, "Adobe Creative Cloud");
-  ASSERT_TRUE(db().set_txn_side_by(b, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
+  ASSERT_TRUE(fin_db::sides::set_txn_side_by(
+      db(), b, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
   set("side_rules", R"({"adobe creative cloud":1})");
   const auto refused = fin_app::side_books::move_txn_side(*app, a, Side::Business, true);
   ASSERT_FALSE(refused);
@@ -297,7 +302,8 @@ class QuarterlyEstimate : public BusinessBooks {
   void SetUp() override {
     BusinessBooks::SetUp();
     const auto shop = account("Shop card");
-    ASSERT_TRUE(db().set_account_side(fin_db::ledger::AccountId{shop}, Side::Business));
+    ASSERT_TRUE(
+        fin_db::sides::set_account_side(db(), fin_db::ledger::AccountId{shop}, Side::Business));
     line(shop, "2025-12-30", 5000000, "Last year's client", "Consulting");
     line(shop, "2026-02-10", 2000000, "Client", "Consulting");
     line(shop, "2026-03-01", -300000, "Editor", "Software");

@@ -6,6 +6,8 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/side_books.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_ledger/smart_rules.hpp"
 
 namespace fin_app::testing {
@@ -41,7 +43,7 @@ TEST_F(AppTest, StoredCategoriesKeepKindAndCounts) {
   const auto a = account("Checking");
   ASSERT_EQ(outcome(fin_app::categories::add_category(*app, "Transfer ", "expense", std::nullopt)),
             "Transfer is Marlow's own category.");
-  ASSERT_TRUE(db().add_category("TRANSFER", "expense"));
+  ASSERT_TRUE(fin_db::accounts::add_category(db(), "TRANSFER", "expense"));
   line(a, "2026-03-01", -100, "MOVE", "TRANSFER");
   line(a, "2026-03-02", -200, "MOVE AGAIN", "TRANSFER");
   line(a, "2026-03-03", -300, "BAKERY", "Bread");
@@ -78,7 +80,7 @@ TEST_F(AppTest, AddCategory) {
 }
 
 TEST_F(AppTest, RenameRefusals) {
-  ASSERT_TRUE(db().add_category("Food", "expense"));
+  ASSERT_TRUE(fin_db::accounts::add_category(db(), "Food", "expense"));
   const std::pair<const char*, const char*> cases[] = {
       {" ", "Enter the new name."},
       {"Transfer", "Transfer is Marlow's own category and can't be renamed."},
@@ -110,7 +112,7 @@ TEST_F(AppTest, RenameCarriesTheNameThroughSettingsAndRules) {
   reopen();
 
   ASSERT_EQ(outcome(fin_app::categories::rename_category(*app, " Groceries ", " Meals ")), "ok");
-  EXPECT_EQ(db().get_txn(id)->category, "Meals");
+  EXPECT_EQ(fin_db::lines::get_txn(db(), id)->category, "Meals");
   EXPECT_EQ(setting("budgets"), R"({"monthly":{"*":90000,"Meals":70000},"rollover":["Meals"]})");
   EXPECT_EQ(setting("budget.kinds"), R"({"Meals":"fixed"})");
   EXPECT_EQ(setting("spending.needs"), "not json");
@@ -138,7 +140,7 @@ TEST_F(AppTest, RenameKeepsSmartRulesReadable) {
       R"([{"id":1,"name":"Pay","enabled":true,"when":{"merchant":{"how":"contains","text":"id"},"categories":["id"]},"then":{"category":"name","addTags":["id"]}}])";
   for (const char* name : {"id", "name", "enabled", "when", "then", "category"}) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(db().add_category(name, "expense"));
+    ASSERT_TRUE(fin_db::accounts::add_category(db(), name, "expense"));
     set("smart_rules", rules);
     ASSERT_EQ(
         outcome(fin_app::categories::rename_category(*app, name, std::string(name) + " renamed")),
@@ -202,8 +204,8 @@ TEST_F(AppTest, HidingCategories) {
 }
 
 TEST_F(AppTest, CategoryChoicesLeaveOutHiddenOnes) {
-  ASSERT_TRUE(db().add_category("Zoo", "expense"));
-  ASSERT_TRUE(db().add_category("Groceries", "expense"));
+  ASSERT_TRUE(fin_db::accounts::add_category(db(), "Zoo", "expense"));
+  ASSERT_TRUE(fin_db::accounts::add_category(db(), "Groceries", "expense"));
   ASSERT_EQ(outcome(fin_app::categories::set_category_hidden(*app, "Shopping", true)), "ok");
   const auto choices = fin_app::categories::category_choices(*app);
   ASSERT_TRUE(choices);
@@ -269,7 +271,7 @@ TEST_F(AppTest, RenameAndMergeChangeEverythingOrNothing) {
   for (const auto& [what, run] : cases) {
     SCOPED_TRACE(what);
     EXPECT_EQ(run(), "database error: disk on fire");
-    EXPECT_EQ(db().get_txn(id)->category, "Groceries");
+    EXPECT_EQ(fin_db::lines::get_txn(db(), id)->category, "Groceries");
     EXPECT_EQ(setting("budgets"), R"({"monthly":{"Groceries":50000}})");
     EXPECT_EQ(setting("categories.aliases"), "(absent)");
     EXPECT_EQ(row_of(*app, "Meals"), "(none)");

@@ -5,6 +5,8 @@
 #include "fin_app/close.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/trash.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/lines.hpp"
 
 namespace {
 
@@ -19,7 +21,7 @@ class Categorize : public Books {
 
   std::vector<std::string> authors(std::int64_t id) {
     std::vector<std::string> who;
-    const auto rows = db().txn_history(id);
+    const auto rows = fin_db::history::txn_history(db(), id);
     for (const auto& row : rows.value())
       if (row.field == "category") who.push_back(row.who);
     return who;
@@ -64,7 +66,7 @@ TEST_F(Categorize, LearningFilesOpenUncategorisedLinesByRule) {
   // The person's change is theirs; the rule's filing is the rule's; the actor is put back.
   EXPECT_EQ(authors(id), std::vector<std::string>{"you"});
   EXPECT_EQ(authors(open_line), std::vector<std::string>{"rule"});
-  EXPECT_EQ(db().history_actor().value(), std::nullopt);
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
 }
 
 TEST_F(Categorize, UndoTakesTheWholeStepBack) {
@@ -113,9 +115,9 @@ TEST_F(Categorize, MerchantNames) {
   ASSERT_EQ(error_of(fin_app::transactions::set_merchant_name(
                 *app, id, std::optional<std::string_view>(" Blue Cafe "))),
             "ok");
-  EXPECT_EQ(db().txn_merchants()->at(id), "Blue Cafe");
+  EXPECT_EQ(fin_db::lines::txn_merchants(db())->at(id), "Blue Cafe");
   ASSERT_EQ(error_of(fin_app::transactions::set_merchant_name(*app, id, std::nullopt)), "ok");
-  EXPECT_FALSE(db().txn_merchants()->contains(id));
+  EXPECT_FALSE(fin_db::lines::txn_merchants(db())->contains(id));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_db/lines.hpp"
 
 namespace fin_app {
 namespace {
@@ -166,7 +167,8 @@ TEST_F(DbBackupTest, ACopyIsTheEncryptedBooks) {
   auto opened = fin_db::Db::open_encrypted(copy.path, testing::kKey);
   ASSERT_TRUE(opened) << opened.error().text();
   EXPECT_EQ(opened->get_setting("recent").value(), "still in the log");
-  const auto lines = opened->txns_between(testing::day("2026-01-01"), testing::day("2026-12-31"));
+  const auto lines =
+      fin_db::lines::txns_between(*opened, testing::day("2026-01-01"), testing::day("2026-12-31"));
   ASSERT_TRUE(lines);
   ASSERT_EQ(lines->size(), 2u);
   sqlite3_stmt* version = nullptr;

@@ -7,6 +7,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/balance.hpp"
+#include "fin_db/flags.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -165,7 +166,7 @@ TEST_F(DebtsTest, MortgagePaidInTheLastYear) {
   line(a, "2025-03-15", -160'000, "Mortgage");
   line(a, "2025-03-14", -320'000, "Mortgage");
   const auto netted = line(a, "2026-03-05", -640'000, "Mortgage");
-  ASSERT_TRUE(db().set_netted(std::vector<std::int64_t>{netted}, true));
+  ASSERT_TRUE(fin_db::flags::set_netted(db(), std::vector<std::int64_t>{netted}, true));
   const auto hidden = line(a, "2026-03-06", -1'280'000, "Mortgage");
   ASSERT_EQ(sql(("UPDATE txn SET hidden=1 WHERE id=" + std::to_string(hidden)).c_str()), "");
   EXPECT_EQ(outcome(debts::mortgage_paid_in_year(*app), [](auto c) { return std::to_string(c); }),

@@ -11,6 +11,9 @@
 #include "fin_app/library.hpp"
 #include "fin_app/setup.hpp"
 #include "fin_app/terms.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/outbox.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -31,7 +34,7 @@ class EraseTest : public AppTest {
   }
 
   std::vector<fin_db::ledger::Txn> all_lines() {
-    auto lines = db().txns_between(business::far_past(), business::far_future());
+    auto lines = fin_db::lines::txns_between(db(), business::far_past(), business::far_future());
     EXPECT_TRUE(lines) << lines.error().text();
     return lines.value_or(std::vector<fin_db::ledger::Txn>{});
   }
@@ -62,7 +65,7 @@ TEST_F(EraseTest, RefusesWithoutTheWordOrWhileBanksAreLinked) {
 }
 
 TEST_F(EraseTest, ErasesAllButTheTermsAndSaysWhatStaysOnDisk) {
-  ASSERT_TRUE(db().set_sync_enabled(true));
+  ASSERT_TRUE(fin_db::outbox::set_sync_enabled(db(), true));
   set("bank.items", "[]");
   EXPECT_EQ(outcome(fin_app::erase::erase_all_data(*app, "  DELETE \n"), note),
             "Your data in Marlow is erased. These stay on this computer until you delete them: "
@@ -76,11 +79,11 @@ TEST_F(EraseTest, ErasesAllButTheTermsAndSaysWhatStaysOnDisk) {
   ASSERT_TRUE(terms && *terms);
   EXPECT_EQ((*terms)->version, "v2");
   // The category list stays.
-  const auto categories = db().category_names();
+  const auto categories = fin_db::accounts::category_names(db());
   ASSERT_TRUE(categories);
   EXPECT_NE(std::find(categories->begin(), categories->end(), "Coffee"), categories->end());
   // The household was left first: nothing of the erase went to the outbox.
-  const auto changes = db().sync_changes();
+  const auto changes = fin_db::outbox::sync_changes(db());
   ASSERT_TRUE(changes) << changes.error().text();
   EXPECT_TRUE(changes->empty());
   // A first run again, in memory too.

@@ -10,6 +10,8 @@
 #include "app_fixture.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/exports.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -28,18 +30,19 @@ class ExportsTest : public AppTest {
     const auto checking = account("Checking");
     const auto card = account("Business card");
     const auto old = account("Old savings");
-    ASSERT_TRUE(db().set_account_side(fin_db::ledger::AccountId{card}, Side::Business));
+    ASSERT_TRUE(
+        fin_db::sides::set_account_side(db(), fin_db::ledger::AccountId{card}, Side::Business));
     line(checking, "2026-01-20", -5000, "Grocer, Main St", "Groceries");
     mixed = line(checking, "2026-01-05", -9000, "=HYPERLINK(\"x\")", "Shopping");
     const std::array<SidedSplit, 2> two{SidedSplit{"Office", Money(-6000), Side::Business},
                                         SidedSplit{"Home", Money(-3000), std::nullopt}};
-    ASSERT_TRUE(db().set_sided_splits(mixed, two));
+    ASSERT_TRUE(fin_db::splits::set_sided_splits(db(), mixed, two));
     const auto same = line(checking, "2026-01-05", -400, "Cafe");
     const std::array<SidedSplit, 2> personal{SidedSplit{"Coffee", Money(-300), std::nullopt},
                                              SidedSplit{"Snacks", Money(-100), Side::Personal}};
-    ASSERT_TRUE(db().set_sided_splits(same, personal));
+    ASSERT_TRUE(fin_db::splits::set_sided_splits(db(), same, personal));
     const auto moved = line(checking, "2026-01-10", -1999, "Printer ink");
-    ASSERT_TRUE(db().set_txn_side(moved, Side::Business));
+    ASSERT_TRUE(fin_db::sides::set_txn_side(db(), moved, Side::Business));
     line(card, "2026-01-31", -5, "Fee");
     line(old, "2026-01-15", 120000, "Interest");
     ASSERT_EQ(sql("UPDATE account SET closed=1 WHERE name='Old savings'"), "");

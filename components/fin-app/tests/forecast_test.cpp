@@ -6,6 +6,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/forecast.hpp"
+#include "fin_db/accounts.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -97,7 +98,7 @@ TEST_F(ForecastTest, AveragesRoundHalvesUpAndCountEmptyMonths) {
 }
 
 TEST_F(ForecastTest, ThisMonthTakesOffWhatAlreadyCameAndWent) {
-  ASSERT_TRUE(db().set_opening(fin_db::ledger::AccountId{checking}, 10'000));
+  ASSERT_TRUE(fin_db::accounts::set_opening(db(), fin_db::ledger::AccountId{checking}, 10'000));
   line(checking, "2026-02-03", 100'000, "Employer");
   line(checking, "2026-02-04", -40'000, "Rent");
   line(checking, "2026-03-05", 150'000, "Employer");

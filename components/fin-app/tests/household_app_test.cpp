@@ -7,6 +7,9 @@
 #include "fin_app/household_app.hpp"
 #include "fin_app/mine_yours.hpp"
 #include "fin_app/owners.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/owners.hpp"
+#include "fin_db/splits.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -94,9 +97,8 @@ TEST_F(HouseholdAppTest, SavingKeepsPersonIdsAndMasksTrimmedNames) {
 
 TEST_F(HouseholdAppTest, AnUnreadableHouseholdLeavesTheBooksOpen) {
   const auto a = account("Checking");
-  ASSERT_EQ(outcome(app->db()
-                        .set_account_owner(fin_db::ledger::AccountId{a},
-                                           fin_db::owners::Owner::Person{"ann"})
+  ASSERT_EQ(outcome(fin_db::owners::set_account_owner(app->db(), fin_db::ledger::AccountId{a},
+                                                      fin_db::owners::Owner::Person{"ann"})
                         .map_error(store_error)),
             "ok");
   set(hh::kSetting, "");
@@ -121,7 +123,7 @@ TEST_F(HouseholdAppTest, OwnersResolveThroughLinesPartsAndAccounts) {
   ASSERT_EQ(outcome(owners::set_account_owner(*app, ann_account, "ann")), "ok");
   const fin_db::ledger::SidedSplit parts[] = {{"Food", fin_core::money::Money(-600), std::nullopt},
                                               {"Fun", fin_core::money::Money(-400), std::nullopt}};
-  ASSERT_TRUE(db().set_sided_splits(split, parts));
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(db(), split, parts));
 
   EXPECT_EQ(outcome(owners::set_split_owners(*app, split, {"bob"})),
             fmt::format("invalid: transaction {} has 2 split parts, not 1", split));
@@ -224,11 +226,11 @@ TEST_F(HouseholdAppTest, MineYoursOurs) {
   const auto netted = line(joint, "2026-02-01", -9000, "Card");
   const auto shared = line(joint, "2026-02-01", -2000, "Cafe");
   line(joint, "2026-03-01", -1, "Later");
-  ASSERT_TRUE(db().set_refund(std::vector<std::int64_t>{refund}, true));
-  ASSERT_TRUE(db().set_netted(std::vector<std::int64_t>{netted}, true));
+  ASSERT_TRUE(fin_db::flags::set_refund(db(), std::vector<std::int64_t>{refund}, true));
+  ASSERT_TRUE(fin_db::flags::set_netted(db(), std::vector<std::int64_t>{netted}, true));
   const fin_db::ledger::SidedSplit parts[] = {{"Food", fin_core::money::Money(-1500), std::nullopt},
                                               {"", fin_core::money::Money(-500), std::nullopt}};
-  ASSERT_TRUE(db().set_sided_splits(shared, parts));
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(db(), shared, parts));
   ASSERT_EQ(outcome(owners::set_split_owners(*app, shared, {"bob", std::nullopt})), "ok");
   ASSERT_EQ(outcome(mine_yours::set_owner_budget(*app, "ann", " Food ", 50000)), "ok");
   ASSERT_EQ(outcome(mine_yours::set_owner_budget(*app, "joint", "Rent", 0)), "ok");

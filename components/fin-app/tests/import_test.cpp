@@ -12,6 +12,9 @@
 #include "fin_app/close.hpp"
 #include "fin_app/imported_files.hpp"
 #include "fin_app/library.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/lines.hpp"
 
 namespace fin_app {
 namespace {
@@ -61,7 +64,8 @@ class ImportTest : public AppTest {
 
   // "day cents payee [category]" of every stored line, by day.
   std::string lines() {
-    const auto all = db().txns_between(testing::day("1900-01-01"), testing::day("2999-12-31"));
+    const auto all =
+        fin_db::lines::txns_between(db(), testing::day("1900-01-01"), testing::day("2999-12-31"));
     if (!all) return all.error().text();
     std::string out;
     for (const auto& t : *all) {
@@ -91,12 +95,13 @@ TEST_F(ImportTest, CsvIntoANewAccountIsFiledAndRemembered) {
   EXPECT_EQ(fin_app::folder::seen_hashes(*app), std::vector<std::string>{folder::file_hash(kJan)});
 
   // Every added line names the import as its author; the author is put back afterwards.
-  const auto all = db().txns_between(testing::day("2026-01-01"), testing::day("2026-01-31"));
+  const auto all =
+      fin_db::lines::txns_between(db(), testing::day("2026-01-01"), testing::day("2026-01-31"));
   ASSERT_TRUE(all && !all->empty());
-  const auto history = db().txn_history(all->front().id);
+  const auto history = fin_db::history::txn_history(db(), all->front().id);
   ASSERT_TRUE(history && !history->empty());
   EXPECT_EQ(history->back().who, "statement");
-  EXPECT_EQ(db().history_actor().value(), std::nullopt);
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
 }
 
 TEST_F(ImportTest, TheSameFileAgainSkipsEveryLine) {
@@ -174,7 +179,7 @@ TEST_F(ImportTest, AClosedMonthRefusesTheWholeStatement) {
   EXPECT_EQ(report_json(r), "January 2026 is closed. Reopen it on the Close page to change it.");
   EXPECT_TRUE(fin_app::accounts::list(*app)->empty());
   EXPECT_EQ(lines(), "");
-  EXPECT_EQ(db().history_actor().value(), std::nullopt);
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
 }
 
 // Only a line the statement would add to a closed month refuses it: the lines the books already
@@ -272,7 +277,7 @@ TEST_F(ImportTest, AFailingStepTakesTheWholeImportBack) {
     EXPECT_EQ(lines(), "");
     EXPECT_TRUE(fin_app::accounts::list(*app)->empty());
     EXPECT_EQ(library_files(), 0u);
-    EXPECT_EQ(db().history_actor().value(), std::nullopt);
+    EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
     ASSERT_EQ(sql("DELETE FROM setting; DROP TRIGGER IF EXISTS no_hashes"), "");
   }
   const auto again =
@@ -304,10 +309,11 @@ TEST_F(ImportTest, SignsFollowTheAccountForCsvOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.account);
-    const auto id = db().add_account(c.account, c.kind, std::nullopt, std::nullopt);
+    const auto id =
+        fin_db::accounts::add_account(db(), c.account, c.kind, std::nullopt, std::nullopt);
     ASSERT_TRUE(id);
     if (c.reversed) {
-      ASSERT_TRUE(db().set_amounts_reversed(*id, c.reversed));
+      ASSERT_TRUE(fin_db::accounts::set_amounts_reversed(db(), *id, c.reversed));
     }
     const auto r = fin_app::statement_import::import_statement(*app, c.bytes, c.account, c.kind);
     ASSERT_TRUE(r) << r.error().text();

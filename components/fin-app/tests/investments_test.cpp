@@ -6,6 +6,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/investments.hpp"
+#include "fin_db/accounts.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -124,7 +125,7 @@ TEST_F(HoldingsTest, AddHoldingStoresAnAccountWithItsValue) {
             "2019 Honda Civic|other|1850000|1850000\n"
             "House|property|100000000000|100000000000\n"
             "Nothing yet|other|0|0\n");
-  const auto institutions = db().account_institutions();
+  const auto institutions = fin_db::accounts::account_institutions(db());
   ASSERT_TRUE(institutions);
   std::string labels;
   for (const auto& [id, label] : *institutions) labels += label + ",";

@@ -3,6 +3,10 @@
 
 #include "books_fixture.hpp"
 #include "fin_app/transactions.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/manual.hpp"
+#include "fin_db/splits.hpp"
 
 namespace {
 
@@ -18,7 +22,7 @@ class LineEdits : public Books {
 
   // The newest history entry of the field, as "before -> after", or "none".
   std::string last_change(std::int64_t id, std::string_view field) {
-    auto rows = db().txn_history(id);
+    auto rows = fin_db::history::txn_history(db(), id);
     EXPECT_TRUE(rows);
     for (const auto& row : *rows) {
       if (row.field == field)
@@ -27,7 +31,7 @@ class LineEdits : public Books {
     return "none";
   }
   std::size_t changes(std::int64_t id, std::string_view field) {
-    auto rows = db().txn_history(id);
+    auto rows = fin_db::history::txn_history(db(), id);
     return static_cast<std::size_t>(
         std::count_if(rows->begin(), rows->end(), [&](const auto& r) { return r.field == field; }));
   }
@@ -63,7 +67,7 @@ TEST_F(LineEdits, SplitChecksInOrder) {
     SCOPED_TRACE(want);
     EXPECT_EQ(error_of(fin_app::transactions::set_splits(*app, id, parts)), want);
   }
-  EXPECT_TRUE(db().splits_of(out)->empty());
+  EXPECT_TRUE(fin_db::splits::splits_of(db(), out)->empty());
   EXPECT_EQ(changes(out, "split"), 0u);
 }
 
@@ -73,7 +77,7 @@ TEST_F(LineEdits, SplitHistoryRecordsChangedPartsOnly) {
                                         {"Home", -2000, " business "}};
   ASSERT_EQ(error_of(fin_app::transactions::set_splits(*app, id, parts)), "ok");
   EXPECT_EQ(last_change(id, "split"), "not split -> Groceries 30.00, Home 20.00");
-  auto stored = db().all_sided_splits();
+  auto stored = fin_db::splits::all_sided_splits(db());
   EXPECT_EQ(stored->at(id)[1].side, fin_db::sides::Side::Business);
 
   // Only the sides differ: the parts are written, no entry.
@@ -81,7 +85,7 @@ TEST_F(LineEdits, SplitHistoryRecordsChangedPartsOnly) {
                                           {"Home", -2000, std::nullopt}};
   ASSERT_EQ(error_of(fin_app::transactions::set_splits(*app, id, resided)), "ok");
   EXPECT_EQ(changes(id, "split"), 1u);
-  EXPECT_EQ(db().all_sided_splits()->at(id)[0].side, fin_db::sides::Side::Business);
+  EXPECT_EQ(fin_db::splits::all_sided_splits(db())->at(id)[0].side, fin_db::sides::Side::Business);
 
   const std::vector<SplitPart> amounts = {{"Groceries", -3050, std::nullopt},
                                           {"Home", -1950, std::nullopt}};
@@ -105,7 +109,7 @@ TEST_F(LineEdits, AFailedSplitWriteLeavesNoHistoryEntry) {
                 std::vector<SplitPart>{{"A", -2500, std::nullopt}, {"B", -2500, std::nullopt}})),
             "database error: disk full");
   EXPECT_EQ(changes(id, "split"), 0u);
-  EXPECT_TRUE(db().splits_of(id)->empty());
+  EXPECT_TRUE(fin_db::splits::splits_of(db(), id)->empty());
 }
 
 TEST_F(LineEdits, SplitsOfClosedMonthsAreRefused) {
@@ -124,9 +128,10 @@ TEST_F(LineEdits, NoteAndTagsAreTrimmedAndTagsKeptOnce) {
   ASSERT_EQ(error_of(fin_app::transactions::set_note_tags(*app, id, "  weekly shop ",
                                                           "Work, travel ,WORK,, Travel")),
             "ok");
-  EXPECT_EQ(db().txn_extras()->at(id), (fin_db::ledger::NoteTags{"weekly shop", "work,travel"}));
+  EXPECT_EQ(fin_db::lines::txn_extras(db())->at(id),
+            (fin_db::ledger::NoteTags{"weekly shop", "work,travel"}));
   ASSERT_EQ(error_of(fin_app::transactions::set_note_tags(*app, id, "   ", "")), "ok");
-  EXPECT_FALSE(db().txn_extras()->contains(id));
+  EXPECT_FALSE(fin_db::lines::txn_extras(db())->contains(id));
 }
 
 TEST_F(LineEdits, AddingALineChecksInOrder) {
@@ -178,15 +183,15 @@ TEST_F(LineEdits, AddedLineCarriesItsNoteAndARuleCategory) {
   EXPECT_EQ(line.payee, "Shell Oil");
   EXPECT_EQ(line.memo, "");
   EXPECT_EQ(line.category, app->rules().categorize("Shell Oil", -4200));
-  EXPECT_EQ(db().txn_extras()->at(*id), (fin_db::ledger::NoteTags{"road trip", ""}));
-  EXPECT_EQ(*db().manual_ids(), std::vector<std::int64_t>{*id});
+  EXPECT_EQ(fin_db::lines::txn_extras(db())->at(*id), (fin_db::ledger::NoteTags{"road trip", ""}));
+  EXPECT_EQ(*fin_db::manual::manual_ids(db()), std::vector<std::int64_t>{*id});
 
   auto named =
       fin_app::transactions::add_transaction(*app, main_, day("2026-05-11"), "Shell Oil", -100,
                                              std::optional<std::string_view>(" Car "), "");
   ASSERT_TRUE(named);
   EXPECT_EQ(category_of(*named), "Car");
-  EXPECT_FALSE(db().txn_extras()->contains(*named));
+  EXPECT_FALSE(fin_db::lines::txn_extras(db())->contains(*named));
 }
 
 }  // namespace

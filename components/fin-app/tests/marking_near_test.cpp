@@ -12,6 +12,8 @@
 #include "app_fixture.hpp"
 #include "fin_app/import.hpp"
 #include "fin_app/marking.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/import.hpp"
 #include "fin_db/marking_reads.hpp"
 #include "fin_db/sides.hpp"
 
@@ -125,14 +127,14 @@ class MarkingNear : public fin_app::testing::AppTest, public ::testing::WithPara
       rows.push_back({fin_db::ledger::AccountId{l.account == kChecking ? 1 : 2}, day(l.day),
                       l.cents, l.payee, "", category, std::nullopt});
     }
-    auto added = books.db().import_batch(rows);
+    auto added = fin_db::imports::import_batch(books.db(), rows);
     ASSERT_TRUE(added) << added.error().text();
   }
 
   // The books before the import: the earlier lines, marked over the whole ledger.
   static void prepare(App& books, const Case& c) {
-    ASSERT_EQ(books.db().find_or_add_account("Checking", "checking")->value, 1);
-    ASSERT_EQ(books.db().find_or_add_account("Savings", "savings")->value, 2);
+    ASSERT_EQ(fin_db::accounts::find_or_add_account(books.db(), "Checking", "checking")->value, 1);
+    ASSERT_EQ(fin_db::accounts::find_or_add_account(books.db(), "Savings", "savings")->value, 2);
     ASSERT_TRUE(books.db().set_setting("business_enabled", "1"));
     add(books, c.before, false);
     const auto lines = lines_of(books);
@@ -141,7 +143,8 @@ class MarkingNear : public fin_app::testing::AppTest, public ::testing::WithPara
       const auto& l = c.before[i];
       for (const auto& stored : lines) {
         if (stored.day == day(l.day) && stored.cents == l.cents && stored.payee == l.payee) {
-          ASSERT_TRUE(books.db().set_txn_side(stored.id, fin_db::sides::Side::Business));
+          ASSERT_TRUE(
+              fin_db::sides::set_txn_side(books.db(), stored.id, fin_db::sides::Side::Business));
         }
       }
     }

@@ -8,6 +8,9 @@
 #include "books_fixture.hpp"
 #include "fin_app/marking.hpp"
 #include "fin_app/txn_history.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/sides.hpp"
 
 namespace {
 
@@ -23,8 +26,8 @@ class Marking : public books_test::Books {
   static std::set<std::int64_t> set_of(const std::vector<std::int64_t>& ids) {
     return {ids.begin(), ids.end()};
   }
-  std::set<std::int64_t> netted() { return set_of(*db().netted_ids()); }
-  std::set<std::int64_t> refunds() { return set_of(*db().refund_ids()); }
+  std::set<std::int64_t> netted() { return set_of(*fin_db::flags::netted_ids(db())); }
+  std::set<std::int64_t> refunds() { return set_of(*fin_db::flags::refund_ids(db())); }
 
   std::uint64_t refund_run() {
     auto marked = fin_app::marking::mark_refunds(*app);
@@ -58,7 +61,7 @@ TEST_F(Marking, ReversalsNetAndRefundsTakeThePurchasesCategory) {
   EXPECT_EQ(category_of(ids[4]), "Shopping");
   EXPECT_EQ(category_of(ids[5]), std::nullopt);
   // The changes are the rule's, and the actor before the run comes back.
-  EXPECT_EQ(*db().history_actor(), std::nullopt);
+  EXPECT_EQ(*fin_db::history::history_actor(db()), std::nullopt);
   const auto history = fin_app::txn_history::transaction_history(*app, ids[4]);
   ASSERT_TRUE(history);
   ASSERT_FALSE(history->empty());
@@ -70,12 +73,12 @@ TEST_F(Marking, ARefundInAClosedMonthKeepsItsCategoryAndSide) {
   set("business_enabled", "1");
   const auto ids = add({{checking_, "2026-02-25", -5000, "Shoe Hut", "Shopping"},
                         {checking_, "2026-03-02", 2000, "Shoe Hut", std::nullopt}});
-  ASSERT_TRUE(db().set_txn_side(ids[0], fin_db::sides::Side::Business));
+  ASSERT_TRUE(fin_db::sides::set_txn_side(db(), ids[0], fin_db::sides::Side::Business));
   set("closed_months", "[\"2026-03\"]");
   EXPECT_EQ(refund_run(), 1u);
   EXPECT_EQ(refunds(), (std::set<std::int64_t>{ids[1]}));
   EXPECT_EQ(category_of(ids[1]), std::nullopt);
-  EXPECT_FALSE(db().txn_sides()->contains(ids[1]));
+  EXPECT_FALSE(fin_db::sides::txn_sides(db())->contains(ids[1]));
 }
 
 TEST_F(Marking, TransfersPairAcrossAccountsAndTradesFileInInvestmentAccounts) {
@@ -116,7 +119,7 @@ TEST_F(Marking, RefundsAndNettedLinesNeverPair) {
   const auto ids = add({{checking_, "2026-05-01", -2500, "Cafe Luna", std::nullopt},
                         {savings_, "2026-05-02", 2500, "Cafe Luna", std::nullopt}});
   const std::vector<std::int64_t> flagged = {ids[1]};
-  ASSERT_TRUE(db().set_refund(flagged, true));
+  ASSERT_TRUE(fin_db::flags::set_refund(db(), flagged, true));
   EXPECT_EQ(transfer_run(), 0u);
   EXPECT_EQ(category_of(ids[0]), std::nullopt);
 }

@@ -6,6 +6,8 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/merchant_lookalikes.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_ledger/smart_rules.hpp"
 
 namespace fin_app::testing {
@@ -68,7 +70,7 @@ TEST_F(LookalikesTest, GroupsNamesOfOneBrand) {
   lines("Costco", 1);
   lines("  Costco ", 1);  // the same name once trimmed: one name, no group
   const auto uber = line(checking, "2026-03-02", -900, "CHECKCARD UBER TRIP");
-  ASSERT_TRUE(db().set_txn_merchant(uber, "Uber"));
+  ASSERT_TRUE(fin_db::flags::set_txn_merchant(db(), uber, "Uber"));
   lines("Uber Eats", 1);
   EXPECT_EQ(outcome(fin_app::merchants::merchant_lookalikes(*app), groups),
             "amazon|AMAZON MKTPL|AMZN Mktp|Amazon Prime [AMZN Mktp:5,Amazon Prime:5,AMAZON "
@@ -138,7 +140,7 @@ TEST_F(LookalikesTest, MergeSavesOneRenameRulePerMerchantKey) {
   // Lines that arrive later get the kept name too.
   const auto later = line(checking, "2026-03-03", -5, "AMZN Mktp");
   ASSERT_TRUE(fin_app::smart_rules::apply_smart_rules_to_new(*app));
-  EXPECT_EQ(db().txn_merchants().value()[later], "Amazon");
+  EXPECT_EQ(fin_db::lines::txn_merchants(db()).value()[later], "Amazon");
 }
 
 // A payee whose merchant key is empty would make a rule on an empty text, which matches every

@@ -13,6 +13,7 @@
 #include "fin_app/plan_link.hpp"
 #include "fin_app/plans.hpp"
 #include "fin_app/side_books.hpp"
+#include "fin_db/flags.hpp"
 #include "fin_db/sides.hpp"
 
 namespace {
@@ -82,7 +83,7 @@ TEST_F(PlanLinkTest, NegativeSpendingTruncatesAndIsWrittenAsZero) {
   // A refund of 7 cents and four months of pay only: −7 × 12 ÷ 5 is −16.
   const auto checking = account("Checking", "checking");
   const auto refund = line(checking, "2025-04-02", 7, "Shop");
-  ASSERT_TRUE(db().set_refund(std::vector<std::int64_t>{refund}, true));
+  ASSERT_TRUE(fin_db::flags::set_refund(db(), std::vector<std::int64_t>{refund}, true));
   for (const char* on : {"2025-05-01", "2025-06-01", "2025-07-01", "2025-08-01"})
     line(checking, on, 100, "Employer");
   const auto b = link::plan_from_books(*app);
@@ -99,7 +100,8 @@ TEST_F(PlanLinkTest, BusinessProfitIntoThePlan) {
   EXPECT_EQ(said(link::use_books_business(*app)),
             "Import a statement first, so there is business profit to use.");
   const auto shop = account("Shop", "checking");
-  ASSERT_TRUE(db().set_account_side(fin_db::ledger::AccountId{shop}, Side::Business));
+  ASSERT_TRUE(
+      fin_db::sides::set_account_side(db(), fin_db::ledger::AccountId{shop}, Side::Business));
   const auto home = account("Home", "checking");
   // Twelve months with data, on either side; the business side alone in two of them.
   line(shop, "2025-03-05", 500'000, "Client");

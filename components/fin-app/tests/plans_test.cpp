@@ -271,11 +271,14 @@ TEST_F(PlansTest, MakePlanAndItsUndo) {
 TEST_F(PlansTest, AnEntryThatCannotBeRead) {
   set("scenarios",
       R"([{"id":1,"name":"Move west","changes":[],"descriptions":[],"diffs":{"household":{"patch":{"spendingCents":"x"}}}},)"
-      R"({"id":2,"name":"Chat","changes":[{"kind":"spending","cents":1}],"descriptions":["Spend more"]}])");
+      R"({"id":2,"name":"Chat","changes":[{"kind":"spending","cents":1},{"kind":"spend"}],"descriptions":["Spend more"]},)"
+      R"({"id":3,"name":"Chat 2","changes":[{"kind":"spending","cents":1}],"descriptions":["Spend more"]}])");
   const std::string broken = said(hh::of_plan(*app, 1), [](const auto&) { return std::string(); });
   EXPECT_EQ(broken.rfind("Move west can't be read: ", 0), 0u) << broken;
   EXPECT_EQ(said(sc::make_plan(*app, 1)), broken);
-  EXPECT_EQ(said(hh::of_plan(*app, 2)), "That change isn't available yet.");
+  // One change that does not read spoils the whole list; a readable one applies.
+  EXPECT_EQ(said(hh::of_plan(*app, 2)).rfind("Chat can't be read: unknown variant `spend`", 0), 0u);
+  EXPECT_EQ(hh::of_plan(*app, 3)->spendingCents, 1);
 }
 
 TEST_F(PlansTest, ItemsOfOnePlanOrAnother) {

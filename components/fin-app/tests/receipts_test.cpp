@@ -12,6 +12,7 @@
 #include "fin_app/vault.hpp"
 #include "fin_db/documents.hpp"
 #include "fin_db/dupes.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_ingest/receipt.hpp"
 
 namespace fin_app {
@@ -42,7 +43,8 @@ ReceiptReport literal(App& app) {
   std::map<std::int64_t, std::int64_t> links;
   const auto link_rows = fin_db::documents::receipt_links(app.db());
   for (const auto& l : *link_rows) links[l.document_id] = l.txn_id;
-  const auto all = *app.db().txns_between(testing::day("1900-01-01"), testing::day("2999-12-31"));
+  const auto all = *fin_db::lines::txns_between(app.db(), testing::day("1900-01-01"),
+                                                testing::day("2999-12-31"));
   std::map<std::int64_t, Txn> by_id;
   for (const auto& t : all) by_id[t.id] = t;
   const auto apart = [](fin_core::day::Day a, fin_core::day::Day b) {

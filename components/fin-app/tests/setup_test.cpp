@@ -5,6 +5,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/setup.hpp"
+#include "fin_db/flags.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -39,7 +40,7 @@ TEST_F(SetupTest, StepsFollowTheBooks) {
   line(a, "2026-03-01", -500, "Cafe", "Coffee");
   const auto open_line = line(a, "2026-03-02", -700, "Shop");
   EXPECT_EQ(outcome(fin_app::setup::setup_progress(*app), done), "import,1");
-  ASSERT_TRUE(db().set_txn_category(open_line, "Shopping"));
+  ASSERT_TRUE(fin_db::flags::set_txn_category(db(), open_line, "Shopping"));
   EXPECT_EQ(outcome(fin_app::setup::setup_progress(*app), done), "import,categories,2");
 
   set("household", "{}");

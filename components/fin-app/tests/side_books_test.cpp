@@ -1,5 +1,6 @@
 #include "fin_app/side_books.hpp"
 #include "app_fixture.hpp"
+#include "fin_db/sides.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -26,7 +27,7 @@ TEST_F(SideBooksTest, MovingALineChecksItsArgumentsInOrder) {
     SCOPED_TRACE(want);
     EXPECT_EQ(outcome(fin_app::side_books::move_txn_side(*app, txn, side, false), count), want);
   }
-  EXPECT_FALSE(db().txn_sides()->contains(id));  // the last case cleared it again
+  EXPECT_FALSE(fin_db::sides::txn_sides(db())->contains(id));  // the last case cleared it again
 }
 
 TEST_F(SideBooksTest, RememberingLearnsTheMerchantStemInByteOrder) {
@@ -37,7 +38,7 @@ TEST_F(SideBooksTest, RememberingLearnsTheMerchantStemInByteOrder) {
   ASSERT_TRUE(fin_app::side_books::move_txn_side(*app, b, Side::Personal, true));
   EXPECT_EQ(setting("side_rules"),
             R"({"adobe creative cloud":"personal","zoom video communications":"business"})");
-  EXPECT_EQ(db().txn_sides()->at(a), fin_db::sides::Side::Business);
+  EXPECT_EQ(fin_db::sides::txn_sides(db())->at(a), fin_db::sides::Side::Business);
   ASSERT_TRUE(fin_app::side_books::move_txn_side(*app, a, std::nullopt,
                                                  true));  // no side: the stem's rule goes
   EXPECT_EQ(setting("side_rules"), R"({"adobe creative cloud":"personal"})");
@@ -53,7 +54,7 @@ TEST_F(SideBooksTest, AnAccountCannotMoveWhileItsFollowingLinesAreClosed) {
   line(acct, "2026-01-20", -200, "Printer paper");
   EXPECT_EQ(outcome(fin_app::side_books::set_account_side(*app, acct, Side::Personal)),
             "January 2026 is closed. Reopen it on the Close page to change it.");
-  EXPECT_EQ(db().account_sides()->at(acct), fin_db::sides::Side::Business);
+  EXPECT_EQ(fin_db::sides::account_sides(db())->at(acct), fin_db::sides::Side::Business);
 }
 
 TEST_F(SideBooksTest, TheSideFiltersTheViewsOnlyWhileBusinessIsOn) {

@@ -5,6 +5,11 @@
 #include <gmock/gmock.h>
 
 #include "books_fixture.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 
 namespace {
 
@@ -167,8 +172,8 @@ TEST_F(SmartRules, ApplyingARuleCarriesEveryActionOut) {
   const std::vector<fin_db::ledger::SidedSplit> parts = {
       {"A", fin_core::money::Money(-600), std::nullopt},
       {"B", fin_core::money::Money(-600), std::nullopt}};
-  ASSERT_TRUE(db().set_sided_splits(split, parts));
-  ASSERT_TRUE(db().set_txn_note_tags(plain, "keep", "Work"));
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(db(), split, parts));
+  ASSERT_TRUE(fin_db::flags::set_txn_note_tags(db(), plain, "keep", "Work"));
   close("2026-04");
 
   SmartRule rule = rule_for("blue cafe");
@@ -183,20 +188,21 @@ TEST_F(SmartRules, ApplyingARuleCarriesEveryActionOut) {
   EXPECT_EQ(*changed, 2u);
 
   EXPECT_EQ(category_of(plain), "Coffee");
-  EXPECT_EQ(db().txn_merchants()->at(plain), "Blue Cafe");
-  EXPECT_EQ(db().txn_extras()->at(plain), (fin_db::ledger::NoteTags{"keep", "work,coffee"}));
-  EXPECT_EQ(db().txn_sides()->at(plain), fin_db::sides::Side::Business);
-  EXPECT_TRUE(db().hidden_ids()->contains(plain));
-  EXPECT_FALSE(db().txn_side_by()->contains(plain));
+  EXPECT_EQ(fin_db::lines::txn_merchants(db())->at(plain), "Blue Cafe");
+  EXPECT_EQ(fin_db::lines::txn_extras(db())->at(plain),
+            (fin_db::ledger::NoteTags{"keep", "work,coffee"}));
+  EXPECT_EQ(fin_db::sides::txn_sides(db())->at(plain), fin_db::sides::Side::Business);
+  EXPECT_TRUE(fin_db::flags::hidden_ids(db())->contains(plain));
+  EXPECT_FALSE(fin_db::sides::txn_side_by(db())->contains(plain));
   // The split line keeps its own category, but takes the rest.
   EXPECT_EQ(category_of(split), std::nullopt);
-  EXPECT_EQ(db().txn_merchants()->at(split), "Blue Cafe");
+  EXPECT_EQ(fin_db::lines::txn_merchants(db())->at(split), "Blue Cafe");
   EXPECT_EQ(category_of(transfer), "Transfer");
   EXPECT_EQ(category_of(closed), std::nullopt);
   EXPECT_EQ(category_of(other), std::nullopt);
   // The rule is the author of what it changed.
-  EXPECT_EQ(db().txn_history(plain)->front().who, "rule");
-  EXPECT_EQ(db().history_actor().value(), std::nullopt);
+  EXPECT_EQ(fin_db::history::txn_history(db(), plain)->front().who, "rule");
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
   // Nothing left to change: a second run changes no line.
   EXPECT_EQ(*fin_app::smart_rules::apply_smart_rule(*app, id), 0u);
 }
@@ -214,12 +220,12 @@ TEST_F(SmartRules, AFailedWriteStopsTheRunAndKeepsTheLinesBefore) {
             "");
   EXPECT_EQ(error_of(fin_app::smart_rules::apply_smart_rule(*app, id)),
             "database error: disk full");
-  const auto merchants = db().txn_merchants().value();
+  const auto merchants = fin_db::lines::txn_merchants(db()).value();
   EXPECT_TRUE(merchants.contains(ids[0]));   // written before the failure
   EXPECT_FALSE(merchants.contains(ids[1]));  // nothing of the failing line
   EXPECT_FALSE(merchants.contains(ids[2]));  // not reached
-  EXPECT_EQ(db().hidden_ids().value(), (std::set<std::int64_t>{ids[0]}));
-  EXPECT_EQ(db().history_actor().value(), std::nullopt);
+  EXPECT_EQ(fin_db::flags::hidden_ids(db()).value(), (std::set<std::int64_t>{ids[0]}));
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
 }
 
 TEST_F(SmartRules, SplitsByShares) {
@@ -228,7 +234,7 @@ TEST_F(SmartRules, SplitsByShares) {
   rule.then.split = {{"Food", 5000, std::nullopt}, {"Home", 5000, "business"}};
   const auto rule_id = save(rule);
   EXPECT_EQ(*fin_app::smart_rules::apply_smart_rule(*app, rule_id), 1u);
-  const auto parts = db().all_sided_splits()->at(id);
+  const auto parts = fin_db::splits::all_sided_splits(db())->at(id);
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_EQ(parts[0].cents.cents(), -501);
   EXPECT_EQ(parts[1].cents.cents(), -500);
@@ -246,8 +252,8 @@ TEST_F(SmartRules, NewLinesOnlyAfterTheListWasStored) {
   EXPECT_EQ(category_of(before), std::nullopt);
   EXPECT_EQ(category_of(after), "Coffee");
   EXPECT_EQ(db().get_setting("smart_rules_last_id").value(), std::to_string(after));
-  EXPECT_EQ(db().txn_history(after)->front().who, "rule");
-  EXPECT_EQ(db().history_actor().value(), std::nullopt);
+  EXPECT_EQ(fin_db::history::txn_history(db(), after)->front().who, "rule");
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
 
   // A switched-off list changes nothing, but the lines count as seen.
   SmartRule off = fin_app::smart_rules::list(*app)->front().rule;

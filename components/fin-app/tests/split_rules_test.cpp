@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 
 #include "books_fixture.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/history.hpp"
+#include "fin_db/splits.hpp"
 
 namespace {
 
@@ -102,7 +105,7 @@ class SplitRules : public Books {
   }
   std::vector<std::int64_t> cents_of(std::int64_t id) {
     std::vector<std::int64_t> out;
-    auto all = db().all_splits();
+    auto all = fin_db::splits::all_splits(db());
     if (auto it = all->find(id); it != all->end())
       for (const auto& p : it->second) out.push_back(p.cents.cents());
     return out;
@@ -118,7 +121,7 @@ TEST_F(SplitRules, RememberedSplitSplitsTheMerchantsOtherLines) {
   const auto netted = add({main_, "2026-05-11", -4100, "Costco Wholesale", std::nullopt});
   const auto closed = add({main_, "2026-04-11", -4200, "Costco Wholesale", std::nullopt});
   const std::int64_t netted_ids[] = {netted};
-  ASSERT_TRUE(db().set_netted(netted_ids, true));
+  ASSERT_TRUE(fin_db::flags::set_netted(db(), netted_ids, true));
   close("2026-04");
 
   const std::vector<SplitPart> split = {
@@ -131,15 +134,16 @@ TEST_F(SplitRules, RememberedSplitSplitsTheMerchantsOtherLines) {
       R"({"costco wholesale":[{"category":"Food","basisPoints":3333},{"category":"Home","basisPoints":3333},)"
       R"({"category":"Gifts","basisPoints":3334,"side":"business"}]})");
   EXPECT_EQ(cents_of(later), (std::vector<std::int64_t>{-833, -833, -834}));
-  EXPECT_EQ(db().all_sided_splits()->at(later)[2].side, fin_db::sides::Side::Business);
+  EXPECT_EQ(fin_db::splits::all_sided_splits(db())->at(later)[2].side,
+            fin_db::sides::Side::Business);
   EXPECT_TRUE(cents_of(tiny).empty());
   EXPECT_TRUE(cents_of(transfer).empty());
   EXPECT_TRUE(cents_of(netted).empty());
   EXPECT_TRUE(cents_of(closed).empty());
   // Rule-made splits leave no history entry; the person's split does.
-  EXPECT_EQ(db().txn_history(later)->front().field, "added");
-  EXPECT_EQ(db().txn_history(first)->front().field, "split");
-  EXPECT_EQ(db().history_actor().value(), std::nullopt);
+  EXPECT_EQ(fin_db::history::txn_history(db(), later)->front().field, "added");
+  EXPECT_EQ(fin_db::history::txn_history(db(), first)->front().field, "split");
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
 
   // Removing the split with the flag forgets the rule; lines split by it stay split.
   auto removed = fin_app::split_rules::save_split(*app, first, {}, true);
@@ -162,8 +166,8 @@ TEST_F(SplitRules, WithoutTheFlagOrAStemNothingIsRemembered) {
                 *app, id, std::vector<SplitPart>{{"Food", -600, "x"}, {"Fun", -400, std::nullopt}},
                 true)),
             "Unknown side \"x\".");
-  EXPECT_EQ(db().txn_history(id)->front().field, "split");
-  EXPECT_EQ(db().txn_history(id)->size(), 2u);
+  EXPECT_EQ(fin_db::history::txn_history(db(), id)->front().field, "split");
+  EXPECT_EQ(fin_db::history::txn_history(db(), id)->size(), 2u);
   // A broken setting counts as no rules, and the next remembered split replaces it.
   ASSERT_TRUE(db().set_setting("split_rules", "{oops"));
   EXPECT_TRUE(fin_app::split_rules::list(*app).empty());

@@ -10,6 +10,10 @@
 #include "app_fixture.hpp"
 #include "fin_app/sync.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/gids.hpp"
+#include "fin_db/sync_apply.hpp"
+#include "fin_db/visibility.hpp"
 #include "fin_sync/folder.hpp"
 #include "fin_sync/household.hpp"
 #include "fin_sync/pair.hpp"
@@ -41,7 +45,7 @@ struct Computer {
     return r ? "" : r.error().detail();
   }
   std::int64_t account(std::string_view name) {
-    return db().add_account(name, "checking", std::nullopt, std::nullopt)->value;
+    return fin_db::accounts::add_account(db(), name, "checking", std::nullopt, std::nullopt)->value;
   }
   std::int64_t line(std::int64_t account, std::string_view payee, std::int64_t cents) {
     const auto id = fin_app::transactions::add_transaction(*app, account, day("2026-03-10"), payee,
@@ -72,7 +76,7 @@ struct Computer {
     for (const auto& [k, v] : *settings)
       if (k != "sync.last") out += k + "=" + v + "\n";  // kept after every cycle, by design
     for (const auto& [payee, rest] : lines()) out += payee + ":" + rest + "\n";
-    const auto everything = *db().sync_everything();
+    const auto everything = *fin_db::sync_apply::sync_everything(db());
     for (const auto& f : everything.fields) out += f.gid + f.field + f.at + f.value.dump() + "\n";
     return out;
   }
@@ -142,8 +146,10 @@ TEST_F(SyncTest, ChangesTravelBothWaysAndConflictsCanBeUndone) {
       fin_app::transactions::all_transactions(*b.app, day("2000-01-01"), day("2100-01-01"))
           ->at(0)
           .id;
-  b.line(b.db().id_of_gid("account", **a.db().gid_of("account", checking))->value(), "Bakery",
-         -300);
+  b.line(fin_db::gids::id_of_gid(b.db(), "account",
+                                 **fin_db::gids::gid_of(a.db(), "account", checking))
+             ->value(),
+         "Bakery", -300);
   round();
   EXPECT_EQ(a.lines(), b.lines());
   EXPECT_TRUE(a.lines().contains("Bakery"));
@@ -199,7 +205,7 @@ TEST_F(SyncTest, PrivacyKeepsBalanceOnlyLinesAndPrivateDetailsHome) {
   const auto gift = a.line(checking, "Gift Shop", -2500);
   a.line(savings, "Interest", 300);
   ASSERT_TRUE(fin_app::accounts::set_account_visibility(*a.app, savings, "balance"));
-  ASSERT_TRUE(a.db().set_txn_private(gift, true));
+  ASSERT_TRUE(fin_db::visibility::set_txn_private(a.db(), gift, true));
   pair();
   round();
   const auto lines = b.lines();
@@ -212,7 +218,8 @@ TEST_F(SyncTest, PrivacyKeepsBalanceOnlyLinesAndPrivateDetailsHome) {
   for (const auto& row : *accounts) balances[row.name] = row.balance_cents;
   EXPECT_EQ(balances.at("Savings"), 300);
   // The partner's write to the masked payee never lands on the real line.
-  const auto b_gift = *b.db().id_of_gid("txn", **a.db().gid_of("txn", gift));
+  const auto b_gift =
+      *fin_db::gids::id_of_gid(b.db(), "txn", **fin_db::gids::gid_of(a.db(), "txn", gift));
   ASSERT_TRUE(fin_app::transactions::set_note_tags(*b.app, *b_gift, "seen", ""));
   round();
   EXPECT_TRUE(a.lines().contains("Gift Shop"));
@@ -348,10 +355,10 @@ TEST_F(SyncTest, APartnerFileIsAppliedWholeOrNotAtAll) {
                   "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"),
             "");
   const std::string before = b.digest();
-  const auto cursor = *b.db().sync_cursor(a.device());
+  const auto cursor = *fin_db::sync_apply::sync_cursor(b.db(), a.device());
   EXPECT_FALSE(sync::sync_now(*b.app, kNow + 2000));
   EXPECT_EQ(b.digest(), before);
-  EXPECT_EQ(*b.db().sync_cursor(a.device()), cursor);
+  EXPECT_EQ(*fin_db::sync_apply::sync_cursor(b.db(), a.device()), cursor);
   ASSERT_EQ(b.sql("DROP TRIGGER fault"), "");
   b.sync(kNow + 3000);
   EXPECT_TRUE(b.lines().contains("Fine"));
@@ -367,10 +374,11 @@ TEST_F(SyncTest, AChangeFileCannotPassOffAnotherDevicesWrites) {
   round();
   const auto record = sync::secrets(*a.app)->value();
   const auto keys = *fin_sync::household::keys_of(record);
-  const auto gid = **b.db().gid_of(
-      "txn", fin_app::transactions::all_transactions(*b.app, day("2000-01-01"), day("2100-01-01"))
-                 ->at(0)
-                 .id);
+  const auto gid = **fin_db::gids::gid_of(
+      b.db(), "txn",
+      fin_app::transactions::all_transactions(*b.app, day("2000-01-01"), day("2100-01-01"))
+          ->at(0)
+          .id);
   const fin_sync::folder::Folder folder(record.folder);
   const auto seqs = *folder.seqs(a.device());
   auto batch = fin_sync::seal::Batch::make(
@@ -417,7 +425,7 @@ TEST_F(SyncTest, PartnerWritesStayOutOfWhatIsNotSharedHere) {
   round();
   ASSERT_TRUE(fin_app::accounts::set_account_visibility(*a.app, closed, "private"));
   const auto gid = [&](std::string_view table, std::int64_t id) {
-    return **a.db().gid_of(table, id);
+    return **fin_db::gids::gid_of(a.db(), table, id);
   };
   const fin_sync::clock::Hlc at{kNow + 10'000, 0, b.device()};
   const std::vector<fin_sync::op::Op> ops = {
@@ -436,11 +444,11 @@ TEST_F(SyncTest, PartnerWritesStayOutOfWhatIsNotSharedHere) {
   EXPECT_EQ(rows[0].account, "Open");
 
   // b marks a's line private: what b sends of it is not masked, so a's real values stand.
-  const auto b_line = *b.db().id_of_gid("txn", gid("txn", line));
-  ASSERT_TRUE(b.db().set_txn_private(*b_line, true));
+  const auto b_line = *fin_db::gids::id_of_gid(b.db(), "txn", gid("txn", line));
+  ASSERT_TRUE(fin_db::visibility::set_txn_private(b.db(), *b_line, true));
   b.sync(kNow + 20'000);
   a.sync(kNow + 30'000);
-  const auto recorded = *a.db().sync_field_values("txn", gid("txn", line));
+  const auto recorded = *fin_db::sync_apply::sync_field_values(a.db(), "txn", gid("txn", line));
   EXPECT_EQ(recorded.at("private"), 1);
   EXPECT_EQ(recorded.at("payee"), "Coffee");
   EXPECT_TRUE(a.lines().contains("Coffee"));

@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 
 #include "books_fixture.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 
 namespace {
 
@@ -71,15 +74,17 @@ class TransactionList : public Books {};
 TEST_F(TransactionList, NewestFirstWithEveryFieldJoined) {
   const auto a = account("Checking");
   const auto b = account("Shop");
-  ASSERT_TRUE(db().set_account_side(fin_db::ledger::AccountId{b}, fin_db::sides::Side::Business));
+  ASSERT_TRUE(fin_db::sides::set_account_side(db(), fin_db::ledger::AccountId{b},
+                                              fin_db::sides::Side::Business));
   const auto ids = add({{a, "2026-05-01", -1000, "Cafe", "Coffee"},
                         {a, "2026-05-02", -2000, "Grocer", std::nullopt},
                         {b, "2026-05-02", 3000, "Client", std::nullopt}});
-  ASSERT_TRUE(db().set_txn_note_tags(ids[0], "latte", " Food,, travel ,FOOD"));
-  ASSERT_TRUE(db().set_txn_merchant(ids[0], "Blue Cafe"));
-  ASSERT_TRUE(
-      db().set_txn_side_by(ids[1], std::pair{fin_db::sides::Side(fin_db::sides::Side::Business),
-                                             fin_db::sides::SideBy(fin_db::sides::SideBy::Rule)}));
+  ASSERT_TRUE(fin_db::flags::set_txn_note_tags(db(), ids[0], "latte", " Food,, travel ,FOOD"));
+  ASSERT_TRUE(fin_db::flags::set_txn_merchant(db(), ids[0], "Blue Cafe"));
+  ASSERT_TRUE(fin_db::sides::set_txn_side_by(
+      db(), ids[1],
+      std::pair{fin_db::sides::Side(fin_db::sides::Side::Business),
+                fin_db::sides::SideBy(fin_db::sides::SideBy::Rule)}));
 
   auto rows = fin_app::transactions::list(*app, *fin_app::parse_day(" 2026-05-01 "),
                                           day("2026-05-31"), false);
@@ -106,7 +111,7 @@ TEST_F(TransactionList, NewestFirstWithEveryFieldJoined) {
   EXPECT_NE(grocer.find(R"("category":null)"), std::string::npos);
 
   // A side the person sets by hand shows as such.
-  ASSERT_TRUE(db().set_txn_side(ids[1], fin_db::sides::Side::Business));
+  ASSERT_TRUE(fin_db::sides::set_txn_side(db(), ids[1], fin_db::sides::Side::Business));
   rows = fin_app::transactions::list(*app, day("2026-05-01"), day("2026-05-31"), false);
   EXPECT_TRUE((*rows)[1].side_by_hand);
 }
@@ -117,11 +122,11 @@ TEST_F(TransactionList, FlagsSplitsAndHandEnteredLines) {
   const fin_db::ledger::SidedSplit parts[] = {
       {"Coffee", fin_core::money::Money(-600), std::nullopt},
       {"Snacks", fin_core::money::Money(-400), fin_db::sides::Side::Business}};
-  ASSERT_TRUE(db().set_sided_splits(id, parts));
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(db(), id, parts));
   const std::int64_t ids[] = {id};
-  ASSERT_TRUE(db().set_netted(ids, true));
-  ASSERT_TRUE(db().set_refund(ids, true));
-  ASSERT_TRUE(db().set_txn_hidden(id, true));
+  ASSERT_TRUE(fin_db::flags::set_netted(db(), ids, true));
+  ASSERT_TRUE(fin_db::flags::set_refund(db(), ids, true));
+  ASSERT_TRUE(fin_db::flags::set_txn_hidden(db(), id, true));
   auto manual = fin_app::transactions::add_transaction(*app, a, day("2026-05-03"), "Cash", -500,
                                                        std::nullopt, "");
   ASSERT_TRUE(manual) << manual.error().text();
@@ -198,7 +203,7 @@ TEST_F(TransactionList, HidingRespectsTheLock) {
   EXPECT_EQ(error_of(fin_app::transactions::set_hidden(*app, may, true)),
             "May 2026 is closed. Reopen it on the Close page to change it.");
   EXPECT_EQ(error_of(fin_app::transactions::set_hidden(*app, june, true)), "ok");
-  auto hidden = db().hidden_ids();
+  auto hidden = fin_db::flags::hidden_ids(db());
   EXPECT_EQ(*hidden, (std::set<std::int64_t>{june}));
   EXPECT_EQ(error_of(fin_app::transactions::set_hidden(*app, 999, true)),
             "not found: transaction 999");

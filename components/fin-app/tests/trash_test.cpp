@@ -3,6 +3,8 @@
 
 #include "books_fixture.hpp"
 #include "fin_app/trash.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/history.hpp"
 #include "fin_db/trash.hpp"
 
 namespace {
@@ -15,9 +17,11 @@ class Trash : public Books {
     Books::SetUp();
     main_ = account("Main");
   }
-  void net(std::vector<std::int64_t> ids) { ASSERT_TRUE(db().set_netted(ids, true)); }
+  void net(std::vector<std::int64_t> ids) {
+    ASSERT_TRUE(fin_db::flags::set_netted(db(), ids, true));
+  }
   std::set<std::int64_t> netted() {
-    const auto ids = *db().netted_ids();
+    const auto ids = *fin_db::flags::netted_ids(db());
     return {ids.begin(), ids.end()};
   }
   std::int64_t main_ = 0;
@@ -33,7 +37,7 @@ TEST_F(Trash, DeletingAnEmptyListStillPurges) {
   set_today("2026-04-01");
   EXPECT_EQ(*fin_app::trash::delete_transactions(*app, {}), 0u);
   EXPECT_TRUE(fin_db::trash::trashed_txns(db())->empty());
-  EXPECT_TRUE(db().txn_history(id)->empty());  // its history went with it
+  EXPECT_TRUE(fin_db::history::txn_history(db(), id)->empty());  // its history went with it
 }
 
 TEST_F(Trash, TheWholeListIsCheckedFirst) {

@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 
 #include "books_fixture.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/history.hpp"
 #include "fin_db/trash.hpp"
 
 namespace {
@@ -87,7 +89,7 @@ TEST_F(History, NotesHidingSplitsAndAdds) {
                 *app, fin_app::txn_history::transaction_history(*app, id)->at(1).id)),
             "ok");
   EXPECT_EQ(shown(id).front(), "Counted again | You | undo");
-  EXPECT_FALSE(db().hidden_ids()->contains(id));
+  EXPECT_FALSE(fin_db::flags::hidden_ids(db())->contains(id));
 }
 
 TEST_F(History, UndoRespectsTheLock) {
@@ -96,22 +98,22 @@ TEST_F(History, UndoRespectsTheLock) {
   close("2026-04");
   EXPECT_EQ(error_of(fin_app::txn_history::undo_history(*app, newest_entry(id))),
             "April 2026 is closed. Reopen it on the Close page to change it.");
-  EXPECT_TRUE(db().hidden_ids()->contains(id));
+  EXPECT_TRUE(fin_db::flags::hidden_ids(db())->contains(id));
 }
 
 TEST_F(History, RestoringFromRecentlyDeleted) {
   const auto id = add({main_, "2026-05-01", -500, "Cafe", std::nullopt});
   const std::int64_t ids[] = {id};
-  ASSERT_TRUE(db().set_netted(ids, true));
+  ASSERT_TRUE(fin_db::flags::set_netted(db(), ids, true));
   ASSERT_TRUE(fin_app::trash::delete_transactions(*app, ids));
-  ASSERT_TRUE(db().set_history_actor("statement"));
+  ASSERT_TRUE(fin_db::history::set_history_actor(db(), "statement"));
   ASSERT_EQ(error_of(fin_app::txn_history::restore_transaction(*app, id)), "ok");
-  EXPECT_EQ(db().history_actor().value(), "statement");  // put back as it was
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), "statement");  // put back as it was
   EXPECT_EQ(shown(id).front(), "Restored from Recently deleted | You (restored)");
-  EXPECT_TRUE(db().netted_ids()->empty());
+  EXPECT_TRUE(fin_db::flags::netted_ids(db())->empty());
   EXPECT_EQ(error_of(fin_app::txn_history::restore_transaction(*app, id)),
             "That line is no longer in Recently deleted.");
-  EXPECT_EQ(db().history_actor().value(), "statement");
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), "statement");
 }
 
 TEST_F(History, ALineOfAClosedMonthStaysDeleted) {

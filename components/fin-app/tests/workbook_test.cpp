@@ -14,6 +14,9 @@
 #include "fin_app/owners.hpp"
 #include "fin_app/workbook.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -78,7 +81,8 @@ TEST_F(WorkbookTest, PreparesLinesPartsOwnersSidesAndKinds) {
   const auto card = account("Card", "credit");
   ASSERT_EQ(outcome(owners::set_account_owner(*app, zeta, "ann")), "ok");
   ASSERT_EQ(outcome(owners::set_account_owner(*app, alpha, "ann")), "ok");
-  ASSERT_TRUE(db().set_account_side(fin_db::ledger::AccountId{card}, Side::Business));
+  ASSERT_TRUE(
+      fin_db::sides::set_account_side(db(), fin_db::ledger::AccountId{card}, Side::Business));
   const auto split = line(zeta, "2026-03-02", -6000, "Market", "Food");
   const auto pay = line(alpha, "2026-03-01", 50000, "Pay", "Salary");
   const auto refund = line(card, "2026-03-03", 2000, "Shop", "Food");
@@ -86,15 +90,15 @@ TEST_F(WorkbookTest, PreparesLinesPartsOwnersSidesAndKinds) {
   line(card, "2026-03-03", -300, "Lower", "transfer");
   line(card, "2026-03-04", -2000, "Grocer", "Food");
   line(card, "2026-02-28", -1, "Before");
-  ASSERT_TRUE(db().set_refund(std::vector<std::int64_t>{refund}, true));
-  ASSERT_TRUE(db().set_netted(std::vector<std::int64_t>{matched}, true));
-  ASSERT_TRUE(db().set_txn_note_tags(split, "weekly shop", "groceries ,, weekly,"));
-  ASSERT_TRUE(db().set_txn_side(pay, Side::Business));
+  ASSERT_TRUE(fin_db::flags::set_refund(db(), std::vector<std::int64_t>{refund}, true));
+  ASSERT_TRUE(fin_db::flags::set_netted(db(), std::vector<std::int64_t>{matched}, true));
+  ASSERT_TRUE(fin_db::flags::set_txn_note_tags(db(), split, "weekly shop", "groceries ,, weekly,"));
+  ASSERT_TRUE(fin_db::sides::set_txn_side(db(), pay, Side::Business));
   const fin_db::ledger::SidedSplit parts[] = {
       {"Food", fin_core::money::Money(-3000), std::nullopt},
       {"Home", fin_core::money::Money(-2000), Side::Business},
       {"", fin_core::money::Money(-1000), std::nullopt}};
-  ASSERT_TRUE(db().set_sided_splits(split, parts));
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(db(), split, parts));
   ASSERT_EQ(outcome(owners::set_split_owners(*app, split, {"bob", std::nullopt, "joint"})), "ok");
 
   auto prep = wb::prepare(*app, " 2026-03-01 ", "2026-03-31");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "db_impl.hpp"
+#include "fin_db/listing.hpp"
 #include "ledger_rows.hpp"
 #include "row_maps.hpp"
 
@@ -13,15 +14,16 @@ namespace fin_db {
 
 using detail::Statement;
 
-tl::expected<void, DbError> Db::each_txn_newest_first(
-    ledger::Day first, ledger::Day last, const std::function<bool(ledger::Txn&&)>& visit,
-    bool only_uncategorized) const {
+tl::expected<void, DbError> listing::each_txn_newest_first(
+    const Db& store, ledger::Day first, ledger::Day last,
+    const std::function<bool(ledger::Txn&&)>& visit, bool only_uncategorized) {
   // The day index holds the row id, so this walks it backwards with no sort. A categorised line
   // is skipped on its own category id, before its category is looked up; the plus keeps the
   // walk on the day index.
-  auto st = Statement::prepare(conn(), std::string(detail::kTxnColumns) +
-                                           "WHERE t.day BETWEEN ?1 AND ?2 AND (?3 = 0 OR "
-                                           "+t.category_id IS NULL) ORDER BY t.day DESC, t.id DESC");
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
+                               std::string(detail::kTxnColumns) +
+                                   "WHERE t.day BETWEEN ?1 AND ?2 AND (?3 = 0 OR "
+                                   "+t.category_id IS NULL) ORDER BY t.day DESC, t.id DESC");
   if (!st) return tl::unexpected(st.error());
   st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last),
            static_cast<std::int64_t>(only_uncategorized ? 1 : 0));
@@ -35,7 +37,8 @@ tl::expected<void, DbError> Db::each_txn_newest_first(
   }
 }
 
-tl::expected<ledger::LineFacts, DbError> Db::line_facts(std::span<const std::int64_t> ids) const {
+tl::expected<ledger::LineFacts, DbError> listing::line_facts(const Db& store,
+                                                             std::span<const std::int64_t> ids) {
   ledger::LineFacts out;
   if (ids.empty()) return out;
   std::string list = "[";
@@ -46,7 +49,7 @@ tl::expected<ledger::LineFacts, DbError> Db::line_facts(std::span<const std::int
   list += ']';
   // Each column tests what its reader's own query tests; the ids are looked up one by one.
   auto lines = Statement::prepare(
-      conn(),
+      detail::DbAccess::conn(store),
       "SELECT id, note <> '' OR tags <> '', note, tags, netted = 1, refund = 1, side, side_by, "
       "owner, merchant, hidden <> 0, dedupe_key LIKE 'manual|%', private = 1 FROM txn "
       "WHERE id IN (SELECT value FROM json_each(?1))");
@@ -80,13 +83,13 @@ tl::expected<ledger::LineFacts, DbError> Db::line_facts(std::span<const std::int
   });
   if (!walked) return tl::unexpected(walked.error());
 
-  auto parts = detail::sided_splits(conn(), list);
+  auto parts = detail::sided_splits(detail::DbAccess::conn(store), list);
   if (!parts) return tl::unexpected(parts.error());
   out.splits = std::move(*parts);
 
   // Parts in the order of sided_splits (by part id); only lines with an owned part are kept.
   auto owned = Statement::prepare(
-      conn(),
+      detail::DbAccess::conn(store),
       "SELECT s.txn_id, s.owner FROM split s WHERE s.txn_id IN (SELECT value FROM json_each(?1)) "
       "AND EXISTS (SELECT 1 FROM split o WHERE o.txn_id = s.txn_id AND o.owner IS NOT NULL) "
       "ORDER BY s.id");
@@ -106,19 +109,21 @@ tl::expected<ledger::LineFacts, DbError> Db::line_facts(std::span<const std::int
   return out;
 }
 
-tl::expected<std::map<std::int64_t, std::string>, DbError> Db::account_names() const {
-  return detail::read_id_map(conn(), "SELECT id, name FROM account WHERE closed=0 ORDER BY id",
+tl::expected<std::map<std::int64_t, std::string>, DbError> listing::account_names(const Db& store) {
+  return detail::read_id_map(detail::DbAccess::conn(store),
+                             "SELECT id, name FROM account WHERE closed=0 ORDER BY id",
                              [](const Statement& row) { return row.text(1); });
 }
 
-tl::expected<std::vector<ledger::Txn>, DbError> Db::txns_after(std::int64_t after_id,
-                                                               ledger::Day first,
-                                                               ledger::Day last) const {
+tl::expected<std::vector<ledger::Txn>, DbError> listing::txns_after(const Db& store,
+                                                                    std::int64_t after_id,
+                                                                    ledger::Day first,
+                                                                    ledger::Day last) {
   // Along the row ids above `after_id`, usually a few lines (the "+" keeps the day index out),
   // then into day order here.
-  auto st =
-      Statement::prepare(conn(), std::string(detail::kTxnColumns) +
-                                     "WHERE t.id > ?1 AND +t.day BETWEEN ?2 AND ?3 ORDER BY t.id");
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
+                               std::string(detail::kTxnColumns) +
+                                   "WHERE t.id > ?1 AND +t.day BETWEEN ?2 AND ?3 ORDER BY t.id");
   if (!st) return tl::unexpected(st.error());
   std::vector<ledger::Txn> out;
   auto walked =
@@ -135,11 +140,13 @@ tl::expected<std::vector<ledger::Txn>, DbError> Db::txns_after(std::int64_t afte
   return out;
 }
 
-tl::expected<std::int64_t, DbError> Db::highest_txn_id(ledger::Day first, ledger::Day last) const {
+tl::expected<std::int64_t, DbError> listing::highest_txn_id(const Db& store, ledger::Day first,
+                                                            ledger::Day last) {
   // Down the row ids: the first line in range is the answer, usually the very first.
-  auto top = detail::query_i64(
-      conn(), "SELECT id FROM txn WHERE +day BETWEEN ?1 AND ?2 ORDER BY id DESC LIMIT 1",
-      fin_core::day::format_day(first), fin_core::day::format_day(last));
+  auto top =
+      detail::query_i64(detail::DbAccess::conn(store),
+                        "SELECT id FROM txn WHERE +day BETWEEN ?1 AND ?2 ORDER BY id DESC LIMIT 1",
+                        fin_core::day::format_day(first), fin_core::day::format_day(last));
   if (!top) return tl::unexpected(top.error());
   return top->value_or(0);
 }

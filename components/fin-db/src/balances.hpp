@@ -1,5 +1,5 @@
-// balances.hpp: the sums of each account's lines that Db::accounts answers, kept between calls so
-// that a call adds up only what changed since the last one.
+// balances.hpp: the sums of each account's lines that `accounts::accounts` answers, kept between
+// calls so that a call adds up only what changed since the last one.
 //
 // The lines are summed per block of 1,024 line ids. The engine tells of every line written or
 // deleted on this connection (its update hook), which marks that line's block; a marked block is

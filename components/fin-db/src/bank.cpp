@@ -10,6 +10,7 @@
 #include "bank_lines.hpp"
 #include "db_impl.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/bank.hpp"
 #include "fin_ledger/bank_pairing.hpp"
 #include "manual_lines.hpp"
@@ -262,7 +263,7 @@ tl::expected<bank::Applied, DbError> apply_bank_changes(Db& store, std::span<con
     if (replaced && replaced->category_id) {
       category = replaced->category_id;
     } else if (t.category) {
-      auto id = store.category_id(*t.category);
+      auto id = fin_db::accounts::category_id(store, *t.category);
       if (!id) return tl::unexpected(id.error());
       category = *id;
     }

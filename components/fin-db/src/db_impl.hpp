@@ -1,8 +1,8 @@
 // db_impl.hpp: what the store's own source files (and its tests and benchmarks) see of a `Db`:
 // its connection, and how a connection is opened and keyed.
 //
-// A later operation is a member of `Db` defined in its own source file, reaching the
-// connection as `conn()` and the statement layer of statement.hpp.
+// An operation of an area is a free function over `Db&` defined in its own source file, reaching
+// the connection as `DbAccess::conn(db)` and the statement layer of statement.hpp.
 #pragma once
 #include <filesystem>
 #include <map>
@@ -41,9 +41,12 @@ inline sqlite3* Db::conn() const {
 
 namespace detail {
 
-// For tests and benchmarks that drive the connection with their own SQL.
+// For the areas' operations, and for tests and benchmarks that drive the connection with their
+// own SQL.
 struct DbAccess {
   static sqlite3* conn(const Db& db) { return db.conn(); }
+  // The connection's kept state (balances, the kinds of categories made by name).
+  static Db::Impl& impl(const Db& db) { return *db.impl_; }
 };
 
 // Opens or creates the database file with the read-write, create, URI and no-mutex flags, no key;

@@ -22,24 +22,28 @@ tl::expected<std::string_view, DbError> table(std::string_view name) {
 
 }  // namespace gids
 
-tl::expected<std::optional<std::string>, DbError> Db::gid_of(std::string_view table,
-                                                             std::int64_t id) const {
+tl::expected<std::optional<std::string>, DbError> gids::gid_of(const Db& store,
+                                                               std::string_view table,
+                                                               std::int64_t id) {
   auto t = gids::table(table);
   if (!t) return tl::unexpected(t.error());
-  return detail::query_text(conn(), "SELECT gid FROM " + std::string(*t) + " WHERE id = ?1", id);
+  return detail::query_text(detail::DbAccess::conn(store),
+                            "SELECT gid FROM " + std::string(*t) + " WHERE id = ?1", id);
 }
 
-tl::expected<std::optional<std::int64_t>, DbError> Db::id_of_gid(std::string_view table,
-                                                                 std::string_view gid) const {
+tl::expected<std::optional<std::int64_t>, DbError> gids::id_of_gid(const Db& store,
+                                                                   std::string_view table,
+                                                                   std::string_view gid) {
   auto t = gids::table(table);
   if (!t) return tl::unexpected(t.error());
-  return detail::query_i64(conn(), "SELECT id FROM " + std::string(*t) + " WHERE gid = ?1", gid);
+  return detail::query_i64(detail::DbAccess::conn(store),
+                           "SELECT id FROM " + std::string(*t) + " WHERE gid = ?1", gid);
 }
 
-tl::expected<bool, DbError> Db::sync_from_partner(std::string_view table,
-                                                  std::string_view gid) const {
-  return detail::query_i64(conn(), "SELECT 1 FROM sync_origin WHERE tbl = ?1 AND gid = ?2", table,
-                           gid)
+tl::expected<bool, DbError> gids::sync_from_partner(const Db& store, std::string_view table,
+                                                    std::string_view gid) {
+  return detail::query_i64(detail::DbAccess::conn(store),
+                           "SELECT 1 FROM sync_origin WHERE tbl = ?1 AND gid = ?2", table, gid)
       .map([](const std::optional<std::int64_t>& found) { return found.has_value(); });
 }
 

@@ -5,6 +5,7 @@
 
 #include "db_impl.hpp"
 #include "fin_core/integer.hpp"
+#include "fin_db/history.hpp"
 
 namespace fin_db {
 
@@ -47,10 +48,11 @@ const UndoField* undo_field(std::string_view field) {
 
 }  // namespace
 
-tl::expected<void, DbError> Db::add_history(std::int64_t txn_id, std::string_view field,
-                                            std::optional<std::string_view> before,
-                                            std::optional<std::string_view> after) {
-  return detail::run(conn(),
+tl::expected<void, DbError> history::add_history(Db& store, std::int64_t txn_id,
+                                                 std::string_view field,
+                                                 std::optional<std::string_view> before,
+                                                 std::optional<std::string_view> after) {
+  return detail::run(detail::DbAccess::conn(store),
                      "INSERT INTO txn_history(txn_id, at, field, before, after, who) VALUES (?1, "
                      "datetime('now','localtime'), ?2, ?3, ?4, "
                      "coalesce((SELECT who FROM history_actor WHERE k = 1), 'you'))",
@@ -58,8 +60,9 @@ tl::expected<void, DbError> Db::add_history(std::int64_t txn_id, std::string_vie
       .map([](std::int64_t) {});
 }
 
-tl::expected<std::vector<HistoryRow>, DbError> Db::txn_history(std::int64_t txn_id) const {
-  auto st = Statement::prepare(conn(),
+tl::expected<std::vector<HistoryRow>, DbError> history::txn_history(const Db& store,
+                                                                    std::int64_t txn_id) {
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
                                std::string(kHistoryColumns) + "WHERE txn_id = ?1 ORDER BY id DESC");
   if (!st) return tl::unexpected(st.error());
   std::vector<HistoryRow> rows;
@@ -68,43 +71,50 @@ tl::expected<std::vector<HistoryRow>, DbError> Db::txn_history(std::int64_t txn_
   return rows;
 }
 
-tl::expected<std::optional<HistoryRow>, DbError> Db::history_entry(std::int64_t entry_id) const {
-  auto st = Statement::prepare(conn(), std::string(kHistoryColumns) + "WHERE id = ?1");
+tl::expected<std::optional<HistoryRow>, DbError> history::history_entry(const Db& store,
+                                                                        std::int64_t entry_id) {
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
+                               std::string(kHistoryColumns) + "WHERE id = ?1");
   if (!st) return tl::unexpected(st.error());
   return st->bind(entry_id).first(history_row);
 }
 
-tl::expected<std::optional<std::string>, DbError> Db::history_actor() const {
-  return detail::query_text(conn(), "SELECT who FROM history_actor WHERE k = 1");
+tl::expected<std::optional<std::string>, DbError> history::history_actor(const Db& store) {
+  return detail::query_text(detail::DbAccess::conn(store),
+                            "SELECT who FROM history_actor WHERE k = 1");
 }
 
-tl::expected<void, DbError> Db::set_history_actor(std::optional<std::string_view> who) {
-  sqlite3* db = conn();
+tl::expected<void, DbError> history::set_history_actor(Db& store,
+                                                       std::optional<std::string_view> who) {
+  sqlite3* db = detail::DbAccess::conn(store);
   if (!who) return detail::run(db, "DELETE FROM history_actor").map([](std::int64_t) {});
   return detail::update_or_insert(db, "UPDATE history_actor SET who = ?1 WHERE k = 1",
                                   "INSERT INTO history_actor(k, who) VALUES (1, ?1)", *who);
 }
 
-tl::expected<std::optional<std::string>, DbError> Db::category_name(
-    std::int64_t category_id) const {
-  return detail::query_text(conn(), "SELECT name FROM category WHERE id = ?1", category_id);
+tl::expected<std::optional<std::string>, DbError> history::category_name(const Db& store,
+                                                                         std::int64_t category_id) {
+  return detail::query_text(detail::DbAccess::conn(store),
+                            "SELECT name FROM category WHERE id = ?1", category_id);
 }
 
-tl::expected<std::optional<std::string>, DbError> Db::txn_field_raw(std::int64_t txn_id,
-                                                                    std::string_view field) const {
+tl::expected<std::optional<std::string>, DbError> history::txn_field_raw(const Db& store,
+                                                                         std::int64_t txn_id,
+                                                                         std::string_view field) {
   const UndoField* f = undo_field(field);
   if (f == nullptr) return std::optional<std::string>();
   const std::string sql =
       "SELECT CAST(" + std::string(f->column) + " AS TEXT) FROM txn WHERE id = ?1";
-  return detail::query_text(conn(), sql, txn_id);
+  return detail::query_text(detail::DbAccess::conn(store), sql, txn_id);
 }
 
-tl::expected<void, DbError> Db::set_txn_field_raw(std::int64_t txn_id, std::string_view field,
-                                                  std::optional<std::string_view> value) {
+tl::expected<void, DbError> history::set_txn_field_raw(Db& store, std::int64_t txn_id,
+                                                       std::string_view field,
+                                                       std::optional<std::string_view> value) {
   const UndoField* f = undo_field(field);
   if (f == nullptr) return tl::unexpected(DbError::invalid("That change can't be undone here."));
   const std::string sql = "UPDATE txn SET " + std::string(f->column) + " = ?1 WHERE id = ?2";
-  sqlite3* db = conn();
+  sqlite3* db = detail::DbAccess::conn(store);
   auto written = [&]() -> tl::expected<std::int64_t, DbError> {
     if (!f->integer) return detail::run(db, sql, value, txn_id);
     // A text that is not a whole number is written as NULL.
@@ -115,8 +125,8 @@ tl::expected<void, DbError> Db::set_txn_field_raw(std::int64_t txn_id, std::stri
   return {};
 }
 
-tl::expected<std::uint64_t, DbError> Db::purge_orphan_history() {
-  return detail::run(conn(),
+tl::expected<std::uint64_t, DbError> history::purge_orphan_history(Db& store) {
+  return detail::run(detail::DbAccess::conn(store),
                      "DELETE FROM txn_history WHERE txn_id NOT IN (SELECT id FROM txn) AND txn_id "
                      "NOT IN (SELECT id FROM txn_trash)")
       .map([](std::int64_t n) { return static_cast<std::uint64_t>(n); });

@@ -3,6 +3,7 @@
 
 #include "db_impl.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/ledger.hpp"
 #include "row_maps.hpp"
 
@@ -25,28 +26,32 @@ std::optional<bool> flag_at(const Statement& row, int col) {
 
 // ---- Accounts ----
 
-tl::expected<AccountId, DbError> Db::add_account(std::string_view name, std::string_view kind,
-                                                 std::optional<std::string_view> institution,
-                                                 std::optional<std::string_view> last4) {
-  sqlite3* db = conn();
+tl::expected<AccountId, DbError> accounts::add_account(Db& store, std::string_view name,
+                                                       std::string_view kind,
+                                                       std::optional<std::string_view> institution,
+                                                       std::optional<std::string_view> last4) {
+  sqlite3* db = detail::DbAccess::conn(store);
   if (auto r = detail::run(db, kInsertAccount, name, kind, institution, last4); !r) return tl::unexpected(r.error());
   return AccountId{sqlite3_last_insert_rowid(db)};
 }
 
-tl::expected<AccountId, DbError> Db::find_or_add_account(std::string_view name, std::string_view kind) {
-  auto found = detail::query_i64(conn(), "SELECT id FROM account WHERE name=?1", name);
+tl::expected<AccountId, DbError> accounts::find_or_add_account(Db& store, std::string_view name,
+                                                               std::string_view kind) {
+  auto found = detail::query_i64(detail::DbAccess::conn(store),
+                                 "SELECT id FROM account WHERE name=?1", name);
   if (!found) return tl::unexpected(found.error());
   if (*found) return AccountId{**found};
-  return add_account(name, kind, std::nullopt, std::nullopt);
+  return accounts::add_account(store, name, kind, std::nullopt, std::nullopt);
 }
 
-tl::expected<std::vector<ledger::Account>, DbError> Db::accounts() const {
+tl::expected<std::vector<ledger::Account>, DbError> accounts::accounts(const Db& store) {
   // The lines' sums are kept between calls (balances.hpp); opening and lines are added in 128
   // bits and each held, as a sum in SQL would be, so no stored amounts make the balance fail.
-  auto sums = impl_->balances.sums(conn());
+  auto sums = detail::DbAccess::impl(store).balances.sums(detail::DbAccess::conn(store));
   if (!sums) return tl::unexpected(sums.error());
   auto st = Statement::prepare(
-      conn(), "SELECT id, name, kind, opening_cents FROM account WHERE closed=0 ORDER BY id");
+      detail::DbAccess::conn(store),
+      "SELECT id, name, kind, opening_cents FROM account WHERE closed=0 ORDER BY id");
   if (!st) return tl::unexpected(st.error());
   std::vector<ledger::Account> out;
   auto walked = st->each([&](const Statement& row) {
@@ -60,8 +65,10 @@ tl::expected<std::vector<ledger::Account>, DbError> Db::accounts() const {
   return out;
 }
 
-tl::expected<std::vector<std::pair<AccountId, std::int64_t>>, DbError> Db::openings() const {
-  auto st = Statement::prepare(conn(), "SELECT id, opening_cents FROM account WHERE closed=0 ORDER BY id");
+tl::expected<std::vector<std::pair<AccountId, std::int64_t>>, DbError> accounts::openings(
+    const Db& store) {
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
+                               "SELECT id, opening_cents FROM account WHERE closed=0 ORDER BY id");
   if (!st) return tl::unexpected(st.error());
   std::vector<std::pair<AccountId, std::int64_t>> out;
   auto walked = st->each([&](const Statement& row) { out.emplace_back(AccountId{row.i64(0)}, row.i64(1)); });
@@ -69,19 +76,26 @@ tl::expected<std::vector<std::pair<AccountId, std::int64_t>>, DbError> Db::openi
   return out;
 }
 
-tl::expected<void, DbError> Db::set_opening(AccountId account, std::int64_t cents) {
-  return detail::update_row(conn(), detail::no_rows(), "UPDATE account SET opening_cents=?1 WHERE id=?2",
-                            cents, account.value);
+tl::expected<void, DbError> accounts::set_opening(Db& store, AccountId account,
+                                                  std::int64_t cents) {
+  return detail::update_row(detail::DbAccess::conn(store), detail::no_rows(),
+                            "UPDATE account SET opening_cents=?1 WHERE id=?2", cents,
+                            account.value);
 }
 
-tl::expected<std::map<std::int64_t, std::string>, DbError> Db::account_institutions() const {
-  return detail::read_id_map(conn(),
-                             "SELECT id, institution FROM account WHERE institution IS NOT NULL AND institution <> ''",
-                             [](const Statement& row) { return row.text(1); });
+tl::expected<std::map<std::int64_t, std::string>, DbError> accounts::account_institutions(
+    const Db& store) {
+  return detail::read_id_map(
+      detail::DbAccess::conn(store),
+      "SELECT id, institution FROM account WHERE institution IS NOT NULL AND institution <> ''",
+      [](const Statement& row) { return row.text(1); });
 }
 
-tl::expected<std::vector<std::pair<AccountId, std::optional<bool>>>, DbError> Db::amounts_reversed() const {
-  auto st = Statement::prepare(conn(), "SELECT id, amounts_reversed FROM account WHERE closed=0 ORDER BY id");
+tl::expected<std::vector<std::pair<AccountId, std::optional<bool>>>, DbError>
+accounts::amounts_reversed(const Db& store) {
+  auto st =
+      Statement::prepare(detail::DbAccess::conn(store),
+                         "SELECT id, amounts_reversed FROM account WHERE closed=0 ORDER BY id");
   if (!st) return tl::unexpected(st.error());
   std::vector<std::pair<AccountId, std::optional<bool>>> out;
   auto walked = st->each([&](const Statement& row) { out.emplace_back(AccountId{row.i64(0)}, flag_at(row, 1)); });
@@ -89,27 +103,31 @@ tl::expected<std::vector<std::pair<AccountId, std::optional<bool>>>, DbError> Db
   return out;
 }
 
-tl::expected<std::optional<bool>, DbError> Db::account_amounts_reversed(AccountId account) const {
-  auto st = Statement::prepare(conn(), "SELECT amounts_reversed FROM account WHERE id=?1");
+tl::expected<std::optional<bool>, DbError> accounts::account_amounts_reversed(const Db& store,
+                                                                              AccountId account) {
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
+                               "SELECT amounts_reversed FROM account WHERE id=?1");
   if (!st) return tl::unexpected(st.error());
   auto row = st->bind(account.value).first([](const Statement& r) { return flag_at(r, 0); });
   if (!row) return tl::unexpected(row.error());
   return row->value_or(std::nullopt);
 }
 
-tl::expected<void, DbError> Db::set_amounts_reversed(AccountId account, std::optional<bool> reversed) {
-  return detail::update_row(conn(), detail::no_rows(), "UPDATE account SET amounts_reversed=?1 WHERE id=?2",
-                            reversed, account.value);
+tl::expected<void, DbError> accounts::set_amounts_reversed(Db& store, AccountId account,
+                                                           std::optional<bool> reversed) {
+  return detail::update_row(detail::DbAccess::conn(store), detail::no_rows(),
+                            "UPDATE account SET amounts_reversed=?1 WHERE id=?2", reversed,
+                            account.value);
 }
 
 // ---- Categories ----
 
-tl::expected<std::int64_t, DbError> Db::category_id(std::string_view name) {
-  sqlite3* db = conn();
+tl::expected<std::int64_t, DbError> accounts::category_id(Db& store, std::string_view name) {
+  sqlite3* db = detail::DbAccess::conn(store);
   auto found = detail::query_i64(db, "SELECT id FROM category WHERE name=?1", name);
   if (!found) return tl::unexpected(found.error());
   if (*found) return **found;
-  const auto& kinds = impl_->new_category_kinds;
+  const auto& kinds = detail::DbAccess::impl(store).new_category_kinds;
   const auto kind = kinds.find(name);
   const std::string_view made = kind == kinds.end() ? std::string_view("expense") : kind->second;
   if (auto r = detail::run(db, "INSERT INTO category(name, kind) VALUES (?1,?2)", name, made); !r) {
@@ -118,23 +136,27 @@ tl::expected<std::int64_t, DbError> Db::category_id(std::string_view name) {
   return sqlite3_last_insert_rowid(db);
 }
 
-void Db::set_new_category_kinds(std::map<std::string, std::string, std::less<>> kinds) {
-  impl_->new_category_kinds = std::move(kinds);
+void accounts::set_new_category_kinds(Db& store,
+                                      std::map<std::string, std::string, std::less<>> kinds) {
+  detail::DbAccess::impl(store).new_category_kinds = std::move(kinds);
 }
 
-tl::expected<void, DbError> Db::add_category(std::string_view name, std::string_view kind) {
+tl::expected<void, DbError> accounts::add_category(Db& store, std::string_view name,
+                                                   std::string_view kind) {
   const std::string trimmed = fin_core::text::trim(name);
   if (trimmed.empty()) return tl::unexpected(DbError::invalid("name is empty"));
   if (kind != "income" && kind != "expense" && kind != "transfer") {
     return tl::unexpected(DbError::invalid(fmt::format("unknown kind {}", kind)));
   }
   // An existing name keeps its id and takes the kind.
-  return detail::update_or_insert(conn(), "UPDATE category SET kind=?2 WHERE name=?1",
-                                  "INSERT INTO category(name, kind) VALUES (?1, ?2)", trimmed, kind);
+  return detail::update_or_insert(
+      detail::DbAccess::conn(store), "UPDATE category SET kind=?2 WHERE name=?1",
+      "INSERT INTO category(name, kind) VALUES (?1, ?2)", trimmed, kind);
 }
 
-tl::expected<std::vector<std::string>, DbError> Db::category_names() const {
-  auto st = Statement::prepare(conn(), "SELECT name FROM category ORDER BY name");
+tl::expected<std::vector<std::string>, DbError> accounts::category_names(const Db& store) {
+  auto st =
+      Statement::prepare(detail::DbAccess::conn(store), "SELECT name FROM category ORDER BY name");
   if (!st) return tl::unexpected(st.error());
   std::vector<std::string> out;
   auto walked = st->each([&](const Statement& row) { out.push_back(row.text(0)); });
@@ -142,8 +164,8 @@ tl::expected<std::vector<std::string>, DbError> Db::category_names() const {
   return out;
 }
 
-tl::expected<std::vector<ledger::CategoryUse>, DbError> Db::category_usage() const {
-  auto st = Statement::prepare(conn(),
+tl::expected<std::vector<ledger::CategoryUse>, DbError> accounts::category_usage(const Db& store) {
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
                                "SELECT c.name, c.kind, "
                                "(SELECT COUNT(*) FROM txn t WHERE t.category_id=c.id) + "
                                "(SELECT COUNT(*) FROM split s WHERE s.category_id=c.id) "
@@ -155,10 +177,11 @@ tl::expected<std::vector<ledger::CategoryUse>, DbError> Db::category_usage() con
   return out;
 }
 
-tl::expected<void, DbError> Db::rename_category(std::string_view old_name, std::string_view new_name) {
+tl::expected<void, DbError> accounts::rename_category(Db& store, std::string_view old_name,
+                                                      std::string_view new_name) {
   const std::string name = fin_core::text::trim(new_name);
   if (name.empty()) return tl::unexpected(DbError::invalid("name is empty"));
-  sqlite3* db = conn();
+  sqlite3* db = detail::DbAccess::conn(store);
   auto taken = detail::query_i64(db, "SELECT id FROM category WHERE name=?1", name);
   if (!taken) return tl::unexpected(taken.error());
   if (*taken && old_name != name) return tl::unexpected(DbError::invalid(fmt::format("{} is already a category", name)));
@@ -169,13 +192,14 @@ tl::expected<void, DbError> Db::rename_category(std::string_view old_name, std::
   return {};
 }
 
-tl::expected<std::uint64_t, DbError> Db::merge_category(std::string_view source, std::string_view target) {
+tl::expected<std::uint64_t, DbError> accounts::merge_category(Db& store, std::string_view source,
+                                                              std::string_view target) {
   if (source == target) return tl::unexpected(DbError::invalid("choose two different categories"));
-  sqlite3* db = conn();
+  sqlite3* db = detail::DbAccess::conn(store);
   auto from = detail::query_i64(db, "SELECT id FROM category WHERE name=?1", source);
   if (!from) return tl::unexpected(from.error());
   if (!*from) return 0;
-  auto to = category_id(fin_core::text::trim(target));
+  auto to = accounts::category_id(store, fin_core::text::trim(target));
   if (!to) return tl::unexpected(to.error());
   // "Food" into " Food" names one category twice: merging it into itself would delete it.
   if (*to == **from) return tl::unexpected(DbError::invalid("choose two different categories"));

@@ -11,6 +11,7 @@
 
 #include "db_impl.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/dupes.hpp"
 #include "fin_db/import.hpp"
 #include "manual_lines.hpp"
@@ -310,8 +311,9 @@ tl::expected<std::unordered_map<std::int64_t, std::optional<std::string>>, DbErr
 
 }  // namespace
 
-tl::expected<ledger::Imported, DbError> Db::import_batch(std::span<const NewTxn> rows) {
-  sqlite3* db = conn();
+tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
+                                                              std::span<const NewTxn> rows) {
+  sqlite3* db = detail::DbAccess::conn(store);
   // Inside the caller's transaction no savepoint of its own: it would copy most index pages.
   auto tx = detail::Transaction::join(db);
   if (!tx) return tl::unexpected(tx.error());
@@ -433,7 +435,7 @@ tl::expected<ledger::Imported, DbError> Db::import_batch(std::span<const NewTxn>
     if (row.category) {
       auto known = category_ids.find(*row.category);
       if (known == category_ids.end()) {
-        auto id = category_id(*row.category);
+        auto id = accounts::category_id(store, *row.category);
         if (!id) return tl::unexpected(id.error());
         known = category_ids.emplace(*row.category, *id).first;
       }
@@ -463,9 +465,10 @@ tl::expected<ledger::Imported, DbError> Db::import_batch(std::span<const NewTxn>
   return result;
 }
 
-tl::expected<std::optional<std::int64_t>, DbError> Db::imported_id(const NewTxn& row,
-                                                                   std::uint64_t n) const {
-  return detail::query_i64(conn(), "SELECT id FROM txn WHERE dedupe_key=?1",
+tl::expected<std::optional<std::int64_t>, DbError> imports::imported_id(const Db& store,
+                                                                        const NewTxn& row,
+                                                                        std::uint64_t n) {
+  return detail::query_i64(detail::DbAccess::conn(store), "SELECT id FROM txn WHERE dedupe_key=?1",
                            statement_key(statement_base(row), n));
 }
 

@@ -3,7 +3,9 @@
 // order they were written in.
 #include "db_impl.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/ledger.hpp"
+#include "fin_db/splits.hpp"
 #include "ledger_rows.hpp"
 #include "row_maps.hpp"
 
@@ -14,10 +16,11 @@ using ledger::Money;
 using ledger::SidedSplit;
 using ledger::Split;
 
-tl::expected<std::vector<Split>, DbError> Db::splits_of(std::int64_t txn_id) const {
-  auto st = Statement::prepare(conn(),
-                               "SELECT c.name, s.cents FROM split s JOIN category c ON c.id = s.category_id "
-                               "WHERE s.txn_id = ?1 ORDER BY s.id");
+tl::expected<std::vector<Split>, DbError> splits::splits_of(const Db& store, std::int64_t txn_id) {
+  auto st = Statement::prepare(
+      detail::DbAccess::conn(store),
+      "SELECT c.name, s.cents FROM split s JOIN category c ON c.id = s.category_id "
+      "WHERE s.txn_id = ?1 ORDER BY s.id");
   if (!st) return tl::unexpected(st.error());
   std::vector<Split> out;
   auto walked = st->bind(txn_id).each([&](const Statement& row) { out.push_back({row.text(0), Money(row.i64(1))}); });
@@ -25,10 +28,12 @@ tl::expected<std::vector<Split>, DbError> Db::splits_of(std::int64_t txn_id) con
   return out;
 }
 
-tl::expected<std::map<std::int64_t, std::vector<Split>>, DbError> Db::all_splits() const {
-  auto st = Statement::prepare(conn(),
-                               "SELECT s.txn_id, c.name, s.cents FROM split s JOIN category c ON c.id=s.category_id "
-                               "ORDER BY s.id");
+tl::expected<std::map<std::int64_t, std::vector<Split>>, DbError> splits::all_splits(
+    const Db& store) {
+  auto st = Statement::prepare(
+      detail::DbAccess::conn(store),
+      "SELECT s.txn_id, c.name, s.cents FROM split s JOIN category c ON c.id=s.category_id "
+      "ORDER BY s.id");
   if (!st) return tl::unexpected(st.error());
   std::map<std::int64_t, std::vector<Split>> out;
   auto walked = st->each([&](const Statement& row) { out[row.i64(0)].push_back({row.text(1), Money(row.i64(2))}); });
@@ -61,13 +66,14 @@ tl::expected<std::map<std::int64_t, std::vector<SidedSplit>>, DbError> detail::s
   return out;
 }
 
-tl::expected<std::map<std::int64_t, std::vector<SidedSplit>>, DbError> Db::all_sided_splits()
-    const {
-  return detail::sided_splits(conn(), std::nullopt);
+tl::expected<std::map<std::int64_t, std::vector<SidedSplit>>, DbError> splits::all_sided_splits(
+    const Db& store) {
+  return detail::sided_splits(detail::DbAccess::conn(store), std::nullopt);
 }
 
-tl::expected<void, DbError> Db::set_sided_splits(std::int64_t txn_id, std::span<const SidedSplit> parts) {
-  sqlite3* db = conn();
+tl::expected<void, DbError> splits::set_sided_splits(Db& store, std::int64_t txn_id,
+                                                     std::span<const SidedSplit> parts) {
+  sqlite3* db = detail::DbAccess::conn(store);
   // Categories made for the parts roll back with them.
   auto tx = detail::Transaction::begin(db);
   if (!tx) return tl::unexpected(tx.error());
@@ -75,7 +81,7 @@ tl::expected<void, DbError> Db::set_sided_splits(std::int64_t txn_id, std::span<
   auto insert = Statement::prepare(db, "INSERT INTO split(txn_id, category_id, cents, side) VALUES (?1,?2,?3,?4)");
   if (!insert) return tl::unexpected(insert.error());
   for (const SidedSplit& part : parts) {
-    auto category = category_id(fin_core::text::trim(part.category));
+    auto category = accounts::category_id(store, fin_core::text::trim(part.category));
     if (!category) return tl::unexpected(category.error());
     std::optional<std::string_view> side;
     if (part.side) side = part.side->text();

@@ -13,6 +13,7 @@
 #include "db_impl.hpp"
 #include "fin_core/money.hpp"
 #include "fin_db/ledger.hpp"
+#include "fin_db/lines.hpp"
 #include "row_maps.hpp"
 
 namespace fin_db {
@@ -66,8 +67,8 @@ std::optional<std::string_view> side_text(const std::optional<sides::Side>& side
 
 }  // namespace
 
-tl::expected<std::vector<ledger::PeriodTotal>, DbError> Db::side_totals(
-    Day first, Day last, Grain grain, std::optional<sides::Side> side) const {
+tl::expected<std::vector<ledger::PeriodTotal>, DbError> lines::side_totals(
+    const Db& store, Day first, Day last, Grain grain, std::optional<sides::Side> side) {
   const std::string_view k = period_column(grain);
   // One pass over the period's lines in day order (the day index), each followed by its parts:
   // a row is a whole line (no part) or one part, with the category that files it. The sums are
@@ -80,7 +81,7 @@ tl::expected<std::vector<ledger::PeriodTotal>, DbError> Db::side_totals(
       "THEN coalesce(c.name, '') <> 'Transfer' AND {line_side} "
       "ELSE c.name <> 'Transfer' AND {part_side} END",
       fmt::arg("k", k), fmt::arg("line_side", line_side(3)), fmt::arg("part_side", part_side(3)));
-  auto st = Statement::prepare(conn(), sql);
+  auto st = Statement::prepare(detail::DbAccess::conn(store), sql);
   if (!st) return tl::unexpected(st.error());
 
   // Added up in 128 bits and held, as held_sum would: no stored amounts make a total fail.
@@ -133,8 +134,9 @@ tl::expected<std::vector<ledger::PeriodTotal>, DbError> Db::side_totals(
   return out;
 }
 
-tl::expected<std::vector<ledger::PeriodTotal>, DbError> Db::totals(Day first, Day last, Grain grain) const {
-  return side_totals(first, last, grain, std::nullopt);
+tl::expected<std::vector<ledger::PeriodTotal>, DbError> lines::totals(const Db& store, Day first,
+                                                                      Day last, Grain grain) {
+  return lines::side_totals(store, first, last, grain, std::nullopt);
 }
 
 namespace {
@@ -165,9 +167,10 @@ std::string category_sums_sql(std::string_view k, std::optional<bool> money_in) 
 
 }  // namespace
 
-tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_category_totals(
-    const PeriodKey& period, bool money_in, std::optional<sides::Side> side) const {
-  auto st = Statement::prepare(conn(), category_sums_sql(period_column(period.grain()), money_in));
+tl::expected<std::vector<std::pair<std::string, Money>>, DbError> lines::side_category_totals(
+    const Db& store, const PeriodKey& period, bool money_in, std::optional<sides::Side> side) {
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
+                               category_sums_sql(period_column(period.grain()), money_in));
   if (!st) return tl::unexpected(st.error());
   const std::int64_t sign = money_in ? 1 : -1;
   std::vector<std::pair<std::string, Money>> out;
@@ -180,8 +183,9 @@ tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::side_categ
   return out;
 }
 
-tl::expected<std::map<std::string, ledger::MonthCategoryTotals>, DbError> Db::side_category_month_totals(
-    Day first, Day last, std::optional<sides::Side> side) const {
+tl::expected<std::map<std::string, ledger::MonthCategoryTotals>, DbError>
+lines::side_category_month_totals(const Db& store, Day first, Day last,
+                                  std::optional<sides::Side> side) {
   // The counting rules of category_sums_sql in one pass over the range's lines in day order (the
   // day index), each followed by its parts, summed here by category id: a range of years would
   // otherwise be read twice and sorted by the engine.
@@ -192,10 +196,10 @@ tl::expected<std::map<std::string, ledger::MonthCategoryTotals>, DbError> Db::si
       "WHERE t.day BETWEEN ?1 AND ?2 AND (t.cents <> 0 OR t.refund = 1) AND t.netted = 0 "
       "AND t.hidden = 0 AND CASE WHEN s.id IS NULL THEN {line_side} ELSE {part_side} END",
       fmt::arg("line_side", line_side(3)), fmt::arg("part_side", part_side(3)));
-  auto names = detail::read_id_map(conn(), "SELECT id, name FROM category",
+  auto names = detail::read_id_map(detail::DbAccess::conn(store), "SELECT id, name FROM category",
                                    [](const Statement& row) { return row.text(1); });
   if (!names) return tl::unexpected(names.error());
-  auto st = Statement::prepare(conn(), sql);
+  auto st = Statement::prepare(detail::DbAccess::conn(store), sql);
   if (!st) return tl::unexpected(st.error());
 
   // Per month and direction, the sums by category id (none: no category).
@@ -248,12 +252,13 @@ tl::expected<std::map<std::string, ledger::MonthCategoryTotals>, DbError> Db::si
   return out;
 }
 
-tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::category_totals(const PeriodKey& period,
-                                                                                    bool money_in) const {
-  return side_category_totals(period, money_in, std::nullopt);
+tl::expected<std::vector<std::pair<std::string, Money>>, DbError> lines::category_totals(
+    const Db& store, const PeriodKey& period, bool money_in) {
+  return lines::side_category_totals(store, period, money_in, std::nullopt);
 }
 
-tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::daily_spending(Day first, Day last) const {
+tl::expected<std::vector<std::pair<std::string, Money>>, DbError> lines::daily_spending(
+    const Db& store, Day first, Day last) {
   const std::string sql = fmt::format(
       "SELECT k, coalesce(held_sum(CASE WHEN cents<0 OR refund=1 THEN cents END),0) FROM ("
       "SELECT t.day AS k, t.cents AS cents, t.refund AS refund FROM txn t "
@@ -262,7 +267,7 @@ tl::expected<std::vector<std::pair<std::string, Money>>, DbError> Db::daily_spen
       "SELECT t.day, s.cents, t.refund {parts} WHERE t.day BETWEEN ?1 AND ?2 AND {part}"
       ") GROUP BY k ORDER BY k",
       fmt::arg("line", kLineCounts), fmt::arg("parts", kPartsOfLines), fmt::arg("part", kPartCounts));
-  auto st = Statement::prepare(conn(), sql);
+  auto st = Statement::prepare(detail::DbAccess::conn(store), sql);
   if (!st) return tl::unexpected(st.error());
   std::vector<std::pair<std::string, Money>> out;
   auto walked = st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last)).each([&](const Statement& row) {

@@ -3,6 +3,7 @@
 
 #include "db_impl.hpp"
 #include "fin_db/ledger.hpp"
+#include "fin_db/lines.hpp"
 #include "ledger_rows.hpp"
 #include "quoted.hpp"
 #include "row_maps.hpp"
@@ -41,25 +42,27 @@ tl::expected<Txn, DbError> txn_at(const Statement& row) {
 
 using detail::read_txns;
 
-tl::expected<std::vector<Txn>, DbError> Db::txns_between(Day first, Day last) const {
+tl::expected<std::vector<Txn>, DbError> lines::txns_between(const Db& store, Day first, Day last) {
   // "%Y-%m-%d" texts compare as the days do.
-  return read_txns(conn(), "WHERE t.day BETWEEN ?1 AND ?2 ORDER BY t.day, t.id",
+  return read_txns(detail::DbAccess::conn(store),
+                   "WHERE t.day BETWEEN ?1 AND ?2 ORDER BY t.day, t.id",
                    fin_core::day::format_day(first), fin_core::day::format_day(last));
 }
 
-tl::expected<Txn, DbError> Db::get_txn(std::int64_t txn_id) const {
-  auto found = read_txns(conn(), "WHERE t.id=?1", txn_id);
+tl::expected<Txn, DbError> lines::get_txn(const Db& store, std::int64_t txn_id) {
+  auto found = read_txns(detail::DbAccess::conn(store), "WHERE t.id=?1", txn_id);
   if (!found) return tl::unexpected(found.error());
   if (found->empty()) return tl::unexpected(DbError::not_found(detail::txn_sentence(txn_id)));
   return std::move(found->front());
 }
 
-tl::expected<std::vector<Txn>, DbError> Db::uncategorized_txns() const {
-  return read_txns(conn(), "WHERE t.category_id IS NULL ORDER BY t.day, t.id");
+tl::expected<std::vector<Txn>, DbError> lines::uncategorized_txns(const Db& store) {
+  return read_txns(detail::DbAccess::conn(store),
+                   "WHERE t.category_id IS NULL ORDER BY t.day, t.id");
 }
 
-tl::expected<std::optional<Day>, DbError> Db::first_txn_day() const {
-  auto st = Statement::prepare(conn(), "SELECT min(day) FROM txn");
+tl::expected<std::optional<Day>, DbError> lines::first_txn_day(const Db& store) {
+  auto st = Statement::prepare(detail::DbAccess::conn(store), "SELECT min(day) FROM txn");
   if (!st) return tl::unexpected(st.error());
   std::optional<Day> first;
   auto walked = st->each([&](const Statement& row) -> tl::expected<void, DbError> {
@@ -73,18 +76,25 @@ tl::expected<std::optional<Day>, DbError> Db::first_txn_day() const {
   return first;
 }
 
-tl::expected<std::map<std::int64_t, ledger::TxnFlags>, DbError> Db::txn_flags() const {
-  return detail::read_id_map(conn(), "SELECT id, netted, refund FROM txn WHERE netted <> 0 OR refund <> 0",
-                             [](const Statement& row) { return ledger::TxnFlags{row.i64(1) != 0, row.i64(2) != 0}; });
+tl::expected<std::map<std::int64_t, ledger::TxnFlags>, DbError> lines::txn_flags(const Db& store) {
+  return detail::read_id_map(detail::DbAccess::conn(store),
+                             "SELECT id, netted, refund FROM txn WHERE netted <> 0 OR refund <> 0",
+                             [](const Statement& row) {
+                               return ledger::TxnFlags{row.i64(1) != 0, row.i64(2) != 0};
+                             });
 }
 
-tl::expected<std::map<std::int64_t, ledger::NoteTags>, DbError> Db::txn_extras() const {
-  return detail::read_id_map(conn(), "SELECT id, note, tags FROM txn WHERE note <> '' OR tags <> ''",
-                             [](const Statement& row) { return ledger::NoteTags{row.text(1), row.text(2)}; });
+tl::expected<std::map<std::int64_t, ledger::NoteTags>, DbError> lines::txn_extras(const Db& store) {
+  return detail::read_id_map(detail::DbAccess::conn(store),
+                             "SELECT id, note, tags FROM txn WHERE note <> '' OR tags <> ''",
+                             [](const Statement& row) {
+                               return ledger::NoteTags{row.text(1), row.text(2)};
+                             });
 }
 
-tl::expected<std::map<std::int64_t, std::string>, DbError> Db::txn_merchants() const {
-  return detail::read_id_map(conn(), "SELECT id, merchant FROM txn WHERE merchant IS NOT NULL",
+tl::expected<std::map<std::int64_t, std::string>, DbError> lines::txn_merchants(const Db& store) {
+  return detail::read_id_map(detail::DbAccess::conn(store),
+                             "SELECT id, merchant FROM txn WHERE merchant IS NOT NULL",
                              [](const Statement& row) { return row.text(1); });
 }
 

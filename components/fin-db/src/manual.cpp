@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "db_impl.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/manual.hpp"
 #include "manual_lines.hpp"
 #include "row_maps.hpp"
@@ -67,11 +68,11 @@ tl::expected<void, DbError> take_over(sqlite3* db, std::int64_t id, Day day, std
 
 }  // namespace manual
 
-tl::expected<std::int64_t, DbError> Db::add_manual_txn(const ledger::NewTxn& row) {
-  sqlite3* db = conn();
+tl::expected<std::int64_t, DbError> manual::add_manual_txn(Db& store, const ledger::NewTxn& row) {
+  sqlite3* db = detail::DbAccess::conn(store);
   std::optional<std::int64_t> category;
   if (row.category) {
-    auto id = category_id(*row.category);
+    auto id = accounts::category_id(store, *row.category);
     if (!id) return tl::unexpected(id.error());
     category = *id;
   }
@@ -90,9 +91,9 @@ tl::expected<std::int64_t, DbError> Db::add_manual_txn(const ledger::NewTxn& row
   return sqlite3_last_insert_rowid(db);
 }
 
-tl::expected<std::vector<std::int64_t>, DbError> Db::manual_ids() const {
+tl::expected<std::vector<std::int64_t>, DbError> manual::manual_ids(const Db& store) {
   return detail::read_ids(
-      conn(),
+      detail::DbAccess::conn(store),
       "SELECT id FROM txn INDEXED BY txn_manual WHERE dedupe_key LIKE 'manual|%' ORDER BY id");
 }
 

@@ -181,18 +181,21 @@ struct RowSeen {
 
 }  // namespace
 
-tl::expected<void, DbError> Db::set_sync_enabled(bool on) {
-  return detail::run(conn(), "UPDATE sync_state SET on_ = ?1 WHERE k = 1", on)
+tl::expected<void, DbError> outbox::set_sync_enabled(Db& store, bool on) {
+  return detail::run(detail::DbAccess::conn(store), "UPDATE sync_state SET on_ = ?1 WHERE k = 1",
+                     on)
       .map([](std::int64_t) {});
 }
 
-tl::expected<void, DbError> Db::set_sync_applying(bool applying) {
-  return detail::run(conn(), "UPDATE sync_state SET applying = ?1 WHERE k = 1", applying)
+tl::expected<void, DbError> outbox::set_sync_applying(Db& store, bool applying) {
+  return detail::run(detail::DbAccess::conn(store),
+                     "UPDATE sync_state SET applying = ?1 WHERE k = 1", applying)
       .map([](std::int64_t) {});
 }
 
-tl::expected<void, DbError> Db::set_sync_setting_keys(std::span<const std::string> keys) {
-  sqlite3* db = conn();
+tl::expected<void, DbError> outbox::set_sync_setting_keys(Db& store,
+                                                          std::span<const std::string> keys) {
+  sqlite3* db = detail::DbAccess::conn(store);
   auto tx = detail::Transaction::begin(db);
   if (!tx) return tl::unexpected(tx.error());
   if (auto r = detail::exec(db, "DELETE FROM sync_setting_key"); !r) return r;
@@ -204,11 +207,12 @@ tl::expected<void, DbError> Db::set_sync_setting_keys(std::span<const std::strin
   return tx->commit();
 }
 
-tl::expected<std::optional<FieldValues>, DbError> Db::sync_values(
-    std::string_view table, std::int64_t id, std::span<const std::string_view> fields) const {
+tl::expected<std::optional<FieldValues>, DbError> outbox::sync_values(
+    const Db& store, std::string_view table, std::int64_t id,
+    std::span<const std::string_view> fields) {
   const detail::SyncTable* t = detail::sync_table(table);
   if (t == nullptr) return tl::unexpected(detail::not_synced(table));
-  RowReader reader(conn());
+  RowReader reader(detail::DbAccess::conn(store));
   auto gid = reader.gid(*t, id);
   if (!gid) return tl::unexpected(gid.error());
   if (!*gid) return std::optional<FieldValues>();
@@ -222,8 +226,8 @@ tl::expected<std::optional<FieldValues>, DbError> Db::sync_values(
   return std::optional<FieldValues>(std::move(values));
 }
 
-tl::expected<std::vector<outbox::Change>, DbError> Db::sync_changes() const {
-  sqlite3* db = conn();
+tl::expected<std::vector<outbox::Change>, DbError> outbox::sync_changes(const Db& store) {
+  sqlite3* db = detail::DbAccess::conn(store);
   std::vector<Entry> entries;
   {
     auto st = Statement::prepare(
@@ -287,8 +291,8 @@ tl::expected<std::vector<outbox::Change>, DbError> Db::sync_changes() const {
   return changes;
 }
 
-tl::expected<outbox::ChangedSettings, DbError> Db::sync_changed_settings() const {
-  sqlite3* db = conn();
+tl::expected<outbox::ChangedSettings, DbError> outbox::sync_changed_settings(const Db& store) {
+  sqlite3* db = detail::DbAccess::conn(store);
   outbox::ChangedSettings out;
   auto st = Statement::prepare(db,
                                "SELECT DISTINCT gid FROM sync_outbox WHERE tbl = 'setting' AND gid "
@@ -302,8 +306,9 @@ tl::expected<outbox::ChangedSettings, DbError> Db::sync_changed_settings() const
   return out;
 }
 
-tl::expected<std::uint64_t, DbError> Db::clear_sync_changes(std::int64_t up_to) {
-  return detail::run(conn(), "DELETE FROM sync_outbox WHERE seq <= ?1", up_to)
+tl::expected<std::uint64_t, DbError> outbox::clear_sync_changes(Db& store, std::int64_t up_to) {
+  return detail::run(detail::DbAccess::conn(store), "DELETE FROM sync_outbox WHERE seq <= ?1",
+                     up_to)
       .map([](std::int64_t n) { return static_cast<std::uint64_t>(n); });
 }
 

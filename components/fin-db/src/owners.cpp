@@ -5,6 +5,7 @@
 
 #include "db_impl.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/splits.hpp"
 #include "quoted.hpp"
 #include "row_maps.hpp"
 
@@ -41,33 +42,39 @@ std::optional<std::string_view> own_owner_text(const std::optional<Owner>& owner
 
 }  // namespace
 
-tl::expected<std::map<std::int64_t, Owner>, DbError> Db::txn_owners() const {
-  return detail::read_id_map(conn(), "SELECT id, owner FROM txn WHERE owner IS NOT NULL", owner_at);
+tl::expected<std::map<std::int64_t, Owner>, DbError> owners::txn_owners(const Db& store) {
+  return detail::read_id_map(detail::DbAccess::conn(store),
+                             "SELECT id, owner FROM txn WHERE owner IS NOT NULL", owner_at);
 }
 
-tl::expected<void, DbError> Db::set_txn_owner(std::int64_t txn_id, const std::optional<Owner>& owner) {
-  return detail::update_row(conn(), DbError::not_found(detail::txn_sentence(txn_id)),
+tl::expected<void, DbError> owners::set_txn_owner(Db& store, std::int64_t txn_id,
+                                                  const std::optional<Owner>& owner) {
+  return detail::update_row(detail::DbAccess::conn(store),
+                            DbError::not_found(detail::txn_sentence(txn_id)),
                             "UPDATE txn SET owner=?1 WHERE id=?2", own_owner_text(owner), txn_id);
 }
 
-tl::expected<std::map<std::int64_t, Owner>, DbError> Db::account_owners() const {
-  return detail::read_id_map(conn(), "SELECT id, owner FROM account",
+tl::expected<std::map<std::int64_t, Owner>, DbError> owners::account_owners(const Db& store) {
+  return detail::read_id_map(detail::DbAccess::conn(store), "SELECT id, owner FROM account",
                              [](const Statement& row) -> tl::expected<Owner, DbError> {
                                if (row.is_null(1)) return Owner(Owner::Joint{});
                                return owner_at(row);
                              });
 }
 
-tl::expected<void, DbError> Db::set_account_owner(ledger::AccountId account, const Owner& owner) {
+tl::expected<void, DbError> owners::set_account_owner(Db& store, ledger::AccountId account,
+                                                      const Owner& owner) {
   // An account's joint owner is stored as NULL.
   const std::optional<std::string_view> text =
       owner.is_joint() ? std::nullopt : std::optional<std::string_view>(owner.person_key());
-  return detail::update_row(conn(), DbError::not_found(detail::account_sentence(account.value)),
+  return detail::update_row(detail::DbAccess::conn(store),
+                            DbError::not_found(detail::account_sentence(account.value)),
                             "UPDATE account SET owner=?1 WHERE id=?2", text, account.value);
 }
 
-tl::expected<std::map<std::int64_t, std::vector<std::optional<Owner>>>, DbError> Db::split_owners() const {
-  auto st = Statement::prepare(conn(),
+tl::expected<std::map<std::int64_t, std::vector<std::optional<Owner>>>, DbError>
+splits::split_owners(const Db& store) {
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
                                "SELECT txn_id, owner FROM split WHERE txn_id IN "
                                "(SELECT txn_id FROM split WHERE owner IS NOT NULL) ORDER BY id");
   if (!st) return tl::unexpected(st.error());
@@ -87,9 +94,9 @@ tl::expected<std::map<std::int64_t, std::vector<std::optional<Owner>>>, DbError>
   return out;
 }
 
-tl::expected<void, DbError> Db::set_split_owners(std::int64_t txn_id,
-                                                 std::span<const std::optional<Owner>> owners) {
-  sqlite3* db = conn();
+tl::expected<void, DbError> splits::set_split_owners(Db& store, std::int64_t txn_id,
+                                                     std::span<const std::optional<Owner>> owners) {
+  sqlite3* db = detail::DbAccess::conn(store);
   auto tx = detail::Transaction::begin(db);
   if (!tx) return tl::unexpected(tx.error());
   auto select = Statement::prepare(db, "SELECT id FROM split WHERE txn_id=?1 ORDER BY id");

@@ -1,5 +1,6 @@
 // sides.cpp: the side of the books of lines and accounts, and what set a line's side.
 #include "fin_db/sides.hpp"
+#include "fin_db/ledger.hpp"
 
 #include "db_impl.hpp"
 #include "fin_core/text.hpp"
@@ -53,39 +54,47 @@ std::optional<std::string_view> side_text(const std::optional<sides::Side>& side
 
 }  // namespace
 
-tl::expected<std::map<std::int64_t, sides::Side>, DbError> Db::txn_sides() const {
-  return detail::read_id_map(conn(), "SELECT id, side FROM txn WHERE side IS NOT NULL", side_at);
+tl::expected<std::map<std::int64_t, sides::Side>, DbError> sides::txn_sides(const Db& store) {
+  return detail::read_id_map(detail::DbAccess::conn(store),
+                             "SELECT id, side FROM txn WHERE side IS NOT NULL", side_at);
 }
 
-tl::expected<std::map<std::int64_t, sides::SideBy>, DbError> Db::txn_side_by() const {
+tl::expected<std::map<std::int64_t, sides::SideBy>, DbError> sides::txn_side_by(const Db& store) {
   return detail::read_id_map(
-      conn(), "SELECT id, side_by FROM txn WHERE side IS NOT NULL AND side_by IS NOT NULL",
+      detail::DbAccess::conn(store),
+      "SELECT id, side_by FROM txn WHERE side IS NOT NULL AND side_by IS NOT NULL",
       [](const Statement& row) { return sides::SideBy::parse(row.text(1)); });
 }
 
-tl::expected<void, DbError> Db::set_txn_side(std::int64_t txn_id, std::optional<sides::Side> side) {
-  return detail::update_row(conn(), DbError::not_found(detail::txn_sentence(txn_id)),
-                            "UPDATE txn SET side=?1, side_by=NULL WHERE id=?2", side_text(side), txn_id);
+tl::expected<void, DbError> sides::set_txn_side(Db& store, std::int64_t txn_id,
+                                                std::optional<sides::Side> side) {
+  return detail::update_row(
+      detail::DbAccess::conn(store), DbError::not_found(detail::txn_sentence(txn_id)),
+      "UPDATE txn SET side=?1, side_by=NULL WHERE id=?2", side_text(side), txn_id);
 }
 
-tl::expected<void, DbError> Db::set_txn_side_by(
-    std::int64_t txn_id, std::optional<std::pair<sides::Side, sides::SideBy>> side) {
+tl::expected<void, DbError> sides::set_txn_side_by(
+    Db& store, std::int64_t txn_id, std::optional<std::pair<sides::Side, sides::SideBy>> side) {
   std::optional<std::string_view> side_word;
   std::optional<std::string_view> by_word;
   if (side) {
     side_word = side->first.text();
     by_word = side->second.text();
   }
-  return detail::update_row(conn(), DbError::not_found(detail::txn_sentence(txn_id)),
-                            "UPDATE txn SET side=?1, side_by=?2 WHERE id=?3", side_word, by_word, txn_id);
+  return detail::update_row(
+      detail::DbAccess::conn(store), DbError::not_found(detail::txn_sentence(txn_id)),
+      "UPDATE txn SET side=?1, side_by=?2 WHERE id=?3", side_word, by_word, txn_id);
 }
 
-tl::expected<std::map<std::int64_t, sides::Side>, DbError> Db::account_sides() const {
-  return detail::read_id_map(conn(), "SELECT id, side FROM account", side_at);
+tl::expected<std::map<std::int64_t, sides::Side>, DbError> sides::account_sides(const Db& store) {
+  return detail::read_id_map(detail::DbAccess::conn(store), "SELECT id, side FROM account",
+                             side_at);
 }
 
-tl::expected<void, DbError> Db::set_account_side(ledger::AccountId account, sides::Side side) {
-  return detail::update_row(conn(), DbError::not_found(detail::account_sentence(account.value)),
+tl::expected<void, DbError> sides::set_account_side(Db& store, ledger::AccountId account,
+                                                    sides::Side side) {
+  return detail::update_row(detail::DbAccess::conn(store),
+                            DbError::not_found(detail::account_sentence(account.value)),
                             "UPDATE account SET side=?1 WHERE id=?2", side.text(), account.value);
 }
 

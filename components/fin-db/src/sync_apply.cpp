@@ -2,6 +2,7 @@
 // written here while the applying flag keeps them out of the outbox; the field stamps,
 // tombstones, conflicts and partner cursors are stored and handed back unchanged.
 #include "fin_db/sync_apply.hpp"
+#include "fin_db/accounts.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -13,6 +14,7 @@
 #include "fin_core/integer.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/text.hpp"
+#include "fin_db/gids.hpp"
 #include "sync_tables.hpp"
 
 namespace fin_db {
@@ -176,7 +178,7 @@ tl::expected<void, DbError> replace_splits(Db& store, sqlite3* db, std::int64_t 
       // A part must name its category; a blank name is no name.
       const std::string name = fin_core::text::trim(text_of(part, "category").value_or(""));
       if (name.empty()) continue;
-      auto category = store.category_id(name);
+      auto category = fin_db::accounts::category_id(store, name);
       if (!category) return tl::unexpected(category.error());
       const Json* cents = field_of(part, "cents");
       auto r =
@@ -195,8 +197,8 @@ tl::expected<void, DbError> replace_splits(Db& store, sqlite3* db, std::int64_t 
 
 // ---- Seeding the outbox ----
 
-tl::expected<std::uint64_t, DbError> Db::sync_seed_outbox() {
-  sqlite3* db = conn();
+tl::expected<std::uint64_t, DbError> sync_apply::sync_seed_outbox(Db& store) {
+  sqlite3* db = detail::DbAccess::conn(store);
   std::uint64_t added = 0;
   for (const std::string_view table : {"account", "txn", "document"}) {
     auto n = detail::run(db,
@@ -221,15 +223,14 @@ tl::expected<std::uint64_t, DbError> Db::sync_seed_outbox() {
 
 // ---- Applying partner changes ----
 
-tl::expected<std::optional<std::int64_t>, DbError> Db::sync_create(std::string_view table,
-                                                                   std::string_view gid,
-                                                                   const FieldValues& fields) {
-  sqlite3* db = conn();
+tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
+    Db& store, std::string_view table, std::string_view gid, const FieldValues& fields) {
+  sqlite3* db = detail::DbAccess::conn(store);
   tl::expected<std::int64_t, DbError> inserted = 0;
   if (table == "txn") {
     const auto account_gid = text_of(fields, "account");
     if (!account_gid) return std::nullopt;
-    auto account = id_of_gid("account", *account_gid);
+    auto account = gids::id_of_gid(store, "account", *account_gid);
     if (!account) return tl::unexpected(account.error());
     if (!*account) return std::nullopt;
     const auto day_text = text_of(fields, "day");
@@ -272,11 +273,11 @@ tl::expected<std::optional<std::int64_t>, DbError> Db::sync_create(std::string_v
   return id;
 }
 
-tl::expected<void, DbError> Db::sync_set(std::string_view table, std::int64_t id,
-                                         std::string_view field, const Json& value) {
+tl::expected<void, DbError> sync_apply::sync_set(Db& store, std::string_view table, std::int64_t id,
+                                                 std::string_view field, const Json& value) {
   const detail::SyncTable* t = detail::sync_table(table);
   if (t == nullptr || !t->has(field)) return tl::unexpected(detail::not_synced(table, field));
-  sqlite3* db = conn();
+  sqlite3* db = detail::DbAccess::conn(store);
 
   if (t->name == "txn" && field == "day") {
     const auto day_text = sync_apply::text(value);
@@ -292,7 +293,7 @@ tl::expected<void, DbError> Db::sync_set(std::string_view table, std::int64_t id
   if (t->name == "txn" && field == "account") {
     const auto account_gid = sync_apply::text(value);
     if (!account_gid) return {};
-    auto account = id_of_gid("account", *account_gid);
+    auto account = gids::id_of_gid(store, "account", *account_gid);
     if (!account) return tl::unexpected(account.error());
     if (!*account) return {};
     return done(detail::run(db, "UPDATE txn SET account_id = ?1 WHERE id = ?2", **account, id));
@@ -305,18 +306,18 @@ tl::expected<void, DbError> Db::sync_set(std::string_view table, std::int64_t id
     const std::string name = fin_core::text::trim(sync_apply::text(value).value_or(""));
     std::optional<std::int64_t> category;
     if (!name.empty()) {
-      auto found = category_id(name);
+      auto found = accounts::category_id(store, name);
       if (!found) return tl::unexpected(found.error());
       category = *found;
     }
     return done(detail::run(db, "UPDATE txn SET category_id = ?1 WHERE id = ?2", category, id));
   }
-  if (t->name == "txn" && field == "splits") return replace_splits(*this, db, id, value);
+  if (t->name == "txn" && field == "splits") return replace_splits(store, db, id, value);
   if (t->name == "document" && field == "txn") {
     const auto txn_gid = sync_apply::text(value);
     std::optional<std::int64_t> txn;
     if (txn_gid) {
-      auto found = id_of_gid("txn", *txn_gid);
+      auto found = gids::id_of_gid(store, "txn", *txn_gid);
       if (!found) return tl::unexpected(found.error());
       txn = *found;
     }
@@ -334,38 +335,42 @@ tl::expected<void, DbError> Db::sync_set(std::string_view table, std::int64_t id
                              sync_apply::sql_value(value), id));
 }
 
-tl::expected<void, DbError> Db::sync_delete(std::string_view table, std::int64_t id) {
+tl::expected<void, DbError> sync_apply::sync_delete(Db& store, std::string_view table,
+                                                    std::int64_t id) {
   const detail::SyncTable* t = detail::sync_table(table);
   if (t == nullptr) return tl::unexpected(detail::not_synced(table));
-  return done(detail::run(conn(), fmt::format("DELETE FROM {} WHERE id = ?1", t->name), id));
+  return done(detail::run(detail::DbAccess::conn(store),
+                          fmt::format("DELETE FROM {} WHERE id = ?1", t->name), id));
 }
 
-tl::expected<void, DbError> Db::sync_put_setting(std::string_view key,
-                                                 std::optional<std::string_view> value) {
+tl::expected<void, DbError> sync_apply::sync_put_setting(Db& store, std::string_view key,
+                                                         std::optional<std::string_view> value) {
   // Only the registered keys: a partner's file must never reach the "sync." settings, which
   // hold this computer's own sync state and the addresses of outside services.
   if (fin_core::text::ascii_lower(key.substr(0, 5)) == "sync.") {
     return tl::unexpected(DbError::invalid(fmt::format("{} is not synced", key)));
   }
-  auto listed = detail::query_i64(conn(), "SELECT 1 FROM sync_setting_key WHERE key = ?1", key);
+  auto listed = detail::query_i64(detail::DbAccess::conn(store),
+                                  "SELECT 1 FROM sync_setting_key WHERE key = ?1", key);
   if (!listed) return tl::unexpected(listed.error());
   if (!listed->has_value())
     return tl::unexpected(DbError::invalid(fmt::format("{} is not synced", key)));
-  if (value) return set_setting(key, *value);
-  return delete_setting(key);
+  if (value) return store.set_setting(key, *value);
+  return store.delete_setting(key);
 }
 
-tl::expected<std::optional<sync_apply::TxnPlace>, DbError> Db::sync_txn_place(
-    std::string_view gid) const {
-  auto st = Statement::prepare(conn(), "SELECT id, account_id, private FROM txn WHERE gid = ?1");
+tl::expected<std::optional<sync_apply::TxnPlace>, DbError> sync_apply::sync_txn_place(
+    const Db& store, std::string_view gid) {
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
+                               "SELECT id, account_id, private FROM txn WHERE gid = ?1");
   if (!st) return tl::unexpected(st.error());
   return st->bind(gid).first([](const Statement& s) {
     return sync_apply::TxnPlace{s.i64(0), ledger::AccountId{s.i64(1)}, s.i64(2) == 1};
   });
 }
 
-tl::expected<void, DbError> Db::sync_reset() {
-  sqlite3* db = conn();
+tl::expected<void, DbError> sync_apply::sync_reset(Db& store) {
+  sqlite3* db = detail::DbAccess::conn(store);
   auto tx = detail::Transaction::begin(db);
   if (!tx) return tl::unexpected(tx.error());
   // Capture goes off first, so none of the deletions below reaches the outbox.
@@ -383,28 +388,27 @@ tl::expected<void, DbError> Db::sync_reset() {
 
 // ---- Bookkeeping ----
 
-tl::expected<std::optional<std::string>, DbError> Db::sync_field_at(std::string_view table,
-                                                                    std::string_view gid,
-                                                                    std::string_view field) const {
-  return detail::query_text(conn(),
+tl::expected<std::optional<std::string>, DbError> sync_apply::sync_field_at(
+    const Db& store, std::string_view table, std::string_view gid, std::string_view field) {
+  return detail::query_text(detail::DbAccess::conn(store),
                             "SELECT at FROM sync_field WHERE tbl = ?1 AND gid = ?2 AND field = ?3",
                             table, gid, field);
 }
 
-tl::expected<void, DbError> Db::set_sync_field(std::string_view table, std::string_view gid,
-                                               std::string_view field, std::string_view at,
-                                               const Json& value) {
+tl::expected<void, DbError> sync_apply::set_sync_field(Db& store, std::string_view table,
+                                                       std::string_view gid, std::string_view field,
+                                                       std::string_view at, const Json& value) {
   return detail::update_or_insert(
-      conn(),
+      detail::DbAccess::conn(store),
       "UPDATE sync_field SET at = ?4, value = ?5 WHERE tbl = ?1 AND gid = ?2 AND field = ?3",
       "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES (?1,?2,?3,?4,?5)", table, gid,
       field, at, fin_core::json::write(value));
 }
 
-tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> Db::sync_row_ats(
-    std::string_view table, std::string_view gid) const {
-  auto st =
-      Statement::prepare(conn(), "SELECT field, at FROM sync_field WHERE tbl = ?1 AND gid = ?2");
+tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> sync_apply::sync_row_ats(
+    const Db& store, std::string_view table, std::string_view gid) {
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
+                               "SELECT field, at FROM sync_field WHERE tbl = ?1 AND gid = ?2");
   if (!st) return tl::unexpected(st.error());
   std::vector<std::pair<std::string, std::string>> out;
   auto read = st->bind(table, gid).each([&](const Statement& s) {
@@ -414,10 +418,11 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> Db::sync
   return out;
 }
 
-tl::expected<FieldValues, DbError> Db::sync_field_values(std::string_view table,
-                                                         std::string_view gid) const {
-  auto st =
-      Statement::prepare(conn(), "SELECT field, value FROM sync_field WHERE tbl = ?1 AND gid = ?2");
+tl::expected<FieldValues, DbError> sync_apply::sync_field_values(const Db& store,
+                                                                 std::string_view table,
+                                                                 std::string_view gid) {
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
+                               "SELECT field, value FROM sync_field WHERE tbl = ?1 AND gid = ?2");
   if (!st) return tl::unexpected(st.error());
   FieldValues out;
   auto read = st->bind(table, gid).each([&](const Statement& s) {
@@ -427,38 +432,40 @@ tl::expected<FieldValues, DbError> Db::sync_field_values(std::string_view table,
   return out;
 }
 
-tl::expected<void, DbError> Db::forget_sync_fields(std::string_view table, std::string_view gid) {
-  return done(
-      detail::run(conn(), "DELETE FROM sync_field WHERE tbl = ?1 AND gid = ?2", table, gid));
+tl::expected<void, DbError> sync_apply::forget_sync_fields(Db& store, std::string_view table,
+                                                           std::string_view gid) {
+  return done(detail::run(detail::DbAccess::conn(store),
+                          "DELETE FROM sync_field WHERE tbl = ?1 AND gid = ?2", table, gid));
 }
 
-tl::expected<std::optional<std::string>, DbError> Db::sync_tomb(std::string_view table,
-                                                                std::string_view gid) const {
-  return detail::query_text(conn(), "SELECT at FROM sync_tomb WHERE tbl = ?1 AND gid = ?2", table,
-                            gid);
+tl::expected<std::optional<std::string>, DbError> sync_apply::sync_tomb(const Db& store,
+                                                                        std::string_view table,
+                                                                        std::string_view gid) {
+  return detail::query_text(detail::DbAccess::conn(store),
+                            "SELECT at FROM sync_tomb WHERE tbl = ?1 AND gid = ?2", table, gid);
 }
 
-tl::expected<void, DbError> Db::set_sync_tomb(std::string_view table, std::string_view gid,
-                                              std::string_view at) {
+tl::expected<void, DbError> sync_apply::set_sync_tomb(Db& store, std::string_view table,
+                                                      std::string_view gid, std::string_view at) {
   return detail::update_or_insert(
-      conn(), "UPDATE sync_tomb SET at = ?3 WHERE tbl = ?1 AND gid = ?2",
+      detail::DbAccess::conn(store), "UPDATE sync_tomb SET at = ?3 WHERE tbl = ?1 AND gid = ?2",
       "INSERT INTO sync_tomb(tbl, gid, at) VALUES (?1,?2,?3)", table, gid, at);
 }
 
-tl::expected<void, DbError> Db::add_sync_conflict(std::string_view table, std::string_view gid,
-                                                  std::string_view field, const Json& kept,
-                                                  const Json& lost, std::string_view lost_at,
-                                                  std::string_view at) {
-  return done(detail::run(conn(),
+tl::expected<void, DbError> sync_apply::add_sync_conflict(
+    Db& store, std::string_view table, std::string_view gid, std::string_view field,
+    const Json& kept, const Json& lost, std::string_view lost_at, std::string_view at) {
+  return done(detail::run(detail::DbAccess::conn(store),
                           "INSERT INTO sync_conflict(tbl, gid, field, kept, lost, lost_at, at) "
                           "VALUES (?1,?2,?3,?4,?5,?6,?7)",
                           table, gid, field, fin_core::json::write(kept),
                           fin_core::json::write(lost), lost_at, at));
 }
 
-tl::expected<std::vector<sync_apply::Conflict>, DbError> Db::sync_conflicts() const {
+tl::expected<std::vector<sync_apply::Conflict>, DbError> sync_apply::sync_conflicts(
+    const Db& store) {
   auto st = Statement::prepare(
-      conn(),
+      detail::DbAccess::conn(store),
       "SELECT id, tbl, gid, field, kept, lost FROM sync_conflict WHERE settled = 0 ORDER BY id");
   if (!st) return tl::unexpected(st.error());
   std::vector<sync_apply::Conflict> out;
@@ -470,28 +477,32 @@ tl::expected<std::vector<sync_apply::Conflict>, DbError> Db::sync_conflicts() co
   return out;
 }
 
-tl::expected<void, DbError> Db::settle_sync_conflict(std::int64_t id) {
-  return done(detail::run(conn(), "UPDATE sync_conflict SET settled = 1 WHERE id = ?1", id));
+tl::expected<void, DbError> sync_apply::settle_sync_conflict(Db& store, std::int64_t id) {
+  return done(detail::run(detail::DbAccess::conn(store),
+                          "UPDATE sync_conflict SET settled = 1 WHERE id = ?1", id));
 }
 
-tl::expected<std::int64_t, DbError> Db::sync_cursor(std::string_view device) const {
-  auto seq = detail::query_i64(conn(), "SELECT seq FROM sync_cursor WHERE device = ?1", device);
+tl::expected<std::int64_t, DbError> sync_apply::sync_cursor(const Db& store,
+                                                            std::string_view device) {
+  auto seq = detail::query_i64(detail::DbAccess::conn(store),
+                               "SELECT seq FROM sync_cursor WHERE device = ?1", device);
   if (!seq) return tl::unexpected(seq.error());
   return seq->value_or(0);
 }
 
-tl::expected<void, DbError> Db::set_sync_cursor(std::string_view device, std::int64_t seq) {
+tl::expected<void, DbError> sync_apply::set_sync_cursor(Db& store, std::string_view device,
+                                                        std::int64_t seq) {
   // A cursor never moves back: the update only raises it, and the insert only adds a device
   // that has no cursor yet.
-  return detail::update_or_insert(conn(),
+  return detail::update_or_insert(detail::DbAccess::conn(store),
                                   "UPDATE sync_cursor SET seq = ?2 WHERE device = ?1 AND seq < ?2",
                                   "INSERT INTO sync_cursor(device, seq) SELECT ?1, ?2 "
                                   "WHERE NOT EXISTS (SELECT 1 FROM sync_cursor WHERE device = ?1)",
                                   device, seq);
 }
 
-tl::expected<sync_apply::Everything, DbError> Db::sync_everything() const {
-  sqlite3* db = conn();
+tl::expected<sync_apply::Everything, DbError> sync_apply::sync_everything(const Db& store) {
+  sqlite3* db = detail::DbAccess::conn(store);
   sync_apply::Everything out;
   auto fields = Statement::prepare(
       db, "SELECT tbl, gid, field, at, value FROM sync_field ORDER BY tbl, gid, field");
@@ -526,31 +537,31 @@ tl::expected<std::vector<sync_apply::RowGid>, DbError> row_gids(sqlite3* db, std
 
 }  // namespace
 
-tl::expected<std::vector<sync_apply::RowGid>, DbError> Db::sync_account_txns(
-    ledger::AccountId account) const {
-  return row_gids(conn(),
+tl::expected<std::vector<sync_apply::RowGid>, DbError> sync_apply::sync_account_txns(
+    const Db& store, ledger::AccountId account) {
+  return row_gids(detail::DbAccess::conn(store),
                   "SELECT id, gid FROM txn WHERE account_id = ?1 AND gid IS NOT NULL ORDER BY id",
                   account.value);
 }
 
-tl::expected<std::vector<sync_apply::RowGid>, DbError> Db::sync_account_documents(
-    ledger::AccountId account) const {
-  return row_gids(conn(),
+tl::expected<std::vector<sync_apply::RowGid>, DbError> sync_apply::sync_account_documents(
+    const Db& store, ledger::AccountId account) {
+  return row_gids(detail::DbAccess::conn(store),
                   "SELECT d.id, d.gid FROM document d JOIN receipt_link l ON l.document_id = d.id\n"
                   "JOIN txn t ON t.id = l.txn_id WHERE t.account_id = ?1 AND d.gid IS NOT NULL "
                   "ORDER BY d.id",
                   account.value);
 }
 
-tl::expected<std::vector<std::string>, DbError> Db::sync_missing_rows(
-    std::string_view table) const {
+tl::expected<std::vector<std::string>, DbError> sync_apply::sync_missing_rows(
+    const Db& store, std::string_view table) {
   const detail::SyncTable* t = detail::sync_table(table);
   if (t == nullptr) return tl::unexpected(detail::not_synced(table));
-  auto st =
-      Statement::prepare(conn(), fmt::format("SELECT DISTINCT gid FROM sync_field WHERE tbl = ?1\n"
-                                             "AND gid NOT IN (SELECT gid FROM {} WHERE gid IS NOT "
-                                             "NULL) ORDER BY gid",
-                                             t->name));
+  auto st = Statement::prepare(detail::DbAccess::conn(store),
+                               fmt::format("SELECT DISTINCT gid FROM sync_field WHERE tbl = ?1\n"
+                                           "AND gid NOT IN (SELECT gid FROM {} WHERE gid IS NOT "
+                                           "NULL) ORDER BY gid",
+                                           t->name));
   if (!st) return tl::unexpected(st.error());
   std::vector<std::string> out;
   auto read = st->bind(t->name).each([&](const Statement& s) { out.push_back(s.text(0)); });

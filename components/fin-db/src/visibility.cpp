@@ -28,23 +28,29 @@ tl::expected<Visibility, DbError> Visibility::parse(std::string_view text) {
 
 }  // namespace visibility
 
-tl::expected<std::map<std::int64_t, visibility::Visibility>, DbError> Db::account_visibilities() const {
-  return detail::read_id_map(conn(), "SELECT id, visibility FROM account",
-                             [](const detail::Statement& row) { return visibility::Visibility::parse(row.text(1)); });
+tl::expected<std::map<std::int64_t, visibility::Visibility>, DbError>
+visibility::account_visibilities(const Db& store) {
+  return detail::read_id_map(
+      detail::DbAccess::conn(store), "SELECT id, visibility FROM account",
+      [](const detail::Statement& row) { return visibility::Visibility::parse(row.text(1)); });
 }
 
-tl::expected<void, DbError> Db::set_account_visibility(ledger::AccountId account,
-                                                       visibility::Visibility visibility) {
-  return detail::update_row(conn(), DbError::not_found("No such account."),
-                            "UPDATE account SET visibility = ?2 WHERE id = ?1", account.value, visibility.text());
+tl::expected<void, DbError> visibility::set_account_visibility(Db& store, ledger::AccountId account,
+                                                               visibility::Visibility visibility) {
+  return detail::update_row(detail::DbAccess::conn(store), DbError::not_found("No such account."),
+                            "UPDATE account SET visibility = ?2 WHERE id = ?1", account.value,
+                            visibility.text());
 }
 
-tl::expected<std::vector<std::int64_t>, DbError> Db::private_txn_ids() const {
-  return detail::read_ids(conn(), "SELECT id FROM txn WHERE private = 1 ORDER BY id");
+tl::expected<std::vector<std::int64_t>, DbError> visibility::private_txn_ids(const Db& store) {
+  return detail::read_ids(detail::DbAccess::conn(store),
+                          "SELECT id FROM txn WHERE private = 1 ORDER BY id");
 }
 
-tl::expected<void, DbError> Db::set_txn_private(std::int64_t txn_id, bool is_private) {
-  return detail::update_row(conn(), DbError::not_found("No such transaction."),
+tl::expected<void, DbError> visibility::set_txn_private(Db& store, std::int64_t txn_id,
+                                                        bool is_private) {
+  return detail::update_row(detail::DbAccess::conn(store),
+                            DbError::not_found("No such transaction."),
                             "UPDATE txn SET private = ?2 WHERE id = ?1", txn_id, is_private);
 }
 

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "bank_lines.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/bank.hpp"
 #include "fin_db/documents.hpp"
+#include "fin_db/manual.hpp"
 #include "fin_db/trash.hpp"
 #include "lines_fixture.hpp"
 
@@ -42,7 +44,9 @@ class BankTest : public LinesTest {
     auto r = detail::query_i64(raw(), "SELECT id FROM txn WHERE external_id = ?1", id);
     return r && *r ? **r : 0;
   }
-  std::int64_t category(std::string_view name) { return db->category_id(name).value(); }
+  std::int64_t category(std::string_view name) {
+    return fin_db::accounts::category_id(*db, name).value();
+  }
   void file(std::int64_t line, std::string_view name) {
     set(line, "category_id = " + std::to_string(category(name)));
   }
@@ -117,7 +121,7 @@ TEST_F(BankTest, APostedLineTakesOverItsPendingLine) {
 
 TEST_F(BankTest, APostedLineWithoutItsPendingLineIsPlain) {
   const auto a = account();
-  const auto by_hand = db->add_manual_txn(row(a, "2026-03-05", -1500)).value();
+  const auto by_hand = fin_db::manual::add_manual_txn(*db, row(a, "2026-03-05", -1500)).value();
   auto posted = feed(a, "E2", "2026-03-05", -1500);
   posted.pending_external_id = "P1";
   posted.category = "Coffee";
@@ -160,7 +164,7 @@ TEST_F(BankTest, AHandEnteredLineIsTakenOver) {
   const auto a = account();
   auto lunch = row(a, "2026-03-03", -4200, "lunch", "with Sam");
   lunch.category = "Meals";
-  const auto by_hand = db->add_manual_txn(lunch).value();
+  const auto by_hand = fin_db::manual::add_manual_txn(*db, lunch).value();
   auto change = feed(a, "E5", "2026-03-05", -4200, "DELI");
   change.pending = true;
   EXPECT_EQ(apply({change}), (Applied{0, 1, 0}));
@@ -235,7 +239,7 @@ TEST_F(BankTest, TaggingAndUnlinkingItems) {
   const auto absorbed = put(Line(one).day("2026-03-07").key("statement"));
   set(absorbed, "absorbed_bank = 1");
   const auto foreign = put(Line(other).key("bank|item3|F3").external("F3"));
-  const auto by_hand = db->add_manual_txn(row(one, "2026-03-08", -4200)).value();
+  const auto by_hand = fin_db::manual::add_manual_txn(*db, row(one, "2026-03-08", -4200)).value();
   EXPECT_EQ(apply({feed(one, "F2", "2026-03-08", -4200)}), (Applied{0, 1, 0}));
   // A partner's copy of their own bank's line, in an account both share.
   const auto partners = put(Line(one).day("2026-03-09").key("bank|P1").external("P1"));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fin_core/atomic_file.hpp"
+#include "fin_db/accounts.hpp"
 #include "store_fixture.hpp"
 
 namespace fin_db::testing {
@@ -308,7 +309,7 @@ class ReaderTest : public StoreTest {
  protected:
   // Each account's balance in cents as the store `of` answers it.
   static std::string balances(const Db& of) {
-    auto accounts = of.accounts();
+    auto accounts = fin_db::accounts::accounts(of);
     if (!accounts) return accounts.error().text();
     std::string out;
     for (const auto& a : *accounts) out += fmt::format("{}={} ", a.name, a.balance.cents());

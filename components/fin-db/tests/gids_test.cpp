@@ -44,17 +44,18 @@ TEST_F(GidsTest, TranslatesBothWays) {
   sql(("DELETE FROM txn WHERE id = " + std::to_string(gone)).c_str());
   const std::string account_gid = q("SELECT gid FROM account");
 
-  EXPECT_EQ(shown(db->gid_of("txn", l)), "x:abc");
-  EXPECT_EQ(shown(db->gid_of("account", a)), account_gid);
-  EXPECT_EQ(shown(db->gid_of("txn", gone)), "(absent)");
-  EXPECT_EQ(shown(db->gid_of("person", 1)), "invalid: person has no household ids");
-  EXPECT_EQ(shown(db->id_of_gid("txn", "x:abc")), std::to_string(l));
-  EXPECT_EQ(shown(db->id_of_gid("account", account_gid)), std::to_string(a));
-  EXPECT_EQ(shown(db->id_of_gid("txn", "x:nobody")), "(absent)");
-  EXPECT_EQ(shown(db->id_of_gid("setting", "x")), "invalid: setting has no household ids");
+  EXPECT_EQ(shown(fin_db::gids::gid_of(*db, "txn", l)), "x:abc");
+  EXPECT_EQ(shown(fin_db::gids::gid_of(*db, "account", a)), account_gid);
+  EXPECT_EQ(shown(fin_db::gids::gid_of(*db, "txn", gone)), "(absent)");
+  EXPECT_EQ(shown(fin_db::gids::gid_of(*db, "person", 1)), "invalid: person has no household ids");
+  EXPECT_EQ(shown(fin_db::gids::id_of_gid(*db, "txn", "x:abc")), std::to_string(l));
+  EXPECT_EQ(shown(fin_db::gids::id_of_gid(*db, "account", account_gid)), std::to_string(a));
+  EXPECT_EQ(shown(fin_db::gids::id_of_gid(*db, "txn", "x:nobody")), "(absent)");
+  EXPECT_EQ(shown(fin_db::gids::id_of_gid(*db, "setting", "x")),
+            "invalid: setting has no household ids");
 
   sql("UPDATE txn SET gid = NULL");
-  EXPECT_EQ(shown(db->gid_of("txn", l)), "(absent)");
+  EXPECT_EQ(shown(fin_db::gids::gid_of(*db, "txn", l)), "(absent)");
 }
 
 TEST_F(GidsTest, PartnerOrigin) {
@@ -69,7 +70,7 @@ TEST_F(GidsTest, PartnerOrigin) {
                {"setting", "k", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.table) + " " + c.gid);
-    EXPECT_EQ(db->sync_from_partner(c.table, c.gid).value(), c.want);
+    EXPECT_EQ(fin_db::gids::sync_from_partner(*db, c.table, c.gid).value(), c.want);
   }
 }
 

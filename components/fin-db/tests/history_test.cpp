@@ -1,6 +1,7 @@
 // Reading and writing change history, its actor, and the raw field texts behind undo.
 #include <gtest/gtest.h>
 
+#include "fin_db/history.hpp"
 #include "store_fixture.hpp"
 
 namespace fin_db::testing {
@@ -14,7 +15,7 @@ class HistoryTest : public StoreTest {
     id = line(account(), "k");
   }
   std::string raw_field(std::int64_t txn, std::string_view field) {
-    auto v = db->txn_field_raw(txn, field);
+    auto v = fin_db::history::txn_field_raw(*db, txn, field);
     if (!v) return v.error().text();
     return v->value_or("(absent)");
   }
@@ -22,15 +23,15 @@ class HistoryTest : public StoreTest {
 };
 
 TEST_F(HistoryTest, EntriesNewestFirstWithTheirActor) {
-  ASSERT_TRUE(db->add_history(id, "split", std::nullopt, "Food -4.50"));
-  ASSERT_TRUE(db->set_history_actor("rule"));
-  ASSERT_TRUE(db->set_history_actor("partner"));  // replaces, never a second row
-  ASSERT_TRUE(db->add_history(id, "split", "Food -4.50", std::nullopt));
-  EXPECT_EQ(db->history_actor().value(), "partner");
-  ASSERT_TRUE(db->set_history_actor(std::nullopt));
-  EXPECT_EQ(db->history_actor().value(), std::nullopt);
+  ASSERT_TRUE(fin_db::history::add_history(*db, id, "split", std::nullopt, "Food -4.50"));
+  ASSERT_TRUE(fin_db::history::set_history_actor(*db, "rule"));
+  ASSERT_TRUE(fin_db::history::set_history_actor(*db, "partner"));  // replaces, never a second row
+  ASSERT_TRUE(fin_db::history::add_history(*db, id, "split", "Food -4.50", std::nullopt));
+  EXPECT_EQ(fin_db::history::history_actor(*db).value(), "partner");
+  ASSERT_TRUE(fin_db::history::set_history_actor(*db, std::nullopt));
+  EXPECT_EQ(fin_db::history::history_actor(*db).value(), std::nullopt);
 
-  auto entries = db->txn_history(id);
+  auto entries = fin_db::history::txn_history(*db, id);
   ASSERT_TRUE(entries) << entries.error().text();
   std::string seen;
   for (const auto& e : *entries) {
@@ -39,13 +40,13 @@ TEST_F(HistoryTest, EntriesNewestFirstWithTheirActor) {
   }
   EXPECT_EQ(seen,
             "split|Food -4.50|NULL|partner\nsplit|NULL|Food -4.50|you\nadded|NULL|NULL|import\n");
-  EXPECT_TRUE(db->txn_history(id + 1).value().empty());
+  EXPECT_TRUE(fin_db::history::txn_history(*db, id + 1).value().empty());
 
   const auto newest = entries->front();
-  EXPECT_EQ(db->history_entry(newest.id).value(), newest);
-  EXPECT_EQ(db->history_entry(newest.id + 100).value(), std::nullopt);
-  EXPECT_EQ(db->category_name(12).value(), "Food");
-  EXPECT_EQ(db->category_name(13).value(), std::nullopt);
+  EXPECT_EQ(fin_db::history::history_entry(*db, newest.id).value(), newest);
+  EXPECT_EQ(fin_db::history::history_entry(*db, newest.id + 100).value(), std::nullopt);
+  EXPECT_EQ(fin_db::history::category_name(*db, 12).value(), "Food");
+  EXPECT_EQ(fin_db::history::category_name(*db, 13).value(), std::nullopt);
 }
 
 TEST_F(HistoryTest, RawFieldTexts) {
@@ -99,15 +100,16 @@ TEST_F(HistoryTest, WritingRawFieldsBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + std::string(c.value.value_or("NULL")));
-    auto r = db->set_txn_field_raw(id, c.field, c.value);
+    auto r = fin_db::history::set_txn_field_raw(*db, id, c.field, c.value);
     EXPECT_EQ(r ? "ok" : r.error().text(), c.result);
     EXPECT_EQ(raw_field(id, c.field), c.stored);
   }
-  EXPECT_TRUE(db->set_txn_field_raw(999, "note", "x"));  // a missing line is no error
+  EXPECT_TRUE(
+      fin_db::history::set_txn_field_raw(*db, 999, "note", "x"));  // a missing line is no error
 
   // The undo is itself recorded, by the current actor.
-  ASSERT_TRUE(db->set_history_actor("restore"));
-  ASSERT_TRUE(db->set_txn_field_raw(id, "tags", "a"));
+  ASSERT_TRUE(fin_db::history::set_history_actor(*db, "restore"));
+  ASSERT_TRUE(fin_db::history::set_txn_field_raw(*db, id, "tags", "a"));
   EXPECT_EQ(q("SELECT field, before, after, who FROM txn_history ORDER BY id DESC LIMIT 1"),
             "tags||a|restore");
 }
@@ -117,11 +119,11 @@ TEST_F(HistoryTest, PurgeKeepsEntriesOfTrashedLines) {
   sql(("DELETE FROM txn WHERE id = " + gone + ";" +
        "INSERT INTO txn_trash(id, deleted_at, row_json) VALUES (" + gone + ", 'd', '{}')")
           .c_str());
-  EXPECT_EQ(db->purge_orphan_history().value(), 0u);
+  EXPECT_EQ(fin_db::history::purge_orphan_history(*db).value(), 0u);
   sql("DELETE FROM txn_trash");
   sql(("INSERT INTO txn_history(txn_id, at, field, who) VALUES (" + gone + ", 'a', 'note', 'you')")
           .c_str());
-  EXPECT_EQ(db->purge_orphan_history().value(), 2u);
+  EXPECT_EQ(fin_db::history::purge_orphan_history(*db).value(), 2u);
   EXPECT_EQ(q("SELECT count(*) FROM txn_history"), "1");
 }
 

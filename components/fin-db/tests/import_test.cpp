@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fin_db/import.hpp"
+#include "fin_db/manual.hpp"
 #include "fin_db/trash.hpp"
 #include "lines_fixture.hpp"
 
@@ -17,7 +18,7 @@ using ledger::NewTxn;
 class ImportTest : public LinesTest {
  protected:
   Imported import(const std::vector<NewTxn>& rows) {
-    auto r = db->import_batch(rows);
+    auto r = fin_db::imports::import_batch(*db, rows);
     EXPECT_TRUE(r) << r.error().text();
     return r.value_or(Imported{99, 99});
   }
@@ -46,11 +47,11 @@ TEST_F(ImportTest, KeysNumberIdenticalRowsAndReimportAddsNothing) {
   EXPECT_EQ(q("SELECT account_id, first_day, last_day FROM import_span"),
             sa + "|2026-03-05|2026-03-07\n" + sa + "|2026-03-05|2026-03-07");
 
-  const auto first = db->imported_id(file[0], 0);
-  const auto second = db->imported_id(file[0], 1);
+  const auto first = fin_db::imports::imported_id(*db, file[0], 0);
+  const auto second = fin_db::imports::imported_id(*db, file[0], 1);
   ASSERT_TRUE(first && second && *first && *second);
   EXPECT_NE(**first, **second);
-  EXPECT_EQ(db->imported_id(file[0], 2).value(), std::nullopt);
+  EXPECT_EQ(fin_db::imports::imported_id(*db, file[0], 2).value(), std::nullopt);
 
   // The same line in another account has a key of its own and is weighed against that account only.
   EXPECT_EQ(import({row(b, "2026-03-05", -1250, "COFFEE")}), (Imported{1, 0}));
@@ -132,7 +133,9 @@ TEST_F(ImportTest, ALineInTheTrashStaysOut) {
   ASSERT_EQ(import(file), (Imported{1, 0}));
   ASSERT_EQ(
       fin_db::trash::delete_txns(
-          *db, std::vector<std::int64_t>{db->imported_id(file[0], 0).value().value()}, "2026-03-10")
+          *db,
+          std::vector<std::int64_t>{fin_db::imports::imported_id(*db, file[0], 0).value().value()},
+          "2026-03-10")
           .value(),
       1u);
   EXPECT_EQ(import(file), (Imported{0, 1}));
@@ -144,8 +147,8 @@ TEST_F(ImportTest, HandEnteredLinesAreTakenOver) {
   const auto a = account();
   auto by_hand = row(a, "2026-03-01", -4200, "lunch");
   by_hand.category = "Meals";
-  const auto near = db->add_manual_txn(by_hand).value();
-  const auto far = db->add_manual_txn(row(a, "2026-02-20", -999, "bus")).value();
+  const auto near = fin_db::manual::add_manual_txn(*db, by_hand).value();
+  const auto far = fin_db::manual::add_manual_txn(*db, row(a, "2026-02-20", -999, "bus")).value();
   EXPECT_EQ(
       import({row(a, "2026-03-05", -4200, "DELI", "REF 9"), row(a, "2026-02-26", -999, "METRO")}),
       (Imported{1, 1}));
@@ -164,7 +167,7 @@ TEST_F(ImportTest, HandEnteredLinesAreChosenNearestFirstThenByLowestId) {
                                        row(a, "2026-03-16", -700), row(b, "2026-03-10", -500),
                                        row(a, "2026-03-04", -500)};
   std::vector<std::int64_t> ids;
-  for (const auto& line : by_hand) ids.push_back(db->add_manual_txn(line).value());
+  for (const auto& line : by_hand) ids.push_back(fin_db::manual::add_manual_txn(*db, line).value());
   // 03-10 is 2 days from both 1 and 2: the lower id wins; the next row takes 2; the third finds
   // 5 six days away, too far; 03-10 at 700 finds 3 six days away, too far; 03-11 at 700 takes it.
   EXPECT_EQ(import({row(a, "2026-03-10", -500, "ONE"), row(a, "2026-03-10", -500, "TWO"),
@@ -196,11 +199,13 @@ TEST_F(ImportTest, CategoriesByNameAndStreams) {
 
 TEST_F(ImportTest, AFailureLeavesNothingBehind) {
   const auto a = account();
-  const auto by_hand = db->add_manual_txn(row(a, "2026-03-05", -4200, "lunch")).value();
+  const auto by_hand =
+      fin_db::manual::add_manual_txn(*db, row(a, "2026-03-05", -4200, "lunch")).value();
   auto filed = row(a, "2026-03-06", -100, "A");
   filed.category = "Fresh";
-  auto r = db->import_batch(std::vector<NewTxn>{row(a, "2026-03-05", -4200, "DELI"), filed,
-                                                row(a + 50, "2026-03-06", -5)});
+  auto r =
+      fin_db::imports::import_batch(*db, std::vector<NewTxn>{row(a, "2026-03-05", -4200, "DELI"),
+                                                             filed, row(a + 50, "2026-03-06", -5)});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), DbError::Kind::Sqlite);
   EXPECT_EQ(count("txn"), "1");

@@ -8,6 +8,9 @@
 #include <tuple>
 #include <vector>
 
+#include "fin_db/accounts.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/splits.hpp"
 #include "ledger_fixture.hpp"
 
 namespace fin_db::testing {
@@ -29,23 +32,24 @@ std::string outcome(const tl::expected<T, DbError>& r) {
 using AccountsTest = LedgerTest;
 
 TEST_F(AccountsTest, AddAndFindByExactName) {
-  auto added = db->add_account("Checking", "checking", "First Bank", std::nullopt);
+  auto added =
+      fin_db::accounts::add_account(*db, "Checking", "checking", "First Bank", std::nullopt);
   ASSERT_TRUE(added) << added.error().text();
   EXPECT_EQ(q("SELECT name, kind, institution, last4, closed FROM account"), "Checking|checking|First Bank|NULL|0");
   EXPECT_EQ(q("SELECT gid LIKE 'a:%' FROM account"), "1");
 
   sql("UPDATE account SET closed=1");
-  auto again = db->find_or_add_account("Checking", "savings");
+  auto again = fin_db::accounts::find_or_add_account(*db, "Checking", "savings");
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, *added);  // a closed account is found too
-  auto other_case = db->find_or_add_account("checking", "savings");
+  auto other_case = fin_db::accounts::find_or_add_account(*db, "checking", "savings");
   ASSERT_TRUE(other_case);
   EXPECT_NE(*other_case, *added);
   EXPECT_EQ(q("SELECT id, name, kind, institution FROM account ORDER BY id"),
             fmt::format("{}|Checking|checking|First Bank\n{}|checking|savings|NULL", added->value, other_case->value));
 
   // The kind is the schema's to check.
-  auto bad = db->add_account("Odd", "piggy bank", std::nullopt, std::nullopt);
+  auto bad = fin_db::accounts::add_account(*db, "Odd", "piggy bank", std::nullopt, std::nullopt);
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().kind(), DbError::Kind::Sqlite);
 }
@@ -61,17 +65,18 @@ TEST_F(AccountsTest, BalancesCountEveryLineOfOpenAccounts) {
   add(a, "2026-01-04", 1000, "Transfer");
   add(closed, "2026-01-04", 1000);
 
-  auto got = db->accounts();
+  auto got = fin_db::accounts::accounts(*db);
   ASSERT_TRUE(got) << got.error().text();
   EXPECT_EQ(*got, (std::vector<ledger::Account>{{AccountId{a}, "Checking", "checking", Money(98000)},
                                                 {AccountId{empty}, "Savings", "checking", Money(100000)}}));
-  auto openings = db->openings();
+  auto openings = fin_db::accounts::openings(*db);
   ASSERT_TRUE(openings);
   EXPECT_EQ(*openings, (std::vector<std::pair<AccountId, std::int64_t>>{{AccountId{a}, 100000}, {AccountId{empty}, 100000}}));
 
-  EXPECT_EQ(outcome(db->set_opening(AccountId{empty}, -5)), "ok");
+  EXPECT_EQ(outcome(fin_db::accounts::set_opening(*db, AccountId{empty}, -5)), "ok");
   EXPECT_EQ(q("SELECT opening_cents FROM account WHERE name='Savings'"), "-5");
-  EXPECT_EQ(outcome(db->set_opening(AccountId{999}, 1)), "database error: Query returned no rows");
+  EXPECT_EQ(outcome(fin_db::accounts::set_opening(*db, AccountId{999}, 1)),
+            "database error: Query returned no rows");
 }
 
 // The balances are kept between calls and follow every change to the lines since: each step
@@ -86,7 +91,7 @@ TEST_F(AccountsTest, BalancesFollowEveryChangeSinceTheLastCall) {
         "WHERE t.account_id = a.id), 0)) FROM account a WHERE a.closed = 0 ORDER BY a.id");
   };
   auto answered = [&] {
-    auto got = db->accounts();
+    auto got = fin_db::accounts::accounts(*db);
     if (!got) return got.error().text();
     std::string out;
     for (const auto& row : *got)
@@ -155,14 +160,14 @@ TEST_F(AccountsTest, BalancesFollowEveryChangeSinceTheLastCall) {
 }
 
 TEST_F(AccountsTest, Institutions) {
-  auto a = db->add_account("A", "checking", "First Bank", "1234");
+  auto a = fin_db::accounts::add_account(*db, "A", "checking", "First Bank", "1234");
   ASSERT_TRUE(a);
-  ASSERT_TRUE(db->add_account("B", "checking", "", std::nullopt));
-  ASSERT_TRUE(db->add_account("C", "checking", std::nullopt, std::nullopt));
-  auto d = db->add_account("D", "credit", "Card Co", std::nullopt);
+  ASSERT_TRUE(fin_db::accounts::add_account(*db, "B", "checking", "", std::nullopt));
+  ASSERT_TRUE(fin_db::accounts::add_account(*db, "C", "checking", std::nullopt, std::nullopt));
+  auto d = fin_db::accounts::add_account(*db, "D", "credit", "Card Co", std::nullopt);
   ASSERT_TRUE(d);
   sql("UPDATE account SET closed=1 WHERE name='D'");
-  auto got = db->account_institutions();
+  auto got = fin_db::accounts::account_institutions(*db);
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, (std::map<std::int64_t, std::string>{{a->value, "First Bank"}, {d->value, "Card Co"}}));
 }
@@ -172,41 +177,42 @@ TEST_F(AccountsTest, AmountsReversed) {
   const AccountId b{account("B")};
   const AccountId c{account("C")};
   sql("UPDATE account SET closed=1 WHERE name='C'");
-  auto never = db->account_amounts_reversed(a);
+  auto never = fin_db::accounts::account_amounts_reversed(*db, a);
   ASSERT_TRUE(never);
   EXPECT_EQ(*never, std::nullopt);
-  auto missing = db->account_amounts_reversed(AccountId{999});
+  auto missing = fin_db::accounts::account_amounts_reversed(*db, AccountId{999});
   ASSERT_TRUE(missing);
   EXPECT_EQ(*missing, std::nullopt);
 
-  ASSERT_TRUE(db->set_amounts_reversed(a, true));
-  ASSERT_TRUE(db->set_amounts_reversed(b, false));
-  ASSERT_TRUE(db->set_amounts_reversed(c, true));
+  ASSERT_TRUE(fin_db::accounts::set_amounts_reversed(*db, a, true));
+  ASSERT_TRUE(fin_db::accounts::set_amounts_reversed(*db, b, false));
+  ASSERT_TRUE(fin_db::accounts::set_amounts_reversed(*db, c, true));
   sql("UPDATE account SET amounts_reversed=7 WHERE name='A'");  // any non-zero reads as true
-  auto all = db->amounts_reversed();
+  auto all = fin_db::accounts::amounts_reversed(*db);
   ASSERT_TRUE(all);
   EXPECT_EQ(*all, (std::vector<std::pair<AccountId, std::optional<bool>>>{{a, true}, {b, false}}));
-  auto one = db->account_amounts_reversed(c);
+  auto one = fin_db::accounts::account_amounts_reversed(*db, c);
   ASSERT_TRUE(one);
   EXPECT_EQ(*one, std::optional<bool>(true));
 
-  ASSERT_TRUE(db->set_amounts_reversed(a, std::nullopt));
+  ASSERT_TRUE(fin_db::accounts::set_amounts_reversed(*db, a, std::nullopt));
   EXPECT_EQ(q("SELECT amounts_reversed FROM account WHERE name='A'"), "NULL");
-  EXPECT_EQ(outcome(db->set_amounts_reversed(AccountId{999}, true)), "database error: Query returned no rows");
+  EXPECT_EQ(outcome(fin_db::accounts::set_amounts_reversed(*db, AccountId{999}, true)),
+            "database error: Query returned no rows");
 }
 
 TEST_F(AccountsTest, CategoryIdFindsOrCreatesExactName) {
-  auto food = db->category_id("Food");
+  auto food = fin_db::accounts::category_id(*db, "Food");
   ASSERT_TRUE(food);
-  EXPECT_EQ(db->category_id("Food"), food);
-  auto spaced = db->category_id(" Food");  // taken as passed
+  EXPECT_EQ(fin_db::accounts::category_id(*db, "Food"), food);
+  auto spaced = fin_db::accounts::category_id(*db, " Food");  // taken as passed
   ASSERT_TRUE(spaced);
   EXPECT_NE(*spaced, *food);
   EXPECT_EQ(q("SELECT name || '/' || kind FROM category ORDER BY id"), "Food/expense\n Food/expense");
 }
 
 TEST_F(AccountsTest, AddCategory) {
-  ASSERT_TRUE(db->add_category("Food", "expense"));
+  ASSERT_TRUE(fin_db::accounts::add_category(*db, "Food", "expense"));
   const std::string food_id = q("SELECT id FROM category WHERE name='Food'");
   struct Case {
     std::string_view name, kind, want;
@@ -220,7 +226,7 @@ TEST_F(AccountsTest, AddCategory) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(outcome(db->add_category(c.name, c.kind)), c.want);
+    EXPECT_EQ(outcome(fin_db::accounts::add_category(*db, c.name, c.kind)), c.want);
   }
   EXPECT_EQ(q("SELECT id, name, kind FROM category ORDER BY id"), food_id + "|Food|transfer\n" +
                                                                        std::to_string(std::stoi(food_id) + 1) +
@@ -229,18 +235,19 @@ TEST_F(AccountsTest, AddCategory) {
 
 TEST_F(AccountsTest, NamesAndUsage) {
   const std::int64_t a = account();
-  for (const char* name : {"apple", "Zoo", "Bar"}) ASSERT_TRUE(db->add_category(name, "expense"));
-  ASSERT_TRUE(db->add_category("Pay", "income"));
+  for (const char* name : {"apple", "Zoo", "Bar"})
+    ASSERT_TRUE(fin_db::accounts::add_category(*db, name, "expense"));
+  ASSERT_TRUE(fin_db::accounts::add_category(*db, "Pay", "income"));
   add(a, "2026-01-01", -1, "Bar");
   add(a, "2026-01-01", -1, "Bar");
   const std::int64_t split = add(a, "2026-01-01", -2, "Zoo");
   const std::vector<ledger::SidedSplit> parts = {{"Bar", Money(-1), {}}, {"apple", Money(-1), {}}};
-  ASSERT_TRUE(db->set_sided_splits(split, parts));
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(*db, split, parts));
 
-  auto names = db->category_names();
+  auto names = fin_db::accounts::category_names(*db);
   ASSERT_TRUE(names);
   EXPECT_EQ(*names, (std::vector<std::string>{"Bar", "Pay", "Zoo", "apple"}));  // capitals first
-  auto usage = db->category_usage();
+  auto usage = fin_db::accounts::category_usage(*db);
   ASSERT_TRUE(usage);
   EXPECT_EQ(*usage, (std::vector<ledger::CategoryUse>{
                         {"Bar", "expense", 3}, {"Pay", "income", 0}, {"Zoo", "expense", 1}, {"apple", "expense", 1}}));
@@ -259,13 +266,13 @@ TEST_F(AccountsTest, RenameCategory) {
   };
   const std::int64_t a = account();
   const std::int64_t line = add(a, "2026-01-01", -1, "Food");
-  ASSERT_TRUE(db->add_category("Travel", "expense"));
+  ASSERT_TRUE(fin_db::accounts::add_category(*db, "Travel", "expense"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from);
-    EXPECT_EQ(outcome(db->rename_category(c.from, c.to)), c.want);
+    EXPECT_EQ(outcome(fin_db::accounts::rename_category(*db, c.from, c.to)), c.want);
     EXPECT_EQ(q("SELECT group_concat(name) FROM (SELECT name FROM category ORDER BY name)"), c.names);
   }
-  auto txn = db->get_txn(line);
+  auto txn = fin_db::lines::get_txn(*db, line);
   ASSERT_TRUE(txn);
   EXPECT_EQ(txn->category, "Groceries");
   EXPECT_EQ(history(line), "");  // lines follow the id untouched
@@ -277,20 +284,22 @@ TEST_F(AccountsTest, MergeCategory) {
   add(a, "2026-01-01", -1, "Food");
   const std::int64_t split = add(a, "2026-01-01", -2, "Other");
   const std::vector<ledger::SidedSplit> parts = {{"Food", Money(-1), {}}, {"Fun", Money(-1), {}}};
-  ASSERT_TRUE(db->set_sided_splits(split, parts));
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(*db, split, parts));
 
-  EXPECT_EQ(outcome(db->merge_category("Food", "Food")), "invalid: choose two different categories");
+  EXPECT_EQ(outcome(fin_db::accounts::merge_category(*db, "Food", "Food")),
+            "invalid: choose two different categories");
   // One category named twice: merging it into itself would delete it.
-  EXPECT_EQ(outcome(db->merge_category("Food", " Food ")), "invalid: choose two different categories");
-  EXPECT_EQ(outcome(db->merge_category("Nothing", "Created?")), "0");
+  EXPECT_EQ(outcome(fin_db::accounts::merge_category(*db, "Food", " Food ")),
+            "invalid: choose two different categories");
+  EXPECT_EQ(outcome(fin_db::accounts::merge_category(*db, "Nothing", "Created?")), "0");
   EXPECT_EQ(q("SELECT count(*) FROM category WHERE name='Created?'"), "0");
 
   const std::string food_id = q("SELECT id FROM category WHERE name='Food'");
-  EXPECT_EQ(outcome(db->merge_category("Food", "  Groceries ")), "3");
+  EXPECT_EQ(outcome(fin_db::accounts::merge_category(*db, "Food", "  Groceries ")), "3");
   EXPECT_EQ(q("SELECT group_concat(name || '/' || kind) FROM (SELECT * FROM category ORDER BY name)"),
             "Fun/expense,Groceries/expense,Other/expense");
   EXPECT_EQ(q("SELECT count(*) FROM txn t JOIN category c ON c.id=t.category_id WHERE c.name='Groceries'"), "2");
-  auto moved = db->splits_of(split);
+  auto moved = fin_db::splits::splits_of(*db, split);
   ASSERT_TRUE(moved);
   EXPECT_EQ(*moved, (std::vector<ledger::Split>{{"Groceries", Money(-1)}, {"Fun", Money(-1)}}));
   const std::string groceries_id = q("SELECT id FROM category WHERE name='Groceries'");

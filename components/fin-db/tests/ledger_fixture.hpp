@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fin_core/day.hpp"
+#include "fin_db/accounts.hpp"
 #include "fin_db/ledger.hpp"
 #include "store_fixture.hpp"
 
@@ -22,7 +23,7 @@ class LedgerTest : public StoreTest {
     const auto keys = ledger::PeriodKeys::of(d(day));
     std::optional<std::int64_t> category_id;
     if (!category.empty()) {
-      auto id = db->category_id(category);
+      auto id = fin_db::accounts::category_id(*db, category);
       EXPECT_TRUE(id) << id.error().text();
       category_id = id.value_or(0);
     }

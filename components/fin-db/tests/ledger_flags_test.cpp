@@ -3,6 +3,8 @@
 
 #include <set>
 
+#include "fin_db/flags.hpp"
+#include "fin_db/lines.hpp"
 #include "ledger_fixture.hpp"
 
 namespace fin_db::testing {
@@ -25,10 +27,10 @@ class FlagsTest : public LedgerTest {
 
 TEST_F(FlagsTest, SingleLineWritersRefuseAMissingLine) {
   const std::pair<std::string_view, tl::expected<void, DbError>> cases[] = {
-      {"hidden", db->set_txn_hidden(999, true)},
-      {"category", db->set_txn_category(999, "Food")},
-      {"merchant", db->set_txn_merchant(999, "Acme")},
-      {"note and tags", db->set_txn_note_tags(999, "n", "t")},
+      {"hidden", fin_db::flags::set_txn_hidden(*db, 999, true)},
+      {"category", fin_db::flags::set_txn_category(*db, 999, "Food")},
+      {"merchant", fin_db::flags::set_txn_merchant(*db, 999, "Acme")},
+      {"note and tags", fin_db::flags::set_txn_note_tags(*db, 999, "n", "t")},
   };
   for (const auto& [name, r] : cases) {
     SCOPED_TRACE(name);
@@ -40,37 +42,38 @@ TEST_F(FlagsTest, SingleLineWritersRefuseAMissingLine) {
 }
 
 TEST_F(FlagsTest, Category) {
-  ASSERT_TRUE(db->set_txn_category(line, "  Dining "));
+  ASSERT_TRUE(fin_db::flags::set_txn_category(*db, line, "  Dining "));
   EXPECT_EQ(q("SELECT c.name, c.kind FROM txn t JOIN category c ON c.id=t.category_id"), "Dining|expense");
-  ASSERT_TRUE(db->set_txn_category(line, " \t"));
+  ASSERT_TRUE(fin_db::flags::set_txn_category(*db, line, " \t"));
   EXPECT_EQ(q("SELECT count(*) FROM txn WHERE category_id IS NULL"), "2");
-  ASSERT_TRUE(db->set_txn_category(line, "Dining"));
-  ASSERT_TRUE(db->set_txn_category(line, std::nullopt));
+  ASSERT_TRUE(fin_db::flags::set_txn_category(*db, line, "Dining"));
+  ASSERT_TRUE(fin_db::flags::set_txn_category(*db, line, std::nullopt));
   const std::string id = q("SELECT id FROM category WHERE name='Dining'");
   EXPECT_EQ(history(line), "category NULL>" + id + " you\ncategory " + id + ">NULL you\ncategory NULL>" + id +
                                " you\ncategory " + id + ">NULL you");
 }
 
 TEST_F(FlagsTest, MerchantIsTrimmedAndBlankClears) {
-  ASSERT_TRUE(db->set_txn_merchant(line, "  Corner Cafe "));
+  ASSERT_TRUE(fin_db::flags::set_txn_merchant(*db, line, "  Corner Cafe "));
   EXPECT_EQ(q("SELECT merchant FROM txn WHERE id=" + std::to_string(line)), "Corner Cafe");
-  ASSERT_TRUE(db->set_txn_merchant(line, "\u3000 "));
+  ASSERT_TRUE(fin_db::flags::set_txn_merchant(*db, line, "\u3000 "));
   EXPECT_EQ(q("SELECT merchant FROM txn WHERE id=" + std::to_string(line)), "NULL");
   EXPECT_EQ(history(line), "merchant NULL>Corner Cafe you\nmerchant Corner Cafe>NULL you");
 }
 
 TEST_F(FlagsTest, NoteAndTagsAreStoredUnchanged) {
-  ASSERT_TRUE(db->set_txn_note_tags(line, " lunch ", " Work,,work ,"));
-  ASSERT_TRUE(db->set_txn_note_tags(line, " lunch ", " Work,,work ,"));  // the same again: no entry
+  ASSERT_TRUE(fin_db::flags::set_txn_note_tags(*db, line, " lunch ", " Work,,work ,"));
+  ASSERT_TRUE(fin_db::flags::set_txn_note_tags(*db, line, " lunch ",
+                                               " Work,,work ,"));  // the same again: no entry
   EXPECT_EQ(q("SELECT note || '|' || tags FROM txn WHERE id=" + std::to_string(line)), " lunch | Work,,work ,");
   EXPECT_EQ(q("SELECT field || '=' || after FROM txn_history WHERE field <> 'added' ORDER BY field"),
             "note= lunch \ntags= Work,,work ,");
 }
 
 TEST_F(FlagsTest, HidingTwiceRecordsOnce) {
-  ASSERT_TRUE(db->set_txn_hidden(line, true));
-  ASSERT_TRUE(db->set_txn_hidden(line, true));
-  auto hidden = db->hidden_ids();
+  ASSERT_TRUE(fin_db::flags::set_txn_hidden(*db, line, true));
+  ASSERT_TRUE(fin_db::flags::set_txn_hidden(*db, line, true));
+  auto hidden = fin_db::flags::hidden_ids(*db);
   ASSERT_TRUE(hidden);
   EXPECT_EQ(*hidden, (std::set<std::int64_t>{line}));
   EXPECT_EQ(history(line), "hidden 0>1 you");
@@ -79,18 +82,18 @@ TEST_F(FlagsTest, HidingTwiceRecordsOnce) {
 TEST_F(FlagsTest, NettedAndRefundAreLocalAndSkipMissingIds) {
   sql("UPDATE sync_state SET on_=1");
   const std::vector<std::int64_t> ids = {line, 999, other};
-  ASSERT_TRUE(db->set_netted(ids, true));
-  auto netted = db->netted_ids();
+  ASSERT_TRUE(fin_db::flags::set_netted(*db, ids, true));
+  auto netted = fin_db::flags::netted_ids(*db);
   ASSERT_TRUE(netted);
   EXPECT_EQ(std::set<std::int64_t>(netted->begin(), netted->end()), (std::set<std::int64_t>{line, other}));
 
   const std::vector<std::int64_t> one = {other};
-  ASSERT_TRUE(db->set_refund(one, true));
-  ASSERT_TRUE(db->set_netted(one, false));
-  auto refunds = db->refund_ids();
+  ASSERT_TRUE(fin_db::flags::set_refund(*db, one, true));
+  ASSERT_TRUE(fin_db::flags::set_netted(*db, one, false));
+  auto refunds = fin_db::flags::refund_ids(*db);
   ASSERT_TRUE(refunds);
   EXPECT_EQ(*refunds, one);
-  auto flags = db->txn_flags();
+  auto flags = fin_db::lines::txn_flags(*db);
   ASSERT_TRUE(flags);
   EXPECT_EQ(flags->at(other), (ledger::TxnFlags{false, true}));
   EXPECT_EQ(outbox(), "NULL");  // nothing for the partner
@@ -103,7 +106,7 @@ TEST_F(FlagsTest, AFailedFlagUpdateWritesNone) {
   const std::int64_t third = add(acct, "2026-05-03", 1);
   ASSERT_EQ(third, 999999);
   const std::vector<std::int64_t> ids = {line, third};
-  auto r = db->set_netted(ids, true);
+  auto r = fin_db::flags::set_netted(*db, ids, true);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "database error: no");
   EXPECT_EQ(q("SELECT count(*) FROM txn WHERE netted=1"), "0");

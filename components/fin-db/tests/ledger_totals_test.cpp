@@ -9,6 +9,9 @@
 #include <string_view>
 #include <vector>
 
+#include "fin_db/accounts.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/splits.hpp"
 #include "ledger_fixture.hpp"
 
 namespace fin_db::testing {
@@ -55,7 +58,7 @@ class TotalsTest : public LedgerTest {
       if (!l.parts.empty()) {
         std::vector<ledger::SidedSplit> parts;
         for (const Part& p : l.parts) parts.push_back({std::string(p.category), ledger::Money(p.cents), p.side});
-        auto r = db->set_sided_splits(id, parts);
+        auto r = fin_db::splits::set_sided_splits(*db, id, parts);
         ASSERT_TRUE(r) << r.error().text();
       }
     }
@@ -64,14 +67,14 @@ class TotalsTest : public LedgerTest {
   // "in I out O net N nC | out Cat amount, ... | in Cat amount, ... | days DD:amount ..."; days
   // only when no side is given, as the daily figures take none.
   std::string render(std::optional<Side> side) {
-    auto t = db->side_totals(d("2026-10-01"), d("2026-10-31"), Grain::Month, side);
+    auto t = fin_db::lines::side_totals(*db, d("2026-10-01"), d("2026-10-31"), Grain::Month, side);
     if (!t) return t.error().text();
     if (t->size() != 1) return fmt::format("{} periods", t->size());
     const auto& p = t->front();
     std::string out = fmt::format("in {} out {} net {} n{}", p.income.cents(), p.spending.cents(), p.net.cents(), p.count);
     const auto october = PeriodKey::containing(Grain::Month, d("2026-10-01"));
     for (const bool money_in : {false, true}) {
-      auto cats = db->side_category_totals(october, money_in, side);
+      auto cats = fin_db::lines::side_category_totals(*db, october, money_in, side);
       if (!cats) return cats.error().text();
       out += money_in ? " | in " : " | out ";
       if (cats->empty()) out += "-";
@@ -80,7 +83,7 @@ class TotalsTest : public LedgerTest {
       }
     }
     if (!side) {
-      auto days = db->daily_spending(d("2026-10-01"), d("2026-10-31"));
+      auto days = fin_db::lines::daily_spending(*db, d("2026-10-01"), d("2026-10-31"));
       if (!days) return days.error().text();
       out += " | days";
       if (days->empty()) out += " -";
@@ -148,7 +151,7 @@ TEST_F(TotalsTest, HugeAmountsAreHeldNotFailed) {
   });
   load({{kHuge}, {kHuge}, {kHuge, "Food", {}, "", "2026-10-05", "business"}});
   sql("UPDATE account SET opening_cents = 9223372036854775807");
-  auto accounts = db->accounts();
+  auto accounts = fin_db::accounts::accounts(*db);
   ASSERT_TRUE(accounts) << accounts.error().text();
   std::string balances;
   for (const auto& a : *accounts)
@@ -254,10 +257,12 @@ TEST_F(TotalsTest, PeriodsOfTheRange) {
   add(a, "2026-12-31", -800);
   add(a, "2027-01-01", -1600);
   const auto periods = [&](std::string_view first, std::string_view last, Grain grain) {
-    auto t = db->totals(d(first), d(last), grain);
+    auto t = fin_db::lines::totals(*db, d(first), d(last), grain);
     if (!t) return t.error().text();
     std::string out;
-    for (const auto& p : *t) out += fmt::format("{}{}:{}/{}", out.empty() ? "" : " ", p.period, p.spending.cents(), p.count);
+    for (const auto& p : *t)
+      out +=
+          fmt::format("{}{}:{}/{}", out.empty() ? "" : " ", p.period, p.spending.cents(), p.count);
     return out;
   };
   // The range widens to whole periods.
@@ -270,10 +275,12 @@ TEST_F(TotalsTest, PeriodsOfTheRange) {
   EXPECT_EQ(periods("2026-12-31", "2027-01-01", Grain::Week), "2026-W53:2400/2");
   EXPECT_EQ(periods("2026-12-31", "2027-01-01", Grain::Year), "2026:1500/4 2027:1600/1");
 
-  auto month = db->category_totals(PeriodKey::containing(Grain::Month, d("2026-10-09")), false);
+  auto month = fin_db::lines::category_totals(
+      *db, PeriodKey::containing(Grain::Month, d("2026-10-09")), false);
   ASSERT_TRUE(month);
   EXPECT_EQ(*month, (std::vector<std::pair<std::string, ledger::Money>>{{"Uncategorized", ledger::Money(300)}}));
-  auto week = db->category_totals(PeriodKey::containing(Grain::Week, d("2027-01-01")), false);
+  auto week = fin_db::lines::category_totals(
+      *db, PeriodKey::containing(Grain::Week, d("2027-01-01")), false);
   ASSERT_TRUE(week);
   EXPECT_EQ(*week, (std::vector<std::pair<std::string, ledger::Money>>{{"Uncategorized", ledger::Money(2400)}}));
 }

@@ -6,6 +6,14 @@
 #include <type_traits>
 #include <vector>
 
+#include "fin_db/flags.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/listing.hpp"
+#include "fin_db/manual.hpp"
+#include "fin_db/owners.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
+#include "fin_db/visibility.hpp"
 #include "ledger_fixture.hpp"
 
 namespace fin_db::testing {
@@ -25,27 +33,27 @@ TEST_F(TxnsTest, BetweenTwoDaysBothIncluded) {
   add(a, "2026-04-01", -1);
   set(second, "hidden=1, netted=1, memo='m', stream='Job'");
 
-  auto got = db->txns_between(d("2026-03-01"), d("2026-03-31"));
+  auto got = fin_db::lines::txns_between(*db, d("2026-03-01"), d("2026-03-31"));
   ASSERT_TRUE(got) << got.error().text();
   EXPECT_EQ(*got, (std::vector<Txn>{
                       {first, a, d("2026-03-01"), Money(-100), "FIRST", "", std::nullopt, std::nullopt},
                       {second, a, d("2026-03-01"), Money(200), "SECOND", "m", "Pay", "Job"},
                       {late, a, d("2026-03-31"), Money(-300), "LATE", "", "Food", std::nullopt},
                   }));
-  auto none = db->txns_between(d("2026-04-02"), d("2026-04-01"));
+  auto none = fin_db::lines::txns_between(*db, d("2026-04-02"), d("2026-04-01"));
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
 
-  auto one = db->get_txn(second);
+  auto one = fin_db::lines::get_txn(*db, second);
   ASSERT_TRUE(one);
   EXPECT_EQ(*one, got->at(1));
-  auto missing = db->get_txn(999);
+  auto missing = fin_db::lines::get_txn(*db, 999);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().text(), "not found: transaction 999");
 }
 
 TEST_F(TxnsTest, UncategorizedAndFirstDay) {
-  auto empty = db->first_txn_day();
+  auto empty = fin_db::lines::first_txn_day(*db);
   ASSERT_TRUE(empty);
   EXPECT_EQ(*empty, std::nullopt);
 
@@ -54,14 +62,14 @@ TEST_F(TxnsTest, UncategorizedAndFirstDay) {
   add(a, "2026-05-01", -1, "Food");
   const std::int64_t split = add(a, "2026-05-01", -2);
   const std::vector<ledger::SidedSplit> parts = {{"Food", Money(-1), {}}, {"Fun", Money(-1), {}}};
-  ASSERT_TRUE(db->set_sided_splits(split, parts));
-  auto got = db->uncategorized_txns();
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(*db, split, parts));
+  auto got = fin_db::lines::uncategorized_txns(*db);
   ASSERT_TRUE(got);
   ASSERT_EQ(got->size(), 2u);
   EXPECT_EQ(got->at(0).id, split);  // split parts do not give the line a category
   EXPECT_EQ(got->at(1).id, later);
 
-  auto first = db->first_txn_day();
+  auto first = fin_db::lines::first_txn_day(*db);
   ASSERT_TRUE(first);
   EXPECT_EQ(*first, d("2026-05-01"));
 }
@@ -69,10 +77,10 @@ TEST_F(TxnsTest, UncategorizedAndFirstDay) {
 TEST_F(TxnsTest, ADamagedStoredDayIsADatabaseError) {
   const std::int64_t a = account();
   set(add(a, "2026-05-01", -1), "day='2026-05-32'");
-  auto between = db->txns_between(d("2026-01-01"), d("2026-12-31"));
+  auto between = fin_db::lines::txns_between(*db, d("2026-01-01"), d("2026-12-31"));
   ASSERT_FALSE(between);
   EXPECT_EQ(between.error().text(), "database error: stored day \"2026-05-32\" is not a date");
-  auto first = db->first_txn_day();
+  auto first = fin_db::lines::first_txn_day(*db);
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().kind(), DbError::Kind::Sqlite);
 }
@@ -89,13 +97,13 @@ TEST_F(TxnsTest, PerLineMaps) {
   set(noted, "note='lunch'");
   set(tagged, "tags='a, b'");
 
-  auto flags = db->txn_flags();
+  auto flags = fin_db::lines::txn_flags(*db);
   ASSERT_TRUE(flags);
   EXPECT_EQ(*flags, (std::map<std::int64_t, ledger::TxnFlags>{{netted, {true, false}}, {refund, {true, true}}}));
-  auto extras = db->txn_extras();
+  auto extras = fin_db::lines::txn_extras(*db);
   ASSERT_TRUE(extras);
   EXPECT_EQ(*extras, (std::map<std::int64_t, ledger::NoteTags>{{noted, {"lunch", ""}}, {tagged, {"", "a, b"}}}));
-  auto merchants = db->txn_merchants();
+  auto merchants = fin_db::lines::txn_merchants(*db);
   ASSERT_TRUE(merchants);
   EXPECT_EQ(*merchants, (std::map<std::int64_t, std::string>{{netted, ""}, {refund, "Acme"}}));
   EXPECT_FALSE(merchants->contains(plain));
@@ -116,11 +124,12 @@ TEST_F(TxnsTest, LineFactsAreEachReadersOwnForTheGivenLines) {
     ids.push_back(add(a, "2026-05-01", -100));
     set(ids.back(), columns);
   }
-  ASSERT_TRUE(db->set_sided_splits(
-      ids[1], std::vector<ledger::SidedSplit>{{"Food", Money(-60), sides::Side::Business},
-                                              {"Home", Money(-40), std::nullopt}}));
-  ASSERT_TRUE(db->set_sided_splits(
-      ids[4], std::vector<ledger::SidedSplit>{{"Food", Money(-100), std::nullopt}}));
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(
+      *db, ids[1],
+      std::vector<ledger::SidedSplit>{{"Food", Money(-60), sides::Side::Business},
+                                      {"Home", Money(-40), std::nullopt}}));
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(
+      *db, ids[4], std::vector<ledger::SidedSplit>{{"Food", Money(-100), std::nullopt}}));
 
   // Every other line, a line that is not there, and one id twice.
   const std::vector<std::int64_t> asked = {ids[1], ids[3], ids[4], 9999, ids[3]};
@@ -141,29 +150,29 @@ TEST_F(TxnsTest, LineFactsAreEachReadersOwnForTheGivenLines) {
   auto as_set = [](const std::vector<std::int64_t>& v) {
     return std::set<std::int64_t>(v.begin(), v.end());
   };
-  auto facts = db->line_facts(asked);
+  auto facts = fin_db::listing::line_facts(*db, asked);
   ASSERT_TRUE(facts) << facts.error().text();
-  EXPECT_EQ(facts->splits, only(*db->all_sided_splits()));
-  EXPECT_EQ(facts->extras, only(*db->txn_extras()));
-  EXPECT_EQ(facts->netted, only(as_set(*db->netted_ids())));
-  EXPECT_EQ(facts->refunds, only(as_set(*db->refund_ids())));
-  EXPECT_EQ(facts->sides, only(*db->txn_sides()));
-  EXPECT_EQ(facts->side_by, only(*db->txn_side_by()));
-  EXPECT_EQ(facts->owners, only(*db->txn_owners()));
-  EXPECT_EQ(facts->merchants, only(*db->txn_merchants()));
-  EXPECT_EQ(facts->hidden, only(*db->hidden_ids()));
-  EXPECT_EQ(facts->manual, only(as_set(*db->manual_ids())));
-  EXPECT_EQ(facts->private_lines, only(as_set(*db->private_txn_ids())));
+  EXPECT_EQ(facts->splits, only(*fin_db::splits::all_sided_splits(*db)));
+  EXPECT_EQ(facts->extras, only(*fin_db::lines::txn_extras(*db)));
+  EXPECT_EQ(facts->netted, only(as_set(*fin_db::flags::netted_ids(*db))));
+  EXPECT_EQ(facts->refunds, only(as_set(*fin_db::flags::refund_ids(*db))));
+  EXPECT_EQ(facts->sides, only(*fin_db::sides::txn_sides(*db)));
+  EXPECT_EQ(facts->side_by, only(*fin_db::sides::txn_side_by(*db)));
+  EXPECT_EQ(facts->owners, only(*fin_db::owners::txn_owners(*db)));
+  EXPECT_EQ(facts->merchants, only(*fin_db::lines::txn_merchants(*db)));
+  EXPECT_EQ(facts->hidden, only(*fin_db::flags::hidden_ids(*db)));
+  EXPECT_EQ(facts->manual, only(as_set(*fin_db::manual::manual_ids(*db))));
+  EXPECT_EQ(facts->private_lines, only(as_set(*fin_db::visibility::private_txn_ids(*db))));
   EXPECT_FALSE(facts->sides.empty());
   EXPECT_FALSE(facts->splits.empty());
 
   // A text that does not read fails the lines it belongs to, not others.
   set(ids[0], "owner='not a key!'");
-  EXPECT_TRUE(db->line_facts(asked));
-  auto damaged = db->line_facts(std::vector<std::int64_t>{ids[0]});
+  EXPECT_TRUE(fin_db::listing::line_facts(*db, asked));
+  auto damaged = fin_db::listing::line_facts(*db, std::vector<std::int64_t>{ids[0]});
   ASSERT_FALSE(damaged);
   EXPECT_EQ(damaged.error().kind(), DbError::Kind::Invalid);
-  EXPECT_TRUE(db->line_facts({}));
+  EXPECT_TRUE(fin_db::listing::line_facts(*db, {}));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ TEST_F(ManualTest, EachLineGetsAFreshKey) {
   auto r = row(a, "2027-01-01", -4200, "LUNCH", "with Sam");
   r.category = "Meals";
   r.stream = "side job";
-  const auto first = db->add_manual_txn(r);
-  const auto second = db->add_manual_txn(r);
+  const auto first = fin_db::manual::add_manual_txn(*db, r);
+  const auto second = fin_db::manual::add_manual_txn(*db, r);
   ASSERT_TRUE(first && second);
   EXPECT_EQ(q("SELECT day, week_key, month_key, quarter_key, year_key, cents, payee, memo, stream "
               "FROM txn WHERE id = " +
@@ -30,9 +30,9 @@ TEST_F(ManualTest, EachLineGetsAFreshKey) {
   EXPECT_NE(k1, k2);
   EXPECT_TRUE(std::regex_match(k1, std::regex("manual\\|[0-9]+\\|[0-9]+"))) << k1;
 
-  EXPECT_EQ(db->manual_ids().value(), (std::vector<std::int64_t>{*first, *second}));
+  EXPECT_EQ(fin_db::manual::manual_ids(*db).value(), (std::vector<std::int64_t>{*first, *second}));
   sql(("UPDATE txn SET dedupe_key = 'taken' WHERE id = " + std::to_string(*first)).c_str());
-  EXPECT_EQ(db->manual_ids().value(), (std::vector<std::int64_t>{*second}));
+  EXPECT_EQ(fin_db::manual::manual_ids(*db).value(), (std::vector<std::int64_t>{*second}));
 }
 
 TEST(ManualKey, SameInstantStillDiffersAndTheEpochFloors) {
@@ -95,8 +95,8 @@ TEST_F(ManualTest, TakeOverKeepsAMemoOfItsOwn) {
   const auto a = account();
   auto lunch = row(a, "2026-03-01", -4200, "lunch", "lunch");
   lunch.category = "Meals";
-  const auto own = db->add_manual_txn(lunch).value();
-  const auto bare = db->add_manual_txn(row(a, "2026-03-01", -900, "bus")).value();
+  const auto own = fin_db::manual::add_manual_txn(*db, lunch).value();
+  const auto bare = fin_db::manual::add_manual_txn(*db, row(a, "2026-03-01", -900, "bus")).value();
   ASSERT_TRUE(manual::take_over(raw(), own, d("2027-01-01"), "DELI", "REF 99", "k1"));
   ASSERT_TRUE(manual::take_over(raw(), bare, d("2026-03-02"), "METRO", "REF 99", "k2"));
   ASSERT_TRUE(manual::take_over(raw(), 999, d("2026-03-02"), "X", "Y", "k3"));

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "fin_db/gids.hpp"
 #include "fin_db/outbox.hpp"
+#include "fin_db/sync_apply.hpp"
 #include "store_fixture.hpp"
 
 namespace fin_db::testing {
@@ -40,12 +42,12 @@ TEST(OutboxCol, StoredValuesBecomeJson) {
 class OutboxTest : public StoreTest {
  protected:
   std::vector<Change> changes() {
-    auto c = db->sync_changes();
+    auto c = fin_db::outbox::sync_changes(*db);
     EXPECT_TRUE(c) << c.error().text();
     return c ? *c : std::vector<Change>{};
   }
   std::string gid(std::string_view table, std::int64_t id) {
-    auto g = db->gid_of(table, id);
+    auto g = fin_db::gids::gid_of(*db, table, id);
     EXPECT_TRUE(g && *g) << table << " " << id;
     return g && *g ? **g : "";
   }
@@ -58,7 +60,7 @@ class OutboxTest : public StoreTest {
     EXPECT_TRUE(row);
     return row ? *row : std::pair<std::int64_t, std::int64_t>{};
   }
-  void capture(bool on) { ASSERT_TRUE(db->set_sync_enabled(on)); }
+  void capture(bool on) { ASSERT_TRUE(fin_db::outbox::set_sync_enabled(*db, on)); }
   std::string outbox_rows() {
     return q("SELECT tbl, rid, gid, field, del FROM sync_outbox ORDER BY seq");
   }
@@ -66,7 +68,7 @@ class OutboxTest : public StoreTest {
 
 TEST_F(OutboxTest, EmptyOutbox) {
   EXPECT_TRUE(changes().empty());
-  auto settings = db->sync_changed_settings();
+  auto settings = fin_db::outbox::sync_changed_settings(*db);
   ASSERT_TRUE(settings);
   EXPECT_EQ(*settings, outbox::ChangedSettings{});
 }
@@ -75,11 +77,11 @@ TEST_F(OutboxTest, NothingIsCapturedWhileOffOrApplying) {
   const auto a = account();
   line(a);
   capture(true);
-  ASSERT_TRUE(db->set_sync_applying(true));
+  ASSERT_TRUE(fin_db::outbox::set_sync_applying(*db, true));
   sql("UPDATE txn SET note = 'x'");
   sql("UPDATE account SET name = 'Other'");
   line(a, "k2");
-  ASSERT_TRUE(db->set_sync_applying(false));
+  ASSERT_TRUE(fin_db::outbox::set_sync_applying(*db, false));
   capture(false);
   sql("UPDATE txn SET note = 'y'");
   EXPECT_EQ(outbox_rows(), "");
@@ -190,7 +192,8 @@ TEST_F(OutboxTest, EntriesOfMissingRowsGiveNothing) {
 }
 
 TEST_F(OutboxTest, SettingsAreListedOnceAndNeverFolded) {
-  ASSERT_TRUE(db->set_sync_setting_keys(std::vector<std::string>{"budgets", "goals"}));
+  ASSERT_TRUE(
+      fin_db::outbox::set_sync_setting_keys(*db, std::vector<std::string>{"budgets", "goals"}));
   capture(true);
   ASSERT_TRUE(db->set_setting("budgets", "{}"));
   ASSERT_TRUE(db->set_setting("budgets", "{\"a\":1}"));
@@ -198,24 +201,24 @@ TEST_F(OutboxTest, SettingsAreListedOnceAndNeverFolded) {
   ASSERT_TRUE(db->set_setting("goals", "[]"));
   ASSERT_TRUE(db->set_setting("theme", "dark"));  // not a synced key
   EXPECT_TRUE(changes().empty());
-  auto settings = db->sync_changed_settings();
+  auto settings = fin_db::outbox::sync_changed_settings(*db);
   ASSERT_TRUE(settings);
   EXPECT_EQ(settings->keys, (std::vector<std::string>{"budgets", "goals"}));
   EXPECT_EQ(settings->highest_seq, 4);
 
-  auto none = db->clear_sync_changes(0);
+  auto none = fin_db::outbox::clear_sync_changes(*db, 0);
   ASSERT_TRUE(none);
   EXPECT_EQ(*none, 0u);
   ASSERT_TRUE(db->set_setting("goals", "[1]"));  // captured after the read: stays
-  auto cleared = db->clear_sync_changes(settings->highest_seq);
+  auto cleared = fin_db::outbox::clear_sync_changes(*db, settings->highest_seq);
   ASSERT_TRUE(cleared);
   EXPECT_EQ(*cleared, 4u);
   EXPECT_EQ(outbox_rows(), "setting|NULL|goals|*|0");
 }
 
 TEST_F(OutboxTest, SettingKeysAreReplacedWhole) {
-  ASSERT_TRUE(db->set_sync_setting_keys(std::vector<std::string>{"a", "b"}));
-  ASSERT_TRUE(db->set_sync_setting_keys(std::vector<std::string>{"c", "c", "b"}));
+  ASSERT_TRUE(fin_db::outbox::set_sync_setting_keys(*db, std::vector<std::string>{"a", "b"}));
+  ASSERT_TRUE(fin_db::outbox::set_sync_setting_keys(*db, std::vector<std::string>{"c", "c", "b"}));
   EXPECT_EQ(q("SELECT key FROM sync_setting_key ORDER BY key"), "b\nc");
 }
 
@@ -225,15 +228,16 @@ TEST_F(OutboxTest, SyncValuesRefusesWhatIsNotSynced) {
   const std::string_view dedupe[] = {"dedupe_key"};
   const std::string_view note[] = {"note"};
   const std::pair<tl::expected<std::optional<outbox::Values>, DbError>, std::string> cases[] = {
-      {db->sync_values("split", 1, note), "invalid: split is not synced"},
-      {db->sync_values("txn", t, dedupe), "invalid: txn.dedupe_key is not synced"},
-      {db->sync_values("txn", 99, dedupe), "absent"},  // no row: nothing else is read
+      {fin_db::outbox::sync_values(*db, "split", 1, note), "invalid: split is not synced"},
+      {fin_db::outbox::sync_values(*db, "txn", t, dedupe), "invalid: txn.dedupe_key is not synced"},
+      {fin_db::outbox::sync_values(*db, "txn", 99, dedupe),
+       "absent"},  // no row: nothing else is read
   };
   for (const auto& [got, want] : cases) {
     SCOPED_TRACE(want);
     EXPECT_EQ(got ? (*got ? "values" : "absent") : got.error().text(), want);
   }
-  auto values = db->sync_values("txn", t, note);
+  auto values = fin_db::outbox::sync_values(*db, "txn", t, note);
   ASSERT_TRUE(values && *values);
   EXPECT_EQ(Json(**values), Json({{"note", ""}}));
 }
@@ -241,23 +245,23 @@ TEST_F(OutboxTest, SyncValuesRefusesWhatIsNotSynced) {
 TEST_F(OutboxTest, SeedingQueuesOnlyWhatWasNeverExchanged) {
   const auto a = account();
   line(a);
-  ASSERT_TRUE(
-      db->set_sync_setting_keys(std::vector<std::string>{"budgets", "goals", "user_rules"}));
+  ASSERT_TRUE(fin_db::outbox::set_sync_setting_keys(
+      *db, std::vector<std::string>{"budgets", "goals", "user_rules"}));
   ASSERT_TRUE(db->set_setting("budgets", "{}"));
   ASSERT_TRUE(db->set_setting("goals", "[]"));
   ASSERT_TRUE(db->set_setting("theme", "dark"));
   for (const auto& [table, g] : {std::pair<std::string, std::string>{"account", gid("account", a)},
                                  {"txn", gid("txn", 1)},
                                  {"setting", "budgets"}}) {
-    ASSERT_TRUE(db->set_sync_field(table, g, "x", "stamp", Json()));
+    ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, table, g, "x", "stamp", Json()));
   }
-  auto seeded = db->sync_seed_outbox();
+  auto seeded = fin_db::sync_apply::sync_seed_outbox(*db);
   ASSERT_TRUE(seeded);
   EXPECT_EQ(*seeded, 1u);
   EXPECT_EQ(outbox_rows(), "setting|NULL|goals|*|0");
 
-  ASSERT_TRUE(db->forget_sync_fields("txn", gid("txn", 1)));
-  seeded = db->sync_seed_outbox();
+  ASSERT_TRUE(fin_db::sync_apply::forget_sync_fields(*db, "txn", gid("txn", 1)));
+  seeded = fin_db::sync_apply::sync_seed_outbox(*db);
   ASSERT_TRUE(seeded);
   EXPECT_EQ(*seeded, 2u);
   const auto got = changes();  // seeded twice, folded once

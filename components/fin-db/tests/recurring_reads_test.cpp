@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fin_db/recurring_reads.hpp"
+#include "fin_db/sides.hpp"
 #include "ledger_fixture.hpp"
 
 namespace fin_db::testing {
@@ -15,7 +16,7 @@ class RecurringRead : public LedgerTest {};
 TEST_F(RecurringRead, GivesSidesAndLeftOutMarksOfTheRange) {
   const auto personal = account("Checking");
   const auto business = account("Shop card");
-  ASSERT_TRUE(db->set_account_side(ledger::AccountId{business}, Side::Business));
+  ASSERT_TRUE(fin_db::sides::set_account_side(*db, ledger::AccountId{business}, Side::Business));
   add(personal, "2026-03-02", -1500, "Fun", "STREAMLY");
   add(business, "2026-03-01", -800, "", "Paper Co");
   const auto own_side = add(business, "2026-03-02", -200, "Fun", "Lunch");

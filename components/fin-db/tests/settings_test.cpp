@@ -1,6 +1,7 @@
 // The settings table: opaque texts under keys, compare-and-set, prefixes and the erase.
 #include <gtest/gtest.h>
 
+#include "fin_db/history.hpp"
 #include "store_fixture.hpp"
 
 namespace fin_db::testing {
@@ -106,7 +107,7 @@ TEST_F(SettingsTest, EraseKeepsOnlyTheListedKeysAndTheCategories) {
          "INSERT INTO import_span(account_id, first_day, last_day) VALUES (" +
          std::to_string(a) + ", 'a', 'b');")
             .c_str());
-    ASSERT_TRUE(db->set_history_actor("rule"));
+    ASSERT_TRUE(fin_db::history::set_history_actor(*db, "rule"));
     for (const char* key : {"terms_accepted", "user_rules", "sync.seq"}) {
       ASSERT_TRUE(db->set_setting(key, "v"));
     }

@@ -85,13 +85,17 @@ class SidesTest : public LedgerTest {
 
 TEST_F(SidesTest, WritersOfAMissingRow) {
   const std::pair<tl::expected<void, DbError>, std::string_view> cases[] = {
-      {db->set_txn_side(999, Side::Business), "not found: transaction 999"},
-      {db->set_txn_side_by(999, std::nullopt), "not found: transaction 999"},
-      {db->set_txn_owner(999, Owner(Owner::Joint{})), "not found: transaction 999"},
-      {db->set_txn_private(999, true), "not found: No such transaction."},
-      {db->set_account_side(AccountId{999}, Side::Business), "not found: account 999"},
-      {db->set_account_owner(AccountId{999}, Owner(Owner::Joint{})), "not found: account 999"},
-      {db->set_account_visibility(AccountId{999}, Visibility::Private), "not found: No such account."},
+      {fin_db::sides::set_txn_side(*db, 999, Side::Business), "not found: transaction 999"},
+      {fin_db::sides::set_txn_side_by(*db, 999, std::nullopt), "not found: transaction 999"},
+      {fin_db::owners::set_txn_owner(*db, 999, Owner(Owner::Joint{})),
+       "not found: transaction 999"},
+      {fin_db::visibility::set_txn_private(*db, 999, true), "not found: No such transaction."},
+      {fin_db::sides::set_account_side(*db, AccountId{999}, Side::Business),
+       "not found: account 999"},
+      {fin_db::owners::set_account_owner(*db, AccountId{999}, Owner(Owner::Joint{})),
+       "not found: account 999"},
+      {fin_db::visibility::set_account_visibility(*db, AccountId{999}, Visibility::Private),
+       "not found: No such account."},
   };
   for (const auto& [r, want] : cases) {
     SCOPED_TRACE(want);
@@ -101,26 +105,28 @@ TEST_F(SidesTest, WritersOfAMissingRow) {
 }
 
 TEST_F(SidesTest, LineSideAndItsSource) {
-  ASSERT_TRUE(db->set_txn_side_by(line, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
-  auto by = db->txn_side_by();
+  ASSERT_TRUE(fin_db::sides::set_txn_side_by(
+      *db, line, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
+  auto by = fin_db::sides::txn_side_by(*db);
   ASSERT_TRUE(by);
   EXPECT_EQ(by->size(), 1u);
   EXPECT_EQ(by->at(line), SideBy::Rule);
 
   // A side set by hand has no source.
-  ASSERT_TRUE(db->set_txn_side(line, Side::Personal));
+  ASSERT_TRUE(fin_db::sides::set_txn_side(*db, line, Side::Personal));
   EXPECT_EQ(column("txn", "side, side_by", line), "personal|NULL");
-  by = db->txn_side_by();
+  by = fin_db::sides::txn_side_by(*db);
   ASSERT_TRUE(by);
   EXPECT_TRUE(by->empty());
-  auto sides = db->txn_sides();
+  auto sides = fin_db::sides::txn_sides(*db);
   ASSERT_TRUE(sides);
   EXPECT_EQ(*sides, (std::map<std::int64_t, Side>{{line, Side::Personal}}));
 
-  ASSERT_TRUE(db->set_txn_side_by(line, std::pair{Side(Side::Business), SideBy(SideBy::Refund)}));
-  ASSERT_TRUE(db->set_txn_side_by(line, std::nullopt));
+  ASSERT_TRUE(fin_db::sides::set_txn_side_by(
+      *db, line, std::pair{Side(Side::Business), SideBy(SideBy::Refund)}));
+  ASSERT_TRUE(fin_db::sides::set_txn_side_by(*db, line, std::nullopt));
   EXPECT_EQ(column("txn", "side, side_by", line), "NULL|NULL");
-  ASSERT_TRUE(db->set_txn_side(line, std::nullopt));
+  ASSERT_TRUE(fin_db::sides::set_txn_side(*db, line, std::nullopt));
   EXPECT_EQ(history(line), "side NULL>business you\nside business>personal you\nside personal>business you\n"
                            "side business>NULL you");
 }
@@ -128,67 +134,69 @@ TEST_F(SidesTest, LineSideAndItsSource) {
 TEST_F(SidesTest, AccountSides) {
   const AccountId closed{account("Old")};
   sql("UPDATE account SET closed=1 WHERE name='Old'");
-  ASSERT_TRUE(db->set_account_side(closed, Side::Business));
-  auto sides = db->account_sides();
+  ASSERT_TRUE(fin_db::sides::set_account_side(*db, closed, Side::Business));
+  auto sides = fin_db::sides::account_sides(*db);
   ASSERT_TRUE(sides);
   EXPECT_EQ(*sides, (std::map<std::int64_t, Side>{{acct.value, Side::Personal}, {closed.value, Side::Business}}));
 }
 
 TEST_F(SidesTest, JointOwnersAreStoredDifferentlyOnAccountsAndLines) {
-  ASSERT_TRUE(db->set_account_owner(acct, Owner(Owner::Person{"ann"})));
-  ASSERT_TRUE(db->set_account_owner(acct, Owner(Owner::Joint{})));
+  ASSERT_TRUE(fin_db::owners::set_account_owner(*db, acct, Owner(Owner::Person{"ann"})));
+  ASSERT_TRUE(fin_db::owners::set_account_owner(*db, acct, Owner(Owner::Joint{})));
   EXPECT_EQ(column("account", "owner", acct.value), "NULL");
-  auto accounts = db->account_owners();
+  auto accounts = fin_db::owners::account_owners(*db);
   ASSERT_TRUE(accounts);
   EXPECT_EQ(*accounts, (std::map<std::int64_t, Owner>{{acct.value, Owner(Owner::Joint{})}}));
 
   const std::int64_t unowned = add(acct.value, "2026-05-02", -1);
-  ASSERT_TRUE(db->set_txn_owner(line, Owner(Owner::Joint{})));
+  ASSERT_TRUE(fin_db::owners::set_txn_owner(*db, line, Owner(Owner::Joint{})));
   EXPECT_EQ(column("txn", "owner", line), "joint");
-  auto lines = db->txn_owners();
+  auto lines = fin_db::owners::txn_owners(*db);
   ASSERT_TRUE(lines);
   EXPECT_EQ(*lines, (std::map<std::int64_t, Owner>{{line, Owner(Owner::Joint{})}}));
   EXPECT_FALSE(lines->contains(unowned));
 
-  ASSERT_TRUE(db->set_txn_owner(line, Owner(Owner::Person{"Bob_1"})));
-  ASSERT_TRUE(db->set_txn_owner(line, std::nullopt));
+  ASSERT_TRUE(fin_db::owners::set_txn_owner(*db, line, Owner(Owner::Person{"Bob_1"})));
+  ASSERT_TRUE(fin_db::owners::set_txn_owner(*db, line, std::nullopt));
   EXPECT_EQ(history(line), "owner NULL>joint you\nowner joint>Bob_1 you\nowner Bob_1>NULL you");
 }
 
 TEST_F(SidesTest, OneBadStoredOwnerFailsTheWholeRead) {
   set(line, "owner='ann lee'");
-  auto lines = db->txn_owners();
+  auto lines = fin_db::owners::txn_owners(*db);
   ASSERT_FALSE(lines);
   EXPECT_EQ(lines.error().text(), "invalid: unknown owner \"ann lee\"");
   sql("UPDATE account SET owner=''");
-  auto accounts = db->account_owners();
+  auto accounts = fin_db::owners::account_owners(*db);
   ASSERT_FALSE(accounts);
   EXPECT_EQ(accounts.error().text(), "invalid: unknown owner \"\"");
 }
 
 TEST_F(SidesTest, VisibilityAndPrivateLines) {
-  ASSERT_TRUE(db->set_account_visibility(acct, *Visibility::parse("Balance only")));
+  ASSERT_TRUE(
+      fin_db::visibility::set_account_visibility(*db, acct, *Visibility::parse("Balance only")));
   EXPECT_EQ(column("account", "visibility", acct.value), "balance");
-  auto seen = db->account_visibilities();
+  auto seen = fin_db::visibility::account_visibilities(*db);
   ASSERT_TRUE(seen);
   EXPECT_EQ(*seen, (std::map<std::int64_t, Visibility>{{acct.value, Visibility::Balance}}));
 
   const std::int64_t later = add(acct.value, "2026-04-01", -1);
-  ASSERT_TRUE(db->set_txn_private(later, true));
-  ASSERT_TRUE(db->set_txn_private(line, true));
-  auto ids = db->private_txn_ids();
+  ASSERT_TRUE(fin_db::visibility::set_txn_private(*db, later, true));
+  ASSERT_TRUE(fin_db::visibility::set_txn_private(*db, line, true));
+  auto ids = fin_db::visibility::private_txn_ids(*db);
   ASSERT_TRUE(ids);
   EXPECT_EQ(*ids, (std::vector<std::int64_t>{line, later}));
-  ASSERT_TRUE(db->set_txn_private(line, false));
+  ASSERT_TRUE(fin_db::visibility::set_txn_private(*db, line, false));
   EXPECT_EQ(column("txn", "private", line), "0");
 }
 
 TEST_F(SidesTest, OutboxFieldsWhileSyncIsOn) {
   sql("UPDATE sync_state SET on_=1");
-  ASSERT_TRUE(db->set_txn_side_by(line, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
-  ASSERT_TRUE(db->set_txn_side(line, Side::Business));  // only the source changes
-  ASSERT_TRUE(db->set_txn_private(line, true));
-  ASSERT_TRUE(db->set_account_visibility(acct, Visibility::Private));
+  ASSERT_TRUE(fin_db::sides::set_txn_side_by(
+      *db, line, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
+  ASSERT_TRUE(fin_db::sides::set_txn_side(*db, line, Side::Business));  // only the source changes
+  ASSERT_TRUE(fin_db::visibility::set_txn_private(*db, line, true));
+  ASSERT_TRUE(fin_db::visibility::set_account_visibility(*db, acct, Visibility::Private));
   EXPECT_EQ(q("SELECT group_concat(tbl || '.' || field) FROM (SELECT * FROM sync_outbox ORDER BY seq)"),
             "txn.side,txn.side_by,txn.side_by,txn.private,account.visibility");
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fin_db/owners.hpp"
+#include "fin_db/splits.hpp"
 #include "ledger_fixture.hpp"
 
 namespace fin_db::testing {
@@ -20,11 +21,11 @@ class SplitsTest : public LedgerTest {
     line = add(account(), "2026-05-01", -3000);
   }
   void split(std::int64_t id, const std::vector<SidedSplit>& parts) {
-    auto r = db->set_sided_splits(id, parts);
+    auto r = fin_db::splits::set_sided_splits(*db, id, parts);
     ASSERT_TRUE(r) << r.error().text();
   }
   std::vector<Split> parts_of(std::int64_t id) {
-    auto r = db->splits_of(id);
+    auto r = fin_db::splits::splits_of(*db, id);
     EXPECT_TRUE(r) << r.error().text();
     return r.value_or(std::vector<Split>{});
   }
@@ -36,7 +37,7 @@ TEST_F(SplitsTest, ReplacedWholeInTheOrderGiven) {
   EXPECT_EQ(parts_of(line), (std::vector<Split>{{"Food", Money(-1000)}, {"Rent", Money(-2000)}}));
   split(line, {{"Rent", Money(-2000), Side::Business}, {"Food", Money(-1000), {}}});
   EXPECT_EQ(parts_of(line), (std::vector<Split>{{"Rent", Money(-2000)}, {"Food", Money(-1000)}}));
-  auto sided = db->all_sided_splits();
+  auto sided = fin_db::splits::all_sided_splits(*db);
   ASSERT_TRUE(sided);
   EXPECT_EQ(*sided, (std::map<std::int64_t, std::vector<SidedSplit>>{
                         {line, {{"Rent", Money(-2000), Side::Business}, {"Food", Money(-1000), std::nullopt}}}}));
@@ -45,7 +46,7 @@ TEST_F(SplitsTest, ReplacedWholeInTheOrderGiven) {
 
   split(line, {});
   EXPECT_TRUE(parts_of(line).empty());
-  auto all = db->all_splits();
+  auto all = fin_db::splits::all_splits(*db);
   ASSERT_TRUE(all);
   EXPECT_TRUE(all->empty());
   EXPECT_TRUE(parts_of(999).empty());
@@ -56,7 +57,7 @@ TEST_F(SplitsTest, AllSplitsKeepEachLinesOrder) {
   split(line, {{"A", Money(-1), {}}});
   split(second, {{"B", Money(4), {}}, {"C", Money(6), {}}});
   split(line, {{"D", Money(-2), {}}, {"A", Money(-1), {}}});
-  auto all = db->all_splits();
+  auto all = fin_db::splits::all_splits(*db);
   ASSERT_TRUE(all);
   EXPECT_EQ(*all, (std::map<std::int64_t, std::vector<Split>>{
                       {line, {{"D", Money(-2)}, {"A", Money(-1)}}},
@@ -66,11 +67,13 @@ TEST_F(SplitsTest, AllSplitsKeepEachLinesOrder) {
 TEST_F(SplitsTest, AFailedReplacementLeavesEverythingAsItWas) {
   split(line, {{"Food", Money(-3000), {}}});
   // The line does not exist: the parts are refused by the schema, the new category goes too.
-  auto missing = db->set_sided_splits(999, std::vector<SidedSplit>{{"Brand new", Money(1), {}}});
+  auto missing = fin_db::splits::set_sided_splits(
+      *db, 999, std::vector<SidedSplit>{{"Brand new", Money(1), {}}});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().kind(), DbError::Kind::Sqlite);
   sql("CREATE TRIGGER refuse BEFORE INSERT ON split WHEN NEW.cents = -13 BEGIN SELECT RAISE(ABORT, 'no'); END;");
-  auto refused = db->set_sided_splits(line, std::vector<SidedSplit>{{"Fun", Money(-2987), {}}, {"Odd", Money(-13), {}}});
+  auto refused = fin_db::splits::set_sided_splits(
+      *db, line, std::vector<SidedSplit>{{"Fun", Money(-2987), {}}, {"Odd", Money(-13), {}}});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(), "database error: no");
   EXPECT_EQ(parts_of(line), (std::vector<Split>{{"Food", Money(-3000)}}));
@@ -83,24 +86,24 @@ TEST_F(SplitsTest, Owners) {
   split(unowned, {{"A", Money(10), {}}});
 
   const std::vector<std::optional<Owner>> owners = {std::nullopt, Owner(Owner::Person{"ann"}), Owner(Owner::Joint{})};
-  ASSERT_TRUE(db->set_split_owners(line, owners));
+  ASSERT_TRUE(fin_db::splits::set_split_owners(*db, line, owners));
   EXPECT_EQ(q("SELECT group_concat(coalesce(owner,'NULL')) FROM (SELECT owner FROM split WHERE txn_id=" +
               std::to_string(line) + " ORDER BY id)"),
             "NULL,ann,joint");
-  auto got = db->split_owners();
+  auto got = fin_db::splits::split_owners(*db);
   ASSERT_TRUE(got);
   EXPECT_EQ(*got, (std::map<std::int64_t, std::vector<std::optional<Owner>>>{{line, owners}}));
 
   const std::vector<std::optional<Owner>> two = {std::nullopt, std::nullopt};
-  auto wrong = db->set_split_owners(line, two);
+  auto wrong = fin_db::splits::set_split_owners(*db, line, two);
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error().text(), "invalid: transaction " + std::to_string(line) + " has 3 split parts, not 2");
   EXPECT_EQ(q("SELECT count(*) FROM split WHERE owner IS NOT NULL"), "2");
-  EXPECT_TRUE(db->set_split_owners(add(account("Third"), "2026-05-03", 1), {}));
+  EXPECT_TRUE(fin_db::splits::set_split_owners(*db, add(account("Third"), "2026-05-03", 1), {}));
 
   // New parts start without owners.
   split(line, {{"A", Money(-3000), {}}});
-  got = db->split_owners();
+  got = fin_db::splits::split_owners(*db);
   ASSERT_TRUE(got);
   EXPECT_TRUE(got->empty());
 }

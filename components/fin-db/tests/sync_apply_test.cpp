@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "fin_db/gids.hpp"
+#include "fin_db/outbox.hpp"
 #include "fin_db/sync_apply.hpp"
 #include "store_fixture.hpp"
 
@@ -57,17 +59,17 @@ class SyncApplyTest : public StoreTest {
                                      const Json& fields) {
     FieldValues values;
     for (const auto& [name, value] : fields.items()) values.emplace(name, value);
-    auto id = db->sync_create(table, gid, values);
+    auto id = fin_db::sync_apply::sync_create(*db, table, gid, values);
     EXPECT_TRUE(id) << id.error().text();
     return id ? *id : std::nullopt;
   }
   void set(std::string_view table, std::int64_t id, std::string_view field, const Json& value) {
-    auto r = db->sync_set(table, id, field, value);
+    auto r = fin_db::sync_apply::sync_set(*db, table, id, field, value);
     ASSERT_TRUE(r) << r.error().text();
   }
   std::string shared_account_gid() {
     const auto a = account();
-    return **db->gid_of("account", a);
+    return **fin_db::gids::gid_of(*db, "account", a);
   }
 };
 
@@ -93,7 +95,7 @@ TEST_F(SyncApplyTest, LineIsCreatedOnlyFromUsableFields) {
   EXPECT_EQ(q("SELECT account_id, day, week_key, month_key, quarter_key, year_key, cents, payee, "
               "memo, category_id, pending, hidden, dedupe_key, gid FROM txn"),
             "1|2027-01-01|2026-W53|2027-01|2027-Q1|2027|-1250|||NULL|0|0|NULL|t:0123");
-  auto partner = db->sync_from_partner("txn", "t:0123");
+  auto partner = fin_db::gids::sync_from_partner(*db, "txn", "t:0123");
   ASSERT_TRUE(partner);
   EXPECT_TRUE(*partner);
 }
@@ -111,7 +113,7 @@ TEST_F(SyncApplyTest, KeysRoundTripThroughTheGid) {
                  "('Joint', 'checking')"),
             "");
   const std::int64_t home_account = 3;
-  const std::string ag = **home->gid_of("account", home_account);
+  const std::string ag = **fin_db::gids::gid_of(*home, "account", home_account);
   // Here the shared account gets another local id than at home.
   account("Mine");
   ASSERT_TRUE(create("account", ag, {{"name", "Joint"}}));
@@ -141,7 +143,7 @@ TEST_F(SyncApplyTest, KeysRoundTripThroughTheGid) {
                             "year_key, cents, dedupe_key, external_id) VALUES (?1, '2026-01-05', "
                             "'2026-W02', '2026-01', '2026-Q1', '2026', -450, ?2, ?3)",
                             home_account, c.home_key, c.external_id));
-    const std::string gid = **home->gid_of("txn", sqlite3_last_insert_rowid(h));
+    const std::string gid = **fin_db::gids::gid_of(*home, "txn", sqlite3_last_insert_rowid(h));
     const auto id = create("txn", gid, {{"account", ag}, {"day", "2026-01-05"}, {"cents", -450}});
     ASSERT_TRUE(id);
     auto st =
@@ -176,10 +178,11 @@ TEST_F(SyncApplyTest, AccountsAndDocumentsTakeDefaults) {
   EXPECT_EQ(q("SELECT name, kind, year, added, size, length(content), gid FROM document"),
             "Document|Other|NULL||0|0|f:1");
 
-  auto bad_kind = db->sync_create("account", "a:3", FieldValues{{"kind", "piggy bank"}});
+  auto bad_kind =
+      fin_db::sync_apply::sync_create(*db, "account", "a:3", FieldValues{{"kind", "piggy bank"}});
   ASSERT_FALSE(bad_kind);
   EXPECT_EQ(bad_kind.error().kind(), DbError::Kind::Sqlite);
-  auto split = db->sync_create("split", "s:1", {});
+  auto split = fin_db::sync_apply::sync_create(*db, "split", "s:1", {});
   ASSERT_FALSE(split);
   EXPECT_EQ(split.error().text(), "invalid: split is not synced");
 }
@@ -225,7 +228,7 @@ TEST_F(SyncApplyTest, WritingLineFields) {
       {{"split", "cents"}, "invalid: split.cents is not synced"},
   };
   for (const auto& [where, want] : refused) {
-    auto r = db->sync_set(where.first, t, where.second, "x");
+    auto r = fin_db::sync_apply::sync_set(*db, where.first, t, where.second, "x");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), want);
   }
@@ -248,8 +251,8 @@ TEST_F(SyncApplyTest, ReplacingSplits) {
                       {"category":"Gas","cents":1.5}])"));
   EXPECT_EQ(splits(), "Food|-300|business|p1\nFun|-100|NULL|NULL\nGas|0|NULL|NULL");
 
-  auto r =
-      db->sync_set("txn", t, "splits", Json::parse(R"([{"category":"Food","side":"sideways"}])"));
+  auto r = fin_db::sync_apply::sync_set(*db, "txn", t, "splits",
+                                        Json::parse(R"([{"category":"Food","side":"sideways"}])"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), DbError::Kind::Sqlite);
   EXPECT_EQ(splits(), "Food|-300|business|p1\nFun|-100|NULL|NULL\nGas|0|NULL|NULL");
@@ -278,31 +281,32 @@ TEST_F(SyncApplyTest, ReceiptLinks) {
 TEST_F(SyncApplyTest, DeletingAnAccountTakesItsLinesOutright) {
   const std::string ag = shared_account_gid();
   ASSERT_TRUE(create("txn", "t:1", {{"account", ag}, {"day", "2026-01-05"}, {"cents", -450}}));
-  ASSERT_TRUE(db->sync_delete("account", 1));
+  ASSERT_TRUE(fin_db::sync_apply::sync_delete(*db, "account", 1));
   EXPECT_EQ(q("SELECT (SELECT count(*) FROM txn), (SELECT count(*) FROM txn_trash)"), "0|0");
-  auto r = db->sync_delete("person", 1);
+  auto r = fin_db::sync_apply::sync_delete(*db, "person", 1);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "invalid: person is not synced");
 }
 
 TEST_F(SyncApplyTest, PutSettingOnlyReachesRegisteredKeys) {
   // Even a registered "sync." key is refused: those settings are this computer's own.
-  ASSERT_TRUE(db->set_sync_setting_keys(std::vector<std::string>{"budgets", "sync.relay"}));
+  ASSERT_TRUE(fin_db::outbox::set_sync_setting_keys(
+      *db, std::vector<std::string>{"budgets", "sync.relay"}));
   ASSERT_TRUE(db->set_setting("sync.relay", "https://relay.example"));
   for (const std::string key : {"theme", "sync.relay", "SYNC.Relay", "sync.device", ""}) {
     SCOPED_TRACE(key);
-    auto r = db->sync_put_setting(key, "x");
+    auto r = fin_db::sync_apply::sync_put_setting(*db, key, "x");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text(), "invalid: " + key + " is not synced");
-    r = db->sync_put_setting(key, std::nullopt);
+    r = fin_db::sync_apply::sync_put_setting(*db, key, std::nullopt);
     ASSERT_FALSE(r);
   }
   EXPECT_EQ(q("SELECT key, value FROM setting ORDER BY key"), "sync.relay|https://relay.example");
 
-  ASSERT_TRUE(db->sync_put_setting("budgets", "{}"));
-  ASSERT_TRUE(db->sync_put_setting("budgets", "{\"a\":1}"));
+  ASSERT_TRUE(fin_db::sync_apply::sync_put_setting(*db, "budgets", "{}"));
+  ASSERT_TRUE(fin_db::sync_apply::sync_put_setting(*db, "budgets", "{\"a\":1}"));
   EXPECT_EQ(q("SELECT value FROM setting WHERE key = 'budgets'"), "{\"a\":1}");
-  ASSERT_TRUE(db->sync_put_setting("budgets", std::nullopt));
+  ASSERT_TRUE(fin_db::sync_apply::sync_put_setting(*db, "budgets", std::nullopt));
   EXPECT_EQ(q("SELECT count(*) FROM setting WHERE key = 'budgets'"), "0");
 }
 
@@ -310,10 +314,10 @@ TEST_F(SyncApplyTest, FindingALine) {
   const std::string ag = shared_account_gid();
   const auto t = *create("txn", "t:1", {{"account", ag}, {"day", "2026-01-05"}, {"cents", -450}});
   set("txn", t, "private", 1);
-  auto place = db->sync_txn_place("t:1");
+  auto place = fin_db::sync_apply::sync_txn_place(*db, "t:1");
   ASSERT_TRUE(place && *place);
   EXPECT_EQ(**place, (sync_apply::TxnPlace{t, ledger::AccountId{1}, true}));
-  place = db->sync_txn_place("t:2");
+  place = fin_db::sync_apply::sync_txn_place(*db, "t:2");
   ASSERT_TRUE(place);
   EXPECT_FALSE(*place);
 }
@@ -321,19 +325,19 @@ TEST_F(SyncApplyTest, FindingALine) {
 TEST_F(SyncApplyTest, ResetForgetsTheHouseholdButKeepsTheBooks) {
   const std::string ag = shared_account_gid();
   ASSERT_TRUE(create("txn", "t:1", {{"account", ag}, {"day", "2026-01-05"}, {"cents", -450}}));
-  ASSERT_TRUE(db->set_sync_setting_keys(std::vector<std::string>{"user_rules"}));
-  ASSERT_TRUE(db->set_sync_enabled(true));
-  ASSERT_TRUE(db->set_sync_applying(true));
-  ASSERT_TRUE(db->set_sync_field("txn", "t:1", "note", "1", "n"));
-  ASSERT_TRUE(db->set_sync_tomb("txn", "t:9", "1"));
-  ASSERT_TRUE(db->add_sync_conflict("txn", "t:1", "note", "a", "b", "1", "2"));
-  ASSERT_TRUE(db->set_sync_cursor("dev", 3));
+  ASSERT_TRUE(fin_db::outbox::set_sync_setting_keys(*db, std::vector<std::string>{"user_rules"}));
+  ASSERT_TRUE(fin_db::outbox::set_sync_enabled(*db, true));
+  ASSERT_TRUE(fin_db::outbox::set_sync_applying(*db, true));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "txn", "t:1", "note", "1", "n"));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_tomb(*db, "txn", "t:9", "1"));
+  ASSERT_TRUE(fin_db::sync_apply::add_sync_conflict(*db, "txn", "t:1", "note", "a", "b", "1", "2"));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_cursor(*db, "dev", 3));
   sql("INSERT INTO sync_outbox(tbl, rid, field, ms) VALUES ('txn', 1, '*', 0)");
   for (const char* key : {"sync.device", "SYNC.Other", "user_rules", "syncing"}) {
     ASSERT_TRUE(db->set_setting(key, "1"));
   }
 
-  ASSERT_TRUE(db->sync_reset());
+  ASSERT_TRUE(fin_db::sync_apply::sync_reset(*db));
   EXPECT_EQ(q("SELECT on_, applying FROM sync_state"), "0|0");
   EXPECT_EQ(q("SELECT (SELECT count(*) FROM sync_outbox) + (SELECT count(*) FROM sync_field) + "
               "(SELECT count(*) FROM sync_tomb) + (SELECT count(*) FROM sync_conflict) + "
@@ -342,7 +346,7 @@ TEST_F(SyncApplyTest, ResetForgetsTheHouseholdButKeepsTheBooks) {
   EXPECT_EQ(q("SELECT key FROM setting ORDER BY key"), "syncing\nuser_rules");
   EXPECT_EQ(q("SELECT key FROM sync_setting_key"), "user_rules");
   EXPECT_EQ(q("SELECT gid FROM txn"), "t:1");
-  auto partner = db->sync_from_partner("txn", "t:1");
+  auto partner = fin_db::gids::sync_from_partner(*db, "txn", "t:1");
   ASSERT_TRUE(partner);
   EXPECT_FALSE(*partner);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fin_db/gids.hpp"
 #include "fin_db/sync_apply.hpp"
 #include "store_fixture.hpp"
 
@@ -24,8 +25,9 @@ TEST_F(SyncBookkeepingTest, CursorsNeverMoveBack) {
   for (const auto& [writes, want] : cases) {
     const std::string device = "device-" + std::to_string(++n);
     SCOPED_TRACE(device);
-    for (const auto seq : writes) ASSERT_TRUE(db->set_sync_cursor(device, seq));
-    auto got = db->sync_cursor(device);
+    for (const auto seq : writes)
+      ASSERT_TRUE(fin_db::sync_apply::set_sync_cursor(*db, device, seq));
+    auto got = fin_db::sync_apply::sync_cursor(*db, device);
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, want);
   }
@@ -33,32 +35,33 @@ TEST_F(SyncBookkeepingTest, CursorsNeverMoveBack) {
 }
 
 TEST_F(SyncBookkeepingTest, FieldRecordsAreReplacedAndKeptAsCompactJson) {
-  auto never = db->sync_field_at("txn", "t:1", "note");
+  auto never = fin_db::sync_apply::sync_field_at(*db, "txn", "t:1", "note");
   ASSERT_TRUE(never);
   EXPECT_EQ(*never, std::nullopt);
 
-  ASSERT_TRUE(db->set_sync_field("txn", "t:1", "note", "stamp-1", "first"));
-  ASSERT_TRUE(db->set_sync_field("txn", "t:1", "note", "stamp-2", "second"));
-  ASSERT_TRUE(db->set_sync_field("txn", "t:1", "tags", "stamp-3", Json{{"z", 1}, {"a", {1, 2}}}));
-  ASSERT_TRUE(db->set_sync_field("txn", "t:2", "note", "stamp-4", nullptr));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "txn", "t:1", "note", "stamp-1", "first"));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "txn", "t:1", "note", "stamp-2", "second"));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "txn", "t:1", "tags", "stamp-3",
+                                                 Json{{"z", 1}, {"a", {1, 2}}}));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "txn", "t:2", "note", "stamp-4", nullptr));
   EXPECT_EQ(q("SELECT gid, field, at, value FROM sync_field ORDER BY gid, field"),
             "t:1|note|stamp-2|\"second\"\n"
             "t:1|tags|stamp-3|{\"a\":[1,2],\"z\":1}\n"
             "t:2|note|stamp-4|null");
-  auto at = db->sync_field_at("txn", "t:1", "note");
+  auto at = fin_db::sync_apply::sync_field_at(*db, "txn", "t:1", "note");
   ASSERT_TRUE(at);
   EXPECT_EQ(*at, "stamp-2");
 
-  auto values = db->sync_field_values("txn", "t:1");
+  auto values = fin_db::sync_apply::sync_field_values(*db, "txn", "t:1");
   ASSERT_TRUE(values);
   EXPECT_EQ(*values, (FieldValues{{"note", "second"}, {"tags", Json{{"a", {1, 2}}, {"z", 1}}}}));
-  auto ats = db->sync_row_ats("txn", "t:1");
+  auto ats = fin_db::sync_apply::sync_row_ats(*db, "txn", "t:1");
   ASSERT_TRUE(ats);
   std::sort(ats->begin(), ats->end());
   EXPECT_EQ(*ats, (std::vector<std::pair<std::string, std::string>>{{"note", "stamp-2"},
                                                                     {"tags", "stamp-3"}}));
 
-  ASSERT_TRUE(db->forget_sync_fields("txn", "t:1"));
+  ASSERT_TRUE(fin_db::sync_apply::forget_sync_fields(*db, "txn", "t:1"));
   EXPECT_EQ(q("SELECT gid FROM sync_field"), "t:2");
 }
 
@@ -67,41 +70,42 @@ TEST_F(SyncBookkeepingTest, StoredTextThatIsNotJsonReadsAsNull) {
       "'{not json'), ('txn', 't:1', 'tags', 's', '{\"a\":1,\"a\":2}')");
   sql("INSERT INTO sync_conflict(tbl, gid, field, kept, lost, lost_at, at) VALUES "
       "('txn', 't:1', 'note', 'nope', '[1]', 's0', 's1')");
-  auto values = db->sync_field_values("txn", "t:1");
+  auto values = fin_db::sync_apply::sync_field_values(*db, "txn", "t:1");
   ASSERT_TRUE(values);
   EXPECT_EQ(*values, (FieldValues{{"note", nullptr}, {"tags", nullptr}}));
-  auto conflicts = db->sync_conflicts();
+  auto conflicts = fin_db::sync_apply::sync_conflicts(*db);
   ASSERT_TRUE(conflicts);
   ASSERT_EQ(conflicts->size(), 1u);
   EXPECT_EQ((*conflicts)[0].kept, Json());
   EXPECT_EQ((*conflicts)[0].lost, Json::array({1}));
-  auto all = db->sync_everything();
+  auto all = fin_db::sync_apply::sync_everything(*db);
   ASSERT_TRUE(all);
   ASSERT_EQ(all->fields.size(), 2u);
   EXPECT_EQ(all->fields[0].value, Json());
 }
 
 TEST_F(SyncBookkeepingTest, Tombstones) {
-  auto none = db->sync_tomb("txn", "t:1");
+  auto none = fin_db::sync_apply::sync_tomb(*db, "txn", "t:1");
   ASSERT_TRUE(none);
   EXPECT_EQ(*none, std::nullopt);
-  ASSERT_TRUE(db->set_sync_tomb("txn", "t:1", "s1"));
-  ASSERT_TRUE(db->set_sync_tomb("txn", "t:1", "s2"));
-  auto at = db->sync_tomb("txn", "t:1");
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_tomb(*db, "txn", "t:1", "s1"));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_tomb(*db, "txn", "t:1", "s2"));
+  auto at = fin_db::sync_apply::sync_tomb(*db, "txn", "t:1");
   ASSERT_TRUE(at);
   EXPECT_EQ(*at, "s2");
   EXPECT_EQ(q("SELECT count(*) FROM sync_tomb"), "1");
 }
 
 TEST_F(SyncBookkeepingTest, ConflictsAreListedUntilSettled) {
-  ASSERT_TRUE(db->add_sync_conflict("txn", "t:1", "note", "kept", "lost", "s0", "s1"));
   ASSERT_TRUE(
-      db->add_sync_conflict("account", "a:1", "name", Json{{"b", 2}, {"a", 1}}, 7, "s2", "s3"));
+      fin_db::sync_apply::add_sync_conflict(*db, "txn", "t:1", "note", "kept", "lost", "s0", "s1"));
+  ASSERT_TRUE(fin_db::sync_apply::add_sync_conflict(*db, "account", "a:1", "name",
+                                                    Json{{"b", 2}, {"a", 1}}, 7, "s2", "s3"));
   EXPECT_EQ(q("SELECT kept, lost, lost_at, at, settled FROM sync_conflict ORDER BY id"),
             "\"kept\"|\"lost\"|s0|s1|0\n{\"a\":1,\"b\":2}|7|s2|s3|0");
-  ASSERT_TRUE(db->settle_sync_conflict(1));
-  ASSERT_TRUE(db->settle_sync_conflict(99));
-  auto open = db->sync_conflicts();
+  ASSERT_TRUE(fin_db::sync_apply::settle_sync_conflict(*db, 1));
+  ASSERT_TRUE(fin_db::sync_apply::settle_sync_conflict(*db, 99));
+  auto open = fin_db::sync_apply::sync_conflicts(*db);
   ASSERT_TRUE(open);
   EXPECT_EQ(*open, (std::vector<sync_apply::Conflict>{
                        {2, "account", "a:1", "name", Json{{"a", 1}, {"b", 2}}, 7}}));
@@ -109,16 +113,16 @@ TEST_F(SyncBookkeepingTest, ConflictsAreListedUntilSettled) {
 }
 
 TEST_F(SyncBookkeepingTest, EverythingInOrder) {
-  auto empty = db->sync_everything();
+  auto empty = fin_db::sync_apply::sync_everything(*db);
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->fields.empty() && empty->tombs.empty());
 
-  ASSERT_TRUE(db->set_sync_field("txn", "t:2", "note", "s1", "b"));
-  ASSERT_TRUE(db->set_sync_field("account", "a:1", "name", "s2", "Joint"));
-  ASSERT_TRUE(db->set_sync_field("txn", "t:1", "tags", "s3", ""));
-  ASSERT_TRUE(db->set_sync_tomb("txn", "t:9", "s4"));
-  ASSERT_TRUE(db->set_sync_tomb("document", "f:1", "s5"));
-  auto all = db->sync_everything();
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "txn", "t:2", "note", "s1", "b"));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "account", "a:1", "name", "s2", "Joint"));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "txn", "t:1", "tags", "s3", ""));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_tomb(*db, "txn", "t:9", "s4"));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_tomb(*db, "document", "f:1", "s5"));
+  auto all = fin_db::sync_apply::sync_everything(*db);
   ASSERT_TRUE(all);
   EXPECT_EQ(all->fields,
             (std::vector<sync_apply::FieldRecord>{{"account", "a:1", "name", "s2", "Joint"},
@@ -145,12 +149,13 @@ TEST_F(SyncBookkeepingTest, RowsOfAnAccount) {
                           "(3, ?3)",
                           t1, t2, t1));
 
-  auto txns = db->sync_account_txns(ledger::AccountId{mine});
+  auto txns = fin_db::sync_apply::sync_account_txns(*db, ledger::AccountId{mine});
   ASSERT_TRUE(txns);
-  EXPECT_EQ(*txns, (std::vector<sync_apply::RowGid>{{t1, **db->gid_of("txn", t1)}}));
-  auto docs = db->sync_account_documents(ledger::AccountId{mine});
+  EXPECT_EQ(*txns, (std::vector<sync_apply::RowGid>{{t1, **fin_db::gids::gid_of(*db, "txn", t1)}}));
+  auto docs = fin_db::sync_apply::sync_account_documents(*db, ledger::AccountId{mine});
   ASSERT_TRUE(docs);
-  EXPECT_EQ(*docs, (std::vector<sync_apply::RowGid>{{1, **db->gid_of("document", 1)}}));
+  EXPECT_EQ(*docs,
+            (std::vector<sync_apply::RowGid>{{1, **fin_db::gids::gid_of(*db, "document", 1)}}));
 }
 
 TEST_F(SyncBookkeepingTest, MissingRows) {
@@ -160,20 +165,20 @@ TEST_F(SyncBookkeepingTest, MissingRows) {
   sql("INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents) "
       "VALUES (1, '2026-01-05', '2026-W02', '2026-01', '2026-Q1', '2026', 1)");
   sql("UPDATE txn SET gid = NULL WHERE id = 3");  // a row without a gid hides nothing
-  const std::string kept_gid = **db->gid_of("txn", kept);
-  const std::string gone_gid = **db->gid_of("txn", gone);
+  const std::string kept_gid = **fin_db::gids::gid_of(*db, "txn", kept);
+  const std::string gone_gid = **fin_db::gids::gid_of(*db, "txn", gone);
   for (const auto& g : {kept_gid, gone_gid, std::string("t:never-here")}) {
-    ASSERT_TRUE(db->set_sync_field("txn", g, "note", "s", ""));
-    ASSERT_TRUE(db->set_sync_field("txn", g, "tags", "s", ""));
+    ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "txn", g, "note", "s", ""));
+    ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "txn", g, "tags", "s", ""));
   }
   sql("DELETE FROM txn WHERE dedupe_key = 'k2'");
-  auto missing = db->sync_missing_rows("txn");
+  auto missing = fin_db::sync_apply::sync_missing_rows(*db, "txn");
   ASSERT_TRUE(missing);
   std::vector<std::string> want = {gone_gid, "t:never-here"};
   std::sort(want.begin(), want.end());
   EXPECT_EQ(*missing, want);
 
-  auto split = db->sync_missing_rows("split");
+  auto split = fin_db::sync_apply::sync_missing_rows(*db, "split");
   ASSERT_FALSE(split);
   EXPECT_EQ(split.error().text(), "invalid: split is not synced");
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fin_db/documents.hpp"
+#include "fin_db/history.hpp"
 #include "fin_db/trash.hpp"
 #include "lines_fixture.hpp"
 #include "trash_rows.hpp"
@@ -80,7 +81,7 @@ TEST_F(TrashTest, RestoreBringsBackTheLineAsItWas) {
   ASSERT_EQ(remove({id}), 1u);
   EXPECT_EQ(count("split"), "0");
   EXPECT_EQ(count("receipt_link"), "0");
-  ASSERT_TRUE(db->set_history_actor("restore"));
+  ASSERT_TRUE(fin_db::history::set_history_actor(*db, "restore"));
   EXPECT_EQ(restore(id), "ok");
   EXPECT_EQ(everything(id), before);  // same id, gid, fields, parts and link
   EXPECT_EQ(history(id), entries);

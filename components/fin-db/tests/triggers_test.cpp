@@ -5,6 +5,7 @@
 #include <chrono>
 #include <regex>
 
+#include "fin_db/history.hpp"
 #include "store_fixture.hpp"
 
 namespace fin_db::testing {
@@ -26,7 +27,7 @@ class HistoryTriggers : public StoreTest {};
 TEST_F(HistoryTriggers, AddedLinesNameTheirActorOrImport) {
   const auto a = account();
   const auto plain = line(a, "k1");
-  ASSERT_TRUE(db->set_history_actor("statement"));
+  ASSERT_TRUE(fin_db::history::set_history_actor(*db, "statement"));
   const auto by_statement = line(a, "k2");
   EXPECT_EQ(q("SELECT txn_id, field, before, after, who FROM txn_history ORDER BY id"),
             std::to_string(plain) + "|added|NULL|NULL|import\n" + std::to_string(by_statement) +
@@ -64,7 +65,7 @@ TEST_F(HistoryTriggers, RecordedFieldsWriteBeforeAndAfter) {
     const std::string id = std::to_string(line(a, "key" + std::to_string(++n)));
     const std::string change = fill(c.change, {{"$ID", id}});
     SCOPED_TRACE(change);
-    ASSERT_TRUE(db->set_history_actor(c.actor));
+    ASSERT_TRUE(fin_db::history::set_history_actor(*db, c.actor));
     sql(change.c_str());
     EXPECT_EQ(q("SELECT field, before, after, who FROM txn_history WHERE txn_id = " + id +
                 " AND field <> 'added' ORDER BY field"),

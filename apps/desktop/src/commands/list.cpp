@@ -39,7 +39,8 @@
   X(services)                    \
   X(banks)                       \
   X(ai)                          \
-  X(goals)
+  X(goals)                       \
+  X(whatif)
 
 namespace marlow_desktop_lib {
 

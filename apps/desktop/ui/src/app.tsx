@@ -37,6 +37,7 @@ import { OverviewScreen } from './screens/overview';
 import { PlanResultsScreen } from './screens/plan_results';
 import { PlanCheckScreen } from './screens/plan_check';
 import { PlansScreen } from './screens/plans';
+import { WhatIfScreen } from './screens/whatif';
 import { ProgressScreen } from './screens/progress';
 import { RecapScreen } from './screens/recap';
 import { RetirementScreen } from './screens/retirement';
@@ -73,6 +74,7 @@ export const screens: Screen[] = [
   { path: 'taxes', title: 'Taxes', view: TaxesScreen },
   { path: 'retirement', title: 'Retirement', view: RetirementScreen },
   { path: 'plans', title: 'Plans', view: PlansScreen },
+  { path: 'what-if', title: 'What if', view: WhatIfScreen },
   { path: 'plan', title: 'Plan results', view: PlanResultsScreen },
   { path: 'goals', title: 'Goals', view: GoalsScreen },
   { path: 'debts', title: 'Debts', view: DebtsScreen },

@@ -29,7 +29,6 @@
 #include "fin_app/bills.hpp"
 #include "fin_app/business.hpp"
 #include "fin_app/categories.hpp"
-#include "fin_app/chat.hpp"
 #include "fin_app/days.hpp"
 #include "fin_app/merchants.hpp"
 #include "fin_app/model.hpp"
@@ -46,6 +45,7 @@
 #include "fin_app/split_rules.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/txn_history.hpp"
+#include "fin_db/history.hpp"
 #include "fin_db/trash.hpp"
 // Saved views, watch lists, holdings, allocation, forecast, terms, setup, erase, look-alikes.
 #include "fin_app/allocate.hpp"
@@ -68,6 +68,10 @@
 namespace fin_ingest::ocr {
 class Ocr;  // the text-recognition engine; only held here
 }
+
+namespace fin_app::chat {
+class Interpreter;  // the what-if reader (chat.hpp)
+}  // namespace fin_app::chat
 
 namespace fin_app {
 
@@ -139,10 +143,7 @@ class App {
     default_library_ = std::move(folder);
   }
   void hold_chain(std::unique_ptr<chat::Interpreter> interpreter,
-                  std::shared_ptr<model::Completer> completer) {
-    interpreter_ = std::move(interpreter);
-    completer_ = std::move(completer);
-  }
+                  std::shared_ptr<model::Completer> completer);
   void hold_embedded_model(std::shared_ptr<model::Completer> model) {
     embedded_model_ = std::move(model);
   }
@@ -158,14 +159,15 @@ class App {
   // puts the earlier actor back, also after a failure.
   template <class F>
   auto acting(std::string_view actor, F&& action) -> decltype(action()) {
-    auto before = db_.history_actor();
+    auto before = fin_db::history::history_actor(db_);
     if (!before) return tl::unexpected(store_error(before.error()));
-    if (auto set = db_.set_history_actor(actor); !set)
+    if (auto set = fin_db::history::set_history_actor(db_, actor); !set)
       return tl::unexpected(store_error(set.error()));
     auto result = std::forward<F>(action)();
     std::optional<std::string_view> earlier;
     if (*before) earlier = **before;
-    (void)db_.set_history_actor(earlier);  // a failure here leaves only the label of later changes
+    (void)fin_db::history::set_history_actor(
+        db_, earlier);  // a failure here leaves only the label of later changes
     return result;
   }
 

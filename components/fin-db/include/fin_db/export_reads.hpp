@@ -7,11 +7,12 @@
 
 #include "fin_core/day.hpp"
 #include "fin_db/db.hpp"
+#include "fin_db/ledger.hpp"
 
 namespace fin_db::export_reads {
 
 // Hands each line whose day lies in [first, last] to `take`, by day then id: the lines of
-// `Db::txns_between`, in its order.
+// `lines::txns_between`, in its order.
 [[nodiscard]] tl::expected<void, DbError> each_line_between(
     const Db& db, fin_core::day::Day first, fin_core::day::Day last,
     const std::function<void(ledger::Txn&&)>& take);

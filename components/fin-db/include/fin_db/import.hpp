@@ -2,8 +2,12 @@
 // near duplicates.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
+#include <tl/expected.hpp>
 
+#include "fin_db/db_error.hpp"
 #include "fin_db/ledger.hpp"
 
 namespace fin_db::ledger {
@@ -27,3 +31,21 @@ struct Near {
 };
 
 }  // namespace fin_db::ledger
+
+namespace fin_db {
+class Db;
+}  // namespace fin_db
+
+namespace fin_db::imports {
+
+// Stores one statement's rows (of one or more accounts) without doubling a line: a row whose
+// key exists, that a hand-entered line stands for (taken over), or that an existing line
+// duplicates is skipped. Creates missing categories by name as expense ones and records the
+// day span per account. All or nothing.
+[[nodiscard]] tl::expected<ledger::Imported, DbError> import_batch(
+    Db& db, std::span<const ledger::NewTxn> rows);
+// The line that `row` was stored as when it was the n-th (from 0) identical row of its batch.
+[[nodiscard]] tl::expected<std::optional<std::int64_t>, DbError> imported_id(
+    const Db& db, const ledger::NewTxn& row, std::uint64_t n);
+
+}  // namespace fin_db::imports

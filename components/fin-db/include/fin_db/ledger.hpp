@@ -1,6 +1,7 @@
 // fin_db/ledger.hpp: the records of accounts, categories, lines, totals and split parts as the
 // store takes and hands them out. Flags, notes, sides and owners of a line are not in `Txn`:
-// they come from the per-line maps of `Db`, joined by line id.
+// they come from the per-line maps of their areas (flags.hpp, sides.hpp, owners.hpp, ...), joined
+// by line id.
 #pragma once
 #include <compare>
 #include <cstdint>

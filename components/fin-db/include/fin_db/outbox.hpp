@@ -5,10 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <tl/expected.hpp>
 #include <vector>
 
+#include "fin_db/db_error.hpp"
 #include "fin_db/sync_apply.hpp"
 
 namespace fin_db::outbox {
@@ -52,5 +56,35 @@ struct ChangedSettings {
 // The JSON form of a stored value: NULL and BLOB as null, a non-finite REAL as null, TEXT as a
 // string with invalid UTF-8 replaced by U+FFFD.
 Value col(const sync_apply::SqlValue& value);
+
+}  // namespace fin_db::outbox
+
+namespace fin_db {
+class Db;
+}  // namespace fin_db
+
+namespace fin_db::outbox {
+
+// Tables named here are "account", "txn" or "document"; another name fails with Invalid
+// "{} is not synced", a field outside the table's synced list with "{}.{} is not synced".
+
+// Capture on or off; while `applying` is on, capture stays silent so that applied partner
+// changes are not sent back.
+[[nodiscard]] tl::expected<void, DbError> set_sync_enabled(Db& db, bool on);
+[[nodiscard]] tl::expected<void, DbError> set_sync_applying(Db& db, bool applying);
+// Replaces the list of setting keys that are captured and may be applied, in one transaction.
+[[nodiscard]] tl::expected<void, DbError> set_sync_setting_keys(Db& db,
+                                                                std::span<const std::string> keys);
+// The row's current values of `fields` in their JSON forms; none when the row is gone or has no
+// gid.
+[[nodiscard]] tl::expected<std::optional<outbox::Values>, DbError> sync_values(
+    const Db& db, std::string_view table, std::int64_t id,
+    std::span<const std::string_view> fields);
+// The outbox folded into one change per row, oldest first, each changed field with its value
+// now; changes before a row's latest deletion are dropped. Only reads.
+[[nodiscard]] tl::expected<std::vector<outbox::Change>, DbError> sync_changes(const Db& db);
+[[nodiscard]] tl::expected<outbox::ChangedSettings, DbError> sync_changed_settings(const Db& db);
+// Removes the entries up to `up_to` (the highest_seq read); the count removed.
+[[nodiscard]] tl::expected<std::uint64_t, DbError> clear_sync_changes(Db& db, std::int64_t up_to);
 
 }  // namespace fin_db::outbox

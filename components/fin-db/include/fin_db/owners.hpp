@@ -3,12 +3,16 @@
 // On an account NULL means joint; on a line or part NULL means "none of its own" (the level
 // above applies) and joint is stored as the text "joint".
 #pragma once
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <tl/expected.hpp>
 
 #include "fin_db/db_error.hpp"
+#include "fin_db/ledger.hpp"
 
 namespace fin_db::owners {
 
@@ -40,5 +44,28 @@ class Owner {
  private:
   std::string key_;  // empty for Joint: a person key is never empty
 };
+
+}  // namespace fin_db::owners
+
+namespace fin_db {
+class Db;
+}  // namespace fin_db
+
+namespace fin_db::owners {
+
+// Readers fail whole with Invalid when one stored text does not read. Writers fail with
+// NotFound "transaction {}" / "account {}" on a missing row.
+
+// The lines with an owner of their own (joint included).
+[[nodiscard]] tl::expected<std::map<std::int64_t, owners::Owner>, DbError> txn_owners(const Db& db);
+// None: the account's owner applies; joint is stored as "joint".
+[[nodiscard]] tl::expected<void, DbError> set_txn_owner(Db& db, std::int64_t txn_id,
+                                                        const std::optional<owners::Owner>& owner);
+// Every account's owner; joint where none is stored.
+[[nodiscard]] tl::expected<std::map<std::int64_t, owners::Owner>, DbError> account_owners(
+    const Db& db);
+// Joint is stored as NULL.
+[[nodiscard]] tl::expected<void, DbError> set_account_owner(Db& db, ledger::AccountId account,
+                                                            const owners::Owner& owner);
 
 }  // namespace fin_db::owners

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fin_db/db.hpp"
+#include "fin_db/ledger.hpp"
 
 namespace fin_db::receipts {
 

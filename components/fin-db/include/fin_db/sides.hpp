@@ -5,7 +5,10 @@
 // account's; an account always has one (personal by default).
 #pragma once
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include <tl/expected.hpp>
 
@@ -53,5 +56,36 @@ class SideBy {
  private:
   Value value_;
 };
+
+}  // namespace fin_db::sides
+
+namespace fin_db {
+class Db;
+namespace ledger {
+struct AccountId;
+}  // namespace ledger
+}  // namespace fin_db
+
+namespace fin_db::sides {
+
+// Readers fail whole with Invalid when one stored text does not read. Writers fail with
+// NotFound "transaction {}" / "account {}" on a missing row.
+
+// The lines with a side of their own.
+[[nodiscard]] tl::expected<std::map<std::int64_t, sides::Side>, DbError> txn_sides(const Db& db);
+// The lines whose side was set by a rule or a refund.
+[[nodiscard]] tl::expected<std::map<std::int64_t, sides::SideBy>, DbError> txn_side_by(
+    const Db& db);
+// A side set by hand: clears its source. None leaves the account's side to apply.
+[[nodiscard]] tl::expected<void, DbError> set_txn_side(Db& db, std::int64_t txn_id,
+                                                       std::optional<sides::Side> side);
+// A side with what set it; none clears both.
+[[nodiscard]] tl::expected<void, DbError> set_txn_side_by(
+    Db& db, std::int64_t txn_id, std::optional<std::pair<sides::Side, sides::SideBy>> side);
+// Every account's side, closed ones too.
+[[nodiscard]] tl::expected<std::map<std::int64_t, sides::Side>, DbError> account_sides(
+    const Db& db);
+[[nodiscard]] tl::expected<void, DbError> set_account_side(Db& db, ledger::AccountId account,
+                                                           sides::Side side);
 
 }  // namespace fin_db::sides

@@ -9,11 +9,15 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tl/expected.hpp>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "fin_db/db_error.hpp"
 #include "fin_db/ledger.hpp"
 
 namespace fin_db::sync_apply {
@@ -87,5 +91,82 @@ struct RowGid {
   std::string gid;
   bool operator==(const RowGid&) const = default;
 };
+
+}  // namespace fin_db::sync_apply
+
+namespace fin_db {
+class Db;
+}  // namespace fin_db
+
+namespace fin_db::sync_apply {
+
+// Writes of partner changes expect the applying flag on, else they are captured like the
+// user's own.
+
+// Queues every row and synced setting never exchanged; the number of entries queued.
+[[nodiscard]] tl::expected<std::uint64_t, DbError> sync_seed_outbox(Db& db);
+// Creates a partner's row under `gid` and marks it as the partner's; none when the fields do
+// not allow it yet (a line's account is not here, its day or cents do not read) or the trash
+// keeps a line with its key. Only the columns needed to create it are written.
+[[nodiscard]] tl::expected<std::optional<std::int64_t>, DbError> sync_create(
+    Db& db, std::string_view table, std::string_view gid, const sync_apply::FieldValues& fields);
+// Writes one synced field of a local row; a missing row or an unusable value changes nothing.
+[[nodiscard]] tl::expected<void, DbError> sync_set(Db& db, std::string_view table, std::int64_t id,
+                                                   std::string_view field,
+                                                   const sync_apply::Json& value);
+// Deletes the row outright (not to the trash), its dependent rows with it.
+[[nodiscard]] tl::expected<void, DbError> sync_delete(Db& db, std::string_view table,
+                                                      std::int64_t id);
+// Stores or (without a value) removes a synced setting. Invalid "{} is not synced" for a key
+// outside set_sync_setting_keys' list and for every "sync." key.
+[[nodiscard]] tl::expected<void, DbError> sync_put_setting(Db& db, std::string_view key,
+                                                           std::optional<std::string_view> value);
+[[nodiscard]] tl::expected<std::optional<sync_apply::TxnPlace>, DbError> sync_txn_place(
+    const Db& db, std::string_view gid);
+// Leaves the household: capture off, every sync table but the key list emptied, every "sync."
+// setting removed; the books and their gids stay. All or nothing.
+[[nodiscard]] tl::expected<void, DbError> sync_reset(Db& db);
+[[nodiscard]] tl::expected<std::optional<std::string>, DbError> sync_field_at(
+    const Db& db, std::string_view table, std::string_view gid, std::string_view field);
+[[nodiscard]] tl::expected<void, DbError> set_sync_field(Db& db, std::string_view table,
+                                                         std::string_view gid,
+                                                         std::string_view field,
+                                                         std::string_view at,
+                                                         const sync_apply::Json& value);
+// (field, stamp) of every recorded field of the row, in no set order.
+[[nodiscard]] tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> sync_row_ats(
+    const Db& db, std::string_view table, std::string_view gid);
+[[nodiscard]] tl::expected<sync_apply::FieldValues, DbError> sync_field_values(
+    const Db& db, std::string_view table, std::string_view gid);
+[[nodiscard]] tl::expected<void, DbError> forget_sync_fields(Db& db, std::string_view table,
+                                                             std::string_view gid);
+[[nodiscard]] tl::expected<std::optional<std::string>, DbError> sync_tomb(const Db& db,
+                                                                          std::string_view table,
+                                                                          std::string_view gid);
+[[nodiscard]] tl::expected<void, DbError> set_sync_tomb(Db& db, std::string_view table,
+                                                        std::string_view gid, std::string_view at);
+[[nodiscard]] tl::expected<void, DbError> add_sync_conflict(
+    Db& db, std::string_view table, std::string_view gid, std::string_view field,
+    const sync_apply::Json& kept, const sync_apply::Json& lost, std::string_view lost_at,
+    std::string_view at);
+// The unsettled conflicts, oldest first.
+[[nodiscard]] tl::expected<std::vector<sync_apply::Conflict>, DbError> sync_conflicts(const Db& db);
+// An unknown id is no error.
+[[nodiscard]] tl::expected<void, DbError> settle_sync_conflict(Db& db, std::int64_t id);
+// The last change file read from the device; 0 when none.
+[[nodiscard]] tl::expected<std::int64_t, DbError> sync_cursor(const Db& db,
+                                                              std::string_view device);
+// Never moves a cursor back: a smaller number leaves the recorded one.
+[[nodiscard]] tl::expected<void, DbError> set_sync_cursor(Db& db, std::string_view device,
+                                                          std::int64_t seq);
+[[nodiscard]] tl::expected<sync_apply::Everything, DbError> sync_everything(const Db& db);
+[[nodiscard]] tl::expected<std::vector<sync_apply::RowGid>, DbError> sync_account_txns(
+    const Db& db, ledger::AccountId account);
+// The documents with a gid that are receipts of the account's lines.
+[[nodiscard]] tl::expected<std::vector<sync_apply::RowGid>, DbError> sync_account_documents(
+    const Db& db, ledger::AccountId account);
+// Gids recorded for the table that no local row has, in gid order.
+[[nodiscard]] tl::expected<std::vector<std::string>, DbError> sync_missing_rows(
+    const Db& db, std::string_view table);
 
 }  // namespace fin_db::sync_apply

@@ -1,11 +1,14 @@
 // fin_db/visibility.hpp: how much of an account the household partner sees.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
 
 #include "fin_db/db_error.hpp"
+#include "fin_db/ledger.hpp"
 
 namespace fin_db::visibility {
 
@@ -31,5 +34,27 @@ class Visibility {
  private:
   Value value_ = Value::Shared;
 };
+
+}  // namespace fin_db::visibility
+
+namespace fin_db {
+class Db;
+}  // namespace fin_db
+
+namespace fin_db::visibility {
+
+// Readers fail whole with Invalid when one stored text does not read. Writers fail on a
+// missing row: set_txn_private with NotFound "No such transaction.", set_account_visibility with
+// "No such account.".
+
+// Every account's visibility, closed ones too.
+[[nodiscard]] tl::expected<std::map<std::int64_t, visibility::Visibility>, DbError>
+account_visibilities(const Db& db);
+[[nodiscard]] tl::expected<void, DbError> set_account_visibility(Db& db, ledger::AccountId account,
+                                                                 visibility::Visibility visibility);
+// The private lines in ascending id order.
+[[nodiscard]] tl::expected<std::vector<std::int64_t>, DbError> private_txn_ids(const Db& db);
+[[nodiscard]] tl::expected<void, DbError> set_txn_private(Db& db, std::int64_t txn_id,
+                                                          bool is_private);
 
 }  // namespace fin_db::visibility

@@ -5,9 +5,10 @@ import { useEffect, useState } from 'preact/hooks';
 
 import * as scenariosApi from '../api/scenarios';
 import type { CompareReply, PlanCard, PlanSummary } from '../api/scenarios';
+import { MedianLines } from '../components/median_lines';
 import { PlanSwitcher } from '../components/plan_switcher';
 import { IpcError } from '../ipc';
-import { cardChance, linePaths, p50Lines, toggleCompare } from '../scenarios';
+import { cardChance, p50Lines, toggleCompare } from '../scenarios';
 
 const kCardRuns = 300;
 const kCompareRuns = 500;
@@ -34,7 +35,6 @@ function Summary({ version }: { version: number }) {
 
 function Compare({ reply }: { reply: CompareReply }) {
   const lines = p50Lines(reply.columns);
-  const paths = linePaths(lines, 600, 200);
   return (
     <section class="card" aria-label="Comparison">
       <h2>Comparison</h2>
@@ -51,33 +51,7 @@ function Compare({ reply }: { reply: CompareReply }) {
           </div>
         ))}
       </div>
-      <svg class="compare-chart" viewBox="0 0 600 200" role="img" aria-label="Median balances of each plan">
-        {paths.map((d, i) => (
-          <path key={i} d={d} fill="none" stroke={kColours[i % kColours.length]} stroke-width="2" />
-        ))}
-      </svg>
-      <table class="compare-table">
-        <thead>
-          <tr>
-            <th>Year</th>
-            {lines.map((l, i) => (
-              <th key={i}>{l.name}</th>
-            ))}
-          </tr>
-        </thead>
-        <tbody>
-          {(lines[0]?.points ?? []).map((p, row) => (
-            <tr key={p.x}>
-              <td>{p.x}</td>
-              {lines.map((l, i) => (
-                <td class="num" key={i}>
-                  ${Math.round(l.points[row]?.y ?? 0).toLocaleString('en-US')}
-                </td>
-              ))}
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <MedianLines lines={lines} colours={kColours} label="Median balances of each plan" />
     </section>
   );
 }
