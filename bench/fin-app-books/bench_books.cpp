@@ -4,9 +4,13 @@
 //
 // Figures to read against each other: MarkRefunds and MarkTransfers (first and second run)
 // against WholeLedgerRead of the same store, and the 100,000 against the 1,000,000 store.
+// MARLOW_BENCH_KEEP_STORE names a folder where each built store is kept, so that a later run
+// copies it instead of building it again.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <random>
@@ -43,10 +47,18 @@ std::string merchant(int k) {
                      static_cast<char>('a' + k % 26));
 }
 
+// The kept copy of a store of this size, when a folder for it is named.
+std::optional<std::filesystem::path> kept(int lines) {
+  const char* folder = std::getenv("MARLOW_BENCH_KEEP_STORE");
+  if (folder == nullptr || *folder == '\0') return std::nullopt;
+  return std::filesystem::path(folder) / fmt::format("books-{}.db", lines);
+}
+
 struct Store : bench_books::Books {
   explicit Store(int lines)
       : Books(
-            "fin-app-books-bench-", [lines](fin_db::Db& db) { return fill(db, lines); }, kToday) {
+            "fin-app-books-bench-", [lines](fin_db::Db& db) { return fill(db, lines); }, kToday,
+            kept(lines)) {
     if (!error.empty()) return;
     const auto budgets = R"({"monthly":{"*":500000,"Category 1":20000,"Category 2":30000},)"
                          R"("rollover":["*","Category 1"]})";

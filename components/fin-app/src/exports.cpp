@@ -6,7 +6,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/business.hpp"
-#include "fin_db/lines.hpp"
+#include "fin_db/export_reads.hpp"
 #include "fin_db/listing.hpp"
 #include "fin_db/sides.hpp"
 #include "fin_db/splits.hpp"
@@ -59,25 +59,24 @@ Result<ExportRows> rows_of(const App& app, const Ask& ask) {
       }
     }
   }
-  std::vector<report::Line> lines;
-  if (ask.from <= ask.to) {
-    MARLOW_ASSIGN_OR_RETURN(auto stored,
-                            from_store(fin_db::lines::txns_between(db, ask.from, ask.to)));
-    lines.reserve(stored.size());
-    for (auto& t : stored) {
-      lines.push_back(report::Line{.id = t.id,
-                                   .account_id = t.account_id,
-                                   .day = t.day,
-                                   .cents = t.cents.cents(),
-                                   .payee = std::move(t.payee),
-                                   .memo = std::move(t.memo),
-                                   .category = std::move(t.category)});
-    }
-    // Freed before the rows are made, so a million-line export holds one copy of the lines.
-    std::vector<fin_db::ledger::Txn>().swap(stored);
-  }
   const auto only = on && ask.side ? std::optional(side_of(*ask.side)) : std::nullopt;
-  return ExportRows{report::rows(std::move(lines), books, on, only), on};
+  std::vector<report::Row> rows;
+  if (ask.from <= ask.to) {
+    // Line by line as the store gives them (by day, then id), so that an export of every line
+    // holds its rows and no copy of the lines.
+    MARLOW_TRY(from_store(
+        fin_db::export_reads::each_line_between(db, ask.from, ask.to, [&](fin_db::ledger::Txn&& t) {
+          report::add_rows(report::Line{.id = t.id,
+                                        .account_id = t.account_id,
+                                        .day = t.day,
+                                        .cents = t.cents.cents(),
+                                        .payee = std::move(t.payee),
+                                        .memo = std::move(t.memo),
+                                        .category = std::move(t.category)},
+                           books, on, only, rows);
+        })));
+  }
+  return ExportRows{std::move(rows), on};
 }
 
 Result<std::string> csv_of(const App& app, const Ask& ask) {

@@ -1,4 +1,4 @@
-// migrations.cpp: the store's schema as 27 numbered scripts, and the driver that applies them.
+// migrations.cpp: the store's schema as 28 numbered scripts, and the driver that applies them.
 //
 // Script N brings a database from version N-1 to N. Scripts are never edited once released:
 // a change of the schema is a new script.
@@ -428,6 +428,12 @@ CREATE TABLE sync_origin (
   gid TEXT NOT NULL,
   PRIMARY KEY (tbl, gid)
 );
+)",
+    // 28: a second day index that carries what the range reads of whole months and years need
+    // (the plan grid's totals, the repeating-payment search), so they read no line's own page.
+    // The narrow one stays for the reads of whole lines, which would otherwise walk the wide one.
+    R"(
+CREATE INDEX txn_day_lines ON txn(day, id, month_key, cents, category_id, account_id, side, netted, refund, hidden, payee);
 )",
 };
 // clang-format on

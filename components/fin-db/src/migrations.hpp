@@ -8,7 +8,7 @@
 namespace fin_db::migrations {
 
 // The schema version this program writes and reads up to.
-inline constexpr int latest = 27;
+inline constexpr int latest = 28;
 
 // The database's schema version ("PRAGMA user_version") of `schema` ("main" or an attached name
 // from the store's own code).

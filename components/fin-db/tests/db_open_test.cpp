@@ -108,7 +108,7 @@ TEST(Open, NewFileIsEncryptedAtTheLatestVersion) {
     auto db = Db::open_encrypted(path, kKey);
     ASSERT_TRUE(db) << db.error().text();
     auto conn = detail::DbAccess::conn(*db);
-    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "28");
     EXPECT_EQ(rows(conn, "PRAGMA foreign_keys"), "1");
     EXPECT_EQ(rows(conn, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(rows(conn, "SELECT k, on_, applying FROM sync_state"), "1|0|0");
@@ -167,13 +167,13 @@ TEST(Open, NewerFileIsRefusedAndLeftAlone) {
   TempDir dir;
   const auto path = dir / "marlow.db";
   {
-    auto conn = raw_store(path, kKey, 27);
-    ASSERT_EQ(exec(conn.get(), "PRAGMA user_version = 28"), "");
+    auto conn = raw_store(path, kKey, 28);
+    ASSERT_EQ(exec(conn.get(), "PRAGMA user_version = 29"), "");
   }
   EXPECT_EQ(outcome(Db::open_encrypted(path, kKey)),
-            "invalid: This data was saved by a newer version of Marlow (database version 28; this "
-            "copy reads up to 27). Update Marlow to open it.");
-  EXPECT_EQ(version_of(path, kKey), "28");
+            "invalid: This data was saved by a newer version of Marlow (database version 29; this "
+            "copy reads up to 28). Update Marlow to open it.");
+  EXPECT_EQ(version_of(path, kKey), "29");
 }
 
 TEST(IsPlainFile, Cases) {
@@ -210,7 +210,7 @@ TEST(Convert, KeepsVersionAndDataThenMigrates) {
   auto db = Db::open_encrypted(path, key);
   ASSERT_TRUE(db) << db.error().text();
   auto conn = detail::DbAccess::conn(*db);
-  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
+  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "28");
   EXPECT_EQ(rows(conn, "SELECT payee, substr(gid, 1, 2), substr(gid, 37) FROM txn"),
             "CAFE|d:||2026-01-05|-450|CAFE||#0");
 }
@@ -279,7 +279,7 @@ TEST_F(SnapshotTest, HoldsChangesStillInTheLog) {
   auto copy = Db::open_encrypted(target, kKey);
   ASSERT_TRUE(copy) << copy.error().text();
   auto conn = detail::DbAccess::conn(*copy);
-  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
+  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "28");
   EXPECT_EQ(copy->get_setting("recent").value(), "yes");
   EXPECT_EQ(rows(conn, "SELECT name, seq FROM sqlite_sequence WHERE name = 'txn'"), "txn|2");
   // The triggers came along.

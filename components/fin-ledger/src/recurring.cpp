@@ -77,16 +77,27 @@ std::optional<Cadence> classify(std::span<const std::pair<Day, std::int64_t>> oc
 }
 
 std::vector<Recurring> find(std::span<const Occurrence> lines) {
-  std::map<std::pair<std::string, bool>, std::vector<std::size_t>> groups;
-  // Payees repeat; each is read once.
-  std::unordered_map<std::string_view, std::string> keys;
+  using Groups = std::map<std::pair<std::string, bool>, std::vector<std::size_t>>;
+  Groups groups;
+  // Payees repeat; each is read once, and keeps its two groups (money out, money in) at hand.
+  struct Known {
+    bool keyed = false;
+    std::array<std::vector<std::size_t>*, 2> group{};
+  };
+  std::unordered_map<std::string_view, Known> known;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Occurrence& line = lines[i];
     if (line.left_out || line.cents == 0 || line.category == std::string_view("Transfer")) continue;
-    auto [known, added] = keys.try_emplace(line.payee);
-    if (added) known->second = key_of(line.payee);
-    if (known->second.empty()) continue;
-    groups[{known->second, line.cents > 0}].push_back(i);
+    auto [payee, added] = known.try_emplace(line.payee);
+    if (added) {
+      std::string key = key_of(line.payee);
+      payee->second.keyed = !key.empty();
+      if (payee->second.keyed) {
+        payee->second.group[0] = &groups[{key, false}];
+        payee->second.group[1] = &groups[{std::move(key), true}];
+      }
+    }
+    if (payee->second.keyed) payee->second.group[line.cents > 0 ? 1 : 0]->push_back(i);
   }
   std::vector<Recurring> found;
   for (auto& [key, members] : groups) {

@@ -52,6 +52,55 @@ bool reads_as_number(std::string_view s) {
 
 }  // namespace
 
+void add_rows(Line&& line, const Books& books, bool business, std::optional<Side> only,
+              std::vector<Row>& out) {
+  // While the business side is off every line is exported whole.
+  const bool every_side = !business || !only.has_value();
+  const Side wanted = only.value_or(Side::Personal);
+  Side side = Side::Personal;
+  if (const auto own = books.line_sides.find(line.id); own != books.line_sides.end()) {
+    side = own->second;
+  } else if (const auto acc = books.account_sides.find(line.account_id);
+             acc != books.account_sides.end()) {
+    side = acc->second;
+  }
+  const std::vector<Part>* parts = nullptr;
+  if (business) {
+    const auto it = books.parts.find(line.id);
+    if (it != books.parts.end() && !it->second.empty()) parts = &it->second;
+  }
+  const auto account = books.account_names.find(line.account_id);
+  // `last`: the line gives no more rows, so its texts move into this one.
+  const auto emit = [&](std::string category, std::int64_t cents, Side row_side, bool last) {
+    out.push_back(Row{
+        .date = fin_core::day::format_day(line.day),
+        .account = account == books.account_names.end() ? std::string() : account->second,
+        .payee = last ? std::move(line.payee) : line.payee,
+        .memo = last ? std::move(line.memo) : line.memo,
+        .category = std::move(category),
+        .side = business ? side_text(row_side) : std::string(),
+        .cents = cents,
+    });
+  };
+  const auto whole = [&] {
+    emit(line.category ? std::move(*line.category) : std::string(), line.cents, side, true);
+  };
+  const auto part_side = [&](const Part& p) { return p.side.value_or(side); };
+  if (every_side) {
+    if (parts == nullptr || std::all_of(parts->begin(), parts->end(),
+                                        [&](const Part& p) { return part_side(p) == side; })) {
+      whole();
+    } else {
+      for (const auto& p : *parts) emit(p.category, p.cents, part_side(p), false);
+    }
+  } else if (parts == nullptr) {
+    if (side == wanted) whole();
+  } else {
+    for (const auto& p : *parts)
+      if (part_side(p) == wanted) emit(p.category, p.cents, wanted, false);
+  }
+}
+
 std::vector<Row> rows(std::vector<Line> lines, const Books& books, bool business,
                       std::optional<Side> only) {
   const auto before = [](const Line& a, const Line& b) {
@@ -60,55 +109,9 @@ std::vector<Row> rows(std::vector<Line> lines, const Books& books, bool business
   // The store gives them in this order already; sorting is then only a check.
   if (!std::is_sorted(lines.begin(), lines.end(), before))
     std::stable_sort(lines.begin(), lines.end(), before);
-  // While the business side is off every line is exported whole.
-  const bool every_side = !business || !only.has_value();
-  const Side wanted = only.value_or(Side::Personal);
   std::vector<Row> out;
   out.reserve(lines.size());
-  for (auto& line : lines) {
-    Side side = Side::Personal;
-    if (const auto own = books.line_sides.find(line.id); own != books.line_sides.end()) {
-      side = own->second;
-    } else if (const auto acc = books.account_sides.find(line.account_id);
-               acc != books.account_sides.end()) {
-      side = acc->second;
-    }
-    const std::vector<Part>* parts = nullptr;
-    if (business) {
-      const auto it = books.parts.find(line.id);
-      if (it != books.parts.end() && !it->second.empty()) parts = &it->second;
-    }
-    const auto account = books.account_names.find(line.account_id);
-    // `last`: the line gives no more rows, so its texts move into this one.
-    const auto emit = [&](std::string category, std::int64_t cents, Side row_side, bool last) {
-      out.push_back(Row{
-          .date = fin_core::day::format_day(line.day),
-          .account = account == books.account_names.end() ? std::string() : account->second,
-          .payee = last ? std::move(line.payee) : line.payee,
-          .memo = last ? std::move(line.memo) : line.memo,
-          .category = std::move(category),
-          .side = business ? side_text(row_side) : std::string(),
-          .cents = cents,
-      });
-    };
-    const auto whole = [&] {
-      emit(line.category ? std::move(*line.category) : std::string(), line.cents, side, true);
-    };
-    const auto part_side = [&](const Part& p) { return p.side.value_or(side); };
-    if (every_side) {
-      if (parts == nullptr || std::all_of(parts->begin(), parts->end(),
-                                          [&](const Part& p) { return part_side(p) == side; })) {
-        whole();
-      } else {
-        for (const auto& p : *parts) emit(p.category, p.cents, part_side(p), false);
-      }
-    } else if (parts == nullptr) {
-      if (side == wanted) whole();
-    } else {
-      for (const auto& p : *parts)
-        if (part_side(p) == wanted) emit(p.category, p.cents, wanted, false);
-    }
-  }
+  for (auto& line : lines) add_rows(std::move(line), books, business, only, out);
   return out;
 }
 
@@ -195,7 +198,7 @@ tl::expected<std::string, std::string> workbook(std::vector<Row>&& rows, bool bu
   sheet.fill = [&](std::size_t at, std::vector<xlsx::Cell>& cells) {
     cells.resize(columns);
     if (at == 0) {
-      static const std::string titles[] = {"Date", "Account", "Payee", "Memo",
+      static const std::string titles[] = {"Date",   "Account",  "Payee", "Memo",
                                            "Amount", "Category", "Side"};
       for (std::size_t j = 0; j < columns; ++j) put_text(cells[j], titles[j]);
       return;

@@ -14,6 +14,8 @@ namespace fin_report::xlsx {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 namespace text = fin_core::text;
 
 constexpr std::string_view declaration =
@@ -121,19 +123,19 @@ void append_esc(std::string& out, std::string_view s) {
     i = run;
     switch (s[i]) {
       case '&':
-        out += "&amp;";
+        out += "&amp;"sv;
         ++i;
         continue;
       case '<':
-        out += "&lt;";
+        out += "&lt;"sv;
         ++i;
         continue;
       case '>':
-        out += "&gt;";
+        out += "&gt;"sv;
         ++i;
         continue;
       case '"':
-        out += "&quot;";
+        out += "&quot;"sv;
         ++i;
         continue;
       default:
@@ -221,12 +223,12 @@ class RowWriter {
 
  private:
   void open(const std::string& letters, std::string_view row, int style) {
-    out_ += "<c r=\"";
+    out_ += "<c r=\""sv;
     out_ += letters;
     out_ += row;
     out_ += '"';
     if (style != 0) {
-      out_ += " s=\"";
+      out_ += " s=\""sv;
       append_int(out_, style);
       out_ += '"';
     }
@@ -234,25 +236,25 @@ class RowWriter {
   void inline_text(const std::string& letters, std::string_view row, int style,
                    std::string_view s) {
     open(letters, row, style);
-    out_ += " t=\"inlineStr\"><is><t xml:space=\"preserve\">";
+    out_ += " t=\"inlineStr\"><is><t xml:space=\"preserve\">"sv;
     append_esc(out_, cut(s));
-    out_ += "</t></is></c>";
+    out_ += "</t></is></c>"sv;
   }
   template <class Value>
   void value(const std::string& letters, std::string_view row, int style, Value write_value) {
     open(letters, row, style);
-    out_ += "><v>";
+    out_ += "><v>"sv;
     write_value();
-    out_ += "</v></c>";
+    out_ += "</v></c>"sv;
   }
   void formula(const std::string& letters, std::string_view row, int style, const std::string& f,
                std::int64_t cents) {
     open(letters, row, style);
-    out_ += "><f>";
+    out_ += "><f>"sv;
     append_esc(out_, f);
-    out_ += "</f><v>";
+    out_ += "</f><v>"sv;
     append_money(out_, cents);
-    out_ += "</v></c>";
+    out_ += "</v></c>"sv;
   }
 
   void write(const std::string& l, std::string_view r, const Text& v) {
@@ -296,7 +298,7 @@ class RowWriter {
   void write(const std::string& l, std::string_view r, const Empty&) {
     if (!header_ && !total_) return;
     open(l, r, header_ ? Header : TotalLabelStyle);
-    out_ += "/>";
+    out_ += "/>"sv;
   }
 
   std::string& out_;
@@ -325,8 +327,23 @@ struct Survey {
   std::vector<std::size_t> widest;  // the widest cell of each column, up to the longest row
   std::size_t header_cells = 0;
   std::optional<std::size_t>
-      filter_end;  // the last row before the first total row under the header
+      filter_end;        // the last row before the first total row under the header
+  std::size_t room = 0;  // about the bytes the rows take written, seldom fewer
 };
+
+// The text a cell writes, escaped on the way (empty for numbers and days).
+std::string_view written_text(const Cell& cell) {
+  return std::visit(
+      [](const auto& v) -> std::string_view {
+        if constexpr (requires { v.formula; })
+          return v.formula;
+        else if constexpr (requires { v.text; })
+          return v.text;
+        else
+          return {};
+      },
+      cell);
+}
 
 // The first `given` columns have their widths already, so their cells are not measured.
 template <class Rows>
@@ -338,6 +355,9 @@ Survey survey(Rows& rows, std::optional<std::size_t> header, std::size_t given =
     if (row.size() > s.widest.size()) s.widest.resize(row.size(), 0);
     for (std::size_t j = given; j < row.size(); ++j)
       s.widest[j] = std::max(s.widest[j], shown_width(row[j]));
+    // A cell's markup is under a hundred bytes; a text grows by its escapes.
+    s.room += 64;
+    for (const Cell& c : row) s.room += 96 + written_text(c).size() * 5 / 4;
     if (!header) continue;
     if (r == *header) {
       s.header_cells = row.size();
@@ -369,95 +389,86 @@ std::optional<std::string> filter_of(const Survey& s, std::optional<std::size_t>
          std::to_string(*s.filter_end + 1);
 }
 
-// One sheet's part and its filter's range, ready to be packed.
+// One sheet surveyed, ready to be packed: its filter's range and what it needs written.
 struct SheetPart {
-  std::vector<std::string> pieces;
+  Survey survey;
   std::optional<std::string> filter;
 };
 
-// The sheet's part in pieces of about a mebibyte, so a large sheet is never copied to grow.
 template <class Rows>
-SheetPart worksheet(Rows& rows, const std::vector<double>& given_widths,
-                    std::optional<std::size_t> header_row, bool filter) {
-  constexpr std::size_t piece = std::size_t{1} << 20;
-  const Survey s = survey(rows, header_row, given_widths.size());
-  SheetPart part;
-  part.filter = filter_of(s, header_row, filter);
-  std::string out;
-  out.reserve(piece + piece / 4);
+SheetPart surveyed(Rows& rows, std::size_t given_widths, std::optional<std::size_t> header_row,
+                   bool filter) {
+  SheetPart part{survey(rows, header_row, given_widths), {}};
+  part.filter = filter_of(part.survey, header_row, filter);
+  return part;
+}
+
+// The sheet's part, appended to `out` (the archive's text) as it is made.
+template <class Rows>
+void worksheet(Rows& rows, const SheetPart& part, const std::vector<double>& given_widths,
+               std::optional<std::size_t> header_row, std::string& out) {
+  const Survey& s = part.survey;
   out += declaration;
-  out += "<worksheet xmlns=\"";
+  out += "<worksheet xmlns=\""sv;
   out += main_ns;
   out +=
       "\"><sheetPr><pageSetUpPr fitToPage=\"1\"/></sheetPr><sheetViews><sheetView "
-      "workbookViewId=\"0\">";
+      "workbookViewId=\"0\">"sv;
   if (header_row) {
-    out += "<pane ySplit=\"";
+    out += "<pane ySplit=\""sv;
     append_int(out, *header_row + 1);
-    out += "\" topLeftCell=\"A";
+    out += "\" topLeftCell=\"A"sv;
     append_int(out, *header_row + 2);
-    out += "\" activePane=\"bottomLeft\" state=\"frozen\"/>";
+    out += "\" activePane=\"bottomLeft\" state=\"frozen\"/>"sv;
   }
-  out += "</sheetView></sheetViews>";
+  out += "</sheetView></sheetViews>"sv;
   const std::size_t c = s.widest.size();
   std::vector<std::string> letters(c);
   for (std::size_t j = 0; j < c; ++j) letters[j] = column(j);
   if (c > 0) {
-    out += "<cols>";
+    out += "<cols>"sv;
     const auto w = widths_of(s, given_widths);
     for (std::size_t j = 0; j < c; ++j) {
-      out += "<col min=\"";
+      out += "<col min=\""sv;
       append_int(out, j + 1);
-      out += "\" max=\"";
+      out += "\" max=\""sv;
       append_int(out, j + 1);
-      out += "\" width=\"";
+      out += "\" width=\""sv;
       append_number(out, w[j]);
-      out += "\" customWidth=\"1\"/>";
+      out += "\" customWidth=\"1\"/>"sv;
     }
-    out += "</cols>";
+    out += "</cols>"sv;
   }
-  out += "<sheetData>";
+  out += "<sheetData>"sv;
   char number[24];
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::vector<Cell>& row = rows(r);
     const auto end = std::to_chars(number, number + sizeof number, r + 1).ptr;
     const std::string_view row_number(number, static_cast<std::size_t>(end - number));
     const bool header = header_row == r;
-    out += "<row r=\"";
+    out += "<row r=\""sv;
     out += row_number;
     if (header) {
-      out += "\" ht=\"20\" customHeight=\"1\">";
+      out += "\" ht=\"20\" customHeight=\"1\">"sv;
     } else if (has_title(row)) {
-      out += "\" ht=\"24\" customHeight=\"1\">";
+      out += "\" ht=\"24\" customHeight=\"1\">"sv;
     } else {
-      out += "\">";
+      out += "\">"sv;
     }
     RowWriter cells(out, header, is_total_row(row));
     for (std::size_t j = 0; j < row.size(); ++j) cells.cell(letters[j], row_number, row[j]);
-    out += "</row>";
-    if (out.size() >= piece) {
-      part.pieces.push_back(std::move(out));
-      out = std::string();
-      out.reserve(piece + piece / 4);
-    }
+    out += "</row>"sv;
   }
-  out += "</sheetData>";
+  out += "</sheetData>"sv;
   if (part.filter) {
-    out += "<autoFilter ref=\"";
+    out += "<autoFilter ref=\""sv;
     out += *part.filter;
-    out += "\"/>";
+    out += "\"/>"sv;
   }
   out +=
       "<pageMargins left=\"0.5\" right=\"0.5\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
       "footer=\"0.3\"/><pageSetup orientation=\"landscape\" fitToWidth=\"1\" fitToHeight=\"0\"/>"
-      "</worksheet>";
-  part.pieces.push_back(std::move(out));
-  return part;
-}
-
-SheetPart worksheet(const Sheet& sheet) {
-  HeldRows rows{sheet.rows};
-  return worksheet(rows, sheet.widths, sheet.header, sheet.filter);
+      "</worksheet>"sv;
 }
 
 std::string quoted_sheet_name(const std::string& name) {
@@ -615,36 +626,11 @@ std::vector<std::string> tab_names(const std::vector<std::string_view>& given) {
   return names;
 }
 
-// The whole file around the sheets' parts, named in order.
-std::string package(const std::vector<std::string>& names, std::vector<SheetPart> parts);
-
-}  // namespace
-
-std::vector<std::string> sheet_names(const std::vector<Sheet>& sheets) {
-  std::vector<std::string_view> given;
-  for (const auto& sheet : sheets) given.push_back(sheet.name);
-  return tab_names(given);
-}
-
-std::string workbook(const std::vector<Sheet>& given) {
-  std::vector<Sheet> one_empty(1);
-  one_empty[0].name = "Sheet";
-  const auto& sheets = given.empty() ? one_empty : given;
-  std::vector<SheetPart> parts;
-  for (const auto& sheet : sheets) parts.push_back(worksheet(sheet));
-  return package(sheet_names(sheets), std::move(parts));
-}
-
-std::string workbook_of(const RowSheet& sheet) {
-  FilledRows rows{sheet, {}};
-  std::vector<SheetPart> parts;
-  parts.push_back(worksheet(rows, sheet.widths, sheet.header, sheet.filter));
-  return package(tab_names({sheet.name}), std::move(parts));
-}
-
-namespace {
-
-std::string package(const std::vector<std::string>& names, std::vector<SheetPart> parts) {
+// The whole file around the sheets' parts, named in order; `write(i, out)` appends part i's
+// bytes.
+template <class Write>
+std::string package(const std::vector<std::string>& names, const std::vector<SheetPart>& parts,
+                    Write write) {
   std::string types(declaration);
   types +=
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -695,22 +681,51 @@ std::string package(const std::vector<std::string>& names, std::vector<SheetPart
   package_rels += rel_type;
   package_rels += "/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>";
 
-  std::vector<zip::Entry> entries;
-  const auto add = [&](std::string name, std::string data) {
-    entries.push_back({std::move(name), {}});
-    entries.back().data.push_back(std::move(data));
-  };
-  add("[Content_Types].xml", std::move(types));
-  add("_rels/.rels", std::move(package_rels));
-  add("xl/workbook.xml", std::move(book));
-  add("xl/_rels/workbook.xml.rels", std::move(book_rels));
-  add("xl/styles.xml", std::string(declaration) + std::string(styles_xml));
-  for (std::size_t i = 0; i < parts.size(); ++i)
-    entries.push_back(
-        {"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", std::move(parts[i].pieces)});
-  return zip::stored(std::move(entries));
+  std::size_t room = 4096 + types.size() + book.size() + book_rels.size() + styles_xml.size();
+  for (const auto& part : parts) room += 4096 + part.survey.room;
+  zip::Archive archive(room);
+  archive.add("[Content_Types].xml", types);
+  archive.add("_rels/.rels", package_rels);
+  archive.add("xl/workbook.xml", book);
+  archive.add("xl/_rels/workbook.xml.rels", book_rels);
+  archive.add("xl/styles.xml", std::string(declaration) + std::string(styles_xml));
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    write(i, archive.open("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"));
+    archive.close();
+  }
+  return std::move(archive).finish();
 }
 
 }  // namespace
+
+std::vector<std::string> sheet_names(const std::vector<Sheet>& sheets) {
+  std::vector<std::string_view> given;
+  for (const auto& sheet : sheets) given.push_back(sheet.name);
+  return tab_names(given);
+}
+
+std::string workbook(const std::vector<Sheet>& given) {
+  std::vector<Sheet> one_empty(1);
+  one_empty[0].name = "Sheet";
+  const auto& sheets = given.empty() ? one_empty : given;
+  std::vector<SheetPart> parts;
+  for (const auto& sheet : sheets) {
+    HeldRows rows{sheet.rows};
+    parts.push_back(surveyed(rows, sheet.widths.size(), sheet.header, sheet.filter));
+  }
+  return package(sheet_names(sheets), parts, [&](std::size_t i, std::string& out) {
+    HeldRows rows{sheets[i].rows};
+    worksheet(rows, parts[i], sheets[i].widths, sheets[i].header, out);
+  });
+}
+
+std::string workbook_of(const RowSheet& sheet) {
+  FilledRows rows{sheet, {}};
+  std::vector<SheetPart> parts;
+  parts.push_back(surveyed(rows, sheet.widths.size(), sheet.header, sheet.filter));
+  return package(tab_names({sheet.name}), parts, [&](std::size_t, std::string& out) {
+    worksheet(rows, parts[0], sheet.widths, sheet.header, out);
+  });
+}
 
 }  // namespace fin_report::xlsx

@@ -22,7 +22,7 @@ void u32(std::string& out, std::uint32_t v) {
 }
 
 // The fields from "version needed" to "extra field length", shared by both headers.
-void common(std::string& out, std::uint32_t crc, std::size_t size, const Entry& e) {
+void common(std::string& out, std::uint32_t crc, std::size_t size, std::string_view name) {
   u16(out, version);
   u16(out, utf8_names);
   u16(out, 0);  // stored
@@ -31,7 +31,7 @@ void common(std::string& out, std::uint32_t crc, std::size_t size, const Entry& 
   u32(out, crc);
   u32(out, static_cast<std::uint32_t>(size));
   u32(out, static_cast<std::uint32_t>(size));
-  u16(out, static_cast<std::uint16_t>(e.name.size()));
+  u16(out, static_cast<std::uint16_t>(name.size()));
   u16(out, 0);  // extra field
 }
 
@@ -57,46 +57,71 @@ std::uint32_t crc32(std::string_view data) {
   return static_cast<std::uint32_t>(add_crc(::crc32(0L, Z_NULL, 0), data));
 }
 
+Archive::Archive(std::size_t room) {
+  out_.reserve(room);
+}
+
+void Archive::add(std::string_view name, std::string_view data) {
+  open(name) += data;
+  close();
+}
+
+std::string& Archive::open(std::string_view name) {
+  open_name_ = name;
+  header_at_ = out_.size();
+  u32(out_, 0x04034b50);
+  common(out_, 0, 0, open_name_);  // the CRC and sizes are put in by `close`
+  out_ += open_name_;
+  data_at_ = out_.size();
+  return out_;
+}
+
+void Archive::close() {
+  const std::string_view data = std::string_view(out_).substr(data_at_);
+  const auto crc = static_cast<std::uint32_t>(add_crc(::crc32(0L, Z_NULL, 0), data));
+  std::string fields;
+  common(fields, crc, data.size(), open_name_);
+  out_.replace(header_at_ + 4, fields.size(), fields);
+
+  u32(directory_, 0x02014b50);
+  u16(directory_, version);  // made by
+  directory_ += fields;
+  u16(directory_, 0);  // comment
+  u16(directory_, 0);  // disk number start
+  u16(directory_, 0);  // internal attributes
+  u32(directory_, 0);  // external attributes
+  u32(directory_, static_cast<std::uint32_t>(header_at_));
+  directory_ += open_name_;
+  ++count_;
+}
+
+std::string Archive::finish() && {
+  const auto directory_at = static_cast<std::uint32_t>(out_.size());
+  out_ += directory_;
+  u32(out_, 0x06054b50);
+  u16(out_, 0);
+  u16(out_, 0);
+  u16(out_, count_);
+  u16(out_, count_);
+  u32(out_, static_cast<std::uint32_t>(directory_.size()));
+  u32(out_, directory_at);
+  u16(out_, 0);  // comment
+  return std::move(out_);
+}
+
 std::string stored(std::vector<Entry>&& entries) {
   std::size_t total = 22;
   for (const auto& e : entries) total += 30 + 46 + 2 * e.name.size() + size_of(e);
-  std::string out;
-  out.reserve(total);
-  std::string directory;
+  Archive archive(total);
   for (auto& e : entries) {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    for (const auto& piece : e.data) crc = add_crc(crc, piece);
-    const std::size_t size = size_of(e);
-    const auto offset = static_cast<std::uint32_t>(out.size());
-    u32(out, 0x04034b50);
-    common(out, static_cast<std::uint32_t>(crc), size, e);
-    out += e.name;
+    std::string& out = archive.open(e.name);
     for (auto& piece : e.data) {
       out += piece;
       std::string().swap(piece);
     }
-
-    u32(directory, 0x02014b50);
-    u16(directory, version);  // made by
-    common(directory, static_cast<std::uint32_t>(crc), size, e);
-    u16(directory, 0);  // comment
-    u16(directory, 0);  // disk number start
-    u16(directory, 0);  // internal attributes
-    u32(directory, 0);  // external attributes
-    u32(directory, offset);
-    directory += e.name;
+    archive.close();
   }
-  const auto directory_at = static_cast<std::uint32_t>(out.size());
-  out += directory;
-  u32(out, 0x06054b50);
-  u16(out, 0);
-  u16(out, 0);
-  u16(out, static_cast<std::uint16_t>(entries.size()));
-  u16(out, static_cast<std::uint16_t>(entries.size()));
-  u32(out, static_cast<std::uint32_t>(directory.size()));
-  u32(out, directory_at);
-  u16(out, 0);  // comment
-  return out;
+  return std::move(archive).finish();
 }
 
 }  // namespace fin_report::zip

@@ -64,6 +64,10 @@ struct Books {
 // for one side it gives one row per part on that side.
 std::vector<Row> rows(std::vector<Line> lines, const Books& books, bool business,
                       std::optional<Side> only);
+// The rows of one line, as `rows` makes them, appended to `out`: for lines that arrive one at a
+// time already in that order.
+void add_rows(Line&& line, const Books& books, bool business, std::optional<Side> only,
+              std::vector<Row>& out);
 
 // A day sent by the page: trimmed, then exactly "%Y-%m-%d"; else "not a date: {}" with the text
 // as it was sent.

@@ -14,6 +14,30 @@ struct Entry {
   std::vector<std::string> data;  // the content, in pieces written one after the other
 };
 
+// An archive made in one text, entry after entry: an entry's data is either given whole or
+// written by the caller straight after its header (so a large part is never copied), then the
+// central directory and its end record.
+class Archive {
+ public:
+  // `room`: the bytes to make room for at once (an estimate; the text grows past it if needed).
+  explicit Archive(std::size_t room = 0);
+
+  void add(std::string_view name, std::string_view data);
+  // Begins an entry whose data the caller appends to the answer; `close` ends it.
+  std::string& open(std::string_view name);
+  void close();
+  // The archive's bytes; nothing may be added after.
+  std::string finish() &&;
+
+ private:
+  std::string out_;
+  std::string directory_;
+  std::string open_name_;
+  std::size_t header_at_ = 0;
+  std::size_t data_at_ = 0;
+  std::uint16_t count_ = 0;
+};
+
 // The archive's bytes: each entry's local header and data in the order given, then the central
 // directory and its end record. Each piece is released once copied, so the peak is little more
 // than the archive's size.

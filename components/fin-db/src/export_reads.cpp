@@ -1,0 +1,28 @@
+// export_reads.cpp: the line read of txns_between, walked instead of gathered.
+#include "fin_db/export_reads.hpp"
+
+#include <string>
+
+#include "db_impl.hpp"
+#include "ledger_rows.hpp"
+
+namespace fin_db::export_reads {
+
+tl::expected<void, DbError> each_line_between(const Db& db, fin_core::day::Day first,
+                                              fin_core::day::Day last,
+                                              const std::function<void(ledger::Txn&&)>& take) {
+  auto st = detail::Statement::prepare(
+      detail::DbAccess::conn(db),
+      std::string(detail::kTxnColumns) + "WHERE t.day BETWEEN ?1 AND ?2 ORDER BY t.day, t.id");
+  if (!st) return tl::unexpected(st.error());
+  // "%Y-%m-%d" texts compare as the days do.
+  return st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last))
+      .each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+        auto txn = detail::txn_at(row);
+        if (!txn) return tl::unexpected(txn.error());
+        take(std::move(*txn));
+        return {};
+      });
+}
+
+}  // namespace fin_db::export_reads
