@@ -480,7 +480,7 @@ Result<FolderReport> sync_with_folder_counting(App& app, const SyncKeys& keys, s
       report.problems.push_back(
           fmt::format("A partner file ({}/{}) hasn't arrived yet.", partner, *plan.missing));
   }
-  MARLOW_TRY(compact(app, keys, fin_sync::compact::KEEP_FILES));
+  MARLOW_TRY(compact(app, keys, fin_sync::compact::kKeepFiles));
   return report;
 }
 

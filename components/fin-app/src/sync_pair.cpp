@@ -154,7 +154,7 @@ Result<void> save_clock(App& app, const fin_sync::clock::Clock& clock) {
 
 Result<void> set_capture(App& app, bool on) {
   std::vector<std::string> keys;
-  for (const auto& s : fin_sync::settings::SYNCED_SETTINGS) keys.emplace_back(s.key);
+  for (const auto& s : fin_sync::settings::kSyncedSettings) keys.emplace_back(s.key);
   MARLOW_TRY(fin_db::outbox::set_sync_setting_keys(app.db(), keys));
   return from_store(fin_db::outbox::set_sync_enabled(app.db(), on));
 }
@@ -198,7 +198,7 @@ InviteInfo publish_new_invite_info(const fin_sync::pair::Code& code, std::string
 
 Result<InviteInfo> create_household(App& app, const fs::path& chosen, Day today) {
   MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
-  if (record) return fail(std::string(hh::ALREADY_IN));
+  if (record) return fail(std::string(hh::kAlreadyIn));
   const std::string id = hh::new_id();
   const auto key = fin_sync::keys::HouseholdKey::random();
   const auto signer = fin_sync::keys::SigningKey::generate();
@@ -222,7 +222,7 @@ Result<InviteInfo> create_household(App& app, const fs::path& chosen, Day today)
 
 Result<InviteInfo> new_invite(App& app, Day today) {
   MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
-  if (!record) return fail(std::string(hh::NOT_IN_YET));
+  if (!record) return fail(std::string(hh::kNotInYet));
   MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
   const auto code = fin_sync::pair::new_code();
   MARLOW_ASSIGN_OR_RETURN(const auto signer, detail::app(hh::signer(*record)));
@@ -249,7 +249,7 @@ Result<std::vector<PendingJoin>> pending_joins(App& app) {
 
 Result<void> accept_join(App& app, std::string_view device) {
   MARLOW_ASSIGN_OR_RETURN(auto record, secrets(app));
-  if (!record) return fail(std::string(hh::NOT_IN_YET));
+  if (!record) return fail(std::string(hh::kNotInYet));
   MARLOW_ASSIGN_OR_RETURN(const auto key, detail::app(hh::household_key(*record)));
   const fin_sync::folder::Folder folder(record->folder);
   MARLOW_ASSIGN_OR_RETURN(const auto vk,
@@ -262,15 +262,15 @@ Result<void> accept_join(App& app, std::string_view device) {
 
 Result<Joined> join_household(App& app, const fs::path& chosen, std::string_view typed, Day today) {
   MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
-  if (record) return fail(std::string(hh::ALREADY_IN));
+  if (record) return fail(std::string(hh::kAlreadyIn));
   const auto code = fin_sync::pair::parse_code(typed);
-  if (!code) return fail(std::string(hh::CODE_NOT_RIGHT));
+  if (!code) return fail(std::string(hh::kCodeNotRight));
   MARLOW_ASSIGN_OR_RETURN(const auto found, detail::app(hh::find_invite(chosen, *code)));
   MARLOW_ASSIGN_OR_RETURN(const auto invite_keys,
                           detail::app(hh::check_invite(found.invite, today)));
   const auto signer = fin_sync::keys::SigningKey::generate();
   MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
-  if (dev == found.invite.device) return fail(std::string(hh::INVITE_FROM_HERE));
+  if (dev == found.invite.device) return fail(std::string(hh::kInviteFromHere));
   const fin_sync::pair::Join join{found.invite.household, dev, hex(signer.verifying_key().bytes())};
   MARLOW_TRY(detail::app(
       hh::publish_join(fin_sync::folder::Folder(found.folder), join, invite_keys.key, signer)));

@@ -141,7 +141,7 @@ Json rebuild(const Json* current, const FieldMap& fields, const SettingShape& sh
 }
 
 const SettingShape* shape_of(std::string_view key) {
-  for (const auto& s : SYNCED_SETTINGS)
+  for (const auto& s : kSyncedSettings)
     if (s.key == key) return &s.shape;
   return nullptr;
 }

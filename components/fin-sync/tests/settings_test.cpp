@@ -40,9 +40,9 @@ const SettingShape& shape(const char* key) {
 }
 
 TEST(SettingsTable, TwentyNineKeysWithTheirShapes) {
-  EXPECT_EQ(settings::SYNCED_SETTINGS.size(), 29u);
-  EXPECT_EQ(settings::SYNCED_SETTINGS.front().key, "household");
-  EXPECT_EQ(settings::SYNCED_SETTINGS.back().key, "refine.kept");
+  EXPECT_EQ(settings::kSyncedSettings.size(), 29u);
+  EXPECT_EQ(settings::kSyncedSettings.front().key, "household");
+  EXPECT_EQ(settings::kSyncedSettings.back().key, "refine.kept");
   EXPECT_EQ(shape("household").lists.size(), 1u);
   EXPECT_EQ(shape("household").lists[0].name, "people");
   EXPECT_EQ(shape("user_rules").id_key, "contains");

@@ -15,7 +15,7 @@
 namespace fin_sync::compact {
 
 // A device writes a snapshot and drops read change files once it holds more than this many.
-inline constexpr std::uint64_t KEEP_FILES = 50;
+inline constexpr std::uint64_t kKeepFiles = 50;
 
 // An unsigned decimal number with an optional leading "+", as "sync.seq" and "sync.read_by."
 // hold them; none for anything else (the empty text included) or a number past 64 bits.

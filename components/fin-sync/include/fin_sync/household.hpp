@@ -29,9 +29,9 @@ using keys::VerifyingKey;
 template <class T>
 using Result = tl::expected<T, std::string>;
 
-inline constexpr std::string_view ALREADY_IN = "This computer is already in a household.";
-inline constexpr std::string_view NOT_IN_YET = "This computer isn't in a household yet.";
-inline constexpr std::string_view CODE_NOT_RIGHT =
+inline constexpr std::string_view kAlreadyIn = "This computer is already in a household.";
+inline constexpr std::string_view kNotInYet = "This computer isn't in a household yet.";
+inline constexpr std::string_view kCodeNotRight =
     "That code isn't right: it has 26 letters and numbers.";
 inline constexpr std::string_view kCodeDoesNotOpen =
     "That code doesn't open the invite in this folder. Check it with your partner.";
@@ -40,7 +40,7 @@ inline constexpr std::string_view kNoInvite =
 inline constexpr std::string_view kInviteDamaged = "The invite is damaged.";
 inline constexpr std::string_view kInviteExpired =
     "This invite has expired. Ask your partner for a new code.";
-inline constexpr std::string_view INVITE_FROM_HERE = "That invite was made on this computer.";
+inline constexpr std::string_view kInviteFromHere = "That invite was made on this computer.";
 inline constexpr std::string_view kNotAnswered = "That device hasn't answered the invite.";
 inline constexpr std::string_view kAnswerDamaged = "That answer is damaged.";
 inline constexpr std::string_view kPartnerKeyDamaged = "A partner's key is damaged.";

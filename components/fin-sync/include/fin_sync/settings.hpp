@@ -77,7 +77,7 @@ constexpr SettingShape list_of(std::string_view id_key) {
 }
 
 // The synced settings, in the order the store registers them for capture.
-inline constexpr std::array<SyncedSetting, 29> SYNCED_SETTINGS = {{
+inline constexpr std::array<SyncedSetting, 29> kSyncedSettings = {{
     {"household", {SettingShape::Kind::Object, kHouseholdLists, {}}},
     {"budgets", OBJECT},
     {"budgets.business", OBJECT},
