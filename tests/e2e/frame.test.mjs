@@ -260,9 +260,13 @@ test('a category change is taken back with one undo, and a note with its history
   assert.equal(await panel.locator('input[name=tags]').inputValue(), 'home, diy');
   await noteEntry.getByRole('button', { name: 'Undo' }).click();
   await history.locator('li', { hasText: 'Note: for the <u>shed</u> → nothing' }).waitFor();
-  // The field takes the line's note back once the panel has its fresh answer.
-  const note = await panel.locator('input[name=note]').elementHandle();
-  await page.waitForFunction((field) => field.value === '', note);
+  // The field takes the line's note back once the panel has its fresh answer; the panel may
+  // draw a new field for it, so the field is looked up afresh on every try.
+  const noteField = panel.locator('input[name=note]');
+  for (const until = Date.now() + 60_000; (await noteField.inputValue()) !== '';) {
+    if (Date.now() > until) throw new Error('timed out waiting for the note to be taken back');
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
   assert.equal(await panel.locator('input[name=note]').inputValue(), '');
   assert.equal(await page.locator('.screen u').count(), 0);
   await noRefusal(page);
