@@ -132,8 +132,11 @@ TEST(RecordTypes, ThePageNamesTheKeysTheProgramWrites) {
       {"estate", "LifeEvent", program_keys(fin_app::family::LifeEvent{})},
       {"whatif", "WhatIfReply", program_keys(fin_app::chat::WhatIfReply{})},
       {"ask", "Answer", program_keys(fin_app::ask::Answer{})},
-      {"assistants", "Proposal",
-       program_keys(fin_app::proposals::Proposal{.batch = std::string("ask-20260315-0")})},
+      {"assistants", "Proposal", program_keys([] {
+         fin_app::proposals::Proposal p;
+         p.batch = std::string("ask-20260315-0");
+         return p;
+       }())},
       {"assistants", "AssistantAccess", program_keys(fin_app::mcp::AssistantAccess{})},
       {"assistants", "AssistantSetup", program_keys(fin_app::mcp::AssistantSetup{})},
       {"assistants", "LogEntry", program_keys(fin_app::assistant_access::LogEntry{})},

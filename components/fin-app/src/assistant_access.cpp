@@ -24,7 +24,7 @@ std::vector<LogEntry> read_log(const std::optional<std::string>& text) {
     const auto at = item.find("at");
     const auto tool = item.find("tool");
     const auto ok = item.find("ok");
-    if (at == item.end() || !at->is_number_unsigned() && !(at->is_number_integer() && *at >= 0))
+    if (at == item.end() || (!at->is_number_unsigned() && !(at->is_number_integer() && *at >= 0)))
       return {};
     if (tool == item.end() || !tool->is_string() || ok == item.end() || !ok->is_boolean())
       return {};
@@ -89,8 +89,8 @@ Result<void> set_access(App& app, bool on) {
 }
 
 Result<void> clear_log(App& app) {
-  return from_store(fin_db::write_lock::run(
-      app.db(), [&] { return app.db().set_setting(kLogSetting, "[]"); }));
+  return from_store(
+      fin_db::write_lock::run(app.db(), [&] { return app.db().set_setting(kLogSetting, "[]"); }));
 }
 
 }  // namespace fin_app::assistant_access

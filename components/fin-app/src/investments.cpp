@@ -65,7 +65,7 @@ Result<void> save_holdings(App& app, std::span<const Holding> holdings) {
   return from_store(app.db().set_setting(investments::kSetting, investments::write_list(holdings)));
 }
 
-Result<std::vector<Holding>> parse_holdings(const App& app, std::string_view text) {
+Result<std::vector<Holding>> parse_holdings(const App& /*app*/, std::string_view text) {
   auto parsed = fin_ingest::holdings::parse(text);
   if (!parsed) return fail(parsed.error().text());
   if (parsed->empty()) return fail("No holdings with a value were found in that file.");

@@ -8,13 +8,18 @@
 #include "app_fixture.hpp"
 #include "fin_app/chat.hpp"
 #include "fin_app/explain.hpp"
-#include "fin_app/chat.hpp"
 #include "scripted_completer.hpp"
 
 namespace fin_app::explain {
 namespace {
 
 using testing::ScriptedCompleter;
+
+ExplainFacts rate_only(double rate) {
+  ExplainFacts facts;
+  facts.success_rate = rate;
+  return facts;
+}
 
 ExplainFacts full() {
   return {0.62, 2051, 65, 95, Compare{0.62, 0.81, "Retire at 67\ninstead"}};
@@ -35,7 +40,7 @@ TEST(Explain, ChancesAndVerdicts) {
        "needs changes to be safe."},
       {1.7, "In 100 out of 100 simulated futures your money lasts. That is a strong result."},
   };
-  for (const auto& [rate, want] : cases) EXPECT_EQ(template_text({rate}), want) << rate;
+  for (const auto& [rate, want] : cases) EXPECT_EQ(template_text(rate_only(rate)), want) << rate;
 }
 
 TEST(Explain, PromptAndTemplateWithEveryFact) {
@@ -43,7 +48,7 @@ TEST(Explain, PromptAndTemplateWithEveryFact) {
       "Explain a retirement plan result to the person in 2 to 4 plain sentences, kind and "
       "honest, no jargon. Use ONLY the facts below and do not use any other number. Reply with "
       "ONLY JSON: {\"text\":\"...\"}.\nFacts:\n";
-  EXPECT_EQ(prompt({0.5}), head + "- Chance the money lasts: 50 out of 100\n");
+  EXPECT_EQ(prompt(rate_only(0.5)), head + "- Chance the money lasts: 50 out of 100\n");
   EXPECT_EQ(prompt(full()),
             head +
                 "- Chance the money lasts: 62 out of 100\n- Retirement age: 65\n- Planned to age: "
@@ -124,7 +129,9 @@ TEST_F(ExplainTest, TheModelsTextOnlyWhenUsable) {
     model->answer("explain", c.reply);
     const auto got = explain_result(*app, facts);
     EXPECT_EQ(got.source, c.want_source) << c.reply;
-    if (c.want_source == "built-in") EXPECT_EQ(got.text, built_in) << c.reply;
+    if (c.want_source == "built-in") {
+      EXPECT_EQ(got.text, built_in) << c.reply;
+    }
   }
   model->answer("explain", "{\"text\":\"" + ok + "\"}");
   EXPECT_EQ(explain_result(*app, facts).text, ok);

@@ -24,19 +24,24 @@ ToolResult echo(std::string_view name, const Json& arguments) {
   return Json{{"name", name}, {"arguments", arguments}};
 }
 
-std::string answer(std::string_view line) { return mcp::respond(line, echo).value_or("(none)"); }
+std::string answer(std::string_view line) {
+  return mcp::respond(line, echo).value_or("(none)");
+}
 
 TEST(McpRespond, AnswersEachRequestLine) {
   const struct {
     std::string_view line;
     std::string_view answer;
   } cases[] = {
-      {"not json", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
+      {"not json",
+       R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
       {R"({"id":1,"method":"ping"} x)",
        R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
       {"", R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})"},
-      {R"({"id":7})", R"({"error":{"code":-32600,"message":"Invalid request"},"id":7,"jsonrpc":"2.0"})"},
-      {"[1,2]", R"({"error":{"code":-32600,"message":"Invalid request"},"id":null,"jsonrpc":"2.0"})"},
+      {R"({"id":7})",
+       R"({"error":{"code":-32600,"message":"Invalid request"},"id":7,"jsonrpc":"2.0"})"},
+      {"[1,2]",
+       R"({"error":{"code":-32600,"message":"Invalid request"},"id":null,"jsonrpc":"2.0"})"},
       {R"({"method":5})",
        R"({"error":{"code":-32600,"message":"Invalid request"},"id":null,"jsonrpc":"2.0"})"},
       // Without an id nothing is answered, whatever the method.
@@ -54,7 +59,8 @@ TEST(McpRespond, AnswersEachRequestLine) {
       {R"({"id":true,"method":"ping"})", R"({"id":true,"jsonrpc":"2.0","result":{}})"},
       {R"({"id":{"b":1,"a":[2.5]},"method":"ping"})",
        R"({"id":{"a":[2.5],"b":1},"jsonrpc":"2.0","result":{}})"},
-      {R"({"params":{"id":1.50},"id":2,"method":"ping"})", R"({"id":2,"jsonrpc":"2.0","result":{}})"},
+      {R"({"params":{"id":1.50},"id":2,"method":"ping"})",
+       R"({"id":2,"jsonrpc":"2.0","result":{}})"},
       // Names are case-sensitive.
       {R"({"id":1,"method":"Ping"})",
        R"({"error":{"code":-32601,"message":"Method not found"},"id":1,"jsonrpc":"2.0"})"},
@@ -89,14 +95,17 @@ TEST(McpRespond, ChoosesTheProtocolVersion) {
   EXPECT_EQ(version(R"(,"params":{"protocolVersion":20250618})"), "2025-11-25");
   EXPECT_EQ(version(""), "2025-11-25");
   const auto result = Json::parse(answer(R"({"id":1,"method":"initialize"})"))["result"];
-  EXPECT_EQ(result["serverInfo"], Json::parse(R"({"name":"marlow","title":"Marlow","version":"0.1.0"})"));
+  EXPECT_EQ(result["serverInfo"],
+            Json::parse(R"({"name":"marlow","title":"Marlow","version":"0.1.0"})"));
   EXPECT_EQ(result["capabilities"],
             Json::parse(R"({"prompts":{"listChanged":false},"tools":{"listChanged":false}})"));
-  EXPECT_THAT(result["instructions"].get<std::string>(), ::testing::StartsWith("Marlow is a personal"));
+  EXPECT_THAT(result["instructions"].get<std::string>(),
+              ::testing::StartsWith("Marlow is a personal"));
 }
 
 TEST(McpRespond, ListsAndGivesThePrompts) {
-  const auto prompts = Json::parse(answer(R"({"id":1,"method":"prompts/list"})"))["result"]["prompts"];
+  const auto prompts =
+      Json::parse(answer(R"({"id":1,"method":"prompts/list"})"))["result"]["prompts"];
   ASSERT_EQ(prompts.size(), 4u);
   std::vector<std::string> names;
   for (const auto& p : prompts) {
@@ -106,8 +115,8 @@ TEST(McpRespond, ListsAndGivesThePrompts) {
   }
   EXPECT_THAT(names, ::testing::ElementsAre("monthly_review", "retirement_checkup",
                                             "tidy_categories", "tax_check"));
-  const auto got = Json::parse(
-      answer(R"({"id":1,"method":"prompts/get","params":{"name":"tax_check","arguments":{"x":1}}})"));
+  const auto got = Json::parse(answer(
+      R"({"id":1,"method":"prompts/get","params":{"name":"tax_check","arguments":{"x":1}}})"));
   EXPECT_EQ(got["result"]["description"],
             "This year's tax picture: withholding, estimated payments and the business side.");
   ASSERT_EQ(got["result"]["messages"].size(), 1u);
@@ -117,8 +126,9 @@ TEST(McpRespond, ListsAndGivesThePrompts) {
 }
 
 TEST(McpServe, SkipsBlankLinesAndAnswersInOrder) {
-  std::istringstream in("\n   \t\r\n{\"id\":1,\"method\":\"ping\"}\r\n{\"method\":\"ping\"}\n"
-                        "{\"id\":2,\"method\":\"ping\"}");
+  std::istringstream in(
+      "\n   \t\r\n{\"id\":1,\"method\":\"ping\"}\r\n{\"method\":\"ping\"}\n"
+      "{\"id\":2,\"method\":\"ping\"}");
   std::ostringstream out;
   ASSERT_TRUE(mcp::serve_with(in, out, [](std::string_view line) { return answer(line); }));
   EXPECT_EQ(out.str(),
@@ -127,7 +137,8 @@ TEST(McpServe, SkipsBlankLinesAndAnswersInOrder) {
 }
 
 TEST(McpServe, StopsAtInputThatIsNotUtf8AndAtAFailedWrite) {
-  std::istringstream in("{\"id\":1,\"method\":\"ping\"}\n\"\xff\"\n{\"id\":2,\"method\":\"ping\"}\n");
+  std::istringstream in(
+      "{\"id\":1,\"method\":\"ping\"}\n\"\xff\"\n{\"id\":2,\"method\":\"ping\"}\n");
   std::ostringstream out;
   const auto served = mcp::serve_unavailable(in, out, "no data");
   ASSERT_FALSE(served);
@@ -156,15 +167,15 @@ const std::vector<std::string> kSuggestionTools = {
 TEST(McpCatalogue, ListsEveryFamilyInOrderWithTheReadOnlyAnnotations) {
   const std::vector<std::string> read_only = {
       "accounts", "balance_sheet", "cash_flow", "categories", "budget_status", "forecast",
-      "recurring", "debt_plan", "insights", "net_worth_history", "suggest_allocation", "retirement_plan",
-      "safe_spend", "retire_when", "investment_checkup",
+      "recurring", "debt_plan", "insights", "net_worth_history", "suggest_allocation",
+      "retirement_plan", "safe_spend", "retire_when", "investment_checkup",
       // books and tax
-      "transactions", "ask", "what_if", "scenarios", "compare_scenarios", "goals", "tax_estimate", "schedule_c",
-      "quarterly_estimate", "withholding_check", "documents", "household", "progress",
+      "transactions", "ask", "what_if", "scenarios", "compare_scenarios", "goals", "tax_estimate",
+      "schedule_c", "quarterly_estimate", "withholding_check", "documents", "household", "progress",
       // planning
       "roth_conversions", "social_security_ages", "history_replay", "compare_mixes", "budgets",
-      "plan_check", "closed_months", "month_close_check", "cancel_list", "watch_lists",
-      "holdings", "estimated_payments", "gain_harvesting"};
+      "plan_check", "closed_months", "month_close_check", "cancel_list", "watch_lists", "holdings",
+      "estimated_payments", "gain_harvesting"};
   const Json tools = mcp::tools();
   std::vector<std::string> names;
   for (const auto& tool : tools) names.push_back(tool["name"]);
@@ -182,7 +193,9 @@ TEST(McpCatalogue, ListsEveryFamilyInOrderWithTheReadOnlyAnnotations) {
     for (const auto& key : tool["inputSchema"]["required"]) {
       EXPECT_TRUE(tool["inputSchema"]["properties"].contains(key)) << names[i] << " " << key;
     }
-    if (i < read_only.size()) EXPECT_EQ(tool["annotations"], annotations) << names[i];
+    if (i < read_only.size()) {
+      EXPECT_EQ(tool["annotations"], annotations) << names[i];
+    }
   }
 }
 
@@ -210,8 +223,7 @@ TEST(McpDataDir, FollowsEachSystemsRule) {
 }
 
 TEST(McpReaders, ReadTextsNumbersAndTheSide) {
-  const Json a = Json::parse(
-      R"({"t":"x","e":"","n":1,"f":0.9,"s":"0.9","side":"business"})");
+  const Json a = Json::parse(R"({"t":"x","e":"","n":1,"f":0.9,"s":"0.9","side":"business"})");
   EXPECT_EQ(*mcp::text(a, "t"), "x");
   EXPECT_EQ(*mcp::text(a, "e"), "");
   EXPECT_EQ(mcp::text(a, "n").error().text(), R"(Missing text argument "n".)");
@@ -282,7 +294,8 @@ TEST_F(McpDispatch, TheLogKeepsTheNewestFiftyAndCutsLongNames) {
 }
 
 TEST_F(McpDispatch, AnUnreadableLogReadsEmptyAndIsReplaced) {
-  for (const char* stored : {"not json", R"([{"at":1,"tool":"x"}])", R"([{"at":-1,"tool":"x","ok":true}])"}) {
+  for (const char* stored :
+       {"not json", R"([{"at":1,"tool":"x"}])", R"([{"at":-1,"tool":"x","ok":true}])"}) {
     set(access::kLogSetting, stored);
     EXPECT_TRUE(log().empty()) << stored;
     access::note_call(*app, "accounts", true);

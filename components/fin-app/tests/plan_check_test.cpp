@@ -108,8 +108,11 @@ TEST_F(PlanCheckTest, TheExampleHousehold) {
   ASSERT_TRUE(page);
   EXPECT_TRUE(page->example);
   EXPECT_EQ(status_of(*page, "retire:" + base_person()), "assumed Age 62");
-  for (const auto& i : page->items)
-    if (i.key == "retire:" + base_person()) EXPECT_EQ(i.label, "You retire at");
+  for (const auto& i : page->items) {
+    if (i.key == "retire:" + base_person()) {
+      EXPECT_EQ(i.label, "You retire at");
+    }
+  }
 }
 
 TEST_F(PlanCheckTest, GapsOfASavedHousehold) {
