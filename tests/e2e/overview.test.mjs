@@ -217,7 +217,8 @@ test('the Monday e-mail turns on against the notice service and off again', { sk
   noticeServer.close();
   noticeServer.closeAllConnections();
   await new Promise((resolve) => setTimeout(resolve, 100));
-  await page.locator('input[name="recap-on"]').check();
+  // A click, not check(): the refusal can put the box back before check() looks at it.
+  await page.locator('input[name="recap-on"]').click();
   assert.equal(await refusal(page), "Couldn't reach the email service. Check your internet connection and try again.");
   await state('Off');
   assert.equal(await page.locator('input[name="recap-on"]').isChecked(), false);
