@@ -172,81 +172,75 @@ class Fields {
   const Json& object_;
 };
 
-#define CHAT_READ(expr)                                                      \
-  do {                                                                       \
-    if (auto r_ = (expr); !r_) return tl::unexpected(std::move(r_.error())); \
-  } while (0)
-
 tl::expected<Change::Kind, std::string> read_kind(std::string_view kind, const Fields& f) {
   if (kind == "setPick") {
     SetPick c;
-    CHAT_READ(f.text("key", c.key));
-    CHAT_READ(f.text("label", c.label));
+    MARLOW_TRY(f.text("key", c.key));
+    MARLOW_TRY(f.text("label", c.label));
     return c;
   }
   if (kind == "retireAt") {
     RetireAt c;
-    CHAT_READ(f.whole("person", c.person));
-    CHAT_READ(f.whole("age", c.age));
+    MARLOW_TRY(f.whole("person", c.person));
+    MARLOW_TRY(f.whole("age", c.age));
     return c;
   }
   if (kind == "spending") {
     Spending c;
-    CHAT_READ(f.whole("cents", c.cents));
+    MARLOW_TRY(f.whole("cents", c.cents));
     return c;
   }
   if (kind == "moveTo") {
     MoveTo c;
-    CHAT_READ(f.text("state", c.state));
+    MARLOW_TRY(f.text("state", c.state));
     return c;
   }
   if (kind == "oneTime") {
     OneTime c;
-    CHAT_READ(f.text("label", c.label));
-    CHAT_READ(f.whole("person", c.person));
-    CHAT_READ(f.whole("cents", c.cents));
-    CHAT_READ(f.whole("year", c.year));
+    MARLOW_TRY(f.text("label", c.label));
+    MARLOW_TRY(f.whole("person", c.person));
+    MARLOW_TRY(f.whole("cents", c.cents));
+    MARLOW_TRY(f.whole("year", c.year));
     return c;
   }
   if (kind == "raise") {
     Raise c;
-    CHAT_READ(f.whole("person", c.person));
-    CHAT_READ(f.whole("bp", c.bp));
+    MARLOW_TRY(f.whole("person", c.person));
+    MARLOW_TRY(f.whole("bp", c.bp));
     return c;
   }
   if (kind == "plannedCost") {
     PlannedCost c;
-    CHAT_READ(f.text("label", c.label));
-    CHAT_READ(f.whole("cents", c.cents));
-    CHAT_READ(f.whole("year", c.year));
+    MARLOW_TRY(f.text("label", c.label));
+    MARLOW_TRY(f.whole("cents", c.cents));
+    MARLOW_TRY(f.whole("year", c.year));
     return c;
   }
   if (kind == "setBalance") {
     SetBalance c;
-    CHAT_READ(f.text("account", c.account));
-    CHAT_READ(f.whole("cents", c.cents));
+    MARLOW_TRY(f.text("account", c.account));
+    MARLOW_TRY(f.whole("cents", c.cents));
     return c;
   }
   if (kind == "spendingRule") {
     SpendingRule c;
-    CHAT_READ(f.text("rule", c.rule));
+    MARLOW_TRY(f.text("rule", c.rule));
     return c;
   }
   if (kind == "withdrawalOrder") {
     WithdrawalOrder c;
-    CHAT_READ(f.text("order", c.order));
+    MARLOW_TRY(f.text("order", c.order));
     return c;
   }
   Income c;
-  CHAT_READ(f.text("label", c.label));
-  CHAT_READ(f.whole("person", c.person));
-  CHAT_READ(f.whole("cents", c.cents));
-  CHAT_READ(f.text("incomeKind", c.incomeKind));
-  CHAT_READ(f.optional_year("startYear", c.startYear));
+  MARLOW_TRY(f.text("label", c.label));
+  MARLOW_TRY(f.whole("person", c.person));
+  MARLOW_TRY(f.whole("cents", c.cents));
+  MARLOW_TRY(f.text("incomeKind", c.incomeKind));
+  MARLOW_TRY(f.optional_year("startYear", c.startYear));
   return c;
 }
 
-#undef CHAT_READ
 
 }  // namespace
 
