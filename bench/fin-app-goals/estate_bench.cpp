@@ -42,7 +42,7 @@ hh::Household couple() {
       hh::ChildRow{"c2", "Di", 2016, std::nullopt, "grandchild", std::nullopt, std::nullopt, 0, 0}};
   h.survivor = hh::SurvivorRow{true, 0, 70, std::nullopt, std::nullopt, std::nullopt, 0};
   h.estate = fin_app::estate::EstateRow{};
-  h.estate->charityBp = 500;
+  h.estate->charity_bp = 500;
   return h;
 }
 
@@ -68,7 +68,7 @@ void BM_SurvivorOutlook(benchmark::State& state) {
       state, books(), "insurance_dollars",
       [](fin_app::App& app, benchmark::State&) { return fin_app::survivor::survivor_outlook(app); },
       [](const fin_app::survivor::SurvivorOutlook& o) {
-        return o.cases.at(1).insuranceNeededCents / 100;
+        return o.cases.at(1).insurance_needed_cents / 100;
       });
 }
 BENCHMARK(BM_SurvivorOutlook)->Unit(benchmark::kMillisecond);

@@ -37,7 +37,7 @@ using testing::Step;
 class AiCommands : public CommandsTest {
  protected:
   // The models folder and the data folder live in the test's folder.
-  EnvVar data_home{"XDG_DATA_HOME", (folder.path() / "data").string()};
+  EnvVar data_home_{"XDG_DATA_HOME", (folder.path() / "data").string()};
 };
 
 TEST_F(AiCommands, SettingsConsentAndTheModelServer) {

@@ -43,7 +43,7 @@ class BackupCommands : public testing::CommandsTest {
     return n;
   }
 
-  EnvVar data_home{"XDG_DATA_HOME", (folder.path() / "data").string()};
+  EnvVar data_home_{"XDG_DATA_HOME", (folder.path() / "data").string()};
 };
 
 TEST_F(BackupCommands, SavingASchedule) {

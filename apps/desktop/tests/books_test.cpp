@@ -23,20 +23,20 @@ class LongChangeTest : public CommandsTest {
  protected:
   LongChangeTest() {
     books->with([&](fin_app::App& books_app) {
-      account = fin_db::accounts::add_account(books_app.db(), "Checking", "checking", std::nullopt,
-                                              std::nullopt)
-                    ->value;
+      account_ = fin_db::accounts::add_account(books_app.db(), "Checking", "checking", std::nullopt,
+                                               std::nullopt)
+                     ->value;
     });
-    add_lines(account, 3, "2026-03-01", -1000, "CAFE");
+    add_lines(account_, 3, "2026-03-01", -1000, "CAFE");
   }
 
   // Holds the books as a statement's store work does, with one line more written but not
   // committed, until `finish`; then commits.
   void start_change() {
-    holder = std::thread([this] {
+    holder_ = std::thread([this] {
       auto guard = books->lock_long();
       auto done = guard->db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-        const fin_db::ledger::NewTxn row{fin_db::ledger::AccountId{account},
+        const fin_db::ledger::NewTxn row{fin_db::ledger::AccountId{account_},
                                          *fin_core::day::parse_day("2026-03-10"),
                                          -500,
                                          "BAKERY",
@@ -45,24 +45,24 @@ class LongChangeTest : public CommandsTest {
                                          std::nullopt};
         if (auto id = fin_db::manual::add_manual_txn(guard->db(), row); !id)
           return tl::unexpected(id.error());
-        std::unique_lock lock(mutex);
-        inside = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return go; });
+        std::unique_lock lock(mutex_);
+        inside_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return go_; });
         return {};
       });
       EXPECT_TRUE(done) << done.error().text();
     });
-    std::unique_lock lock(mutex);
-    changed.wait(lock, [&] { return inside; });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return inside_; });
   }
   void finish() {
     {
-      std::lock_guard lock(mutex);
-      go = true;
+      std::lock_guard lock(mutex_);
+      go_ = true;
     }
-    changed.notify_all();
-    holder.join();
+    changed_.notify_all();
+    holder_.join();
   }
 
   // The answer, or "waited" when none came within 10 s.
@@ -76,12 +76,12 @@ class LongChangeTest : public CommandsTest {
     return got.get();
   }
 
-  std::int64_t account = 0;
-  std::thread holder;
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool inside = false;
-  bool go = false;
+  std::int64_t account_ = 0;
+  std::thread holder_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool inside_ = false;
+  bool go_ = false;
 };
 
 std::int64_t balance_of(const fin_core::json::Json& accounts) {
@@ -95,7 +95,7 @@ TEST_F(LongChangeTest, ReadsAnswerFromTheLastCommitWhileItHoldsTheBooks) {
   start_change();
   EXPECT_EQ(answer_soon("accounts"), before);
   EXPECT_EQ(answer_soon("transactions", kMarch), lines);
-  const bool still_holding = holder.joinable();
+  const bool still_holding = holder_.joinable();
   if (still_holding) finish();
   ASSERT_TRUE(still_holding);
 
@@ -111,7 +111,7 @@ TEST_F(LongChangeTest, ChangesStillWaitTheirTurn) {
     return answer("add_transaction",
                   fmt::format(R"({{"accountId":{},"day":"2026-03-11","cents":-200,)"
                               R"("payee":"KIOSK","category":null,"note":""}})",
-                              account));
+                              account_));
   });
   EXPECT_EQ(write.wait_for(200ms), std::future_status::timeout);
   finish();

@@ -17,14 +17,14 @@ class CalculatorCommands : public ::testing::Test {
   void run(std::span<const Step> steps) {
     for (const Step& step : steps) {
       auto [responder, reply] = shell::Responder::make();
-      ASSERT_TRUE(handler(step.command, std::string(step.args), responder)) << step.command;
+      ASSERT_TRUE(handler_(step.command, std::string(step.args), responder)) << step.command;
       auto got = reply.get();
       EXPECT_EQ(got ? *got : "! " + got.error(), step.answer) << step.command << " " << step.args;
     }
   }
 
-  shell::Shell app{std::make_unique<shell::HeadlessLoop>(), {}};
-  shell::InvokeHandler handler = command_handler(app);
+  shell::Shell app_{std::make_unique<shell::HeadlessLoop>(), {}};
+  shell::InvokeHandler handler_ = command_handler(app_);
 };
 
 TEST_F(CalculatorCommands, StockPay) {

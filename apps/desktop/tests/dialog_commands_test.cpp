@@ -1,5 +1,5 @@
-// Folder dialogs: the backup and household folder commands over a scripted dialog, the page's own dialog and
-// the refusals of its answers.
+// Folder dialogs: the backup and household folder commands over a scripted dialog, the page's own
+// dialog and the refusals of its answers.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -95,11 +95,11 @@ class PageDialog : public ::testing::Test {
  protected:
   // The id of the next request the page is shown.
   std::uint64_t next_request() {
-    std::unique_lock lock(mutex);
-    shown.wait(lock, [&] { return !events.empty(); });
-    const Json event = Json::parse(events.front());
-    events.erase(events.begin());
-    last = event;
+    std::unique_lock lock(mutex_);
+    shown_.wait(lock, [&] { return !events_.empty(); });
+    const Json event = Json::parse(events_.front());
+    events_.erase(events_.begin());
+    last_ = event;
     return event["id"].get<std::uint64_t>();
   }
 
@@ -108,52 +108,52 @@ class PageDialog : public ::testing::Test {
                       [&page] { return page.choose_folder("Pick one", fs::path("/start/here")); });
   }
 
-  testing::TempFolder folder;
-  std::mutex mutex;
-  std::condition_variable shown;
-  std::vector<std::string> events;
-  Json last;
-  shell::PageDialogs page{[this](std::string_view name, std::string payload) {
+  testing::TempFolder folder_;
+  std::mutex mutex_;
+  std::condition_variable shown_;
+  std::vector<std::string> events_;
+  Json last_;
+  shell::PageDialogs page_{[this](std::string_view name, std::string payload) {
     EXPECT_EQ(name, shell::PageDialogs::request_event);
     {
-      std::lock_guard guard(mutex);
-      events.push_back(std::move(payload));
+      std::lock_guard guard(mutex_);
+      events_.push_back(std::move(payload));
     }
-    shown.notify_all();
+    shown_.notify_all();
   }};
 };
 
 TEST_F(PageDialog, OnlyAWaitingRequestTakesAnAnswer) {
-  auto chosen = ask(page);
+  auto chosen = ask(page_);
   const std::uint64_t id = next_request();
-  EXPECT_EQ(last, Json::parse(R"({"id":1,"title":"Pick one","start":"/start/here"})"));
+  EXPECT_EQ(last_, Json::parse(R"({"id":1,"title":"Pick one","start":"/start/here"})"));
 
-  const std::string missing = (folder.path() / "nowhere").string();
+  const std::string missing = (folder_.path() / "nowhere").string();
   const std::pair<std::uint64_t, std::optional<std::string>> refused[] = {
-      {id + 1, folder.path().string()},
+      {id + 1, folder_.path().string()},
       {id, std::string("relative/folder")},
       {id, missing},
   };
   for (const auto& [which, path] : refused) {
     SCOPED_TRACE(path.value_or("none"));
-    EXPECT_FALSE(page.answer(which, path));
+    EXPECT_FALSE(page_.answer(which, path));
   }
-  EXPECT_EQ(page.answer(id, missing).error(), "There is no folder at " + missing + ".");
+  EXPECT_EQ(page_.answer(id, missing).error(), "There is no folder at " + missing + ".");
 
-  ASSERT_TRUE(page.answer(id, folder.path().string()));
-  EXPECT_EQ(chosen.get(), folder.path().string());
-  EXPECT_EQ(page.answer(id, std::nullopt).error(), "No folder dialog waits for that answer.");
+  ASSERT_TRUE(page_.answer(id, folder_.path().string()));
+  EXPECT_EQ(chosen.get(), folder_.path().string());
+  EXPECT_EQ(page_.answer(id, std::nullopt).error(), "No folder dialog waits for that answer.");
 
   // Cancel from the page, then a request given up on when the shell goes.
-  auto cancelled = ask(page);
-  ASSERT_TRUE(page.answer(next_request(), std::nullopt));
+  auto cancelled = ask(page_);
+  ASSERT_TRUE(page_.answer(next_request(), std::nullopt));
   EXPECT_EQ(cancelled.get(), std::nullopt);
-  auto abandoned = ask(page);
+  auto abandoned = ask(page_);
   const std::uint64_t waiting = next_request();
-  page.cancel_all();
+  page_.cancel_all();
   EXPECT_EQ(abandoned.get(), std::nullopt);
-  EXPECT_FALSE(page.answer(waiting, std::nullopt));
-  EXPECT_EQ(ask(page).get(), std::nullopt);
+  EXPECT_FALSE(page_.answer(waiting, std::nullopt));
+  EXPECT_EQ(ask(page_).get(), std::nullopt);
 }
 
 TEST_F(PageDialog, ARequestNobodyAnswersEndsAsCancelled) {

@@ -38,7 +38,7 @@ class DocumentsCommands : public testing::CommandsTest {
     books->with([&](fin_app::App& app) { fin_app::library::with_library(app, library()); });
   }
   fs::path data() const { return folder.path() / "data" / MARLOW_BUNDLE_IDENTIFIER; }
-  testing::EnvVar data_home{"XDG_DATA_HOME", (folder.path() / "data").string()};
+  testing::EnvVar data_home_{"XDG_DATA_HOME", (folder.path() / "data").string()};
 };
 
 const std::string kBill = text_pdf({TextPage{
@@ -149,7 +149,8 @@ TEST_F(DocumentsCommands, WatchedFoldersAndTheReceiptsFolder) {
   use_library();
   const auto downloads = folder.path() / "Downloads";
   fs::create_directories(downloads);
-  const auto args = fmt::format(R"({{"path":"{}","mode":"move","onlyFinancial":false}})", downloads.string());
+  const auto args =
+      fmt::format(R"({{"path":"{}","mode":"move","onlyFinancial":false}})", downloads.string());
   const auto list = value("add_watched_folder", args);
   ASSERT_EQ(list.size(), 1u);
   EXPECT_EQ(list[0]["mode"], "move");
@@ -158,17 +159,19 @@ TEST_F(DocumentsCommands, WatchedFoldersAndTheReceiptsFolder) {
   const Step steps[] = {
       {"add_watched_folder", args, "! Marlow already watches that folder."},
       {"add_watched_folder", R"({"path":"/x","mode":"sideways","onlyFinancial":true})",
-       "! invalid args `mode` for command `add_watched_folder`: unknown variant `sideways`, expected `copy` or "
+       "! invalid args `mode` for command `add_watched_folder`: unknown variant `sideways`, "
+       "expected `copy` or "
        "`move`"},
-      {"update_watched_folder", R"({"folder":{"path":"/elsewhere"}})", "! Marlow doesn't watch that folder."},
+      {"update_watched_folder", R"({"folder":{"path":"/elsewhere"}})",
+       "! Marlow doesn't watch that folder."},
       {"receipt_folder", "{}", "null"},
       {"watch_receipts", receipts_here,
        "! That's your statements folder. Use a separate folder for receipts."},
   };
   run(steps);
   // An update of the path alone puts every other choice back to its default.
-  const auto updated =
-      value("update_watched_folder", fmt::format(R"({{"folder":{{"path":"{}"}}}})", downloads.string()));
+  const auto updated = value("update_watched_folder",
+                             fmt::format(R"({{"folder":{{"path":"{}"}}}})", downloads.string()));
   EXPECT_EQ(updated[0]["mode"], "copy");
   EXPECT_EQ(updated[0]["kind"], "checking");
   EXPECT_EQ(value("scan_watched_folders").size(), 1u);
@@ -178,7 +181,8 @@ TEST_F(DocumentsCommands, WatchedFoldersAndTheReceiptsFolder) {
 
 TEST_F(DocumentsCommands, PaystubsAndStatementsForTheHousehold) {
   const std::string stub =
-      "Employer: Acme\\nPay period start 2026-03-01\\nPeriod ending 2026-03-15\\nGross Pay 3,000.00\\n"
+      "Employer: Acme\\nPay period start 2026-03-01\\nPeriod ending 2026-03-15\\nGross Pay "
+      "3,000.00\\n"
       "Federal income tax 300.00\\nState tax 100.00\\nNet Pay 2,600.00";
   const auto summary = value("read_paystub", fmt::format(R"({{"text":"{}"}})", stub));
   EXPECT_EQ(summary["frequency"], "semimonthly");
@@ -188,7 +192,8 @@ TEST_F(DocumentsCommands, PaystubsAndStatementsForTheHousehold) {
   EXPECT_EQ(row["annualCents"], 7'200'000);
   const std::string to_nobody = fmt::format(R"({{"text":"{}","person":9}})", stub);
   const Step steps[] = {
-      {"read_paystub", R"({"text":"nothing here"})", "! I couldn't find the gross pay on this paystub."},
+      {"read_paystub", R"({"text":"nothing here"})",
+       "! I couldn't find the gross pay on this paystub."},
       {"apply_paystub", to_nobody, "! Choose one of the people in your household."},
       {"apply_ssa_statement",
        R"({"text":"Your Social Security Statement\nfull retirement age 67 $2,345","person":0,"claim":"FRA"})",

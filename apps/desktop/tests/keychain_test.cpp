@@ -22,59 +22,59 @@ using testing::TempFolder;
 
 class ServiceRead : public ::testing::Test {
  protected:
-  TempFolder folder;
-  MemoryBackend backend;
-  MarkerPath marker;
-  Service service{"svc", backend, marker};
-  std::filesystem::path marker_file = folder.path() / "keychain-resaved";
+  TempFolder folder_;
+  MemoryBackend backend_;
+  MarkerPath marker_;
+  Service service_{"svc", backend_, marker_};
+  std::filesystem::path marker_file_ = folder_.path() / "keychain-resaved";
 };
 
 TEST_F(ServiceRead, ReSavesOncePerBuildWhenTheMarkerIsSet) {
-  backend.items[{"svc", "database-key"}] = "k";
-  marker.set(marker_file);
-  EXPECT_EQ(service.read("database-key").value(), "k");
-  EXPECT_EQ(read_file(marker_file), build::stamp() + "\nsvc/database-key\n");
-  EXPECT_EQ(backend.item("svc", "database-key"), "k");
-  EXPECT_FALSE(backend.item("svc", "database-key.resaving"));
+  backend_.items[{"svc", "database-key"}] = "k";
+  marker_.set(marker_file_);
+  EXPECT_EQ(service_.read("database-key").value(), "k");
+  EXPECT_EQ(read_file(marker_file_), build::stamp() + "\nsvc/database-key\n");
+  EXPECT_EQ(backend_.item("svc", "database-key"), "k");
+  EXPECT_FALSE(backend_.item("svc", "database-key.resaving"));
 
-  backend.calls.clear();
-  EXPECT_EQ(service.read("database-key").value(), "k");
-  EXPECT_EQ(backend.calls, std::vector<std::string>{"get database-key"});
+  backend_.calls.clear();
+  EXPECT_EQ(service_.read("database-key").value(), "k");
+  EXPECT_EQ(backend_.calls, std::vector<std::string>{"get database-key"});
 }
 
 TEST_F(ServiceRead, WithoutAMarkerPathItOnlyReads) {
-  backend.items[{"svc", "database-key"}] = "k";
-  EXPECT_EQ(service.read("database-key").value(), "k");
-  EXPECT_EQ(backend.calls, std::vector<std::string>{"get database-key"});
+  backend_.items[{"svc", "database-key"}] = "k";
+  EXPECT_EQ(service_.read("database-key").value(), "k");
+  EXPECT_EQ(backend_.calls, std::vector<std::string>{"get database-key"});
 }
 
 TEST_F(ServiceRead, TheFirstMarkerPathStays) {
-  marker.set(marker_file);
-  marker.set(folder.path() / "other");
-  EXPECT_EQ(marker.get(), marker_file);
+  marker_.set(marker_file_);
+  marker_.set(folder_.path() / "other");
+  EXPECT_EQ(marker_.get(), marker_file_);
 }
 
 TEST_F(ServiceRead, RestoresTheDatabaseKeyFromItsSpareCopy) {
-  backend.items[{"svc", "database-key.resaving"}] = "k";
-  marker.set(marker_file);
-  EXPECT_EQ(service.read("database-key").value(), "k");
-  EXPECT_EQ(backend.item("svc", "database-key"), "k");
-  EXPECT_FALSE(backend.item("svc", "database-key.resaving"));
+  backend_.items[{"svc", "database-key.resaving"}] = "k";
+  marker_.set(marker_file_);
+  EXPECT_EQ(service_.read("database-key").value(), "k");
+  EXPECT_EQ(backend_.item("svc", "database-key"), "k");
+  EXPECT_FALSE(backend_.item("svc", "database-key.resaving"));
 }
 
 TEST_F(ServiceRead, AFailedReSaveNeitherChangesTheAnswerNorNotesIt) {
-  backend.items[{"svc", "plaid:1"}] = "token";
-  backend.garble.insert("plaid:1.resaving");
-  marker.set(marker_file);
-  EXPECT_EQ(service.read("plaid:1").value(), "token");
-  EXPECT_FALSE(std::filesystem::exists(marker_file));
+  backend_.items[{"svc", "plaid:1"}] = "token";
+  backend_.garble.insert("plaid:1.resaving");
+  marker_.set(marker_file_);
+  EXPECT_EQ(service_.read("plaid:1").value(), "token");
+  EXPECT_FALSE(std::filesystem::exists(marker_file_));
 }
 
 TEST_F(ServiceRead, AnErrorOtherThanAMissingItemReachesTheCallerWithoutAReSave) {
-  backend.fail.insert("database-key");
-  marker.set(marker_file);
-  EXPECT_EQ(service.read("database-key").error(), "get failed");
-  EXPECT_EQ(backend.calls, std::vector<std::string>{"get database-key"});
+  backend_.fail.insert("database-key");
+  marker_.set(marker_file_);
+  EXPECT_EQ(service_.read("database-key").error(), "get failed");
+  EXPECT_EQ(backend_.calls, std::vector<std::string>{"get database-key"});
 }
 
 TEST(OsKeyStoreTest, KeepsTheKeyAsTheDatabaseKeyItem) {
@@ -128,33 +128,33 @@ class SecretService : public ::testing::Test {
   void SetUp() override {
     if (std::getenv("MARLOW_SECRET_SERVICE") == nullptr)
       GTEST_SKIP() << "needs with_secret_service.sh";
-    backend = secret_service();
-    ASSERT_NE(backend, nullptr) << "no secret service answers";
+    backend_ = secret_service();
+    ASSERT_NE(backend_, nullptr) << "no secret service answers";
   }
-  std::unique_ptr<Backend> backend;
+  std::unique_ptr<Backend> backend_;
   // A service of each test's own: items outlive a test within the session.
-  const std::string name = std::string("app.marlow.desktop.test.") +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  const std::string name_ = std::string("app.marlow.desktop.test.") +
+                            ::testing::UnitTest::GetInstance()->current_test_info()->name();
 };
 
 TEST_F(SecretService, StoresReadsAndRemovesItems) {
-  EXPECT_FALSE(backend->get(name, "database-key").value());
-  ASSERT_TRUE(backend->set(name, "database-key", "k1"));
-  ASSERT_TRUE(backend->set(name, "database-key", "k2"));  // replaces
-  ASSERT_TRUE(backend->set(name, "plaid:1", "t"));
-  EXPECT_EQ(backend->get(name, "database-key").value(), "k2");
-  EXPECT_FALSE(backend->get("another.service", "database-key").value());
-  ASSERT_TRUE(backend->remove(name, "plaid:1"));
-  ASSERT_TRUE(backend->remove(name, "plaid:1"));
-  EXPECT_FALSE(backend->get(name, "plaid:1").value());
-  EXPECT_EQ(backend->get(name, "database-key").value(), "k2");
+  EXPECT_FALSE(backend_->get(name_, "database-key").value());
+  ASSERT_TRUE(backend_->set(name_, "database-key", "k1"));
+  ASSERT_TRUE(backend_->set(name_, "database-key", "k2"));  // replaces
+  ASSERT_TRUE(backend_->set(name_, "plaid:1", "t"));
+  EXPECT_EQ(backend_->get(name_, "database-key").value(), "k2");
+  EXPECT_FALSE(backend_->get("another.service", "database-key").value());
+  ASSERT_TRUE(backend_->remove(name_, "plaid:1"));
+  ASSERT_TRUE(backend_->remove(name_, "plaid:1"));
+  EXPECT_FALSE(backend_->get(name_, "plaid:1").value());
+  EXPECT_EQ(backend_->get(name_, "database-key").value(), "k2");
 }
 
 TEST_F(SecretService, TheDatabaseKeyIsMadeOnceRecoveredAndReSaved) {
   TempFolder folder;
   MarkerPath marker;
   marker.set(folder.path() / "keychain-resaved");
-  OsKeyStore keys(Service(name, *backend, marker));
+  OsKeyStore keys(Service(name_, *backend_, marker));
   auto made = keystore::key_or_create(keys);
   ASSERT_TRUE(made) << made.error();
   EXPECT_TRUE(made->made_now);
@@ -163,14 +163,14 @@ TEST_F(SecretService, TheDatabaseKeyIsMadeOnceRecoveredAndReSaved) {
   EXPECT_FALSE(again->made_now);
   EXPECT_EQ(again->text, made->text);
   EXPECT_EQ(read_file(folder.path() / "keychain-resaved"),
-            build::stamp() + "\n" + name + "/database-key\n");
+            build::stamp() + "\n" + name_ + "/database-key\n");
 
   // Lost halfway through a re-save: only the spare copy is left.
-  ASSERT_TRUE(backend->set(name, "database-key.resaving", made->text));
-  ASSERT_TRUE(backend->remove(name, "database-key"));
+  ASSERT_TRUE(backend_->set(name_, "database-key.resaving", made->text));
+  ASSERT_TRUE(backend_->remove(name_, "database-key"));
   EXPECT_EQ(keys.get().value(), made->text);
-  EXPECT_EQ(backend->get(name, "database-key").value(), made->text);
-  EXPECT_FALSE(backend->get(name, "database-key.resaving").value());
+  EXPECT_EQ(backend_->get(name_, "database-key").value(), made->text);
+  EXPECT_FALSE(backend_->get(name_, "database-key.resaving").value());
 }
 
 }  // namespace

@@ -36,30 +36,30 @@ class McpSourceTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ::unsetenv("XDG_DATA_HOME");
-    ::setenv("HOME", home.path().c_str(), 1);
+    ::setenv("HOME", home_.path().c_str(), 1);
   }
-  TempFolder home;
-  MemoryKeys keys;
-  std::filesystem::path data = home.path() / ".local/share" / MARLOW_BUNDLE_IDENTIFIER;
+  TempFolder home_;
+  MemoryKeys keys_;
+  std::filesystem::path data_ = home_.path() / ".local/share" / MARLOW_BUNDLE_IDENTIFIER;
 };
 
 TEST_F(McpSourceTest, GivesTheReasonWhenThereIsNothingToServe) {
-  EXPECT_EQ(mcp_source(keys).reason,
+  EXPECT_EQ(mcp_source(keys_).reason,
             "Marlow has no data yet. Open the Marlow app once and import a statement first.");
-  std::filesystem::create_directories(data);
-  std::ofstream(data / "marlow.db") << "encrypted, supposedly";
-  EXPECT_EQ(mcp_source(keys).reason,
+  std::filesystem::create_directories(data_);
+  std::ofstream(data_ / "marlow.db") << "encrypted, supposedly";
+  EXPECT_EQ(mcp_source(keys_).reason,
             "Marlow could not open its database: The encryption key for your data is missing from "
             "the system keychain, so the existing database cannot be opened. Restore the key or "
             "move the file aside to start fresh.");
   ::unsetenv("HOME");
-  EXPECT_EQ(mcp_source(keys).reason, "Marlow could not find its data folder on this computer.");
+  EXPECT_EQ(mcp_source(keys_).reason, "Marlow could not find its data folder on this computer.");
 }
 
 TEST_F(McpSourceTest, OpensTheStoreWithTheStoredKey) {
-  std::filesystem::create_directories(data);
-  ASSERT_TRUE(keystore::open_private(data / "marlow.db", keys));
-  const McpSource source = mcp_source(keys);
+  std::filesystem::create_directories(data_);
+  ASSERT_TRUE(keystore::open_private(data_ / "marlow.db", keys_));
+  const McpSource source = mcp_source(keys_);
   EXPECT_TRUE(source.db);
   EXPECT_EQ(source.reason, "");
 }

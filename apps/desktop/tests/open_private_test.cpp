@@ -18,14 +18,14 @@ using marlow_desktop_lib::testing::TempFolder;
 
 class OpenPrivate : public ::testing::Test {
  protected:
-  TempFolder folder;
-  std::filesystem::path store = folder.path() / "marlow.db";
-  MemoryKeys keys;
+  TempFolder folder_;
+  std::filesystem::path store_ = folder_.path() / "marlow.db";
+  MemoryKeys keys_;
 
   // A plain (unencrypted) SQLite database with one table and schema version 0.
   void make_plain_file() {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(store_.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE note(text TEXT); INSERT INTO note VALUES('kept');",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
@@ -34,62 +34,62 @@ class OpenPrivate : public ::testing::Test {
 };
 
 TEST_F(OpenPrivate, FirstStartMakesAKeyAndAnEncryptedStore) {
-  auto db = open_private(store, keys);
+  auto db = open_private(store_, keys_);
   ASSERT_TRUE(db) << db.error();
-  ASSERT_TRUE(keys.key);
-  EXPECT_EQ(keys.key->size(), 64u);
-  EXPECT_TRUE(std::filesystem::exists(store));
-  EXPECT_FALSE(fin_db::Db::is_plain_file(store));
-  EXPECT_TRUE(fin_db::Db::open_encrypted(store, *keys.key));
+  ASSERT_TRUE(keys_.key);
+  EXPECT_EQ(keys_.key->size(), 64u);
+  EXPECT_TRUE(std::filesystem::exists(store_));
+  EXPECT_FALSE(fin_db::Db::is_plain_file(store_));
+  EXPECT_TRUE(fin_db::Db::open_encrypted(store_, *keys_.key));
 }
 
 TEST_F(OpenPrivate, AMissingFileWithAKeptKeyUsesThatKey) {
-  keys.key = std::string(64, 'a');
-  ASSERT_TRUE(open_private(store, keys));
-  EXPECT_EQ(keys.sets, 0);
-  EXPECT_EQ(keys.key, std::string(64, 'a'));
-  EXPECT_TRUE(fin_db::Db::open_encrypted(store, std::string(64, 'a')));
+  keys_.key = std::string(64, 'a');
+  ASSERT_TRUE(open_private(store_, keys_));
+  EXPECT_EQ(keys_.sets, 0);
+  EXPECT_EQ(keys_.key, std::string(64, 'a'));
+  EXPECT_TRUE(fin_db::Db::open_encrypted(store_, std::string(64, 'a')));
 }
 
 TEST_F(OpenPrivate, APlainFileIsEncryptedInPlaceUnderANewKey) {
   make_plain_file();
-  ASSERT_TRUE(fin_db::Db::is_plain_file(store));
-  auto db = open_private(store, keys);
+  ASSERT_TRUE(fin_db::Db::is_plain_file(store_));
+  auto db = open_private(store_, keys_);
   ASSERT_TRUE(db) << db.error();
-  ASSERT_TRUE(keys.key);
-  EXPECT_FALSE(fin_db::Db::is_plain_file(store));
+  ASSERT_TRUE(keys_.key);
+  EXPECT_FALSE(fin_db::Db::is_plain_file(store_));
   // A second opening needs no conversion and keeps the key.
-  ASSERT_TRUE(open_private(store, keys));
-  EXPECT_EQ(keys.sets, 1);
+  ASSERT_TRUE(open_private(store_, keys_));
+  EXPECT_EQ(keys_.sets, 1);
 }
 
 TEST_F(OpenPrivate, AnEncryptedFileWithoutAStoredKeyIsRefusedAndNoKeyIsMade) {
   {
     MemoryKeys first;
-    ASSERT_TRUE(open_private(store, first));
+    ASSERT_TRUE(open_private(store_, first));
   }
-  EXPECT_EQ(open_private(store, keys).error(), missing_key_message);
-  EXPECT_FALSE(keys.key);
+  EXPECT_EQ(open_private(store_, keys_).error(), missing_key_message);
+  EXPECT_FALSE(keys_.key);
   EXPECT_EQ(std::string(missing_key_message),
             "The encryption key for your data is missing from the system keychain, so the existing "
             "database cannot be opened. Restore the key or move the file aside to start fresh.");
 }
 
 TEST_F(OpenPrivate, AFileShorterThanTheHeaderCountsAsEncrypted) {
-  std::ofstream(store) << "SQLite";
-  EXPECT_EQ(open_private(store, keys).error(), missing_key_message);
-  EXPECT_FALSE(keys.key);
+  std::ofstream(store_) << "SQLite";
+  EXPECT_EQ(open_private(store_, keys_).error(), missing_key_message);
+  EXPECT_FALSE(keys_.key);
 }
 
 TEST_F(OpenPrivate, KeyStoreAndStoreMessagesPassThrough) {
-  ASSERT_TRUE(open_private(store, keys));
+  ASSERT_TRUE(open_private(store_, keys_));
   MemoryKeys locked;
   locked.fail_get = "The keychain is locked.";
-  EXPECT_EQ(open_private(store, locked).error(), "The keychain is locked.");
+  EXPECT_EQ(open_private(store_, locked).error(), "The keychain is locked.");
 
   MemoryKeys wrong;
   wrong.key = std::string(64, 'b');
-  EXPECT_EQ(open_private(store, wrong).error(), "invalid: wrong key or not a Marlow database");
+  EXPECT_EQ(open_private(store_, wrong).error(), "invalid: wrong key or not a Marlow database");
 }
 
 }  // namespace

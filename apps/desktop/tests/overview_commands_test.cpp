@@ -84,13 +84,13 @@ class ScriptedNotices final : public fin_core::ports::HttpClient {
 class MondayNoticeTest : public CommandsTest {
  protected:
   monday_notice::Service service() {
-    return monday_notice::Service{client, slot, "http://127.0.0.1:9/",
+    return monday_notice::Service{client_, slot_, "http://127.0.0.1:9/",
                                   [] { return *fin_core::day::parse_day("2026-03-15"); },
                                   [] { return 1'700'000'000; }};
   }
   std::string notice() { return answer("recap_notice"); }
-  ScriptedNotices client;
-  fin_service::testing::MemorySlot slot;
+  ScriptedNotices client_;
+  fin_service::testing::MemorySlot slot_;
 };
 
 TEST_F(MondayNoticeTest, RequestsAndTheirAnswers) {
@@ -113,12 +113,12 @@ TEST_F(MondayNoticeTest, RequestsAndTheirAnswers) {
   };
   const auto s = service();
   for (const Case& c : cases) {
-    client.answer(c.status, c.body);
+    client_.answer(c.status, c.body);
     auto got = monday_notice::post(s, "me@example.com", "subscribe");
     EXPECT_EQ(got ? *got : "! " + got.error(), c.want) << c.status;
   }
-  EXPECT_EQ(client.sent.back().url, "http://127.0.0.1:9/v1/notice");
-  client.no_answer();
+  EXPECT_EQ(client_.sent.back().url, "http://127.0.0.1:9/v1/notice");
+  client_.no_answer();
   EXPECT_EQ(monday_notice::post(s, "me@example.com", "send").error(),
             "Couldn't reach the email service. Check your internet connection and try again.");
 }
@@ -127,43 +127,43 @@ TEST_F(MondayNoticeTest, TurningOnAndOff) {
   const auto s = service();
   EXPECT_EQ(monday_notice::set_recap_notice(*books, s, true, "no address").error(),
             "Enter the email address for the Monday notice.");
-  EXPECT_TRUE(client.sent.empty());
+  EXPECT_TRUE(client_.sent.empty());
 
-  client.no_answer();  // unreachable: off again, the address kept
+  client_.no_answer();  // unreachable: off again, the address kept
   EXPECT_EQ(monday_notice::set_recap_notice(*books, s, true, " me@example.com ").error(),
             "Couldn't reach the email service. Check your internet connection and try again.");
   EXPECT_EQ(notice(), R"({"on":false,"email":"me@example.com","lastSent":null,"confirmed":false})");
 
-  client.answer(200, R"({"status":"pending"})");
+  client_.answer(200, R"({"status":"pending"})");
   EXPECT_FALSE(monday_notice::set_recap_notice(*books, s, true, "me@example.com")->confirmed);
-  client.answer(200, R"({"status":"confirmed"})");
+  client_.answer(200, R"({"status":"confirmed"})");
   EXPECT_TRUE(monday_notice::set_recap_notice(*books, s, true, "me@example.com")->confirmed);
 
-  client.no_answer();  // the stop request fails: only logged
+  client_.no_answer();  // the stop request fails: only logged
   auto off = monday_notice::set_recap_notice(*books, s, false, "ignored");
   ASSERT_TRUE(off) << off.error();
   EXPECT_EQ(off->email, "me@example.com");
   EXPECT_FALSE(off->on);
-  EXPECT_NE(client.sent.back().body.find(R"("action":"stop")"), std::string::npos);
+  EXPECT_NE(client_.sent.back().body.find(R"("action":"stop")"), std::string::npos);
 
-  const auto sent = client.sent.size();
+  const auto sent = client_.sent.size();
   ASSERT_TRUE(fin_app::recap::set_recap_notice(*books->lock(), false, ""));
   ASSERT_TRUE(monday_notice::set_recap_notice(*books, s, false, ""));
-  EXPECT_EQ(client.sent.size(), sent);  // no address: nothing to stop
+  EXPECT_EQ(client_.sent.size(), sent);  // no address: nothing to stop
 }
 
 TEST_F(MondayNoticeTest, TheWeeksNoticeIsSentOnce) {
   const auto s = service();
   ASSERT_TRUE(fin_app::recap::set_recap_notice(*books->lock(), true, "me@example.com"));
-  client.answer(200, "{}");  // no status: nothing recorded, tried again next pass
+  client_.answer(200, "{}");  // no status: nothing recorded, tried again next pass
   monday_notice::send_if_due(*books, s);
   EXPECT_EQ(notice(), R"({"on":true,"email":"me@example.com","lastSent":null,"confirmed":false})");
-  client.answer(200, R"({"status":"already"})");
+  client_.answer(200, R"({"status":"already"})");
   monday_notice::send_if_due(*books, s);
   EXPECT_EQ(notice(),
             R"({"on":true,"email":"me@example.com","lastSent":"2026-03-02","confirmed":true})");
   monday_notice::send_if_due(*books, s);  // due no more this week: no request
-  EXPECT_EQ(client.sent.size(), 2u);
+  EXPECT_EQ(client_.sent.size(), 2u);
 
   int passes = 0;
   int waits = 0;

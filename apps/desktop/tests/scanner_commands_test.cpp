@@ -85,13 +85,13 @@ class ScannerCommandsTest : public testing::CommandsTest {
     return out;
   }
 
-  FakeEscl fake;
+  FakeEscl fake_;
 };
 
 TEST_F(ScannerCommandsTest, ANetworkScanIsFiledLoggedAndRemembered) {
   EXPECT_EQ(answer("scanner_choice"), "null");
-  fake.script_pages({{200, picture(10)}, {200, picture(20)}});  // then 404: the feeder is empty
-  const auto result = *fin_core::json::parse(scan("escl:" + fake.base()));
+  fake_.script_pages({{200, picture(10)}, {200, picture(20)}});  // then 404: the feeder is empty
+  const auto result = *fin_core::json::parse(scan("escl:" + fake_.base()));
   EXPECT_EQ(result["pages"], 2);
   EXPECT_TRUE(result["stopped"].is_null());
   ASSERT_EQ(result["filed"].size(), 1u);
@@ -105,12 +105,12 @@ TEST_F(ScannerCommandsTest, ANetworkScanIsFiledLoggedAndRemembered) {
       fmt::format(R"({{"options":{{"color":true,"dpi":300,"duplex":false,"source":"feeder"}},)"
                   R"("scanner":{{"connection":"Network","duplex":false,"feeder":true,)"
                   R"("glass":true,"id":"escl:{}","name":"Office"}}}})",
-                  fake.base()));
+                  fake_.base()));
 
   // A jam after three pages files those three and says why it stopped.
-  fake.set_status(status_document("Idle", "ScannerAdfJam"));
-  fake.script_pages({{200, picture(30)}, {200, picture(40)}, {200, picture(50)}, {500, ""}});
-  const auto jammed = *fin_core::json::parse(scan("escl:" + fake.base(), "jam"));
+  fake_.set_status(status_document("Idle", "ScannerAdfJam"));
+  fake_.script_pages({{200, picture(30)}, {200, picture(40)}, {200, picture(50)}, {500, ""}});
+  const auto jammed = *fin_core::json::parse(scan("escl:" + fake_.base(), "jam"));
   EXPECT_EQ(jammed["pages"], 3);
   EXPECT_EQ(jammed["stopped"], kJammed);
   ASSERT_EQ(jammed["filed"].size(), 1u);
@@ -125,7 +125,7 @@ TEST_F(ScannerCommandsTest, FailedScansAndFailedFilingLeaveTheChoiceAsItWas) {
   }
   const std::pair<std::string, std::string> failures[] = {
       {"usb:1", kGone},
-      {"ESCL:" + fake.base(), kGone},
+      {"ESCL:" + fake_.base(), kGone},
       {unreachable,
        "The scanner didn't answer. Check it's on and on the same network, then try again."},
   };
@@ -134,8 +134,8 @@ TEST_F(ScannerCommandsTest, FailedScansAndFailedFilingLeaveTheChoiceAsItWas) {
 
   // Pages the scanner sent that are no pictures cannot be filed; they wait in the Inbox's
   // "Couldn't file", and the log says why.
-  fake.script_pages({{200, "not a picture"}});
-  EXPECT_EQ(scan("escl:" + fake.base(), "odd"), "! Page 1 isn't a JPEG picture.");
+  fake_.script_pages({{200, "not a picture"}});
+  EXPECT_EQ(scan("escl:" + fake_.base(), "odd"), "! Page 1 isn't a JPEG picture.");
   EXPECT_TRUE(fs::exists(library() / "Inbox" / "Couldn't file" / "Scan odd page 1.jpg"));
   EXPECT_EQ(log(),
             std::vector<std::string>{"Scanner|Scan odd page 1.jpg|Page 1 isn't a JPEG picture."});

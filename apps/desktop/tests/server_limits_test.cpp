@@ -32,18 +32,18 @@ class ServerLimits : public ::testing::Test {
   void start(ServerOptions options) {
     auto token = make_token();
     ASSERT_TRUE(token);
-    server = std::make_unique<HttpServer>(
+    server_ = std::make_unique<HttpServer>(
         no_assets,
         [this](std::string_view command, IpcArgs args, Responder responder) {
           return handle(command, std::move(args), std::move(responder));
         },
-        hub, *token, options);
-    ASSERT_TRUE(server->start());
+        hub_, *token, options);
+    ASSERT_TRUE(server_->start());
   }
 
   void TearDown() override {
     release_held();
-    if (server) server->stop();
+    if (server_) server_->stop();
   }
 
   bool handle(std::string_view command, IpcArgs args, Responder responder) {
@@ -56,11 +56,11 @@ class ServerLimits : public ::testing::Test {
                                     bytes ? bytes->size() : 0,
                                     bytes && !bytes->empty() ? (*bytes)[0] : -1));
     } else if (command == "hold") {
-      std::unique_lock lock(mutex);
-      ++inside;
-      entered.notify_all();
-      released.wait(lock, [this] { return let_go; });
-      --inside;
+      std::unique_lock lock(mutex_);
+      ++inside_;
+      entered_.notify_all();
+      released_.wait(lock, [this] { return let_go_; });
+      --inside_;
       responder.resolve("null");
     } else {
       return false;
@@ -73,15 +73,15 @@ class ServerLimits : public ::testing::Test {
   }
 
   void release_held() {
-    std::lock_guard guard(mutex);
-    let_go = true;
-    released.notify_all();
+    std::lock_guard guard(mutex_);
+    let_go_ = true;
+    released_.notify_all();
   }
 
   // Waits up to `timeout` until `count` requests are inside "hold".
   bool held(int count, std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex);
-    return entered.wait_for(lock, timeout, [&] { return inside >= count; });
+    std::unique_lock lock(mutex_);
+    return entered_.wait_for(lock, timeout, [&] { return inside_ >= count; });
   }
 
   std::string request(std::string_view method, std::string_view path, std::string_view extra,
@@ -89,20 +89,20 @@ class ServerLimits : public ::testing::Test {
     return fmt::format(
         "{} {} HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nAuthorization: Bearer {}\r\n{}"
         "Content-Length: {}\r\n\r\n{}",
-        method, path, server->port(), server->token(), extra, body.size(), body);
+        method, path, server_->port(), server_->token(), extra, body.size(), body);
   }
 
   // A client that gives up after a few seconds, so a stalled server fails the test instead of
   // hanging it.
   std::unique_ptr<httplib::Client> client() const {
-    auto c = std::make_unique<httplib::Client>("127.0.0.1", server->port());
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
     c->set_connection_timeout(5s);
     c->set_read_timeout(5s);
     c->set_write_timeout(5s);
     return c;
   }
 
-  httplib::Headers bearer() const { return {{"Authorization", "Bearer " + server->token()}}; }
+  httplib::Headers bearer() const { return {{"Authorization", "Bearer " + server_->token()}}; }
 
   // The command answers, now.
   void expect_commands_answer() {
@@ -111,12 +111,12 @@ class ServerLimits : public ::testing::Test {
     EXPECT_EQ(res->body, R"({"ok":true,"value":{"n":1}})");
   }
 
-  EventHub hub;
-  std::unique_ptr<HttpServer> server;
-  std::mutex mutex;
-  std::condition_variable entered, released;
-  int inside = 0;
-  bool let_go = false;
+  EventHub hub_;
+  std::unique_ptr<HttpServer> server_;
+  std::mutex mutex_;
+  std::condition_variable entered_, released_;
+  int inside_ = 0;
+  bool let_go_ = false;
 };
 
 TEST_F(ServerLimits, SlowAndIdleConnectionsWithoutTheTokenDoNotStallCommands) {
@@ -128,8 +128,8 @@ TEST_F(ServerLimits, SlowAndIdleConnectionsWithoutTheTokenDoNotStallCommands) {
   // 40 connections that trickle a head a byte at a time, and 100 that never send anything:
   // far more than there are command threads.
   std::vector<RawClient> trickling, idle;
-  for (int i = 0; i < 40; ++i) trickling.emplace_back(server->port());
-  for (int i = 0; i < 100; ++i) idle.emplace_back(server->port());
+  for (int i = 0; i < 40; ++i) trickling.emplace_back(server_->port());
+  for (int i = 0; i < 100; ++i) idle.emplace_back(server_->port());
   const std::string head = "POST /ipc/echo HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ";
   for (std::size_t at = 0; at < 3; ++at) {
     for (auto& c : trickling) c.send(head.substr(at, 1));
@@ -157,7 +157,7 @@ TEST_F(ServerLimits, ANewConnectionMakesRoomWhenTooManyWait) {
   options.max_waiting = 8;
   start(options);
   std::vector<RawClient> idle;
-  for (int i = 0; i < 30; ++i) idle.emplace_back(server->port());
+  for (int i = 0; i < 30; ++i) idle.emplace_back(server_->port());
   expect_commands_answer();
   // With the command's own, 31 came: the 23 that waited longest were closed long before their
   // deadline, and the newest 7 wait on.
@@ -188,13 +188,13 @@ TEST_F(ServerLimits, TheHeadHasASizeAndAFieldLimit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RawClient raw(server->port());
+    RawClient raw(server_->port());
     ASSERT_TRUE(raw.send(request("POST", "/ipc/echo", c.extra, "{}")));
     EXPECT_EQ(status_of(raw.read_head(5s)), c.status);
   }
 
   // An endless stream of header lines is cut off at the limit, not read to the end.
-  RawClient flood(server->port());
+  RawClient flood(server_->port());
   ASSERT_TRUE(flood.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n"));
   const std::string lines = [] {
     std::string text;
@@ -209,7 +209,7 @@ TEST_F(ServerLimits, TheHeadHasASizeAndAFieldLimit) {
 TEST_F(ServerLimits, AmbiguousBodiesAreRefused) {
   start({});
   const std::string host = fmt::format("Host: 127.0.0.1:{}\r\nAuthorization: Bearer {}\r\n",
-                                       server->port(), server->token());
+                                       server_->port(), server_->token());
   struct Case {
     const char* what;
     std::string headers;
@@ -225,7 +225,7 @@ TEST_F(ServerLimits, AmbiguousBodiesAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    RawClient raw(server->port());
+    RawClient raw(server_->port());
     ASSERT_TRUE(raw.send("POST /ipc/echo HTTP/1.1\r\n" + host + c.headers + "\r\n" + c.body));
     EXPECT_EQ(status_of(raw.read_head(5s)), c.status);
   }
@@ -239,12 +239,12 @@ TEST_F(ServerLimits, EventStreamsHoldNoCommandThread) {
   // More streams than command threads, and more than may be open at once: the oldest end.
   std::vector<RawClient> streams;
   for (int i = 0; i < 12; ++i) {
-    streams.emplace_back(server->port());
+    streams.emplace_back(server_->port());
     ASSERT_TRUE(streams.back().send(request("GET", "/events", "")));
     EXPECT_NE(streams.back().read_until(": connected", 5s).find(": connected"), std::string::npos);
   }
   expect_commands_answer();
-  hub.publish(Event{"update-progress", R"({"downloaded":1})"});
+  hub_.publish(Event{"update-progress", R"({"downloaded":1})"});
   for (std::size_t i = 0; i < streams.size(); ++i) {
     SCOPED_TRACE(i);
     const std::string frame = "event: update-progress\ndata: {\"downloaded\":1}\n\n";
@@ -280,13 +280,13 @@ TEST_F(ServerLimits, AFileMaySendItsBytesRaw) {
   EXPECT_EQ(res->body, R"({"ok":true,"value":{"json":"{}","bytes":0,"first":-1}})");
 
   // A client that waits for leave to send its body gets it.
-  RawClient raw(server->port());
+  RawClient raw(server_->port());
   ASSERT_TRUE(
       raw.send(fmt::format("POST /ipc/upload HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n"
                            "Authorization: Bearer {}\r\nContent-Length: 3\r\n"
                            "Content-Type: application/octet-stream\r\n"
                            "Expect: 100-continue\r\n\r\n",
-                           server->port(), server->token())));
+                           server_->port(), server_->token())));
   EXPECT_EQ(status_of(raw.read_head(5s)), 100);
   ASSERT_TRUE(raw.send("abc"));
   const std::string answer = raw.read_until("}}", 5s);

@@ -27,8 +27,8 @@ using testing::TempFolder;
 // Puts the build's service settings back after a test changed them.
 class ServicesTest : public CommandsTest {
  protected:
-  ~ServicesTest() override { services::place(built); }
-  services::Settings built = services::current();
+  ~ServicesTest() override { services::place(built_); }
+  services::Settings built_ = services::current();
 };
 
 TEST_F(ServicesTest, FeedbackIsCheckedBeforeAnythingIsSent) {
@@ -218,10 +218,10 @@ TEST(ServiceSettings, TheTestSetUpsFileSetsTheServices) {
 
 class OpenTest : public ::testing::Test {
  protected:
-  std::string opened() { return stand_in.opened(); }
+  std::string opened() { return stand_in_.opened(); }
 
-  TempFolder folder;
-  testing::OpenStandIn stand_in{folder.path()};
+  TempFolder folder_;
+  testing::OpenStandIn stand_in_{folder_.path()};
 };
 
 TEST_F(OpenTest, OnlyWebAddressesAndFoldersAreOpened) {
@@ -240,7 +240,7 @@ TEST_F(OpenTest, OnlyWebAddressesAndFoldersAreOpened) {
               "Couldn't open your browser: that address isn't one Marlow opens.")
         << target;
   }
-  EXPECT_FALSE(stand_in.anything_opened());
+  EXPECT_FALSE(stand_in_.anything_opened());
 
   ASSERT_TRUE(open_in_browser("/home/someone/My Backups"));
   EXPECT_EQ(opened(), "/home/someone/My Backups\n");
@@ -249,7 +249,7 @@ TEST_F(OpenTest, OnlyWebAddressesAndFoldersAreOpened) {
 }
 
 TEST_F(OpenTest, AMissingCommandIsAnswered) {
-  set_open_command((folder.path() / "no-such-command").string());
+  set_open_command((folder_.path() / "no-such-command").string());
   const auto result = open_in_browser("https://marlow.example/");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error(), "Couldn't open your browser: No such file or directory");

@@ -22,16 +22,16 @@ using testing::TempFolder;
 class SingleInstanceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directory(runtime.path() / "run");
-    ::chmod((runtime.path() / "run").c_str(), 0700);
-    ::setenv("XDG_RUNTIME_DIR", (runtime.path() / "run").c_str(), 1);
+    std::filesystem::create_directory(runtime_.path() / "run");
+    ::chmod((runtime_.path() / "run").c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", (runtime_.path() / "run").c_str(), 1);
   }
 
   SingleInstance::Callback recorder() {
     return [this](std::vector<std::string> args, std::string cwd) {
-      std::lock_guard guard(mutex);
-      received.push_back(std::move(args));
-      cwds.push_back(std::move(cwd));
+      std::lock_guard guard(mutex_);
+      received_.push_back(std::move(args));
+      cwds_.push_back(std::move(cwd));
     };
   }
 
@@ -42,14 +42,14 @@ class SingleInstanceTest : public ::testing::Test {
     return std::move(std::get<std::unique_ptr<SingleInstance>>(*got));
   }
 
-  TempFolder runtime;
-  std::mutex mutex;
-  std::vector<std::vector<std::string>> received;
-  std::vector<std::string> cwds;
+  TempFolder runtime_;
+  std::mutex mutex_;
+  std::vector<std::vector<std::string>> received_;
+  std::vector<std::string> cwds_;
 };
 
 TEST_F(SingleInstanceTest, ASecondStartHandsItsArgumentsToTheFirst) {
-  const auto data = runtime.path() / "data";
+  const auto data = runtime_.path() / "data";
   auto first = running(SingleInstance::acquire(data, {"marlow"}, recorder()));
   ASSERT_TRUE(first);
 
@@ -57,22 +57,22 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsArgumentsToTheFirst) {
       SingleInstance::acquire(data, {"marlow", "marlow://plaid?public_token=p&state=s"}, {});
   ASSERT_TRUE(second) << second.error();
   EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
-  std::lock_guard guard(mutex);
-  ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0],
+  std::lock_guard guard(mutex_);
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0],
             (std::vector<std::string>{"marlow", "marlow://plaid?public_token=p&state=s"}));
-  EXPECT_EQ(cwds[0], std::filesystem::current_path().string());
+  EXPECT_EQ(cwds_[0], std::filesystem::current_path().string());
 }
 
 TEST_F(SingleInstanceTest, CopiesOnOtherDataFoldersNeverMeet) {
-  auto one = running(SingleInstance::acquire(runtime.path() / "one", {"marlow"}, recorder()));
-  auto two = running(SingleInstance::acquire(runtime.path() / "two", {"marlow"}, recorder()));
+  auto one = running(SingleInstance::acquire(runtime_.path() / "one", {"marlow"}, recorder()));
+  auto two = running(SingleInstance::acquire(runtime_.path() / "two", {"marlow"}, recorder()));
   EXPECT_TRUE(one && two);
-  EXPECT_TRUE(received.empty());
+  EXPECT_TRUE(received_.empty());
 }
 
 TEST_F(SingleInstanceTest, TheFolderIsFreeOnceTheRunningCopyEnds) {
-  const auto data = runtime.path() / "data";
+  const auto data = runtime_.path() / "data";
   auto first = running(SingleInstance::acquire(data, {"marlow"}, recorder()));
   ASSERT_TRUE(first);
   first.reset();
@@ -88,14 +88,14 @@ TEST_F(SingleInstanceTest, TheNameFollowsTheFolderNotItsSpelling) {
 }
 
 TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheDataFolderServes) {
-  const auto data = runtime.path() / "data";
+  const auto data = runtime_.path() / "data";
   // Unset, and set to a folder other users may enter: neither is used.
-  std::filesystem::create_directory(runtime.path() / "open");
-  ::chmod((runtime.path() / "open").c_str(), 0777);
+  std::filesystem::create_directory(runtime_.path() / "open");
+  ::chmod((runtime_.path() / "open").c_str(), 0777);
   for (const char* value : {static_cast<const char*>(nullptr), "open"}) {
     SCOPED_TRACE(value ? value : "unset");
     if (value) {
-      ::setenv("XDG_RUNTIME_DIR", (runtime.path() / value).c_str(), 1);
+      ::setenv("XDG_RUNTIME_DIR", (runtime_.path() / value).c_str(), 1);
     } else {
       ::unsetenv("XDG_RUNTIME_DIR");
     }
@@ -115,10 +115,10 @@ TEST_F(SingleInstanceTest, WithoutAPrivateRuntimeFolderTheDataFolderServes) {
 }
 
 TEST_F(SingleInstanceTest, IdleConnectionsToTheSocketDoNotHoldUpAHandOver) {
-  const auto data = runtime.path() / "data";
+  const auto data = runtime_.path() / "data";
   auto first = running(SingleInstance::acquire(data, {"marlow"}, recorder()));
   ASSERT_TRUE(first);
-  const auto socket_path = runtime.path() / "run" / (SingleInstance::name_for(data) + ".sock");
+  const auto socket_path = runtime_.path() / "run" / (SingleInstance::name_for(data) + ".sock");
   std::vector<int> idle;
   for (int i = 0; i < 20; ++i) {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -132,9 +132,9 @@ TEST_F(SingleInstanceTest, IdleConnectionsToTheSocketDoNotHoldUpAHandOver) {
   for (const int fd : idle) ::close(fd);
   ASSERT_TRUE(second) << second.error();
   EXPECT_TRUE(std::holds_alternative<SingleInstance::HandedOver>(*second));
-  std::lock_guard guard(mutex);
-  ASSERT_EQ(received.size(), 1u);
-  EXPECT_EQ(received[0], (std::vector<std::string>{"marlow", "marlow://x"}));
+  std::lock_guard guard(mutex_);
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0], (std::vector<std::string>{"marlow", "marlow://x"}));
 }
 
 }  // namespace

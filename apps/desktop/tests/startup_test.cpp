@@ -31,14 +31,14 @@ const std::regex ready_line(
 class Startup : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directory(home.path() / "run");
-    ::chmod((home.path() / "run").c_str(), 0700);
+    std::filesystem::create_directory(home_.path() / "run");
+    ::chmod((home_.path() / "run").c_str(), 0700);
   }
 
   // A clean environment: this HOME and runtime folder, no display, no session bus.
   std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
-    std::vector<std::string> env = {"HOME=" + home.path().string(),
-                                    "XDG_RUNTIME_DIR=" + (home.path() / "run").string(),
+    std::vector<std::string> env = {"HOME=" + home_.path().string(),
+                                    "XDG_RUNTIME_DIR=" + (home_.path() / "run").string(),
                                     "PATH=/usr/bin:/bin"};
     for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
       if (const char* value = std::getenv(keep)) env.push_back(std::string(keep) + "=" + value);
@@ -54,9 +54,9 @@ class Startup : public ::testing::Test {
     return std::make_unique<Child>(argv, environment(extra_env));
   }
 
-  std::filesystem::path data() const { return home.path() / ".local/share/app.marlow.desktop"; }
+  std::filesystem::path data() const { return home_.path() / ".local/share/app.marlow.desktop"; }
   std::filesystem::path secrets() const {
-    return home.path() / ".config/app.marlow.desktop/secrets.json";
+    return home_.path() / ".config/app.marlow.desktop/secrets.json";
   }
 
   std::string stored_key() const {
@@ -65,7 +65,7 @@ class Startup : public ::testing::Test {
     return parsed->value("/app.marlow.desktop/database-key"_json_pointer, std::string());
   }
 
-  TempFolder home;
+  TempFolder home_;
 };
 
 TEST_F(Startup, TheFirstStartMakesTheStoreAndKeyTheNextKeepsThem) {
@@ -116,7 +116,7 @@ TEST_F(Startup, TheStatementLibraryIsOnAndTheLogNamesTheSecretsFile) {
   auto marlow = start();
   const auto ready = marlow->line_matching(ready_line, 60s);
   ASSERT_TRUE(ready) << marlow->error_text();
-  const auto library = home.path() / "Documents" / "Marlow";
+  const auto library = home_.path() / "Documents" / "Marlow";
   EXPECT_EQ(read_file(library / "Statements/First Bank/2024/2024-03 First Bank 1234 statement.pdf"),
             "march");
   EXPECT_FALSE(std::filesystem::exists(data() / "Statements"));
@@ -164,7 +164,7 @@ TEST_F(Startup, AnEncryptedStoreWithoutItsKeyIsAFatalStart) {
   const std::string errors = again->error_text();
   EXPECT_NE(errors.find("Marlow could not start: " + missing + "\n"), std::string::npos) << errors;
   // The note holds the later text: the crash.
-  const std::string note = read_file(home.path() / "Marlow-startup-error.txt");
+  const std::string note = read_file(home_.path() / "Marlow-startup-error.txt");
   EXPECT_EQ(note.rfind("Marlow crashed: Marlow could not start: " + missing, 0), 0u) << note;
   EXPECT_EQ(note.back(), '\n');
   EXPECT_TRUE(stored_key().empty());
@@ -199,7 +199,7 @@ TEST_F(Startup, ASecondStartHandsItsDeepLinkToTheRunningCopy) {
       << events;
 
   // Another data folder is another copy.
-  auto other = start({}, {"XDG_DATA_HOME=" + (home.path() / "other").string()});
+  auto other = start({}, {"XDG_DATA_HOME=" + (home_.path() / "other").string()});
   EXPECT_TRUE(other->line_matching(ready_line, 60s)) << other->error_text();
   other->signal(SIGTERM);
   EXPECT_EQ(other->wait(30s), 0);
@@ -274,7 +274,7 @@ TEST_F(Startup, TheAssistantServerAnswersOnlyRequestsAndStopsAtBadInput) {
       "{\"id\":99999999999999999999999,\"method\":\"ping\"}\n"
       "{\"id\":3,\"method\":\"ping\",\"x\":\"\xc3\x28\"}\n"
       "{\"id\":4,\"method\":\"ping\"}\n";
-  Child mcp({MARLOW_BINARY, "--mcp"}, {"HOME=" + home.path().string(), "PATH=/usr/bin:/bin"},
+  Child mcp({MARLOW_BINARY, "--mcp"}, {"HOME=" + home_.path().string(), "PATH=/usr/bin:/bin"},
             requests);
   const std::string off =
       "Assistant access is off in Marlow. To let this assistant read your Marlow data, open "

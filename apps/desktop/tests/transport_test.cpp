@@ -26,15 +26,15 @@ class Transport : public ::testing::Test {
   void SetUp() override {
     auto token = make_token();
     ASSERT_TRUE(token);
-    server = std::make_unique<HttpServer>(
+    server_ = std::make_unique<HttpServer>(
         test_assets,
         [this](std::string_view command, IpcArgs args, Responder responder) {
           return handle(command, std::move(args.json), std::move(responder));
         },
-        hub, *token);
-    ASSERT_TRUE(server->start());
-    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
-    client->set_read_timeout(std::chrono::seconds(30));
+        hub_, *token);
+    ASSERT_TRUE(server_->start());
+    client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->port());
+    client_->set_read_timeout(std::chrono::seconds(30));
   }
 
   // A stand-in for the dispatcher.
@@ -46,9 +46,9 @@ class Transport : public ::testing::Test {
     } else if (command == "nothing") {
       responder.resolve("null");
     } else if (command == "slow") {
-      spawn_blocking(pool, std::move(responder), [] { return IpcReply("42"); });
+      spawn_blocking(pool_, std::move(responder), [] { return IpcReply("42"); });
     } else if (command == "crash") {
-      spawn_blocking(pool, std::move(responder),
+      spawn_blocking(pool_, std::move(responder),
                      []() -> IpcReply { throw std::runtime_error("boom"); });
     } else if (command == "forget") {
       // handled, but never answered
@@ -63,22 +63,22 @@ class Transport : public ::testing::Test {
     return true;
   }
 
-  httplib::Headers auth() const { return {{"Authorization", "Bearer " + server->token()}}; }
+  httplib::Headers auth() const { return {{"Authorization", "Bearer " + server_->token()}}; }
 
   httplib::Result call(const std::string& command, const std::string& body = "{}",
                        httplib::Headers headers = {}) {
     if (headers.empty()) headers = auth();
-    return client->Post(("/ipc/" + command).c_str(), headers, body, "application/json");
+    return client_->Post(("/ipc/" + command).c_str(), headers, body, "application/json");
   }
 
-  WorkerPool pool{2};
-  EventHub hub;
-  std::unique_ptr<HttpServer> server;
-  std::unique_ptr<httplib::Client> client;
+  WorkerPool pool_{2};
+  EventHub hub_;
+  std::unique_ptr<HttpServer> server_;
+  std::unique_ptr<httplib::Client> client_;
 };
 
 TEST_F(Transport, RefusesWithoutTheTokenOrFromElsewhere) {
-  const std::string port = std::to_string(server->port());
+  const std::string port = std::to_string(server_->port());
   const std::string wrong(64, '0');
   struct Case {
     const char* what;
@@ -86,7 +86,7 @@ TEST_F(Transport, RefusesWithoutTheTokenOrFromElsewhere) {
     httplib::Headers headers;
     int status;
   };
-  const std::string bearer = "Bearer " + server->token();
+  const std::string bearer = "Bearer " + server_->token();
   const Case cases[] = {
       {"no token", "POST", "/ipc/echo", {}, 401},
       {"wrong token", "POST", "/ipc/echo", {{"Authorization", "Bearer " + wrong}}, 401},
@@ -95,7 +95,7 @@ TEST_F(Transport, RefusesWithoutTheTokenOrFromElsewhere) {
        "/ipc/echo",
        {{"Authorization", bearer.substr(0, bearer.size() - 1)}},
        401},
-      {"other scheme", "POST", "/ipc/echo", {{"Authorization", "Basic " + server->token()}}, 401},
+      {"other scheme", "POST", "/ipc/echo", {{"Authorization", "Basic " + server_->token()}}, 401},
       {"events without token", "GET", "/events", {}, 401},
       {"named host",
        "POST",
@@ -128,7 +128,7 @@ TEST_F(Transport, RefusesWithoutTheTokenOrFromElsewhere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    httplib::Client fresh("127.0.0.1", server->port());
+    httplib::Client fresh("127.0.0.1", server_->port());
     auto res = c.method == "GET" ? fresh.Get(c.path.c_str(), c.headers)
                                  : fresh.Post(c.path.c_str(), c.headers, "{}", "application/json");
     ASSERT_TRUE(res) << httplib::to_string(res.error());
@@ -177,7 +177,7 @@ TEST_F(Transport, ALargeStatementArrivesInOneBufferOfItsSize) {
 }
 
 TEST_F(Transport, ServesThePageFilesUnderThePolicy) {
-  auto page = client->Get("/");
+  auto page = client_->Get("/");
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->body, "<!doctype html><p>frame</p>");
@@ -185,10 +185,10 @@ TEST_F(Transport, ServesThePageFilesUnderThePolicy) {
   EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
             "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
             "connect-src 'self'");
-  auto script = client->Get("/assets/app.js");
+  auto script = client_->Get("/assets/app.js");
   ASSERT_TRUE(script);
   EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
-  auto missing = client->Get("/assets/none.js");
+  auto missing = client_->Get("/assets/none.js");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);
 }
@@ -196,10 +196,10 @@ TEST_F(Transport, ServesThePageFilesUnderThePolicy) {
 TEST_F(Transport, EventsReachAnOpenStream) {
   std::string received;
   std::atomic<bool> published{false};
-  auto res = client->Get("/events", auth(), [&](const char* data, std::size_t length) {
+  auto res = client_->Get("/events", auth(), [&](const char* data, std::size_t length) {
     received.append(data, length);
     if (!published.exchange(true)) {
-      hub.publish(Event{"update-progress", R"({"downloaded":10,"total":20})"});
+      hub_.publish(Event{"update-progress", R"({"downloaded":10,"total":20})"});
     }
     return received.find("\n\n", received.find("event:")) == std::string::npos;
   });

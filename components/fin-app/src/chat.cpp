@@ -236,11 +236,10 @@ tl::expected<Change::Kind, std::string> read_kind(std::string_view kind, const F
   MARLOW_TRY(f.text("label", c.label));
   MARLOW_TRY(f.whole("person", c.person));
   MARLOW_TRY(f.whole("cents", c.cents));
-  MARLOW_TRY(f.text("incomeKind", c.incomeKind));
-  MARLOW_TRY(f.optional_year("startYear", c.startYear));
+  MARLOW_TRY(f.text("incomeKind", c.income_kind));
+  MARLOW_TRY(f.optional_year("startYear", c.start_year));
   return c;
 }
-
 
 }  // namespace
 
@@ -308,11 +307,11 @@ Result<void> Change::apply(Household& h) const {
           },
           [&](const Income& c) -> Result<void> {
             if (c.person >= h.people.size()) return fail("No such person.");
-            if (!one_of(c.incomeKind, {"pension", "public_pension", "military_pension", "other"}))
+            if (!one_of(c.income_kind, {"pension", "public_pension", "military_pension", "other"}))
               return fail("Choose an income type from the list.");
             auto s = new_stream(c.label, c.person, c.cents);
-            s.kind = c.incomeKind;
-            s.startYear = c.startYear;
+            s.kind = c.income_kind;
+            s.startYear = c.start_year;
             h.streams.push_back(std::move(s));
             return {};
           },
@@ -353,7 +352,7 @@ std::string Change::describe(const Household& h) const {
           [&](const Income& c) {
             std::string out =
                 person_name(h, c.person) + ": " + c.label + " of $" + group(c.cents) + " a year";
-            if (c.startYear) out += " from " + std::to_string(*c.startYear);
+            if (c.start_year) out += " from " + std::to_string(*c.start_year);
             return out;
           },
       },
@@ -415,8 +414,8 @@ OrderedJson to_json(const Change& change) {
                    out["label"] = c.label;
                    out["person"] = c.person;
                    out["cents"] = c.cents;
-                   out["incomeKind"] = c.incomeKind;
-                   out["startYear"] = c.startYear ? OrderedJson(*c.startYear) : OrderedJson();
+                   out["incomeKind"] = c.income_kind;
+                   out["startYear"] = c.start_year ? OrderedJson(*c.start_year) : OrderedJson();
                  },
              },
              change.kind);

@@ -89,9 +89,9 @@ bool acceptable(const Change& change, std::size_t people, std::int32_t y) {
           },
           [&](const chat::Income& c) {
             return person_ok(c.person) && good_label(c.label) && within(c.cents, 1, kMostCents) &&
-                   (c.incomeKind == "pension" || c.incomeKind == "public_pension" ||
-                    c.incomeKind == "military_pension" || c.incomeKind == "other") &&
-                   (!c.startYear || year_ok(*c.startYear));
+                   (c.income_kind == "pension" || c.income_kind == "public_pension" ||
+                    c.income_kind == "military_pension" || c.income_kind == "other") &&
+                   (!c.start_year || year_ok(*c.start_year));
           },
       },
       change.kind);

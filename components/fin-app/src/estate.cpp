@@ -21,8 +21,8 @@ const Table<fin_app::estate::HeirRow>& RowTable<fin_app::estate::HeirRow>::get()
   using R = fin_app::estate::HeirRow;
   static const Table<R> table{
       "HeirRow",
-      {member("childId", &R::childId, false, Write::Present), member("name", &R::name, false),
-       member("shareBp", &R::shareBp, true), member("relation", &R::relation, false)}};
+      {member("childId", &R::child_id, false, Write::Present), member("name", &R::name, false),
+       member("shareBp", &R::share_bp, true), member("relation", &R::relation, false)}};
   return table;
 }
 
@@ -30,10 +30,10 @@ const Table<fin_app::estate::EstateRow>& RowTable<fin_app::estate::EstateRow>::g
   using R = fin_app::estate::EstateRow;
   static const Table<R> table{
       "EstateRow",
-      {member("heirs", &R::heirs, false), member("charityBp", &R::charityBp, false),
-       member("heirRateBp", &R::heirRateBp, false, Write::Present),
-       member("adminBp", &R::adminBp, false, Write::Present),
-       member("keepHome", &R::keepHome, false)}};
+      {member("heirs", &R::heirs, false), member("charityBp", &R::charity_bp, false),
+       member("heirRateBp", &R::heir_rate_bp, false, Write::Present),
+       member("adminBp", &R::admin_bp, false, Write::Present),
+       member("keepHome", &R::keep_home, false)}};
   return table;
 }
 
@@ -80,17 +80,17 @@ OrderedJson to_json(const EstateView& v) {
   o["report"] = fin_plan::estate_report::to_json(v.report);
   o["year"] = v.year;
   o["age"] = v.age;
-  o["firstYear"] = v.firstYear;
-  o["lastYear"] = v.lastYear;
-  o["firstAge"] = v.firstAge;
+  o["firstYear"] = v.first_year;
+  o["lastYear"] = v.last_year;
+  o["firstAge"] = v.first_age;
   o["settings"] = rows::to_ordered(v.settings);
-  o["heirsFromFamily"] = v.heirsFromFamily;
+  o["heirsFromFamily"] = v.heirs_from_family;
   OrderedJson children = OrderedJson::array();
   for (const ChildOption& c : v.children) children.push_back(to_json(c));
   o["children"] = std::move(children);
-  o["hasHome"] = v.hasHome;
+  o["hasHome"] = v.has_home;
   o["couple"] = v.couple;
-  if (v.firstDeath) o["firstDeath"] = to_json(*v.firstDeath);
+  if (v.first_death) o["firstDeath"] = to_json(*v.first_death);
   return o;
 }
 
@@ -107,15 +107,15 @@ std::string_view child_relation(std::string_view relationship) {
 }
 
 std::optional<std::string> validate(const EstateRow& s) {
-  if (!within(s.charityBp, 10000))
+  if (!within(s.charity_bp, 10000))
     return "The gift to charity should be between 0% and 100% of the estate.";
-  if (s.heirRateBp && !within(*s.heirRateBp, 5000))
+  if (s.heir_rate_bp && !within(*s.heir_rate_bp, 5000))
     return "The heirs' tax rate should be between 0% and 50%.";
-  if (s.adminBp && !within(*s.adminBp, 2000)) return "Estate costs should be between 0% and 20%.";
+  if (s.admin_bp && !within(*s.admin_bp, 2000)) return "Estate costs should be between 0% and 20%.";
   if (s.heirs.size() > 50) return "Name at most 50 heirs.";
   for (const HeirRow& h : s.heirs) {
-    if (!within(h.shareBp, 10000)) return "Each heir's share should be between 0% and 100%.";
-    if (!h.childId && fin_core::text::trim_view(h.name).empty()) return "Give each heir a name.";
+    if (!within(h.share_bp, 10000)) return "Each heir's share should be between 0% and 100%.";
+    if (!h.child_id && fin_core::text::trim_view(h.name).empty()) return "Give each heir a name.";
     if (h.relation != "child" && h.relation != "grandchild" && h.relation != "other")
       return "An heir is a child, a grandchild or someone else.";
   }
@@ -126,12 +126,12 @@ std::pair<std::vector<HeirRow>, bool> heirs_of(const Household& household) {
   std::vector<HeirRow> heirs;
   if (household.estate && !household.estate->heirs.empty()) {
     for (const HeirRow& saved : household.estate->heirs) {
-      if (!saved.childId) {
+      if (!saved.child_id) {
         heirs.push_back(saved);
         continue;
       }
       const auto child = std::find_if(household.children.begin(), household.children.end(),
-                                      [&](const auto& c) { return c.id == *saved.childId; });
+                                      [&](const auto& c) { return c.id == *saved.child_id; });
       if (child == household.children.end()) continue;
       HeirRow linked = saved;
       linked.name = child->name;
@@ -184,7 +184,7 @@ Result<EstateView> report_of(const Household& household, std::optional<std::int3
   view.settings = household.estate.value_or(EstateRow{});
   auto [heirs, from_family] = heirs_of(household);
   view.settings.heirs = std::move(heirs);
-  view.heirsFromFamily = from_family;
+  view.heirs_from_family = from_family;
   const EstateRow& s = view.settings;
 
   std::int64_t home_value = 0;
@@ -197,7 +197,7 @@ Result<EstateView> report_of(const Household& household, std::optional<std::int3
         home.mortgageBalanceCents, home.mortgageYearsLeft, ahead, home.mortgageRateBp / 10000.0);
     mortgage = deflated(owed, ahead);
     home_value = home.valueCents;
-    selling_rate = s.keepHome ? 0.0 : home.sellingCostBp / 10000.0;
+    selling_rate = s.keep_home ? 0.0 : home.sellingCostBp / 10000.0;
   }
 
   const pj::PlanInput& plan = resolved->input;
@@ -206,7 +206,7 @@ Result<EstateView> report_of(const Household& household, std::optional<std::int3
   if (plan.move_to && chosen >= plan.move_to->second) in.state = plan.move_to->first;
   for (const HeirRow& h : s.heirs)
     in.heirs.push_back(fin_plan::estate_report::Heir{
-        h.name, static_cast<double>(std::max(0, h.shareBp)),
+        h.name, static_cast<double>(std::max(0, h.share_bp)),
         h.relation == "child" || h.relation == "grandchild" || h.relation == "dependent"});
   in.cash = row.cash;
   in.taxable = row.taxable;
@@ -216,9 +216,9 @@ Result<EstateView> report_of(const Household& household, std::optional<std::int3
   in.real = home_value;
   in.debts = mortgage;
   in.final_return = row.income_tax;
-  in.charity_rate = s.charityBp / 10000.0;
-  in.heir_rate = s.heirRateBp ? *s.heirRateBp / 10000.0 : 0.24;
-  in.admin_rate = s.adminBp ? *s.adminBp / 10000.0 : 0.02;
+  in.charity_rate = s.charity_bp / 10000.0;
+  in.heir_rate = s.heir_rate_bp ? *s.heir_rate_bp / 10000.0 : 0.24;
+  in.admin_rate = s.admin_bp ? *s.admin_bp / 10000.0 : 0.02;
   in.selling_rate = selling_rate;
   in.year = row.year;
   in.couple = plan.filing == fin_plan::tax::federal::FilingStatus::MarriedJoint;
@@ -238,15 +238,15 @@ Result<EstateView> report_of(const Household& household, std::optional<std::int3
       death.survivor = fin_core::text::trim(household.people[i].name);
       break;
     }
-    view.firstDeath = std::move(death);
+    view.first_death = std::move(death);
   }
 
   view.year = row.year;
   view.age = row.age;
-  view.firstYear = first.year;
-  view.lastYear = last.year;
-  view.firstAge = first.age;
-  view.hasHome = home_value > 0;
+  view.first_year = first.year;
+  view.last_year = last.year;
+  view.first_age = first.age;
+  view.has_home = home_value > 0;
   view.couple = household.people.size() > 1;
   return view;
 }

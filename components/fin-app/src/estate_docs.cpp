@@ -30,8 +30,9 @@ const Table<ed::WillPlan>& RowTable<ed::WillPlan>::get() {
   static const Table<R> table{
       "WillPlan",
       {member("person", &R::person, false), member("executor", &R::executor, false),
-       member("backupExecutor", &R::backupExecutor, false), member("guardian", &R::guardian, false),
-       member("backupGuardian", &R::backupGuardian, false), member("gifts", &R::gifts, false),
+       member("backupExecutor", &R::backup_executor, false),
+       member("guardian", &R::guardian, false),
+       member("backupGuardian", &R::backup_guardian, false), member("gifts", &R::gifts, false),
        member("rest", &R::rest, false), member("wishes", &R::wishes, false)}};
   return table;
 }
@@ -108,8 +109,8 @@ std::optional<std::string> check(const EstateDocs& d) {
       if (too_long(*text)) return fmt::format("Keep each note under {} characters.", kMaxText);
   }
   for (const WillPlan& w : d.wills)
-    for (const std::string* text : {&w.person, &w.executor, &w.backupExecutor, &w.guardian,
-                                    &w.backupGuardian, &w.gifts, &w.rest, &w.wishes})
+    for (const std::string* text : {&w.person, &w.executor, &w.backup_executor, &w.guardian,
+                                    &w.backup_guardian, &w.gifts, &w.rest, &w.wishes})
       if (too_long(*text)) return fmt::format("Keep each answer under {} characters.", kMaxText);
   return std::nullopt;
 }

@@ -74,7 +74,7 @@ struct Who {
 fin_core::json::OrderedJson to_json(const LifeEvent& e) {
   fin_core::json::OrderedJson o = fin_core::json::OrderedJson::object();
   o["key"] = e.key;
-  o["whoId"] = e.whoId;
+  o["whoId"] = e.who_id;
   o["who"] = e.who;
   o["kind"] = e.kind;
   o["label"] = e.label;
@@ -178,7 +178,7 @@ std::vector<LifeEvent> timeline(const household::Household& h, Day today) {
     const std::string_view ad = a.date ? std::string_view(*a.date) : "9999";
     const std::string_view bd = b.date ? std::string_view(*b.date) : "9999";
     if (ad != bd) return ad < bd;
-    return a.whoId < b.whoId;
+    return a.who_id < b.who_id;
   });
   return events;
 }

@@ -22,14 +22,14 @@ inline std::optional<std::int64_t> narrow(__int128 v) {
 // a × num ÷ den rounded half away from zero, the product in 128 bits; none when the answer
 // does not fit in 64 bits. REQUIRES: den != 0.
 inline std::optional<std::int64_t> scaled(std::int64_t a, std::int64_t num, std::int64_t den) {
-  using u128 = unsigned __int128;
+  using U128 = unsigned __int128;
   const __int128 p = static_cast<__int128>(a) * num;
-  const u128 abs_p = p < 0 ? u128(0) - u128(p) : u128(p);
-  const u128 abs_d = den < 0 ? u128(0) - u128(static_cast<__int128>(den)) : u128(den);
+  const U128 abs_p = p < 0 ? U128(0) - U128(p) : U128(p);
+  const U128 abs_d = den < 0 ? U128(0) - U128(static_cast<__int128>(den)) : U128(den);
   // Halves away from zero: the remainder counts as a half when twice it reaches the divisor.
-  u128 q = abs_p / abs_d;
+  U128 q = abs_p / abs_d;
   if (2 * (abs_p % abs_d) >= abs_d) ++q;
-  if (q > u128(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+  if (q > U128(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
   const auto magnitude = static_cast<std::int64_t>(q);
   return (p < 0) != (den < 0) ? -magnitude : magnitude;
 }

@@ -30,7 +30,7 @@ std::int64_t add_sat(std::int64_t a, std::int64_t b) {
 }
 
 std::int64_t spread_per_share(const StoredGrant& g) {
-  return g.grant.strike_cents < g.priceCents ? g.priceCents - g.grant.strike_cents : 0;
+  return g.grant.strike_cents < g.price_cents ? g.price_cents - g.grant.strike_cents : 0;
 }
 
 fin_plan::tax::federal::FilingStatus filing_or_single(std::string_view text) {
@@ -60,13 +60,13 @@ Result<GrantSummary> summary_of(const StoredGrant& g, std::size_t index, fin_cor
   out.vested = *vested;
   out.unvested = g.grant.shares - *vested;
   out.exercisable = std::max<std::int64_t>(*vested - g.grant.exercised, 0);
-  out.exercisableSpreadCents = spread_of(out.exercisable, spread);
+  out.exercisable_spread_cents = spread_of(out.exercisable, spread);
   std::int64_t later_this_year = 0;
   for (const opt::VestEvent& e : *vests) {
     if (e.day <= today) continue;
-    if (!out.nextVest) {
-      out.nextVest = fin_core::day::format_day(e.day);
-      out.nextVestShares = e.shares;
+    if (!out.next_vest) {
+      out.next_vest = fin_core::day::format_day(e.day);
+      out.next_vest_shares = e.shares;
     }
     if (fin_core::day::year_of(e.day) == this_year) later_this_year += e.shares;
   }
@@ -93,7 +93,7 @@ tl::expected<StoredGrant, std::string> grant_from_json(const Json& v) {
   out.grant = std::move(grant);
   const auto price = v.find("priceCents");
   if (price == v.end()) return tl::unexpected(fin_core::json::missing_field("priceCents"));
-  if (auto r = fin_core::json::rows::read_value(*price, out.priceCents); !r)
+  if (auto r = fin_core::json::rows::read_value(*price, out.price_cents); !r)
     return tl::unexpected(std::move(r.error().message));
   return out;
 }
@@ -101,7 +101,7 @@ tl::expected<StoredGrant, std::string> grant_from_json(const Json& v) {
 OrderedJson to_json(const StoredGrant& g) {
   OrderedJson o = OrderedJson::object();
   opt::write_grant(g.grant, o);
-  o["priceCents"] = g.priceCents;
+  o["priceCents"] = g.price_cents;
   return o;
 }
 
@@ -109,7 +109,7 @@ OrderedJson to_json(const YearVest& y) {
   OrderedJson o = OrderedJson::object();
   o["year"] = y.year;
   o["shares"] = y.shares;
-  o["spreadCents"] = y.spreadCents;
+  o["spreadCents"] = y.spread_cents;
   return o;
 }
 
@@ -121,9 +121,9 @@ OrderedJson to_json(const GrantSummary& g) {
   o["vested"] = g.vested;
   o["unvested"] = g.unvested;
   o["exercisable"] = g.exercisable;
-  o["exercisableSpreadCents"] = g.exercisableSpreadCents;
-  o["nextVest"] = g.nextVest ? OrderedJson(*g.nextVest) : OrderedJson(nullptr);
-  o["nextVestShares"] = g.nextVestShares;
+  o["exercisableSpreadCents"] = g.exercisable_spread_cents;
+  o["nextVest"] = g.next_vest ? OrderedJson(*g.next_vest) : OrderedJson(nullptr);
+  o["nextVestShares"] = g.next_vest_shares;
   OrderedJson years = OrderedJson::array();
   for (const YearVest& y : g.years) years.push_back(to_json(y));
   o["years"] = std::move(years);
@@ -132,11 +132,11 @@ OrderedJson to_json(const GrantSummary& g) {
 
 OrderedJson to_json(const AmtHint& a) {
   OrderedJson o = OrderedJson::object();
-  o["wagesCents"] = a.wagesCents;
+  o["wagesCents"] = a.wages_cents;
   o["filing"] = a.filing;
-  o["freeSpreadCents"] = a.freeSpreadCents;
-  o["isoSpreadCents"] = a.isoSpreadCents;
-  o["amtIfAllCents"] = a.amtIfAllCents;
+  o["freeSpreadCents"] = a.free_spread_cents;
+  o["isoSpreadCents"] = a.iso_spread_cents;
+  o["amtIfAllCents"] = a.amt_if_all_cents;
   return o;
 }
 
@@ -178,7 +178,7 @@ Result<void> store_grants(App& app, const std::vector<StoredGrant>& grants) {
 Result<OptionsSummary> save_option_grant(App& app, std::optional<std::uint64_t> index,
                                          StoredGrant grant) {
   if (auto checked = grant.grant.validate(); !checked) return fail(std::move(checked.error()));
-  if (grant.priceCents < 0 || grant.priceCents > 100'000'000)
+  if (grant.price_cents < 0 || grant.price_cents > 100'000'000)
     return fail("Enter what a share is worth now.");
   MARLOW_ASSIGN_OR_RETURN(auto grants, option_grants(app));
   if (index) {
@@ -214,7 +214,7 @@ Result<OptionsSummary> summary_of_list(const App& app, const std::vector<StoredG
     MARLOW_ASSIGN_OR_RETURN(auto summary, summary_of(grants[i], i, today));
     if (summary.kind == opt::OptionKind::Iso) {
       any_iso = true;
-      iso_total = add_sat(iso_total, summary.exercisableSpreadCents);
+      iso_total = add_sat(iso_total, summary.exercisable_spread_cents);
     }
     out.grants.push_back(std::move(summary));
   }
@@ -226,13 +226,13 @@ Result<OptionsSummary> summary_of_list(const App& app, const std::vector<StoredG
     const bool this_year_in =
         (!s.startYear || *s.startYear <= this_year) && (!s.endYear || this_year <= *s.endYear);
     if (wages && !is_option_stream(s) && this_year_in)
-      hint.wagesCents = add_sat(hint.wagesCents, s.annualCents);
+      hint.wages_cents = add_sat(hint.wages_cents, s.annualCents);
   }
   const auto filing = filing_or_single(household.filing);
   hint.filing = household.filing;
-  hint.freeSpreadCents = opt::amt_free_spread_cents(filing, hint.wagesCents);
-  hint.isoSpreadCents = iso_total;
-  hint.amtIfAllCents = opt::amt_cents(filing, hint.wagesCents, iso_total);
+  hint.free_spread_cents = opt::amt_free_spread_cents(filing, hint.wages_cents);
+  hint.iso_spread_cents = iso_total;
+  hint.amt_if_all_cents = opt::amt_cents(filing, hint.wages_cents, iso_total);
   out.amt = std::move(hint);
   return out;
 }
@@ -244,11 +244,11 @@ Result<std::uint64_t> add_options_to_plan(App& app) {
   std::uint64_t written = 0;
   for (const GrantSummary& g : summary.grants) {
     for (const YearVest& y : g.years) {
-      if (y.spreadCents <= 0) continue;
+      if (y.spread_cents <= 0) continue;
       household::StreamRow s;
       s.label = fmt::format("{}{} {}", kStreamPrefix, g.name, y.year);
       s.person = 0;
-      s.annualCents = y.spreadCents;
+      s.annualCents = y.spread_cents;
       s.startYear = y.year;
       s.endYear = y.year;
       if (g.kind == opt::OptionKind::Iso) s.kind = "other";

@@ -58,10 +58,10 @@ OrderedJson to_json(const SurvivorYear& y) {
   OrderedJson o = OrderedJson::object();
   o["year"] = y.year;
   o["age"] = y.age;
-  o["socialSecurityCents"] = y.socialSecurityCents;
-  o["spendingCents"] = y.spendingCents;
-  o["taxesCents"] = y.taxesCents;
-  o["balanceCents"] = y.balanceCents;
+  o["socialSecurityCents"] = y.social_security_cents;
+  o["spendingCents"] = y.spending_cents;
+  o["taxesCents"] = y.taxes_cents;
+  o["balanceCents"] = y.balance_cents;
   return o;
 }
 
@@ -70,17 +70,17 @@ OrderedJson to_json(const SurvivorCase& c) {
   o["key"] = c.key;
   o["label"] = c.label;
   o["dies"] = or_null(c.dies);
-  o["deathYear"] = or_null(c.deathYear);
-  o["deathAge"] = or_null(c.deathAge);
+  o["deathYear"] = or_null(c.death_year);
+  o["deathAge"] = or_null(c.death_age);
   o["survivor"] = or_null(c.survivor);
-  o["successRate"] = c.successRate;
-  o["depletedYear"] = or_null(c.depletedYear);
-  o["finalCents"] = c.finalCents;
-  o["socialSecurityAfterCents"] = c.socialSecurityAfterCents;
-  o["spendingAfterCents"] = c.spendingAfterCents;
-  o["taxesAfterCents"] = c.taxesAfterCents;
-  o["filingAfter"] = c.filingAfter;
-  o["insuranceNeededCents"] = c.insuranceNeededCents;
+  o["successRate"] = c.success_rate;
+  o["depletedYear"] = or_null(c.depleted_year);
+  o["finalCents"] = c.final_cents;
+  o["socialSecurityAfterCents"] = c.social_security_after_cents;
+  o["spendingAfterCents"] = c.spending_after_cents;
+  o["taxesAfterCents"] = c.taxes_after_cents;
+  o["filingAfter"] = c.filing_after;
+  o["insuranceNeededCents"] = c.insurance_needed_cents;
   OrderedJson years = OrderedJson::array();
   for (const SurvivorYear& y : c.years) years.push_back(to_json(y));
   o["years"] = std::move(years);
@@ -91,9 +91,9 @@ OrderedJson to_json(const SurvivorOutlook& s) {
   OrderedJson o = OrderedJson::object();
   o["settings"] = fin_core::json::rows::to_ordered(s.settings);
   o["assumed"] = s.assumed;
-  o["assumedPartner"] = s.assumedPartner;
+  o["assumedPartner"] = s.assumed_partner;
   o["partners"] = s.partners;
-  o["inPlan"] = s.inPlan;
+  o["inPlan"] = s.in_plan;
   OrderedJson cases = OrderedJson::array();
   for (const SurvivorCase& c : s.cases) cases.push_back(to_json(c));
   o["cases"] = std::move(cases);
@@ -139,10 +139,10 @@ Result<SurvivorOutlook> outlook(const household::Household& household,
   Effective eff = effective(household.survivor);
   out.settings = eff.row;
   out.assumed = std::move(eff.assumed);
-  out.assumedPartner = n < 2;
+  out.assumed_partner = n < 2;
   for (std::size_t i = 0; i < copy.people.size() && i < 2; ++i)
     out.partners.push_back(copy.people[i].name);
-  out.inPlan = household.survivor && household.survivor->on && n >= 2;
+  out.in_plan = household.survivor && household.survivor->on && n >= 2;
 
   const std::int32_t this_year = fin_core::day::year_of(today);
   for (std::size_t c = 0; c <= out.partners.size(); ++c) {
@@ -168,14 +168,14 @@ Result<SurvivorOutlook> outlook(const household::Household& household,
                                     [&](const auto& p) { return p.year == after; });
     if (point != plan->years.end() || !plan->years.empty()) {
       const auto& p = point != plan->years.end() ? *point : plan->years.back();
-      one.socialSecurityAfterCents = p.social_security_cents;
-      one.spendingAfterCents = p.spending_cents;
-      one.taxesAfterCents = p.taxes_cents;
+      one.social_security_after_cents = p.social_security_cents;
+      one.spending_after_cents = p.spending_cents;
+      one.taxes_after_cents = p.taxes_cents;
     }
     const FilingStatus filing =
         !both && event ? filing_after(input->filing, *event, after) : input->filing;
-    one.filingAfter = std::string(fin_plan::tax::federal::filing_text(filing));
-    if (!both && event) one.insuranceNeededCents = insurance_search(*input, plan->real_return);
+    one.filing_after = std::string(fin_plan::tax::federal::filing_text(filing));
+    if (!both && event) one.insurance_needed_cents = insurance_search(*input, plan->real_return);
     if (both) {
       one.key = "both";
       one.label = "Both partners";
@@ -183,13 +183,13 @@ Result<SurvivorOutlook> outlook(const household::Household& household,
       one.key = fmt::format("dies-{}", dies);
       one.label = fmt::format("If {} dies at {}", out.partners[dies], *out.settings.deathAge);
       one.dies = dies;
-      if (event) one.deathYear = event->death_year;
-      one.deathAge = *out.settings.deathAge;
+      if (event) one.death_year = event->death_year;
+      one.death_age = *out.settings.deathAge;
       one.survivor = out.partners.size() > 1 ? out.partners[dies == 0 ? 1 : 0] : std::string();
     }
-    one.successRate = plan->success_rate;
-    one.depletedYear = plan->depleted_year;
-    one.finalCents = plan->p50_cents;
+    one.success_rate = plan->success_rate;
+    one.depleted_year = plan->depleted_year;
+    one.final_cents = plan->p50_cents;
     const std::size_t other = dies == 0 ? 1 : 0;
     const bool aged_alone = !both && event && other < input->people.size();
     const std::int32_t survivor_born =

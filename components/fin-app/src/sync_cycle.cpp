@@ -498,7 +498,7 @@ Result<std::optional<FolderReport>> sync_now(App& app, std::uint64_t now) {
   auto report = k ? sync_with_folder_counting(app, **k, now, received)
                   : Result<FolderReport>(tl::unexpected(k.error()));
   LastSync last;
-  last.atMs = now;
+  last.at_ms = now;
   last.received = received;
   if (report) {
     last.sent = report->sent;

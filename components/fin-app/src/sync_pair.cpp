@@ -65,7 +65,7 @@ OrderedJson to_json(const FolderReport& r) {
 }
 OrderedJson to_json(const LastSync& l) {
   return {
-      {"atMs", l.atMs},         {"sent", l.sent},
+      {"atMs", l.at_ms},        {"sent", l.sent},
       {"received", l.received}, {"conflicts", l.conflicts},
       {"problems", l.problems}, {"error", l.error ? OrderedJson(*l.error) : OrderedJson(nullptr)}};
 }
@@ -89,7 +89,7 @@ OrderedJson to_json(const HouseholdStatus& s) {
   return {{"paired", s.paired},
           {"folder", text_or_null(s.folder)},
           {"partners", s.partners},
-          {"partnersGone", s.partnersGone},
+          {"partnersGone", s.partners_gone},
           {"phrase", text_or_null(s.phrase)},
           {"last", s.last ? to_json(*s.last) : OrderedJson(nullptr)}};
 }
@@ -114,7 +114,7 @@ std::optional<LastSync> parse_last_sync(std::string_view text) {
   const auto at = count("atMs"), sent = count("sent"), received = count("received"),
              conflicts = count("conflicts");
   if (!at || !sent || !received || !conflicts) return std::nullopt;
-  last.atMs = *at;
+  last.at_ms = *at;
   last.sent = *sent;
   last.received = *received;
   last.conflicts = *conflicts;
@@ -301,7 +301,7 @@ Result<HouseholdStatus> household_status(App& app) {
   const fin_sync::folder::Folder folder(record->folder);
   for (const auto& [id, _] : record->partners) {
     status.partners.push_back(id);
-    if (!folder.has_device(id)) status.partnersGone.push_back(id);
+    if (!folder.has_device(id)) status.partners_gone.push_back(id);
   }
   if (!record->partners.empty())
     status.phrase = fin_sync::pair::safety_phrase(record->household, key, members);

@@ -108,10 +108,12 @@ class AppTest : public ::testing::Test {
     ASSERT_EQ(sql("DROP VIEW setting; ALTER TABLE setting_kept RENAME TO setting;"), "");
   }
 
+  // NOLINTBEGIN(readability-identifier-naming): every application test names these as they are
   TempDir dir;
   std::shared_ptr<fin_core::FixedClock> clock =
       std::make_shared<fin_core::FixedClock>(day("2026-03-15"));
   std::optional<App> app;
+  // NOLINTEND(readability-identifier-naming)
 };
 
 }  // namespace fin_app::testing

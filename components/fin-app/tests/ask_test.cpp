@@ -174,17 +174,17 @@ class AskTest : public testing::AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    checking = account("Checking");
-    line(checking, "2026-02-03", -4500, "<b>Bistro</b>", "Dining out");
-    line(checking, "2026-02-10", -12000, "Chez Nous", "Dining out");
-    line(checking, "2026-02-12", -150000, "Landlord", "Rent");
-    line(checking, "2026-02-14", -41025, "Grocer", "Groceries");
-    line(checking, "2026-02-15", -2000, "Cafe", "Coffee");
-    line(checking, "2026-02-20", 500000, "Employer", "Salary");
-    line(checking, "2026-02-21", -30000, "To savings", "Transfer");
-    const auto hidden = line(checking, "2026-02-22", -99900, "Hidden", "Dining out");
+    checking_ = account("Checking");
+    line(checking_, "2026-02-03", -4500, "<b>Bistro</b>", "Dining out");
+    line(checking_, "2026-02-10", -12000, "Chez Nous", "Dining out");
+    line(checking_, "2026-02-12", -150000, "Landlord", "Rent");
+    line(checking_, "2026-02-14", -41025, "Grocer", "Groceries");
+    line(checking_, "2026-02-15", -2000, "Cafe", "Coffee");
+    line(checking_, "2026-02-20", 500000, "Employer", "Salary");
+    line(checking_, "2026-02-21", -30000, "To savings", "Transfer");
+    const auto hidden = line(checking_, "2026-02-22", -99900, "Hidden", "Dining out");
     ASSERT_TRUE(transactions::set_hidden(*app, hidden, true));
-    line(checking, "2026-01-10", -7000, "Old", "Dining out");
+    line(checking_, "2026-01-10", -7000, "Old", "Dining out");
   }
 
   // The answer as text, facts and the payees behind it, or the error.
@@ -198,7 +198,7 @@ class AskTest : public testing::AppTest {
     return out;
   }
 
-  std::int64_t checking = 0;
+  std::int64_t checking_ = 0;
 };
 
 TEST_F(AskTest, AnswersFromTheBooks) {
@@ -283,7 +283,7 @@ TEST_F(AskTest, TheBusinessSideLimitsTotalsAndLines) {
   const auto card = account("Work card");
   ASSERT_TRUE(side_books::set_account_side(*app, card, Side::Business));
   line(card, "2026-02-05", -30000, "Adobe", "Software");
-  const auto mixed = line(checking, "2026-02-06", -10000, "Office shop", "Supplies");
+  const auto mixed = line(checking_, "2026-02-06", -10000, "Office shop", "Supplies");
   const std::vector<transactions::SplitPart> parts{{"Supplies", -6000, "business"},
                                                    {"Groceries", -4000, std::nullopt}};
   ASSERT_TRUE(transactions::set_splits(*app, mixed, parts));

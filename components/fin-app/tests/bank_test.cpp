@@ -55,7 +55,7 @@ class BankTest : public AppTest {
     item.status = status;
     list->push_back(item);
     ASSERT_TRUE(bank::save_items(*app, *list));
-    secrets.saved[fin_plaid::secret_key(id)] = "tok-" + std::string(id);
+    secrets_.saved[fin_plaid::secret_key(id)] = "tok-" + std::string(id);
   }
   LinkedItem item(std::string_view id) {
     auto list = bank::items(*app);
@@ -79,8 +79,8 @@ class BankTest : public AppTest {
     return all ? all->size() : 0;
   }
 
-  fin_plaid::testing::ScriptedTransport proxy;
-  fin_plaid::testing::MemorySecrets secrets;
+  fin_plaid::testing::ScriptedTransport proxy_;
+  fin_plaid::testing::MemorySecrets secrets_;
 };
 
 TEST_F(BankTest, AnAbsentListIsEmptyAndAnEmptyTextDoesNotRead) {
@@ -92,17 +92,17 @@ TEST_F(BankTest, AnAbsentListIsEmptyAndAnEmptyTextDoesNotRead) {
 }
 
 TEST_F(BankTest, TheFirstLinkTokenMakesTheBankUserOnce) {
-  proxy.reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt-1"})")
+  proxy_.reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt-1"})")
       .reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt-2"})")
       .reply(proxy::kLinkTokenPath, 400,
              R"({"error_code":"INVALID_API_KEYS","error_message":"x"})");
-  EXPECT_EQ(outcome(bank::link_token(*app, proxy), [](auto& t) { return t; }), "lt-1");
+  EXPECT_EQ(outcome(bank::link_token(*app, proxy_), [](auto& t) { return t; }), "lt-1");
   const std::string user = setting("bank.user");
   EXPECT_EQ(user.size(), 24u);
-  EXPECT_EQ(outcome(bank::link_token(*app, proxy), [](auto& t) { return t; }), "lt-2");
+  EXPECT_EQ(outcome(bank::link_token(*app, proxy_), [](auto& t) { return t; }), "lt-2");
   EXPECT_EQ(setting("bank.user"), user);
-  EXPECT_FALSE(bank::link_token(*app, proxy));
-  const auto bodies = proxy.bodies(proxy::kLinkTokenPath);
+  EXPECT_FALSE(bank::link_token(*app, proxy_));
+  const auto bodies = proxy_.bodies(proxy::kLinkTokenPath);
   ASSERT_EQ(bodies.size(), 3u);
   EXPECT_EQ(bodies[0], bodies[1]);
   EXPECT_NE(bodies[0].find(user), std::string::npos);
@@ -110,20 +110,20 @@ TEST_F(BankTest, TheFirstLinkTokenMakesTheBankUserOnce) {
 
 TEST_F(BankTest, ANewLinkSyncsIntoNamedAccountsAndTakesTheBanksLook) {
   ASSERT_TRUE(fin_db::history::set_history_actor(db(), "me"));
-  proxy.reply(proxy::kExchangePath, 200, exchanged("it-1"))
+  proxy_.reply(proxy::kExchangePath, 200, exchanged("it-1"))
       .reply(
           proxy::kSyncPath, 200,
           page(kChecking, txn("t1", "acc-1", "12.5") + "," + txn("t2", "acc-9876", "-100"), "c1"))
       .reply(proxy::kInstitutionPath, 200,
              R"({"name":"Hill","logo":"iVBORw0K","primary_color":"#ABCDEF"})");
-  auto report = bank::finish_link(*app, proxy, secrets, "public-1", "  Hill Bank ");
+  auto report = bank::finish_link(*app, proxy_, secrets_, "public-1", "  Hill Bank ");
   ASSERT_TRUE(report) << report.error().text();
   EXPECT_EQ(fin_core::json::write(bank::to_json(*report)),
             R"({"added":2,"updated":0,"removed":0,"skipped":0,"reconciled":0})");
   EXPECT_EQ(accounts(), (std::vector<std::string>{"Hill Bank Checking ••1234 checking -1250",
                                                   "Hill Bank account 9876 other 10000"}));
-  EXPECT_EQ(secrets.saved.at("plaid:it-1"), "tok-it-1");
-  EXPECT_EQ(proxy.bodies(proxy::kSyncPath),
+  EXPECT_EQ(secrets_.saved.at("plaid:it-1"), "tok-it-1");
+  EXPECT_EQ(proxy_.bodies(proxy::kSyncPath),
             std::vector<std::string>{R"({"access_token":"tok-it-1"})"});
   const LinkedItem got = item("it-1");
   EXPECT_EQ(got.institution, "Hill Bank");
@@ -134,26 +134,26 @@ TEST_F(BankTest, ANewLinkSyncsIntoNamedAccountsAndTakesTheBanksLook) {
   EXPECT_TRUE(got.logo_checked);
   // The next sync goes on from the cursor; a removed line leaves the books, and the bank is
   // not asked for its look again.
-  proxy.reply(proxy::kSyncPath, 200, page(kChecking, "", "c2", R"({"transaction_id":"t1"})"));
-  report = bank::sync(*app, proxy, secrets, "it-1");
+  proxy_.reply(proxy::kSyncPath, 200, page(kChecking, "", "c2", R"({"transaction_id":"t1"})"));
+  report = bank::sync(*app, proxy_, secrets_, "it-1");
   ASSERT_TRUE(report) << report.error().text();
   EXPECT_EQ(report->removed, 1u);
   EXPECT_EQ(lines(), 1u);
-  EXPECT_EQ(proxy.bodies(proxy::kSyncPath).back(), R"({"access_token":"tok-it-1","cursor":"c1"})");
-  EXPECT_EQ(proxy.bodies(proxy::kInstitutionPath).size(), 1u);
+  EXPECT_EQ(proxy_.bodies(proxy::kSyncPath).back(), R"({"access_token":"tok-it-1","cursor":"c1"})");
+  EXPECT_EQ(proxy_.bodies(proxy::kInstitutionPath).size(), 1u);
   EXPECT_EQ(item("it-1").cursor, "c2");
   EXPECT_EQ(*fin_db::history::history_actor(db()), std::optional<std::string>("me"));
 }
 
 TEST_F(BankTest, AnUnreachableLookStillReportsTheSyncAndIsAskedAgain) {
   linked("it-1");
-  proxy.reply(proxy::kSyncPath, 200, page(kChecking, "", "c1"))
+  proxy_.reply(proxy::kSyncPath, 200, page(kChecking, "", "c1"))
       .no_reply(proxy::kInstitutionPath, "offline")
       .reply(proxy::kSyncPath, 200, page(kChecking, "", "c2"))
       .reply(proxy::kInstitutionPath, 200, R"({"logo":"has blank","primary_color":"abcdef"})");
-  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "it-1"));
+  ASSERT_TRUE(bank::sync(*app, proxy_, secrets_, "it-1"));
   EXPECT_FALSE(item("it-1").logo_checked);
-  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "it-1"));
+  ASSERT_TRUE(bank::sync(*app, proxy_, secrets_, "it-1"));
   const LinkedItem got = item("it-1");
   EXPECT_TRUE(got.logo_checked);
   EXPECT_EQ(got.logo, "");
@@ -165,7 +165,7 @@ TEST_F(BankTest, RefusedSyncsSendNothingAndChangeNothing) {
   linked("paused", "paused");
   linked("login", "login_required");
   linked("no-token");
-  secrets.saved.erase("plaid:no-token");
+  secrets_.saved.erase("plaid:no-token");
   const struct {
     std::string_view id, message;
   } cases[] = {
@@ -176,25 +176,25 @@ TEST_F(BankTest, RefusedSyncsSendNothingAndChangeNothing) {
   };
   const std::string before = setting("bank.items");
   for (const auto& c : cases) {
-    EXPECT_EQ(outcome(bank::sync(*app, proxy, secrets, c.id), [](auto&) { return "ok"; }),
+    EXPECT_EQ(outcome(bank::sync(*app, proxy_, secrets_, c.id), [](auto&) { return "ok"; }),
               c.message)
         << c.id;
   }
-  EXPECT_TRUE(proxy.sent().empty());
+  EXPECT_TRUE(proxy_.sent().empty());
   EXPECT_EQ(setting("bank.items"), before);
 }
 
 TEST_F(BankTest, ABankThatWantsASignInIsMarkedAndRefusedAfterwards) {
   linked("it-1");
-  proxy.reply(proxy::kSyncPath, 400, std::string(kLogin));
+  proxy_.reply(proxy::kSyncPath, 400, std::string(kLogin));
   const std::string says = "Your bank needs you to sign in again. Open Connections and relink it.";
-  EXPECT_EQ(outcome(bank::sync(*app, proxy, secrets, "it-1"), [](auto&) { return "ok"; }), says);
+  EXPECT_EQ(outcome(bank::sync(*app, proxy_, secrets_, "it-1"), [](auto&) { return "ok"; }), says);
   const LinkedItem got = item("it-1");
   EXPECT_EQ(got.status, "login_required");
   EXPECT_EQ(got.last_error, says);
   EXPECT_EQ(got.cursor, "");
-  EXPECT_EQ(outcome(bank::sync(*app, proxy, secrets, "it-1"), [](auto&) { return "ok"; }), says);
-  EXPECT_EQ(proxy.sent().size(), 1u);
+  EXPECT_EQ(outcome(bank::sync(*app, proxy_, secrets_, "it-1"), [](auto&) { return "ok"; }), says);
+  EXPECT_EQ(proxy_.sent().size(), 1u);
 }
 
 TEST_F(BankTest, ALinkOfAKnownItemStartsItAgain) {
@@ -202,40 +202,40 @@ TEST_F(BankTest, ALinkOfAKnownItemStartsItAgain) {
   auto list = bank::items(*app);
   (*list)[0].cursor = "old";
   ASSERT_TRUE(bank::save_items(*app, *list));
-  proxy.reply(proxy::kExchangePath, 200, exchanged("it-1"))
+  proxy_.reply(proxy::kExchangePath, 200, exchanged("it-1"))
       .reply(proxy::kSyncPath, 200, page(kChecking, txn("t1", "acc-1", "1"), "c1"))
       .reply(proxy::kSyncPath, 200, page(kChecking, txn("t1", "acc-1", "1"), "c1"));
-  ASSERT_TRUE(bank::finish_link(*app, proxy, secrets, "p", "Hill Bank"));
-  EXPECT_EQ(proxy.bodies(proxy::kSyncPath).front(), R"({"access_token":"tok-it-1"})");
+  ASSERT_TRUE(bank::finish_link(*app, proxy_, secrets_, "p", "Hill Bank"));
+  EXPECT_EQ(proxy_.bodies(proxy::kSyncPath).front(), R"({"access_token":"tok-it-1"})");
   ASSERT_EQ(bank::items(*app)->size(), 1u);
   // The same lines again are taken by their ids, not added twice.
-  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "it-1"));
+  ASSERT_TRUE(bank::sync(*app, proxy_, secrets_, "it-1"));
   EXPECT_EQ(lines(), 1u);
 }
 
 TEST_F(BankTest, ARelinkWhoseSyncFailsFallsBackToANewLink) {
   linked("it-1", "login_required");
-  proxy.reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt"})");
-  ASSERT_TRUE(bank::relink_token(*app, proxy, secrets, "it-1"));
+  proxy_.reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt"})");
+  ASSERT_TRUE(bank::relink_token(*app, proxy_, secrets_, "it-1"));
   EXPECT_EQ(setting("bank.relinking"), "it-1");
-  EXPECT_NE(proxy.bodies(proxy::kLinkTokenPath)[0].find("tok-it-1"), std::string::npos);
-  proxy.no_reply(proxy::kSyncPath, "offline")
+  EXPECT_NE(proxy_.bodies(proxy::kLinkTokenPath)[0].find("tok-it-1"), std::string::npos);
+  proxy_.no_reply(proxy::kSyncPath, "offline")
       .reply(proxy::kExchangePath, 200, exchanged("it-2"))
       .reply(proxy::kSyncPath, 200, page(kChecking, "", "c1"));
-  auto report = bank::finish_link(*app, proxy, secrets, "p", "Hill Bank");
+  auto report = bank::finish_link(*app, proxy_, secrets_, "p", "Hill Bank");
   ASSERT_TRUE(report) << report.error().text();
   EXPECT_EQ(setting("bank.relinking"), "");
   EXPECT_EQ(item("it-1").status, "active");
   EXPECT_EQ(item("it-2").status, "active");
-  EXPECT_EQ(proxy.bodies(proxy::kExchangePath).size(), 1u);
+  EXPECT_EQ(proxy_.bodies(proxy::kExchangePath).size(), 1u);
 }
 
 TEST_F(BankTest, ARelinkNeedsTheItemAndItsToken) {
   linked("it-1");
-  secrets.saved.clear();
-  EXPECT_EQ(outcome(bank::relink_token(*app, proxy, secrets, "gone"), [](auto& t) { return t; }),
+  secrets_.saved.clear();
+  EXPECT_EQ(outcome(bank::relink_token(*app, proxy_, secrets_, "gone"), [](auto& t) { return t; }),
             "That bank is not linked.");
-  EXPECT_EQ(outcome(bank::relink_token(*app, proxy, secrets, "it-1"), [](auto& t) { return t; }),
+  EXPECT_EQ(outcome(bank::relink_token(*app, proxy_, secrets_, "it-1"), [](auto& t) { return t; }),
             "The saved sign-in for this bank is missing. Connect it again.");
   EXPECT_EQ(setting("bank.relinking"), "(absent)");
 }
@@ -250,13 +250,13 @@ TEST_F(BankTest, ANewLinkPausesTheItemsItReplaces) {
   linked("old");
   linked("wider");
   linked("nothing-linked");
-  proxy.reply(proxy::kSyncPath, 200, page(checking("c-old"), "", "c"))
+  proxy_.reply(proxy::kSyncPath, 200, page(checking("c-old"), "", "c"))
       .reply(proxy::kSyncPath, 200, page(checking("c-wider") + "," + savings, "", "c"));
-  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "old"));
-  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "wider"));
-  proxy.reply(proxy::kExchangePath, 200, exchanged("new"))
+  ASSERT_TRUE(bank::sync(*app, proxy_, secrets_, "old"));
+  ASSERT_TRUE(bank::sync(*app, proxy_, secrets_, "wider"));
+  proxy_.reply(proxy::kExchangePath, 200, exchanged("new"))
       .reply(proxy::kSyncPath, 200, page(checking("c-new"), "", "c"));
-  ASSERT_TRUE(bank::finish_link(*app, proxy, secrets, "p", "Hill Bank"));
+  ASSERT_TRUE(bank::finish_link(*app, proxy_, secrets_, "p", "Hill Bank"));
   EXPECT_EQ(item("old").status, "paused");
   EXPECT_EQ(item("wider").status, "active");
   EXPECT_EQ(item("nothing-linked").status, "active");
@@ -277,10 +277,10 @@ TEST_F(BankTest, SyncAllVisitsActiveItemsAndGoesOnPastAFailure) {
   linked("a");
   linked("p", "paused");
   linked("b");
-  proxy
+  proxy_
       .reply(proxy::kSyncPath, 500, R"({"error_code":"INTERNAL_SERVER_ERROR","error_message":"m"})")
       .reply(proxy::kSyncPath, 200, page(kChecking, txn("t1", "acc-1", "3"), "c"));
-  auto all = bank::sync_all(*app, proxy, secrets);
+  auto all = bank::sync_all(*app, proxy_, secrets_);
   ASSERT_TRUE(all) << all.error().text();
   ASSERT_EQ(all->size(), 2u);
   EXPECT_FALSE((*all)[0].report);
@@ -295,25 +295,25 @@ TEST_F(BankTest, SyncAllVisitsActiveItemsAndGoesOnPastAFailure) {
 TEST_F(BankTest, UnlinkingRemovesTheLinesTheTokenAndTheItem) {
   linked("it-1");
   linked("it-2");
-  secrets.saved.erase("plaid:it-2");
-  proxy
+  secrets_.saved.erase("plaid:it-2");
+  proxy_
       .reply(proxy::kSyncPath, 200,
              page(kChecking, txn("t1", "acc-1", "3") + "," + txn("t2", "acc-1", "4"), "c"))
       .no_reply(proxy::kRemovePath, "offline");
-  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "it-1"));
-  EXPECT_EQ(
-      outcome(bank::unlink(*app, proxy, secrets, "it-1"), [](auto n) { return std::to_string(n); }),
-      "2");
+  ASSERT_TRUE(bank::sync(*app, proxy_, secrets_, "it-1"));
+  EXPECT_EQ(outcome(bank::unlink(*app, proxy_, secrets_, "it-1"),
+                    [](auto n) { return std::to_string(n); }),
+            "2");
   EXPECT_EQ(lines(), 0u);
-  EXPECT_FALSE(secrets.saved.contains("plaid:it-1"));
-  EXPECT_EQ(
-      outcome(bank::unlink(*app, proxy, secrets, "it-2"), [](auto n) { return std::to_string(n); }),
-      "0");
-  EXPECT_EQ(proxy.bodies(proxy::kRemovePath).size(), 1u);
+  EXPECT_FALSE(secrets_.saved.contains("plaid:it-1"));
+  EXPECT_EQ(outcome(bank::unlink(*app, proxy_, secrets_, "it-2"),
+                    [](auto n) { return std::to_string(n); }),
+            "0");
+  EXPECT_EQ(proxy_.bodies(proxy::kRemovePath).size(), 1u);
   EXPECT_TRUE(bank::items(*app)->empty());
-  EXPECT_EQ(
-      outcome(bank::unlink(*app, proxy, secrets, "it-1"), [](auto n) { return std::to_string(n); }),
-      "That bank is not linked.");
+  EXPECT_EQ(outcome(bank::unlink(*app, proxy_, secrets_, "it-1"),
+                    [](auto n) { return std::to_string(n); }),
+            "That bank is not linked.");
 }
 
 }  // namespace

@@ -316,12 +316,12 @@ class QuarterlyEstimate : public BusinessBooks {
 
   // What the estimate must be given these books on 2026-03-15.
   fin_plan::quarterly::Inputs expected() {
-    streams = withholding::income_streams(*household::Household::deserialize(kFiler));
+    streams_ = withholding::income_streams(*household::Household::deserialize(kFiler));
     return {.today = day("2026-03-15"),
             .filing = fin_plan::tax::federal::FilingStatus::Single,
             .state = "TX",
             .people = 1,
-            .streams = streams,
+            .streams = streams_,
             .profit_so_far = 2000000 - 300000,
             .paid_federal_cents = 100000,
             .paid_state_cents = 0,
@@ -337,7 +337,7 @@ class QuarterlyEstimate : public BusinessBooks {
     return e ? fin_core::json::write(to_json(*e)) : e.error();
   }
 
-  std::vector<fin_plan::wage_streams::IncomeStream> streams;
+  std::vector<fin_plan::wage_streams::IncomeStream> streams_;
 };
 
 TEST_F(QuarterlyEstimate, TheBooksHouseholdPaymentsAndWithholdingMeetInTheEstimate) {

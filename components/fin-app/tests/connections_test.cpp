@@ -12,12 +12,12 @@ using fin_core::json::Json;
 
 class ConnectionsTest : public testing::AppTest {
  protected:
-  const connections::Hosts hosts{"models.example", "ai.example", "feedback.example",
-                                 "updates.example"};
+  const connections::Hosts hosts_{"models.example", "ai.example", "feedback.example",
+                                  "updates.example"};
 
   // The names of the rows in use, and whether the page is private.
   std::pair<std::vector<std::string>, bool> in_use() {
-    const auto page = connections::connections(*app, hosts);
+    const auto page = connections::connections(*app, hosts_);
     EXPECT_TRUE(page) << page.error().text();
     if (!page) return {};
     EXPECT_EQ(page->items.size(), 12u);
@@ -94,7 +94,7 @@ TEST_F(ConnectionsTest, TheSettingsSwitchRowsOn) {
 
 TEST_F(ConnectionsTest, ThePageAsJson) {
   set("backup.settings", R"({"folder":"/home/ann/Dropbox/Marlow"})");
-  const auto page = connections::connections(*app, hosts);
+  const auto page = connections::connections(*app, hosts_);
   ASSERT_TRUE(page);
   const Json json = Json::parse(fin_core::json::write(connections::to_json(*page)));
   EXPECT_EQ(json["private"], false);
@@ -116,7 +116,7 @@ TEST_F(ConnectionsTest, ThePageAsJson) {
 
   // A setting that does not read is the page's answer.
   set("bank.items", "{");
-  const auto failed = connections::connections(*app, hosts);
+  const auto failed = connections::connections(*app, hosts_);
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error().text().find("line 1, column 2"), std::string::npos)
       << failed.error().text();

@@ -69,7 +69,7 @@ class DocumentsTest : public testing::AppTest {
  protected:
   fs::path lib() { return dir / "Marlow"; }
   void use_library() { fin_app::library::with_library(*app, lib()); }
-  void use_ocr() { app->set_ocr(ocr); }
+  void use_ocr() { app->set_ocr(ocr_); }
 
   std::vector<inbox::FiledDoc> file(std::string_view name, std::string_view bytes) {
     auto filed = inbox::file_documents(*app, name, bytes);
@@ -81,7 +81,7 @@ class DocumentsTest : public testing::AppTest {
     return filed ? "filed" : filed.error().text();
   }
 
-  std::shared_ptr<MemoryOcr> ocr = std::make_shared<MemoryOcr>();
+  std::shared_ptr<MemoryOcr> ocr_ = std::make_shared<MemoryOcr>();
 };
 
 TEST(VaultText, ByWhatTheBytesAre) {
@@ -174,7 +174,7 @@ TEST_F(DocumentsTest, HandAddedDocumentsAreCheckedReadAndListed) {
   // counted.
   EXPECT_EQ(*vault::read_again(*app), 0u);
   use_ocr();
-  ocr->set(picture('\x10'), "Subtotal 4.00\nTotal 4.20");
+  ocr_->set(picture('\x10'), "Subtotal 4.00\nTotal 4.20");
   EXPECT_EQ(*vault::read_again(*app), 1u);
   EXPECT_EQ(vault::list(*app, "scan")->front().kind, "Receipt");
   EXPECT_EQ(*vault::read_again(*app), 0u);
@@ -253,7 +253,7 @@ TEST_F(DocumentsTest, AScannedReceiptIsRecognisedFiledAndLinkedToItsLine) {
   const auto line = this->line(card, "2026-03-10", -1080, "CORNER DELI");
   this->line(card, "2026-03-10", -1081, "CORNER DELI");
   const auto jpeg = picture('\x55');
-  ocr->set(jpeg, kReceiptText);
+  ocr_->set(jpeg, kReceiptText);
   const auto filed = file("IMG_0001.pdf", scanned_pdf({jpeg}));
   ASSERT_EQ(filed.size(), 1u);
   EXPECT_EQ(filed[0].kind, "Receipt");
@@ -262,7 +262,7 @@ TEST_F(DocumentsTest, AScannedReceiptIsRecognisedFiledAndLinkedToItsLine) {
   ASSERT_EQ(links->size(), 1u);
   EXPECT_EQ(links->front().txn_id, line);
   // One filing call reads each picture once, though the pages are read twice.
-  EXPECT_EQ(ocr->readings.load(), 1);
+  EXPECT_EQ(ocr_->readings.load(), 1);
 }
 
 TEST_F(DocumentsTest, OnlyFinancialWatchedFilesLeaveOtherDocumentsAlone) {

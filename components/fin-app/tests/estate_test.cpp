@@ -34,12 +34,12 @@ TEST(EstateSettings, Check) {
     return r;
   };
   const Case cases[] = {
-      {with([](auto& r) { r.charityBp = 10000; }), "ok"},
-      {with([](auto& r) { r.charityBp = -1; }),
+      {with([](auto& r) { r.charity_bp = 10000; }), "ok"},
+      {with([](auto& r) { r.charity_bp = -1; }),
        "The gift to charity should be between 0% and 100% of the estate."},
-      {with([](auto& r) { r.heirRateBp = 5001; }),
+      {with([](auto& r) { r.heir_rate_bp = 5001; }),
        "The heirs' tax rate should be between 0% and 50%."},
-      {with([](auto& r) { r.adminBp = -1; }), "Estate costs should be between 0% and 20%."},
+      {with([](auto& r) { r.admin_bp = -1; }), "Estate costs should be between 0% and 20%."},
       {with([](auto& r) { r.heirs.assign(50, heir("A")); }), "ok"},
       {with([](auto& r) { r.heirs.assign(51, heir("A")); }), "Name at most 50 heirs."},
       {with([](auto& r) { r.heirs = {heir("A", 10001)}; }),
@@ -54,7 +54,7 @@ TEST(EstateSettings, Check) {
       // The first failure in order: charity before the heirs.
       {with([](auto& r) {
          r.heirs = {heir("")};
-         r.charityBp = 10001;
+         r.charity_bp = 10001;
        }),
        "The gift to charity should be between 0% and 100% of the estate."},
   };
@@ -87,10 +87,10 @@ TEST(EstateSettings, JsonForms) {
   a.heirs = {es::HeirRow{"", "A", 1, "child"}};
   es::EstateRow b = a;
   EXPECT_EQ(a, b);
-  b.heirs[0].childId.reset();
+  b.heirs[0].child_id.reset();
   EXPECT_NE(a, b);
   b = a;
-  b.adminBp = 200;
+  b.admin_bp = 200;
   EXPECT_NE(a, b);
 }
 
@@ -149,26 +149,26 @@ TEST_F(EstateTest, HeirsFromTheChildrenOrTheSavedList) {
 
 TEST_F(EstateTest, ReportYearsAndWhatItShows) {
   const es::EstateView last = report();
-  EXPECT_EQ(last.firstYear, 2026);
-  EXPECT_EQ(last.year, last.lastYear);
+  EXPECT_EQ(last.first_year, 2026);
+  EXPECT_EQ(last.year, last.last_year);
   EXPECT_EQ(report(1900).year, 2026);
-  EXPECT_EQ(report(1900).age, report(1900).firstAge);
-  EXPECT_EQ(report(3000).year, last.lastYear);
+  EXPECT_EQ(report(1900).age, report(1900).first_age);
+  EXPECT_EQ(report(3000).year, last.last_year);
   EXPECT_EQ(report(2040).year, 2040);
   EXPECT_EQ(report(2040).report.year, 2040);
-  EXPECT_TRUE(last.heirsFromFamily);
+  EXPECT_TRUE(last.heirs_from_family);
   EXPECT_EQ(last.settings.heirs.size(), 3u);
   EXPECT_EQ(last.children.size(), 3u);
   EXPECT_EQ(last.children[1].relation, "grandchild");
   EXPECT_TRUE(last.couple);
-  EXPECT_FALSE(last.firstDeath);
+  EXPECT_FALSE(last.first_death);
   EXPECT_EQ(fin_core::json::write(es::to_json(last)).find("firstDeath"), std::string::npos);
 
   household::Household h = family();
   h.survivor = household::SurvivorRow{};
   h.survivor->on = true;
   store(h);
-  const auto death = report().firstDeath;
+  const auto death = report().first_death;
   ASSERT_TRUE(death);
   EXPECT_EQ(fin_core::json::write(es::to_json(*death)),
             R"({"who":"Ann","year":2055,"survivor":"Bob"})");
@@ -179,18 +179,18 @@ TEST_F(EstateTest, TheHomeAndItsMortgage) {
   const std::int64_t owed = fin_plan::housing::balance_after(20000000, 25, 10, 0.06);
   const auto want = static_cast<std::int64_t>(std::round(owed / std::pow(1.025, 10)));
   es::EstateView in_2036 = report(2036);
-  EXPECT_TRUE(in_2036.hasHome);
+  EXPECT_TRUE(in_2036.has_home);
   EXPECT_EQ(in_2036.report.debts_cents, want);
   EXPECT_EQ(in_2036.report.selling_cents, 3000000);  // 6% of the value, which does not grow
 
   household::Household h = family();
   h.estate = es::EstateRow{};
-  h.estate->keepHome = true;
+  h.estate->keep_home = true;
   h.home->sellYear = 2040;
   store(h);
   EXPECT_EQ(report(2036).report.selling_cents, 0);
-  EXPECT_TRUE(report(2039).hasHome);
-  EXPECT_FALSE(report(2040).hasHome);
+  EXPECT_TRUE(report(2039).has_home);
+  EXPECT_FALSE(report(2040).has_home);
   EXPECT_EQ(report(2040).report.debts_cents, 0);
 }
 
@@ -203,13 +203,13 @@ TEST_F(EstateTest, SavingStoresTheSettingsAsGiven) {
 
   es::EstateRow good;
   good.heirs = {es::HeirRow{"c1", "typed", 7000, "child"}, heir("Friend", 3000, "other")};
-  good.heirRateBp = 0;
+  good.heir_rate_bp = 0;
   ASSERT_EQ(error_of(es::save_estate(*app, good)), "ok");
   EXPECT_EQ(household::stored(*app)->estate, good);
   const es::EstateView view = report();
-  EXPECT_FALSE(view.heirsFromFamily);
+  EXPECT_FALSE(view.heirs_from_family);
   EXPECT_EQ(view.settings.heirs[0].name, "Cy");
-  EXPECT_EQ(view.settings.heirRateBp, 0);
+  EXPECT_EQ(view.settings.heir_rate_bp, 0);
   EXPECT_EQ(view.report.heir_income_tax_cents, 0);
 }
 

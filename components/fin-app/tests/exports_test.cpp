@@ -33,10 +33,10 @@ class ExportsTest : public AppTest {
     ASSERT_TRUE(
         fin_db::sides::set_account_side(db(), fin_db::ledger::AccountId{card}, Side::Business));
     line(checking, "2026-01-20", -5000, "Grocer, Main St", "Groceries");
-    mixed = line(checking, "2026-01-05", -9000, "=HYPERLINK(\"x\")", "Shopping");
+    mixed_ = line(checking, "2026-01-05", -9000, "=HYPERLINK(\"x\")", "Shopping");
     const std::array<SidedSplit, 2> two{SidedSplit{"Office", Money(-6000), Side::Business},
                                         SidedSplit{"Home", Money(-3000), std::nullopt}};
-    ASSERT_TRUE(fin_db::splits::set_sided_splits(db(), mixed, two));
+    ASSERT_TRUE(fin_db::splits::set_sided_splits(db(), mixed_, two));
     const auto same = line(checking, "2026-01-05", -400, "Cafe");
     const std::array<SidedSplit, 2> personal{SidedSplit{"Coffee", Money(-300), std::nullopt},
                                              SidedSplit{"Snacks", Money(-100), Side::Personal}};
@@ -57,7 +57,7 @@ class ExportsTest : public AppTest {
     return text ? *text : "! " + text.error().text();
   }
 
-  std::int64_t mixed = 0;
+  std::int64_t mixed_ = 0;
 };
 
 TEST_F(ExportsTest, TheBooksGiveOneRowPerLineOrPerPartBySide) {

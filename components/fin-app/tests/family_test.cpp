@@ -60,7 +60,7 @@ TEST(FamilyTimeline, AdultMilestonesByBirthYear) {
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->age, c.age);
     EXPECT_EQ(e->date.value_or("-"), c.date);
-    EXPECT_EQ(e->whoId, "person-0");
+    EXPECT_EQ(e->who_id, "person-0");
     EXPECT_EQ(e->kind, "adult");
   }
   EXPECT_EQ(find(events, "ss_claim")->label, "Claims Social Security (plan assumes age 67)");
@@ -102,7 +102,7 @@ TEST(FamilyTimeline, NamesIdsAndRange) {
   ASSERT_FALSE(events.empty());
   for (const LifeEvent& e : events) {
     EXPECT_EQ(e.who, "Person 2");
-    EXPECT_EQ(e.whoId, "person-1");
+    EXPECT_EQ(e.who_id, "person-1");
   }
   // The first adult's birth date does not read: the range ends 80 years after today's.
   ChildRow late{"", "", 2200, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 0, 0};
@@ -148,7 +148,7 @@ TEST(FamilyTimeline, ChildMilestones) {
   const auto events = timeline(h, day("2020-01-01"));
   EXPECT_EQ(find(events, "college_start", "Cy")->label, "Starts college (2 years planned)");
   EXPECT_EQ(find(events, "college_start", "Di")->label, "Starts college (4 years planned)");
-  EXPECT_EQ(find(events, "born", "Cy")->whoId, "child-0");
+  EXPECT_EQ(find(events, "born", "Cy")->who_id, "child-0");
   EXPECT_EQ(find(events, "born", "Ed"), nullptr);
   EXPECT_EQ(find(events, "childcare_end", "Di"), nullptr);
 }

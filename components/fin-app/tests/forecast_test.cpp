@@ -28,10 +28,10 @@ class ForecastTest : public AppTest {
     EXPECT_TRUE(f) << f.error().text();
     return f.value_or(forecast::Forecast{});
   }
-  std::int64_t checking = 0;
+  std::int64_t checking_ = 0;
   void SetUp() override {
     AppTest::SetUp();
-    checking = account("Checking");
+    checking_ = account("Checking");
   }
 };
 
@@ -42,10 +42,10 @@ TEST_F(ForecastTest, RefusesOutOfRangeOrWithoutHistory) {
             "Choose between 1 and 60 months.");
   const std::string none = "Import at least one full month of statements to see a projection.";
   EXPECT_EQ(outcome(fin_app::forecast::forecast(*app, 1), months), none);
-  line(checking, "2026-03-01", -500, "Cafe");  // this month does not count
-  line(checking, "2024-02-29", -500, "Cafe");  // before the 24 months
+  line(checking_, "2026-03-01", -500, "Cafe");  // this month does not count
+  line(checking_, "2024-02-29", -500, "Cafe");  // before the 24 months
   EXPECT_EQ(outcome(fin_app::forecast::forecast(*app, 1), months), none);
-  line(checking, "2024-03-01", -500, "Cafe");
+  line(checking_, "2024-03-01", -500, "Cafe");
   EXPECT_EQ(forecast(1).history_months, 24u);
 }
 
@@ -53,8 +53,8 @@ TEST_F(ForecastTest, RefusesOutOfRangeOrWithoutHistory) {
 // month, so its last day counts.
 TEST_F(ForecastTest, HistoryTakesTheWholePreviousMonth) {
   clock->set(day("2026-03-01"));
-  line(checking, "2026-02-01", -40'000, "Grocer");
-  line(checking, "2026-02-28", 100'000, "Employer");
+  line(checking_, "2026-02-01", -40'000, "Grocer");
+  line(checking_, "2026-02-28", 100'000, "Employer");
   const auto f = forecast(2);
   EXPECT_EQ(f.history_months, 1u);
   EXPECT_FALSE(f.seasonal_income);
@@ -63,8 +63,8 @@ TEST_F(ForecastTest, HistoryTakesTheWholePreviousMonth) {
 }
 
 TEST_F(ForecastTest, IncomeFollowsLastYearWithTwelveMonthsOfHistory) {
-  line(checking, "2025-03-10", 100'000, "Employer");
-  line(checking, "2025-04-10", 500'012, "Employer");
+  line(checking_, "2025-03-10", 100'000, "Employer");
+  line(checking_, "2025-04-10", 500'012, "Employer");
   const auto f = forecast(13);
   EXPECT_EQ(f.history_months, 12u);
   EXPECT_TRUE(f.seasonal_income);
@@ -78,8 +78,8 @@ TEST_F(ForecastTest, IncomeFollowsLastYearWithTwelveMonthsOfHistory) {
 }
 
 TEST_F(ForecastTest, ElevenMonthsOfHistoryUseTheAverageEveryMonth) {
-  line(checking, "2025-04-10", 100'000, "Employer");
-  line(checking, "2025-05-10", 500'012, "Employer");
+  line(checking_, "2025-04-10", 100'000, "Employer");
+  line(checking_, "2025-05-10", 500'012, "Employer");
   const auto f = forecast(3);
   EXPECT_EQ(f.history_months, 11u);
   EXPECT_FALSE(f.seasonal_income);
@@ -87,9 +87,9 @@ TEST_F(ForecastTest, ElevenMonthsOfHistoryUseTheAverageEveryMonth) {
 }
 
 TEST_F(ForecastTest, AveragesRoundHalvesUpAndCountEmptyMonths) {
-  line(checking, "2025-11-05", 1, "Interest");
-  line(checking, "2026-02-05", 1, "Interest");
-  line(checking, "2026-02-06", -6, "Fee");
+  line(checking_, "2025-11-05", 1, "Interest");
+  line(checking_, "2026-02-05", 1, "Interest");
+  line(checking_, "2026-02-06", -6, "Fee");
   // November to February, two of them empty: income 2 / 4 = 0.5 gives 1, spending 6 / 4 = 1.5
   // gives 2.
   const auto f = forecast(1);
@@ -98,18 +98,18 @@ TEST_F(ForecastTest, AveragesRoundHalvesUpAndCountEmptyMonths) {
 }
 
 TEST_F(ForecastTest, ThisMonthTakesOffWhatAlreadyCameAndWent) {
-  ASSERT_TRUE(fin_db::accounts::set_opening(db(), fin_db::ledger::AccountId{checking}, 10'000));
-  line(checking, "2026-02-03", 100'000, "Employer");
-  line(checking, "2026-02-04", -40'000, "Rent");
-  line(checking, "2026-03-05", 150'000, "Employer");
-  line(checking, "2026-03-10", -50'000, "Rent");
+  ASSERT_TRUE(fin_db::accounts::set_opening(db(), fin_db::ledger::AccountId{checking_}, 10'000));
+  line(checking_, "2026-02-03", 100'000, "Employer");
+  line(checking_, "2026-02-04", -40'000, "Rent");
+  line(checking_, "2026-03-05", 150'000, "Employer");
+  line(checking_, "2026-03-10", -50'000, "Rent");
   const auto f = forecast(2);
   EXPECT_EQ(f.start_balance_cents, 170'000);
   EXPECT_EQ(months(f), "2026-03 0 0 0 170000; 2026-04 100000 40000 60000 230000");
 }
 
 TEST_F(ForecastTest, MonthCountAndJsonForm) {
-  line(checking, "2026-02-10", -70'000, "Rent");
+  line(checking_, "2026-02-10", -70'000, "Rent");
   const auto one = forecast(1);
   EXPECT_EQ(fin_core::json::write(forecast::to_json(one)),
             R"({"startBalanceCents":-70000,"historyMonths":1,"seasonalIncome":false,"months":[)"

@@ -109,7 +109,7 @@ class GoalsTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app->set_id_maker([this] { return "id" + std::to_string(++ids); });
+    app->set_id_maker([this] { return "id" + std::to_string(++ids_); });
   }
   std::string save(Goal g) { return outcome(goals::set_goal(*app, std::move(g))); }
   std::vector<std::string> names() {
@@ -120,7 +120,7 @@ class GoalsTest : public AppTest {
       for (const auto& g : *list) out.push_back(g.id + ":" + g.name);
     return out;
   }
-  int ids = 0;
+  int ids_ = 0;
 };
 
 TEST_F(GoalsTest, SaveChecksEachFieldInTurn) {

@@ -26,11 +26,11 @@ class HouseholdAppTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app->set_id_maker([this] { return "id" + std::to_string(++ids); });
+    app->set_id_maker([this] { return "id" + std::to_string(++ids_); });
   }
   void store_couple() { set(hh::kSetting, kCouple); }
   hh::Household couple() { return *hh::Household::deserialize(kCouple); }
-  int ids = 0;
+  int ids_ = 0;
 };
 
 TEST_F(HouseholdAppTest, TheExampleStandsInUntilSaved) {
@@ -44,7 +44,7 @@ TEST_F(HouseholdAppTest, TheExampleStandsInUntilSaved) {
   hh::Household sample = *h;
   sample.state = "tx";
   ASSERT_EQ(outcome(hh::save(*app, sample)), "ok");
-  EXPECT_EQ(ids, 2);  // the person and the stream
+  EXPECT_EQ(ids_, 2);  // the person and the stream
   auto again = hh::stored(*app);
   EXPECT_EQ(again->state, "TX");
   EXPECT_EQ(again->people[0].id, "id2");
@@ -63,7 +63,7 @@ TEST_F(HouseholdAppTest, IdsAreGivenOnReadAndWrittenBackOnce) {
   const std::string written = setting("household");
   EXPECT_EQ(written.substr(0, 10), R"({"people":)");
   EXPECT_EQ(hh::stored(*app)->streams.at(0).id, "id1");
-  EXPECT_EQ(ids, 2);
+  EXPECT_EQ(ids_, 2);
   EXPECT_EQ(setting("household"), written);
 }
 

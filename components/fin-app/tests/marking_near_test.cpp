@@ -23,10 +23,10 @@ using fin_app::App;
 using fin_app::testing::day;
 using fin_db::marking_reads::MarkLine;
 
-enum Account { kChecking, kSavings };
+enum Account { KChecking, KSavings };
 
 struct Line {
-  Account account = kChecking;
+  Account account = KChecking;
   std::string day;
   std::int64_t cents = 0;
   std::string payee;
@@ -48,56 +48,56 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 const Case kCases[] = {
     {"TransferWithItsOtherLegBeforeTheStatement",
-     {{kSavings, "2026-03-29", 50000, "From checking"}},
-     {{kChecking, "2026-04-01", -50000, "To savings"}, {kChecking, "2026-04-20", -1234, "Kiosk"}},
+     {{KSavings, "2026-03-29", 50000, "From checking"}},
+     {{KChecking, "2026-04-01", -50000, "To savings"}, {KChecking, "2026-04-20", -1234, "Kiosk"}},
      std::nullopt,
      2},
     {"TransferWithItsOtherLegAfterTheStatement",
-     {{kSavings, "2026-04-24", 7000, "From checking"}},
-     {{kChecking, "2026-04-01", -10, "Kiosk"}, {kChecking, "2026-04-20", -7000, "To savings"}},
+     {{KSavings, "2026-04-24", 7000, "From checking"}},
+     {{KChecking, "2026-04-01", -10, "Kiosk"}, {KChecking, "2026-04-20", -7000, "To savings"}},
      std::nullopt,
      2},
     {"LegsFiveDaysApartStayApart",
-     {{kSavings, "2026-03-27", 50000, "From checking"}},
-     {{kChecking, "2026-04-01", -50000, "To savings"}},
+     {{KSavings, "2026-03-27", 50000, "From checking"}},
+     {{KChecking, "2026-04-01", -50000, "To savings"}},
      std::nullopt,
      0},
     {"TransferLegInAClosedMonthIsNotFiled",
-     {{kSavings, "2026-03-30", 6000, "From checking"}},
-     {{kChecking, "2026-04-02", -6000, "To savings"}},
+     {{KSavings, "2026-03-30", 6000, "From checking"}},
+     {{KChecking, "2026-04-02", -6000, "To savings"}},
      "2026-03",
      0},
     {"RefundOneHundredDaysAfterItsPurchaseNotOneHundredThirty",
-     {{kChecking, "2026-01-01", -8000, "Shoe Hut", "Shopping"},
-      {kChecking, "2025-12-01", -9000, "Lamp Barn", "Home"}},
-     {{kChecking, "2026-04-11", 3000, "Shoe Hut"}, {kChecking, "2026-04-10", 1000, "Lamp Barn"}},
+     {{KChecking, "2026-01-01", -8000, "Shoe Hut", "Shopping"},
+      {KChecking, "2025-12-01", -9000, "Lamp Barn", "Home"}},
+     {{KChecking, "2026-04-11", 3000, "Shoe Hut"}, {KChecking, "2026-04-10", 1000, "Lamp Barn"}},
      std::nullopt,
      1},
     {"EarlierLineBecomesTheRefundOfANewPurchase",
-     {{kChecking, "2026-05-30", 2000, "Gear Co"}},
-     {{kChecking, "2026-04-01", -6000, "Gear Co"}},
+     {{KChecking, "2026-05-30", 2000, "Gear Co"}},
+     {{KChecking, "2026-04-01", -6000, "Gear Co"}},
      std::nullopt,
      1},
     {"ReversalOfAnEarlierPayment",
-     {{kChecking, "2026-03-20", -2500, "Cafe Luna", "Dining"}},
-     {{kChecking, "2026-04-05", 2500, "Cafe Luna"}},
+     {{KChecking, "2026-03-20", -2500, "Cafe Luna", "Dining"}},
+     {{KChecking, "2026-04-05", 2500, "Cafe Luna"}},
      std::nullopt,
      2},
     // The reversal nets the later purchase; the refund that had taken it, a window before the
     // statement, moves to the business purchase yet another window before, what is left of it
     // after an earlier refund.
     {"MarkedLinesAndWhatEarlierRefundsTook",
-     {{kChecking, "2025-09-12", -5000, "Shoe Hut", "Shopping", true},
-      {kChecking, "2025-10-02", 2000, "Shoe Hut"},
-      {kChecking, "2025-12-26", -5000, "Shoe Hut", "Shopping"},
-      {kChecking, "2026-01-05", 2500, "Shoe Hut"}},
-     {{kChecking, "2026-04-20", 5000, "Shoe Hut"}},
+     {{KChecking, "2025-09-12", -5000, "Shoe Hut", "Shopping", true},
+      {KChecking, "2025-10-02", 2000, "Shoe Hut"},
+      {KChecking, "2025-12-26", -5000, "Shoe Hut", "Shopping"},
+      {KChecking, "2026-01-05", 2500, "Shoe Hut"}},
+     {{KChecking, "2026-04-20", 5000, "Shoe Hut"}},
      std::nullopt,
      4},
     {"LinesOfOtherAccountsAndOfTheSameAccountDoNotPair",
-     {{kSavings, "2026-03-29", -4000, "Shoe Hut", "Shopping"},
-      {kChecking, "2026-03-30", 900, "Moved in"}},
-     {{kChecking, "2026-04-01", 4000, "Shoe Hut"}, {kChecking, "2026-04-01", -900, "Moved out"}},
+     {{KSavings, "2026-03-29", -4000, "Shoe Hut", "Shopping"},
+      {KChecking, "2026-03-30", 900, "Moved in"}},
+     {{KChecking, "2026-04-01", 4000, "Shoe Hut"}, {KChecking, "2026-04-01", -900, "Moved out"}},
      std::nullopt,
      0},
 };
@@ -109,7 +109,7 @@ class MarkingNear : public fin_app::testing::AppTest, public ::testing::WithPara
     AppTest::SetUp();
     auto db = fin_db::Db::open_encrypted(dir / "whole.db", fin_app::testing::kKey);
     ASSERT_TRUE(db) << db.error().text();
-    whole.emplace(std::move(*db), clock);
+    whole_.emplace(std::move(*db), clock);
   }
 
   static std::vector<MarkLine> lines_of(App& books) {
@@ -124,7 +124,7 @@ class MarkingNear : public fin_app::testing::AppTest, public ::testing::WithPara
     std::vector<fin_db::ledger::NewTxn> rows;
     for (const auto& l : lines) {
       auto category = categorise ? books.rules().categorize(l.payee, l.cents) : l.category;
-      rows.push_back({fin_db::ledger::AccountId{l.account == kChecking ? 1 : 2}, day(l.day),
+      rows.push_back({fin_db::ledger::AccountId{l.account == KChecking ? 1 : 2}, day(l.day),
                       l.cents, l.payee, "", category, std::nullopt});
     }
     auto added = fin_db::imports::import_batch(books.db(), rows);
@@ -155,13 +155,13 @@ class MarkingNear : public fin_app::testing::AppTest, public ::testing::WithPara
     }
   }
 
-  std::optional<App> whole;
+  std::optional<App> whole_;
 };
 
 TEST_P(MarkingNear, MarksTheSameLinesAsThePassesOverTheWholeLedger) {
   const Case& c = GetParam();
   prepare(*app, c);
-  prepare(*whole, c);
+  prepare(*whole_, c);
 
   std::vector<fin_ingest::ParsedTxn> statement;
   for (const auto& l : c.statement)
@@ -171,12 +171,12 @@ TEST_P(MarkingNear, MarksTheSameLinesAsThePassesOverTheWholeLedger) {
   ASSERT_TRUE(imported) << imported.error().text();
   ASSERT_EQ(imported->added, c.statement.size());
 
-  add(*whole, c.statement, true);
-  ASSERT_TRUE(fin_app::marking::mark_transfers(*whole));
-  ASSERT_TRUE(fin_app::marking::mark_refunds(*whole));
+  add(*whole_, c.statement, true);
+  ASSERT_TRUE(fin_app::marking::mark_transfers(*whole_));
+  ASSERT_TRUE(fin_app::marking::mark_refunds(*whole_));
 
   const auto near = lines_of(*app);
-  EXPECT_EQ(near, lines_of(*whole));
+  EXPECT_EQ(near, lines_of(*whole_));
   int marks = 0;
   for (const auto& line : near) marks += (line.category == "Transfer") + line.netted + line.refund;
   EXPECT_EQ(marks, c.marks);

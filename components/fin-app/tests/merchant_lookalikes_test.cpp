@@ -54,10 +54,10 @@ class LookalikesTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    checking = account("Checking");
+    checking_ = account("Checking");
   }
   void lines(std::string_view payee, int n) {
-    for (int i = 0; i < n; ++i) line(checking, "2026-03-01", -100 - i, payee);
+    for (int i = 0; i < n; ++i) line(checking_, "2026-03-01", -100 - i, payee);
   }
   std::string shown_names() {
     const auto shown = fin_app::merchants::names_shown(*app);
@@ -68,7 +68,7 @@ class LookalikesTest : public AppTest {
     for (const auto& [name, n] : counts) out += name + ":" + std::to_string(n) + ",";
     return out;
   }
-  std::int64_t checking = 0;
+  std::int64_t checking_ = 0;
 };
 
 TEST_F(LookalikesTest, GroupsNamesOfOneBrand) {
@@ -79,7 +79,7 @@ TEST_F(LookalikesTest, GroupsNamesOfOneBrand) {
   lines("SBUX 1234", 2);
   lines("Costco", 1);
   lines("  Costco ", 1);  // the same name once trimmed: one name, no group
-  const auto uber = line(checking, "2026-03-02", -900, "CHECKCARD UBER TRIP");
+  const auto uber = line(checking_, "2026-03-02", -900, "CHECKCARD UBER TRIP");
   ASSERT_TRUE(fin_db::flags::set_txn_merchant(db(), uber, "Uber"));
   lines("Uber Eats", 1);
   EXPECT_EQ(outcome(fin_app::merchants::merchant_lookalikes(*app), groups),
@@ -149,7 +149,7 @@ TEST_F(LookalikesTest, MergeSavesOneRenameRulePerMerchantKey) {
   EXPECT_EQ((*rules)[0].when.merchant->text, "amazon mktpl");
   EXPECT_EQ((*rules)[1].when.merchant->text, "amzn mktp");
   // Lines that arrive later get the kept name too.
-  const auto later = line(checking, "2026-03-03", -5, "AMZN Mktp");
+  const auto later = line(checking_, "2026-03-03", -5, "AMZN Mktp");
   ASSERT_TRUE(fin_app::smart_rules::apply_smart_rules_to_new(*app));
   EXPECT_EQ(fin_db::lines::txn_merchants(db()).value()[later], "Amazon");
 }

@@ -27,7 +27,7 @@ class PlanCheckTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app->set_id_maker([this] { return "id" + std::to_string(++ids); });
+    app->set_id_maker([this] { return "id" + std::to_string(++ids_); });
   }
   // The example household with its first person's SSA figure, health on and no home: a saved
   // household that leaves only the gaps a case makes.
@@ -78,9 +78,9 @@ class PlanCheckTest : public AppTest {
     for (const char* end : {"", "-wal", "-shm"})
       std::filesystem::remove(dir / (std::string("marlow.db") + end));
     open();
-    app->set_id_maker([this] { return "id" + std::to_string(++ids); });
+    app->set_id_maker([this] { return "id" + std::to_string(++ids_); });
   }
-  int ids = 0;
+  int ids_ = 0;
 };
 
 TEST(PlanCheckWords, DollarsAndGaps) {

@@ -35,7 +35,7 @@ class PlansTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app->set_id_maker([this] { return "id" + std::to_string(++ids); });
+    app->set_id_maker([this] { return "id" + std::to_string(++ids_); });
   }
   std::uint32_t make(std::string_view name) {
     auto e = sc::new_plan(*app, name);
@@ -53,7 +53,7 @@ class PlansTest : public AppTest {
     ASSERT_EQ(sql(text.c_str()), "");
   }
   hh::Household base() { return *hh::stored(*app); }
-  int ids = 0;
+  int ids_ = 0;
 };
 
 TEST_F(PlansTest, IdsNamesAndLimits) {

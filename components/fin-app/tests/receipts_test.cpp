@@ -147,10 +147,10 @@ class ReceiptsTest : public testing::AppTest {
     }
     return out;
   }
-  std::int64_t card = 0;
+  std::int64_t card_ = 0;
   void SetUp() override {
     AppTest::SetUp();
-    card = account("Card", "credit");
+    card_ = account("Card", "credit");
   }
 };
 
@@ -210,20 +210,20 @@ TEST_F(ReceiptsTest, TheRulesCases) {
     reopen();
     ASSERT_EQ(sql("DELETE FROM receipt_link; DELETE FROM document; DELETE FROM txn;"), "");
     std::vector<std::int64_t> ids;
-    for (const auto& [on, cents, payee] : c.lines) ids.push_back(line(card, on, cents, payee));
+    for (const auto& [on, cents, payee] : c.lines) ids.push_back(line(card_, on, cents, payee));
     receipt("CORNER DELI", c.total, c.date);
     EXPECT_EQ(outcome(ids), c.want);
   }
 }
 
 TEST_F(ReceiptsTest, ASecondCopyAndTakenLinesAndHandLinks) {
-  const auto deli = line(card, "2026-03-10", -1234, "CORNER DELI");
+  const auto deli = line(card_, "2026-03-10", -1234, "CORNER DELI");
   const auto first = receipt("CORNER DELI", "12.34", "03/10/2026");
   const auto second = receipt("CORNER DELI", "12.34", "03/10/2026");
   EXPECT_EQ(outcome(), "1 linked:=" + std::to_string(deli) + " duplicate:");
   // A line linked to a bill is never proposed.
   const auto bill = vault::add_as(*app, "bill.txt", "Amount due 5.00", "Bill");
-  const auto paid = line(card, "2026-03-12", -500, "ZZQ POWER");
+  const auto paid = line(card_, "2026-03-12", -500, "ZZQ POWER");
   ASSERT_TRUE(receipts::link_receipt(*app, bill->id, paid));
   receipt("ZZQ POWER", "5.00", "03/12/2026");
   EXPECT_TRUE(outcome().ends_with(" unmatched:"));
@@ -244,7 +244,7 @@ TEST_F(ReceiptsTest, TheIndexedMatcherAgreesWithTheRuleOnRandomLedgers) {
     const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     for (int i = 0; i < 30; ++i) {
       const std::int64_t cents = -(1000 + pick(4) * 100 + (pick(3) == 0 ? pick(400) : 0));
-      line(card, fmt::format("2026-03-{:02}", 1 + pick(20)), cents, payees[pick(3)]);
+      line(card_, fmt::format("2026-03-{:02}", 1 + pick(20)), cents, payees[pick(3)]);
     }
     for (int i = 0; i < 8; ++i) {
       const auto total = fmt::format("{}.00", 10 + pick(4));

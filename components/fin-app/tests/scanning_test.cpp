@@ -43,7 +43,7 @@ class ScanningTest : public testing::AppTest {
   void SetUp() override {
     AppTest::SetUp();
     library::with_library(*app, dir / "Marlow");
-    app->set_ocr(ocr);
+    app->set_ocr(ocr_);
   }
   fs::path aside() { return dir / "Marlow" / "Inbox" / "Couldn't file"; }
   std::vector<std::string> kept() {
@@ -63,7 +63,7 @@ class ScanningTest : public testing::AppTest {
     return out;
   }
 
-  std::shared_ptr<fin_ingest::testing::MemoryOcr> ocr =
+  std::shared_ptr<fin_ingest::testing::MemoryOcr> ocr_ =
       std::make_shared<fin_ingest::testing::MemoryOcr>();
 };
 
@@ -103,7 +103,7 @@ TEST_F(ScanningTest, AStackOfStatementsComesBackInItsParts) {
   for (const auto& [name, due] : std::vector<std::pair<std::string, std::string>>{
            {"City Power", "10.00"}, {"Puget Sound Energy", "20.00"}, {"Comcast", "30.00"}}) {
     pages.push_back(picture(static_cast<char>(0x20 + pages.size())));
-    ocr->set(pages.back(), name + "\nAmount due " + due + "\nDue date 03/01/2026\nPage 1 of 1");
+    ocr_->set(pages.back(), name + "\nAmount due " + due + "\nDue date 03/01/2026\nPage 1 of 1");
   }
   auto filed = scanning::file_scan(*app, pages, "stack", "Scanner");
   ASSERT_TRUE(filed) << filed.error().text();

@@ -25,7 +25,7 @@ so::StoredGrant grant(std::string name, opt::OptionKind kind = opt::OptionKind::
   g.grant.shares = 4800;
   g.grant.strike_cents = 100;
   g.grant.grant_date = "2024-03-15";
-  g.priceCents = price;
+  g.price_cents = price;
   return g;
 }
 
@@ -42,7 +42,7 @@ class StockOptionsTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app->set_id_maker([this] { return "id" + std::to_string(++ids); });
+    app->set_id_maker([this] { return "id" + std::to_string(++ids_); });
     set(household::kSetting, kHousehold);
   }
   std::vector<std::string> option_streams() {
@@ -53,7 +53,7 @@ class StockOptionsTest : public AppTest {
         out.push_back(s.label + "=" + std::to_string(s.annualCents) + ":" + s.kind.value_or("-"));
     return out;
   }
-  int ids = 0;
+  int ids_ = 0;
 };
 
 TEST(StockOptionSpread, SaturatesInsteadOfOverflowing) {
@@ -83,11 +83,11 @@ TEST_F(StockOptionsTest, SummaryOfAGrantAtToday) {
   // Wages leave out option streams, other kinds and years that are over.
   ASSERT_TRUE(summary->amt);
   const auto filing = fin_plan::tax::federal::FilingStatus::MarriedJoint;
-  EXPECT_EQ(summary->amt->wagesCents, 15000000);
+  EXPECT_EQ(summary->amt->wages_cents, 15000000);
   EXPECT_EQ(summary->amt->filing, "married_joint");
-  EXPECT_EQ(summary->amt->isoSpreadCents, 2400000);
-  EXPECT_EQ(summary->amt->freeSpreadCents, opt::amt_free_spread_cents(filing, 15000000));
-  EXPECT_EQ(summary->amt->amtIfAllCents, opt::amt_cents(filing, 15000000, 2400000));
+  EXPECT_EQ(summary->amt->iso_spread_cents, 2400000);
+  EXPECT_EQ(summary->amt->free_spread_cents, opt::amt_free_spread_cents(filing, 15000000));
+  EXPECT_EQ(summary->amt->amt_if_all_cents, opt::amt_cents(filing, 15000000, 2400000));
 
   // More exercised than vested: nothing exercisable, never below 0. A grant over before today.
   so::StoredGrant done = grant("Old", opt::OptionKind::Iso, 50);
@@ -97,10 +97,10 @@ TEST_F(StockOptionsTest, SummaryOfAGrantAtToday) {
   ASSERT_TRUE(summary) << summary.error().text();
   const so::GrantSummary& g = summary->grants.at(0);
   EXPECT_EQ(g.exercisable, 0);
-  EXPECT_EQ(g.nextVest, std::nullopt);
-  EXPECT_EQ(g.nextVestShares, 0);
+  EXPECT_EQ(g.next_vest, std::nullopt);
+  EXPECT_EQ(g.next_vest_shares, 0);
   EXPECT_TRUE(g.years.empty());
-  EXPECT_EQ(summary->amt->isoSpreadCents, 0);
+  EXPECT_EQ(summary->amt->iso_spread_cents, 0);
 }
 
 TEST_F(StockOptionsTest, OnlyIncentiveGrantsReadTheHousehold) {

@@ -51,7 +51,7 @@ class SurvivorTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app->set_id_maker([this] { return "id" + std::to_string(++ids); });
+    app->set_id_maker([this] { return "id" + std::to_string(++ids_); });
     store(couple());
   }
   Household couple() { return *Household::deserialize(kCouple); }
@@ -61,13 +61,13 @@ class SurvivorTest : public AppTest {
     EXPECT_TRUE(o) << o.error().text();
     return o ? *o : sv::SurvivorOutlook{};
   }
-  int ids = 0;
+  int ids_ = 0;
 };
 
 TEST_F(SurvivorTest, ThreeCasesOfACouple) {
   const sv::SurvivorOutlook o = outlook();
-  EXPECT_FALSE(o.assumedPartner);
-  EXPECT_FALSE(o.inPlan);
+  EXPECT_FALSE(o.assumed_partner);
+  EXPECT_FALSE(o.in_plan);
   EXPECT_EQ(o.partners, (std::vector<std::string>{"Ann", "Bob"}));
   EXPECT_EQ(o.assumed.size(), 4u);
   ASSERT_EQ(o.cases.size(), 3u);
@@ -75,8 +75,8 @@ TEST_F(SurvivorTest, ThreeCasesOfACouple) {
   const sv::SurvivorCase& both = o.cases[0];
   EXPECT_EQ(both.key, "both");
   EXPECT_EQ(both.label, "Both partners");
-  EXPECT_EQ(both.filingAfter, "married_joint");
-  EXPECT_EQ(both.insuranceNeededCents, 0);
+  EXPECT_EQ(both.filing_after, "married_joint");
+  EXPECT_EQ(both.insurance_needed_cents, 0);
   const std::string written = fin_core::json::write(sv::to_json(both));
   const std::string_view nulls =
       R"({"key":"both","label":"Both partners","dies":null,"deathYear":null,"deathAge":null,"survivor":null,)";
@@ -95,11 +95,11 @@ TEST_F(SurvivorTest, ThreeCasesOfACouple) {
     EXPECT_EQ(c.key, w.key);
     EXPECT_EQ(c.label, w.label);
     EXPECT_EQ(c.dies, i);
-    EXPECT_EQ(c.deathYear, w.death_year);
-    EXPECT_EQ(c.deathAge, 85);
+    EXPECT_EQ(c.death_year, w.death_year);
+    EXPECT_EQ(c.death_age, 85);
     EXPECT_EQ(c.survivor, w.survivor);
-    EXPECT_EQ(c.filingAfter, "single");  // no child at home
-    const std::int64_t insurance = c.insuranceNeededCents;
+    EXPECT_EQ(c.filing_after, "single");  // no child at home
+    const std::int64_t insurance = c.insurance_needed_cents;
     EXPECT_TRUE(insurance == 1'000'000'000 || insurance % 100'000 == 0) << insurance;
     // Ages follow the survivor after the death year.
     for (const sv::SurvivorYear& y : c.years)
@@ -124,12 +124,12 @@ TEST_F(SurvivorTest, OnePersonGetsAnAssumedPartner) {
   h.survivor->deathAge = 60;  // 2030, the child at home through 2033
   store(h);
   const sv::SurvivorOutlook o = outlook();
-  EXPECT_TRUE(o.assumedPartner);
-  EXPECT_FALSE(o.inPlan);
+  EXPECT_TRUE(o.assumed_partner);
+  EXPECT_FALSE(o.in_plan);
   EXPECT_EQ(o.partners, (std::vector<std::string>{"Ann", "Your partner (assumed)"}));
   ASSERT_EQ(o.cases.size(), 3u);
-  EXPECT_EQ(o.cases[0].filingAfter, "single");
-  EXPECT_EQ(o.cases[1].filingAfter, "head_of_household");
+  EXPECT_EQ(o.cases[0].filing_after, "single");
+  EXPECT_EQ(o.cases[1].filing_after, "head_of_household");
   EXPECT_EQ(o.cases[1].label, "If Ann dies at 60");
   EXPECT_EQ(o.assumed, (std::vector<std::string>{"spendingBp", "pensionBp", "finalCents"}));
 }
@@ -146,11 +146,11 @@ TEST_F(SurvivorTest, AChildAtHomeKeepsTheJointReturn) {
   h.survivor->deathAge = 60;
   store(h);
   const sv::SurvivorOutlook o = outlook();
-  EXPECT_TRUE(o.inPlan);
-  EXPECT_EQ(o.cases[0].filingAfter, "married_joint");
+  EXPECT_TRUE(o.in_plan);
+  EXPECT_EQ(o.cases[0].filing_after, "married_joint");
   EXPECT_EQ(o.cases[0].dies, std::nullopt);  // computed without the death though it is on
-  EXPECT_EQ(o.cases[1].deathYear, 2030);
-  EXPECT_EQ(o.cases[1].filingAfter, "married_joint");
+  EXPECT_EQ(o.cases[1].death_year, 2030);
+  EXPECT_EQ(o.cases[1].filing_after, "married_joint");
 }
 
 TEST_F(SurvivorTest, InsuranceSearchFindsTheSmallestAmountThatLasts) {
@@ -172,7 +172,7 @@ TEST_F(SurvivorTest, InsuranceSearchFindsTheSmallestAmountThatLasts) {
   };
   bool searched = false;
   for (std::uint64_t dies = 0; dies < 2; ++dies) {
-    const std::int64_t need = o.cases[dies + 1].insuranceNeededCents;
+    const std::int64_t need = o.cases[dies + 1].insurance_needed_cents;
     SCOPED_TRACE(need);
     if (need == 0 || need == 1'000'000'000) continue;
     searched = true;
@@ -199,7 +199,7 @@ TEST_F(SurvivorTest, SavingTheSettings) {
   good.finalCents = 0;
   auto o = sv::save_survivor(*app, good);
   ASSERT_TRUE(o) << o.error().text();
-  EXPECT_TRUE(o->inPlan);
+  EXPECT_TRUE(o->in_plan);
   EXPECT_EQ(o->assumed, (std::vector<std::string>{"deathAge", "spendingBp", "pensionBp"}));
   EXPECT_EQ(household::stored(*app)->survivor, good);
 

@@ -25,7 +25,7 @@ class WhatIfTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app->set_id_maker([this] { return "id" + std::to_string(++ids); });
+    app->set_id_maker([this] { return "id" + std::to_string(++ids_); });
     ASSERT_TRUE(hh::save(*app, hh::Household::sample()));
   }
   fin_app::Result<chat::WhatIfPrep> prep(std::string_view q,
@@ -40,7 +40,7 @@ class WhatIfTest : public AppTest {
     return *chat::changes_from_json(Json::parse(json));
   }
   hh::Household base() { return *hh::stored(*app); }
-  int ids = 0;
+  int ids_ = 0;
 };
 
 TEST_F(WhatIfTest, AQuestionUnderstoodRunsBeforeAndAfter) {

@@ -69,10 +69,10 @@ class WorkbookTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    app->set_id_maker([this] { return "id" + std::to_string(++ids); });
+    app->set_id_maker([this] { return "id" + std::to_string(++ids_); });
     set(household::kSetting, kCouple);
   }
-  int ids = 0;
+  int ids_ = 0;
 };
 
 TEST_F(WorkbookTest, PreparesLinesPartsOwnersSidesAndKinds) {

@@ -27,12 +27,12 @@ Day shift_within_calendar(Day day, int days) {
 
 namespace manual {
 
-std::atomic<std::uint64_t> SEQ{0};
+std::atomic<std::uint64_t> key_sequence{0};
 
 std::string new_key(std::chrono::system_clock::time_point now) {
   const auto ns =
       std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
-  const std::uint64_t seq = SEQ.fetch_add(1);
+  const std::uint64_t seq = key_sequence.fetch_add(1);
   return fmt::format("manual|{}|{}", std::max<std::int64_t>(ns, 0), seq);
 }
 

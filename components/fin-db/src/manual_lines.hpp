@@ -23,7 +23,7 @@ ledger::Day shift_within_calendar(ledger::Day day, int days);
 namespace fin_db::manual {
 
 // Advanced once per key made, from any thread: two keys of the same nanosecond still differ.
-extern std::atomic<std::uint64_t> SEQ;
+extern std::atomic<std::uint64_t> key_sequence;
 
 // "manual|" + nanoseconds since 1970 (0 before it) + "|" + the next sequence number.
 std::string new_key(std::chrono::system_clock::time_point now);

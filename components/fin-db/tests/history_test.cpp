@@ -12,26 +12,26 @@ class HistoryTest : public StoreTest {
   void SetUp() override {
     StoreTest::SetUp();
     sql("INSERT INTO category(id, name, kind) VALUES (12, 'Food', 'expense')");
-    id = line(account(), "k");
+    id_ = line(account(), "k");
   }
   std::string raw_field(std::int64_t txn, std::string_view field) {
     auto v = fin_db::history::txn_field_raw(*db, txn, field);
     if (!v) return v.error().text();
     return v->value_or("(absent)");
   }
-  std::int64_t id = 0;
+  std::int64_t id_ = 0;
 };
 
 TEST_F(HistoryTest, EntriesNewestFirstWithTheirActor) {
-  ASSERT_TRUE(fin_db::history::add_history(*db, id, "split", std::nullopt, "Food -4.50"));
+  ASSERT_TRUE(fin_db::history::add_history(*db, id_, "split", std::nullopt, "Food -4.50"));
   ASSERT_TRUE(fin_db::history::set_history_actor(*db, "rule"));
   ASSERT_TRUE(fin_db::history::set_history_actor(*db, "partner"));  // replaces, never a second row
-  ASSERT_TRUE(fin_db::history::add_history(*db, id, "split", "Food -4.50", std::nullopt));
+  ASSERT_TRUE(fin_db::history::add_history(*db, id_, "split", "Food -4.50", std::nullopt));
   EXPECT_EQ(fin_db::history::history_actor(*db).value(), "partner");
   ASSERT_TRUE(fin_db::history::set_history_actor(*db, std::nullopt));
   EXPECT_EQ(fin_db::history::history_actor(*db).value(), std::nullopt);
 
-  auto entries = fin_db::history::txn_history(*db, id);
+  auto entries = fin_db::history::txn_history(*db, id_);
   ASSERT_TRUE(entries) << entries.error().text();
   std::string seen;
   for (const auto& e : *entries) {
@@ -40,7 +40,7 @@ TEST_F(HistoryTest, EntriesNewestFirstWithTheirActor) {
   }
   EXPECT_EQ(seen,
             "split|Food -4.50|NULL|partner\nsplit|NULL|Food -4.50|you\nadded|NULL|NULL|import\n");
-  EXPECT_TRUE(fin_db::history::txn_history(*db, id + 1).value().empty());
+  EXPECT_TRUE(fin_db::history::txn_history(*db, id_ + 1).value().empty());
 
   const auto newest = entries->front();
   EXPECT_EQ(fin_db::history::history_entry(*db, newest.id).value(), newest);
@@ -50,7 +50,7 @@ TEST_F(HistoryTest, EntriesNewestFirstWithTheirActor) {
 }
 
 TEST_F(HistoryTest, RawFieldTexts) {
-  sql(("UPDATE txn SET hidden = 1, note = 'n', merchant = NULL WHERE id = " + std::to_string(id))
+  sql(("UPDATE txn SET hidden = 1, note = 'n', merchant = NULL WHERE id = " + std::to_string(id_))
           .c_str());
   const auto other = line(account("Other"), "k2");
   sql(("UPDATE txn SET category_id = 12, side = 'business' WHERE id = " + std::to_string(other))
@@ -60,17 +60,17 @@ TEST_F(HistoryTest, RawFieldTexts) {
     const char* field;
     const char* want;
   } cases[] = {
-      {id, "hidden", "1"},
+      {id_, "hidden", "1"},
       {other, "hidden", "0"},
-      {id, "category", "(absent)"},
+      {id_, "category", "(absent)"},
       {other, "category", "12"},
-      {id, "note", "n"},
-      {id, "tags", ""},
-      {id, "merchant", "(absent)"},
+      {id_, "note", "n"},
+      {id_, "tags", ""},
+      {id_, "merchant", "(absent)"},
       {other, "side", "business"},
-      {id, "owner", "(absent)"},
-      {id, "payee", "(absent)"},
-      {id, "category_id", "(absent)"},
+      {id_, "owner", "(absent)"},
+      {id_, "payee", "(absent)"},
+      {id_, "category_id", "(absent)"},
       {999, "note", "(absent)"},
   };
   for (const auto& c : cases) {
@@ -100,16 +100,16 @@ TEST_F(HistoryTest, WritingRawFieldsBack) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " " + std::string(c.value.value_or("NULL")));
-    auto r = fin_db::history::set_txn_field_raw(*db, id, c.field, c.value);
+    auto r = fin_db::history::set_txn_field_raw(*db, id_, c.field, c.value);
     EXPECT_EQ(r ? "ok" : r.error().text(), c.result);
-    EXPECT_EQ(raw_field(id, c.field), c.stored);
+    EXPECT_EQ(raw_field(id_, c.field), c.stored);
   }
   EXPECT_TRUE(
       fin_db::history::set_txn_field_raw(*db, 999, "note", "x"));  // a missing line is no error
 
   // The undo is itself recorded, by the current actor.
   ASSERT_TRUE(fin_db::history::set_history_actor(*db, "restore"));
-  ASSERT_TRUE(fin_db::history::set_txn_field_raw(*db, id, "tags", "a"));
+  ASSERT_TRUE(fin_db::history::set_txn_field_raw(*db, id_, "tags", "a"));
   EXPECT_EQ(q("SELECT field, before, after, who FROM txn_history ORDER BY id DESC LIMIT 1"),
             "tags||a|restore");
 }

@@ -14,15 +14,17 @@ class FlagsTest : public LedgerTest {
  protected:
   void SetUp() override {
     LedgerTest::SetUp();
-    acct = account();
-    line = add(acct, "2026-05-01", -1000);
-    other = add(acct, "2026-05-02", 500);
+    acct_ = account();
+    line_ = add(acct_, "2026-05-01", -1000);
+    other_ = add(acct_, "2026-05-02", 500);
   }
-  std::string outbox() { return q("SELECT group_concat(field) FROM (SELECT field FROM sync_outbox ORDER BY seq)"); }
+  std::string outbox() {
+    return q("SELECT group_concat(field) FROM (SELECT field FROM sync_outbox ORDER BY seq)");
+  }
 
-  std::int64_t acct = 0;
-  std::int64_t line = 0;
-  std::int64_t other = 0;
+  std::int64_t acct_ = 0;
+  std::int64_t line_ = 0;
+  std::int64_t other_ = 0;
 };
 
 TEST_F(FlagsTest, SingleLineWritersRefuseAMissingLine) {
@@ -42,52 +44,57 @@ TEST_F(FlagsTest, SingleLineWritersRefuseAMissingLine) {
 }
 
 TEST_F(FlagsTest, Category) {
-  ASSERT_TRUE(fin_db::flags::set_txn_category(*db, line, "  Dining "));
-  EXPECT_EQ(q("SELECT c.name, c.kind FROM txn t JOIN category c ON c.id=t.category_id"), "Dining|expense");
-  ASSERT_TRUE(fin_db::flags::set_txn_category(*db, line, " \t"));
+  ASSERT_TRUE(fin_db::flags::set_txn_category(*db, line_, "  Dining "));
+  EXPECT_EQ(q("SELECT c.name, c.kind FROM txn t JOIN category c ON c.id=t.category_id"),
+            "Dining|expense");
+  ASSERT_TRUE(fin_db::flags::set_txn_category(*db, line_, " \t"));
   EXPECT_EQ(q("SELECT count(*) FROM txn WHERE category_id IS NULL"), "2");
-  ASSERT_TRUE(fin_db::flags::set_txn_category(*db, line, "Dining"));
-  ASSERT_TRUE(fin_db::flags::set_txn_category(*db, line, std::nullopt));
+  ASSERT_TRUE(fin_db::flags::set_txn_category(*db, line_, "Dining"));
+  ASSERT_TRUE(fin_db::flags::set_txn_category(*db, line_, std::nullopt));
   const std::string id = q("SELECT id FROM category WHERE name='Dining'");
-  EXPECT_EQ(history(line), "category NULL>" + id + " you\ncategory " + id + ">NULL you\ncategory NULL>" + id +
-                               " you\ncategory " + id + ">NULL you");
+  EXPECT_EQ(history(line_), "category NULL>" + id + " you\ncategory " + id +
+                                ">NULL you\ncategory NULL>" + id + " you\ncategory " + id +
+                                ">NULL you");
 }
 
 TEST_F(FlagsTest, MerchantIsTrimmedAndBlankClears) {
-  ASSERT_TRUE(fin_db::flags::set_txn_merchant(*db, line, "  Corner Cafe "));
-  EXPECT_EQ(q("SELECT merchant FROM txn WHERE id=" + std::to_string(line)), "Corner Cafe");
-  ASSERT_TRUE(fin_db::flags::set_txn_merchant(*db, line, "\u3000 "));
-  EXPECT_EQ(q("SELECT merchant FROM txn WHERE id=" + std::to_string(line)), "NULL");
-  EXPECT_EQ(history(line), "merchant NULL>Corner Cafe you\nmerchant Corner Cafe>NULL you");
+  ASSERT_TRUE(fin_db::flags::set_txn_merchant(*db, line_, "  Corner Cafe "));
+  EXPECT_EQ(q("SELECT merchant FROM txn WHERE id=" + std::to_string(line_)), "Corner Cafe");
+  ASSERT_TRUE(fin_db::flags::set_txn_merchant(*db, line_, "\u3000 "));
+  EXPECT_EQ(q("SELECT merchant FROM txn WHERE id=" + std::to_string(line_)), "NULL");
+  EXPECT_EQ(history(line_), "merchant NULL>Corner Cafe you\nmerchant Corner Cafe>NULL you");
 }
 
 TEST_F(FlagsTest, NoteAndTagsAreStoredUnchanged) {
-  ASSERT_TRUE(fin_db::flags::set_txn_note_tags(*db, line, " lunch ", " Work,,work ,"));
-  ASSERT_TRUE(fin_db::flags::set_txn_note_tags(*db, line, " lunch ",
+  ASSERT_TRUE(fin_db::flags::set_txn_note_tags(*db, line_, " lunch ", " Work,,work ,"));
+  ASSERT_TRUE(fin_db::flags::set_txn_note_tags(*db, line_, " lunch ",
                                                " Work,,work ,"));  // the same again: no entry
-  EXPECT_EQ(q("SELECT note || '|' || tags FROM txn WHERE id=" + std::to_string(line)), " lunch | Work,,work ,");
-  EXPECT_EQ(q("SELECT field || '=' || after FROM txn_history WHERE field <> 'added' ORDER BY field"),
-            "note= lunch \ntags= Work,,work ,");
+  EXPECT_EQ(q("SELECT note || '|' || tags FROM txn WHERE id=" + std::to_string(line_)),
+            " lunch | Work,,work ,");
+  EXPECT_EQ(
+      q("SELECT field || '=' || after FROM txn_history WHERE field <> 'added' ORDER BY field"),
+      "note= lunch \ntags= Work,,work ,");
 }
 
 TEST_F(FlagsTest, HidingTwiceRecordsOnce) {
-  ASSERT_TRUE(fin_db::flags::set_txn_hidden(*db, line, true));
-  ASSERT_TRUE(fin_db::flags::set_txn_hidden(*db, line, true));
+  ASSERT_TRUE(fin_db::flags::set_txn_hidden(*db, line_, true));
+  ASSERT_TRUE(fin_db::flags::set_txn_hidden(*db, line_, true));
   auto hidden = fin_db::flags::hidden_ids(*db);
   ASSERT_TRUE(hidden);
-  EXPECT_EQ(*hidden, (std::set<std::int64_t>{line}));
-  EXPECT_EQ(history(line), "hidden 0>1 you");
+  EXPECT_EQ(*hidden, (std::set<std::int64_t>{line_}));
+  EXPECT_EQ(history(line_), "hidden 0>1 you");
 }
 
 TEST_F(FlagsTest, NettedAndRefundAreLocalAndSkipMissingIds) {
   sql("UPDATE sync_state SET on_=1");
-  const std::vector<std::int64_t> ids = {line, 999, other};
+  const std::vector<std::int64_t> ids = {line_, 999, other_};
   ASSERT_TRUE(fin_db::flags::set_netted(*db, ids, true));
   auto netted = fin_db::flags::netted_ids(*db);
   ASSERT_TRUE(netted);
-  EXPECT_EQ(std::set<std::int64_t>(netted->begin(), netted->end()), (std::set<std::int64_t>{line, other}));
+  EXPECT_EQ(std::set<std::int64_t>(netted->begin(), netted->end()),
+            (std::set<std::int64_t>{line_, other_}));
 
-  const std::vector<std::int64_t> one = {other};
+  const std::vector<std::int64_t> one = {other_};
   ASSERT_TRUE(fin_db::flags::set_refund(*db, one, true));
   ASSERT_TRUE(fin_db::flags::set_netted(*db, one, false));
   auto refunds = fin_db::flags::refund_ids(*db);
@@ -95,17 +102,18 @@ TEST_F(FlagsTest, NettedAndRefundAreLocalAndSkipMissingIds) {
   EXPECT_EQ(*refunds, one);
   auto flags = fin_db::lines::txn_flags(*db);
   ASSERT_TRUE(flags);
-  EXPECT_EQ(flags->at(other), (ledger::TxnFlags{false, true}));
+  EXPECT_EQ(flags->at(other_), (ledger::TxnFlags{false, true}));
   EXPECT_EQ(outbox(), "NULL");  // nothing for the partner
-  EXPECT_EQ(history(other), "");
+  EXPECT_EQ(history(other_), "");
 }
 
 TEST_F(FlagsTest, AFailedFlagUpdateWritesNone) {
-  sql("CREATE TRIGGER refuse BEFORE UPDATE OF netted ON txn WHEN NEW.id = 999999 BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  sql("CREATE TRIGGER refuse BEFORE UPDATE OF netted ON txn WHEN NEW.id = 999999 BEGIN SELECT "
+      "RAISE(ABORT, 'no'); END;");
   sql("UPDATE sqlite_sequence SET seq = 999998 WHERE name = 'txn'");
-  const std::int64_t third = add(acct, "2026-05-03", 1);
+  const std::int64_t third = add(acct_, "2026-05-03", 1);
   ASSERT_EQ(third, 999999);
-  const std::vector<std::int64_t> ids = {line, third};
+  const std::vector<std::int64_t> ids = {line_, third};
   auto r = fin_db::flags::set_netted(*db, ids, true);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().text(), "database error: no");

@@ -73,14 +73,15 @@ class SidesTest : public LedgerTest {
  protected:
   void SetUp() override {
     LedgerTest::SetUp();
-    acct = AccountId{account()};
-    line = add(acct.value, "2026-05-01", -1000);
+    acct_ = AccountId{account()};
+    line_ = add(acct_.value, "2026-05-01", -1000);
   }
   std::string column(std::string_view table, std::string_view columns, std::int64_t id) {
-    return q("SELECT " + std::string(columns) + " FROM " + std::string(table) + " WHERE id=" + std::to_string(id));
+    return q("SELECT " + std::string(columns) + " FROM " + std::string(table) +
+             " WHERE id=" + std::to_string(id));
   }
-  AccountId acct;
-  std::int64_t line = 0;
+  AccountId acct_;
+  std::int64_t line_ = 0;
 };
 
 TEST_F(SidesTest, WritersOfAMissingRow) {
@@ -106,29 +107,30 @@ TEST_F(SidesTest, WritersOfAMissingRow) {
 
 TEST_F(SidesTest, LineSideAndItsSource) {
   ASSERT_TRUE(fin_db::sides::set_txn_side_by(
-      *db, line, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
+      *db, line_, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
   auto by = fin_db::sides::txn_side_by(*db);
   ASSERT_TRUE(by);
   EXPECT_EQ(by->size(), 1u);
-  EXPECT_EQ(by->at(line), SideBy::Rule);
+  EXPECT_EQ(by->at(line_), SideBy::Rule);
 
   // A side set by hand has no source.
-  ASSERT_TRUE(fin_db::sides::set_txn_side(*db, line, Side::Personal));
-  EXPECT_EQ(column("txn", "side, side_by", line), "personal|NULL");
+  ASSERT_TRUE(fin_db::sides::set_txn_side(*db, line_, Side::Personal));
+  EXPECT_EQ(column("txn", "side, side_by", line_), "personal|NULL");
   by = fin_db::sides::txn_side_by(*db);
   ASSERT_TRUE(by);
   EXPECT_TRUE(by->empty());
   auto sides = fin_db::sides::txn_sides(*db);
   ASSERT_TRUE(sides);
-  EXPECT_EQ(*sides, (std::map<std::int64_t, Side>{{line, Side::Personal}}));
+  EXPECT_EQ(*sides, (std::map<std::int64_t, Side>{{line_, Side::Personal}}));
 
   ASSERT_TRUE(fin_db::sides::set_txn_side_by(
-      *db, line, std::pair{Side(Side::Business), SideBy(SideBy::Refund)}));
-  ASSERT_TRUE(fin_db::sides::set_txn_side_by(*db, line, std::nullopt));
-  EXPECT_EQ(column("txn", "side, side_by", line), "NULL|NULL");
-  ASSERT_TRUE(fin_db::sides::set_txn_side(*db, line, std::nullopt));
-  EXPECT_EQ(history(line), "side NULL>business you\nside business>personal you\nside personal>business you\n"
-                           "side business>NULL you");
+      *db, line_, std::pair{Side(Side::Business), SideBy(SideBy::Refund)}));
+  ASSERT_TRUE(fin_db::sides::set_txn_side_by(*db, line_, std::nullopt));
+  EXPECT_EQ(column("txn", "side, side_by", line_), "NULL|NULL");
+  ASSERT_TRUE(fin_db::sides::set_txn_side(*db, line_, std::nullopt));
+  EXPECT_EQ(history(line_),
+            "side NULL>business you\nside business>personal you\nside personal>business you\n"
+            "side business>NULL you");
 }
 
 TEST_F(SidesTest, AccountSides) {
@@ -137,32 +139,33 @@ TEST_F(SidesTest, AccountSides) {
   ASSERT_TRUE(fin_db::sides::set_account_side(*db, closed, Side::Business));
   auto sides = fin_db::sides::account_sides(*db);
   ASSERT_TRUE(sides);
-  EXPECT_EQ(*sides, (std::map<std::int64_t, Side>{{acct.value, Side::Personal}, {closed.value, Side::Business}}));
+  EXPECT_EQ(*sides, (std::map<std::int64_t, Side>{{acct_.value, Side::Personal},
+                                                  {closed.value, Side::Business}}));
 }
 
 TEST_F(SidesTest, JointOwnersAreStoredDifferentlyOnAccountsAndLines) {
-  ASSERT_TRUE(fin_db::owners::set_account_owner(*db, acct, Owner(Owner::Person{"ann"})));
-  ASSERT_TRUE(fin_db::owners::set_account_owner(*db, acct, Owner(Owner::Joint{})));
-  EXPECT_EQ(column("account", "owner", acct.value), "NULL");
+  ASSERT_TRUE(fin_db::owners::set_account_owner(*db, acct_, Owner(Owner::Person{"ann"})));
+  ASSERT_TRUE(fin_db::owners::set_account_owner(*db, acct_, Owner(Owner::Joint{})));
+  EXPECT_EQ(column("account", "owner", acct_.value), "NULL");
   auto accounts = fin_db::owners::account_owners(*db);
   ASSERT_TRUE(accounts);
-  EXPECT_EQ(*accounts, (std::map<std::int64_t, Owner>{{acct.value, Owner(Owner::Joint{})}}));
+  EXPECT_EQ(*accounts, (std::map<std::int64_t, Owner>{{acct_.value, Owner(Owner::Joint{})}}));
 
-  const std::int64_t unowned = add(acct.value, "2026-05-02", -1);
-  ASSERT_TRUE(fin_db::owners::set_txn_owner(*db, line, Owner(Owner::Joint{})));
-  EXPECT_EQ(column("txn", "owner", line), "joint");
+  const std::int64_t unowned = add(acct_.value, "2026-05-02", -1);
+  ASSERT_TRUE(fin_db::owners::set_txn_owner(*db, line_, Owner(Owner::Joint{})));
+  EXPECT_EQ(column("txn", "owner", line_), "joint");
   auto lines = fin_db::owners::txn_owners(*db);
   ASSERT_TRUE(lines);
-  EXPECT_EQ(*lines, (std::map<std::int64_t, Owner>{{line, Owner(Owner::Joint{})}}));
+  EXPECT_EQ(*lines, (std::map<std::int64_t, Owner>{{line_, Owner(Owner::Joint{})}}));
   EXPECT_FALSE(lines->contains(unowned));
 
-  ASSERT_TRUE(fin_db::owners::set_txn_owner(*db, line, Owner(Owner::Person{"Bob_1"})));
-  ASSERT_TRUE(fin_db::owners::set_txn_owner(*db, line, std::nullopt));
-  EXPECT_EQ(history(line), "owner NULL>joint you\nowner joint>Bob_1 you\nowner Bob_1>NULL you");
+  ASSERT_TRUE(fin_db::owners::set_txn_owner(*db, line_, Owner(Owner::Person{"Bob_1"})));
+  ASSERT_TRUE(fin_db::owners::set_txn_owner(*db, line_, std::nullopt));
+  EXPECT_EQ(history(line_), "owner NULL>joint you\nowner joint>Bob_1 you\nowner Bob_1>NULL you");
 }
 
 TEST_F(SidesTest, OneBadStoredOwnerFailsTheWholeRead) {
-  set(line, "owner='ann lee'");
+  set(line_, "owner='ann lee'");
   auto lines = fin_db::owners::txn_owners(*db);
   ASSERT_FALSE(lines);
   EXPECT_EQ(lines.error().text(), "invalid: unknown owner \"ann lee\"");
@@ -174,31 +177,32 @@ TEST_F(SidesTest, OneBadStoredOwnerFailsTheWholeRead) {
 
 TEST_F(SidesTest, VisibilityAndPrivateLines) {
   ASSERT_TRUE(
-      fin_db::visibility::set_account_visibility(*db, acct, *Visibility::parse("Balance only")));
-  EXPECT_EQ(column("account", "visibility", acct.value), "balance");
+      fin_db::visibility::set_account_visibility(*db, acct_, *Visibility::parse("Balance only")));
+  EXPECT_EQ(column("account", "visibility", acct_.value), "balance");
   auto seen = fin_db::visibility::account_visibilities(*db);
   ASSERT_TRUE(seen);
-  EXPECT_EQ(*seen, (std::map<std::int64_t, Visibility>{{acct.value, Visibility::Balance}}));
+  EXPECT_EQ(*seen, (std::map<std::int64_t, Visibility>{{acct_.value, Visibility::Balance}}));
 
-  const std::int64_t later = add(acct.value, "2026-04-01", -1);
+  const std::int64_t later = add(acct_.value, "2026-04-01", -1);
   ASSERT_TRUE(fin_db::visibility::set_txn_private(*db, later, true));
-  ASSERT_TRUE(fin_db::visibility::set_txn_private(*db, line, true));
+  ASSERT_TRUE(fin_db::visibility::set_txn_private(*db, line_, true));
   auto ids = fin_db::visibility::private_txn_ids(*db);
   ASSERT_TRUE(ids);
-  EXPECT_EQ(*ids, (std::vector<std::int64_t>{line, later}));
-  ASSERT_TRUE(fin_db::visibility::set_txn_private(*db, line, false));
-  EXPECT_EQ(column("txn", "private", line), "0");
+  EXPECT_EQ(*ids, (std::vector<std::int64_t>{line_, later}));
+  ASSERT_TRUE(fin_db::visibility::set_txn_private(*db, line_, false));
+  EXPECT_EQ(column("txn", "private", line_), "0");
 }
 
 TEST_F(SidesTest, OutboxFieldsWhileSyncIsOn) {
   sql("UPDATE sync_state SET on_=1");
   ASSERT_TRUE(fin_db::sides::set_txn_side_by(
-      *db, line, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
-  ASSERT_TRUE(fin_db::sides::set_txn_side(*db, line, Side::Business));  // only the source changes
-  ASSERT_TRUE(fin_db::visibility::set_txn_private(*db, line, true));
-  ASSERT_TRUE(fin_db::visibility::set_account_visibility(*db, acct, Visibility::Private));
-  EXPECT_EQ(q("SELECT group_concat(tbl || '.' || field) FROM (SELECT * FROM sync_outbox ORDER BY seq)"),
-            "txn.side,txn.side_by,txn.side_by,txn.private,account.visibility");
+      *db, line_, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
+  ASSERT_TRUE(fin_db::sides::set_txn_side(*db, line_, Side::Business));  // only the source changes
+  ASSERT_TRUE(fin_db::visibility::set_txn_private(*db, line_, true));
+  ASSERT_TRUE(fin_db::visibility::set_account_visibility(*db, acct_, Visibility::Private));
+  EXPECT_EQ(
+      q("SELECT group_concat(tbl || '.' || field) FROM (SELECT * FROM sync_outbox ORDER BY seq)"),
+      "txn.side,txn.side_by,txn.side_by,txn.private,account.visibility");
 }
 
 }  // namespace

@@ -86,9 +86,9 @@ struct WithdrawalOrder {
 struct Income {
   std::string label;
   std::uint64_t person = 0;
-  std::int64_t cents = 0;  // a year
-  std::string incomeKind;  // pension, public_pension, military_pension, other
-  std::optional<std::int32_t> startYear;
+  std::int64_t cents = 0;   // a year
+  std::string income_kind;  // pension, public_pension, military_pension, other
+  std::optional<std::int32_t> start_year;
   bool operator==(const Income&) const = default;
 };
 

@@ -26,19 +26,19 @@ namespace fin_app::estate {
 
 // Shares and rates in basis points: 10,000 is 100%.
 struct HeirRow {
-  std::optional<std::string> childId;  // the household child this heir stands for
+  std::optional<std::string> child_id;  // the household child this heir stands for
   std::string name;
-  std::int32_t shareBp = 0;
+  std::int32_t share_bp = 0;
   std::string relation = "child";  // "child", "grandchild" or "other"
   bool operator==(const HeirRow&) const = default;
 };
 
 struct EstateRow {
   std::vector<HeirRow> heirs;
-  std::int32_t charityBp = 0;
-  std::optional<std::int32_t> heirRateBp;  // none: 24%
-  std::optional<std::int32_t> adminBp;     // none: 2%
-  bool keepHome = false;
+  std::int32_t charity_bp = 0;
+  std::optional<std::int32_t> heir_rate_bp;  // none: 24%
+  std::optional<std::int32_t> admin_bp;      // none: 2%
+  bool keep_home = false;
   bool operator==(const EstateRow&) const = default;
 };
 
@@ -60,15 +60,15 @@ struct EstateView {
   fin_plan::estate_report::EstateReport report;
   std::int32_t year = 0;
   std::int32_t age = 0;
-  std::int32_t firstYear = 0;
-  std::int32_t lastYear = 0;
-  std::int32_t firstAge = 0;
+  std::int32_t first_year = 0;
+  std::int32_t last_year = 0;
+  std::int32_t first_age = 0;
   EstateRow settings;  // with the heirs actually used
-  bool heirsFromFamily = false;
+  bool heirs_from_family = false;
   std::vector<ChildOption> children;
-  bool hasHome = false;
+  bool has_home = false;
   bool couple = false;
-  std::optional<FirstDeath> firstDeath;
+  std::optional<FirstDeath> first_death;
 };
 
 fin_core::json::OrderedJson to_json(const ChildOption& child);

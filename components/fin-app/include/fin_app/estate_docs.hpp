@@ -34,9 +34,9 @@ struct EstateDoc {
 struct WillPlan {
   std::string person;
   std::string executor;
-  std::string backupExecutor;
+  std::string backup_executor;
   std::string guardian;
-  std::string backupGuardian;
+  std::string backup_guardian;
   std::string gifts;
   std::string rest;
   std::string wishes;

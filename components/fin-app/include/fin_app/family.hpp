@@ -16,8 +16,8 @@ struct Household;
 namespace fin_app::family {
 
 struct LifeEvent {
-  std::string key;    // "medicare", "born", ...
-  std::string whoId;  // an adult's id, "person-{i}" or "child-{j}"
+  std::string key;     // "medicare", "born", ...
+  std::string who_id;  // an adult's id, "person-{i}" or "child-{j}"
   std::string who;
   std::string kind;  // "adult" or "child"
   std::string label;

@@ -26,7 +26,7 @@ inline constexpr std::string_view kStreamPrefix = "Stock options: ";
 
 struct StoredGrant {
   fin_plan::options::OptionGrant grant;
-  std::int64_t priceCents = 0;  // what one share is worth today
+  std::int64_t price_cents = 0;  // what one share is worth today
   bool operator==(const StoredGrant&) const = default;
 };
 
@@ -37,7 +37,7 @@ fin_core::json::OrderedJson to_json(const StoredGrant& grant);
 struct YearVest {
   std::int32_t year = 0;
   std::int64_t shares = 0;  // still to vest in that year
-  std::int64_t spreadCents = 0;
+  std::int64_t spread_cents = 0;
 };
 
 struct GrantSummary {
@@ -47,18 +47,18 @@ struct GrantSummary {
   std::int64_t vested = 0;
   std::int64_t unvested = 0;
   std::int64_t exercisable = 0;
-  std::int64_t exercisableSpreadCents = 0;
-  std::optional<std::string> nextVest;
-  std::int64_t nextVestShares = 0;
+  std::int64_t exercisable_spread_cents = 0;
+  std::optional<std::string> next_vest;
+  std::int64_t next_vest_shares = 0;
   std::vector<YearVest> years;
 };
 
 struct AmtHint {
-  std::int64_t wagesCents = 0;
+  std::int64_t wages_cents = 0;
   std::string filing;  // the household's text, as stored
-  std::int64_t freeSpreadCents = 0;
-  std::int64_t isoSpreadCents = 0;
-  std::int64_t amtIfAllCents = 0;
+  std::int64_t free_spread_cents = 0;
+  std::int64_t iso_spread_cents = 0;
+  std::int64_t amt_if_all_cents = 0;
 };
 
 struct OptionsSummary {

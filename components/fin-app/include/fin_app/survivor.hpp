@@ -27,36 +27,36 @@ inline constexpr std::uint64_t kRuns = 300;
 struct SurvivorYear {
   std::int32_t year = 0;
   std::int32_t age = 0;
-  std::int64_t socialSecurityCents = 0;
-  std::int64_t spendingCents = 0;
-  std::int64_t taxesCents = 0;
-  std::int64_t balanceCents = 0;  // the runs' median
+  std::int64_t social_security_cents = 0;
+  std::int64_t spending_cents = 0;
+  std::int64_t taxes_cents = 0;
+  std::int64_t balance_cents = 0;  // the runs' median
 };
 
 struct SurvivorCase {
   std::string key;  // "both", "dies-0", "dies-1"
   std::string label;
   std::optional<std::uint64_t> dies;
-  std::optional<std::int32_t> deathYear;
-  std::optional<std::int32_t> deathAge;
+  std::optional<std::int32_t> death_year;
+  std::optional<std::int32_t> death_age;
   std::optional<std::string> survivor;
-  double successRate = 0;
-  std::optional<std::int32_t> depletedYear;
-  std::int64_t finalCents = 0;
-  std::int64_t socialSecurityAfterCents = 0;
-  std::int64_t spendingAfterCents = 0;
-  std::int64_t taxesAfterCents = 0;
-  std::string filingAfter;
-  std::int64_t insuranceNeededCents = 0;
+  double success_rate = 0;
+  std::optional<std::int32_t> depleted_year;
+  std::int64_t final_cents = 0;
+  std::int64_t social_security_after_cents = 0;
+  std::int64_t spending_after_cents = 0;
+  std::int64_t taxes_after_cents = 0;
+  std::string filing_after;
+  std::int64_t insurance_needed_cents = 0;
   std::vector<SurvivorYear> years;
 };
 
 struct SurvivorOutlook {
   SurvivorRow settings;  // effective: the four optional members set
   std::vector<std::string> assumed;
-  bool assumedPartner = false;
+  bool assumed_partner = false;
   std::vector<std::string> partners;
-  bool inPlan = false;
+  bool in_plan = false;
   std::vector<SurvivorCase> cases;
 };
 

@@ -52,7 +52,7 @@ struct FolderReport {
 
 // The outcome of the last cycle, as the setting "sync.last" keeps it.
 struct LastSync {
-  std::uint64_t atMs = 0;
+  std::uint64_t at_ms = 0;
   std::uint64_t sent = 0;
   std::uint64_t received = 0;
   std::uint64_t conflicts = 0;
@@ -89,7 +89,7 @@ struct HouseholdStatus {
   bool paired = false;
   std::optional<std::string> folder;
   std::vector<std::string> partners;
-  std::vector<std::string> partnersGone;  // partners whose device folder is gone
+  std::vector<std::string> partners_gone;  // partners whose device folder is gone
   std::optional<std::string> phrase;
   std::optional<LastSync> last;
 };
