@@ -21,9 +21,7 @@ std::string spare_name(std::string_view name) {
 
 tl::expected<std::string, std::string> generate_key() {
   std::array<unsigned char, 32> bytes{};
-  if (auto random = marlow_desktop_lib::os_random(bytes); !random) {
-    return tl::unexpected(random.error());
-  }
+  MARLOW_TRY(marlow_desktop_lib::os_random(bytes));
   return marlow_desktop_lib::to_hex(bytes);
 }
 
@@ -52,17 +50,15 @@ tl::expected<void, std::string> reown(NamedSecrets& store, std::string_view name
                                       std::string_view text) {
   const std::string spare = spare_name(name);
   if (auto kept = store.set(spare, text); !kept) return kept;
-  auto copy = store.get(spare);
-  if (!copy) return tl::unexpected(copy.error());
-  if (*copy != text) {
+  MARLOW_ASSIGN_OR_RETURN(auto copy, store.get(spare));
+  if (copy != text) {
     (void)store.remove(spare);
     return tl::unexpected(std::string("the spare copy did not read back"));
   }
   if (auto removed = store.remove(name); !removed) return removed;
   if (auto saved = store.set(name, text); !saved) return saved;
-  auto back = store.get(name);
-  if (!back) return tl::unexpected(back.error());
-  if (*back != text) {
+  MARLOW_ASSIGN_OR_RETURN(auto back, store.get(name));
+  if (back != text) {
     return tl::unexpected(
         std::string("the re-saved item did not read back; the spare copy is kept"));
   }
@@ -90,10 +86,9 @@ tl::expected<fin_db::Db, std::string> open_private(const fs::path& path, KeyStor
 
 tl::expected<fin_db::Db, std::string> open_existing(const fs::path& path, KeyStore& keys) {
   if (fin_db::Db::is_plain_file(path)) return tl::unexpected(std::string(not_encrypted_message));
-  auto stored = keys.get();
-  if (!stored) return tl::unexpected(stored.error());
-  if (!*stored) return tl::unexpected(std::string(missing_key_message));
-  auto db = fin_db::Db::open_encrypted(path, **stored);
+  MARLOW_ASSIGN_OR_RETURN(auto stored, keys.get());
+  if (!stored) return tl::unexpected(std::string(missing_key_message));
+  auto db = fin_db::Db::open_encrypted(path, *stored);
   if (!db) return tl::unexpected(db.error().text());
   return std::move(*db);
 }

@@ -43,8 +43,7 @@ class LongChangeTest : public CommandsTest {
                                          "",
                                          std::nullopt,
                                          std::nullopt};
-        if (auto id = fin_db::manual::add_manual_txn(guard->db(), row); !id)
-          return tl::unexpected(id.error());
+        MARLOW_TRY(fin_db::manual::add_manual_txn(guard->db(), row));
         std::unique_lock lock(mutex_);
         inside_ = true;
         changed_.notify_all();

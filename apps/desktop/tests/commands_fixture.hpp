@@ -99,8 +99,7 @@ class CommandsTest : public ::testing::Test {
                                            "",
                                            category,
                                            std::nullopt};
-          if (auto id = fin_db::manual::add_manual_txn(books_app.db(), row); !id)
-            return tl::unexpected(id.error());
+          MARLOW_TRY(fin_db::manual::add_manual_txn(books_app.db(), row));
         }
         return {};
       });

@@ -177,8 +177,7 @@ namespace {
 Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   const fin_db::Db& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto institutions, read(fin_db::accounts::account_institutions(db)));
-  auto accounts = accounts::list(app);
-  if (!accounts) return tl::unexpected(accounts.error());
+  MARLOW_ASSIGN_OR_RETURN(auto listed_accounts, accounts::list(app));
   MARLOW_ASSIGN_OR_RETURN(
       auto lines, read(fin_db::lines::txns_between(db, *fin_core::day::parse_day("1900-01-01"),
                                                    *fin_core::day::parse_day("2200-01-01"))));
@@ -186,15 +185,14 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
     return a.day != b.day ? a.day < b.day : a.id < b.id;
   });
   std::map<std::int64_t, std::size_t> positions;
-  for (std::size_t i = 0; i < lines.size(); ++i) positions.emplace((lines)[i].id, i);
+  for (std::size_t i = 0; i < lines.size(); ++i) positions.emplace(lines[i].id, i);
   MARLOW_ASSIGN_OR_RETURN(auto extras, read_extras(db));
 
   MARLOW_ASSIGN_OR_RETURN(auto links, read(fin_db::documents::receipt_links(db)));
   std::map<std::int64_t, std::int64_t> receipt_of;
   for (const auto& link : links) receipt_of.emplace(link.document_id, link.txn_id);
-  auto documents = read(fin_db::documents::list_documents(db, ""));
-  if (!documents) return tl::unexpected(documents.error());
-  std::sort(documents->begin(), documents->end(),
+  MARLOW_ASSIGN_OR_RETURN(auto stored_documents, read(fin_db::documents::list_documents(db, "")));
+  std::sort(stored_documents.begin(), stored_documents.end(),
             [](const auto& a, const auto& b) { return a.id < b.id; });
 
   Json settings = Json::object();
@@ -206,7 +204,7 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   Out out(put_piece);
   out.text() = "{\n";
   ArrayOut account_list(out, "accounts");
-  for (const AccountRow& a : *accounts) {
+  for (const AccountRow& a : listed_accounts) {
     const auto institution = institutions.find(a.id);
     auto added = account_list.item(
         Json{{"amountsReversed", a.amounts_reversed ? Json(*a.amounts_reversed) : Json(nullptr)},
@@ -224,20 +222,19 @@ Result<void> write_backup(const App& app, const fin_core::PutPiece& put_piece) {
   account_list.close();
   out.text() += ",\n  \"app\": \"Marlow\",\n  \"backupVersion\": 1,\n";
   ArrayOut document_list(out, "documents");
-  for (const auto& row : *documents) {
+  for (const auto& row : stored_documents) {
     MARLOW_ASSIGN_OR_RETURN(auto file, read(fin_db::documents::get_document(db, row.id)));
     if (!file) continue;  // gone meanwhile
-    auto body = read(fin_db::documents::document_text(db, row.id));
-    if (!body) return tl::unexpected(body.error());
+    MARLOW_ASSIGN_OR_RETURN(auto body, read(fin_db::documents::document_text(db, row.id)));
     const auto link = receipt_of.find(row.id);
     const auto position = link == receipt_of.end() ? positions.end() : positions.find(link->second);
     MARLOW_TRY(document_list.item(
         Json{{"added", row.added},
-             {"body", body->value_or("")},
-             {"content", base64((file)->content)},
+             {"body", body.value_or("")},
+             {"content", base64(file->content)},
              {"fields", stored_json(row.fields)},
              {"kind", row.kind},
-             {"name", (file)->name},
+             {"name", file->name},
              {"receiptFor", position != positions.end() ? Json(position->second) : Json(nullptr)},
              {"year", row.year ? Json(*row.year) : Json(nullptr)}}));
   }

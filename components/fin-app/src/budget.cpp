@@ -20,10 +20,8 @@ Result<Budgets> read(const App& app, const SideOf& side) {
 }
 
 Result<Budgets> write(App& app, const SideOf& side, Budgets budgets) {
-  if (auto stored =
-          budget_reads::store(app, side.key(kSetting), fin_core::json::write(lb::to_json(budgets)));
-      !stored)
-    return tl::unexpected(stored.error());
+  MARLOW_TRY(
+      budget_reads::store(app, side.key(kSetting), fin_core::json::write(lb::to_json(budgets))));
   return budgets;
 }
 

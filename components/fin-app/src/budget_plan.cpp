@@ -202,12 +202,12 @@ Result<BudgetGrid> budget_grid(const App& app, std::string_view from, GridGrain 
         actual[m] = lp::MonthTotals{totals_of(t.income), totals_of(t.spending)};
       }
 
-  auto found =
+  MARLOW_ASSIGN_OR_RETURN(
+      auto found,
       recurring::recurring(app, fin_core::day::format_day(current - std::chrono::days(1098)),
-                           fin_core::day::format_day(today));
-  if (!found) return tl::unexpected(found.error());
+                           fin_core::day::format_day(today)));
   std::vector<lp::Charge> charges;
-  for (const auto& r : *found) {
+  for (const auto& r : found) {
     if (!r.category) continue;
     if (resolved.code && r.side != resolved.code->text()) continue;
     charges.push_back({std::string(r.cadence.name), r.last_seen, r.typical, r.yearly, *r.category});

@@ -443,9 +443,8 @@ tl::expected<Change, std::string> change_from_json(const Json& value) {
     for (std::string_view k : kKinds) list += (list.empty() ? "`" : ", `") + std::string(k) + "`";
     return tl::unexpected("unknown variant `" + name + "`, expected one of " + list);
   }
-  auto read = read_kind(name, Fields(value));
-  if (!read) return tl::unexpected(std::move(read.error()));
-  return Change{std::move(*read)};
+  MARLOW_ASSIGN_OR_RETURN(auto read, read_kind(name, Fields(value)));
+  return Change{std::move(read)};
 }
 
 tl::expected<std::vector<Change>, std::string> changes_from_json(const Json& value) {
@@ -457,9 +456,8 @@ tl::expected<std::vector<Change>, std::string> changes_from_json(const std::vect
   std::vector<Change> out;
   out.reserve(values.size());
   for (const Json& v : values) {
-    auto c = change_from_json(v);
-    if (!c) return tl::unexpected(std::move(c.error()));
-    out.push_back(std::move(*c));
+    MARLOW_ASSIGN_OR_RETURN(auto c, change_from_json(v));
+    out.push_back(std::move(c));
   }
   return out;
 }

@@ -66,12 +66,12 @@ tl::expected<WhatIfReply, std::string> WhatIfPrep::run(std::uint64_t runs) && {
     reply.understood = false;
     return reply;
   }
-  auto first = fin_plan::quickplan::run_plan(before->input, before->picks, runs);
-  if (!first) return tl::unexpected(std::move(first.error()));
-  auto second = fin_plan::quickplan::run_plan(after->input, after->picks, runs);
-  if (!second) return tl::unexpected(std::move(second.error()));
-  reply.before = std::move(*first);
-  reply.after = std::move(*second);
+  MARLOW_ASSIGN_OR_RETURN(auto first,
+                          fin_plan::quickplan::run_plan(before->input, before->picks, runs));
+  MARLOW_ASSIGN_OR_RETURN(auto second,
+                          fin_plan::quickplan::run_plan(after->input, after->picks, runs));
+  reply.before = std::move(first);
+  reply.after = std::move(second);
   return reply;
 }
 

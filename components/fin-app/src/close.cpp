@@ -202,12 +202,12 @@ Result<close::CloseReport> month_close_check(const App& app, std::string_view mo
   if (uncategorized != 0)
     report.issues.push_back({"uncategorized", close::uncategorized_text(uncategorized)});
 
-  auto before = from_store(fin_db::lines::txns_between(app.db(), close::prev_month(first),
-                                                       first - std::chrono::days(1)));
-  if (!before) return tl::unexpected(before.error());
+  MARLOW_ASSIGN_OR_RETURN(auto before,
+                          from_store(fin_db::lines::txns_between(app.db(), close::prev_month(first),
+                                                                 first - std::chrono::days(1))));
   for (const auto& [account_id, name] : names) {
     const auto on_account = [id = account_id](const auto& t) { return t.account_id == id; };
-    if (std::any_of(before->begin(), before->end(), on_account) &&
+    if (std::any_of(before.begin(), before.end(), on_account) &&
         std::none_of(lines.begin(), lines.end(), on_account)) {
       report.issues.push_back(
           {"quiet_account",
@@ -272,9 +272,8 @@ Result<bool> is_month_closed(const App& app, Day day) {
 }
 
 Result<void> ensure_open(const App& app, Day day) {
-  auto closed = is_month_closed(app, day);
-  if (!closed) return tl::unexpected(closed.error());
-  if (*closed)
+  MARLOW_ASSIGN_OR_RETURN(auto closed, is_month_closed(app, day));
+  if (closed)
     return fail(fmt::format("{} is closed. Reopen it on the Close page to change it.",
                             close::month_name(day)));
   return {};

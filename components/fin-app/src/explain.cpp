@@ -23,15 +23,12 @@ constexpr std::size_t kLongest = 600;
 constexpr std::size_t kChangeChars = 80;
 
 tl::expected<Compare, std::string> compare_from_json(const Json& value) {
-  auto record = Record::from(value, {"beforeRate", "afterRate", "change"}, "struct Compare");
-  if (!record) return tl::unexpected(std::move(record.error()));
-  auto before = record->f64("beforeRate");
-  if (!before) return tl::unexpected(std::move(before.error()));
-  auto after = record->f64("afterRate");
-  if (!after) return tl::unexpected(std::move(after.error()));
-  auto change = record->str("change");
-  if (!change) return tl::unexpected(std::move(change.error()));
-  return Compare{*before, *after, std::move(*change)};
+  MARLOW_ASSIGN_OR_RETURN(
+      auto record, Record::from(value, {"beforeRate", "afterRate", "change"}, "struct Compare"));
+  MARLOW_ASSIGN_OR_RETURN(auto before, record.f64("beforeRate"));
+  MARLOW_ASSIGN_OR_RETURN(auto after, record.f64("afterRate"));
+  MARLOW_ASSIGN_OR_RETURN(auto change, record.str("change"));
+  return Compare{before, after, std::move(change)};
 }
 
 // The change text on one line, at most 80 characters.
@@ -68,27 +65,22 @@ std::optional<std::string> model_text(const App& app, const ExplainFacts& facts)
 }  // namespace
 
 tl::expected<ExplainFacts, std::string> facts_from_json(const Json& value) {
-  auto record =
+  MARLOW_ASSIGN_OR_RETURN(
+      auto record,
       Record::from(value, {"successRate", "depletedYear", "retireAge", "horizonAge", "compare"},
-                   "struct ExplainFacts");
-  if (!record) return tl::unexpected(std::move(record.error()));
+                   "struct ExplainFacts"));
   ExplainFacts facts;
-  auto rate = record->f64("successRate");
-  if (!rate) return tl::unexpected(std::move(rate.error()));
-  facts.success_rate = *rate;
-  auto depleted = record->opt_i64("depletedYear");
-  if (!depleted) return tl::unexpected(std::move(depleted.error()));
-  facts.depleted_year = *depleted;
-  auto retire = record->opt_i64("retireAge");
-  if (!retire) return tl::unexpected(std::move(retire.error()));
-  facts.retire_age = *retire;
-  auto horizon = record->opt_i64("horizonAge");
-  if (!horizon) return tl::unexpected(std::move(horizon.error()));
-  facts.horizon_age = *horizon;
-  if (record->has("compare")) {
-    auto compare = compare_from_json(*record->get("compare"));
-    if (!compare) return tl::unexpected(std::move(compare.error()));
-    facts.compare = std::move(*compare);
+  MARLOW_ASSIGN_OR_RETURN(auto rate, record.f64("successRate"));
+  facts.success_rate = rate;
+  MARLOW_ASSIGN_OR_RETURN(auto depleted, record.opt_i64("depletedYear"));
+  facts.depleted_year = depleted;
+  MARLOW_ASSIGN_OR_RETURN(auto retire, record.opt_i64("retireAge"));
+  facts.retire_age = retire;
+  MARLOW_ASSIGN_OR_RETURN(auto horizon, record.opt_i64("horizonAge"));
+  facts.horizon_age = horizon;
+  if (record.has("compare")) {
+    MARLOW_ASSIGN_OR_RETURN(auto compare, compare_from_json(*record.get("compare")));
+    facts.compare = std::move(compare);
   }
   return facts;
 }

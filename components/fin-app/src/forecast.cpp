@@ -96,10 +96,10 @@ Result<forecast::Forecast> forecast(const App& app, std::uint32_t months) {
   __int128 balance = 0;
   for (const AccountRow& a : accounts) balance += a.balance_cents;
 
-  auto so_far = side_books::side_cash_flow(app, this_month, this_month, Grain::Month, std::nullopt);
-  if (!so_far) return tl::unexpected(so_far.error());
-  const std::int64_t income_so_far = so_far->empty() ? 0 : so_far->front().income_cents;
-  const std::int64_t spending_so_far = so_far->empty() ? 0 : so_far->front().spending_cents;
+  MARLOW_ASSIGN_OR_RETURN(auto so_far, side_books::side_cash_flow(app, this_month, this_month,
+                                                                  Grain::Month, std::nullopt));
+  const std::int64_t income_so_far = so_far.empty() ? 0 : so_far.front().income_cents;
+  const std::int64_t spending_so_far = so_far.empty() ? 0 : so_far.front().spending_cents;
 
   forecast::Forecast out;
   out.start_balance_cents = held(balance);

@@ -28,14 +28,13 @@ Result<std::vector<NetWorthPoint>> net_worth_history(const App& app, std::uint32
   const Day this_month = today - std::chrono::days(day::day_of(today) - 1);
   const Day first_month = day::add_months(this_month, -static_cast<int>(months - 1));
 
-  auto lines = from_store(fin_db::net_worth_reads::all_lines(app.db()));
-  if (!lines) return tl::unexpected(lines.error());
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::net_worth_reads::all_lines(app.db())));
   MARLOW_ASSIGN_OR_RETURN(auto openings,
                           from_store(fin_db::net_worth_reads::all_openings(app.db())));
   MARLOW_ASSIGN_OR_RETURN(auto past, past_balances::list(app));
 
   std::set<std::int64_t> summed;  // closed accounts count when their lines are summed
-  for (const auto& l : *lines) summed.insert(l.account_id);
+  for (const auto& l : lines) summed.insert(l.account_id);
   __int128 running = 0;
   for (const auto& [id, opening] : openings)
     if (!opening.closed || summed.count(id)) running += opening.cents;
@@ -49,8 +48,7 @@ Result<std::vector<NetWorthPoint>> net_worth_history(const App& app, std::uint32
   for (std::uint32_t i = 0; i < months; ++i) {
     const Day month = day::add_months(first_month, static_cast<int>(i));
     const Day valued = std::min(today, day::month_end(month));
-    for (; next < lines->size() && (*lines)[next].day <= valued; ++next)
-      running += (*lines)[next].cents;
+    for (; next < lines.size() && lines[next].day <= valued; ++next) running += lines[next].cents;
     NetWorthPoint point{day::format_month(month), 0, false};
     if (const auto it = recorded.find(point.month); it != recorded.end()) {
       point.net_worth_cents = it->second;

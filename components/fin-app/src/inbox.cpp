@@ -168,14 +168,13 @@ Result<std::optional<FiledDoc>> file_statement_file(App& app, FiledDoc doc,
   }
   const auto account = folder::ofx_account(bytes);
   if (!account) return fail(std::string(kCsvNoAccount));
-  auto report =
-      statement_import::import_file(app, doc.original, bytes, account->name, account->kind);
-  if (!report) return tl::unexpected(report.error());
-  if (report->filed_as) {
-    doc.filed_as = report->filed_as;
-    doc.name = last_segment(*report->filed_as);
+  MARLOW_ASSIGN_OR_RETURN(auto report, statement_import::import_file(app, doc.original, bytes,
+                                                                     account->name, account->kind));
+  if (report.filed_as) {
+    doc.filed_as = report.filed_as;
+    doc.name = last_segment(*report.filed_as);
   }
-  doc.imported = std::move(*report);
+  doc.imported = std::move(report);
   return doc;
 }
 
@@ -341,9 +340,9 @@ Result<std::vector<FiledDoc>> file_documents(App& app, std::string_view name,
         auto filed,
         file_document_if(app, fmt::format("{} part {}.pdf", stem, i + 1), *part, false));
     if (!filed) continue;
-    (filed)->pages = g.end - g.start == 1
-                         ? fmt::format("page {} of {}", g.start + 1, texts.size())
-                         : fmt::format("pages {}-{} of {}", g.start + 1, g.end, texts.size());
+    filed->pages = g.end - g.start == 1
+                       ? fmt::format("page {} of {}", g.start + 1, texts.size())
+                       : fmt::format("pages {}-{} of {}", g.start + 1, g.end, texts.size());
     out.push_back(std::move(*filed));
   }
   return out;

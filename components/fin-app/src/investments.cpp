@@ -54,7 +54,7 @@ using investments::Holding;
 
 Result<std::vector<Holding>> holdings(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(investments::kSetting)));
-  if (!text || (text)->empty()) return std::vector<Holding>{};
+  if (!text || text->empty()) return std::vector<Holding>{};
   auto list = investments::read_list(*text);
   if (!list) return fail(list.error());
   return std::move(*list);
@@ -99,10 +99,10 @@ Result<void> add_holding(App& app, std::string_view name, std::string_view kind,
   // The opening amount's own limit, checked before the account exists so a refusal leaves
   // nothing behind.
   if (value_cents > investments::kMaxValueCents) return fail("That amount is too large.");
-  auto added = from_store(fin_db::accounts::add_account(app.db(), trimmed, found->account_kind,
-                                                        found->label, std::nullopt));
-  if (!added) return tl::unexpected(added.error());
-  return accounts::set_opening_balance(app, added->value, value_cents);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto added, from_store(fin_db::accounts::add_account(app.db(), trimmed, found->account_kind,
+                                                           found->label, std::nullopt)));
+  return accounts::set_opening_balance(app, added.value, value_cents);
 }
 
 }  // namespace investments

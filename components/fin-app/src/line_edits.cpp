@@ -132,9 +132,8 @@ Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t accoun
   // The line and its note go in together, so a failure leaves neither and a retry adds one line.
   std::int64_t id = 0;
   MARLOW_TRY(from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-    auto new_id = fin_db::manual::add_manual_txn(app.db(), row);
-    if (!new_id) return tl::unexpected(new_id.error());
-    id = *new_id;
+    MARLOW_ASSIGN_OR_RETURN(auto new_id, fin_db::manual::add_manual_txn(app.db(), row));
+    id = new_id;
     if (kept_note.empty()) return {};
     return fin_db::flags::set_txn_note_tags(app.db(), id, kept_note, "");
   })));

@@ -109,11 +109,10 @@ Result<void> dismiss_lookalike(App& app, std::string_view key) {
 
 Result<std::vector<LookalikeGroup>> merchant_lookalikes(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto dismissed, dismissed_merchant_groups(app));
-  auto shown = merchants::names_shown(app);
-  if (!shown) return tl::unexpected(shown.error());
+  MARLOW_ASSIGN_OR_RETURN(auto shown, merchants::names_shown(app));
 
   std::map<std::string, std::uint64_t> counts;
-  for (const auto& line : *shown) ++counts[fin_core::text::trim(line.shown)];
+  for (const auto& line : shown) ++counts[fin_core::text::trim(line.shown)];
   std::map<std::string, std::vector<MerchantName>> by_brand;
   for (const auto& [name, lines] : counts) {
     if (name.empty()) continue;

@@ -215,10 +215,9 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
   MARLOW_ASSIGN_OR_RETURN(auto owned, owners::view(app));
   const Day today = app.today();
 
-  auto lines = from_store(fin_db::net_worth_reads::all_lines(app.db()));
-  if (!lines) return tl::unexpected(lines.error());
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::net_worth_reads::all_lines(app.db())));
   const std::optional<Day> first_day =
-      lines->empty() ? std::nullopt : std::optional<Day>(lines->front().day);
+      lines.empty() ? std::nullopt : std::optional<Day>(lines.front().day);
   MARLOW_ASSIGN_OR_RETURN(auto institutions,
                           from_store(fin_db::accounts::account_institutions(app.db())));
   // Balances come from the lines read above; the account list need not add them up again.
@@ -242,13 +241,13 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
         inst == institutions.end() ? std::nullopt : std::optional<std::string_view>(inst->second),
         Running{}});
   }
-  for (const LineAmount& l : *lines)
+  for (const LineAmount& l : lines)
     if (const auto it = kept_at.find(l.account_id); it != kept_at.end())
       kept[it->second].lines.add(l.day, l.cents);
 
   // Without an owner to keep, no line's owner is looked up.
   MARLOW_ASSIGN_OR_RETURN(auto flows,
-                          counted_flows(app, *lines, who.any ? owners::Owners{} : owned));
+                          counted_flows(app, lines, who.any ? owners::Owners{} : owned));
   Running income;
   Running spending;
   for (const Flow& f : flows) {
@@ -282,16 +281,15 @@ Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
     std::array<__int128, 6> assets{};
     std::array<__int128, 3> debts{};
     for (std::size_t i = 0; i < kept.size(); ++i) {
-      auto balance =
-          wide_sum::narrow(__int128(kept[i].row->opening_cents) + kept[i].lines.through(valued));
-      if (!balance) return tl::unexpected(balance.error());
-      const Class c = class_of(kept[i].row->kind, kept[i].row->name, kept[i].institution, *balance);
+      MARLOW_ASSIGN_OR_RETURN(auto balance, wide_sum::narrow(__int128(kept[i].row->opening_cents) +
+                                                             kept[i].lines.through(valued)));
+      const Class c = class_of(kept[i].row->kind, kept[i].row->name, kept[i].institution, balance);
       if (c.debt) {
-        debts[c.index] -= *balance;
+        debts[c.index] -= balance;
       } else {
-        assets[c.index] += *balance;
+        assets[c.index] += balance;
       }
-      series[i].values.push_back(*balance);
+      series[i].values.push_back(balance);
       series[i].owed = c.debt;
       series[i].class_index = c.index;
     }

@@ -200,11 +200,11 @@ fin_core::json::OrderedJson to_json(const PastImport& r) {
 tl::expected<std::vector<PastBalance>, std::string> read_list(std::string_view text) {
   return json_list::read<PastBalance>(
       text, [](const fin_core::json::Json& item) -> tl::expected<PastBalance, std::string> {
-        auto r =
-            fin_core::json::Record::from(item, {"month", "netWorthCents"}, "struct PastBalance");
-        if (!r) return tl::unexpected(r.error());
-        MARLOW_ASSIGN_OR_RETURN(auto month, r->str("month"));
-        MARLOW_ASSIGN_OR_RETURN(auto cents, r->i64("netWorthCents"));
+        MARLOW_ASSIGN_OR_RETURN(
+            auto r,
+            fin_core::json::Record::from(item, {"month", "netWorthCents"}, "struct PastBalance"));
+        MARLOW_ASSIGN_OR_RETURN(auto month, r.str("month"));
+        MARLOW_ASSIGN_OR_RETURN(auto cents, r.i64("netWorthCents"));
         return PastBalance{std::move(month), cents};
       });
 }

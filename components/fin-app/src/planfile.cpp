@@ -82,14 +82,13 @@ OrderedJson to_json(const Imported& imported) {
 
 Result<std::string> export_plan_file(App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto h, household::stored(app));
-  auto holdings = investments::holdings(app);
-  if (!holdings) return tl::unexpected(holdings.error());
+  MARLOW_ASSIGN_OR_RETURN(auto holdings, investments::holdings(app));
   OrderedJson doc;
   doc["format"] = kFormat;
   doc["version"] = 1;
   doc["household"] = fin_core::json::rows::to_ordered(h);
   doc["holdings"] = OrderedJson::array();
-  for (const Holding& holding : *holdings)
+  for (const Holding& holding : holdings)
     doc["holdings"].push_back(fin_plan::investments::to_json(holding));
   return doc.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
 }

@@ -40,7 +40,7 @@ Json absent_base(std::span<const std::string_view> lists) {
 // The stored value of a setting other than the household; none when absent or empty.
 Result<std::optional<Json>> stored_value(const App& app, std::string_view key) {
   MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(key)));
-  if (!text || (text)->empty()) return std::optional<Json>();
+  if (!text || text->empty()) return std::optional<Json>();
   auto value = fin_core::json::parse(*text);
   if (!value) return fail(value.error());
   return std::optional<Json>(std::move(*value));
@@ -136,9 +136,8 @@ Result<ViewedPlan> viewed_plan(const App& app) {
 Result<SavedScenario> new_plan_viewed(App& app, std::string_view name) {
   SavedScenario made;
   MARLOW_TRY(in_one_transaction(app, [&]() -> Result<void> {
-    auto entry = scenarios::new_plan(app, name);
-    if (!entry) return tl::unexpected(entry.error());
-    made = std::move(*entry);
+    MARLOW_ASSIGN_OR_RETURN(auto entry, scenarios::new_plan(app, name));
+    made = std::move(entry);
     return set_active_plan(app, made.id);
   }));
   return made;
@@ -155,14 +154,13 @@ std::optional<std::vector<std::string_view>> scoped_lists(std::string_view key) 
 }
 
 Result<std::optional<Json>> plan_value(const App& app, PlanRef plan, std::string_view key) {
-  auto base = stored_value(app, key);
-  if (!base) return tl::unexpected(base.error());
+  MARLOW_ASSIGN_OR_RETURN(auto base, stored_value(app, key));
   const auto lists = scoped_lists(key);
   if (!plan || !lists) return base;
   MARLOW_ASSIGN_OR_RETURN(auto entry, scenarios::scenario(app, *plan));
   const auto d = entry.diffs.find(std::string(key));
   if (d == entry.diffs.end()) return base;
-  const Json over = *base ? **base : absent_base(*lists);
+  const Json over = base ? *base : absent_base(*lists);
   return std::optional<Json>(overlay::resolve(over, d->second, *lists));
 }
 

@@ -55,9 +55,8 @@ tl::expected<std::vector<transactions::SplitPart>, std::string> parts_from(const
   if (!list.is_array()) return tl::unexpected(json::invalid_type(list, "a sequence"));
   std::vector<transactions::SplitPart> parts;
   for (const Json& item : list) {
-    auto part = transactions::split_part_from_json(item);
-    if (!part) return tl::unexpected(std::move(part.error()));
-    parts.push_back(std::move(*part));
+    MARLOW_ASSIGN_OR_RETURN(auto part, transactions::split_part_from_json(item));
+    parts.push_back(std::move(part));
   }
   return parts;
 }
@@ -70,66 +69,47 @@ tl::expected<ProposedChange, std::string> change(tl::expected<T, std::string> ma
 
 tl::expected<ProposedChange, std::string> read_kind(std::string_view kind, const json::Record& r) {
   if (kind == "category") {
-    auto id = r.i64("txnId");
-    auto category = r.str("category");
-    auto remember = r.boolean("remember");
-    if (!id) return tl::unexpected(id.error());
-    if (!category) return tl::unexpected(category.error());
-    if (!remember) return tl::unexpected(remember.error());
-    return CategoryChange{*id, std::move(*category), *remember};
+    MARLOW_ASSIGN_OR_RETURN(auto id, r.i64("txnId"));
+    MARLOW_ASSIGN_OR_RETURN(auto category, r.str("category"));
+    MARLOW_ASSIGN_OR_RETURN(auto remember, r.boolean("remember"));
+    return CategoryChange{id, std::move(category), remember};
   }
   if (kind == "note") {
-    auto id = r.i64("txnId");
-    auto note = r.str("note");
-    auto tags = r.str("tags");
-    if (!id) return tl::unexpected(id.error());
-    if (!note) return tl::unexpected(note.error());
-    if (!tags) return tl::unexpected(tags.error());
-    return NoteChange{*id, std::move(*note), std::move(*tags)};
+    MARLOW_ASSIGN_OR_RETURN(auto id, r.i64("txnId"));
+    MARLOW_ASSIGN_OR_RETURN(auto note, r.str("note"));
+    MARLOW_ASSIGN_OR_RETURN(auto tags, r.str("tags"));
+    return NoteChange{id, std::move(note), std::move(tags)};
   }
   if (kind == "goal") {
-    auto goal = r.value("goal");
-    if (!goal) return tl::unexpected(goal.error());
-    auto read = goals::goal_from_json(*goal);
-    if (!read) return tl::unexpected(std::move(read.error()));
-    return GoalChange{std::move(*read)};
+    MARLOW_ASSIGN_OR_RETURN(auto goal, r.value("goal"));
+    MARLOW_ASSIGN_OR_RETURN(auto read, goals::goal_from_json(goal));
+    return GoalChange{std::move(read)};
   }
   if (kind == "budget") {
-    auto category = r.str("category");
-    auto cents = r.i64("monthlyCents");
-    if (!category) return tl::unexpected(category.error());
-    if (!cents) return tl::unexpected(cents.error());
-    return BudgetChange{std::move(*category), *cents};
+    MARLOW_ASSIGN_OR_RETURN(auto category, r.str("category"));
+    MARLOW_ASSIGN_OR_RETURN(auto cents, r.i64("monthlyCents"));
+    return BudgetChange{std::move(category), cents};
   }
   if (kind == "scenario") {
-    auto name = r.str("name");
-    auto question = r.str("question");
-    if (!name) return tl::unexpected(name.error());
-    if (!question) return tl::unexpected(question.error());
-    return ScenarioChange{std::move(*name), std::move(*question)};
+    MARLOW_ASSIGN_OR_RETURN(auto name, r.str("name"));
+    MARLOW_ASSIGN_OR_RETURN(auto question, r.str("question"));
+    return ScenarioChange{std::move(name), std::move(question)};
   }
   if (kind == "cancelMark") {
-    auto payee = r.str("payee");
-    auto on = r.boolean("on");
-    if (!payee) return tl::unexpected(payee.error());
-    if (!on) return tl::unexpected(on.error());
-    return CancelMarkChange{std::move(*payee), *on};
+    MARLOW_ASSIGN_OR_RETURN(auto payee, r.str("payee"));
+    MARLOW_ASSIGN_OR_RETURN(auto on, r.boolean("on"));
+    return CancelMarkChange{std::move(payee), on};
   }
   if (kind == "rule") {
-    auto id = r.i64("txnId");
-    auto category = r.str("category");
-    if (!id) return tl::unexpected(id.error());
-    if (!category) return tl::unexpected(category.error());
-    return RuleChange{*id, std::move(*category)};
+    MARLOW_ASSIGN_OR_RETURN(auto id, r.i64("txnId"));
+    MARLOW_ASSIGN_OR_RETURN(auto category, r.str("category"));
+    return RuleChange{id, std::move(category)};
   }
   if (kind == "split") {
-    auto id = r.i64("txnId");
-    auto list = r.value("parts");
-    if (!id) return tl::unexpected(id.error());
-    if (!list) return tl::unexpected(list.error());
-    auto parts = parts_from(*list);
-    if (!parts) return tl::unexpected(std::move(parts.error()));
-    return SplitChange{*id, std::move(*parts)};
+    MARLOW_ASSIGN_OR_RETURN(auto id, r.i64("txnId"));
+    MARLOW_ASSIGN_OR_RETURN(auto list, r.value("parts"));
+    MARLOW_ASSIGN_OR_RETURN(auto parts, parts_from(list));
+    return SplitChange{id, std::move(parts)};
   }
   return tl::unexpected(fmt::format("unknown kind of change: {}", kind));
 }
@@ -220,11 +200,9 @@ OrderedJson to_json(const ProposedChange& change) {
 
 tl::expected<ProposedChange, std::string> change_from_json(const Json& value) {
   if (!value.is_object()) return tl::unexpected(json::invalid_type(value, "a change object"));
-  auto record = json::Record::from(value, std::vector<std::string_view>{});
-  if (!record) return tl::unexpected(std::move(record.error()));
-  auto kind = record->str("kind");
-  if (!kind) return tl::unexpected(kind.error());
-  return read_kind(*kind, *record);
+  MARLOW_ASSIGN_OR_RETURN(auto record, json::Record::from(value, std::vector<std::string_view>{}));
+  MARLOW_ASSIGN_OR_RETURN(auto kind, record.str("kind"));
+  return read_kind(kind, record);
 }
 
 OrderedJson to_json(const Proposal& p) {
@@ -245,40 +223,30 @@ Json to_value(const Proposal& proposal) {
 }
 
 tl::expected<Proposal, std::string> proposal_from_text(std::string_view text) {
-  auto value = json::parse(text);
-  if (!value) return tl::unexpected(std::move(value.error()));
-  auto r = json::Record::from(
-      *value, {"id", "at", "change", "summary", "reason", "status", "result", "batch"});
-  if (!r) return tl::unexpected(std::move(r.error()));
+  MARLOW_ASSIGN_OR_RETURN(auto value, json::parse(text));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto r, json::Record::from(
+                  value, {"id", "at", "change", "summary", "reason", "status", "result", "batch"}));
   Proposal p;
-  auto id = r->str("id");
-  if (!id) return tl::unexpected(id.error());
-  auto at = r->i64("at");
-  if (!at) return tl::unexpected(at.error());
-  auto change_value = r->value("change");
-  if (!change_value) return tl::unexpected(change_value.error());
-  auto change_read = change_from_json(*change_value);
-  if (!change_read) return tl::unexpected(std::move(change_read.error()));
-  auto summary = r->str("summary");
-  if (!summary) return tl::unexpected(summary.error());
-  auto reason = r->str("reason");
-  if (!reason) return tl::unexpected(reason.error());
-  auto status = r->str("status");
-  if (!status) return tl::unexpected(status.error());
-  auto status_read = status_from_text(*status);
-  if (!status_read) return tl::unexpected(fmt::format("unknown status: {}", *status));
-  auto result = r->opt_str("result");
-  if (!result) return tl::unexpected(result.error());
-  auto batch = r->opt_str("batch");
-  if (!batch) return tl::unexpected(batch.error());
-  p.id = std::move(*id);
-  p.at = *at;
-  p.change = std::move(*change_read);
-  p.summary = std::move(*summary);
-  p.reason = std::move(*reason);
+  MARLOW_ASSIGN_OR_RETURN(auto id, r.str("id"));
+  MARLOW_ASSIGN_OR_RETURN(auto at, r.i64("at"));
+  MARLOW_ASSIGN_OR_RETURN(auto change_value, r.value("change"));
+  MARLOW_ASSIGN_OR_RETURN(auto change_read, change_from_json(change_value));
+  MARLOW_ASSIGN_OR_RETURN(auto summary, r.str("summary"));
+  MARLOW_ASSIGN_OR_RETURN(auto reason, r.str("reason"));
+  MARLOW_ASSIGN_OR_RETURN(auto status, r.str("status"));
+  auto status_read = status_from_text(status);
+  if (!status_read) return tl::unexpected(fmt::format("unknown status: {}", status));
+  MARLOW_ASSIGN_OR_RETURN(auto result, r.opt_str("result"));
+  MARLOW_ASSIGN_OR_RETURN(auto batch, r.opt_str("batch"));
+  p.id = std::move(id);
+  p.at = at;
+  p.change = std::move(change_read);
+  p.summary = std::move(summary);
+  p.reason = std::move(reason);
   p.status = *status_read;
-  p.result = std::move(*result);
-  p.batch = std::move(*batch);
+  p.result = std::move(result);
+  p.batch = std::move(batch);
   return p;
 }
 

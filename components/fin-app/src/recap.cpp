@@ -177,11 +177,10 @@ Result<std::vector<SavingMove>> moves_with(const App& app, const Window& window)
   for (const auto& a : accounts)
     if ((a.kind == "savings" || a.kind == "checking") && a.balance_cents > 0)
       idle += a.balance_cents;
-  auto months =
-      side_books::side_cash_flow(app, today - days(30), today, Grain::Month, std::nullopt);
-  if (!months) return tl::unexpected(months.error());
+  MARLOW_ASSIGN_OR_RETURN(auto months, side_books::side_cash_flow(app, today - days(30), today,
+                                                                  Grain::Month, std::nullopt));
   __int128 spending = 0;
-  for (const auto& m : *months) spending += m.spending_cents;
+  for (const auto& m : months) spending += m.spending_cents;
   if (idle - spending > 0) {
     MARLOW_ASSIGN_OR_RETURN(auto extra, wide_sum::narrow(idle - spending));
     MARLOW_ASSIGN_OR_RETURN(auto debts, debts_with_terms(app));

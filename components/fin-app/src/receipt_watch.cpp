@@ -40,15 +40,13 @@ tl::expected<ReceiptFolder, std::string> from_json(const fin_core::json::Json& v
     return tl::unexpected(std::string("invalid type: expected struct ReceiptFolder"));
   MARLOW_ASSIGN_OR_RETURN(
       auto r, fin_core::json::Record::from(value, std::initializer_list<std::string_view>{}));
-  auto path = r.str("path");
-  auto last = r.opt_str("lastScan");
+  MARLOW_ASSIGN_OR_RETURN(auto path, r.str("path"));
+  MARLOW_ASSIGN_OR_RETURN(auto last, r.opt_str("lastScan"));
   auto added = r.opt_i64("lastAdded");
   auto matched = r.opt_i64("lastMatched");
-  if (!path) return tl::unexpected(path.error());
-  if (!last) return tl::unexpected(last.error());
   if (!added || !matched || added->value_or(0) < 0 || matched->value_or(0) < 0)
     return tl::unexpected(std::string("invalid count"));
-  return ReceiptFolder{std::move(*path), std::move(*last),
+  return ReceiptFolder{std::move(path), std::move(last),
                        static_cast<std::uint64_t>(added->value_or(0)),
                        static_cast<std::uint64_t>(matched->value_or(0))};
 }
@@ -68,7 +66,7 @@ std::string fingerprint(std::string_view bytes) {
 
 Result<std::optional<ReceiptFolder>> receipt_folder(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kFolderSetting)));
-  if (!text || (text)->empty()) return std::optional<ReceiptFolder>{};
+  if (!text || text->empty()) return std::optional<ReceiptFolder>{};
   auto value = fin_core::json::parse(*text);
   if (!value) return std::optional<ReceiptFolder>{};
   auto folder = from_json(*value);
@@ -102,16 +100,15 @@ Result<void> stop_watching_receipts(App& app) {
 }
 
 Result<std::optional<ReceiptScan>> scan_receipts(App& app) {
-  auto folder = receipt_folder(app);
-  if (!folder) return tl::unexpected(folder.error());
-  if (!*folder) return std::optional<ReceiptScan>{};
-  auto listed = folder_files::regular_files((*folder)->path);
+  MARLOW_ASSIGN_OR_RETURN(auto folder, receipt_folder(app));
+  if (!folder) return std::optional<ReceiptScan>{};
+  auto listed = folder_files::regular_files(folder->path);
   if (!listed) return std::optional<ReceiptScan>{};
   const auto candidates = folder_files::candidates(*listed, kExtensions, 0);
 
   MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(app.db().get_setting(kSeenSetting)));
   std::vector<std::string> seen;
-  if (stored && !(stored)->empty()) {
+  if (stored && !stored->empty()) {
     const auto value = fin_core::json::parse(*stored);
     const bool reads = value && value->is_array() &&
                        std::ranges::all_of(*value, [](const auto& v) { return v.is_string(); });
@@ -155,15 +152,13 @@ Result<std::optional<ReceiptScan>> scan_receipts(App& app) {
     seen.push_back(print);
   }
   if (seen.size() > kRemembered) seen.erase(seen.begin(), seen.end() - kRemembered);
-  if (auto written =
-          from_store(app.db().set_setting(kSeenSetting, fin_core::json::write(OrderedJson(seen))));
-      !written)
-    return tl::unexpected(written.error());
+  MARLOW_TRY(
+      from_store(app.db().set_setting(kSeenSetting, fin_core::json::write(OrderedJson(seen)))));
   if (scan.added > 0) {
     MARLOW_ASSIGN_OR_RETURN(auto matched, receipts::match_receipts(app));
     scan.matched = matched.auto_linked;
   }
-  auto record = **folder;
+  auto record = *folder;
   record.last_scan = fin_core::day::format_day(app.today());
   record.last_added = scan.added;
   record.last_matched = scan.matched;

@@ -44,13 +44,12 @@ tl::expected<SavedView, std::string> from_json(const fin_core::json::Json& value
   view.only_uncategorized = only.value_or(false);
   MARLOW_ASSIGN_OR_RETURN(auto side, r.opt_str("side"));
   view.side = side.value_or("");
-  auto days = r.opt_i64("days");
-  if (!days) return tl::unexpected(days.error());
-  if (*days) {
-    if (**days < 0 || **days > std::numeric_limits<std::uint32_t>::max())
+  MARLOW_ASSIGN_OR_RETURN(auto days, r.opt_i64("days"));
+  if (days) {
+    if (*days < 0 || *days > std::numeric_limits<std::uint32_t>::max())
       return tl::unexpected(
           std::string("invalid value for field `days`: expected an unsigned 32-bit integer"));
-    view.days = static_cast<std::uint32_t>(**days);
+    view.days = static_cast<std::uint32_t>(*days);
   }
   MARLOW_ASSIGN_OR_RETURN(auto from, r.opt_str("from"));
   view.from = std::move(from);

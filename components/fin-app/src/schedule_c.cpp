@@ -21,12 +21,11 @@ Result<stored::Stored<sc::CategoryMap>> stored_map(const fin_db::Db& db) {
 Result<std::vector<sc::CategoryTotal>> business_totals(const fin_db::Db& db,
                                                        const fin_core::grain::PeriodKey& period,
                                                        bool money_in) {
-  auto totals = from_store(
-      fin_db::lines::side_category_totals(db, period, money_in, fin_db::sides::Side::Business));
-  if (!totals) return tl::unexpected(totals.error());
+  MARLOW_ASSIGN_OR_RETURN(auto totals, from_store(fin_db::lines::side_category_totals(
+                                           db, period, money_in, fin_db::sides::Side::Business)));
   std::vector<sc::CategoryTotal> out;
-  out.reserve(totals->size());
-  for (auto& [name, cents] : *totals) out.push_back({std::move(name), cents.cents()});
+  out.reserve(totals.size());
+  for (auto& [name, cents] : totals) out.push_back({std::move(name), cents.cents()});
   return out;
 }
 

@@ -40,8 +40,7 @@ Result<setup::Setup> setup_progress(const App& app) {
     categorised = uncategorized.empty();
   }
   MARLOW_ASSIGN_OR_RETURN(auto household, household::is_saved(app));
-  auto budget = budget::has_monthly_budget(app);
-  if (!budget) return tl::unexpected(budget.error());
+  MARLOW_ASSIGN_OR_RETURN(auto budget, budget::has_monthly_budget(app));
   MARLOW_ASSIGN_OR_RETURN(auto goals, savings_goal_count(app));
 
   setup::Setup out;
@@ -50,7 +49,7 @@ Result<setup::Setup> setup_progress(const App& app) {
       {"categories", "Give every transaction a category", categorised, "Transactions"},
       {"household", "Tell Marlow about your household for the retirement plan", household,
        "Retirement"},
-      {"budget", "Set a monthly budget for a category", *budget, "Overview"},
+      {"budget", "Set a monthly budget for a category", budget, "Overview"},
       {"goal", "Add a savings goal", goals > 0, "Overview"},
   };
   out.done = static_cast<std::size_t>(

@@ -91,7 +91,7 @@ Result<std::optional<std::vector<SplitShare>>> shares_of(
     const auto& part = parts[i];
     MARLOW_ASSIGN_OR_RETURN(auto side, business::side_filter(part.side));
     std::optional<std::string> side_text;
-    if (side) side_text = std::string((side)->text());
+    if (side) side_text = std::string(side->text());
     // Basis points that do not fit are the parts' own fault; the split check refuses them.
     std::int64_t points = 0;
     if (i + 1 < parts.size()) {
@@ -165,10 +165,8 @@ Result<std::uint64_t> split_rules::save_split(App& app, std::int64_t id,
   } else {
     rules.erase(stem);
   }
-  if (auto written =
-          from_store(app.db().set_setting(split_rules::kSetting, split_rules::write_rules(rules)));
-      !written)
-    return tl::unexpected(written.error());
+  MARLOW_TRY(
+      from_store(app.db().set_setting(split_rules::kSetting, split_rules::write_rules(rules))));
   return split_rules::apply_split_rules(app);
 }
 

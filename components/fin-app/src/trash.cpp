@@ -72,15 +72,14 @@ Result<std::uint64_t> delete_transactions(App& app, std::span<const std::int64_t
                                              app.db(), business::far_past(), kTrashSearchLast)));
     partners = released_partners(ledger, deleted_netted, netted, deleting);
   }
-  auto moved =
-      from_store(fin_db::trash::delete_txns(app.db(), ids, fin_core::day::format_day(app.today())));
-  if (!moved) return tl::unexpected(moved.error());
+  MARLOW_ASSIGN_OR_RETURN(auto moved, from_store(fin_db::trash::delete_txns(
+                                          app.db(), ids, fin_core::day::format_day(app.today()))));
   if (!partners.empty()) {
     MARLOW_TRY(from_store(fin_db::flags::set_netted(app.db(), partners, false)));
     MARLOW_TRY(marking::mark_refunds(app));
   }
   MARLOW_TRY(purge_old_trash(app));
-  return *moved;
+  return moved;
 }
 
 Result<std::vector<fin_db::trash::TrashedTxn>> recently_deleted(App& app) {

@@ -142,9 +142,8 @@ Result<void> undo_history(App& app, std::int64_t entry_id) {
                           from_store(fin_db::history::history_entry(app.db(), entry_id)));
   if (!entry) return fail("That change is no longer in the history.");
   const auto& row = *entry;
-  auto line = from_store(fin_db::lines::get_txn(app.db(), row.txn_id));
-  if (!line) return tl::unexpected(line.error());
-  if (auto open = close::ensure_open(app, line->day); !open) return open;
+  MARLOW_ASSIGN_OR_RETURN(auto line, from_store(fin_db::lines::get_txn(app.db(), row.txn_id)));
+  if (auto open = close::ensure_open(app, line.day); !open) return open;
   MARLOW_ASSIGN_OR_RETURN(auto history, transaction_history(app, row.txn_id));
   if (std::none_of(history.begin(), history.end(),
                    [&](const auto& e) { return e.id == entry_id && e.can_undo; }))

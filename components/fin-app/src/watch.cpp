@@ -73,26 +73,20 @@ tl::expected<WatchedFolder, std::string> from_json(const fin_core::json::Json& v
     MARLOW_ASSIGN_OR_RETURN(auto m, mode_from(*mode));
     f.mode = m;
   }
-  auto only = r.opt_bool("onlyFinancial");
-  auto paused = r.opt_bool("paused");
-  auto account = r.opt_str("account");
-  auto kind = r.opt_str("kind");
-  auto last = r.opt_str("lastScan");
-  auto filed = r.opt_i64("lastFiled");
-  if (!only) return tl::unexpected(only.error());
-  if (!paused) return tl::unexpected(paused.error());
-  if (!account) return tl::unexpected(account.error());
-  if (!kind) return tl::unexpected(kind.error());
-  if (!last) return tl::unexpected(last.error());
-  if (!filed) return tl::unexpected(filed.error());
-  if (*filed && **filed < 0)
+  MARLOW_ASSIGN_OR_RETURN(auto only, r.opt_bool("onlyFinancial"));
+  MARLOW_ASSIGN_OR_RETURN(auto paused, r.opt_bool("paused"));
+  MARLOW_ASSIGN_OR_RETURN(auto account, r.opt_str("account"));
+  MARLOW_ASSIGN_OR_RETURN(auto kind, r.opt_str("kind"));
+  MARLOW_ASSIGN_OR_RETURN(auto last, r.opt_str("lastScan"));
+  MARLOW_ASSIGN_OR_RETURN(auto filed, r.opt_i64("lastFiled"));
+  if (filed && *filed < 0)
     return tl::unexpected(std::string("invalid value for field `lastFiled`"));
-  f.only_financial = only->value_or(true);
-  f.paused = paused->value_or(false);
-  f.account = account->value_or("");
-  f.kind = kind->value_or("");
-  f.last_scan = std::move(*last);
-  f.last_filed = static_cast<std::uint64_t>(filed->value_or(0));
+  f.only_financial = only.value_or(true);
+  f.paused = paused.value_or(false);
+  f.account = account.value_or("");
+  f.kind = kind.value_or("");
+  f.last_scan = std::move(last);
+  f.last_filed = static_cast<std::uint64_t>(filed.value_or(0));
   return f;
 }
 
@@ -162,13 +156,13 @@ tl::expected<std::vector<WatchedFolder>, std::string> decode_list(const std::str
 
 Result<Stored> read_stored(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kFoldersSetting)));
-  if (text && !(text)->empty()) {
+  if (text && !text->empty()) {
     auto list = decode_list(*text);
     if (!list) return Stored{{}, list.error()};
     return Stored{std::move(*list), std::nullopt};
   }
   MARLOW_ASSIGN_OR_RETURN(auto older, from_store(app.db().get_setting(kOlderFolderSetting)));
-  if (!older || (older)->empty()) return Stored{};
+  if (!older || older->empty()) return Stored{};
   auto value = fin_core::json::parse(*older);
   if (!value) return Stored{{}, value.error()};
   auto one = from_json(*value);

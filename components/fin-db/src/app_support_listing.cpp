@@ -46,13 +46,14 @@ tl::expected<ledger::LineFacts, DbError> listing::line_facts(const Db& store,
   }
   list += ']';
   // Each column tests what its reader's own query tests; the ids are looked up one by one.
-  auto lines = Statement::prepare(
-      detail::DbAccess::conn(store),
-      "SELECT id, note <> '' OR tags <> '', note, tags, netted = 1, refund = 1, side, side_by, "
-      "owner, merchant, hidden <> 0, dedupe_key LIKE 'manual|%', private = 1 FROM txn "
-      "WHERE id IN (SELECT value FROM json_each(?1))");
-  if (!lines) return tl::unexpected(lines.error());
-  auto walked = lines->bind(list).each([&](const Statement& row) -> tl::expected<void, DbError> {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto lines,
+      Statement::prepare(
+          detail::DbAccess::conn(store),
+          "SELECT id, note <> '' OR tags <> '', note, tags, netted = 1, refund = 1, side, side_by, "
+          "owner, merchant, hidden <> 0, dedupe_key LIKE 'manual|%', private = 1 FROM txn "
+          "WHERE id IN (SELECT value FROM json_each(?1))"));
+  MARLOW_TRY(lines.bind(list).each([&](const Statement& row) -> tl::expected<void, DbError> {
     const std::int64_t id = row.i64(0);
     const auto yes = [&](int col) { return !row.is_null(col) && row.i64(col) != 0; };
     if (yes(1)) out.extras.emplace(id, ledger::NoteTags{row.text(2), row.text(3)});
@@ -75,8 +76,7 @@ tl::expected<ledger::LineFacts, DbError> listing::line_facts(const Db& store,
     if (yes(11)) out.manual.insert(id);
     if (yes(12)) out.private_lines.insert(id);
     return {};
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  }));
 
   MARLOW_ASSIGN_OR_RETURN(auto parts, detail::sided_splits(detail::DbAccess::conn(store), list));
   out.splits = std::move(parts);
@@ -90,7 +90,7 @@ tl::expected<ledger::LineFacts, DbError> listing::line_facts(const Db& store,
           "json_each(?1)) "
           "AND EXISTS (SELECT 1 FROM split o WHERE o.txn_id = s.txn_id AND o.owner IS NOT NULL) "
           "ORDER BY s.id"));
-  walked = owned.bind(list).each([&](const Statement& row) -> tl::expected<void, DbError> {
+  MARLOW_TRY(owned.bind(list).each([&](const Statement& row) -> tl::expected<void, DbError> {
     auto& of_line = out.part_owners[row.i64(0)];
     if (row.is_null(1)) {
       of_line.emplace_back();
@@ -99,8 +99,7 @@ tl::expected<ledger::LineFacts, DbError> listing::line_facts(const Db& store,
     MARLOW_ASSIGN_OR_RETURN(auto owner, owners::Owner::parse(row.text(1)));
     of_line.emplace_back(std::move(owner));
     return {};
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  }));
   return out;
 }
 
@@ -122,13 +121,12 @@ tl::expected<std::vector<ledger::Txn>, DbError> listing::txns_after(const Db& st
                          std::string(detail::kTxnColumns) +
                              "WHERE t.id > ?1 AND +t.day BETWEEN ?2 AND ?3 ORDER BY t.id"));
   std::vector<ledger::Txn> out;
-  auto walked = st.bind(after_id, fin_core::day::format_day(first), fin_core::day::format_day(last))
-                    .each([&](const Statement& row) -> tl::expected<void, DbError> {
-                      MARLOW_ASSIGN_OR_RETURN(auto txn, detail::txn_at(row));
-                      out.push_back(std::move(txn));
-                      return {};
-                    });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(st.bind(after_id, fin_core::day::format_day(first), fin_core::day::format_day(last))
+                 .each([&](const Statement& row) -> tl::expected<void, DbError> {
+                   MARLOW_ASSIGN_OR_RETURN(auto txn, detail::txn_at(row));
+                   out.push_back(std::move(txn));
+                   return {};
+                 }));
   std::stable_sort(out.begin(), out.end(),
                    [](const ledger::Txn& a, const ledger::Txn& b) { return a.day < b.day; });
   return out;
@@ -137,12 +135,12 @@ tl::expected<std::vector<ledger::Txn>, DbError> listing::txns_after(const Db& st
 tl::expected<std::int64_t, DbError> listing::highest_txn_id(const Db& store, ledger::Day first,
                                                             ledger::Day last) {
   // Down the row ids: the first line in range is the answer, usually the very first.
-  auto top =
+  MARLOW_ASSIGN_OR_RETURN(
+      auto top,
       detail::query_i64(detail::DbAccess::conn(store),
                         "SELECT id FROM txn WHERE +day BETWEEN ?1 AND ?2 ORDER BY id DESC LIMIT 1",
-                        fin_core::day::format_day(first), fin_core::day::format_day(last));
-  if (!top) return tl::unexpected(top.error());
-  return top->value_or(0);
+                        fin_core::day::format_day(first), fin_core::day::format_day(last)));
+  return top.value_or(0);
 }
 
 }  // namespace fin_db

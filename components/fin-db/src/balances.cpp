@@ -51,11 +51,10 @@ tl::expected<Balances::Sums, DbError> Balances::block_sums(sqlite3* db, std::int
       Statement::prepare(db, "SELECT account_id, cents FROM txn WHERE id BETWEEN ?1 AND ?2"));
   const std::int64_t first = block << kBlockBits;
   Sums out;
-  auto walked =
+  MARLOW_TRY(
       st.bind(first, first + (std::int64_t{1} << kBlockBits) - 1).each([&](const Statement& row) {
         out[row.i64(0)] += row.i64(1);
-      });
-  if (!walked) return tl::unexpected(walked.error());
+      }));
   return out;
 }
 

@@ -144,15 +144,15 @@ tl::expected<std::vector<AccountId>, DbError> bank_item_accounts(const Db& db,
   "NOT EXISTS (SELECT 1 FROM sync_origin o WHERE o.tbl = 'txn' AND o.gid = txn.gid)"
 
 tl::expected<std::uint64_t, DbError> tag_bank_lines(Db& db) {
-  auto n =
+  MARLOW_ASSIGN_OR_RETURN(
+      auto n,
       detail::run(detail::DbAccess::conn(db),
                   "UPDATE txn SET dedupe_key = 'bank|' || (SELECT min(item_id) FROM bank_account b "
                   "WHERE b.account_id = txn.account_id) || '|' || external_id "
                   "WHERE external_id IS NOT NULL AND dedupe_key = 'bank|' || external_id "
                   "AND (SELECT count(DISTINCT item_id) FROM bank_account b WHERE b.account_id = "
-                  "txn.account_id) = 1 AND " FIN_DB_NOT_FROM_PARTNER);
-  if (!n) return tl::unexpected(n.error());
-  return static_cast<std::uint64_t>(*n);
+                  "txn.account_id) = 1 AND " FIN_DB_NOT_FROM_PARTNER));
+  return static_cast<std::uint64_t>(n);
 }
 
 tl::expected<std::uint64_t, DbError> unlink_bank_item(Db& store, std::string_view item_id) {
@@ -168,9 +168,7 @@ tl::expected<std::uint64_t, DbError> unlink_bank_item(Db& store, std::string_vie
           "OR (dedupe_key = 'bank|' || external_id AND account_id IN "
           "(SELECT account_id FROM bank_account WHERE item_id=?1))) AND " FIN_DB_NOT_FROM_PARTNER,
           item_id, fmt::format("bank|{}|", item_id)));
-  if (auto r = detail::run(db, "DELETE FROM bank_account WHERE item_id=?1", item_id); !r) {
-    return tl::unexpected(r.error());
-  }
+  MARLOW_TRY(detail::run(db, "DELETE FROM bank_account WHERE item_id=?1", item_id));
   MARLOW_TRY(tx.commit());
   return static_cast<std::uint64_t>(n);
 }
@@ -240,14 +238,11 @@ tl::expected<bank::Applied, DbError> apply_bank_changes(Db& store, std::span<con
     }
 
     if (!replaced && !t.pending_external_id) {
-      auto manual = manual::find_manual(db, t.account_id, t.cents, t.day);
-      if (!manual) return tl::unexpected(manual.error());
-      if (*manual) {
-        if (auto r = manual::take_over(db, **manual, t.day, t.payee, t.memo, key); !r) {
-          return tl::unexpected(r.error());
-        }
-        MARLOW_TRY(detail::run(db, "UPDATE txn SET external_id=?2, pending=?3 WHERE id=?1",
-                               **manual, t.external_id, t.pending));
+      MARLOW_ASSIGN_OR_RETURN(auto manual, manual::find_manual(db, t.account_id, t.cents, t.day));
+      if (manual) {
+        MARLOW_TRY(manual::take_over(db, *manual, t.day, t.payee, t.memo, key));
+        MARLOW_TRY(detail::run(db, "UPDATE txn SET external_id=?2, pending=?3 WHERE id=?1", *manual,
+                               t.external_id, t.pending));
         ++result.updated;
         continue;
       }
@@ -260,20 +255,18 @@ tl::expected<bank::Applied, DbError> apply_bank_changes(Db& store, std::span<con
       MARLOW_ASSIGN_OR_RETURN(auto id, fin_db::accounts::category_id(store, *t.category));
       category = id;
     }
-    auto inserted =
+    MARLOW_ASSIGN_OR_RETURN(
+        auto inserted,
         w.insert
             ->bind(t.account_id.value, day, keys.week, keys.month, keys.quarter, keys.year, t.cents,
                    t.payee, t.memo, category, key, t.external_id, t.pending)
-            .run();
-    if (!inserted) return tl::unexpected(inserted.error());
+            .run());
     // The trash guard ignores a line whose bank id is in Recently deleted: then no row was added,
     // the last inserted id belongs to some earlier line, and the pending line stays as it is.
-    if (*inserted != 1) continue;
+    if (inserted != 1) continue;
     ++result.added;
     if (replaced) {
-      if (auto r = bank::carry_over(db, sqlite3_last_insert_rowid(db), replaced->id); !r) {
-        return tl::unexpected(r.error());
-      }
+      MARLOW_TRY(bank::carry_over(db, sqlite3_last_insert_rowid(db), replaced->id));
       MARLOW_TRY(detail::run(db, "DELETE FROM txn WHERE id=?1", replaced->id));
     }
   }
@@ -363,9 +356,7 @@ tl::expected<std::uint64_t, DbError> reconcile_bank(Db& store, AccountId account
     const auto& bank_line = lines[b];
     const std::int64_t stays = lines[c].id;
     MARLOW_TRY(bank::carry_over(db, stays, bank_line.id));
-    if (auto r = detail::run(db, "UPDATE txn SET absorbed_bank=1 WHERE id=?1", stays); !r) {
-      return tl::unexpected(r.error());
-    }
+    MARLOW_TRY(detail::run(db, "UPDATE txn SET absorbed_bank=1 WHERE id=?1", stays));
     MARLOW_TRY(detail::run(db, "DELETE FROM txn WHERE id=?1", bank_line.id));
     MARLOW_TRY(detail::run(
         db, "INSERT OR IGNORE INTO bank_reconciled(external_id, account_id) VALUES (?1,?2)",

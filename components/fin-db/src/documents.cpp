@@ -44,12 +44,11 @@ tl::expected<DocRow, DbError> add_document(Db& store, std::string_view name, std
                                            std::int64_t size, std::string_view fields,
                                            std::string_view body, std::string_view content) {
   sqlite3* db = detail::DbAccess::conn(store);
-  auto n =
+  MARLOW_TRY(
       detail::run(db,
                   "INSERT INTO document (name, kind, year, added, size, fields, body, content) "
                   "VALUES (?1,?2,?3,?4,?5,?6,?7,?8)",
-                  name, kind, year, added, size, fields, body, detail::Blob{content});
-  if (!n) return tl::unexpected(n.error());
+                  name, kind, year, added, size, fields, body, detail::Blob{content}));
   MARLOW_ASSIGN_OR_RETURN(auto stored, documents::by_id(db, sqlite3_last_insert_rowid(db)));
   if (!stored) return tl::unexpected(detail::no_rows());
   return std::move(*stored);
@@ -66,10 +65,9 @@ tl::expected<std::optional<documents::DocFile>, DbError> get_document(const Db& 
 }
 
 tl::expected<std::optional<std::string>, DbError> document_text(const Db& db, std::int64_t id) {
-  auto st =
-      Statement::prepare(detail::DbAccess::conn(db), "SELECT body FROM document WHERE id = ?1");
-  if (!st) return tl::unexpected(st.error());
-  return st->bind(id).first([](const Statement& s) { return s.text(0); });
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(detail::DbAccess::conn(db),
+                                                      "SELECT body FROM document WHERE id = ?1"));
+  return st.bind(id).first([](const Statement& s) { return s.text(0); });
 }
 
 tl::expected<std::optional<std::int64_t>, DbError> find_document(const Db& db,

@@ -93,12 +93,12 @@ tl::expected<std::map<std::int64_t, std::string>, DbError> accounts::account_ins
 
 tl::expected<std::vector<std::pair<AccountId, std::optional<bool>>>, DbError>
 accounts::amounts_reversed(const Db& store) {
-  auto st =
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
       Statement::prepare(detail::DbAccess::conn(store),
-                         "SELECT id, amounts_reversed FROM account WHERE closed=0 ORDER BY id");
-  if (!st) return tl::unexpected(st.error());
+                         "SELECT id, amounts_reversed FROM account WHERE closed=0 ORDER BY id"));
   std::vector<std::pair<AccountId, std::optional<bool>>> out;
-  MARLOW_TRY(st->each(
+  MARLOW_TRY(st.each(
       [&](const Statement& row) { out.emplace_back(AccountId{row.i64(0)}, flag_at(row, 1)); }));
   return out;
 }
@@ -130,9 +130,7 @@ tl::expected<std::int64_t, DbError> accounts::category_id(Db& store, std::string
   const auto& kinds = detail::DbAccess::impl(store).new_category_kinds;
   const auto kind = kinds.find(name);
   const std::string_view made = kind == kinds.end() ? std::string_view("expense") : kind->second;
-  if (auto r = detail::run(db, "INSERT INTO category(name, kind) VALUES (?1,?2)", name, made); !r) {
-    return tl::unexpected(r.error());
-  }
+  MARLOW_TRY(detail::run(db, "INSERT INTO category(name, kind) VALUES (?1,?2)", name, made));
   return sqlite3_last_insert_rowid(db);
 }
 
@@ -155,11 +153,10 @@ tl::expected<void, DbError> accounts::add_category(Db& store, std::string_view n
 }
 
 tl::expected<std::vector<std::string>, DbError> accounts::category_names(const Db& store) {
-  auto st =
-      Statement::prepare(detail::DbAccess::conn(store), "SELECT name FROM category ORDER BY name");
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(detail::DbAccess::conn(store),
+                                                      "SELECT name FROM category ORDER BY name"));
   std::vector<std::string> out;
-  MARLOW_TRY(st->each([&](const Statement& row) { out.push_back(row.text(0)); }));
+  MARLOW_TRY(st.each([&](const Statement& row) { out.push_back(row.text(0)); }));
   return out;
 }
 
@@ -187,9 +184,7 @@ tl::expected<void, DbError> accounts::rename_category(Db& store, std::string_vie
   if (taken && old_name != name)
     return tl::unexpected(DbError::invalid(fmt::format("{} is already a category", name)));
   // Lines and parts refer to the id, so they follow without being touched.
-  if (auto r = detail::run(db, "UPDATE category SET name=?1 WHERE name=?2", name, old_name); !r) {
-    return tl::unexpected(r.error());
-  }
+  MARLOW_TRY(detail::run(db, "UPDATE category SET name=?1 WHERE name=?2", name, old_name));
   return {};
 }
 

@@ -28,16 +28,14 @@ inline constexpr std::string_view kTxnColumns =
 template <class... Args>
 tl::expected<std::vector<ledger::Txn>, DbError> read_txns(sqlite3* db, std::string_view where,
                                                           const Args&... args) {
-  auto st = Statement::prepare(db, std::string(kTxnColumns) + std::string(where));
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st,
+                          Statement::prepare(db, std::string(kTxnColumns) + std::string(where)));
   std::vector<ledger::Txn> out;
-  auto walked = st->bind(args...).each([&](const Statement& row) -> tl::expected<void, DbError> {
-    auto txn = txn_at(row);
-    if (!txn) return tl::unexpected(txn.error());
-    out.push_back(std::move(*txn));
+  MARLOW_TRY(st.bind(args...).each([&](const Statement& row) -> tl::expected<void, DbError> {
+    MARLOW_ASSIGN_OR_RETURN(auto txn, txn_at(row));
+    out.push_back(std::move(txn));
     return {};
-  });
-  if (!walked) return tl::unexpected(walked.error());
+  }));
   return out;
 }
 

@@ -58,9 +58,8 @@ tl::expected<std::map<std::int64_t, std::vector<SidedSplit>>, DbError> detail::s
   MARLOW_TRY(st.each([&](const Statement& row) -> tl::expected<void, DbError> {
     std::optional<sides::Side> side;
     if (!row.is_null(3)) {
-      auto parsed = sides::Side::parse(row.text(3));
-      if (!parsed) return tl::unexpected(parsed.error());
-      side = *parsed;
+      MARLOW_ASSIGN_OR_RETURN(auto parsed, sides::Side::parse(row.text(3)));
+      side = parsed;
     }
     out[row.i64(0)].push_back({row.text(1), Money(row.i64(2)), side});
     return {};

@@ -29,10 +29,14 @@ namespace {
 // The stored period column of a grain: fixed text placed into SQL.
 std::string_view period_column(Grain grain) {
   switch (grain) {
-    case Grain::Week: return "week_key";
-    case Grain::Month: return "month_key";
-    case Grain::Quarter: return "quarter_key";
-    case Grain::Year: return "year_key";
+    case Grain::Week:
+      return "week_key";
+    case Grain::Month:
+      return "month_key";
+    case Grain::Quarter:
+      return "quarter_key";
+    case Grain::Year:
+      return "year_key";
   }
   return "month_key";
 }
@@ -40,7 +44,8 @@ std::string_view period_column(Grain grain) {
 // A whole line `t` that counts.
 constexpr std::string_view kLineCounts =
     "coalesce((SELECT name FROM category WHERE id = t.category_id), '') <> 'Transfer' "
-    "AND t.netted = 0 AND t.hidden = 0 AND NOT EXISTS (SELECT 1 FROM split s WHERE s.txn_id = t.id)";
+    "AND t.netted = 0 AND t.hidden = 0 AND NOT EXISTS (SELECT 1 FROM split s WHERE s.txn_id = "
+    "t.id)";
 
 // A part `s` (category `c`) of line `t` that counts.
 constexpr std::string_view kPartCounts = "t.netted = 0 AND t.hidden = 0 AND c.name <> 'Transfer'";
@@ -52,12 +57,16 @@ constexpr std::string_view kPartsOfLines =
 
 // The side tests, on parameter `p` holding a side text or NULL for both sides.
 std::string line_side(int p) {
-  return fmt::format("(?{0} IS NULL OR coalesce(t.side, (SELECT a.side FROM account a WHERE a.id = t.account_id)) = ?{0})",
-                     p);
+  return fmt::format(
+      "(?{0} IS NULL OR coalesce(t.side, (SELECT a.side FROM account a WHERE a.id = t.account_id)) "
+      "= ?{0})",
+      p);
 }
 std::string part_side(int p) {
   return fmt::format(
-      "(?{0} IS NULL OR coalesce(s.side, t.side, (SELECT a.side FROM account a WHERE a.id = t.account_id)) = ?{0})", p);
+      "(?{0} IS NULL OR coalesce(s.side, t.side, (SELECT a.side FROM account a WHERE a.id = "
+      "t.account_id)) = ?{0})",
+      p);
 }
 
 std::optional<std::string_view> side_text(const std::optional<sides::Side>& side) {
@@ -95,7 +104,7 @@ tl::expected<std::vector<ledger::PeriodTotal>, DbError> lines::side_totals(
   std::optional<std::int64_t> last_id;
   const Day from = PeriodKey::containing(grain, first).start();
   const Day to = PeriodKey::containing(grain, last).end();
-  auto walked =
+  MARLOW_TRY(
       st.bind(fin_core::day::format_day(from), fin_core::day::format_day(to), side_text(side))
           .each([&](const Statement& row) {
             // The rows of one period come together, so its key is looked up once.
@@ -113,8 +122,7 @@ tl::expected<std::vector<ledger::PeriodTotal>, DbError> lines::side_totals(
             // A line counts once however many of its parts count.
             if (last_id != row.i64(0)) ++current->count;
             last_id = row.i64(0);
-          });
-  if (!walked) return tl::unexpected(walked.error());
+          }));
 
   std::vector<ledger::PeriodTotal> out;
   for (const PeriodKey& key : PeriodKey::range(grain, first, last)) {
@@ -148,7 +156,8 @@ namespace {
 std::string category_sums_sql(std::string_view k, std::optional<bool> money_in) {
   constexpr std::string_view in = "(t.cents > 0 AND t.refund = 0)";
   constexpr std::string_view out = "(t.cents < 0 OR t.refund = 1)";
-  const std::string direction = !money_in ? fmt::format("({} OR {})", in, out) : std::string(*money_in ? in : out);
+  const std::string direction =
+      !money_in ? fmt::format("({} OR {})", in, out) : std::string(*money_in ? in : out);
   return fmt::format(
       "SELECT p, dir, name, held_sum(cents) FROM ("
       "SELECT t.{k} AS p, {in} AS dir, coalesce(c.name,'Uncategorized') AS name, t.cents AS cents "
@@ -160,8 +169,9 @@ std::string category_sums_sql(std::string_view k, std::optional<bool> money_in) 
       "WHERE t.day BETWEEN ?1 AND ?3 AND {dir} AND t.netted=0 AND t.hidden=0 AND {part_side}"
       ") WHERE name <> 'Transfer' GROUP BY 1, 2, 3 "
       "ORDER BY 1, 2, CASE WHEN dir THEN held_sum(cents) ELSE -held_sum(cents) END DESC, 3",
-      fmt::arg("k", k), fmt::arg("in", in), fmt::arg("dir", direction), fmt::arg("line_side", line_side(2)),
-      fmt::arg("parts", kPartsOfLines), fmt::arg("part_side", part_side(2)));
+      fmt::arg("k", k), fmt::arg("in", in), fmt::arg("dir", direction),
+      fmt::arg("line_side", line_side(2)), fmt::arg("parts", kPartsOfLines),
+      fmt::arg("part_side", part_side(2)));
 }
 
 }  // namespace
@@ -189,7 +199,8 @@ lines::side_category_month_totals(const Db& store, Day first, Day last,
   // otherwise be read twice and sorted by the engine.
   const std::string sql = fmt::format(
       "SELECT t.month_key, CASE WHEN s.id IS NULL THEN t.cents ELSE s.cents END, "
-      "t.cents > 0 AND t.refund = 0, CASE WHEN s.id IS NULL THEN t.category_id ELSE s.category_id END "
+      "t.cents > 0 AND t.refund = 0, CASE WHEN s.id IS NULL THEN t.category_id ELSE s.category_id "
+      "END "
       "FROM txn t LEFT JOIN split s ON s.txn_id = t.id "
       "WHERE t.day BETWEEN ?1 AND ?2 AND (t.cents <> 0 OR t.refund = 1) AND t.netted = 0 "
       "AND t.hidden = 0 AND CASE WHEN s.id IS NULL THEN {line_side} ELSE {part_side} END",
@@ -238,9 +249,11 @@ lines::side_category_month_totals(const Db& store, Day first, Day last,
     // As the SQL orders them: the largest amount first (the most spent), then by name.
     const auto listed = [](const std::map<std::string, __int128>& totals, std::int64_t sign) {
       std::vector<std::pair<std::string, Money>> list;
-      for (const auto& [name, cents] : totals) list.emplace_back(name, Money(sign * fin_core::money::held(cents)));
-      std::stable_sort(list.begin(), list.end(),
-                       [](const auto& a, const auto& b) { return a.second.cents() > b.second.cents(); });
+      for (const auto& [name, cents] : totals)
+        list.emplace_back(name, Money(sign * fin_core::money::held(cents)));
+      std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        return a.second.cents() > b.second.cents();
+      });
       return list;
     };
     auto& month_totals = out[month];
@@ -264,7 +277,8 @@ tl::expected<std::vector<std::pair<std::string, Money>>, DbError> lines::daily_s
       "UNION ALL "
       "SELECT t.day, s.cents, t.refund {parts} WHERE t.day BETWEEN ?1 AND ?2 AND {part}"
       ") GROUP BY k ORDER BY k",
-      fmt::arg("line", kLineCounts), fmt::arg("parts", kPartsOfLines), fmt::arg("part", kPartCounts));
+      fmt::arg("line", kLineCounts), fmt::arg("parts", kPartsOfLines),
+      fmt::arg("part", kPartCounts));
   MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(detail::DbAccess::conn(store), sql));
   std::vector<std::pair<std::string, Money>> out;
   MARLOW_TRY(

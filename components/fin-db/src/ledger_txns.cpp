@@ -17,8 +17,10 @@ using ledger::Txn;
 namespace ledger {
 
 PeriodKeys PeriodKeys::of(Day day) {
-  return {PeriodKey::containing(Grain::Week, day).to_string(), PeriodKey::containing(Grain::Month, day).to_string(),
-          PeriodKey::containing(Grain::Quarter, day).to_string(), PeriodKey::containing(Grain::Year, day).to_string()};
+  return {PeriodKey::containing(Grain::Week, day).to_string(),
+          PeriodKey::containing(Grain::Month, day).to_string(),
+          PeriodKey::containing(Grain::Quarter, day).to_string(),
+          PeriodKey::containing(Grain::Year, day).to_string()};
 }
 
 }  // namespace ledger
@@ -28,7 +30,8 @@ namespace detail {
 tl::expected<Day, DbError> day_at(const Statement& row, int col) {
   const std::string text = row.text(col);
   if (auto day = fin_core::day::parse_day(text)) return *day;
-  return tl::unexpected(DbError::sqlite(fmt::format("stored day {} is not a date", detail::quoted(text))));
+  return tl::unexpected(
+      DbError::sqlite(fmt::format("stored day {} is not a date", detail::quoted(text))));
 }
 
 tl::expected<Txn, DbError> txn_at(const Statement& row) {
@@ -67,9 +70,8 @@ tl::expected<std::optional<Day>, DbError> lines::first_txn_day(const Db& store) 
   std::optional<Day> first;
   MARLOW_TRY(st.each([&](const Statement& row) -> tl::expected<void, DbError> {
     if (row.is_null(0)) return {};
-    auto day = detail::day_at(row, 0);
-    if (!day) return tl::unexpected(day.error());
-    first = *day;
+    MARLOW_ASSIGN_OR_RETURN(auto day, detail::day_at(row, 0));
+    first = day;
     return {};
   }));
   return first;

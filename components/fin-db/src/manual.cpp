@@ -55,14 +55,13 @@ tl::expected<std::optional<std::int64_t>, DbError> find_manual(sqlite3* db,
 tl::expected<void, DbError> take_over(sqlite3* db, std::int64_t id, Day day, std::string_view payee,
                                       std::string_view memo, std::string_view key) {
   const auto keys = ledger::PeriodKeys::of(day);
-  auto n =
+  MARLOW_TRY(
       detail::run(db,
                   "UPDATE txn SET day = ?2, week_key = ?3, month_key = ?4, quarter_key = ?5, "
                   "year_key = ?6, payee = ?7, memo = CASE WHEN memo = '' THEN ?8 ELSE memo END, "
                   "dedupe_key = ?9 WHERE id = ?1",
                   id, fin_core::day::format_day(day), keys.week, keys.month, keys.quarter,
-                  keys.year, payee, memo, key);
-  if (!n) return tl::unexpected(n.error());
+                  keys.year, payee, memo, key));
   return {};
 }
 

@@ -27,15 +27,13 @@ tl::expected<std::vector<LineAmount>, DbError> all_lines(const Db& db) {
     });
   }
   MARLOW_TRY(st.each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
-    auto day = detail::day_at(row, 2);
-    if (!day) return tl::unexpected(day.error());
+    MARLOW_ASSIGN_OR_RETURN(auto day, detail::day_at(row, 2));
     std::optional<sides::Side> side;
     if (!row.is_null(5)) {
-      auto read = sides::Side::parse(row.text(5));
-      if (!read) return tl::unexpected(read.error());
-      side = *read;
+      MARLOW_ASSIGN_OR_RETURN(auto read, sides::Side::parse(row.text(5)));
+      side = read;
     }
-    out.push_back(LineAmount{row.i64(0), row.i64(1), *day, row.i64(3), row.opt_text(4), side,
+    out.push_back(LineAmount{row.i64(0), row.i64(1), day, row.i64(3), row.opt_text(4), side,
                              row.i64(6) != 0, row.i64(7) != 0, row.i64(8) != 0});
     return {};
   }));
@@ -55,9 +53,8 @@ tl::expected<std::vector<AccountFacts>, DbError> open_accounts(const Db& db) {
           "SELECT id, name, kind, opening_cents, side FROM account WHERE closed=0 ORDER BY id"));
   std::vector<AccountFacts> out;
   MARLOW_TRY(st.each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
-    auto side = sides::Side::parse(row.text(4));
-    if (!side) return tl::unexpected(side.error());
-    out.push_back(AccountFacts{row.i64(0), row.text(1), row.text(2), row.i64(3), *side});
+    MARLOW_ASSIGN_OR_RETURN(auto side, sides::Side::parse(row.text(4)));
+    out.push_back(AccountFacts{row.i64(0), row.text(1), row.text(2), row.i64(3), side});
     return {};
   }));
   return out;

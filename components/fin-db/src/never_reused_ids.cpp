@@ -84,12 +84,12 @@ tl::expected<void, DbError> rebuild(sqlite3* db, const Kept& kept, const std::st
   const std::string table = kept.table;
   const std::string rebuilt = table + "_rebuilt";
   // The indexes and triggers go with the table; those SQLite makes itself have no text.
-  auto dependents =
+  MARLOW_ASSIGN_OR_RETURN(
+      auto dependents,
       texts(db,
             "SELECT sql FROM sqlite_master WHERE tbl_name = ?1 AND type IN ('index', 'trigger') "
             "AND sql IS NOT NULL ORDER BY type, name",
-            table);
-  if (!dependents) return tl::unexpected(dependents.error());
+            table));
 
   MARLOW_ASSIGN_OR_RETURN(
       auto highest,
@@ -114,16 +114,10 @@ tl::expected<void, DbError> rebuild(sqlite3* db, const Kept& kept, const std::st
   // The texts are the store's own schema, read from the file itself.
   for (const auto& step : steps)
     if (auto r = detail::exec(db, step.c_str()); !r) return r;
-  for (const auto& again : *dependents)
+  for (const auto& again : dependents)
     if (auto r = detail::exec(db, again.c_str()); !r) return r;
-  if (auto r =
-          detail::run(db, "DELETE FROM sqlite_sequence WHERE name IN (?1, ?2)", table, rebuilt);
-      !r)
-    return tl::unexpected(r.error());
-  if (auto r =
-          detail::run(db, "INSERT INTO sqlite_sequence(name, seq) VALUES (?1, ?2)", table, seq);
-      !r)
-    return tl::unexpected(r.error());
+  MARLOW_TRY(detail::run(db, "DELETE FROM sqlite_sequence WHERE name IN (?1, ?2)", table, rebuilt));
+  MARLOW_TRY(detail::run(db, "INSERT INTO sqlite_sequence(name, seq) VALUES (?1, ?2)", table, seq));
   return {};
 }
 

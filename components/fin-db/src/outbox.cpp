@@ -94,7 +94,7 @@ class RowReader {
                               return fmt::format("SELECT gid FROM {} WHERE id = ?1", table.name);
                             }));
     MARLOW_ASSIGN_OR_RETURN(auto row,
-                            (st)->bind(id).first([](const Statement& s) { return s.opt_text(0); }));
+                            st->bind(id).first([](const Statement& s) { return s.opt_text(0); }));
     std::optional<std::string> gid = row.value_or(std::nullopt);
     known.emplace(id, gid);
     return gid;
@@ -106,7 +106,7 @@ class RowReader {
     if (table.name == "txn" && field == "splits") return splits(id);
     MARLOW_ASSIGN_OR_RETURN(
         auto st, statement(table.name, field, [&] { return value_sql(table.name, field); }));
-    MARLOW_ASSIGN_OR_RETURN(auto row, (st)->bind(id).first([](const Statement& s) {
+    MARLOW_ASSIGN_OR_RETURN(auto row, st->bind(id).first([](const Statement& s) {
       return outbox::col(detail::column_value(s, 0));
     }));
     return row.value_or(Json());
@@ -136,7 +136,7 @@ class RowReader {
               "JOIN category c ON c.id = s.category_id WHERE s.txn_id = ?1 ORDER BY s.id");
         }));
     Json parts = Json::array();
-    MARLOW_TRY((st)->bind(txn_id).each([&](const Statement& s) {
+    MARLOW_TRY(st->bind(txn_id).each([&](const Statement& s) {
       parts.push_back(Json{{"category", outbox::col(detail::column_value(s, 0))},
                            {"cents", outbox::col(detail::column_value(s, 1))},
                            {"side", outbox::col(detail::column_value(s, 2))},
@@ -253,9 +253,8 @@ tl::expected<std::vector<outbox::Change>, DbError> outbox::sync_changes(const Db
     const detail::SyncTable* table = detail::sync_table(e.tbl);
     if (table == nullptr) return tl::unexpected(detail::not_synced(e.tbl));
     // The row's gid now, not the entry's: inserts and split or receipt entries carry none.
-    auto gid = reader.gid(*table, *e.rid);
-    if (!gid) return tl::unexpected(gid.error());
-    if (!*gid) continue;  // the row is gone, or has no gid
+    MARLOW_ASSIGN_OR_RETURN(auto gid, reader.gid(*table, *e.rid));
+    if (!gid) continue;  // the row is gone, or has no gid
     std::span<const std::string_view> names = table->fields;
     if (e.field != "*") {
       if (!table->has(e.field)) return tl::unexpected(detail::not_synced(table->name, e.field));
@@ -263,7 +262,7 @@ tl::expected<std::vector<outbox::Change>, DbError> outbox::sync_changes(const Db
           &*std::find(table->fields.begin(), table->fields.end(), e.field), 1);
     }
 
-    RowSeen& row = rows[{e.tbl, **gid}];
+    RowSeen& row = rows[{e.tbl, *gid}];
     if (row.deleted) continue;  // a later deletion of this gid was already met
     FieldValues kept;
     for (const auto name : names) {
@@ -278,7 +277,7 @@ tl::expected<std::vector<outbox::Change>, DbError> outbox::sync_changes(const Db
       changes[*row.change].fields.merge(kept);
     } else {
       row.change = changes.size();
-      changes.push_back(outbox::Change{e.tbl, **gid, e.seq, std::move(kept), e.ms, false});
+      changes.push_back(outbox::Change{e.tbl, *gid, e.seq, std::move(kept), e.ms, false});
     }
   }
   std::reverse(changes.begin(), changes.end());

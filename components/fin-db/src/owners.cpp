@@ -15,7 +15,9 @@ namespace owners {
 tl::expected<Owner, DbError> Owner::parse(std::string_view text) {
   const std::string_view key = fin_core::text::trim_view(text);
   if (key.size() == 5 && fin_core::text::iequals_ascii(key, "joint")) return Owner(Joint{});
-  const auto refuse = [&] { return tl::unexpected(DbError::invalid("unknown owner " + detail::quoted(text))); };
+  const auto refuse = [&] {
+    return tl::unexpected(DbError::invalid("unknown owner " + detail::quoted(text)));
+  };
   if (key.empty() || key.size() > 64) return refuse();
   for (const char c : key) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
@@ -32,7 +34,9 @@ namespace {
 using detail::Statement;
 using owners::Owner;
 
-tl::expected<Owner, DbError> owner_at(const Statement& row) { return Owner::parse(row.text(1)); }
+tl::expected<Owner, DbError> owner_at(const Statement& row) {
+  return Owner::parse(row.text(1));
+}
 
 // The text of a line's or part's own owner: none is NULL, joint "joint".
 std::optional<std::string_view> own_owner_text(const std::optional<Owner>& owner) {
@@ -86,9 +90,8 @@ splits::split_owners(const Db& store) {
       parts.emplace_back();
       return {};
     }
-    auto owner = owner_at(row);
-    if (!owner) return tl::unexpected(owner.error());
-    parts.emplace_back(std::move(*owner));
+    MARLOW_ASSIGN_OR_RETURN(auto owner, owner_at(row));
+    parts.emplace_back(std::move(owner));
     return {};
   }));
   return out;
@@ -103,8 +106,8 @@ tl::expected<void, DbError> splits::set_split_owners(Db& store, std::int64_t txn
   std::vector<std::int64_t> parts;
   MARLOW_TRY(select.bind(txn_id).each([&](const Statement& row) { parts.push_back(row.i64(0)); }));
   if (parts.size() != owners.size()) {
-    return tl::unexpected(DbError::invalid(
-        fmt::format("transaction {} has {} split parts, not {}", txn_id, parts.size(), owners.size())));
+    return tl::unexpected(DbError::invalid(fmt::format("transaction {} has {} split parts, not {}",
+                                                       txn_id, parts.size(), owners.size())));
   }
   MARLOW_ASSIGN_OR_RETURN(auto update,
                           Statement::prepare(db, "UPDATE split SET owner=?1 WHERE id=?2"));

@@ -14,11 +14,9 @@ namespace fin_db::detail {
 template <class Read, class... Args>
 [[nodiscard]] auto read_list(sqlite3* db, std::string_view sql, Read&& read, const Args&... args)
     -> tl::expected<std::vector<std::invoke_result_t<Read&, const Statement&>>, DbError> {
-  auto st = Statement::prepare(db, sql);
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
   std::vector<std::invoke_result_t<Read&, const Statement&>> out;
-  auto walked = st->bind(args...).each([&](const Statement& row) { out.push_back(read(row)); });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(st.bind(args...).each([&](const Statement& row) { out.push_back(read(row)); }));
   return out;
 }
 

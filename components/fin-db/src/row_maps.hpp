@@ -32,7 +32,8 @@ struct Unwrap<tl::expected<T, DbError>> {
 // Runs `sql`, whose first column is a row id, and maps each id to `read(row)`; `read` answers
 // the value or tl::expected of it, whose error fails the whole read.
 template <class Read, class... Args>
-[[nodiscard]] auto read_id_map(sqlite3* db, std::string_view sql, Read&& read, const Args&... args) {
+[[nodiscard]] auto read_id_map(sqlite3* db, std::string_view sql, Read&& read,
+                               const Args&... args) {
   using R = std::invoke_result_t<Read&, const Statement&>;
   using T = typename Unwrap<R>::type;
   using Map = std::map<std::int64_t, T>;
@@ -43,9 +44,8 @@ template <class Read, class... Args>
     if constexpr (std::is_same_v<T, R>) {
       out.insert_or_assign(row.i64(0), read(row));
     } else {
-      auto value = read(row);
-      if (!value) return tl::unexpected(value.error());
-      out.insert_or_assign(row.i64(0), std::move(*value));
+      MARLOW_ASSIGN_OR_RETURN(auto value, read(row));
+      out.insert_or_assign(row.i64(0), std::move(value));
     }
     return {};
   });
@@ -54,15 +54,15 @@ template <class Read, class... Args>
 }
 
 // The ids of the first column, in the engine's row order.
-[[nodiscard]] tl::expected<std::vector<std::int64_t>, DbError> read_ids(sqlite3* db, std::string_view sql);
+[[nodiscard]] tl::expected<std::vector<std::int64_t>, DbError> read_ids(sqlite3* db,
+                                                                        std::string_view sql);
 
 // Runs an UPDATE of one row; `missing` is the error when it matched none.
 template <class... Args>
 [[nodiscard]] tl::expected<void, DbError> update_row(sqlite3* db, const DbError& missing,
                                                      std::string_view sql, const Args&... args) {
-  auto changed = run(db, sql, args...);
-  if (!changed) return tl::unexpected(changed.error());
-  if (*changed == 0) return tl::unexpected(missing);
+  MARLOW_ASSIGN_OR_RETURN(auto changed, run(db, sql, args...));
+  if (changed == 0) return tl::unexpected(missing);
   return {};
 }
 

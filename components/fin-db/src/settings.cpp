@@ -31,9 +31,8 @@ tl::expected<bool, DbError> Db::replace_setting_if(std::string_view key, std::st
 tl::expected<std::string, DbError> Db::set_setting_if_absent(std::string_view key,
                                                              std::string_view value) {
   // OR IGNORE only skips the insert; it never deletes a row, so no trigger misfires.
-  auto added =
-      detail::run(conn(), "INSERT OR IGNORE INTO setting(key,value) VALUES (?1,?2)", key, value);
-  if (!added) return tl::unexpected(added.error());
+  MARLOW_TRY(
+      detail::run(conn(), "INSERT OR IGNORE INTO setting(key,value) VALUES (?1,?2)", key, value));
   MARLOW_ASSIGN_OR_RETURN(auto stored, get_setting(key));
   return stored.value_or(std::string(value));
 }
@@ -46,9 +45,8 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> Db::sett
           conn(),
           "SELECT key, value FROM setting WHERE substr(key, 1, length(?1)) = ?1 ORDER BY key"));
   std::vector<std::pair<std::string, std::string>> out;
-  auto walked =
-      st.bind(prefix).each([&](const Statement& s) { out.emplace_back(s.text(0), s.text(1)); });
-  if (!walked) return tl::unexpected(walked.error());
+  MARLOW_TRY(
+      st.bind(prefix).each([&](const Statement& s) { out.emplace_back(s.text(0), s.text(1)); }));
   return out;
 }
 

@@ -165,13 +165,13 @@ tl::expected<void, DbError> replace_splits(Db& store, sqlite3* db, std::int64_t 
   MARLOW_ASSIGN_OR_RETURN(auto exists, row_exists(db, *detail::sync_table("txn"), txn_id));
   if (!exists) return {};
   MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
-  if (auto r = detail::run(db, "DELETE FROM split WHERE txn_id = ?1", txn_id); !r) {
-    return tl::unexpected(r.error());
-  }
+  MARLOW_TRY(detail::run(db, "DELETE FROM split WHERE txn_id = ?1", txn_id));
   if (value.is_array()) {
-    auto insert = Statement::prepare(
-        db, "INSERT INTO split(txn_id, category_id, cents, side, owner) VALUES (?1,?2,?3,?4,?5)");
-    if (!insert) return tl::unexpected(insert.error());
+    MARLOW_ASSIGN_OR_RETURN(
+        auto insert,
+        Statement::prepare(
+            db,
+            "INSERT INTO split(txn_id, category_id, cents, side, owner) VALUES (?1,?2,?3,?4,?5)"));
     for (const Json& part : value) {
       if (!part.is_object()) continue;
       // A part must name its category; a blank name is no name.
@@ -179,13 +179,12 @@ tl::expected<void, DbError> replace_splits(Db& store, sqlite3* db, std::int64_t 
       if (name.empty()) continue;
       MARLOW_ASSIGN_OR_RETURN(auto category, fin_db::accounts::category_id(store, name));
       const Json* cents = field_of(part, "cents");
-      auto r =
+      MARLOW_TRY(
           insert
-              ->bind(txn_id, category,
-                     (cents != nullptr ? sync_apply::integer(*cents) : std::nullopt).value_or(0),
-                     text_of(part, "side"), text_of(part, "owner"))
-              .run();
-      if (!r) return tl::unexpected(r.error());
+              .bind(txn_id, category,
+                    (cents != nullptr ? sync_apply::integer(*cents) : std::nullopt).value_or(0),
+                    text_of(part, "side"), text_of(part, "owner"))
+              .run());
     }
   }
   return tx.commit();
@@ -262,11 +261,8 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
   // row was added and the last inserted id names an older row.
   if (*inserted == 0) return std::nullopt;
   const std::int64_t id = sqlite3_last_insert_rowid(db);
-  if (auto r = detail::run(db, "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES (?1, ?2)", table,
-                           gid);
-      !r) {
-    return tl::unexpected(r.error());
-  }
+  MARLOW_TRY(
+      detail::run(db, "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES (?1, ?2)", table, gid));
   return id;
 }
 
@@ -498,17 +494,15 @@ tl::expected<sync_apply::Everything, DbError> sync_apply::sync_everything(const 
       auto fields,
       Statement::prepare(
           db, "SELECT tbl, gid, field, at, value FROM sync_field ORDER BY tbl, gid, field"));
-  auto read = fields.each([&](const Statement& s) {
+  MARLOW_TRY(fields.each([&](const Statement& s) {
     out.fields.push_back(sync_apply::FieldRecord{s.text(0), s.text(1), s.text(2), s.text(3),
                                                  parsed_or_null(s.text(4))});
-  });
-  if (!read) return tl::unexpected(read.error());
+  }));
   MARLOW_ASSIGN_OR_RETURN(
       auto tombs, Statement::prepare(db, "SELECT tbl, gid, at FROM sync_tomb ORDER BY tbl, gid"));
-  read = tombs.each([&](const Statement& s) {
+  MARLOW_TRY(tombs.each([&](const Statement& s) {
     out.tombs.push_back(sync_apply::TombRecord{s.text(0), s.text(1), s.text(2)});
-  });
-  if (!read) return tl::unexpected(read.error());
+  }));
   return out;
 }
 

@@ -121,16 +121,16 @@ tl::expected<std::int64_t, DbError> insert_row(sqlite3* db, std::string_view tab
     names += *column;
     params += fmt::format("?{}", values.size());
   }
-  auto st =
-      Statement::prepare(db, fmt::format("INSERT INTO {}({}) VALUES ({})", name, names, params));
-  if (!st) return tl::unexpected(st.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(db, fmt::format("INSERT INTO {}({}) VALUES ({})", name, names, params)));
   for (std::size_t i = 0; i < values.size(); ++i) {
-    if (bind_value(st->get(), static_cast<int>(i + 1), sync_apply::sql_value(*values[i])) !=
+    if (bind_value(st.get(), static_cast<int>(i + 1), sync_apply::sql_value(*values[i])) !=
         SQLITE_OK) {
       return tl::unexpected(detail::engine_error(db));
     }
   }
-  return st->run();
+  return st.run();
 }
 
 }  // namespace trash
@@ -210,18 +210,18 @@ tl::expected<std::vector<trash::TrashedTxn>, DbError> trashed_txns(const Db& sto
       auto st,
       Statement::prepare(
           db, "SELECT id, deleted_at, row_json FROM txn_trash ORDER BY deleted_at DESC, id DESC"));
-  auto account = Statement::prepare(db, "SELECT name FROM account WHERE id = ?1");
-  if (!account) return tl::unexpected(account.error());
+  MARLOW_ASSIGN_OR_RETURN(auto account,
+                          Statement::prepare(db, "SELECT name FROM account WHERE id = ?1"));
   std::vector<trash::TrashedTxn> out;
   MARLOW_TRY(st.each([&](const Statement& entry) -> tl::expected<void, DbError> {
     const Json row = fin_core::json::parse(entry.text(2)).value_or(Json());
-    auto name = account->bind(int_member(row, "account_id")).first([](const Statement& s) {
-      return s.text(0);
-    });
-    if (!name) return tl::unexpected(name.error());
+    MARLOW_ASSIGN_OR_RETURN(
+        auto name, account.bind(int_member(row, "account_id")).first([](const Statement& s) {
+          return s.text(0);
+        }));
     out.push_back({entry.i64(0), entry.text(1), str_member(row, "day").value_or(""),
                    str_member(row, "payee").value_or(""), int_member(row, "cents"),
-                   name->value_or("An account that was removed")});
+                   name.value_or("An account that was removed")});
     return {};
   }));
   return out;
@@ -236,30 +236,29 @@ tl::expected<void, DbError> restore_txn(Db& store, std::int64_t id) {
   struct Entry {
     std::string row, splits, links;
   };
-  auto entry = st.bind(id).first([](const Statement& s) {
+  MARLOW_ASSIGN_OR_RETURN(auto entry, st.bind(id).first([](const Statement& s) {
     return Entry{s.text(0), s.text(1), s.text(2)};
-  });
-  if (!entry) return tl::unexpected(entry.error());
-  if (!*entry) return tl::unexpected(DbError::not_found(std::string(kGone)));
-  auto row = fin_core::json::parse((*entry)->row);
+  }));
+  if (!entry) return tl::unexpected(DbError::not_found(std::string(kGone)));
+  auto row = fin_core::json::parse(entry->row);
   if (!row) return tl::unexpected(DbError::invalid(row.error()));
 
-  auto account =
-      detail::query_i64(db, "SELECT id FROM account WHERE id = ?1", int_member(*row, "account_id"));
-  if (!account) return tl::unexpected(account.error());
-  if (!*account)
+  MARLOW_ASSIGN_OR_RETURN(auto account,
+                          detail::query_i64(db, "SELECT id FROM account WHERE id = ?1",
+                                            int_member(*row, "account_id")));
+  if (!account)
     return tl::unexpected(
         DbError::invalid("Its account was removed, so this line can't be restored."));
 
   // Before the insert: the guard would otherwise ignore the line's own keys.
   MARLOW_TRY(detail::run(db, "DELETE FROM txn_trash WHERE id = ?1", id));
-  auto back = detail::query_i64(
-      db,
-      "SELECT EXISTS(SELECT 1 FROM txn WHERE id = ?1 OR (dedupe_key IS NOT NULL AND "
-      "dedupe_key = ?2) OR (external_id IS NOT NULL AND external_id = ?3))",
-      id, str_member(*row, "dedupe_key"), str_member(*row, "external_id"));
-  if (!back) return tl::unexpected(back.error());
-  if (back->value_or(0) != 0)
+  MARLOW_ASSIGN_OR_RETURN(
+      auto back, detail::query_i64(
+                     db,
+                     "SELECT EXISTS(SELECT 1 FROM txn WHERE id = ?1 OR (dedupe_key IS NOT NULL AND "
+                     "dedupe_key = ?2) OR (external_id IS NOT NULL AND external_id = ?3))",
+                     id, str_member(*row, "dedupe_key"), str_member(*row, "external_id")));
+  if (back.value_or(0) != 0)
     return tl::unexpected(DbError::invalid("This line is already back in your transactions."));
 
   MARLOW_ASSIGN_OR_RETURN(auto inserted, trash::insert_row(db, "txn", *row));
@@ -275,10 +274,10 @@ tl::expected<void, DbError> restore_txn(Db& store, std::int64_t id) {
     MARLOW_TRY(detail::run(db, "UPDATE txn SET dedupe_key = ?2, external_id = ?3 WHERE id = ?1", id,
                            str_member(*row, "dedupe_key"), str_member(*row, "external_id")));
   }
-  for (const auto& split : array_of((*entry)->splits)) {
+  for (const auto& split : array_of(entry->splits)) {
     MARLOW_TRY(trash::insert_row(db, "split", split));
   }
-  for (const auto& link : array_of((*entry)->links)) {
+  for (const auto& link : array_of(entry->links)) {
     MARLOW_ASSIGN_OR_RETURN(
         auto free,
         detail::query_i64(

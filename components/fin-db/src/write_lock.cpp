@@ -6,10 +6,10 @@
 namespace fin_db::write_lock {
 
 tl::expected<void, DbError> run(Db& db, const std::function<tl::expected<void, DbError>()>& body) {
-  auto tx = detail::Transaction::begin(detail::DbAccess::conn(db), /*immediate=*/true);
-  if (!tx) return tl::unexpected(tx.error());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto tx, detail::Transaction::begin(detail::DbAccess::conn(db), /*immediate=*/true));
   if (auto done = body(); !done) return done;  // the transaction rolls back as it goes
-  return tx->commit();
+  return tx.commit();
 }
 
 }  // namespace fin_db::write_lock

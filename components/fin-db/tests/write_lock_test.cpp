@@ -29,10 +29,9 @@ TEST_F(WriteLock, NoOtherWriterBetweenTheReadAndTheWrite) {
   ASSERT_TRUE(db->set_setting("n", "1"));
   bool other_wrote = true;
   auto done = write_lock::run(*db, [&]() -> Body {
-    auto n = db->get_setting("n");
-    if (!n) return tl::unexpected(n.error());
+    MARLOW_ASSIGN_OR_RETURN(auto n, db->get_setting("n"));
     other_wrote = static_cast<bool>(other->set_setting("n", "5"));
-    return db->set_setting("n", std::to_string(std::stoi(**n) + 1));
+    return db->set_setting("n", std::to_string(std::stoi(*n) + 1));
   });
   ASSERT_TRUE(done) << done.error().text();
   EXPECT_FALSE(other_wrote);
@@ -42,8 +41,7 @@ TEST_F(WriteLock, NoOtherWriterBetweenTheReadAndTheWrite) {
 
   // A transaction begun as usual holds nothing while it only reads, so the write slips in.
   auto deferred = db->in_transaction([&]() -> Body {
-    auto n = db->get_setting("n");
-    if (!n) return tl::unexpected(n.error());
+    MARLOW_ASSIGN_OR_RETURN(auto n, db->get_setting("n"));
     other_wrote = static_cast<bool>(other->set_setting("n", "9"));
     return {};
   });

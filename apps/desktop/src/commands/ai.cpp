@@ -69,12 +69,10 @@ Reply<void> start_model_download(shell::Shell& app, std::string_view id) {
   fin_ai::catalog::ModelEntry entry = *found;
   // The folder is found before the slot is claimed, since a claimed slot is only freed by the
   // download's end.
-  auto folder = models_dir();
-  if (!folder) return tl::unexpected(folder.error());
+  MARLOW_ASSIGN_OR_RETURN(auto folder, models_dir());
   auto state = download_state(app);
   MARLOW_TRY(state->begin(entry));
-  std::thread([books = books_of(app), state, entry = std::move(entry),
-               folder = std::move(*folder)] {
+  std::thread([books = books_of(app), state, entry = std::move(entry), folder = std::move(folder)] {
     state->run(entry, folder);
     if (books) attach_model(*books);
   }).detach();
@@ -97,10 +95,7 @@ Reply<void> cancel_model_download(shell::Shell& app, std::optional<bool> discard
 
 Reply<void> remove_model(shell::Shell& app, std::string_view id) {
   MARLOW_ASSIGN_OR_RETURN(const auto folder, models_dir());
-  if (auto removed =
-          fin_ai::manager::remove(fin_ai::catalog::Catalog::builtin(), id, folder, kModelUser);
-      !removed)
-    return tl::unexpected(removed.error());
+  MARLOW_TRY(fin_ai::manager::remove(fin_ai::catalog::Catalog::builtin(), id, folder, kModelUser));
   attach_model(app);
   return {};
 }

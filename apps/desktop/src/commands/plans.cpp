@@ -148,19 +148,17 @@ Reply<fin_app::plan_summary::PlanSummary> plan_summary(Books& books) {
     bool example;
     fin_core::day::Day today;
   };
-  MARLOW_ASSIGN_OR_RETURN(auto copied, ([&]() -> Reply<Copied> {
-                            auto app = books.lock();
-                            // Read once: the input and the sentence are dated alike, whatever the
-                            // clock does meanwhile.
-                            const auto today = app->today();
-                            auto pair = reply(plans::plan(*app, today));
-                            if (!pair) return tl::unexpected(std::move(pair.error()));
-                            auto household = reply(fin_app::household::viewed(*app));
-                            if (!household) return tl::unexpected(std::move(household.error()));
-                            auto saved = reply(fin_app::household::is_saved(*app));
-                            if (!saved) return tl::unexpected(std::move(saved.error()));
-                            return Copied{std::move(*pair), std::move(*household), !*saved, today};
-                          }()));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto copied, ([&]() -> Reply<Copied> {
+        auto app = books.lock();
+        // Read once: the input and the sentence are dated alike, whatever the
+        // clock does meanwhile.
+        const auto today = app->today();
+        MARLOW_ASSIGN_OR_RETURN(auto pair, reply(plans::plan(*app, today)));
+        MARLOW_ASSIGN_OR_RETURN(auto household, reply(fin_app::household::viewed(*app)));
+        MARLOW_ASSIGN_OR_RETURN(auto saved, reply(fin_app::household::is_saved(*app)));
+        return Copied{std::move(pair), std::move(household), !saved, today};
+      }()));
   MARLOW_ASSIGN_OR_RETURN(auto result,
                           reply(qp::run_plan(copied.pair.input, copied.pair.picks, 300)));
   return reply(

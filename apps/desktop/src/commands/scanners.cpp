@@ -40,12 +40,12 @@ Reply<ScanResult> scan_with_scanner(shell::Shell& shell, const fin_scanner::Scan
   auto scanned = scanners_of(shell)->scan(scanner, options);  // outside the lock
   if (!scanned) return tl::unexpected(shell::Refusal(scanned.error().text()));
   auto held = books->lock();
-  auto filed = reply(fin_app::scanning::file_scan(*held, scanned->pages, stamp, "Scanner"));
-  if (!filed) return tl::unexpected(std::move(filed.error()));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto filed, reply(fin_app::scanning::file_scan(*held, scanned->pages, stamp, "Scanner")));
   // Only a reminder for next time: a failure to store it fails nothing.
   (void)fin_app::scanning::set_scanner_choice(*held,
                                               fin_app::scanning::choice_text(scanner, options));
-  return ScanResult{std::move(*filed), scanned->pages.size(), std::move(scanned->stopped)};
+  return ScanResult{std::move(filed), scanned->pages.size(), std::move(scanned->stopped)};
 }
 
 fin_app::Result<std::vector<FiledDoc>> file_scan(App& app,

@@ -19,12 +19,11 @@ namespace chat = fin_app::chat;
 // Any id, negative ones included, reaches the lookup, which answers for ids no scenario has.
 Reply<chat::WhatIfReply> run_whatif(Books& books, std::string_view text, std::uint64_t runs,
                                     std::optional<std::int64_t> on) {
-  auto prep = [&] {
+  MARLOW_ASSIGN_OR_RETURN(auto prep, [&] {
     auto app = books.lock();
     return reply(chat::prepare_whatif_on(*app, text, app->today(), on));
-  }();
-  if (!prep) return tl::unexpected(std::move(prep.error()));
-  return reply(std::move(*prep).run(runs));
+  }());
+  return reply(std::move(prep).run(runs));
 }
 
 fin_app::Result<fin_core::json::OrderedJson> keep_whatif(fin_app::App& app,

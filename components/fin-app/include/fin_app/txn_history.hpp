@@ -24,10 +24,9 @@ void restore_actor(App& app, const std::optional<std::string>& earlier);
 // puts the earlier actor back, also after a failure.
 template <class F>
 auto acting(App& app, std::string_view actor, F&& action) -> decltype(action()) {
-  auto before = take_actor(app, actor);
-  if (!before) return tl::unexpected(std::move(before).error());
+  MARLOW_ASSIGN_OR_RETURN(auto before, take_actor(app, actor));
   auto result = std::forward<F>(action)();
-  restore_actor(app, *before);
+  restore_actor(app, before);
   return result;
 }
 
