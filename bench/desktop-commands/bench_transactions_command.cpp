@@ -15,10 +15,11 @@
 
 #include <fmt/format.h>
 
+#include "bench_lines.hpp"
 #include "bench_store.hpp"
-#include "db_impl.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
+#include "fin_core/result.hpp"
 #include "fin_db/db.hpp"
 #include "lib.hpp"
 #include "shell/access.hpp"
@@ -26,7 +27,6 @@
 #include "shell/main_loop.hpp"
 #include "shell/server.hpp"
 #include "shell/shell.hpp"
-#include "statement.hpp"
 #include "usage.hpp"
 
 namespace {
@@ -35,10 +35,7 @@ using namespace marlow_desktop_lib;
 using fin_core::day::Day;
 
 // MARLOW_BENCH_LINES sets a smaller store for a quick run.
-int line_count() {
-  if (const char* text = std::getenv("MARLOW_BENCH_LINES")) return std::max(1, std::atoi(text));
-  return 1'000'000;
-}
+using bench_lines::line_count;
 const Day kFirst = *fin_core::day::parse_day("2017-01-01");
 constexpr int kDays = 3652;  // ten years
 constexpr int kAccounts = 6;
@@ -82,36 +79,13 @@ struct Served {
   }
 
   // Lines spread evenly over the ten years, one in twenty uncategorised and one in fifty entered
-  // by hand, written by prepared statements of the store's own schema in one transaction: a
-  // million hand entries one by one would take far longer. The store's triggers still run for
-  // every line.
+  // by hand.
   static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
-    using fin_db::detail::Statement;
-    sqlite3* conn = fin_db::detail::DbAccess::conn(db);
-    // A page cache that holds the indexes while they grow.
-    if (auto r = fin_db::detail::exec(conn, "PRAGMA cache_size = -524288"); !r)
-      return tl::unexpected(r.error());
-    auto tx = fin_db::detail::Transaction::begin(conn);
-    if (!tx) return tl::unexpected(tx.error());
-    auto account =
-        Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, 'checking')");
-    auto category =
-        Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, 'expense')");
-    auto line = Statement::prepare(
-        conn,
-        "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
-        "cents, payee, category_id, dedupe_key, gid) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
-    if (!account) return tl::unexpected(account.error());
-    if (!category) return tl::unexpected(category.error());
-    if (!line) return tl::unexpected(line.error());
-    for (int a = 1; a <= kAccounts; ++a) {
-      if (auto r = account->bind(a, "Account " + std::to_string(a)).run(); !r)
-        return tl::unexpected(r.error());
-    }
-    for (int c = 1; c <= kCategories; ++c) {
-      if (auto r = category->bind(c, "Category " + std::to_string(c)).run(); !r)
-        return tl::unexpected(r.error());
-    }
+    MARLOW_ASSIGN_OR_RETURN(auto writer, bench_lines::Writer::begin(db));
+    for (int a = 1; a <= kAccounts; ++a)
+      MARLOW_TRY(writer.account(a, "Account " + std::to_string(a)));
+    for (int c = 1; c <= kCategories; ++c)
+      MARLOW_TRY(writer.category(c, "Category " + std::to_string(c)));
     const int lines = line_count();
     std::mt19937_64 rng(7);
     std::uniform_int_distribution<int> payee(0, kPayees - 1);
@@ -119,21 +93,17 @@ struct Served {
     std::uniform_int_distribution<int> percent(0, 99);
     std::uniform_int_distribution<std::int64_t> cents(100, 40000);
     for (int i = 0; i < lines; ++i) {
-      const Day day = kFirst + std::chrono::days(static_cast<long long>(i) * kDays / lines);
-      const auto keys = fin_db::ledger::PeriodKeys::of(day);
       const int p = payee(rng);
-      std::optional<int> category_id;
+      std::optional<std::int64_t> category_id;
       if (percent(rng) >= 5) category_id = p % kCategories + 1;
       const std::int64_t amount = percent(rng) < 10 ? cents(rng) * 5 : -cents(rng);
-      auto r =
-          line->bind(account_of(rng), fin_core::day::format_day(day), keys.week, keys.month,
-                     keys.quarter, keys.year, amount, "Merchant " + std::to_string(p) + " store",
-                     category_id, (i % 50 == 0 ? "manual|0|" : "bench|") + std::to_string(i),
-                     fmt::format("d:bench{}", i))
-              .run();
-      if (!r) return tl::unexpected(r.error());
+      MARLOW_TRY(writer.line({account_of(rng),
+                              kFirst + std::chrono::days(static_cast<long long>(i) * kDays / lines),
+                              amount, "Merchant " + std::to_string(p) + " store", category_id,
+                              (i % 50 == 0 ? "manual|0|" : "bench|") + std::to_string(i),
+                              fmt::format("d:bench{}", i)}));
     }
-    return tx->commit();
+    return writer.commit();
   }
 };
 

@@ -18,14 +18,14 @@
 
 #include <fmt/format.h>
 
+#include "bench_lines.hpp"
 #include "bench_store.hpp"
 #include "build_info.hpp"
-#include "db_impl.hpp"
 #include "fin_core/day.hpp"
+#include "fin_core/result.hpp"
 #include "fin_db/db.hpp"
 #include "fin_db/ledger.hpp"
 #include "secret_backend.hpp"
-#include "statement.hpp"
 
 namespace {
 
@@ -33,55 +33,33 @@ namespace fs = std::filesystem;
 using fin_core::day::Day;
 
 // MARLOW_BENCH_LINES sets a smaller store for a quick run.
-int line_count() {
-  if (const char* text = std::getenv("MARLOW_BENCH_LINES")) return std::max(1, std::atoi(text));
-  return 1'000'000;
-}
+using bench_lines::line_count;
 const Day kFirst = *fin_core::day::parse_day("2017-01-01");
 constexpr int kDays = 3652;  // ten years
 constexpr int kPayees = 400;
 constexpr int kCategories = 40;
 
-// Lines over ten years in one transaction by the store's own schema; every eighth payee is a
-// coffee shop, so a search word keeps about one line in eight.
+// Lines over ten years, all in one account; every eighth payee is a coffee shop, so a search
+// word keeps about one line in eight.
 tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
-  using fin_db::detail::Statement;
-  sqlite3* conn = fin_db::detail::DbAccess::conn(db);
-  if (auto r = fin_db::detail::exec(conn, "PRAGMA cache_size = -524288"); !r)
-    return tl::unexpected(r.error());
-  auto tx = fin_db::detail::Transaction::begin(conn);
-  if (!tx) return tl::unexpected(tx.error());
-  auto account = Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (1, 'Main', 'checking')");
-  auto category =
-      Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, 'expense')");
-  auto line = Statement::prepare(
-      conn,
-      "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, payee, "
-      "category_id, dedupe_key, gid) VALUES (1,?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
-  if (!account || !category || !line) return tl::unexpected(fin_db::DbError::sqlite("prepare"));
-  if (auto r = account->run(); !r) return tl::unexpected(r.error());
-  for (int c = 1; c <= kCategories; ++c) {
-    if (auto r = category->bind(c, "Category " + std::to_string(c)).run(); !r)
-      return tl::unexpected(r.error());
-  }
+  MARLOW_ASSIGN_OR_RETURN(auto writer, bench_lines::Writer::begin(db));
+  MARLOW_TRY(writer.account(1, "Main"));
+  for (int c = 1; c <= kCategories; ++c)
+    MARLOW_TRY(writer.category(c, "Category " + std::to_string(c)));
   std::mt19937_64 rng(11);
   std::uniform_int_distribution<int> payee(0, kPayees - 1);
   std::uniform_int_distribution<std::int64_t> cents(100, 40000);
   const int lines = line_count();
   for (int i = 0; i < lines; ++i) {
     const Day day = kFirst + std::chrono::days(static_cast<long long>(i) * kDays / lines);
-    const auto keys = fin_db::ledger::PeriodKeys::of(day);
     const int p = payee(rng);
-    const std::string name =
+    std::string name =
         p % 8 == 0 ? fmt::format("Coffee House {}", p) : fmt::format("Merchant {} store", p);
-    auto r = line->bind(fin_core::day::format_day(day), keys.week, keys.month, keys.quarter,
-                        keys.year, -cents(rng), name, p % kCategories + 1,
-                        "bench|" + std::to_string(i), fmt::format("d:mcp{}", i))
-                 .run();
-    if (!r) return tl::unexpected(r.error());
+    MARLOW_TRY(writer.line({1, day, -cents(rng), std::move(name), p % kCategories + 1,
+                            "bench|" + std::to_string(i), fmt::format("d:mcp{}", i)}));
   }
-  if (auto r = db.set_setting("mcp_enabled", "on"); !r) return tl::unexpected(r.error());
-  return tx->commit();
+  MARLOW_TRY(db.set_setting("mcp_enabled", "on"));
+  return writer.commit();
 }
 
 // The server as a child with pipes both ways, under a HOME that holds the store.
@@ -94,8 +72,10 @@ class Server {
     }
     store.db.reset();
     const fs::path home = store.dir / "home";
-    const fs::path data = home / ".local/share" / std::string(marlow_desktop_lib::build::bundle_identifier);
-    const fs::path config = home / ".config" / std::string(marlow_desktop_lib::build::bundle_identifier);
+    const fs::path data =
+        home / ".local/share" / std::string(marlow_desktop_lib::build::bundle_identifier);
+    const fs::path config =
+        home / ".config" / std::string(marlow_desktop_lib::build::bundle_identifier);
     std::error_code ec;
     fs::create_directories(data, ec);
     for (const char* file : {"marlow.db", "marlow.db-wal", "marlow.db-shm"}) {
@@ -201,9 +181,8 @@ void BM_TransactionsSearched(benchmark::State& state) {
           R"("arguments":{"from":"2026-01-01","to":"2026-12-31","search":"coffee","limit":200}}})");
 }
 void BM_Ask(benchmark::State& state) {
-  request(state,
-          R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"ask",)"
-          R"("arguments":{"question":"how much did we spend on groceries last month?"}}})");
+  request(state, R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"ask",)"
+                 R"("arguments":{"question":"how much did we spend on groceries last month?"}}})");
 }
 void BM_ToolsList(benchmark::State& state) {
   request(state, R"({"jsonrpc":"2.0","id":3,"method":"tools/list"})");

@@ -38,35 +38,6 @@ std::shared_ptr<Books> books_of(shell::Shell& app) {
   return app.state().shared<Books>();
 }
 
-namespace {
-
-// How the JSON reader names what it found instead.
-std::string found(const Json& value) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      return "null";
-    case Json::value_t::boolean:
-      return fmt::format("boolean `{}`", value.get<bool>());
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      return detail::integer_text(value);
-    case Json::value_t::number_float:
-      return fmt::format("floating point `{}`", value.get<double>());
-    case Json::value_t::string:
-      return fmt::format("string {}", fin_core::json::write(value));
-    case Json::value_t::array:
-      return "sequence";
-    default:
-      return "map";
-  }
-}
-
-}  // namespace
-
-std::string invalid_type(const Json& value, std::string_view expected) {
-  return fmt::format("invalid type: {}, expected {}", found(value), expected);
-}
-
 namespace detail {
 
 std::optional<std::int64_t> as_signed(const Json& value) {

@@ -91,7 +91,7 @@ struct ArgReader;
 using Json = fin_core::json::Json;
 
 // "invalid type: integer `5`, expected a string".
-std::string invalid_type(const Json& value, std::string_view expected);
+using fin_core::json::invalid_type;
 
 template <>
 struct ArgReader<std::string> {

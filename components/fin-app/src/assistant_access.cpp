@@ -39,14 +39,6 @@ std::string write_log(const std::vector<LogEntry>& entries) {
   return fin_core::json::write(list);
 }
 
-std::string first_chars(std::string_view text, std::size_t count) {
-  std::size_t pos = 0;
-  for (std::size_t n = 0; n < count && pos < text.size(); ++n) {
-    (void)fin_core::text::next_char(text, pos);
-  }
-  return std::string(text.substr(0, pos));
-}
-
 std::uint64_t seconds_now(const App& app) {
   const auto since = app.clock()->now().time_since_epoch();
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since).count();
@@ -74,7 +66,8 @@ Result<std::vector<LogEntry>> log(const App& app) {
 }
 
 void note_call(App& app, std::string_view tool, bool ok) {
-  const LogEntry entry{seconds_now(app), first_chars(tool, kToolNameChars), ok};
+  const LogEntry entry{seconds_now(app),
+                       std::string(fin_core::text::first_chars(tool, kToolNameChars)), ok};
   (void)fin_db::write_lock::run(app.db(), [&]() -> tl::expected<void, fin_db::DbError> {
     auto text = app.db().get_setting(kLogSetting);
     std::vector<LogEntry> entries = text ? read_log(*text) : std::vector<LogEntry>{};

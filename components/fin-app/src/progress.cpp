@@ -35,19 +35,6 @@ tl::expected<JournalEntry, std::string> entry_from(const Json& value) {
   return JournalEntry{std::move(date), cents, std::move(note)};
 }
 
-// The first `limit` Unicode scalar values of valid UTF-8.
-std::string first_scalars(std::string text, std::size_t limit) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (seen++ == limit) {
-      text.resize(i);
-      break;
-    }
-  }
-  return text;
-}
-
 Result<std::optional<Baseline>> stored_baseline(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(const auto text, from_store(app.db().get_setting(kBaselineSetting)));
   if (!text || text->empty()) return std::optional<Baseline>();
@@ -234,7 +221,8 @@ Result<void> add_journal_entry(App& app, std::string_view date, std::int64_t sav
   MARLOW_ASSIGN_OR_RETURN(auto entries, journal_entries(app));
   std::erase_if(entries, [&](const JournalEntry& e) { return e.date == date; });
   entries.push_back(
-      {std::string(date), savings_cents, first_scalars(fin_core::text::trim(note), kNoteLength)});
+      {std::string(date), savings_cents,
+       std::string(fin_core::text::first_chars(fin_core::text::trim_view(note), kNoteLength))});
   return save_journal(app, std::move(entries));
 }
 
