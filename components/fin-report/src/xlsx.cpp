@@ -583,6 +583,10 @@ std::optional<std::string> filter_range(const Sheet& sheet) {
 
 std::size_t shown_width(const Cell& cell) {
   const auto longest_line = [](std::string_view s) {
+    // One ASCII line (most texts) has as many characters as bytes.
+    if (std::all_of(s.begin(), s.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\n'; }))
+      return s.size();
     std::size_t best = 0;
     std::size_t start = 0;
     while (true) {
@@ -590,10 +594,7 @@ std::size_t shown_width(const Cell& cell) {
       std::string_view line = s.substr(start, lf == std::string_view::npos ? s.npos : lf - start);
       if (lf != std::string_view::npos && !line.empty() && line.back() == '\r')
         line.remove_suffix(1);
-      // An ASCII line has as many characters as bytes (most texts are ASCII).
-      const bool ascii = std::all_of(line.begin(), line.end(),
-                                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-      best = std::max(best, ascii ? line.size() : text::char_count(line));
+      best = std::max(best, text::char_count(line));
       if (lf == std::string_view::npos) return best;
       start = lf + 1;
     }
