@@ -224,6 +224,8 @@ struct PlanExtra {
 // Makes a new row id; tests inject their own.
 using IdMaker = std::function<std::string()>;
 
+// Like the rows', the household's members carry the names of its JSON keys.
+// NOLINTBEGIN(readability-identifier-naming)
 struct Household {
   std::vector<PersonRow> people;
   std::vector<StreamRow> streams;
@@ -258,6 +260,7 @@ struct Household {
   std::vector<StudentLoanRow> studentLoans;
   std::optional<GlideRow> glide;
   std::optional<TaxLawRow> taxLaw;
+  // NOLINTEND(readability-identifier-naming)
 
   // ---- JSON forms ----
   // From text messages end with " at line L column C"; from a value they carry no place.
