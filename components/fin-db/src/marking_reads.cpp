@@ -124,4 +124,21 @@ tl::expected<std::vector<fin_core::day::Day>, DbError> money_in_days(const Db& d
   return out;
 }
 
+tl::expected<std::vector<AddedSpan>, DbError> added_spans(const Db& db,
+                                                          std::int64_t newest_before) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, detail::Statement::prepare(detail::DbAccess::conn(db),
+                                          "SELECT account_id, min(day), max(day) FROM txn "
+                                          "WHERE id > ?1 GROUP BY account_id ORDER BY account_id"));
+  st.bind(newest_before);
+  std::vector<AddedSpan> out;
+  MARLOW_TRY(st.each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+    MARLOW_ASSIGN_OR_RETURN(auto first, detail::day_at(row, 1));
+    MARLOW_ASSIGN_OR_RETURN(auto last, detail::day_at(row, 2));
+    out.push_back({row.i64(0), first, last});
+    return {};
+  }));
+  return out;
+}
+
 }  // namespace fin_db::marking_reads

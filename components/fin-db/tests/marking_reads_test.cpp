@@ -67,6 +67,12 @@ TEST_F(MarkingReads, EachReadHandsOverItsUncategorisedLinesInItsOrder) {
   EXPECT_EQ(seen,
             (std::vector<std::string>{id(3) + ":700@2026-03-03r", id(0) + ":-500@2026-03-01"}));
 
+  // Each account's days among the lines added after one.
+  const auto spans = mr::added_spans(*db, ids[3]);
+  ASSERT_TRUE(spans);
+  EXPECT_EQ(*spans, (std::vector<mr::AddedSpan>{{checking, d("2026-02-27"), d("2026-04-10")},
+                                                {savings, d("2026-03-01"), d("2026-03-01")}}));
+
   const auto in_days = mr::money_in_days(*db, checking, d("2026-02-01"), d("2026-03-31"));
   ASSERT_TRUE(in_days);
   EXPECT_EQ(*in_days, (std::vector<fin_core::day::Day>{d("2026-02-27"), d("2026-03-03")}));

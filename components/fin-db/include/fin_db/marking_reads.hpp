@@ -84,4 +84,16 @@ using TransferVisit = std::function<void(const TransferLine&)>;
 [[nodiscard]] tl::expected<std::vector<fin_core::day::Day>, DbError> money_in_days(
     const Db& db, std::int64_t account, fin_core::day::Day first, fin_core::day::Day last);
 
+// The days of one account's lines added after an id.
+struct AddedSpan {
+  std::int64_t account_id = 0;
+  fin_core::day::Day first{};
+  fin_core::day::Day last{};
+  bool operator==(const AddedSpan&) const = default;
+};
+
+// The first and last day of the lines with an id above `newest_before`, by account.
+[[nodiscard]] tl::expected<std::vector<AddedSpan>, DbError> added_spans(const Db& db,
+                                                                        std::int64_t newest_before);
+
 }  // namespace fin_db::marking_reads
