@@ -81,7 +81,7 @@ Result<std::uint64_t> mark_in(App& app, const fin_db::marking_reads::Range& rang
 }  // namespace
 
 Result<std::uint64_t> marking::mark_refunds(App& app) {
-  return mark_in(app, {marking::first_of_all(), marking::last_of_all(), std::nullopt, false},
+  return mark_in(app, {marking::first_of_all(), marking::last_of_all(), std::nullopt},
                  std::nullopt);
 }
 
@@ -102,7 +102,7 @@ Result<std::uint64_t> mark_refunds_near(App& app, const Added& added) {
   if (in_days.empty()) return std::uint64_t{0};
   return mark_in(app,
                  {std::max(from - window, in_days.front() - window), std::min(last, in_days.back()),
-                  added.account, false},
+                  added.account},
                  from);
 }
 

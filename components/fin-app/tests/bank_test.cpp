@@ -94,7 +94,7 @@ class BankTest : public AppTest {
   // "payee category netted refund" of every line, by day.
   std::vector<std::string> marks() {
     auto all = fin_db::marking_reads::lines_between(
-        db(), {day("2000-01-01"), day("2100-01-01"), std::nullopt, false});
+        db(), {day("2000-01-01"), day("2100-01-01"), std::nullopt});
     EXPECT_TRUE(all);
     std::vector<std::string> out;
     for (const auto& l : all.value_or(std::vector<fin_db::marking_reads::MarkLine>{}))

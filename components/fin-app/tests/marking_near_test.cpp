@@ -134,7 +134,7 @@ class MarkingNear : public fin_app::testing::AppTest, public ::testing::WithPara
 
   static std::vector<MarkLine> lines_of(App& books) {
     auto lines = fin_db::marking_reads::lines_between(
-        books.db(), {day("1900-01-01"), day("2999-12-31"), std::nullopt, false});
+        books.db(), {day("1900-01-01"), day("2999-12-31"), std::nullopt});
     EXPECT_TRUE(lines) << lines.error().text();
     return lines.value_or(std::vector<MarkLine>{});
   }

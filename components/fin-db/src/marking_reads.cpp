@@ -12,13 +12,12 @@ namespace fin_db::marking_reads {
 tl::expected<void, DbError> each_line(const Db& db, const Range& range,
                                       const std::function<void(MarkLine&&)>& visit) {
   // "%Y-%m-%d" texts compare as the days do. One account's lines come in day order from its
-  // own index; the category test leaves the choice of index alone.
+  // own index.
   std::string sql =
       "SELECT t.id, t.account_id, t.day, t.cents, t.payee, c.name, t.netted, t.refund, t.side, "
       "t.side_by FROM txn t LEFT JOIN category c ON c.id=t.category_id "
       "WHERE t.day BETWEEN ?1 AND ?2";
   if (range.account) sql += " AND t.account_id = ?3";
-  if (range.uncategorised_only) sql += " AND +t.category_id IS NULL";
   sql += " ORDER BY t.day, t.id";
   MARLOW_ASSIGN_OR_RETURN(auto st, detail::Statement::prepare(detail::DbAccess::conn(db), sql));
   const std::string first = fin_core::day::format_day(range.first);

@@ -32,12 +32,11 @@ struct MarkLine {
 };
 
 // Which lines to read: those whose days lie in [first, last]; with `account`, only that
-// account's; with `uncategorised_only`, only those without a category.
+// account's.
 struct Range {
   fin_core::day::Day first{};
   fin_core::day::Day last{};
   std::optional<std::int64_t> account;
-  bool uncategorised_only = false;
 };
 
 // Hands each line of `range` to `visit`, by day then id.
