@@ -168,16 +168,25 @@ tl::expected<std::vector<fin_ledger::near_dupes::Span>, DbError> spans(
   return out;
 }
 
-// Rows per insert statement (13 parameters each, far below the engine's limit of 32,766).
-// Within one transaction every statement that writes several tables keeps a copy of each page it
-// first changes, so rows that share pages (the indexes, the history) are cheaper together, and
-// the statement's own start and end are paid once for all; each row still runs its own
-// triggers, in order.
-constexpr std::size_t kRowsPerInsert = 500;
-constexpr std::string_view kInsertHead =
-    "INSERT OR IGNORE INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
-    "cents, payee, memo, category_id, stream, dedupe_key, gid) VALUES ";
-constexpr int kInsertColumns = 13;
+// The rows to insert wait in a table of the connection's own (in memory, never on disk) and go
+// into txn with one statement per kRowsPerMove rows. A statement that writes several tables keeps
+// a copy of each page it first changes for as long as it runs, so fewer statements copy each
+// index page fewer times; the bound keeps those copies to tens of megabytes. Each row still runs
+// its own triggers, in order.
+constexpr std::size_t kRowsPerMove = 4'000;
+constexpr const char* kWaitingTable =
+    "CREATE TEMP TABLE IF NOT EXISTS import_waiting(seq INTEGER PRIMARY KEY, account_id, day, "
+    "week_key, month_key, quarter_key, year_key, cents, payee, memo, category_id, stream, "
+    "dedupe_key, gid)";
+constexpr const char* kWait =
+    "INSERT INTO temp.import_waiting(account_id, day, week_key, month_key, quarter_key, year_key, "
+    "cents, payee, memo, category_id, stream, dedupe_key, gid) "
+    "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)";
+constexpr const char* kMove =
+    "INSERT OR IGNORE INTO main.txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+    "cents, payee, memo, category_id, stream, dedupe_key, gid) "
+    "SELECT account_id, day, week_key, month_key, quarter_key, year_key, cents, payee, memo, "
+    "category_id, stream, dedupe_key, gid FROM temp.import_waiting ORDER BY seq";
 
 // A day's text and period texts, made once per batch for each day its rows name.
 struct DayTexts {
@@ -193,59 +202,27 @@ struct InsertRow {
   std::optional<std::string> gid;
 };
 
-// Inserts the rows in their order with one statement; the number of rows added (the engine's
-// count of the statement's own inserts: a row the trash guard or a unique column kept out is not
-// one of them, nor are the rows its triggers write).
+// Inserts the rows in their order; the number of rows added (the engine's count of the moving
+// statement's own inserts: a row the trash guard or a unique column kept out is not one of them,
+// nor are the rows its triggers write). The waiting table is left empty, whatever happens.
 tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<InsertRow>& rows) {
-  std::string sql(kInsertHead);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    sql += i == 0 ? "(" : ",(";
-    for (int c = 1; c <= kInsertColumns; ++c) {
-      sql += fmt::format("{}?{}", c == 1 ? "" : ",", i * kInsertColumns + c);
+  MARLOW_TRY(detail::exec(db, kWaitingTable));
+  MARLOW_TRY(detail::exec(db, "DELETE FROM temp.import_waiting"));
+  auto moved = [&]() -> tl::expected<std::size_t, DbError> {
+    MARLOW_ASSIGN_OR_RETURN(auto wait, Statement::prepare(db, kWait));
+    for (const InsertRow& r : rows) {
+      const ledger::PeriodKeys& period = r.texts->period;
+      MARLOW_TRY(wait.bind(r.row->account_id.value, r.texts->day, period.week, period.month,
+                           period.quarter, period.year, r.row->cents, r.row->payee, r.row->memo,
+                           r.category, r.row->stream, r.key, r.gid)
+                     .run());
     }
-    sql += ')';
-  }
-  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
-  sqlite3_stmt* raw = st.get();
-  int rc = SQLITE_OK;
-  // The texts stay put until the statement is released (which clears its bindings), so they are
-  // bound without a copy. A non-null pointer even for "", so the value is an empty text, not NULL.
-  auto text = [&](int at, std::string_view v) {
-    if (rc == SQLITE_OK)
-      rc = sqlite3_bind_text64(raw, at, v.empty() ? "" : v.data(), v.size(), SQLITE_STATIC,
-                               SQLITE_UTF8);
-  };
-  auto number = [&](int at, std::optional<std::int64_t> v) {
-    if (rc == SQLITE_OK) rc = v ? sqlite3_bind_int64(raw, at, *v) : sqlite3_bind_null(raw, at);
-  };
-  auto maybe_text = [&](int at, const std::optional<std::string>& v) {
-    if (!v) {
-      if (rc == SQLITE_OK) rc = sqlite3_bind_null(raw, at);
-    } else {
-      text(at, *v);
-    }
-  };
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const InsertRow& r = rows[i];
-    const int at = static_cast<int>(i) * kInsertColumns;
-    const ledger::PeriodKeys& period = r.texts->period;
-    number(at + 1, r.row->account_id.value);
-    text(at + 2, r.texts->day);
-    text(at + 3, period.week);
-    text(at + 4, period.month);
-    text(at + 5, period.quarter);
-    text(at + 6, period.year);
-    number(at + 7, r.row->cents);
-    text(at + 8, r.row->payee);
-    text(at + 9, r.row->memo);
-    number(at + 10, r.category);
-    maybe_text(at + 11, r.row->stream);
-    text(at + 12, r.key);
-    maybe_text(at + 13, r.gid);
-  }
-  if (rc != SQLITE_OK) return tl::unexpected(detail::engine_error(db));
-  MARLOW_ASSIGN_OR_RETURN(auto added, st.run());
-  return static_cast<std::size_t>(added);
+    MARLOW_ASSIGN_OR_RETURN(auto move, Statement::prepare(db, kMove));
+    MARLOW_ASSIGN_OR_RETURN(auto added, move.run());
+    return static_cast<std::size_t>(added);
+  }();
+  MARLOW_TRY(detail::exec(db, "DELETE FROM temp.import_waiting"));
+  return moved;
 }
 
 // The household id of each of the batch's accounts; none where an account has none.
@@ -293,14 +270,17 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
   // Lines that settle a row by its key or are taken over leave the candidates.
   std::unordered_set<std::int64_t> taken;
 
-  std::vector<std::string> keys;
-  keys.reserve(rows.size());
-  std::unordered_map<std::string, std::uint64_t> occurrences;
-  for (const auto& row : rows) {
-    std::string base = statement_base(row);
-    const std::uint64_t n = occurrences[base]++;
-    keys.push_back(statement_key(base, n));
-  }
+  std::vector<std::string> keys = [&] {
+    std::vector<std::string> out;
+    out.reserve(rows.size());
+    std::unordered_map<std::string, std::uint64_t> occurrences;
+    for (const auto& row : rows) {
+      std::string base = statement_base(row);
+      const std::uint64_t n = occurrences[base]++;
+      out.push_back(statement_key(base, n));
+    }
+    return out;
+  }();
   std::vector<bool> settled(rows.size(), false);
 
   // Same key: imported before.
@@ -328,19 +308,24 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     settled[i] = true;
   }
 
-  // Near duplicates: the same day and payee first, then up to 2 days off where a span vouches.
-  MARLOW_ASSIGN_OR_RETURN(const auto vouched, spans(db, ranges));
-  std::erase_if(candidates, [&](const Near& c) { return taken.contains(c.id); });
-  std::vector<fin_ledger::near_dupes::Row> plain;
-  plain.reserve(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    plain.push_back(
-        {rows[i].account_id.value, rows[i].day, rows[i].cents, rows[i].payee, settled[i]});
+  {
+    // Near duplicates: the same day and payee first, then up to 2 days off where a span vouches.
+    MARLOW_ASSIGN_OR_RETURN(const auto vouched, spans(db, ranges));
+    std::erase_if(candidates, [&](const Near& c) { return taken.contains(c.id); });
+    std::vector<fin_ledger::near_dupes::Row> plain;
+    plain.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      plain.push_back(
+          {rows[i].account_id.value, rows[i].day, rows[i].cents, rows[i].payee, settled[i]});
+    }
+    const auto near = fin_ledger::near_dupes::near_duplicates(plain, candidates, vouched);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (near[i]) settled[i] = true;
+    }
   }
-  const auto near = fin_ledger::near_dupes::near_duplicates(plain, candidates, vouched);
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (near[i]) settled[i] = true;
-  }
+  // What only the settling needed goes before the rows are written.
+  std::vector<Near>().swap(candidates);
+  std::unordered_set<std::int64_t>().swap(taken);
 
   ledger::Imported result;
   // The household id is written with the row, as the id trigger would write it ("d:", the
@@ -350,7 +335,7 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
   std::unordered_map<std::string, std::int64_t> category_ids;
   std::unordered_map<std::int64_t, DayTexts> day_texts;  // node-based: the pointers stay put
   std::vector<InsertRow> pending;
-  pending.reserve(kRowsPerInsert);
+  pending.reserve(std::min(rows.size(), kRowsPerMove));
   auto flush = [&]() -> tl::expected<void, DbError> {
     if (pending.empty()) return {};
     auto added = insert_rows(db, pending);
@@ -383,7 +368,7 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
     if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
     pending.push_back({&row, &texts->second, category, std::move(keys[i]), std::move(gid)});
-    if (pending.size() == kRowsPerInsert) {
+    if (pending.size() == kRowsPerMove) {
       MARLOW_TRY(flush());
     }
   }

@@ -45,6 +45,12 @@ constexpr std::string_view kLineCounts =
 // A part `s` (category `c`) of line `t` that counts.
 constexpr std::string_view kPartCounts = "t.netted = 0 AND t.hidden = 0 AND c.name <> 'Transfer'";
 
+// The id of the category named "Transfer", read once per statement, NULL when there is none; a
+// line or part counts unless its category is that one. Every part has a category (the column is
+// NOT NULL and a foreign key), so comparing ids counts what comparing names would, without
+// looking each one's category up.
+constexpr std::string_view kTransferId = "(SELECT id FROM category WHERE name = 'Transfer')";
+
 // Parts with their lines. The line is read first: the day or period test picks few lines, and
 // each finds its parts by the split_txn index.
 constexpr std::string_view kPartsOfLines =
@@ -75,12 +81,12 @@ tl::expected<std::vector<ledger::PeriodTotal>, DbError> lines::side_totals(
   // made here, so the engine neither reads the lines twice nor sorts them.
   const std::string sql = fmt::format(
       "SELECT t.id, t.{k}, CASE WHEN s.id IS NULL THEN t.cents ELSE s.cents END, t.refund "
-      "FROM txn t LEFT JOIN split s ON s.txn_id = t.id LEFT JOIN category c "
-      "ON c.id = CASE WHEN s.id IS NULL THEN t.category_id ELSE s.category_id END "
+      "FROM txn t LEFT JOIN split s ON s.txn_id = t.id "
       "WHERE t.day BETWEEN ?1 AND ?2 AND t.netted = 0 AND t.hidden = 0 AND CASE WHEN s.id IS NULL "
-      "THEN coalesce(c.name, '') <> 'Transfer' AND {line_side} "
-      "ELSE c.name <> 'Transfer' AND {part_side} END",
-      fmt::arg("k", k), fmt::arg("line_side", line_side(3)), fmt::arg("part_side", part_side(3)));
+      "THEN coalesce(t.category_id <> {transfer}, 1) AND {line_side} "
+      "ELSE coalesce(s.category_id <> {transfer}, 1) AND {part_side} END",
+      fmt::arg("k", k), fmt::arg("transfer", kTransferId), fmt::arg("line_side", line_side(3)),
+      fmt::arg("part_side", part_side(3)));
   MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(detail::DbAccess::conn(store), sql));
 
   // Added up in 128 bits and held, as held_sum would: no stored amounts make a total fail.

@@ -214,6 +214,34 @@ TEST_F(ImportTest, AFailureLeavesNothingBehind) {
   EXPECT_EQ(count("import_span"), "0");
 }
 
+// A statement longer than one write of the store's: every row in its order with its history,
+// a duplicate at the seam between two writes still settled, and a failure late in the batch
+// taking back the whole of it and leaving nothing waiting for the next import.
+TEST_F(ImportTest, LongStatementsKeepTheirOrderAcrossWrites) {
+  const auto a = account();
+  constexpr int kRows = 9'001;
+  std::vector<NewTxn> file;
+  for (int i = 0; i < kRows; ++i) file.push_back(row(a, "2026-03-05", -(i + 1), "SHOP"));
+  file[4'000] = file[3'999];  // the same line twice, one on each side of a seam
+  EXPECT_EQ(import(file), (Imported{kRows, 0}));
+  std::string in_order;
+  for (const auto& r : file) in_order += (in_order.empty() ? "" : ",") + std::to_string(r.cents);
+  EXPECT_EQ(q("SELECT group_concat(cents) FROM (SELECT cents FROM txn ORDER BY id)"), in_order);
+  EXPECT_EQ(q("SELECT dedupe_key FROM txn WHERE cents = -4000 ORDER BY id"),
+            std::to_string(a) + "|2026-03-05|-4000|SHOP|#0\n" + std::to_string(a) +
+                "|2026-03-05|-4000|SHOP|#1");
+  EXPECT_EQ(count("txn_history WHERE field = 'added'"), "9001");
+  EXPECT_EQ(import(file), (Imported{0, kRows}));
+
+  std::vector<NewTxn> failing;
+  for (int i = 0; i < kRows; ++i) failing.push_back(row(a, "2026-04-05", -(i + 1), "LATER"));
+  failing.back().account_id.value = a + 50;  // no such account
+  ASSERT_FALSE(fin_db::imports::import_batch(*db, failing));
+  EXPECT_EQ(count("txn"), "9001");
+  EXPECT_EQ(import({row(a, "2026-05-01", -7, "NEXT")}), (Imported{1, 0}));
+  EXPECT_EQ(count("txn"), "9002");
+}
+
 // Near duplicates, one case per account. Every line and row is -1500; "@" in an existing key
 // stands for the case's account id. Where two candidates could answer, a probe
 // row that only one of them can answer shows which the first row took.
