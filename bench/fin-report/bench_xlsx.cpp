@@ -2,6 +2,7 @@
 // the peak memory the writing adds, against the file's size. Target: under three times the file.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -24,9 +25,9 @@ std::vector<ex::Row> rows(std::size_t n) {
   std::vector<ex::Row> out;
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const int month = 1 + static_cast<int>(i % 12);
+    const unsigned month = 1 + static_cast<unsigned>(i % 12);
     out.push_back(ex::Row{
-        "2026-" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "-15",
+        fin_core::day::Day(std::chrono::year{2026} / month / 15),
         "Checking " + std::to_string(i % 10), payees[i % 5], i % 7 == 0 ? "card ending 4242" : "",
         "Groceries", i % 2 == 0 ? "Personal" : "Business", -static_cast<std::int64_t>(i % 100000)});
   }

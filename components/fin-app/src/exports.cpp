@@ -36,7 +36,11 @@ struct Ask {
   std::optional<fin_db::sides::Side> side;
 };
 
-Result<ExportRows> rows_of(const App& app, const Ask& ask) {
+// Walks the rows of the ask in order: `begin(most, business)` once with the most rows there can
+// be and whether the business side is on, then `take(row)` for each, line by line as the store
+// gives them (by day, then id), so that no copy of the lines is held.
+template <class Begin, class Take>
+Result<void> walk_rows(const App& app, const Ask& ask, Begin begin, Take take) {
   const bool on = business::business_enabled(app);
   const fin_db::Db& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto names, from_store(fin_db::listing::account_names(db)));
@@ -46,9 +50,12 @@ Result<ExportRows> rows_of(const App& app, const Ask& ask) {
                       .account_sides = sides_of(account_sides),
                       .line_sides = sides_of(line_sides),
                       .parts = {}};
+  // A line gives one row, or one per part.
+  std::size_t most_rows = 0;
   if (on) {
     MARLOW_ASSIGN_OR_RETURN(auto parts, from_store(fin_db::splits::all_sided_splits(db)));
     for (auto& [id, list] : parts) {
+      if (!list.empty()) most_rows += list.size() - 1;
       auto& out = books.parts[id];
       out.reserve(list.size());
       for (auto& p : list) {
@@ -60,23 +67,40 @@ Result<ExportRows> rows_of(const App& app, const Ask& ask) {
     }
   }
   const auto only = on && ask.side ? std::optional(side_of(*ask.side)) : std::nullopt;
-  std::vector<report::Row> rows;
-  if (ask.from <= ask.to) {
-    // Line by line as the store gives them (by day, then id), so that an export of every line
-    // holds its rows and no copy of the lines.
-    MARLOW_TRY(from_store(
-        fin_db::export_reads::each_line_between(db, ask.from, ask.to, [&](fin_db::ledger::Txn&& t) {
-          report::add_rows(report::Line{.id = t.id,
-                                        .account_id = t.account_id,
-                                        .day = t.day,
-                                        .cents = t.cents.cents(),
-                                        .payee = std::move(t.payee),
-                                        .memo = std::move(t.memo),
-                                        .category = std::move(t.category)},
-                           books, on, only, rows);
-        })));
+  if (ask.from > ask.to) {
+    begin(std::size_t{0}, on);
+    return {};
   }
-  return ExportRows{std::move(rows), on};
+  MARLOW_ASSIGN_OR_RETURN(const auto lines, from_store(fin_db::export_reads::count_lines_between(
+                                                db, ask.from, ask.to)));
+  begin(lines + most_rows, on);
+  std::vector<report::Row> rows;  // of one line
+  MARLOW_TRY(from_store(
+      fin_db::export_reads::each_line_between(db, ask.from, ask.to, [&](fin_db::ledger::Txn&& t) {
+        report::add_rows(report::Line{.id = t.id,
+                                      .account_id = t.account_id,
+                                      .day = t.day,
+                                      .cents = t.cents.cents(),
+                                      .payee = std::move(t.payee),
+                                      .memo = std::move(t.memo),
+                                      .category = std::move(t.category)},
+                         books, on, only, rows);
+        for (auto& row : rows) take(std::move(row));
+        rows.clear();
+      })));
+  return {};
+}
+
+Result<ExportRows> rows_of(const App& app, const Ask& ask) {
+  ExportRows out;
+  MARLOW_TRY(walk_rows(
+      app, ask,
+      [&](std::size_t most, bool business) {
+        out.rows.reserve(most);
+        out.business = business;
+      },
+      [&](report::Row&& row) { out.rows.push_back(std::move(row)); }));
+  return out;
 }
 
 Result<std::string> csv_of(const App& app, const Ask& ask) {
@@ -84,9 +108,13 @@ Result<std::string> csv_of(const App& app, const Ask& ask) {
   return report::csv(got.rows, got.business);
 }
 
+// Each row is written into the sheet as it comes: the rows of a million lines are never held.
 Result<std::string> xlsx_of(const App& app, const Ask& ask) {
-  MARLOW_ASSIGN_OR_RETURN(auto got, rows_of(app, ask));
-  auto bytes = report::workbook(std::move(got.rows), got.business);
+  std::optional<report::WorkbookRows> sheet;
+  MARLOW_TRY(walk_rows(
+      app, ask, [&](std::size_t most, bool business) { sheet.emplace(business, most); },
+      [&](const report::Row& row) { sheet->add(row); }));
+  auto bytes = std::move(*sheet).finish();
   if (!bytes) return fail(std::move(bytes.error()));
   return std::move(*bytes);
 }

@@ -25,4 +25,13 @@ tl::expected<void, DbError> each_line_between(const Db& db, fin_core::day::Day f
       });
 }
 
+tl::expected<std::size_t, DbError> count_lines_between(const Db& db, fin_core::day::Day first,
+                                                       fin_core::day::Day last) {
+  auto st = detail::Statement::prepare(detail::DbAccess::conn(db),
+                                       "SELECT count(*) FROM txn WHERE day BETWEEN ?1 AND ?2");
+  if (!st) return tl::unexpected(st.error());
+  return st->bind(fin_core::day::format_day(first), fin_core::day::format_day(last))
+      .one([](const detail::Statement& row) { return static_cast<std::size_t>(row.i64(0)); });
+}
+
 }  // namespace fin_db::export_reads

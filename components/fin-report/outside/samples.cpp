@@ -70,9 +70,10 @@ std::vector<ex::Row> export_rows() {
   int i = 0;
   for (const auto& payee : payees) {
     ++i;
-    rows.push_back(
-        ex::Row{"2026-01-" + std::string(i < 10 ? "0" : "") + std::to_string(i), "Checking", payee,
-                i == 5 ? "=HYPERLINK(\"http://x.example\",\"y\")" : "", "Food", "", -1234 * i});
+    rows.push_back(ex::Row{
+        *fin_core::day::parse_day("2026-01-" + std::string(i < 10 ? "0" : "") + std::to_string(i)),
+        "Checking", payee, i == 5 ? "=HYPERLINK(\"http://x.example\",\"y\")" : "", "Food", "",
+        -1234 * i});
   }
   return rows;
 }

@@ -73,7 +73,7 @@ void add_rows(Line&& line, const Books& books, bool business, std::optional<Side
   // `last`: the line gives no more rows, so its texts move into this one.
   const auto emit = [&](std::string category, std::int64_t cents, Side row_side, bool last) {
     out.push_back(Row{
-        .date = fin_core::day::format_day(line.day),
+        .day = line.day,
         .account = account == books.account_names.end() ? std::string() : account->second,
         .payee = last ? std::move(line.payee) : line.payee,
         .memo = last ? std::move(line.memo) : line.memo,
@@ -145,7 +145,7 @@ std::string csv(const std::vector<Row>& rows, bool business) {
   if (business) out += ",Side";
   out += "\r\n";
   for (const auto& r : rows) {
-    out += r.date;
+    out += fin_core::day::format_day(r.day);
     out += ',';
     out += cell(r.account);
     out += ',';
@@ -182,41 +182,62 @@ void put_text(xlsx::Cell& cell, const std::string& value) {
   }
 }
 
+constexpr std::size_t columns(bool business) {
+  return business ? 7 : 6;
+}
+
 }  // namespace
+
+struct WorkbookRows::State {
+  bool business = false;
+  xlsx::SheetWriter sheet;
+  std::vector<xlsx::Cell> cells;  // one row's, reused with their texts' room
+  std::size_t rows = 0;           // under the header
+};
+
+WorkbookRows::WorkbookRows(bool business, std::size_t expected) {
+  // A row's markup is under a hundred bytes a cell; its texts are seldom long.
+  const std::size_t room = (expected + 1) * (64 + columns(business) * 96 + 128);
+  state_.reset(new State{business, xlsx::SheetWriter("Transactions", 0, true, {}, room), {}, 0});
+  static const std::string titles[] = {"Date",   "Account",  "Payee", "Memo",
+                                       "Amount", "Category", "Side"};
+  State& s = *state_;
+  s.cells.resize(columns(business));
+  for (std::size_t j = 0; j < s.cells.size(); ++j) put_text(s.cells[j], titles[j]);
+  s.sheet.add(s.cells);
+}
+
+WorkbookRows::WorkbookRows(WorkbookRows&&) noexcept = default;
+WorkbookRows& WorkbookRows::operator=(WorkbookRows&&) noexcept = default;
+WorkbookRows::~WorkbookRows() = default;
+
+void WorkbookRows::add(const Row& r) {
+  State& s = *state_;
+  // Past one sheet the file is refused: the rows are only counted.
+  if (++s.rows > max_sheet_lines) return;
+  auto& cells = s.cells;
+  cells[0] = xlsx::Date{r.day};
+  put_text(cells[1], r.account);
+  put_text(cells[2], r.payee);
+  put_text(cells[3], r.memo);
+  cells[4] = xlsx::Money{r.cents};
+  put_text(cells[5], r.category);
+  if (s.business) put_text(cells[6], r.side);
+  s.sheet.add(cells);
+}
+
+tl::expected<std::string, std::string> WorkbookRows::finish() && {
+  if (auto fits = fits_one_sheet(state_->rows); !fits)
+    return tl::unexpected(std::move(fits.error()));
+  return std::move(state_->sheet).finish();
+}
 
 tl::expected<std::string, std::string> workbook(std::vector<Row>&& rows, bool business) {
   if (auto fits = fits_one_sheet(rows.size()); !fits)
     return tl::unexpected(std::move(fits.error()));
-  const std::size_t columns = business ? 7 : 6;
-  // Rows are written straight from the lines' rows: a sheet of cells for a million lines would
-  // hold every text twice over.
-  xlsx::RowSheet sheet;
-  sheet.name = "Transactions";
-  sheet.header = 0;
-  sheet.filter = true;
-  sheet.rows = rows.size() + 1;
-  sheet.fill = [&](std::size_t at, std::vector<xlsx::Cell>& cells) {
-    cells.resize(columns);
-    if (at == 0) {
-      static const std::string titles[] = {"Date",   "Account",  "Payee", "Memo",
-                                           "Amount", "Category", "Side"};
-      for (std::size_t j = 0; j < columns; ++j) put_text(cells[j], titles[j]);
-      return;
-    }
-    const Row& r = rows[at - 1];
-    if (const auto day = fin_core::day::parse_day(r.date)) {
-      cells[0] = xlsx::Date{*day};
-    } else {
-      put_text(cells[0], r.date);
-    }
-    put_text(cells[1], r.account);
-    put_text(cells[2], r.payee);
-    put_text(cells[3], r.memo);
-    cells[4] = xlsx::Money{r.cents};
-    put_text(cells[5], r.category);
-    if (business) put_text(cells[6], r.side);
-  };
-  return xlsx::workbook_of(sheet);
+  WorkbookRows sheet(business, rows.size());
+  for (const Row& r : rows) sheet.add(r);
+  return std::move(sheet).finish();
 }
 
 std::string file_name(fin_core::day::Day from, fin_core::day::Day to, std::optional<Side> side) {

@@ -329,6 +329,12 @@ struct Survey {
   std::optional<std::size_t>
       filter_end;        // the last row before the first total row under the header
   std::size_t room = 0;  // about the bytes the rows take written, seldom fewer
+  bool totals = false;   // a total row came under the header
+
+  // Row r, in order. The first `given` columns have their widths already, so their cells are not
+  // measured.
+  void add(std::size_t r, const std::vector<Cell>& row, std::optional<std::size_t> header,
+           std::size_t given);
 };
 
 // The text a cell writes, escaped on the way (empty for numbers and days).
@@ -345,27 +351,36 @@ std::string_view written_text(const Cell& cell) {
       cell);
 }
 
-// The first `given` columns have their widths already, so their cells are not measured.
+void Survey::add(std::size_t r, const std::vector<Cell>& row, std::optional<std::size_t> header,
+                 std::size_t given) {
+  if (row.size() > widest.size()) widest.resize(row.size(), 0);
+  for (std::size_t j = given; j < row.size(); ++j)
+    widest[j] = std::max(widest[j], shown_width(row[j]));
+  if (!header) return;
+  if (r == *header) {
+    header_cells = row.size();
+    filter_end = r;
+  } else if (r > *header && !totals) {
+    totals = is_total_row(row);
+    if (!totals) filter_end = r;
+  }
+}
+
+// About the bytes a row takes written: a cell's markup is under a hundred bytes; a text grows
+// by its escapes.
+std::size_t room_of(const std::vector<Cell>& row) {
+  std::size_t room = 64;
+  for (const Cell& c : row) room += 96 + written_text(c).size() * 5 / 4;
+  return room;
+}
+
 template <class Rows>
 Survey survey(Rows& rows, std::optional<std::size_t> header, std::size_t given = 0) {
   Survey s;
-  bool totals = false;
   for (std::size_t r = 0; r < rows.size(); ++r) {
     const std::vector<Cell>& row = rows(r);
-    if (row.size() > s.widest.size()) s.widest.resize(row.size(), 0);
-    for (std::size_t j = given; j < row.size(); ++j)
-      s.widest[j] = std::max(s.widest[j], shown_width(row[j]));
-    // A cell's markup is under a hundred bytes; a text grows by its escapes.
-    s.room += 64;
-    for (const Cell& c : row) s.room += 96 + written_text(c).size() * 5 / 4;
-    if (!header) continue;
-    if (r == *header) {
-      s.header_cells = row.size();
-      s.filter_end = r;
-    } else if (r > *header && !totals) {
-      totals = is_total_row(row);
-      if (!totals) s.filter_end = r;
-    }
+    s.add(r, row, header, given);
+    s.room += room_of(row);
   }
   return s;
 }
@@ -403,11 +418,9 @@ SheetPart surveyed(Rows& rows, std::size_t given_widths, std::optional<std::size
   return part;
 }
 
-// The sheet's part, appended to `out` (the archive's text) as it is made.
-template <class Rows>
-void worksheet(Rows& rows, const SheetPart& part, const std::vector<double>& given_widths,
-               std::optional<std::size_t> header_row, std::string& out) {
-  const Survey& s = part.survey;
+// The sheet's part up to its first row.
+void sheet_head(const Survey& s, const std::vector<double>& given_widths,
+                std::optional<std::size_t> header_row, std::string& out) {
   out += declaration;
   out += "<worksheet xmlns=\""sv;
   out += main_ns;
@@ -423,8 +436,6 @@ void worksheet(Rows& rows, const SheetPart& part, const std::vector<double>& giv
   }
   out += "</sheetView></sheetViews>"sv;
   const std::size_t c = s.widest.size();
-  std::vector<std::string> letters(c);
-  for (std::size_t j = 0; j < c; ++j) letters[j] = column(j);
   if (c > 0) {
     out += "<cols>"sv;
     const auto w = widths_of(s, given_widths);
@@ -440,35 +451,71 @@ void worksheet(Rows& rows, const SheetPart& part, const std::vector<double>& giv
     out += "</cols>"sv;
   }
   out += "<sheetData>"sv;
-  char number[24];
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    const std::vector<Cell>& row = rows(r);
-    const auto end = std::to_chars(number, number + sizeof number, r + 1).ptr;
-    const std::string_view row_number(number, static_cast<std::size_t>(end - number));
-    const bool header = header_row == r;
-    out += "<row r=\""sv;
-    out += row_number;
-    if (header) {
-      out += "\" ht=\"20\" customHeight=\"1\">"sv;
-    } else if (has_title(row)) {
-      out += "\" ht=\"24\" customHeight=\"1\">"sv;
-    } else {
-      out += "\">"sv;
-    }
-    RowWriter cells(out, header, is_total_row(row));
-    for (std::size_t j = 0; j < row.size(); ++j) cells.cell(letters[j], row_number, row[j]);
-    out += "</row>"sv;
+}
+
+// The column letters of a row's cells, made as rows get longer.
+struct Letters {
+  std::vector<std::string> of;
+  const std::vector<std::string>& upto(std::size_t n) {
+    while (of.size() < n) of.push_back(column(of.size()));
+    return of;
   }
+};
+
+// Row r of the sheet.
+void sheet_row(std::size_t r, const std::vector<Cell>& row, Letters& letters,
+               std::optional<std::size_t> header_row, std::string& out) {
+  char number[24];
+  const auto end = std::to_chars(number, number + sizeof number, r + 1).ptr;
+  const std::string_view row_number(number, static_cast<std::size_t>(end - number));
+  const bool header = header_row == r;
+  out += "<row r=\""sv;
+  out += row_number;
+  if (header) {
+    out += "\" ht=\"20\" customHeight=\"1\">"sv;
+  } else if (has_title(row)) {
+    out += "\" ht=\"24\" customHeight=\"1\">"sv;
+  } else {
+    out += "\">"sv;
+  }
+  const auto& names = letters.upto(row.size());
+  RowWriter cells(out, header, is_total_row(row));
+  for (std::size_t j = 0; j < row.size(); ++j) cells.cell(names[j], row_number, row[j]);
+  out += "</row>"sv;
+}
+
+// The sheet's part after its last row.
+void sheet_tail(const std::optional<std::string>& filter, std::string& out) {
   out += "</sheetData>"sv;
-  if (part.filter) {
+  if (filter) {
     out += "<autoFilter ref=\""sv;
-    out += *part.filter;
+    out += *filter;
     out += "\"/>"sv;
   }
   out +=
       "<pageMargins left=\"0.5\" right=\"0.5\" top=\"0.75\" bottom=\"0.75\" header=\"0.3\" "
       "footer=\"0.3\"/><pageSetup orientation=\"landscape\" fitToWidth=\"1\" fitToHeight=\"0\"/>"
       "</worksheet>"sv;
+}
+
+// The CRC is taken every few rows, while the bytes just written are in the cache.
+constexpr std::size_t checksum_every = std::size_t{16} << 10;
+
+// The sheet's part, appended to `out` (the open entry of `archive`) as it is made.
+template <class Rows>
+void worksheet(Rows& rows, const SheetPart& part, const std::vector<double>& given_widths,
+               std::optional<std::size_t> header_row, zip::Archive& archive, std::string& out) {
+  sheet_head(part.survey, given_widths, header_row, out);
+  Letters letters;
+  std::size_t checked = out.size();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (out.size() - checked >= checksum_every) {
+      archive.checksum_written();
+      checked = out.size();
+    }
+    sheet_row(r, rows(r), letters, header_row, out);
+  }
+  sheet_tail(part.filter, out);
 }
 
 std::string quoted_sheet_name(const std::string& name) {
@@ -536,6 +583,10 @@ std::optional<std::string> filter_range(const Sheet& sheet) {
 
 std::size_t shown_width(const Cell& cell) {
   const auto longest_line = [](std::string_view s) {
+    // One ASCII line (most texts) has as many characters as bytes.
+    if (std::all_of(s.begin(), s.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '\n'; }))
+      return s.size();
     std::size_t best = 0;
     std::size_t start = 0;
     while (true) {
@@ -626,8 +677,8 @@ std::vector<std::string> tab_names(const std::vector<std::string_view>& given) {
   return names;
 }
 
-// The whole file around the sheets' parts, named in order; `write(i, out)` appends part i's
-// bytes.
+// The whole file around the sheets' parts, named in order; `write(i, archive, out)` appends part
+// i's bytes to `out`, the archive's open entry.
 template <class Write>
 std::string package(const std::vector<std::string>& names, const std::vector<SheetPart>& parts,
                     Write write) {
@@ -690,7 +741,7 @@ std::string package(const std::vector<std::string>& names, const std::vector<She
   archive.add("xl/_rels/workbook.xml.rels", book_rels);
   archive.add("xl/styles.xml", std::string(declaration) + std::string(styles_xml));
   for (std::size_t i = 0; i < parts.size(); ++i) {
-    write(i, archive.open("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"));
+    write(i, archive, archive.open("xl/worksheets/sheet" + std::to_string(i + 1) + ".xml"));
     archive.close();
   }
   return std::move(archive).finish();
@@ -713,19 +764,77 @@ std::string workbook(const std::vector<Sheet>& given) {
     HeldRows rows{sheet.rows};
     parts.push_back(surveyed(rows, sheet.widths.size(), sheet.header, sheet.filter));
   }
-  return package(sheet_names(sheets), parts, [&](std::size_t i, std::string& out) {
-    HeldRows rows{sheets[i].rows};
-    worksheet(rows, parts[i], sheets[i].widths, sheets[i].header, out);
-  });
+  return package(sheet_names(sheets), parts,
+                 [&](std::size_t i, zip::Archive& archive, std::string& out) {
+                   HeldRows rows{sheets[i].rows};
+                   worksheet(rows, parts[i], sheets[i].widths, sheets[i].header, archive, out);
+                 });
 }
 
 std::string workbook_of(const RowSheet& sheet) {
   FilledRows rows{sheet, {}};
   std::vector<SheetPart> parts;
   parts.push_back(surveyed(rows, sheet.widths.size(), sheet.header, sheet.filter));
-  return package(tab_names({sheet.name}), parts, [&](std::size_t, std::string& out) {
-    worksheet(rows, parts[0], sheet.widths, sheet.header, out);
-  });
+  return package(tab_names({sheet.name}), parts,
+                 [&](std::size_t, zip::Archive& archive, std::string& out) {
+                   worksheet(rows, parts[0], sheet.widths, sheet.header, archive, out);
+                 });
+}
+
+struct SheetWriter::State {
+  std::string name;
+  std::optional<std::size_t> header;
+  bool filter = false;
+  std::vector<double> widths;
+  Survey survey;
+  Letters letters;
+  std::string body;  // the rows written, before their place in the archive is known
+  std::uint32_t crc = 0;
+  std::size_t checked = 0;  // the bytes of `body` in `crc`
+  std::size_t rows = 0;
+};
+
+SheetWriter::SheetWriter(std::string name, std::optional<std::size_t> header, bool filter,
+                         std::vector<double> widths, std::size_t room)
+    : state_(std::make_unique<State>()) {
+  state_->name = std::move(name);
+  state_->header = header;
+  state_->filter = filter;
+  state_->widths = std::move(widths);
+  // The rest of the file goes around the rows once they are done: room for it too, so that the
+  // rows are moved once rather than copied.
+  state_->body.reserve(room + (std::size_t{1} << 20));
+}
+
+SheetWriter::SheetWriter(SheetWriter&&) noexcept = default;
+SheetWriter& SheetWriter::operator=(SheetWriter&&) noexcept = default;
+SheetWriter::~SheetWriter() = default;
+
+void SheetWriter::add(const std::vector<Cell>& row) {
+  State& s = *state_;
+  s.survey.add(s.rows, row, s.header, s.widths.size());
+  sheet_row(s.rows, row, s.letters, s.header, s.body);
+  ++s.rows;
+  if (s.body.size() - s.checked >= checksum_every) {
+    s.crc = zip::crc32(std::string_view(s.body).substr(s.checked), s.crc);
+    s.checked = s.body.size();
+  }
+}
+
+std::size_t SheetWriter::rows() const {
+  return state_->rows;
+}
+
+std::string SheetWriter::finish() && {
+  State& s = *state_;
+  s.crc = zip::crc32(std::string_view(s.body).substr(s.checked), s.crc);
+  const std::vector<SheetPart> parts{{s.survey, filter_of(s.survey, s.header, s.filter)}};
+  return package(tab_names({s.name}), parts,
+                 [&](std::size_t, zip::Archive& archive, std::string& out) {
+                   sheet_head(s.survey, s.widths, s.header, out);
+                   archive.append_checked(std::move(s.body), s.crc);
+                   sheet_tail(parts[0].filter, out);
+                 });
 }
 
 }  // namespace fin_report::xlsx

@@ -53,8 +53,8 @@ std::size_t size_of(const Entry& e) {
 
 }  // namespace
 
-std::uint32_t crc32(std::string_view data) {
-  return static_cast<std::uint32_t>(add_crc(::crc32(0L, Z_NULL, 0), data));
+std::uint32_t crc32(std::string_view data, std::uint32_t before) {
+  return static_cast<std::uint32_t>(add_crc(before, data));
 }
 
 Archive::Archive(std::size_t room) {
@@ -73,12 +73,28 @@ std::string& Archive::open(std::string_view name) {
   common(out_, 0, 0, open_name_);  // the CRC and sizes are put in by `close`
   out_ += open_name_;
   data_at_ = out_.size();
+  checked_to_ = data_at_;
+  crc_ = ::crc32(0L, Z_NULL, 0);
   return out_;
 }
 
+void Archive::checksum_written() {
+  crc_ = add_crc(crc_, std::string_view(out_).substr(checked_to_));
+  checked_to_ = out_.size();
+}
+
+void Archive::append_checked(std::string&& bulk, std::uint32_t crc) {
+  checksum_written();
+  crc_ = ::crc32_combine(crc_, crc, static_cast<z_off_t>(bulk.size()));
+  bulk.insert(0, out_);
+  out_.swap(bulk);
+  checked_to_ = out_.size();
+}
+
 void Archive::close() {
+  checksum_written();
   const std::string_view data = std::string_view(out_).substr(data_at_);
-  const auto crc = static_cast<std::uint32_t>(add_crc(::crc32(0L, Z_NULL, 0), data));
+  const auto crc = static_cast<std::uint32_t>(crc_);
   std::string fields;
   common(fields, crc, data.size(), open_name_);
   out_.replace(header_at_ + 4, fields.size(), fields);

@@ -94,8 +94,8 @@ struct Fixture {
 std::vector<std::string> shown(const std::vector<ex::Row>& rows) {
   std::vector<std::string> out;
   for (const auto& r : rows)
-    out.push_back(r.date + "|" + r.account + "|" + r.payee + "|" + r.category + "|" + r.side + "|" +
-                  std::to_string(r.cents));
+    out.push_back(fin_core::day::format_day(r.day) + "|" + r.account + "|" + r.payee + "|" +
+                  r.category + "|" + r.side + "|" + std::to_string(r.cents));
   return out;
 }
 

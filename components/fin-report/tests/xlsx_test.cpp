@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "fin_core/testing/temp_folder.hpp"
+#include "fin_report/zip.hpp"
 #include "zip_reader.hpp"
 
 namespace xlsx = fin_report::xlsx;
@@ -254,7 +255,9 @@ TEST(XlsxSheets, EveryCellKindInEveryKindOfRow) {
 
 // A sheet filled row by row writes the bytes of the same rows held as a sheet: widths, filter,
 // styles and all, also when one row's cells are fewer or of other kinds than the last one's.
-TEST(XlsxSheets, ARowSheetWritesTheBytesOfTheHeldSheet) {
+// A sheet with a title over its header, given and automatic widths, a short row, a total row and
+// a row after it, and text that is not UTF-8.
+xlsx::Sheet lines_sheet() {
   xlsx::Sheet held;
   held.name = "Lines/2026";
   held.header = 1;
@@ -269,6 +272,11 @@ TEST(XlsxSheets, ARowSheetWritesTheBytesOfTheHeldSheet) {
       {xlsx::TotalLabel{"Total"}, xlsx::Empty{}, xlsx::TotalFormula{123456664, "SUM(C3:C5)"}},
       {xlsx::Note{"after the total"}},
   };
+  return held;
+}
+
+TEST(XlsxSheets, ARowSheetWritesTheBytesOfTheHeldSheet) {
+  const xlsx::Sheet held = lines_sheet();
   xlsx::RowSheet streamed;
   streamed.name = held.name;
   streamed.header = held.header;
@@ -287,6 +295,35 @@ TEST(XlsxSheets, ARowSheetWritesTheBytesOfTheHeldSheet) {
   none.fill = [](std::size_t, std::vector<xlsx::Cell>&) {};
   xlsx::Sheet empty;
   EXPECT_EQ(xlsx::workbook_of(none), xlsx::workbook({empty}));
+}
+
+TEST(XlsxSheets, ASheetWrittenRowByRowHasTheBytesOfTheHeldSheet) {
+  xlsx::Sheet lines = lines_sheet();
+  lines.rows.push_back({xlsx::Note{"after the total"}, xlsx::Text{"a row longer than the header"},
+                        xlsx::Empty{}, xlsx::Text{"x"}});
+  xlsx::Sheet unnamed;
+  xlsx::Sheet plain;
+  plain.name = "Plain";
+  plain.rows = {{xlsx::Number{0.5}, xlsx::Percent{0.25}, xlsx::Integer{12345}}};
+  xlsx::Sheet many;  // larger than the pieces its checksum is taken in, and than its room
+  many.name = "Many";
+  many.header = 0;
+  many.filter = true;
+  many.rows.push_back({xlsx::Text{"Payee"}, xlsx::Text{"Amount"}});
+  for (int i = 1; i <= 3000; ++i)
+    many.rows.push_back(
+        {xlsx::Text{std::string(static_cast<std::size_t>(i % 70), 'p') + "\xc3\xa9 <&>"},
+         xlsx::Money{i * 1001}});
+  const std::pair<const xlsx::Sheet*, std::size_t> cases[] = {
+      {&lines, 0}, {&lines, 100000}, {&unnamed, 0}, {&plain, 10}, {&many, 1000}, {&many, 1 << 22}};
+  for (const auto& [sheet, room] : cases) {
+    xlsx::SheetWriter writer(sheet->name, sheet->header, sheet->filter, sheet->widths, room);
+    for (const auto& row : sheet->rows) writer.add(row);
+    EXPECT_EQ(writer.rows(), sheet->rows.size());
+    const std::string bytes = std::move(writer).finish();
+    EXPECT_EQ(bytes, xlsx::workbook({*sheet})) << sheet->name << ", room " << room;
+    EXPECT_NO_THROW(read_zip(bytes)) << sheet->name;  // every CRC and offset checked
+  }
 }
 
 TEST(XlsxSheets, LongTextsAreCutByUtf16Units) {
@@ -354,6 +391,56 @@ TEST(XlsxWorkbook, PartsNamesAndDefinedNames) {
 
   EXPECT_EQ(part(xlsx::workbook({plain}), "xl/workbook.xml").find("definedNames"),
             std::string::npos);
+}
+
+// The CRC of an entry written in place may be taken piece by piece as it grows: every byte must
+// count once, whatever the pieces.
+TEST(ZipArchive, ChecksumTakenWhileWriting) {
+  std::string data;
+  for (int i = 0; i < 5000; ++i) data += "<row r=\"" + std::to_string(i) + "\"/>";
+  const std::string whole = fin_report::zip::stored({{"a.xml", {data}}, {"b.xml", {"tail"}}});
+  struct Case {
+    const char* what;
+    std::vector<std::size_t> cuts;  // data lengths at which the CRC is taken
+  };
+  const Case cases[] = {
+      {"never before close", {}},
+      {"at the start, twice", {0, 0}},
+      {"in the middle, twice at the same place", {7, 7, 30000}},
+      {"every 4 KiB", {4096, 8192, 12288, 16384, 20480, 24576, 28672, 32768, 36864, 40960}},
+      {"at the very end", {data.size()}},
+  };
+  for (const auto& c : cases) {
+    fin_report::zip::Archive archive;
+    std::string& out = archive.open("a.xml");
+    std::size_t written = 0;
+    for (const std::size_t cut : c.cuts) {
+      out.append(data, written, cut - written);
+      written = cut;
+      archive.checksum_written();
+    }
+    out.append(data, written);
+    archive.close();
+    archive.add("b.xml", "tail");
+    const std::string bytes = std::move(archive).finish();
+    EXPECT_EQ(bytes, whole) << c.what;
+    EXPECT_NO_THROW(fin_report::testing::read_zip(bytes)) << c.what;
+  }
+}
+
+TEST(XlsxWorkbook, ALargeSheetKeepsItsChecksum) {
+  xlsx::Sheet many;
+  many.header = 0;
+  many.rows.push_back({xlsx::Text{"Payee"}, xlsx::Text{"Amount"}});
+  for (int i = 1; i <= 3000; ++i)
+    many.rows.push_back(
+        {xlsx::Text{std::string(static_cast<std::size_t>(i % 40), 'p') + "\xc3\xa9"},
+         xlsx::Money{i}});
+  const auto bytes = xlsx::workbook({many});
+  std::string sheet;
+  ASSERT_NO_THROW(sheet = part(bytes, "xl/worksheets/sheet1.xml"));  // every CRC checked
+  EXPECT_GT(sheet.size(), std::size_t{300000});
+  EXPECT_NE(sheet.find("<row r=\"3001\"><c r=\"A3001\" t=\"inlineStr\">"), std::string::npos);
 }
 
 // Small workbooks pinned byte for byte: headers, CRCs, offsets and every part.

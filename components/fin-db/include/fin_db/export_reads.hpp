@@ -17,4 +17,10 @@ namespace fin_db::export_reads {
     const Db& db, fin_core::day::Day first, fin_core::day::Day last,
     const std::function<void(ledger::Txn&&)>& take);
 
+// How many lines `each_line_between` hands over for the same days (read from the day index, so
+// that an export can make room for its rows at once).
+[[nodiscard]] tl::expected<std::size_t, DbError> count_lines_between(const Db& db,
+                                                                     fin_core::day::Day first,
+                                                                     fin_core::day::Day last);
+
 }  // namespace fin_db::export_reads

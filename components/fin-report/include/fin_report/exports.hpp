@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,7 @@ enum class Side { Personal, Business };
 
 // One exported row.
 struct Row {
-  std::string date;     // "%Y-%m-%d"
+  fin_core::day::Day day{};
   std::string account;  // empty when the account is not an open one
   std::string payee;
   std::string memo;
@@ -92,6 +93,25 @@ std::string csv(const std::vector<Row>& rows, bool business);
 // money. Refused as `fits_one_sheet` says. The rows' texts are moved into the sheet.
 [[nodiscard]] tl::expected<std::string, std::string> workbook(std::vector<Row>&& rows,
                                                               bool business);
+
+// The workbook of `workbook`, written as its rows come, each row once: an export of a million
+// lines holds none of its rows.
+class WorkbookRows {
+ public:
+  // `expected`: about how many rows will come (room is made for them at once).
+  WorkbookRows(bool business, std::size_t expected);
+  WorkbookRows(WorkbookRows&&) noexcept;
+  WorkbookRows& operator=(WorkbookRows&&) noexcept;
+  ~WorkbookRows();
+
+  void add(const Row& row);
+  // The file's bytes; refused as `fits_one_sheet` says when more rows came than one sheet holds.
+  [[nodiscard]] tl::expected<std::string, std::string> finish() &&;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // "marlow-transactions-2025-01-01-to-2025-01-31", or with "personal-" or "business-" after
 // "marlow-" when one side was asked for while the business side is on.

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +86,29 @@ struct RowSheet {
 
 // A file of that one sheet: the same bytes as the workbook of a Sheet holding those rows.
 std::string workbook_of(const RowSheet& sheet);
+
+// A one-sheet workbook written as its rows come, each row given once and written at once: for a
+// sheet too large to hold or to make twice. Its bytes are those of `workbook` of a Sheet holding
+// the same rows.
+class SheetWriter {
+ public:
+  // `room`: about the bytes the rows take written, made room for at once (rows past it are still
+  // written, at the cost of moving those before).
+  SheetWriter(std::string name, std::optional<std::size_t> header, bool filter,
+              std::vector<double> widths, std::size_t room);
+  SheetWriter(SheetWriter&&) noexcept;
+  SheetWriter& operator=(SheetWriter&&) noexcept;
+  ~SheetWriter();
+
+  void add(const std::vector<Cell>& row);
+  std::size_t rows() const;
+  // The file's bytes; nothing may be added after.
+  std::string finish() &&;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // The tab names the writer gives `sheets`, in order: forbidden characters removed, cut to 31
 // characters, "Sheet" for a blank name, " (2)", " (3)", ... against names already taken

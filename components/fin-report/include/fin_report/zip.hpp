@@ -25,6 +25,13 @@ class Archive {
   void add(std::string_view name, std::string_view data);
   // Begins an entry whose data the caller appends to the answer; `close` ends it.
   std::string& open(std::string_view name);
+  // Takes the open entry's bytes appended since the last call into its CRC while they are still
+  // in the cache (a large entry is otherwise read a second time at `close`).
+  void checksum_written();
+  // Puts `bulk`, whose CRC-32 is `crc`, after what the open entry holds so far: for an entry
+  // whose bulk was written before its place in the archive was known. The archive takes over the
+  // bulk's room, its bytes moved up once by what precedes them.
+  void append_checked(std::string&& bulk, std::uint32_t crc);
   void close();
   // The archive's bytes; nothing may be added after.
   std::string finish() &&;
@@ -35,6 +42,8 @@ class Archive {
   std::string open_name_;
   std::size_t header_at_ = 0;
   std::size_t data_at_ = 0;
+  std::size_t checked_to_ = 0;  // the open entry's bytes before this are in `crc_`
+  unsigned long crc_ = 0;
   std::uint16_t count_ = 0;
 };
 
@@ -43,7 +52,7 @@ class Archive {
 // than the archive's size.
 std::string stored(std::vector<Entry>&& entries);
 
-// The standard ZIP CRC-32 (0 for empty data).
-std::uint32_t crc32(std::string_view data);
+// The standard ZIP CRC-32 (0 for empty data), of `data` after bytes whose CRC-32 is `before`.
+std::uint32_t crc32(std::string_view data, std::uint32_t before = 0);
 
 }  // namespace fin_report::zip
