@@ -1,14 +1,18 @@
 // bank.cpp: linked banks over the books. The steps apart from the store are fin_plaid's; this
 // file reads and saves the settings around them and feeds the received lines to the ledger.
 #include "fin_app/bank.hpp"
+#include "fin_app/business.hpp"
 #include "fin_app/marking.hpp"
 #include "fin_app/side_books.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "fin_db/accounts.hpp"
 #include "fin_db/bank.hpp"
 #include "fin_db/history.hpp"
+#include "fin_db/listing.hpp"
+#include "fin_db/marking_reads.hpp"
 #include "fin_plaid/item_sync.hpp"
 #include "fin_plaid/linking.hpp"
 
@@ -96,6 +100,9 @@ Result<BankSyncReport> take_changes(App& app, std::vector<LinkedItem>& list, Lin
   std::vector<fin_db::bank::BankTxn> lines;
   lines.reserve(plan->lines.size());
   for (const fin_plaid::FeedLine& line : plan->lines) lines.push_back(to_store(line));
+  MARLOW_ASSIGN_OR_RETURN(const std::int64_t newest_before,
+                          from_store(fin_db::listing::highest_txn_id(db, business::far_past(),
+                                                                     business::far_future())));
   auto applied = fin_db::bank::apply_bank_changes(db, lines, synced.removed);
   if (!applied) return tl::unexpected(store_error(applied.error()));
   BankSyncReport report{applied->added, applied->updated, applied->removed, plan->skipped, 0};
@@ -104,11 +111,37 @@ Result<BankSyncReport> take_changes(App& app, std::vector<LinkedItem>& list, Lin
     if (!paired) return tl::unexpected(store_error(paired.error()));
     report.reconciled += *paired;
   }
-  MARLOW_TRY(marking::mark_transfers(app));
+  // A feed that only added lines is marked near them, as a statement is: transfers over all the
+  // added days, refunds account by account. One that changed or removed lines, or merged some
+  // without adding any, is marked over the whole ledger.
+  const bool near = applied->updated == 0 && applied->removed == 0 &&
+                    (applied->added > 0 || report.reconciled == 0);
+  std::vector<marking::Added> added;
+  if (near) {
+    MARLOW_ASSIGN_OR_RETURN(auto spans,
+                            from_store(fin_db::marking_reads::added_spans(db, newest_before)));
+    for (const auto& span : spans)
+      added.push_back({span.account_id, span.first, span.last, newest_before});
+  }
+  if (!near) {
+    MARLOW_TRY(marking::mark_transfers(app));
+  } else if (!added.empty()) {
+    marking::Added all = added.front();
+    for (const auto& a : added) {
+      all.first = std::min(all.first, a.first);
+      all.last = std::max(all.last, a.last);
+    }
+    MARLOW_TRY(marking::mark_transfers_near(app, all));
+  }
   MARLOW_TRY(smart_rules::apply_smart_rules_to_new(app));
   MARLOW_TRY(side_books::apply_side_rules(app));
   MARLOW_TRY(split_rules::apply_split_rules(app));
-  MARLOW_TRY(marking::mark_refunds(app));
+  if (!near) {
+    MARLOW_TRY(marking::mark_refunds(app));
+  }
+  for (const auto& a : added) {
+    MARLOW_TRY(marking::mark_refunds_near(app, a));
+  }
   fin_plaid::record_success(item, synced.cursor, app.today());
   MARLOW_TRY(save_items(app, list));
   return report;

@@ -1,6 +1,7 @@
 // refunds.cpp: marking full reversals (netted with their payment) and refunds against an
 // earlier purchase, over the whole ledger after every change that can make or break a pair, or
 // over the lines near the lines just added.
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 
@@ -80,7 +81,7 @@ Result<std::uint64_t> mark_in(App& app, const fin_db::marking_reads::Range& rang
 }  // namespace
 
 Result<std::uint64_t> marking::mark_refunds(App& app) {
-  return mark_in(app, {marking::first_of_all(), marking::last_of_all(), std::nullopt, false},
+  return mark_in(app, {marking::first_of_all(), marking::last_of_all(), std::nullopt},
                  std::nullopt);
 }
 
@@ -92,7 +93,17 @@ Result<std::uint64_t> mark_refunds_near(App& app, const Added& added) {
   // had taken it to another up to a window before them. Every pair lies inside one account.
   const std::chrono::days window(lr::kWindowDays);
   const Day from = added.first - window;
-  return mark_in(app, {from - window, added.last + window, added.account, false}, from);
+  const Day last = added.last + window;
+  // Only money in takes a partner, from lines at most a window before it: without money in
+  // there is nothing to mark, and lines past the last of it or a window before the first are
+  // never looked at.
+  MARLOW_ASSIGN_OR_RETURN(auto in_days, from_store(fin_db::marking_reads::money_in_days(
+                                            app.db(), added.account, from - window, last)));
+  if (in_days.empty()) return std::uint64_t{0};
+  return mark_in(app,
+                 {std::max(from - window, in_days.front() - window), std::min(last, in_days.back()),
+                  added.account},
+                 from);
 }
 
 }  // namespace marking

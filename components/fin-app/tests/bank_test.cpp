@@ -10,9 +10,11 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/bank.hpp"
+#include "fin_app/marking.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
+#include "fin_db/marking_reads.hpp"
 #include "fin_plaid/proxy.hpp"
 #include "fin_plaid/testing/scripted.hpp"
 
@@ -24,12 +26,22 @@ using fin_plaid::LinkedItem;
 
 constexpr std::string_view kChecking =
     R"({"account_id":"acc-1","name":"Checking","mask":"1234","type":"depository","subtype":"checking"})";
+constexpr std::string_view kSavings =
+    R"({"account_id":"acc-2","name":"Savings","mask":"5678","type":"depository","subtype":"savings"})";
 constexpr std::string_view kLogin = R"({"error_code":"ITEM_LOGIN_REQUIRED","error_message":"m"})";
 
 std::string txn(std::string_view id, std::string_view account, std::string_view amount) {
   return fmt::format(
       R"({{"transaction_id":"{}","account_id":"{}","date":"2026-03-02","amount":{},"name":"Shop {}"}})",
       id, account, amount, id);
+}
+
+// A feed line of `day`; a positive amount is money out.
+std::string dated(std::string_view id, std::string_view account, std::string_view day,
+                  std::string_view amount, std::string_view name) {
+  return fmt::format(
+      R"({{"transaction_id":"{}","account_id":"{}","date":"{}","amount":{},"name":"{}"}})", id,
+      account, day, amount, name);
 }
 
 std::string page(std::string_view accounts, std::string_view added, std::string_view cursor,
@@ -77,6 +89,18 @@ class BankTest : public AppTest {
     auto all = fin_db::lines::txns_between(db(), day("2000-01-01"), day("2100-01-01"));
     EXPECT_TRUE(all);
     return all ? all->size() : 0;
+  }
+
+  // "payee category netted refund" of every line, by day.
+  std::vector<std::string> marks() {
+    auto all = fin_db::marking_reads::lines_between(
+        db(), {day("2000-01-01"), day("2100-01-01"), std::nullopt});
+    EXPECT_TRUE(all);
+    std::vector<std::string> out;
+    for (const auto& l : all.value_or(std::vector<fin_db::marking_reads::MarkLine>{}))
+      out.push_back(
+          fmt::format("{} {} {} {}", l.payee, l.category.value_or("-"), l.netted, l.refund));
+    return out;
   }
 
   fin_plaid::testing::ScriptedTransport proxy_;
@@ -290,6 +314,41 @@ TEST_F(BankTest, SyncAllVisitsActiveItemsAndGoesOnPastAFailure) {
   EXPECT_EQ((*all)[1].report->added, 1u);
   EXPECT_EQ(fin_core::json::write(bank::to_json((*all)[0])).substr(0, 33),
             R"({"bank":"Hill Bank","report":null)");
+}
+
+// A feed that only adds lines is marked near them, and as the passes over the whole ledger
+// mark it: transfers between its two accounts (one with its other leg in the earlier feed), the
+// reversal of an earlier payment and the refund of an earlier purchase; those passes then find
+// nothing more.
+TEST_F(BankTest, AFeedOfNewLinesIsMarkedAsOverTheWholeLedger) {
+  linked("it-1");
+  const std::string both = std::string(kChecking) + "," + std::string(kSavings);
+  proxy
+      .reply(proxy::kSyncPath, 200,
+             page(both,
+                  dated("t1", "acc-1", "2026-01-10", "80", "Shoe Hut") + "," +
+                      dated("t2", "acc-1", "2026-02-20", "25", "Cafe Luna") + "," +
+                      dated("t3", "acc-2", "2026-02-27", "-60", "Moved in"),
+                  "c1"))
+      .reply(proxy::kSyncPath, 200,
+             page(both,
+                  dated("t4", "acc-1", "2026-03-01", "500", "To savings") + "," +
+                      dated("t5", "acc-2", "2026-03-02", "-500", "From checking") + "," +
+                      dated("t6", "acc-1", "2026-03-03", "-25", "Cafe Luna") + "," +
+                      dated("t7", "acc-1", "2026-03-05", "-30", "Shoe Hut") + "," +
+                      dated("t8", "acc-1", "2026-03-01", "60", "Moved out"),
+                  "c2"));
+  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "it-1"));
+  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "it-1"));
+  const auto near = marks();
+  EXPECT_EQ(near, (std::vector<std::string>{
+                      "Shoe Hut - false false", "Cafe Luna - true false",
+                      "Moved in Transfer false false", "To savings Transfer false false",
+                      "Moved out Transfer false false", "From checking Transfer false false",
+                      "Cafe Luna - true false", "Shoe Hut - false true"}));
+  EXPECT_EQ(marking::mark_transfers(*app).value_or(99), 0u);
+  EXPECT_EQ(marking::mark_refunds(*app).value_or(99), 0u);
+  EXPECT_EQ(marks(), near);
 }
 
 TEST_F(BankTest, UnlinkingRemovesTheLinesTheTokenAndTheItem) {

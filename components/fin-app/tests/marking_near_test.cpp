@@ -38,7 +38,7 @@ struct Case {
   std::string name;
   std::vector<Line> before;           // in the books, marked over the whole ledger
   std::vector<Line> statement;        // imported into Checking
-  std::optional<std::string> closed;  // a month closed before the import
+  std::optional<std::string> closed;  // a month closed before the earlier lines were marked
   int marks = 0;  // afterwards: lines under "Transfer", netted lines and refunds, counted each
 };
 
@@ -67,6 +67,26 @@ const Case kCases[] = {
      {{KChecking, "2026-04-02", -6000, "To savings"}},
      "2026-03",
      0},
+    // The earlier legs paired while their month was closed, so both stay uncategorised; the
+    // earlier money out still takes the money in before the statement's leg of the same amount.
+    {"EarlierLegOfTheSameAmountTakesTheOtherLegFirst",
+     {{kChecking, "2026-03-31", -7000, "To savings"},
+      {kSavings, "2026-04-02", 7000, "From checking"}},
+     {{kChecking, "2026-04-03", -7000, "To savings"}},
+     "2026-03",
+     0},
+    // Amounts that meet no opposite line, and zero amounts, pair with nothing;
+    // the one amount with both sides pairs among many others.
+    {"OnlyTheAmountWithBothSidesPairs",
+     {{kSavings, "2026-04-02", 1500, "From checking"},
+      {kSavings, "2026-04-03", -2500, "To checking"},
+      {kSavings, "2026-04-04", 0, "Fee waived"}},
+     {{kChecking, "2026-04-01", -1500, "To savings"},
+      {kChecking, "2026-04-02", -2500, "Kiosk"},
+      {kChecking, "2026-04-02", 0, "Zero"},
+      {kChecking, "2026-04-03", -900, "Kiosk"}},
+     std::nullopt,
+     2},
     {"RefundOneHundredDaysAfterItsPurchaseNotOneHundredThirty",
      {{KChecking, "2026-01-01", -8000, "Shoe Hut", "Shopping"},
       {KChecking, "2025-12-01", -9000, "Lamp Barn", "Home"}},
@@ -114,7 +134,7 @@ class MarkingNear : public fin_app::testing::AppTest, public ::testing::WithPara
 
   static std::vector<MarkLine> lines_of(App& books) {
     auto lines = fin_db::marking_reads::lines_between(
-        books.db(), {day("1900-01-01"), day("2999-12-31"), std::nullopt, false});
+        books.db(), {day("1900-01-01"), day("2999-12-31"), std::nullopt});
     EXPECT_TRUE(lines) << lines.error().text();
     return lines.value_or(std::vector<MarkLine>{});
   }
@@ -148,11 +168,11 @@ class MarkingNear : public fin_app::testing::AppTest, public ::testing::WithPara
         }
       }
     }
-    ASSERT_TRUE(fin_app::marking::mark_transfers(books));
-    ASSERT_TRUE(fin_app::marking::mark_refunds(books));
     if (c.closed) {
       ASSERT_TRUE(books.db().set_setting("closed_months", "[\"" + *c.closed + "\"]"));
     }
+    ASSERT_TRUE(fin_app::marking::mark_transfers(books));
+    ASSERT_TRUE(fin_app::marking::mark_refunds(books));
   }
 
   std::optional<App> whole_;

@@ -29,9 +29,6 @@ using ledger::NewTxn;
 
 namespace {
 
-// Rows per candidate query: well under the dialect's 999 parameters.
-constexpr std::size_t kAccountsPerQuery = 500;
-
 // The row's texts unchanged, joined by "|"; the key adds "#" and the occurrence within the batch.
 std::string statement_base(const NewTxn& row) {
   return fmt::format("{}|{}|{}|{}|{}", row.account_id.value, format_day(row.day), row.cents,
@@ -49,47 +46,39 @@ struct Range {
 };
 
 // The lines that may be near duplicates: no bank-feed lines, days within 2 of the batch's range.
-// Only the batch's own accounts are read, since a candidate of another account never passes.
+// Only the batch's own accounts are kept, since a candidate of another account never passes. The
+// range is read from the wide day index alone, in its order (day, then id), which costs less than
+// looking up each line of the accounts; the feed lines, which that index does not tell apart, are
+// found first through their own index.
 tl::expected<std::vector<Near>, DbError> existing_for_fuzzy(
     sqlite3* db, const std::vector<std::int64_t>& accounts, Day first, Day last) {
-  std::vector<Near> out;
   const std::string from = format_day(detail::shift_within_calendar(first, -2));
   const std::string to = format_day(detail::shift_within_calendar(last, 2));
-  for (std::size_t start = 0; start < accounts.size(); start += kAccountsPerQuery) {
-    const std::size_t count = std::min(kAccountsPerQuery, accounts.size() - start);
-    std::string params;
-    for (std::size_t i = 0; i < count; ++i)
-      params += fmt::format("{}?{}", i == 0 ? "" : ",", i + 3);
-    MARLOW_ASSIGN_OR_RETURN(
-        auto st, Statement::prepare(
-                     db, fmt::format("SELECT id, account_id, day, cents, payee FROM txn WHERE "
-                                     "account_id IN ({}) AND day BETWEEN ?1 AND ?2 AND "
-                                     "external_id IS NULL ORDER BY day, id",
-                                     params)));
-    sqlite3_stmt* raw = st.get();
-    int rc = sqlite3_bind_text(raw, 1, from.c_str(), -1, SQLITE_TRANSIENT);
-    if (rc == SQLITE_OK) rc = sqlite3_bind_text(raw, 2, to.c_str(), -1, SQLITE_TRANSIENT);
-    for (std::size_t i = 0; i < count && rc == SQLITE_OK; ++i) {
-      rc = sqlite3_bind_int64(raw, static_cast<int>(i + 3), accounts[start + i]);
-    }
-    if (rc != SQLITE_OK) return tl::unexpected(detail::engine_error(db));
-    std::vector<Near> part;
-    MARLOW_TRY(st.each([&](const Statement& row) -> tl::expected<void, DbError> {
-      const auto day = fin_core::day::parse_day(row.text(2));
-      if (!day)
-        return tl::unexpected(
-            DbError::sqlite(fmt::format("stored day {} is not a date", row.text(2))));
-      part.push_back({row.i64(0), row.i64(1), *day, row.i64(3), row.text(4)});
-      return {};
+  std::unordered_set<std::int64_t> feed;
+  MARLOW_ASSIGN_OR_RETURN(
+      auto fed, Statement::prepare(db,
+                                   "SELECT id FROM txn INDEXED BY txn_bank WHERE account_id = ?1 "
+                                   "AND external_id IS NOT NULL AND day BETWEEN ?2 AND ?3"));
+  for (const std::int64_t account : accounts) {
+    MARLOW_TRY(fed.bind(account, from, to).each([&](const Statement& row) {
+      feed.insert(row.i64(0));
     }));
-    out.insert(out.end(), part.begin(), part.end());
   }
-  // Chunks come one after another; list order is by day, then id, across them.
-  if (accounts.size() > kAccountsPerQuery) {
-    std::stable_sort(out.begin(), out.end(), [](const Near& a, const Near& b) {
-      return a.day != b.day ? a.day < b.day : a.id < b.id;
-    });
-  }
+  const std::unordered_set<std::int64_t> wanted(accounts.begin(), accounts.end());
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(db,
+                                  "SELECT id, account_id, day, cents, payee FROM txn INDEXED BY "
+                                  "txn_day_lines WHERE day BETWEEN ?1 AND ?2 ORDER BY day, id"));
+  std::vector<Near> out;
+  MARLOW_TRY(st.bind(from, to).each([&](const Statement& row) -> tl::expected<void, DbError> {
+    if (!wanted.contains(row.i64(1)) || feed.contains(row.i64(0))) return {};
+    const auto day = fin_core::day::parse_day(row.text(2));
+    if (!day)
+      return tl::unexpected(
+          DbError::sqlite(fmt::format("stored day {} is not a date", row.text(2))));
+    out.push_back({row.i64(0), row.i64(1), *day, row.i64(3), row.text(4)});
+    return {};
+  }));
   return out;
 }
 

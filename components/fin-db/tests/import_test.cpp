@@ -214,6 +214,21 @@ TEST_F(ImportTest, AFailureLeavesNothingBehind) {
   EXPECT_EQ(count("import_span"), "0");
 }
 
+// A line of the bank feed, or of another account, never settles a row as a near duplicate, however
+// alike the two are.
+TEST_F(ImportTest, FeedLinesAndOtherAccountsSettleNoRow) {
+  const auto a = account();
+  const auto b = account("Card");
+  const std::string feed_line =
+      "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, payee, "
+      "external_id) VALUES (" +
+      std::to_string(a) + ", '2026-03-05', '2026-W10', '2026-03', '2026-Q1', '2026', -1500, "
+                          "'DELI', 'feed-1')";
+  ASSERT_EQ(exec(raw(), feed_line.c_str()), "");
+  EXPECT_EQ(import({row(b, "2026-03-05", -1500, "DELI")}), (Imported{1, 0}));
+  EXPECT_EQ(import({row(a, "2026-03-05", -1500, "DELI")}), (Imported{1, 0}));
+}
+
 // A statement longer than one write of the store's: every row in its order with its history,
 // a duplicate at the seam between two writes still settled, and a failure late in the batch
 // taking back the whole of it and leaving nothing waiting for the next import.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "fin_core/text.hpp"
 #include "fin_ledger/budget.hpp"
@@ -63,11 +64,34 @@ struct Run::Impl {
   std::vector<dupes::Payee> payees;
   std::vector<std::vector<std::uint32_t>> filed;
   std::vector<std::vector<std::uint32_t>> probes;
-  std::vector<std::uint32_t> payee_of;  // by position
+  std::vector<std::uint32_t> payee_of;  // by position; kUnread for a line no walk reaches
   std::vector<bool> blank;              // by payee
 
+  static constexpr std::uint32_t kUnread = std::numeric_limits<std::uint32_t>::max();
+
+  // Money in looks back a window in its own account only, so money out with no money in of its
+  // account on its day or up to a window later is never looked at, and its payee never read.
+  static std::vector<bool> reached(std::span<const Line> lines) {
+    std::unordered_map<std::int64_t, std::vector<Day>> in_days;  // by account, in line order
+    for (const Line& line : lines)
+      if (line.cents > 0) in_days[line.account].push_back(line.day);
+    std::vector<bool> out(lines.size(), false);
+    for (std::size_t p = 0; p < lines.size(); ++p) {
+      const Line& line = lines[p];
+      if (line.cents > 0) {
+        out[p] = true;
+      } else if (line.cents < 0) {
+        const auto it = in_days.find(line.account);
+        if (it == in_days.end()) continue;
+        const auto next = std::lower_bound(it->second.begin(), it->second.end(), line.day);
+        out[p] = next != it->second.end() && *next <= line.day + std::chrono::days(kWindowDays);
+      }
+    }
+    return out;
+  }
+
   Impl(std::span<const Line> l, std::span<const std::string> income_names, const IdSet& before)
-      : lines(l), netted(l.size(), false), payee_of(l.size()) {
+      : lines(l), netted(l.size(), false), payee_of(l.size(), kUnread) {
     for (const auto& name : income_names) income.push_back(fin_core::text::ascii_lower(name));
     std::unordered_map<std::string_view, std::uint32_t> payee_ids;
     std::unordered_map<std::string, std::uint32_t> key_ids;
@@ -80,9 +104,11 @@ struct Run::Impl {
       std::sort(ids.begin(), ids.end());
       return ids;
     };
+    const std::vector<bool> read = reached(lines);
     for (std::size_t p = 0; p < lines.size(); ++p) {
       const Line& line = lines[p];
       if (before.contains(line.id)) netted[p] = true;
+      if (!read[p]) continue;
       const auto [it, added] =
           payee_ids.try_emplace(line.payee, static_cast<std::uint32_t>(payees.size()));
       if (added) {
@@ -138,7 +164,8 @@ std::vector<std::int64_t> Run::net_reversals() {
   // Payments by (account, amount).
   PairMap<std::vector<Pos>> payments;
   for (Pos p = 0; p < m.lines.size(); ++p)
-    if (m.lines[p].cents < 0 && !m.netted[p] && !m.in_transfer(m.lines[p]))
+    if (m.lines[p].cents < 0 && m.payee_of[p] != Impl::kUnread && !m.netted[p] &&
+        !m.in_transfer(m.lines[p]))
       payments[{m.lines[p].account, m.lines[p].cents}].push_back(p);
 
   std::vector<std::int64_t> out;
@@ -168,7 +195,9 @@ RefundMarks Run::mark_refunds(const LineFacts& facts) {
   PairMap<std::vector<Pos>> purchases;
   for (Pos p = 0; p < m.lines.size(); ++p) {
     const Line& line = m.lines[p];
-    if (line.cents >= 0 || m.netted[p] || m.in_transfer(line) || m.blank[m.payee_of[p]]) continue;
+    if (line.cents >= 0 || m.payee_of[p] == Impl::kUnread || m.netted[p] || m.in_transfer(line) ||
+        m.blank[m.payee_of[p]])
+      continue;
     for (std::uint32_t key : m.filed[m.payee_of[p]]) purchases[{line.account, key}].push_back(p);
   }
 

@@ -273,28 +273,34 @@ TEST(MarkRefunds, SameMarksAsComparingEveryPair) {
   const auto pick = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
   };
-  for (int round = 0; round < 400; ++round) {
-    SCOPED_TRACE(round);
-    Ledger l;
-    l.rule_income = {"Bonus"};
-    const std::size_t count = 20 + pick(60);
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::int64_t sign = pick(5) < 3 ? -1 : 1;
-      l.add(static_cast<std::int64_t>(1 + pick(2)), day(2026, 1, 1) + std::chrono::days(pick(300)),
-            sign * amounts[pick(4)], payees[pick(payees.size())],
-            categories[pick(categories.size())]);
+  // `ins` lines of every `of` bring money in, over `span` days: sparse money in leaves most
+  // money out beyond the reach of any of it.
+  const auto check = [&](int rounds, std::size_t ins, std::size_t of, std::size_t span) {
+    for (int round = 0; round < rounds; ++round) {
+      SCOPED_TRACE(round);
+      Ledger l;
+      l.rule_income = {"Bonus"};
+      const std::size_t count = 20 + pick(60);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::int64_t sign = pick(of) < of - ins ? -1 : 1;
+        l.add(static_cast<std::int64_t>(1 + pick(2)),
+              day(2026, 1, 1) + std::chrono::days(pick(span)), sign * amounts[pick(4)],
+              payees[pick(payees.size())], categories[pick(categories.size())]);
+      }
+      std::shuffle(l.rows.begin(), l.rows.end(), random);  // ids out of day order
+      for (const auto& r : l.rows) {
+        if (pick(10) == 0) l.netted.insert(r.id);
+        if (pick(8) == 0) l.refunds.insert(r.id);
+        if (pick(3) == 0) l.sides[r.id] = pick(2) ? "personal" : "business";
+        if (pick(2) == 0) l.marked.insert(r.id);
+      }
+      for (unsigned m = 1; m <= 10; ++m)
+        if (pick(4) == 0) l.closed.insert(day(2026, m, 1));
+      ASSERT_EQ(indexed(l), literal(l));
     }
-    std::shuffle(l.rows.begin(), l.rows.end(), random);  // ids out of day order
-    for (const auto& r : l.rows) {
-      if (pick(10) == 0) l.netted.insert(r.id);
-      if (pick(8) == 0) l.refunds.insert(r.id);
-      if (pick(3) == 0) l.sides[r.id] = pick(2) ? "personal" : "business";
-      if (pick(2) == 0) l.marked.insert(r.id);
-    }
-    for (unsigned m = 1; m <= 10; ++m)
-      if (pick(4) == 0) l.closed.insert(day(2026, m, 1));
-    ASSERT_EQ(indexed(l), literal(l));
-  }
+  };
+  check(400, 2, 5, 300);
+  check(200, 1, 20, 1200);
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -30,12 +32,11 @@ struct MarkLine {
 };
 
 // Which lines to read: those whose days lie in [first, last]; with `account`, only that
-// account's; with `uncategorised_only`, only those without a category.
+// account's.
 struct Range {
   fin_core::day::Day first{};
   fin_core::day::Day last{};
   std::optional<std::int64_t> account;
-  bool uncategorised_only = false;
 };
 
 // Hands each line of `range` to `visit`, by day then id.
@@ -45,5 +46,53 @@ struct Range {
 // The lines of `range`, by day then id.
 [[nodiscard]] tl::expected<std::vector<MarkLine>, DbError> lines_between(const Db& db,
                                                                          const Range& range);
+
+// An uncategorised line as the transfer pass reads it; `payee` is valid during the visit only.
+struct TransferLine {
+  std::int64_t id = 0;
+  std::int64_t account_id = 0;
+  fin_core::day::Day day{};
+  std::int64_t cents = 0;
+  std::string_view payee;
+  bool netted = false;
+  bool refund = false;
+};
+
+using TransferVisit = std::function<void(const TransferLine&)>;
+
+// Hands each uncategorised line of [first, last] to `visit`, by day then id, from the day index
+// alone.
+[[nodiscard]] tl::expected<void, DbError> each_uncategorised(const Db& db, fin_core::day::Day first,
+                                                             fin_core::day::Day last,
+                                                             const TransferVisit& visit);
+
+// Hands each uncategorised line with an id above `newest_before` to `visit`, by id.
+[[nodiscard]] tl::expected<void, DbError> each_uncategorised_after(const Db& db,
+                                                                   std::int64_t newest_before,
+                                                                   const TransferVisit& visit);
+
+// Hands each uncategorised line of [first, last] whose amount is one of `amounts` to `visit`,
+// amount by amount in the order given, each by day: a look-up per amount, so that a few
+// amounts cost a few lines and not the lines of the range.
+[[nodiscard]] tl::expected<void, DbError> each_uncategorised_of(
+    const Db& db, fin_core::day::Day first, fin_core::day::Day last,
+    std::span<const std::int64_t> amounts, const TransferVisit& visit);
+
+// The days of `account`'s lines of [first, last] that brought money in (a positive amount), by
+// day: through the account's amounts, so that an account with few of them costs few lines.
+[[nodiscard]] tl::expected<std::vector<fin_core::day::Day>, DbError> money_in_days(
+    const Db& db, std::int64_t account, fin_core::day::Day first, fin_core::day::Day last);
+
+// The days of one account's lines added after an id.
+struct AddedSpan {
+  std::int64_t account_id = 0;
+  fin_core::day::Day first{};
+  fin_core::day::Day last{};
+  bool operator==(const AddedSpan&) const = default;
+};
+
+// The first and last day of the lines with an id above `newest_before`, by account.
+[[nodiscard]] tl::expected<std::vector<AddedSpan>, DbError> added_spans(const Db& db,
+                                                                        std::int64_t newest_before);
 
 }  // namespace fin_db::marking_reads
