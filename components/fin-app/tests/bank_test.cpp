@@ -323,7 +323,7 @@ TEST_F(BankTest, SyncAllVisitsActiveItemsAndGoesOnPastAFailure) {
 TEST_F(BankTest, AFeedOfNewLinesIsMarkedAsOverTheWholeLedger) {
   linked("it-1");
   const std::string both = std::string(kChecking) + "," + std::string(kSavings);
-  proxy
+  proxy_
       .reply(proxy::kSyncPath, 200,
              page(both,
                   dated("t1", "acc-1", "2026-01-10", "80", "Shoe Hut") + "," +
@@ -338,8 +338,8 @@ TEST_F(BankTest, AFeedOfNewLinesIsMarkedAsOverTheWholeLedger) {
                       dated("t7", "acc-1", "2026-03-05", "-30", "Shoe Hut") + "," +
                       dated("t8", "acc-1", "2026-03-01", "60", "Moved out"),
                   "c2"));
-  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "it-1"));
-  ASSERT_TRUE(bank::sync(*app, proxy, secrets, "it-1"));
+  ASSERT_TRUE(bank::sync(*app, proxy_, secrets_, "it-1"));
+  ASSERT_TRUE(bank::sync(*app, proxy_, secrets_, "it-1"));
   const auto near = marks();
   EXPECT_EQ(near, (std::vector<std::string>{
                       "Shoe Hut - false false", "Cafe Luna - true false",

@@ -23,10 +23,10 @@ using fin_app::App;
 using fin_app::testing::day;
 using fin_db::marking_reads::MarkLine;
 
-enum Account { KChecking, KSavings };
+enum Account { Checking, Savings };
 
 struct Line {
-  Account account = KChecking;
+  Account account = Checking;
   std::string day;
   std::int64_t cents = 0;
   std::string payee;
@@ -48,76 +48,76 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 const Case kCases[] = {
     {"TransferWithItsOtherLegBeforeTheStatement",
-     {{KSavings, "2026-03-29", 50000, "From checking"}},
-     {{KChecking, "2026-04-01", -50000, "To savings"}, {KChecking, "2026-04-20", -1234, "Kiosk"}},
+     {{Savings, "2026-03-29", 50000, "From checking"}},
+     {{Checking, "2026-04-01", -50000, "To savings"}, {Checking, "2026-04-20", -1234, "Kiosk"}},
      std::nullopt,
      2},
     {"TransferWithItsOtherLegAfterTheStatement",
-     {{KSavings, "2026-04-24", 7000, "From checking"}},
-     {{KChecking, "2026-04-01", -10, "Kiosk"}, {KChecking, "2026-04-20", -7000, "To savings"}},
+     {{Savings, "2026-04-24", 7000, "From checking"}},
+     {{Checking, "2026-04-01", -10, "Kiosk"}, {Checking, "2026-04-20", -7000, "To savings"}},
      std::nullopt,
      2},
     {"LegsFiveDaysApartStayApart",
-     {{KSavings, "2026-03-27", 50000, "From checking"}},
-     {{KChecking, "2026-04-01", -50000, "To savings"}},
+     {{Savings, "2026-03-27", 50000, "From checking"}},
+     {{Checking, "2026-04-01", -50000, "To savings"}},
      std::nullopt,
      0},
     {"TransferLegInAClosedMonthIsNotFiled",
-     {{KSavings, "2026-03-30", 6000, "From checking"}},
-     {{KChecking, "2026-04-02", -6000, "To savings"}},
+     {{Savings, "2026-03-30", 6000, "From checking"}},
+     {{Checking, "2026-04-02", -6000, "To savings"}},
      "2026-03",
      0},
     // The earlier legs paired while their month was closed, so both stay uncategorised; the
     // earlier money out still takes the money in before the statement's leg of the same amount.
     {"EarlierLegOfTheSameAmountTakesTheOtherLegFirst",
-     {{kChecking, "2026-03-31", -7000, "To savings"},
-      {kSavings, "2026-04-02", 7000, "From checking"}},
-     {{kChecking, "2026-04-03", -7000, "To savings"}},
+     {{Checking, "2026-03-31", -7000, "To savings"},
+      {Savings, "2026-04-02", 7000, "From checking"}},
+     {{Checking, "2026-04-03", -7000, "To savings"}},
      "2026-03",
      0},
     // Amounts that meet no opposite line, and zero amounts, pair with nothing;
     // the one amount with both sides pairs among many others.
     {"OnlyTheAmountWithBothSidesPairs",
-     {{kSavings, "2026-04-02", 1500, "From checking"},
-      {kSavings, "2026-04-03", -2500, "To checking"},
-      {kSavings, "2026-04-04", 0, "Fee waived"}},
-     {{kChecking, "2026-04-01", -1500, "To savings"},
-      {kChecking, "2026-04-02", -2500, "Kiosk"},
-      {kChecking, "2026-04-02", 0, "Zero"},
-      {kChecking, "2026-04-03", -900, "Kiosk"}},
+     {{Savings, "2026-04-02", 1500, "From checking"},
+      {Savings, "2026-04-03", -2500, "To checking"},
+      {Savings, "2026-04-04", 0, "Fee waived"}},
+     {{Checking, "2026-04-01", -1500, "To savings"},
+      {Checking, "2026-04-02", -2500, "Kiosk"},
+      {Checking, "2026-04-02", 0, "Zero"},
+      {Checking, "2026-04-03", -900, "Kiosk"}},
      std::nullopt,
      2},
     {"RefundOneHundredDaysAfterItsPurchaseNotOneHundredThirty",
-     {{KChecking, "2026-01-01", -8000, "Shoe Hut", "Shopping"},
-      {KChecking, "2025-12-01", -9000, "Lamp Barn", "Home"}},
-     {{KChecking, "2026-04-11", 3000, "Shoe Hut"}, {KChecking, "2026-04-10", 1000, "Lamp Barn"}},
+     {{Checking, "2026-01-01", -8000, "Shoe Hut", "Shopping"},
+      {Checking, "2025-12-01", -9000, "Lamp Barn", "Home"}},
+     {{Checking, "2026-04-11", 3000, "Shoe Hut"}, {Checking, "2026-04-10", 1000, "Lamp Barn"}},
      std::nullopt,
      1},
     {"EarlierLineBecomesTheRefundOfANewPurchase",
-     {{KChecking, "2026-05-30", 2000, "Gear Co"}},
-     {{KChecking, "2026-04-01", -6000, "Gear Co"}},
+     {{Checking, "2026-05-30", 2000, "Gear Co"}},
+     {{Checking, "2026-04-01", -6000, "Gear Co"}},
      std::nullopt,
      1},
     {"ReversalOfAnEarlierPayment",
-     {{KChecking, "2026-03-20", -2500, "Cafe Luna", "Dining"}},
-     {{KChecking, "2026-04-05", 2500, "Cafe Luna"}},
+     {{Checking, "2026-03-20", -2500, "Cafe Luna", "Dining"}},
+     {{Checking, "2026-04-05", 2500, "Cafe Luna"}},
      std::nullopt,
      2},
     // The reversal nets the later purchase; the refund that had taken it, a window before the
     // statement, moves to the business purchase yet another window before, what is left of it
     // after an earlier refund.
     {"MarkedLinesAndWhatEarlierRefundsTook",
-     {{KChecking, "2025-09-12", -5000, "Shoe Hut", "Shopping", true},
-      {KChecking, "2025-10-02", 2000, "Shoe Hut"},
-      {KChecking, "2025-12-26", -5000, "Shoe Hut", "Shopping"},
-      {KChecking, "2026-01-05", 2500, "Shoe Hut"}},
-     {{KChecking, "2026-04-20", 5000, "Shoe Hut"}},
+     {{Checking, "2025-09-12", -5000, "Shoe Hut", "Shopping", true},
+      {Checking, "2025-10-02", 2000, "Shoe Hut"},
+      {Checking, "2025-12-26", -5000, "Shoe Hut", "Shopping"},
+      {Checking, "2026-01-05", 2500, "Shoe Hut"}},
+     {{Checking, "2026-04-20", 5000, "Shoe Hut"}},
      std::nullopt,
      4},
     {"LinesOfOtherAccountsAndOfTheSameAccountDoNotPair",
-     {{KSavings, "2026-03-29", -4000, "Shoe Hut", "Shopping"},
-      {KChecking, "2026-03-30", 900, "Moved in"}},
-     {{KChecking, "2026-04-01", 4000, "Shoe Hut"}, {KChecking, "2026-04-01", -900, "Moved out"}},
+     {{Savings, "2026-03-29", -4000, "Shoe Hut", "Shopping"},
+      {Checking, "2026-03-30", 900, "Moved in"}},
+     {{Checking, "2026-04-01", 4000, "Shoe Hut"}, {Checking, "2026-04-01", -900, "Moved out"}},
      std::nullopt,
      0},
 };
@@ -144,8 +144,8 @@ class MarkingNear : public fin_app::testing::AppTest, public ::testing::WithPara
     std::vector<fin_db::ledger::NewTxn> rows;
     for (const auto& l : lines) {
       auto category = categorise ? books.rules().categorize(l.payee, l.cents) : l.category;
-      rows.push_back({fin_db::ledger::AccountId{l.account == KChecking ? 1 : 2}, day(l.day),
-                      l.cents, l.payee, "", category, std::nullopt});
+      rows.push_back({fin_db::ledger::AccountId{l.account == Checking ? 1 : 2}, day(l.day), l.cents,
+                      l.payee, "", category, std::nullopt});
     }
     auto added = fin_db::imports::import_batch(books.db(), rows);
     ASSERT_TRUE(added) << added.error().text();
