@@ -48,13 +48,17 @@ const Day kToday = *fin_core::day::parse_day("2026-01-15");
 // Payees of distinct first words, so that only lines of one counterparty look alike; some of
 // them are known to the starter rules.
 std::vector<std::string> payees() {
-  static const char* const kStart[] = {"KOR", "BEL", "MAR", "TIS", "VON", "DRU", "PAL", "QUE", "SAN", "HOL",
-                                       "FEN", "GAR", "LUM", "NOR", "ORB", "RIV", "WEX", "YAR", "ZEN", "CAL"};
-  static const char* const kEnd[] = {"ANO", "ETTI", "IKUS", "OLA", "UMBRA", "ESTA", "INGO", "AVIA", "ORTH", "ELLE",
+  static const char* const kStart[] = {"KOR", "BEL", "MAR", "TIS", "VON", "DRU", "PAL",
+                                       "QUE", "SAN", "HOL", "FEN", "GAR", "LUM", "NOR",
+                                       "ORB", "RIV", "WEX", "YAR", "ZEN", "CAL"};
+  static const char* const kEnd[] = {"ANO",  "ETTI", "IKUS", "OLA",  "UMBRA",
+                                     "ESTA", "INGO", "AVIA", "ORTH", "ELLE",
                                      "AMBO", "IDES", "USTE", "ONNA", "ERRA"};
-  static const char* const kKind[] = {"MARKET", "CAFE", "FUEL", "PHARMACY", "BOOKS", "HARDWARE", "DINER"};
+  static const char* const kKind[] = {"MARKET", "CAFE",     "FUEL", "PHARMACY",
+                                      "BOOKS",  "HARDWARE", "DINER"};
   std::vector<std::string> out;
-  for (int i = 0; i < 300; ++i) out.push_back(fmt::format("{}{} {}", kStart[i % 20], kEnd[(i / 20) % 15], kKind[i % 7]));
+  for (int i = 0; i < 300; ++i)
+    out.push_back(fmt::format("{}{} {}", kStart[i % 20], kEnd[(i / 20) % 15], kKind[i % 7]));
   for (const char* known : {"STARBUCKS #1234", "SHELL OIL 5521", "NETFLIX.COM", "PAYROLL ACME INC"})
     out.emplace_back(known);
   return out;
@@ -92,34 +96,42 @@ struct Books : bench_books::Books {
     sqlite3* conn = fin_db::detail::DbAccess::conn(db);
     auto tx = fin_db::detail::Transaction::begin(conn);
     if (!tx) return tl::unexpected(tx.error());
-    auto account = Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, 'checking')");
-    auto line = Statement::prepare(conn,
-                                   "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
-                                   "cents, payee, memo, dedupe_key) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
-    auto span = Statement::prepare(conn, "INSERT INTO import_span(account_id, first_day, last_day) VALUES (?1,?2,?3)");
-    if (!account || !line || !span) return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
+    auto account =
+        Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, 'checking')");
+    auto line = Statement::prepare(
+        conn,
+        "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+        "cents, payee, memo, dedupe_key) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
+    auto span = Statement::prepare(
+        conn, "INSERT INTO import_span(account_id, first_day, last_day) VALUES (?1,?2,?3)");
+    if (!account || !line || !span)
+      return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
     for (int a = 1; a <= kAccounts; ++a) {
-      if (auto r = account->bind(a, fmt::format("Account {}", a)).run(); !r) return tl::unexpected(r.error());
+      if (auto r = account->bind(a, fmt::format("Account {}", a)).run(); !r)
+        return tl::unexpected(r.error());
     }
     const auto names = payees();
     std::mt19937_64 rng(7);
-    const int days = static_cast<int>((fin_core::day::add_months(kFirst, 12 * kYears) - kFirst).count());
+    const int days =
+        static_cast<int>((fin_core::day::add_months(kFirst, 12 * kYears) - kFirst).count());
     for (int i = 0, n = stored_lines(); i < n; ++i) {
       const int a = 1 + i % kAccounts;
-      const Day day = kFirst + std::chrono::days(static_cast<int>(rng() % static_cast<unsigned>(days)));
+      const Day day =
+          kFirst + std::chrono::days(static_cast<int>(rng() % static_cast<unsigned>(days)));
       const auto keys = fin_db::ledger::PeriodKeys::of(day);
       const std::int64_t cents = -static_cast<std::int64_t>(100 + rng() % 50'000);
       const std::string& payee = names[rng() % names.size()];
       const std::string text_day = fin_core::day::format_day(day);
       const std::string memo = fmt::format("ref {}", i);
-      auto r = line->bind(a, text_day, keys.week, keys.month, keys.quarter, keys.year, cents, payee, memo,
-                          fmt::format("{}|{}|{}|{}|{}#0", a, text_day, cents, payee, memo))
+      auto r = line->bind(a, text_day, keys.week, keys.month, keys.quarter, keys.year, cents, payee,
+                          memo, fmt::format("{}|{}|{}|{}|{}#0", a, text_day, cents, payee, memo))
                    .run();
       if (!r) return tl::unexpected(r.error());
     }
     const std::string last = fin_core::day::format_day(kFirst + std::chrono::days(days - 1));
     for (int a = 1; a <= kAccounts; ++a) {
-      if (auto r = span->bind(a, fin_core::day::format_day(kFirst), last).run(); !r) return tl::unexpected(r.error());
+      if (auto r = span->bind(a, fin_core::day::format_day(kFirst), last).run(); !r)
+        return tl::unexpected(r.error());
     }
     return tx->commit();
   }
@@ -131,8 +143,8 @@ struct Books : bench_books::Books {
     for (int i = 0; i < kStatementLines; ++i) {
       const Day day = kStatementFirst + std::chrono::days(static_cast<int>(rng() % 731));
       const std::int64_t cents = -static_cast<std::int64_t>(100 + rng() % 50'000);
-      csv += fmt::format("{},{} {},-{}.{:02}\n", fin_core::day::format_day(day), names[rng() % names.size()], i,
-                         -cents / 100, -cents % 100);
+      csv += fmt::format("{},{} {},-{}.{:02}\n", fin_core::day::format_day(day),
+                         names[rng() % names.size()], i, -cents / 100, -cents % 100);
     }
     return csv;
   }
@@ -186,7 +198,8 @@ void BM_ImportFile(benchmark::State& state, bool again) {
     const auto started = std::chrono::steady_clock::now();
     auto r = fin_app::statement_import::import_file(*b.app, "statement.csv", b.statement,
                                                     "Account 1", "checking");
-    seconds[again] = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    seconds[again] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     peak_mb[again] = peak_resident_mb();
     if (!r) {
       state.SkipWithError(r.error().text().c_str());
@@ -198,11 +211,18 @@ void BM_ImportFile(benchmark::State& state, bool again) {
   state.counters["skipped"] = static_cast<double>(report.skipped_duplicates);
   state.counters["peak_MB"] = peak_mb[again];
   state.counters["lines_per_s"] = benchmark::Counter(
-      static_cast<double>(kStatementLines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+      static_cast<double>(kStatementLines) * static_cast<double>(state.iterations()),
+      benchmark::Counter::kIsRate);
 }
 
-BENCHMARK_CAPTURE(BM_ImportFile, new_statement, false)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ImportFile, same_file_again, true)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportFile, new_statement, false)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ImportFile, same_file_again, true)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -217,9 +237,10 @@ int main(int argc, char** argv) {
   for (const bool again : {false, true}) {
     const auto it = seconds.find(again);
     if (it == seconds.end()) continue;
-    std::printf("%s: %d lines in %.2f s, %.0f lines/s, into a store of %d lines; peak memory %.0f MB\n",
-                again ? "the same file again (all duplicates)" : "a new 100,000-line statement", kStatementLines,
-                it->second, kStatementLines / it->second, stored_lines(), peak_mb[again]);
+    std::printf(
+        "%s: %d lines in %.2f s, %.0f lines/s, into a store of %d lines; peak memory %.0f MB\n",
+        again ? "the same file again (all duplicates)" : "a new 100,000-line statement",
+        kStatementLines, it->second, kStatementLines / it->second, stored_lines(), peak_mb[again]);
   }
   return 0;
 }

@@ -40,8 +40,8 @@ void BM_LogBurst(benchmark::State& state) {
   }
   std::int64_t bytes = 0;
   for (auto _ : state) {
-    const std::string line = fin_log::format_line(std::chrono::system_clock::now(),
-                                                  fin_log::Level::Info, "fin_app::import", kMessage);
+    const std::string line = fin_log::format_line(
+        std::chrono::system_clock::now(), fin_log::Level::Info, "fin_app::import", kMessage);
     bytes += static_cast<std::int64_t>(line.size()) + 1;
     if (!file->append(line)) {
       state.SkipWithError("append failed");

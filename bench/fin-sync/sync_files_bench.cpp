@@ -17,7 +17,8 @@ const Batch& big_batch() {
     Batch b = Batch::make("0123456789abcdef", "aa", 1, {});
     std::size_t size = 0;
     for (std::uint64_t i = 0; size < TARGET; ++i) {
-      const std::string gid = "x:" + std::to_string(1'000'000'000'000 + i) + "|ns|" + std::to_string(i);
+      const std::string gid =
+          "x:" + std::to_string(1'000'000'000'000 + i) + "|ns|" + std::to_string(i);
       const fin_sync::clock::Hlc at{1'780'000'000'000 + i, static_cast<std::uint32_t>(i % 7), "aa"};
       const Op ops[] = {
           Op::set("txn", gid, "payee", "POS DEBIT CORNER GROCERY #" + std::to_string(i % 977), at),
@@ -65,7 +66,8 @@ void BM_Open50MB(benchmark::State& state) {
   const Batch& batch = big_batch();
   const std::string file = fin_sync::seal::seal(batch, key(), signer());
   for (auto _ : state) {
-    auto opened = fin_sync::seal::open(file, batch.household, batch.device, batch.seq, key(), signer().verifying_key());
+    auto opened = fin_sync::seal::open(file, batch.household, batch.device, batch.seq, key(),
+                                       signer().verifying_key());
     if (!opened || opened->ops.size() != batch.ops.size()) state.SkipWithError("did not open");
     benchmark::DoNotOptimize(opened);
   }

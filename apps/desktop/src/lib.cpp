@@ -30,12 +30,12 @@
 #include "fin_ocr/tesseract.hpp"
 #include "household_sync.hpp"
 #include "keychain.hpp"
-#include "secret_backend.hpp"
 #include "models.hpp"
 #include "osprey_ai.hpp"
 #include "paths.hpp"
 #include "recap_notice.hpp"
 #include "scan_thread.hpp"
+#include "secret_backend.hpp"
 #include "services.hpp"
 #include "single_instance.hpp"
 #include "updates.hpp"
@@ -71,8 +71,8 @@ McpSource mcp_source(fin_core::ports::KeyStore& keys) {
 }
 
 std::optional<std::string> bare_session_bus(
-    const std::function<std::optional<std::string>(std::string_view)>& env,
-    const fs::path& root, unsigned uid) {
+    const std::function<std::optional<std::string>(std::string_view)>& env, const fs::path& root,
+    unsigned uid) {
   if (env("DBUS_SESSION_BUS_ADDRESS") || env("XDG_RUNTIME_DIR")) return std::nullopt;
   const fs::path folder = root / std::to_string(uid);
   struct stat info {};

@@ -1,6 +1,6 @@
 // services.hpp: where the maker's services are: the update feed and its key, the download page,
-// the feedback service, the bank-link proxy, the cloud AI service and the install key's secret-store service, and the
-// one HTTP client that reaches them.
+// the feedback service, the bank-link proxy, the cloud AI service and the install key's
+// secret-store service, and the one HTTP client that reaches them.
 //
 // They are settings of the build. A build made with MARLOW_SERVICES_FILE lets "services.json" in
 // the config folder set the same values and a certificate file to trust (the test set-up); a

@@ -137,9 +137,9 @@ TEST_F(BankCommandsTest, TheScanThreadSyncsActiveBanksOnceADay) {
   transport_->reply(proxy::kExchangePath, 200, R"({"access_token":"tok","item_id":"it-1"})")
       .reply(proxy::kSyncPath, 200, R"({"next_cursor":"c1","has_more":false})")
       .no_reply(proxy::kInstitutionPath, "offline");
-  ASSERT_EQ(answer("bank_finish_link", R"({"publicToken":"pt","institution":"Hill Bank"})")
-                .substr(0, 10),
-            R"({"added":0)");
+  ASSERT_EQ(
+      answer("bank_finish_link", R"({"publicToken":"pt","institution":"Hill Bank"})").substr(0, 10),
+      R"({"added":0)");
   // Passes of the thread on a clock that moves only by its pauses.
   const auto syncs_after = [&](int passes) {
     auto now = std::chrono::steady_clock::time_point{};

@@ -15,7 +15,9 @@ using Json = fin_core::json::Json;
 class RuleCommands : public CommandsTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(answer("add_manual_account", R"({"name":"Everyday","kind":"Checking","balanceCents":0})"), "1");
+    ASSERT_EQ(
+        answer("add_manual_account", R"({"name":"Everyday","kind":"Checking","balanceCents":0})"),
+        "1");
   }
 };
 
@@ -28,15 +30,19 @@ TEST_F(RuleCommands, SmartRulesAreSavedMovedAndDeleted) {
       {"smart_rules", "{}", "[]"},
       {"save_smart_rule", save_coffee,
        R"({"id":1,"name":"Coffee","enabled":true,"when":{"merchant":{"how":"contains","text":"cafe"}},"then":{"category":"Coffee"},"summary":"When merchant contains \"cafe\": file under Coffee"})"},
-      {"save_smart_rule", R"({"rule":{"id":0,"name":"Fuel","when":{"merchant":{"how":"startsWith","text":"shell"},"direction":"out"},"then":{"addTags":["car"],"hide":false}}})",
+      {"save_smart_rule",
+       R"({"rule":{"id":0,"name":"Fuel","when":{"merchant":{"how":"startsWith","text":"shell"},"direction":"out"},"then":{"addTags":["car"],"hide":false}}})",
        R"({"id":2,"name":"Fuel","enabled":true,"when":{"merchant":{"how":"startsWith","text":"shell"},"direction":"out"},"then":{"addTags":["car"]},"summary":"When merchant starts with \"shell\", money out: tag car"})"},
       // Saving id 1 again replaces it in its place.
-      {"save_smart_rule", R"({"rule":{"id":1,"name":"Cafes","enabled":false,"when":{"merchant":{"text":"cafe"}},"then":{"category":"Coffee"}}})",
+      {"save_smart_rule",
+       R"({"rule":{"id":1,"name":"Cafes","enabled":false,"when":{"merchant":{"text":"cafe"}},"then":{"category":"Coffee"}}})",
        R"({"id":1,"name":"Cafes","enabled":false,"when":{"merchant":{"how":"contains","text":"cafe"}},"then":{"category":"Coffee"},"summary":"When merchant contains \"cafe\": file under Coffee"})"},
-      {"save_smart_rule", R"({"rule":{"id":7,"when":{"merchant":{"text":"x"}},"then":{"hide":true}}})",
+      {"save_smart_rule",
+       R"({"rule":{"id":7,"when":{"merchant":{"text":"x"}},"then":{"hide":true}}})",
        "! That rule no longer exists."},
       {"save_smart_rule", R"({"rule":{"id":0}})", "! Add at least one condition."},
-      {"save_smart_rule", R"({"rule":{"id":0,"when":{"direction":"in"},"then":{"split":[{"category":"A","basisPoints":5000},{"category":"B","basisPoints":5000,"side":"home"}]}}})",
+      {"save_smart_rule",
+       R"({"rule":{"id":0,"when":{"direction":"in"},"then":{"split":[{"category":"A","basisPoints":5000},{"category":"B","basisPoints":5000,"side":"home"}]}}})",
        "! Unknown side \"home\"."},
       {"save_smart_rule", R"({"rule":{"name":"No id"}})",
        "! invalid args `rule` for command `save_smart_rule`: missing field `id`"},
@@ -70,15 +76,20 @@ TEST_F(RuleCommands, PreviewListsTwoHundredAndApplyChangesOpenMonthsOnly) {
   EXPECT_EQ(preview["wouldChange"], 219);
   EXPECT_EQ(preview["closed"], 31);
   ASSERT_EQ(preview["lines"].size(), 200u);
-  EXPECT_EQ(preview["lines"][0],
-            Json::parse(R"({"id":250,"day":"2025-09-07","payee":"Corner Cafe","amountCents":-450,"account":"Everyday","changes":["Category: Uncategorized → Coffee"]})"))
+  EXPECT_EQ(
+      preview["lines"][0],
+      Json::parse(
+          R"({"id":250,"day":"2025-09-07","payee":"Corner Cafe","amountCents":-450,"account":"Everyday","changes":["Category: Uncategorized → Coffee"]})"))
       << preview["lines"][0];
   EXPECT_EQ(answer("smart_rules"), "[]");  // a preview stores nothing
   EXPECT_EQ(answer("preview_smart_rule", R"({"rule":{"id":0}})"), "! Add at least one condition.");
 
   // A rule that is switched off still applies when asked to, and stays off.
-  const auto saved = value("save_smart_rule", R"({"rule":{"id":0,"enabled":false,"when":{"merchant":{"text":"cafe"}},"then":{"category":"Coffee"}}})");
-  EXPECT_EQ(answer("apply_smart_rule", fmt::format(R"({{"id":{}}})", saved["id"].get<int>())), "219");
+  const auto saved = value(
+      "save_smart_rule",
+      R"({"rule":{"id":0,"enabled":false,"when":{"merchant":{"text":"cafe"}},"then":{"category":"Coffee"}}})");
+  EXPECT_EQ(answer("apply_smart_rule", fmt::format(R"({{"id":{}}})", saved["id"].get<int>())),
+            "219");
   EXPECT_EQ(value("smart_rules")[0]["enabled"], false);
   const auto january = value("all_transactions", R"({"from":"2025-01-01","to":"2025-01-31"})");
   for (const auto& row : january) EXPECT_NE(row["category"], "Coffee") << row;
@@ -97,7 +108,8 @@ TEST_F(RuleCommands, MonthCloseAndForecast) {
       {"close_month", R"({"month":"2026-03"})", "! That month isn't over yet."},
       {"close_month", R"({"month":"Feb"})", "! Use a month like 2026-10."},
       {"close_month", R"({"month":2})",
-       "! invalid args `month` for command `close_month`: invalid type: integer `2`, expected a string"},
+       "! invalid args `month` for command `close_month`: invalid type: integer `2`, expected a "
+       "string"},
       {"forecast", R"({"months":0})", "! Choose between 1 and 60 months."},
       {"forecast", R"({"months":61})", "! Choose between 1 and 60 months."},
   };

@@ -13,8 +13,8 @@
 
 namespace marlow_desktop_lib::testing {
 
-using fin_core::testing::TempFolder;
 using fin_core::testing::read_file;
+using fin_core::testing::TempFolder;
 using fin_core::testing::write_file;
 
 // The permission bits, 0 when the file is missing.

@@ -14,8 +14,9 @@ using testing::Step;
 class TxnCommands : public CommandsTest {
  protected:
   void SetUp() override {
-    ASSERT_EQ(answer("add_manual_account", R"({"name":"Everyday","kind":"Checking","balanceCents":0})"),
-              "1");
+    ASSERT_EQ(
+        answer("add_manual_account", R"({"name":"Everyday","kind":"Checking","balanceCents":0})"),
+        "1");
   }
 };
 
@@ -27,7 +28,8 @@ TEST_F(TxnCommands, AddCategoriseAndUndo) {
       {"add_transaction",
        R"({"accountId":1,"day":"2026-03-03","cents":-990,"payee":"Zyx Widgets","category":"  ","note":""})",
        "2"},
-      {"add_transaction", R"({"accountId":1,"day":"2026-03-04","cents":-400,"payee":"Zyx Widgets","category":null,"note":""})",
+      {"add_transaction",
+       R"({"accountId":1,"day":"2026-03-04","cents":-400,"payee":"Zyx Widgets","category":null,"note":""})",
        "3"},
       {"add_transaction", R"({"accountId":1,"day":"2026-02-30","cents":-1,"payee":"A","note":""})",
        "! not a date: 2026-02-30"},
@@ -49,7 +51,8 @@ TEST_F(TxnCommands, AddCategoriseAndUndo) {
       {"set_category", R"({"id":1,"category":"Office"})",
        "! invalid args `remember` for command `set_category`: command set_category missing "
        "required key remember"},
-      {"set_category", R"({"id":1,"category":" ","remember":false})", "! Choose or type a category."},
+      {"set_category", R"({"id":1,"category":" ","remember":false})",
+       "! Choose or type a category."},
       {"set_category", R"({"id":99,"category":"Office","remember":false})",
        "! not found: transaction 99"},
       {"undo_category", R"({"undo":{"id":1}})", "null"},
@@ -71,19 +74,25 @@ TEST_F(TxnCommands, AddCategoriseAndUndo) {
   EXPECT_TRUE(learned["undo"]["rulesBefore"].is_array());
   const std::string undo = fin_core::json::write(learned["undo"]);
   EXPECT_EQ(answer("undo_category", R"({"undo":)" + undo + "}"), "null");
-  for (const auto& row : value("transactions", R"({"from":"2026-03-01","to":"2026-03-31","onlyUncategorized":true})")) {
+  for (const auto& row : value(
+           "transactions", R"({"from":"2026-03-01","to":"2026-03-31","onlyUncategorized":true})")) {
     EXPECT_EQ(row["category"], nullptr) << row;
   }
-  EXPECT_EQ(value("transactions", R"({"from":"2026-03-01","to":"2026-03-31","onlyUncategorized":true})").size(), 3u);
+  EXPECT_EQ(
+      value("transactions", R"({"from":"2026-03-01","to":"2026-03-31","onlyUncategorized":true})")
+          .size(),
+      3u);
 }
 
 TEST_F(TxnCommands, ListsStopAtFiveHundredAfterTheFilter) {
   add_lines(1, 600, "2024-01-01", -100, "Corner Shop");
   add_lines(1, 100, "2025-06-01", -100, "Corner Shop", "Groceries");
-  const auto limited = value("transactions", R"({"from":"2024-01-01","to":"2025-12-31","onlyUncategorized":false})");
+  const auto limited =
+      value("transactions", R"({"from":"2024-01-01","to":"2025-12-31","onlyUncategorized":false})");
   ASSERT_EQ(limited.size(), 500u);
   EXPECT_EQ(limited[0]["day"], "2025-09-08");
-  const auto uncategorised = value("transactions", R"({"from":"2024-01-01","to":"2025-12-31","onlyUncategorized":true})");
+  const auto uncategorised =
+      value("transactions", R"({"from":"2024-01-01","to":"2025-12-31","onlyUncategorized":true})");
   ASSERT_EQ(uncategorised.size(), 500u);
   EXPECT_EQ(uncategorised[0]["day"], "2025-08-22");
   EXPECT_EQ(value("all_transactions", R"({"from":"2024-01-01","to":"2025-12-31"})").size(), 700u);
@@ -97,35 +106,51 @@ TEST_F(TxnCommands, ListsStopAtFiveHundredAfterTheFilter) {
 }
 
 TEST_F(TxnCommands, NotesSplitsHidingDeletingAndHistory) {
-  ASSERT_EQ(answer("add_transaction", R"({"accountId":1,"day":"2026-03-02","cents":-1000,"payee":"Zyx Widgets","category":"Office","note":""})"), "1");
-  ASSERT_EQ(answer("add_transaction", R"({"accountId":1,"day":"2026-02-10","cents":-500,"payee":"Quiet Cafe","category":"Coffee","note":""})"), "2");
+  ASSERT_EQ(
+      answer(
+          "add_transaction",
+          R"({"accountId":1,"day":"2026-03-02","cents":-1000,"payee":"Zyx Widgets","category":"Office","note":""})"),
+      "1");
+  ASSERT_EQ(
+      answer(
+          "add_transaction",
+          R"({"accountId":1,"day":"2026-02-10","cents":-500,"payee":"Quiet Cafe","category":"Coffee","note":""})"),
+      "2");
   const Step steps[] = {
       {"set_note_tags", R"({"id":1,"note":"  for the desk ","tags":"Work, work ,Team,"})", "null"},
       {"set_note_tags", R"({"id":99,"note":"","tags":""})", "! not found: transaction 99"},
       {"set_splits", R"({"id":1,"parts":[{"category":"Office","cents":-1000}]})",
        "! A split needs at least two parts."},
-      {"set_splits", R"({"id":1,"parts":[{"category":"Office","cents":-600},{"category":" ","cents":-400}]})",
+      {"set_splits",
+       R"({"id":1,"parts":[{"category":"Office","cents":-600},{"category":" ","cents":-400}]})",
        "! Give every part a category."},
-      {"set_splits", R"({"id":1,"parts":[{"category":"Office","cents":-600},{"category":"Gifts","cents":400}]})",
+      {"set_splits",
+       R"({"id":1,"parts":[{"category":"Office","cents":-600},{"category":"Gifts","cents":400}]})",
        "! Every part must be a non-zero amount in the same direction as the line."},
-      {"set_splits", R"({"id":1,"parts":[{"category":"Office","cents":-600},{"category":"Gifts","cents":-300}]})",
+      {"set_splits",
+       R"({"id":1,"parts":[{"category":"Office","cents":-600},{"category":"Gifts","cents":-300}]})",
        "! The parts add up to -900 cents but the line is -1000 cents."},
-      {"set_splits", R"({"id":1,"parts":[{"category":"Office","cents":-600},{"category":"Gifts","cents":-400,"side":"home"}]})",
+      {"set_splits",
+       R"({"id":1,"parts":[{"category":"Office","cents":-600},{"category":"Gifts","cents":-400,"side":"home"}]})",
        "! Unknown side \"home\"."},
       {"set_splits", R"({"id":1,"parts":[{"category":"Office","cents":-600},{"cents":-400}]})",
        "! invalid args `parts` for command `set_splits`: missing field `category`"},
-      {"set_splits", R"({"id":1,"parts":[{"category":"Office","cents":-600},{"category":"Gifts","cents":-400}],"remember":null})",
+      {"set_splits",
+       R"({"id":1,"parts":[{"category":"Office","cents":-600},{"category":"Gifts","cents":-400}],"remember":null})",
        "0"},
       {"set_hidden", R"({"id":1,"hidden":true})", "null"},
       {"set_hidden", R"({"id":1})",
-       "! invalid args `hidden` for command `set_hidden`: command set_hidden missing required key hidden"},
+       "! invalid args `hidden` for command `set_hidden`: command set_hidden missing required key "
+       "hidden"},
   };
   run(steps);
-  const auto row = value("transactions", R"({"from":"2026-03-02","to":"2026-03-02","onlyUncategorized":false})")[0];
+  const auto row = value("transactions",
+                         R"({"from":"2026-03-02","to":"2026-03-02","onlyUncategorized":false})")[0];
   EXPECT_EQ(row["note"], "for the desk");
   EXPECT_EQ(row["tags"], fin_core::json::Json::parse(R"(["work","team"])"));
-  EXPECT_EQ(row["splits"], fin_core::json::Json::parse(
-                               R"([{"category":"Office","cents":-600},{"category":"Gifts","cents":-400}])"));
+  EXPECT_EQ(row["splits"],
+            fin_core::json::Json::parse(
+                R"([{"category":"Office","cents":-600},{"category":"Gifts","cents":-400}])"));
   EXPECT_EQ(row["hidden"], true);
 
   const Step removing[] = {
@@ -138,7 +163,10 @@ TEST_F(TxnCommands, NotesSplitsHidingDeletingAndHistory) {
       {"restore_transaction", R"({"id":1})", "! That line is no longer in Recently deleted."},
   };
   run(removing);
-  EXPECT_TRUE(value("transactions", R"({"from":"2026-03-02","to":"2026-03-02","onlyUncategorized":false})")[0]["splits"].empty());
+  EXPECT_TRUE(
+      value("transactions",
+            R"({"from":"2026-03-02","to":"2026-03-02","onlyUncategorized":false})")[0]["splits"]
+          .empty());
 
   // A line's history, and one step of it taken back.
   const auto history = value("transaction_history", R"({"id":1})");
@@ -172,10 +200,14 @@ TEST_F(TxnCommands, NotesSplitsHidingDeletingAndHistory) {
 }
 
 TEST_F(TxnCommands, RecentlyDeletedListsWhatWasDeleted) {
-  ASSERT_EQ(answer("add_transaction", R"({"accountId":1,"day":"2026-03-02","cents":-1000,"payee":"Zyx Widgets","note":""})"), "1");
+  ASSERT_EQ(
+      answer("add_transaction",
+             R"({"accountId":1,"day":"2026-03-02","cents":-1000,"payee":"Zyx Widgets","note":""})"),
+      "1");
   ASSERT_EQ(answer("delete_transactions", R"({"ids":[1]})"), "1");
-  EXPECT_EQ(answer("recently_deleted"),
-            R"([{"id":1,"deletedAt":"2026-03-15","day":"2026-03-02","payee":"Zyx Widgets","cents":-1000,"account":"Everyday"}])");
+  EXPECT_EQ(
+      answer("recently_deleted"),
+      R"([{"id":1,"deletedAt":"2026-03-15","day":"2026-03-02","payee":"Zyx Widgets","cents":-1000,"account":"Everyday"}])");
 }
 
 }  // namespace

@@ -134,7 +134,8 @@ tl::expected<std::string, std::string> mapped_file(std::string_view bytes, const
 
 }  // namespace csv_mapping
 
-Result<csv_mapping::CsvPreview> csv_mapping::csv_preview(const App& /*app*/, std::string_view bytes) {
+Result<csv_mapping::CsvPreview> csv_mapping::csv_preview(const App& /*app*/,
+                                                         std::string_view bytes) {
   // Decoded as the statement reader decodes, so Windows-1252 and UTF-16 exports preview too.
   const std::string text = fin_ingest::decode_text(bytes);
   auto table = fin_ingest::csv_reader::table(text, csv_mapping::kPreviewRows);

@@ -256,10 +256,10 @@ Result<ImportReport> statement_import::store_rows(App& app,
     if (std::none_of(names.begin(), names.end(),
                      [&](const auto& n) { return n.second == account; }))
       return tl::unexpected(closed.front().refusal);
-    auto highest = from_store(
-        fin_db::listing::highest_txn_id(app.db(), business::far_past(), business::far_future()));
-    if (!highest) return tl::unexpected(highest.error());
-    newest = *highest;
+    MARLOW_ASSIGN_OR_RETURN(
+        auto highest, from_store(fin_db::listing::highest_txn_id(app.db(), business::far_past(),
+                                                                 business::far_future())));
+    newest = highest;
   }
   MARLOW_ASSIGN_OR_RETURN(
       auto account_id, from_store(fin_db::accounts::find_or_add_account(app.db(), account, kind)));
@@ -316,15 +316,15 @@ Result<ImportReport> statement_import::store_rows(App& app,
     report.period_end = fin_core::day::format_day(high->day);
   }
   report.total_cents = fin_ingest::total(lines).cents();
-  auto imported = import_outside_closed(app.db(), rows, closed, newest);
-  if (!imported) return tl::unexpected(imported.error());
+  MARLOW_ASSIGN_OR_RETURN(const auto imported,
+                          import_outside_closed(app.db(), rows, closed, newest));
   // Let go of the statement's lines before the passes read the books around them.
   std::vector<fin_db::ledger::NewTxn>().swap(rows);
   std::vector<fin_ingest::ParsedTxn>().swap(lines);
   MARLOW_ASSIGN_OR_RETURN(const std::uint64_t merged,
                           from_store(fin_db::bank::reconcile_bank(app.db(), account_id)));
   // A statement that changed no line leaves every mark as it was.
-  if (imported->added == 0 && merged == 0) added.reset();
+  if (imported.added == 0 && merged == 0) added.reset();
 
   // The passes pick their own lines; a failure takes back the whole import.
   if (added) MARLOW_TRY(marking::mark_transfers_near(app, *added));
@@ -337,8 +337,8 @@ Result<ImportReport> statement_import::store_rows(App& app,
   for (const auto& row : after)
     if (row.id == account_id.value) report.balance_after_cents = row.balance_cents;
 
-  report.added = imported->added;
-  report.skipped_duplicates = imported->skipped;
+  report.added = imported.added;
+  report.skipped_duplicates = imported.skipped;
   if (balance) report.statement_balance_cents = balance->cents();
   if (balance && report.balance_after_cents) {
     // Wrapping, as totals do; no statement nears the 64-bit range.

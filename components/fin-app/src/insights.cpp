@@ -126,9 +126,8 @@ Result<std::vector<Insight>> insights(const App& app) {
   if (auto up = category_up(now, before, name, month_name(before_month)))
     out.push_back(std::move(*up));
 
-  MARLOW_ASSIGN_OR_RETURN(
-      auto budgets,
-      budget::side_budget_status(app, month, Grain::Month, std::nullopt));
+  MARLOW_ASSIGN_OR_RETURN(auto budgets,
+                          budget::side_budget_status(app, month, Grain::Month, std::nullopt));
   for (const auto& b : budgets) {
     if (b.remaining >= 0 || b.category == "Total") continue;
     out.push_back(

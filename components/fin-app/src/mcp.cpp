@@ -227,14 +227,18 @@ Json read_only(Json entry) {
   return entry;
 }
 
-Json integer_from(std::int64_t minimum) { return {{"type", "integer"}, {"minimum", minimum}}; }
+Json integer_from(std::int64_t minimum) {
+  return {{"type", "integer"}, {"minimum", minimum}};
+}
 Json integer_between(std::int64_t minimum, std::int64_t maximum) {
   return {{"type", "integer"}, {"minimum", minimum}, {"maximum", maximum}};
 }
 
 const Json kText = {{"type", "string"}};
 
-Json date_property() { return {{"type", "string"}, {"description", "YYYY-MM-DD"}}; }
+Json date_property() {
+  return {{"type", "string"}, {"description", "YYYY-MM-DD"}};
+}
 Json grain_property() {
   return {{"type", "string"}, {"enum", {"week", "month", "quarter", "year"}}};
 }
@@ -244,7 +248,9 @@ Json side_property() {
           {"description",
            "With the business side turned on: one side only. Leave out for everything."}};
 }
-Json target_property() { return {{"type", "number"}, {"minimum", 0.5}, {"maximum", 0.99}}; }
+Json target_property() {
+  return {{"type", "number"}, {"minimum", 0.5}, {"maximum", 0.99}};
+}
 
 // Months as the forecast and the net-worth history read them: a whole number, not negative,
 // within 32 bits (else `too_many`).
@@ -258,7 +264,6 @@ Result<std::uint32_t> months_of(const Json& arguments, std::string_view too_many
   if (months > std::numeric_limits<std::uint32_t>::max()) return fail(std::string(too_many));
   return static_cast<std::uint32_t>(months);
 }
-
 
 ToolResult cash_flow(App& app, const Json& a) {
   MARLOW_ASSIGN_OR_RETURN(auto from, text(a, "from"));
@@ -368,7 +373,9 @@ Outcome call_base(App& app, std::string_view name, const Json& a) {
 
 // ---- The protocol ----
 
-std::string reply(const Json& id, const Json& result) { return reply_to({id, {}}, result); }
+std::string reply(const Json& id, const Json& result) {
+  return reply_to({id, {}}, result);
+}
 
 std::string error(const Json& id, int code, std::string_view message) {
   return error_to({id, {}}, code, message);
@@ -404,9 +411,8 @@ std::optional<std::string> respond(std::string_view line, const ToolHandler& too
       if (p.name != wanted) continue;
       return reply_to(
           id, {{"description", p.description},
-               {"messages",
-                Json::array({{{"content", {{"text", p.message}, {"type", "text"}}},
-                              {"role", "user"}}})}});
+               {"messages", Json::array({{{"content", {{"text", p.message}, {"type", "text"}}},
+                                          {"role", "user"}}})}});
     }
     return error_to(id, -32602, "Unknown prompt");
   }
@@ -498,7 +504,8 @@ Json base_tools() {
             "extra payment (cents).",
             schema({{"extraCents", integer_from(0)}}, {"extraCents"})),
       entry("insights", "Plain-language observations about the last full month.", schema(none)),
-      entry("net_worth_history", "Net worth at each of the last N month-ends (cents), oldest first.",
+      entry("net_worth_history",
+            "Net worth at each of the last N month-ends (cents), oldest first.",
             schema({{"months", integer_between(1, 120)}}, {"months"})),
       entry("suggest_allocation", "Suggested split of a yearly savings amount (cents).",
             schema({{"yearlySavingsCents", integer_from(0)}}, {"yearlySavingsCents"})),
@@ -561,7 +568,8 @@ std::optional<std::filesystem::path> data_dir(std::string_view os, const Environ
   if (os == "windows") {
     if (auto appdata = env("APPDATA")) base = *appdata;
   } else if (os == "macos") {
-    if (auto home = env("HOME")) base = std::filesystem::path(*home) / "Library/Application Support";
+    if (auto home = env("HOME"))
+      base = std::filesystem::path(*home) / "Library/Application Support";
   } else if (auto xdg = env("XDG_DATA_HOME");
              xdg && !xdg->empty() && std::filesystem::path(*xdg).is_absolute()) {
     base = *xdg;  // a relative value is ignored, as the XDG rules say

@@ -36,7 +36,9 @@ Json share_property() {
           {"maximum", 1},
           {"description", "Share in stocks, 0 to 1"}};
 }
-Json year_property() { return {{"type", "integer"}, {"minimum", 2000}, {"maximum", 2100}}; }
+Json year_property() {
+  return {{"type", "integer"}, {"minimum", 2000}, {"maximum", 2100}};
+}
 
 // Runs `engine` on the viewed plan's input for today.
 template <class F>

@@ -10,8 +10,8 @@
 #include "fin_app/goals.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/progress.hpp"
-#include "fin_app/schedule_c.hpp"
 #include "fin_app/scenarios.hpp"
+#include "fin_app/schedule_c.hpp"
 #include "fin_app/transactions.hpp"
 #include "fin_app/vault.hpp"
 #include "fin_app/withholding.hpp"
@@ -37,7 +37,9 @@ constexpr std::uint64_t kRuns = 200;
 const Json kText = {{"type", "string"}};
 const Json kNone = Json::object();
 
-Json date_property() { return {{"type", "string"}, {"description", "YYYY-MM-DD"}}; }
+Json date_property() {
+  return {{"type", "string"}, {"description", "YYYY-MM-DD"}};
+}
 Json filing_property() {
   return {{"type", "string"},
           {"enum", {"single", "married_joint", "married_separate", "head_of_household"}}};
@@ -136,8 +138,7 @@ ToolResult transactions(App& app, const Json& a) {
   MARLOW_ASSIGN_OR_RETURN(auto to, mcp::text(a, "to"));
   MARLOW_ASSIGN_OR_RETURN(auto first, parse_day(from));
   MARLOW_ASSIGN_OR_RETURN(auto last, parse_day(to));
-  MARLOW_ASSIGN_OR_RETURN(auto rows,
-                          transactions::list(app, first, last, only_uncategorized));
+  MARLOW_ASSIGN_OR_RETURN(auto rows, transactions::list(app, first, last, only_uncategorized));
   std::int64_t matched = 0;
   Json shown = Json::array();
   for (const auto& row : rows) {
@@ -149,13 +150,13 @@ ToolResult transactions(App& app, const Json& a) {
     }
   }
   const auto count = static_cast<std::int64_t>(shown.size());
-  return Json{{"matched", matched},
-              {"shown", count},
-              {"note", count < matched
-                           ? "More lines matched than were returned: narrow the dates or raise "
-                             "the limit."
-                           : ""},
-              {"transactions", std::move(shown)}};
+  return Json{
+      {"matched", matched},
+      {"shown", count},
+      {"note", count < matched ? "More lines matched than were returned: narrow the dates or raise "
+                                 "the limit."
+                               : ""},
+      {"transactions", std::move(shown)}};
 }
 
 ToolResult what_if(App& app, const Json& a) {

@@ -63,17 +63,19 @@ Result<PlanFromBooks> plan_from_books(App& app) {
   std::tie(out.from, out.to) = window(app.today());
   out.business = business::business_enabled(app);
   MARLOW_ASSIGN_OR_RETURN(const household::Household h, household::stored(app));
-  MARLOW_ASSIGN_OR_RETURN(const auto all, side_books::side_cash_flow(app, out.from, out.to, kMonth, {}));
+  MARLOW_ASSIGN_OR_RETURN(const auto all,
+                          side_books::side_cash_flow(app, out.from, out.to, kMonth, {}));
   out.months_with_data =
       std::count_if(all.begin(), all.end(), [](const PeriodRow& r) { return r.count > 0; });
   if (out.months_with_data > 0 && !out.business) {
     MARLOW_ASSIGN_OR_RETURN(out.spending_cents, yearly(spent(all), out.months_with_data));
   } else if (out.months_with_data > 0) {
-    MARLOW_ASSIGN_OR_RETURN(const auto personal,
-                            side_books::side_cash_flow(app, out.from, out.to, kMonth, Side::Personal));
+    MARLOW_ASSIGN_OR_RETURN(
+        const auto personal,
+        side_books::side_cash_flow(app, out.from, out.to, kMonth, Side::Personal));
     MARLOW_ASSIGN_OR_RETURN(out.spending_cents, yearly(spent(personal), out.months_with_data));
-    MARLOW_ASSIGN_OR_RETURN(const auto biz,
-                            side_books::side_cash_flow(app, out.from, out.to, kMonth, Side::Business));
+    MARLOW_ASSIGN_OR_RETURN(
+        const auto biz, side_books::side_cash_flow(app, out.from, out.to, kMonth, Side::Business));
     MARLOW_ASSIGN_OR_RETURN(const std::int64_t tax,
                             schedule_c::business_tax_paid(app, out.from, out.to));
     const __int128 profit = sum_of(biz, [](const PeriodRow& r) {

@@ -33,7 +33,8 @@ Result<T> all_or_nothing(fin_db::Db& db, F&& run, K&& keep) {
   std::optional<Result<T>> result;
   auto committed = db.in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
     result.emplace(std::forward<F>(run)());
-    if (!*result && !keep()) return tl::unexpected(fin_db::DbError::invalid(result->error().text()));
+    if (!*result && !keep())
+      return tl::unexpected(fin_db::DbError::invalid(result->error().text()));
     return {};
   });
   if (result && !*result) return std::move(*result);

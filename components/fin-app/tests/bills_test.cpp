@@ -86,8 +86,7 @@ TEST_F(Bills, TheFirstBillTakesTheOnePaymentAndTheOtherIsOverdue) {
   EXPECT_EQ(report->bills[2].candidates[0].id, ids[1]);
 
   // A link to a line that is gone counts as none; a missing line is refused.
-  EXPECT_EQ(error_of(bills::link_bill(*app, second, 999999)),
-            "not found: transaction 999999");
+  EXPECT_EQ(error_of(bills::link_bill(*app, second, 999999)), "not found: transaction 999999");
   ASSERT_TRUE(bills::unlink_bill(*app, first));
   ASSERT_TRUE(bills::link_bill(*app, second, ids[0]));
   report = bills::match_bills(*app);

@@ -13,7 +13,9 @@ namespace {
 using csv_mapping::ColumnPick;
 using testing::AppTest;
 
-std::string shown(const ColumnPick& p) { return fin_core::json::write(csv_mapping::to_json(p)); }
+std::string shown(const ColumnPick& p) {
+  return fin_core::json::write(csv_mapping::to_json(p));
+}
 
 TEST(CsvGuess, FromTheHeaderWords) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -25,10 +27,12 @@ TEST(CsvGuess, FromTheHeaderWords) {
        R"({"date":0,"description":null,"amount":1,"debit":null,"credit":null})"},
       {{"Date", "Money Out", "Money In"},
        R"({"date":0,"description":null,"amount":null,"debit":1,"credit":2})"},
-      {{"Date", "Income"}, R"({"date":0,"description":null,"amount":null,"debit":null,"credit":null})"},
+      {{"Date", "Income"},
+       R"({"date":0,"description":null,"amount":null,"debit":null,"credit":null})"},
       {{"Transaction Date", "Name"},
        R"({"date":0,"description":1,"amount":null,"debit":null,"credit":null})"},
-      {{"Date Posted", "Day"}, R"({"date":0,"description":null,"amount":null,"debit":null,"credit":null})"},
+      {{"Date Posted", "Day"},
+       R"({"date":0,"description":null,"amount":null,"debit":null,"credit":null})"},
       // The first header with a description word is the date column: no description, and the
       // search does not go on to "Payee".
       {{"Date of memo", "Payee", "Total"},
@@ -66,8 +70,10 @@ TEST_F(ColumnMap, PreviewShowsFiveRowsAndAGuess) {
   ASSERT_TRUE(p) << p.error().text();
   EXPECT_EQ(p->headers, (std::vector<std::string>{"Booked", "Counterparty", "Sum"}));
   ASSERT_EQ(p->rows.size(), 5u);
-  EXPECT_EQ(p->rows[0], (std::vector<std::string>{"2026-01-01", "Caf\u00e9", "1,00"}));  // Windows-1252
-  EXPECT_EQ(shown(p->guess), R"({"date":null,"description":null,"amount":2,"debit":null,"credit":null})");
+  EXPECT_EQ(p->rows[0],
+            (std::vector<std::string>{"2026-01-01", "Caf\u00e9", "1,00"}));  // Windows-1252
+  EXPECT_EQ(shown(p->guess),
+            R"({"date":null,"description":null,"amount":2,"debit":null,"credit":null})");
   EXPECT_EQ(fin_app::csv_mapping::csv_preview(*app, "just one line").error().text(),
             "This doesn't look like a CSV table with a header row.");
 }

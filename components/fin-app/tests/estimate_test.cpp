@@ -9,7 +9,6 @@
 #include "fin_app/ai.hpp"
 #include "fin_app/chat.hpp"
 #include "fin_app/estimate.hpp"
-#include "fin_app/chat.hpp"
 #include "scripted_completer.hpp"
 
 namespace fin_app::estimate {

@@ -78,7 +78,8 @@ TEST_F(FolderImport, TakesEachStatementFileOnce) {
   EXPECT_EQ(r->already_imported, 1u);
   EXPECT_EQ(names(r->imported), "Everyday, Everyday, Acme 6789");
   ASSERT_EQ(r->failed.size(), 1u);
-  EXPECT_EQ(r->failed[0], (folder::FolderFailure{"e.csv", "This file is too large to be a statement."}));
+  EXPECT_EQ(r->failed[0],
+            (folder::FolderFailure{"e.csv", "This file is too large to be a statement."}));
   const auto accounts = fin_app::accounts::list(*app);
   ASSERT_EQ(accounts->size(), 2u);
   EXPECT_EQ(accounts->back().kind, "savings");
@@ -92,7 +93,8 @@ TEST_F(FolderImport, TakesEachStatementFileOnce) {
 
 TEST_F(FolderImport, FilesWithoutAnAccountFailAloneAndTheRunIsCapped) {
   file("z.ofx", ofx("<ORG>Acme\n<ACCTID>1234"));
-  for (int i = 0; i < 250; ++i) file(fmt::format("f{:03}.csv", i), "Date,Amount\n" + std::to_string(i));
+  for (int i = 0; i < 250; ++i)
+    file(fmt::format("f{:03}.csv", i), "Date,Amount\n" + std::to_string(i));
   const auto r = fin_app::folder::import_folder(*app, folder_path(), "  ", "checking");
   ASSERT_TRUE(r) << r.error().text();
   EXPECT_EQ(r->found, 200u);  // f000 ... f199; z.ofx comes after them

@@ -124,11 +124,12 @@ TEST(LibraryOldLayout, ALinkAtTheTargetIsNeverWrittenThrough) {
   fs::create_directories(old_root / "2024" / "Checking");
   write_file(old_root / "2024" / "Checking" / "2024-03 First Bank statement.pdf", "march");
   fs::create_directories(lib / "Statements" / "First Bank" / "2024");
-  fs::create_symlink(outside,
-                     lib / "Statements" / "First Bank" / "2024" / "2024-03 First Bank statement.pdf");
+  fs::create_symlink(
+      outside, lib / "Statements" / "First Bank" / "2024" / "2024-03 First Bank statement.pdf");
   EXPECT_FALSE(library::move_old_statements(old_root, lib));
   EXPECT_EQ(read_file(outside), "keep me");
-  EXPECT_EQ(read_file(old_root / "2024" / "Checking" / "2024-03 First Bank statement.pdf"), "march");
+  EXPECT_EQ(read_file(old_root / "2024" / "Checking" / "2024-03 First Bank statement.pdf"),
+            "march");
 }
 
 class LibraryApp : public AppTest {

@@ -67,7 +67,8 @@ TEST_F(McpTools, ReadTheirArgumentsFirst) {
       {"investment_checkup", "{}", R"(! Missing text argument "risk".)"},
       {"investment_checkup", R"({"risk":"Moderate"})",
        "! Risk must be conservative, moderate or aggressive."},
-      {"investment_checkup", R"({"risk":3})", "! Risk must be conservative, moderate or aggressive."},
+      {"investment_checkup", R"({"risk":3})",
+       "! Risk must be conservative, moderate or aggressive."},
       {"cash_flow", R"({"from":"2026-01-01"})", R"(! Missing text argument "to".)"},
       {"cash_flow", R"({"from":"2026-01-01","to":"2026-03-01","grain":"day"})",
        "! unknown grain: day"},
@@ -83,7 +84,8 @@ TEST_F(McpTools, ReadTheirArgumentsFirst) {
        "! Give the stock share as a number from 0 to 1 (0.6 is 60% stocks)."},
       {"history_replay", R"({"stockShare":"0.6"})",
        "! Give the stock share as a number from 0 to 1 (0.6 is 60% stocks)."},
-      {"history_replay", "{}", "! Give the stock share as a number from 0 to 1 (0.6 is 60% stocks)."},
+      {"history_replay", "{}",
+       "! Give the stock share as a number from 0 to 1 (0.6 is 60% stocks)."},
       {"compare_mixes", R"({"stockShares":[]})", "! Give 1 to 6 stock shares."},
       {"compare_mixes", R"({"stockShares":[0.1,0.2,0.3,0.4,0.5,0.6,0.7]})",
        "! Give 1 to 6 stock shares."},
@@ -101,7 +103,8 @@ TEST_F(McpTools, ReadTheirArgumentsFirst) {
        "! filing must be single, married_joint, married_separate or head_of_household."},
       {"gain_harvesting", R"({"incomeCents":1})",
        "! filing must be single, married_joint, married_separate or head_of_household."},
-      {"gain_harvesting", R"({"filing":"single","incomeCents":1,"gainsCents":-5,"householdSize":1})",
+      {"gain_harvesting",
+       R"({"filing":"single","incomeCents":1,"gainsCents":-5,"householdSize":1})",
        "! Income and gains cannot be negative."},
       {"gain_harvesting", R"({"filing":"single","incomeCents":1,"householdSize":11})",
        "! Household size should be between 1 and 10."},
@@ -131,7 +134,8 @@ TEST_F(McpTools, TransactionsFilterByWordsAndCategory) {
   line(main, "2026-03-05", -100, "Elsewhere");
   ASSERT_TRUE(fin_app::transactions::set_note_tags(*app, tagged, "", "shop, coffee"));
   ASSERT_TRUE(fin_app::transactions::set_splits(
-      *app, split, std::vector<fin_app::transactions::SplitPart>{{"GROCERIES", -600, {}}, {"Home", -400, {}}}));
+      *app, split,
+      std::vector<fin_app::transactions::SplitPart>{{"GROCERIES", -600, {}}, {"Home", -400, {}}}));
 
   const auto ids = [&](std::string_view args) {
     std::vector<std::int64_t> found;
@@ -161,8 +165,8 @@ TEST_F(McpTools, TransactionsShowTheFirstLimitAndSayWhenMoreMatched) {
   EXPECT_EQ(capped["transactions"].size(), 50u);
   EXPECT_EQ(capped["note"],
             "More lines matched than were returned: narrow the dates or raise the limit.");
-  const Json all = value("transactions",
-                         R"({"from":"2026-02-01","to":"2026-02-28","limit":null,"search":"shop 1"})");
+  const Json all = value(
+      "transactions", R"({"from":"2026-02-01","to":"2026-02-28","limit":null,"search":"shop 1"})");
   EXPECT_EQ(all["matched"], 39);  // 1, 10..19, 21..91 by tens, 100..119
   EXPECT_EQ(all["shown"], 39);
   EXPECT_EQ(all["note"], "");
@@ -189,14 +193,15 @@ TEST_F(McpTools, AnswerTheOperationsRecords) {
   EXPECT_EQ(value("goals"), Json::array());
   EXPECT_EQ(value("categories", R"({"day":"2026-03-01","grain":"month","income":"yes"})"),
             value("categories", R"({"day":"2026-03-01","grain":"month","income":false})"));
-  const auto ca = fin_plan::estimate::estimate({5'000'000, fin_plan::tax::federal::FilingStatus::Single, "CA"});
+  const auto ca =
+      fin_plan::estimate::estimate({5'000'000, fin_plan::tax::federal::FilingStatus::Single, "CA"});
   ASSERT_TRUE(ca);
   EXPECT_EQ(value("tax_estimate", R"({"wagesCents":5000000,"filing":"single","state":"ca"})"),
             Json(fin_core::json::answer_of(*ca)));
   const Json plan = value("retirement_plan");
   EXPECT_THAT(plan.items().begin().key(), "alerts");
-  for (const char* key : {"successRate", "depletedYear", "milestones", "alerts", "legacy",
-                          "selfEmployedLimits"}) {
+  for (const char* key :
+       {"successRate", "depletedYear", "milestones", "alerts", "legacy", "selfEmployedLimits"}) {
     EXPECT_TRUE(plan.contains(key)) << key;
   }
   EXPECT_EQ(plan.size(), 6u);

@@ -35,7 +35,8 @@ using SavedViewsTest = AppTest;
 
 TEST_F(SavedViewsTest, StoredListReadsWithDefaultsOrIsUnreadable) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {R"([{"name":"Only"}])", R"([{"name":"Only","query":"","onlyUncategorized":false,"side":""}])"},
+      {R"([{"name":"Only"}])",
+       R"([{"name":"Only","query":"","onlyUncategorized":false,"side":""}])"},
       {R"([["Arr","q",true,"business",7,null,"2026-01-31"]])",
        R"([{"name":"Arr","query":"q","onlyUncategorized":true,"side":"business","days":7,"to":"2026-01-31"}])"},
       {R"([{"name":"Big","days":4294967295,"extra":1}])",
@@ -51,8 +52,9 @@ TEST_F(SavedViewsTest, StoredListReadsWithDefaultsOrIsUnreadable) {
        "saved views are unreadable: invalid value for field `days`: expected an unsigned 32-bit "
        "integer"},
       {R"({"name":"A"})", "saved views are unreadable: invalid type: expected a sequence"},
-      {"", "saved views are unreadable: parse error at line 1, column 1: syntax error while "
-           "parsing value - unexpected end of input; expected '[', '{', or a literal"},
+      {"",
+       "saved views are unreadable: parse error at line 1, column 1: syntax error while "
+       "parsing value - unexpected end of input; expected '[', '{', or a literal"},
   };
   for (const auto& [stored, want] : cases) {
     SCOPED_TRACE(stored);
@@ -123,7 +125,8 @@ TEST_F(SavedViewsTest, DeleteMatchesTheTrimmedNameInAnyCase) {
 
 TEST_F(SavedViewsTest, UnreadableListBlocksSaveAndDelete) {
   set(saved_views::kSetting, "[1]");
-  const std::string unreadable = "saved views are unreadable: invalid type: expected struct SavedView";
+  const std::string unreadable =
+      "saved views are unreadable: invalid type: expected struct SavedView";
   EXPECT_EQ(outcome(fin_app::saved_views::save_view(*app, view("A")), names), unreadable);
   EXPECT_EQ(outcome(fin_app::saved_views::delete_view(*app, "A"), names), unreadable);
   EXPECT_EQ(setting(saved_views::kSetting), "[1]");
@@ -140,7 +143,8 @@ TEST_F(WatchListsTest, SaveRefusesWithTheFirstFaultAndWritesNothing) {
   const std::vector<WatchList> too_many(21, WatchList{"", ""});
   const std::pair<std::vector<WatchList>, std::string_view> cases[] = {
       {too_many, "Keep it to 20 watch lists or fewer."},
-      {{{"Coffee", "cafe"}, {"Blank", "   "}}, "Give each watch list a name and something to look for."},
+      {{{"Coffee", "cafe"}, {"Blank", "   "}},
+       "Give each watch list a name and something to look for."},
       {{{" ", "cafe"}}, "Give each watch list a name and something to look for."},
       {{{"Coffee", "cafe"}, {" COFFEE ", "beans"}, {"", ""}},
        "You already have a watch list called COFFEE."},

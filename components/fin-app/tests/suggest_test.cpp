@@ -10,7 +10,6 @@
 #include "fin_app/chat.hpp"
 #include "fin_app/household_app.hpp"
 #include "fin_app/suggest.hpp"
-#include "fin_app/chat.hpp"
 #include "scripted_completer.hpp"
 
 namespace fin_app::suggest {

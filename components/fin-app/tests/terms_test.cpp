@@ -31,13 +31,15 @@ TEST_F(TermsTest, AcceptStoresTheTrimmedVersionWithToday) {
     EXPECT_EQ(outcome(fin_app::terms::accept_terms(*app, version), shown), want);
   }
   // The refusals wrote nothing over the last acceptance.
-  EXPECT_EQ(setting(terms::kSetting), R"({"version":")" + longest + R"(","acceptedOn":"2026-03-15"})");
+  EXPECT_EQ(setting(terms::kSetting),
+            R"({"version":")" + longest + R"(","acceptedOn":"2026-03-15"})");
 }
 
 TEST_F(TermsTest, AcceptanceReadsBackOrIsNone) {
   EXPECT_EQ(outcome(fin_app::terms::terms_acceptance(*app), shown_optional), "none");
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {R"({"version":"3","acceptedOn":"2026-01-02","x":1})", R"({"version":"3","acceptedOn":"2026-01-02"})"},
+      {R"({"version":"3","acceptedOn":"2026-01-02","x":1})",
+       R"({"version":"3","acceptedOn":"2026-01-02"})"},
       {R"(["4","2026-01-03"])", R"({"version":"4","acceptedOn":"2026-01-03"})"},
       {"not json", "none"},
       {R"({"version":"3"})", "none"},

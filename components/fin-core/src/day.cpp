@@ -52,11 +52,16 @@ std::string format_day(Day d) {
   // Written by hand: the store formats a day for every line it reads or writes.
   const unsigned month = unsigned(ymd.month());
   const unsigned day = unsigned(ymd.day());
-  const char text[10] = {char('0' + year / 1000),      char('0' + year / 100 % 10),
-                         char('0' + year / 10 % 10),   char('0' + year % 10),
-                         '-',                          char('0' + month / 10),
-                         char('0' + month % 10),       '-',
-                         char('0' + day / 10),         char('0' + day % 10)};
+  const char text[10] = {char('0' + year / 1000),
+                         char('0' + year / 100 % 10),
+                         char('0' + year / 10 % 10),
+                         char('0' + year % 10),
+                         '-',
+                         char('0' + month / 10),
+                         char('0' + month % 10),
+                         '-',
+                         char('0' + day / 10),
+                         char('0' + day % 10)};
   return std::string(text, sizeof text);
 }
 
@@ -65,9 +70,15 @@ std::string format_month(Day d) {
   return fmt::format("{:04}-{:02}", int(ymd.year()), unsigned(ymd.month()));
 }
 
-int year_of(Day d) { return int(year_month_day{d}.year()); }
-unsigned month_of(Day d) { return unsigned(year_month_day{d}.month()); }
-unsigned day_of(Day d) { return unsigned(year_month_day{d}.day()); }
+int year_of(Day d) {
+  return int(year_month_day{d}.year());
+}
+unsigned month_of(Day d) {
+  return unsigned(year_month_day{d}.month());
+}
+unsigned day_of(Day d) {
+  return unsigned(year_month_day{d}.day());
+}
 
 unsigned days_since_monday(Day d) {
   return (weekday{d}.c_encoding() + 6) % 7;  // c_encoding: Sunday 0

@@ -18,7 +18,9 @@ Day first_of_month_index(long index) {  // index = year * 12 + (month - 1)
   return sys_days(year{int(y)} / month{unsigned(m + 1)} / 1);
 }
 
-long month_index(Day d) { return long(year_of(d)) * 12 + long(month_of(d)) - 1; }
+long month_index(Day d) {
+  return long(year_of(d)) * 12 + long(month_of(d)) - 1;
+}
 
 }  // namespace
 
@@ -52,9 +54,15 @@ Day PeriodKey::next_start() const {
   return start_;
 }
 
-Day PeriodKey::end() const { return next_start() - days(1); }
-PeriodKey PeriodKey::next() const { return PeriodKey(next_start(), grain_); }
-PeriodKey PeriodKey::prev() const { return containing(grain_, start_ - days(1)); }
+Day PeriodKey::end() const {
+  return next_start() - days(1);
+}
+PeriodKey PeriodKey::next() const {
+  return PeriodKey(next_start(), grain_);
+}
+PeriodKey PeriodKey::prev() const {
+  return containing(grain_, start_ - days(1));
+}
 
 std::vector<PeriodKey> PeriodKey::range(Grain g, Day first, Day last) {
   std::vector<PeriodKey> out;

@@ -24,7 +24,9 @@ std::string MoneyError::text() const {
 
 namespace {
 
-bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+bool starts_with(std::string_view s, std::string_view p) {
+  return s.substr(0, p.size()) == p;
+}
 bool ends_with(std::string_view s, std::string_view p) {
   return s.size() >= p.size() && s.substr(s.size() - p.size()) == p;
 }
@@ -94,8 +96,8 @@ tl::expected<Money, MoneyError> Money::parse(std::string_view original) {
 
 std::string Money::to_string() const {
   const bool negative = cents_ < 0;
-  const std::uint64_t mag =
-      negative ? std::uint64_t(0) - static_cast<std::uint64_t>(cents_) : static_cast<std::uint64_t>(cents_);
+  const std::uint64_t mag = negative ? std::uint64_t(0) - static_cast<std::uint64_t>(cents_)
+                                     : static_cast<std::uint64_t>(cents_);
   const std::string dollars = std::to_string(mag / 100);
   const std::uint64_t rest = mag % 100;
   std::string out;
@@ -150,7 +152,8 @@ std::vector<Money> Money::allocate(std::span<const std::uint64_t> weights) const
   for (auto q : base) {
     // The magnitude may be 2^63 only for the most negative amount, whose single share wraps back.
     const auto v = static_cast<std::int64_t>(static_cast<std::uint64_t>(q));
-    parts.emplace_back(negative ? static_cast<std::int64_t>(std::uint64_t(0) - static_cast<std::uint64_t>(q)) : v);
+    parts.emplace_back(
+        negative ? static_cast<std::int64_t>(std::uint64_t(0) - static_cast<std::uint64_t>(q)) : v);
   }
   return parts;
 }

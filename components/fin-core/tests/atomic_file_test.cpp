@@ -267,8 +267,8 @@ TEST_F(NewFile, ContentMadePieceByPiece) {
   };
   const auto written = fin_core::write_new(dir_, budget_csv, pieces(-1));
   ASSERT_TRUE(written) << written.error();
-  EXPECT_EQ(listing(dir_), (std::map<std::string, std::string>{
-                               {"Budget.csv", "0600 piece 0;piece 1;piece 2;"}}));
+  EXPECT_EQ(listing(dir_),
+            (std::map<std::string, std::string>{{"Budget.csv", "0600 piece 0;piece 1;piece 2;"}}));
   // The writer's own failure is answered as it is, and leaves nothing behind.
   const auto failed = fin_core::write_new(dir_, budget_csv, pieces(2));
   ASSERT_FALSE(failed);
@@ -277,8 +277,8 @@ TEST_F(NewFile, ContentMadePieceByPiece) {
   const auto broken = fin_core::write_new(dir_, budget_csv, pieces(-1));
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error(), "Input/output error");
-  EXPECT_EQ(listing(dir_), (std::map<std::string, std::string>{
-                               {"Budget.csv", "0600 piece 0;piece 1;piece 2;"}}));
+  EXPECT_EQ(listing(dir_),
+            (std::map<std::string, std::string>{{"Budget.csv", "0600 piece 0;piece 1;piece 2;"}}));
 }
 
 TEST_F(NewFile, RefusesNamesOutsideTheFolderAndMissingFolders) {

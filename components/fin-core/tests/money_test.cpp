@@ -68,10 +68,14 @@ TEST(MoneyParse, Cases) {
 
 TEST(MoneyDisplay, Cases) {
   const std::pair<std::int64_t, std::string_view> cases[] = {
-      {0, "$0.00"},           {5, "$0.05"},
-      {-5, "-$0.05"},         {-100, "-$1.00"},
-      {99999, "$999.99"},     {100000, "$1,000.00"},
-      {123456, "$1,234.56"},  {-123456789, "-$1,234,567.89"},
+      {0, "$0.00"},
+      {5, "$0.05"},
+      {-5, "-$0.05"},
+      {-100, "-$1.00"},
+      {99999, "$999.99"},
+      {100000, "$1,000.00"},
+      {123456, "$1,234.56"},
+      {-123456789, "-$1,234,567.89"},
       {INT64_MIN, "-$92,233,720,368,547,758.08"},
       {INT64_MAX, "$92,233,720,368,547,758.07"},
   };
@@ -85,10 +89,16 @@ TEST(MoneyRatio, RoundsHalfAwayFromZero) {
   struct Case {
     std::int64_t cents, num, den, want;
   } cases[] = {
-      {1, 1, 2, 1}, {-1, 1, 2, -1}, {1, 1, 3, 0}, {2, 1, 3, 1}, {5, 3, -2, -8},
-      {-5, -3, 2, 8}, {0, 5, -3, 0},
+      {1, 1, 2, 1},
+      {-1, 1, 2, -1},
+      {1, 1, 3, 0},
+      {2, 1, 3, 1},
+      {5, 3, -2, -8},
+      {-5, -3, 2, 8},
+      {0, 5, -3, 0},
       // The product overflows 64 bits but the result does not.
-      {INT64_MAX, 3, 4, 6917529027641081855}, {INT64_MAX / 2, 2, 1, INT64_MAX - 1},
+      {INT64_MAX, 3, 4, 6917529027641081855},
+      {INT64_MAX / 2, 2, 1, INT64_MAX - 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cents);
@@ -116,7 +126,8 @@ TEST(MoneyAllocate, LargestRemaindersEarlierFirst) {
 
 TEST(MoneyAllocate, PartsAlwaysSumToTheAmount) {
   const std::int64_t amounts[] = {1, -1, 99, -12345, 1000003, INT64_MAX, INT64_MIN + 1};
-  const std::vector<std::uint64_t> weights[] = {{7, 0, 3}, {1, 1, 1, 1, 1, 1, 1}, {UINT64_MAX, 1}, {0, 5}};
+  const std::vector<std::uint64_t> weights[] = {
+      {7, 0, 3}, {1, 1, 1, 1, 1, 1, 1}, {UINT64_MAX, 1}, {0, 5}};
   for (auto a : amounts)
     for (const auto& w : weights) {
       const auto parts = allocate(a, w);

@@ -75,9 +75,7 @@ tl::expected<void, DbError> export_encrypted(sqlite3* db, const std::filesystem:
   if (name.find('\0') != std::string::npos) {
     return tl::unexpected(DbError::sqlite("path contains a zero byte"));
   }
-  if (auto r = run(db, "ATTACH DATABASE ?1 AS enc KEY ?2", name, key); !r) {
-    return tl::unexpected(r.error());
-  }
+  MARLOW_TRY(run(db, "ATTACH DATABASE ?1 AS enc KEY ?2", name, key));
   const std::string copy =
       fmt::format("SELECT sqlcipher_export('enc'); PRAGMA enc.user_version = {};", version);
   auto copied = exec(db, copy.c_str());
@@ -197,8 +195,8 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
     if (version != migrations::latest) {
       return tl::unexpected(DbError::invalid("the store's schema is not this program's"));
     }
-  } else if (auto r = migrations::run(db); !r) {
-    return tl::unexpected(r.error());
+  } else {
+    MARLOW_TRY(migrations::run(db));
   }
   impl->balances.watch(db);
   return Db(std::move(impl));

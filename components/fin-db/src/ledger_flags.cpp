@@ -12,7 +12,8 @@ namespace fin_db {
 namespace {
 
 // Sets one flag column on every listed line, all or none; ids without a line are skipped.
-tl::expected<void, DbError> set_flag(sqlite3* db, std::string_view sql, std::span<const std::int64_t> ids, bool on) {
+tl::expected<void, DbError> set_flag(sqlite3* db, std::string_view sql,
+                                     std::span<const std::int64_t> ids, bool on) {
   MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
   MARLOW_ASSIGN_OR_RETURN(auto update, detail::Statement::prepare(db, sql));
   for (const std::int64_t id : ids) {
@@ -74,7 +75,8 @@ tl::expected<void, DbError> flags::set_txn_merchant(Db& store, std::int64_t txn_
                                                     std::optional<std::string_view> merchant) {
   std::optional<std::string> text;
   if (merchant) {
-    if (std::string trimmed = fin_core::text::trim(*merchant); !trimmed.empty()) text = std::move(trimmed);
+    if (std::string trimmed = fin_core::text::trim(*merchant); !trimmed.empty())
+      text = std::move(trimmed);
   }
   return detail::update_row(detail::DbAccess::conn(store),
                             DbError::not_found(detail::txn_sentence(txn_id)),

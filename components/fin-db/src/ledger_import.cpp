@@ -60,9 +60,8 @@ tl::expected<std::vector<Near>, DbError> existing_for_fuzzy(
                                    "SELECT id FROM txn INDEXED BY txn_bank WHERE account_id = ?1 "
                                    "AND external_id IS NOT NULL AND day BETWEEN ?2 AND ?3"));
   for (const std::int64_t account : accounts) {
-    MARLOW_TRY(fed.bind(account, from, to).each([&](const Statement& row) {
-      feed.insert(row.i64(0));
-    }));
+    MARLOW_TRY(
+        fed.bind(account, from, to).each([&](const Statement& row) { feed.insert(row.i64(0)); }));
   }
   const std::unordered_set<std::int64_t> wanted(accounts.begin(), accounts.end());
   MARLOW_ASSIGN_OR_RETURN(
@@ -290,9 +289,7 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     const auto& row = rows[i];
     const auto manual = manual_lines.take(row);
     if (!manual) continue;
-    if (auto r = manual::take_over(db, *manual, row.day, row.payee, row.memo, keys[i]); !r) {
-      return tl::unexpected(r.error());
-    }
+    MARLOW_TRY(manual::take_over(db, *manual, row.day, row.payee, row.memo, keys[i]));
     taken.insert(*manual);
     settled[i] = true;
   }
@@ -327,11 +324,10 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
   pending.reserve(std::min(rows.size(), kRowsPerMove));
   auto flush = [&]() -> tl::expected<void, DbError> {
     if (pending.empty()) return {};
-    auto added = insert_rows(db, pending);
-    if (!added) return tl::unexpected(added.error());
+    MARLOW_ASSIGN_OR_RETURN(const std::size_t added, insert_rows(db, pending));
     // A row not added was kept out by the trash guard, or clashed on a unique column.
-    result.added += *added;
-    result.skipped += pending.size() - *added;
+    result.added += added;
+    result.skipped += pending.size() - added;
     pending.clear();
     return {};
   };

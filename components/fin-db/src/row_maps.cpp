@@ -5,8 +5,12 @@
 
 namespace fin_db::detail {
 
-std::string txn_sentence(std::int64_t id) { return fmt::format("transaction {}", id); }
-std::string account_sentence(std::int64_t id) { return fmt::format("account {}", id); }
+std::string txn_sentence(std::int64_t id) {
+  return fmt::format("transaction {}", id);
+}
+std::string account_sentence(std::int64_t id) {
+  return fmt::format("account {}", id);
+}
 
 tl::expected<std::vector<std::int64_t>, DbError> read_ids(sqlite3* db, std::string_view sql) {
   MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));

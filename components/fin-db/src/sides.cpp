@@ -12,8 +12,10 @@ namespace sides {
 
 std::string_view Side::text() const {
   switch (value_) {
-    case Value::Personal: return "personal";
-    case Value::Business: return "business";
+    case Value::Personal:
+      return "personal";
+    case Value::Business:
+      return "business";
   }
   return "personal";
 }
@@ -27,8 +29,10 @@ tl::expected<Side, DbError> Side::parse(std::string_view text) {
 
 std::string_view SideBy::text() const {
   switch (value_) {
-    case Value::Rule: return "rule";
-    case Value::Refund: return "refund";
+    case Value::Rule:
+      return "rule";
+    case Value::Refund:
+      return "refund";
   }
   return "rule";
 }
@@ -45,7 +49,9 @@ namespace {
 
 using detail::Statement;
 
-tl::expected<sides::Side, DbError> side_at(const Statement& row) { return sides::Side::parse(row.text(1)); }
+tl::expected<sides::Side, DbError> side_at(const Statement& row) {
+  return sides::Side::parse(row.text(1));
+}
 
 std::optional<std::string_view> side_text(const std::optional<sides::Side>& side) {
   if (!side) return std::nullopt;

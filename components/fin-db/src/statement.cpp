@@ -272,9 +272,7 @@ void lower_cache(sqlite3* db, TransactionState& state) {
 tl::expected<Transaction, DbError> Transaction::begin(sqlite3* db, bool immediate) {
   const bool nested = sqlite3_get_autocommit(db) == 0;
   const char* outer = immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED";
-  if (auto r = exec(db, nested ? "SAVEPOINT fin_db_nested" : outer); !r) {
-    return tl::unexpected(r.error());
-  }
+  MARLOW_TRY(exec(db, nested ? "SAVEPOINT fin_db_nested" : outer));
   TransactionState& state = transactions_of(db);
   if (!nested) {
     if (state.cache_raised) set_cache_kib(db, kCacheKiB);

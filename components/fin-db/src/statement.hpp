@@ -94,9 +94,8 @@ class Statement {
   template <class F>
   [[nodiscard]] tl::expected<void, DbError> each(F&& read) {
     for (;;) {
-      auto more = step();
-      if (!more) return tl::unexpected(more.error());
-      if (!*more) return {};
+      MARLOW_ASSIGN_OR_RETURN(auto more, step());
+      if (!more) return {};
       if constexpr (std::is_void_v<std::invoke_result_t<F&, const Statement&>>) {
         read(std::as_const(*this));
       } else {
@@ -113,9 +112,8 @@ class Statement {
   [[nodiscard]] auto first(F&& read)
       -> tl::expected<std::optional<std::invoke_result_t<F&, const Statement&>>, DbError> {
     using T = std::invoke_result_t<F&, const Statement&>;
-    auto row = step();
-    if (!row) return tl::unexpected(row.error());
-    if (!*row) return std::optional<T>();
+    MARLOW_ASSIGN_OR_RETURN(auto row, step());
+    if (!row) return std::optional<T>();
     std::optional<T> value(read(std::as_const(*this)));
     sqlite3_reset(stmt_);
     return value;
@@ -125,10 +123,9 @@ class Statement {
   template <class F>
   [[nodiscard]] auto one(F&& read)
       -> tl::expected<std::invoke_result_t<F&, const Statement&>, DbError> {
-    auto row = first(std::forward<F>(read));
-    if (!row) return tl::unexpected(row.error());
-    if (!*row) return tl::unexpected(no_rows());
-    return std::move(**row);
+    MARLOW_ASSIGN_OR_RETURN(auto row, first(std::forward<F>(read)));
+    if (!row) return tl::unexpected(no_rows());
+    return std::move(*row);
   }
 
   // Column readers of the current row, counted from 0.
@@ -235,27 +232,22 @@ template <class... Args>
 [[nodiscard]] tl::expected<void, DbError> update_or_insert(sqlite3* db, std::string_view update_sql,
                                                            std::string_view insert_sql,
                                                            const Args&... args) {
-  auto tx = Transaction::begin(db);
-  if (!tx) return tl::unexpected(tx.error());
-  auto update = Statement::prepare(db, update_sql);
-  if (!update) return tl::unexpected(update.error());
-  auto changed = update->bind(args...).run();
-  if (!changed) return tl::unexpected(changed.error());
-  if (*changed == 0) {
-    auto insert = Statement::prepare(db, insert_sql);
-    if (!insert) return tl::unexpected(insert.error());
-    if (auto added = insert->bind(args...).run(); !added) return tl::unexpected(added.error());
+  MARLOW_ASSIGN_OR_RETURN(auto tx, Transaction::begin(db));
+  MARLOW_ASSIGN_OR_RETURN(auto update, Statement::prepare(db, update_sql));
+  MARLOW_ASSIGN_OR_RETURN(auto changed, update.bind(args...).run());
+  if (changed == 0) {
+    MARLOW_ASSIGN_OR_RETURN(auto insert, Statement::prepare(db, insert_sql));
+    MARLOW_TRY(insert.bind(args...).run());
   }
-  return tx->commit();
+  return tx.commit();
 }
 
 // Prepares `sql`, binds `args` and runs it for its effect; the number of rows changed.
 template <class... Args>
 [[nodiscard]] tl::expected<std::int64_t, DbError> run(sqlite3* db, std::string_view sql,
                                                       const Args&... args) {
-  auto st = Statement::prepare(db, sql);
-  if (!st) return tl::unexpected(st.error());
-  return st->bind(args...).run();
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
+  return st.bind(args...).run();
 }
 
 // Prepares `sql`, binds `args` and answers the first column of the first row as T (std::string
@@ -264,17 +256,15 @@ template <class T, class... Args>
 [[nodiscard]] tl::expected<std::optional<T>, DbError> query_value(sqlite3* db, std::string_view sql,
                                                                   const Args&... args) {
   static_assert(std::is_same_v<T, std::string> || std::is_same_v<T, std::int64_t>);
-  auto st = Statement::prepare(db, sql);
-  if (!st) return tl::unexpected(st.error());
-  auto row = st->bind(args...).first([](const Statement& s) {
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
+  MARLOW_ASSIGN_OR_RETURN(auto row, st.bind(args...).first([](const Statement& s) {
     if constexpr (std::is_same_v<T, std::string>) {
       return s.opt_text(0);
     } else {
       return s.opt_i64(0);
     }
-  });
-  if (!row) return tl::unexpected(row.error());
-  return row->value_or(std::nullopt);
+  }));
+  return row.value_or(std::nullopt);
 }
 
 template <class... Args>

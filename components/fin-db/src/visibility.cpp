@@ -11,9 +11,12 @@ namespace visibility {
 
 std::string_view Visibility::text() const {
   switch (value_) {
-    case Value::Shared: return "shared";
-    case Value::Balance: return "balance";
-    case Value::Private: return "private";
+    case Value::Shared:
+      return "shared";
+    case Value::Balance:
+      return "balance";
+    case Value::Private:
+      return "private";
   }
   return "shared";
 }

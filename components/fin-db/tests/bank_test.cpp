@@ -254,9 +254,9 @@ TEST_F(BankTest, TaggingAndUnlinkingItems) {
   // Keys naming the item (old_one once tagged, fed, the taken-over line), and old-form keys on
   // accounts linked to it (old_two).
   EXPECT_EQ(fin_db::bank::unlink_bank_item(*db, "item1").value(), 4u);
-  EXPECT_EQ(q("SELECT id FROM txn ORDER BY id"), std::to_string(absorbed) + "\n" +
-                                                    std::to_string(foreign) + "\n" +
-                                                    std::to_string(partners));
+  EXPECT_EQ(
+      q("SELECT id FROM txn ORDER BY id"),
+      std::to_string(absorbed) + "\n" + std::to_string(foreign) + "\n" + std::to_string(partners));
   EXPECT_EQ(q("SELECT bank_account_id FROM bank_account ORDER BY 1"), "ba3\nba4");
   EXPECT_EQ(cell(fed, "id"), "");
   EXPECT_EQ(cell(by_hand, "id"), "");

@@ -222,8 +222,9 @@ TEST_F(ImportTest, FeedLinesAndOtherAccountsSettleNoRow) {
   const std::string feed_line =
       "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, payee, "
       "external_id) VALUES (" +
-      std::to_string(a) + ", '2026-03-05', '2026-W10', '2026-03', '2026-Q1', '2026', -1500, "
-                          "'DELI', 'feed-1')";
+      std::to_string(a) +
+      ", '2026-03-05', '2026-W10', '2026-03', '2026-Q1', '2026', -1500, "
+      "'DELI', 'feed-1')";
   ASSERT_EQ(exec(raw(), feed_line.c_str()), "");
   EXPECT_EQ(import({row(b, "2026-03-05", -1500, "DELI")}), (Imported{1, 0}));
   EXPECT_EQ(import({row(a, "2026-03-05", -1500, "DELI")}), (Imported{1, 0}));

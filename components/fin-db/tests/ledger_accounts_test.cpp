@@ -35,7 +35,8 @@ TEST_F(AccountsTest, AddAndFindByExactName) {
   auto added =
       fin_db::accounts::add_account(*db, "Checking", "checking", "First Bank", std::nullopt);
   ASSERT_TRUE(added) << added.error().text();
-  EXPECT_EQ(q("SELECT name, kind, institution, last4, closed FROM account"), "Checking|checking|First Bank|NULL|0");
+  EXPECT_EQ(q("SELECT name, kind, institution, last4, closed FROM account"),
+            "Checking|checking|First Bank|NULL|0");
   EXPECT_EQ(q("SELECT gid LIKE 'a:%' FROM account"), "1");
 
   sql("UPDATE account SET closed=1");
@@ -46,7 +47,8 @@ TEST_F(AccountsTest, AddAndFindByExactName) {
   ASSERT_TRUE(other_case);
   EXPECT_NE(*other_case, *added);
   EXPECT_EQ(q("SELECT id, name, kind, institution FROM account ORDER BY id"),
-            fmt::format("{}|Checking|checking|First Bank\n{}|checking|savings|NULL", added->value, other_case->value));
+            fmt::format("{}|Checking|checking|First Bank\n{}|checking|savings|NULL", added->value,
+                        other_case->value));
 
   // The kind is the schema's to check.
   auto bad = fin_db::accounts::add_account(*db, "Odd", "piggy bank", std::nullopt, std::nullopt);
@@ -67,11 +69,13 @@ TEST_F(AccountsTest, BalancesCountEveryLineOfOpenAccounts) {
 
   auto got = fin_db::accounts::accounts(*db);
   ASSERT_TRUE(got) << got.error().text();
-  EXPECT_EQ(*got, (std::vector<ledger::Account>{{AccountId{a}, "Checking", "checking", Money(98000)},
-                                                {AccountId{empty}, "Savings", "checking", Money(100000)}}));
+  EXPECT_EQ(*got, (std::vector<ledger::Account>{
+                      {AccountId{a}, "Checking", "checking", Money(98000)},
+                      {AccountId{empty}, "Savings", "checking", Money(100000)}}));
   auto openings = fin_db::accounts::openings(*db);
   ASSERT_TRUE(openings);
-  EXPECT_EQ(*openings, (std::vector<std::pair<AccountId, std::int64_t>>{{AccountId{a}, 100000}, {AccountId{empty}, 100000}}));
+  EXPECT_EQ(*openings, (std::vector<std::pair<AccountId, std::int64_t>>{
+                           {AccountId{a}, 100000}, {AccountId{empty}, 100000}}));
 
   EXPECT_EQ(outcome(fin_db::accounts::set_opening(*db, AccountId{empty}, -5)), "ok");
   EXPECT_EQ(q("SELECT opening_cents FROM account WHERE name='Savings'"), "-5");
@@ -169,7 +173,8 @@ TEST_F(AccountsTest, Institutions) {
   sql("UPDATE account SET closed=1 WHERE name='D'");
   auto got = fin_db::accounts::account_institutions(*db);
   ASSERT_TRUE(got);
-  EXPECT_EQ(*got, (std::map<std::int64_t, std::string>{{a->value, "First Bank"}, {d->value, "Card Co"}}));
+  EXPECT_EQ(*got,
+            (std::map<std::int64_t, std::string>{{a->value, "First Bank"}, {d->value, "Card Co"}}));
 }
 
 TEST_F(AccountsTest, AmountsReversed) {
@@ -208,7 +213,8 @@ TEST_F(AccountsTest, CategoryIdFindsOrCreatesExactName) {
   auto spaced = fin_db::accounts::category_id(*db, " Food");  // taken as passed
   ASSERT_TRUE(spaced);
   EXPECT_NE(*spaced, *food);
-  EXPECT_EQ(q("SELECT name || '/' || kind FROM category ORDER BY id"), "Food/expense\n Food/expense");
+  EXPECT_EQ(q("SELECT name || '/' || kind FROM category ORDER BY id"),
+            "Food/expense\n Food/expense");
 }
 
 TEST_F(AccountsTest, AddCategory) {
@@ -228,9 +234,9 @@ TEST_F(AccountsTest, AddCategory) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(outcome(fin_db::accounts::add_category(*db, c.name, c.kind)), c.want);
   }
-  EXPECT_EQ(q("SELECT id, name, kind FROM category ORDER BY id"), food_id + "|Food|transfer\n" +
-                                                                       std::to_string(std::stoi(food_id) + 1) +
-                                                                       "|Salary|income");
+  EXPECT_EQ(
+      q("SELECT id, name, kind FROM category ORDER BY id"),
+      food_id + "|Food|transfer\n" + std::to_string(std::stoi(food_id) + 1) + "|Salary|income");
 }
 
 TEST_F(AccountsTest, NamesAndUsage) {
@@ -249,8 +255,10 @@ TEST_F(AccountsTest, NamesAndUsage) {
   EXPECT_EQ(*names, (std::vector<std::string>{"Bar", "Pay", "Zoo", "apple"}));  // capitals first
   auto usage = fin_db::accounts::category_usage(*db);
   ASSERT_TRUE(usage);
-  EXPECT_EQ(*usage, (std::vector<ledger::CategoryUse>{
-                        {"Bar", "expense", 3}, {"Pay", "income", 0}, {"Zoo", "expense", 1}, {"apple", "expense", 1}}));
+  EXPECT_EQ(*usage, (std::vector<ledger::CategoryUse>{{"Bar", "expense", 3},
+                                                      {"Pay", "income", 0},
+                                                      {"Zoo", "expense", 1},
+                                                      {"apple", "expense", 1}}));
 }
 
 TEST_F(AccountsTest, RenameCategory) {
@@ -270,7 +278,8 @@ TEST_F(AccountsTest, RenameCategory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.from);
     EXPECT_EQ(outcome(fin_db::accounts::rename_category(*db, c.from, c.to)), c.want);
-    EXPECT_EQ(q("SELECT group_concat(name) FROM (SELECT name FROM category ORDER BY name)"), c.names);
+    EXPECT_EQ(q("SELECT group_concat(name) FROM (SELECT name FROM category ORDER BY name)"),
+              c.names);
   }
   auto txn = fin_db::lines::get_txn(*db, line);
   ASSERT_TRUE(txn);
@@ -296,9 +305,12 @@ TEST_F(AccountsTest, MergeCategory) {
 
   const std::string food_id = q("SELECT id FROM category WHERE name='Food'");
   EXPECT_EQ(outcome(fin_db::accounts::merge_category(*db, "Food", "  Groceries ")), "3");
-  EXPECT_EQ(q("SELECT group_concat(name || '/' || kind) FROM (SELECT * FROM category ORDER BY name)"),
-            "Fun/expense,Groceries/expense,Other/expense");
-  EXPECT_EQ(q("SELECT count(*) FROM txn t JOIN category c ON c.id=t.category_id WHERE c.name='Groceries'"), "2");
+  EXPECT_EQ(
+      q("SELECT group_concat(name || '/' || kind) FROM (SELECT * FROM category ORDER BY name)"),
+      "Fun/expense,Groceries/expense,Other/expense");
+  EXPECT_EQ(q("SELECT count(*) FROM txn t JOIN category c ON c.id=t.category_id WHERE "
+              "c.name='Groceries'"),
+            "2");
   auto moved = fin_db::splits::splits_of(*db, split);
   ASSERT_TRUE(moved);
   EXPECT_EQ(*moved, (std::vector<ledger::Split>{{"Groceries", Money(-1)}, {"Fun", Money(-1)}}));

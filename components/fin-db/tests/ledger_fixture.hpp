@@ -13,7 +13,9 @@
 
 namespace fin_db::testing {
 
-inline fin_core::day::Day d(std::string_view text) { return *fin_core::day::parse_day(text); }
+inline fin_core::day::Day d(std::string_view text) {
+  return *fin_core::day::parse_day(text);
+}
 
 class LedgerTest : public StoreTest {
  protected:
@@ -27,11 +29,11 @@ class LedgerTest : public StoreTest {
       EXPECT_TRUE(id) << id.error().text();
       category_id = id.value_or(0);
     }
-    auto n = detail::run(raw(),
-                         "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, "
-                         "payee, category_id) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
-                         account_id, day, keys.week, keys.month, keys.quarter, keys.year, cents, payee,
-                         category_id);
+    auto n = detail::run(
+        raw(),
+        "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, "
+        "payee, category_id) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
+        account_id, day, keys.week, keys.month, keys.quarter, keys.year, cents, payee, category_id);
     EXPECT_TRUE(n) << n.error().text();
     return last_id();
   }
@@ -45,9 +47,11 @@ class LedgerTest : public StoreTest {
 
   // The history entries of a line, oldest first, as "field before>after who".
   std::string history(std::int64_t txn_id) {
-    return q("SELECT field || ' ' || coalesce(before,'NULL') || '>' || coalesce(after,'NULL') || ' ' || who "
-             "FROM txn_history WHERE txn_id=" +
-             std::to_string(txn_id) + " AND field <> 'added' ORDER BY id");
+    return q(
+        "SELECT field || ' ' || coalesce(before,'NULL') || '>' || coalesce(after,'NULL') || ' ' || "
+        "who "
+        "FROM txn_history WHERE txn_id=" +
+        std::to_string(txn_id) + " AND field <> 'added' ORDER BY id");
   }
 };
 

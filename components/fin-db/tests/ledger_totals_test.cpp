@@ -50,14 +50,18 @@ class TotalsTest : public LedgerTest {
     const std::int64_t personal = account("Personal");
     const std::int64_t business = account("Business");
     const std::int64_t closed = account("Closed");
-    sql("UPDATE account SET side='business' WHERE name='Business'; UPDATE account SET closed=1 WHERE name='Closed';");
+    sql("UPDATE account SET side='business' WHERE name='Business'; UPDATE account SET closed=1 "
+        "WHERE name='Closed';");
     for (const Line& l : lines) {
-      const std::int64_t acct = l.account == "business" ? business : l.account == "closed" ? closed : personal;
+      const std::int64_t acct = l.account == "business" ? business
+                                : l.account == "closed" ? closed
+                                                        : personal;
       const std::int64_t id = add(acct, l.day, l.cents, l.category);
       if (!l.set.empty()) set(id, l.set);
       if (!l.parts.empty()) {
         std::vector<ledger::SidedSplit> parts;
-        for (const Part& p : l.parts) parts.push_back({std::string(p.category), ledger::Money(p.cents), p.side});
+        for (const Part& p : l.parts)
+          parts.push_back({std::string(p.category), ledger::Money(p.cents), p.side});
         auto r = fin_db::splits::set_sided_splits(*db, id, parts);
         ASSERT_TRUE(r) << r.error().text();
       }
@@ -71,7 +75,8 @@ class TotalsTest : public LedgerTest {
     if (!t) return t.error().text();
     if (t->size() != 1) return fmt::format("{} periods", t->size());
     const auto& p = t->front();
-    std::string out = fmt::format("in {} out {} net {} n{}", p.income.cents(), p.spending.cents(), p.net.cents(), p.count);
+    std::string out = fmt::format("in {} out {} net {} n{}", p.income.cents(), p.spending.cents(),
+                                  p.net.cents(), p.count);
     const auto october = PeriodKey::containing(Grain::Month, d("2026-10-01"));
     for (const bool money_in : {false, true}) {
       auto cats = fin_db::lines::side_category_totals(*db, october, money_in, side);
@@ -87,7 +92,8 @@ class TotalsTest : public LedgerTest {
       if (!days) return days.error().text();
       out += " | days";
       if (days->empty()) out += " -";
-      for (const auto& [day, cents] : *days) out += fmt::format(" {}:{}", day.substr(8), cents.cents());
+      for (const auto& [day, cents] : *days)
+        out += fmt::format(" {}:{}", day.substr(8), cents.cents());
     }
     return out;
   }
@@ -105,8 +111,12 @@ constexpr std::string_view kNothing = "in 0 out 0 net 0 n0 | out - | in - | days
 
 TEST_F(TotalsTest, WholeLines) {
   run({
-      {"an expense counts", {{-10000}}, "in 0 out 10000 net -10000 n1 | out Food 10000 | in - | days 05:10000"},
-      {"income counts", {{500000, "Salary"}}, "in 500000 out 0 net 500000 n1 | out - | in Salary 500000 | days 05:0"},
+      {"an expense counts",
+       {{-10000}},
+       "in 0 out 10000 net -10000 n1 | out Food 10000 | in - | days 05:10000"},
+      {"income counts",
+       {{500000, "Salary"}},
+       "in 500000 out 0 net 500000 n1 | out - | in Salary 500000 | days 05:0"},
       {"a Transfer line counts nowhere", {{-10000, "Transfer"}}, kNothing},
       {"only the exact name Transfer is left out",
        {{-100, "transfer"}},
@@ -119,7 +129,9 @@ TEST_F(TotalsTest, WholeLines) {
       {"two equal lines are two",
        {{-500}, {-500}},
        "in 0 out 1000 net -1000 n2 | out Food 1000 | in - | days 05:1000"},
-      {"a zero line is counted but neither in nor out", {{0}}, "in 0 out 0 net 0 n1 | out - | in - | days 05:0"},
+      {"a zero line is counted but neither in nor out",
+       {{0}},
+       "in 0 out 0 net 0 n1 | out - | in - | days 05:0"},
       {"categories by amount, ties in byte order",
        {{-300, "b"}, {-300, "B"}, {-500, "a"}},
        "in 0 out 1100 net -1100 n3 | out a 500, B 300, b 300 | in - | days 05:1100"},
@@ -194,7 +206,8 @@ TEST_F(TotalsTest, Splits) {
        {{-10000, "Food", {{"Food", -5000}, {"Food", -5000}}}},
        "in 0 out 10000 net -10000 n1 | out Food 10000 | in - | days 05:10000"},
       {"parts of netted and hidden lines count nowhere",
-       {{-10000, "Food", {{"Food", -10000}}, "netted=1"}, {-10000, "Food", {{"Food", -10000}}, "hidden=1"}},
+       {{-10000, "Food", {{"Food", -10000}}, "netted=1"},
+        {-10000, "Food", {{"Food", -10000}}, "hidden=1"}},
        kNothing},
       {"parts of a refund are money out",
        {{3000, "Food", {{"Food", 2000}, {"Fun", 1000}}, "refund=1"}},
@@ -213,10 +226,16 @@ TEST_F(TotalsTest, Sides) {
       {-4000, "Supplies", {}, "side='business'"},
       {-8000, "Food", {}, "side='personal'", "2026-10-05", "business"},
       {-16000, "Food", {{"Food", -10000}, {"Office", -6000, Side::Business}}},
-      {-32000, "Food", {{"Food", -12000, Side::Personal}, {"Office", -20000}}, "", "2026-10-05", "business"},
+      {-32000,
+       "Food",
+       {{"Food", -12000, Side::Personal}, {"Office", -20000}},
+       "",
+       "2026-10-05",
+       "business"},
   };
   const std::string_view both =
-      "in 0 out 63000 net -63000 n6 | out Food 31000, Office 28000, Supplies 4000 | in - | days 05:63000";
+      "in 0 out 63000 net -63000 n6 | out Food 31000, Office 28000, Supplies 4000 | in - | days "
+      "05:63000";
   struct SideCase {
     std::string_view business_enabled;
     std::optional<Side> side;
@@ -228,11 +247,13 @@ TEST_F(TotalsTest, Sides) {
       {"1", std::nullopt, both},
       {"0", Side::Personal, "in 0 out 31000 net -31000 n4 | out Food 31000 | in -"},
       {"1", Side::Personal, "in 0 out 31000 net -31000 n4 | out Food 31000 | in -"},
-      {"1", Side::Business, "in 0 out 32000 net -32000 n4 | out Office 28000, Supplies 4000 | in -"},
+      {"1", Side::Business,
+       "in 0 out 32000 net -32000 n4 | out Office 28000, Supplies 4000 | in -"},
   };
   load(ledger);
   for (const SideCase& c : cases) {
-    SCOPED_TRACE(fmt::format("business_enabled {} side {}", c.business_enabled, c.side ? c.side->text() : "none"));
+    SCOPED_TRACE(fmt::format("business_enabled {} side {}", c.business_enabled,
+                             c.side ? c.side->text() : "none"));
     ASSERT_TRUE(db->set_setting("business_enabled", c.business_enabled));
     EXPECT_EQ(render(c.side), c.want);
   }
@@ -267,7 +288,8 @@ TEST_F(TotalsTest, PeriodsOfTheRange) {
   };
   // The range widens to whole periods.
   EXPECT_EQ(periods("2026-10-15", "2026-10-20", Grain::Month), "2026-10:300/2");
-  EXPECT_EQ(periods("2026-10-15", "2027-01-20", Grain::Month), "2026-10:300/2 2026-11:400/1 2026-12:800/1 2027-01:1600/1");
+  EXPECT_EQ(periods("2026-10-15", "2027-01-20", Grain::Month),
+            "2026-10:300/2 2026-11:400/1 2026-12:800/1 2027-01:1600/1");
   // Periods without lines come with zeros.
   EXPECT_EQ(periods("2025-01-01", "2025-03-31", Grain::Quarter), "2025-Q1:0/0");
   EXPECT_EQ(periods("2024-06-01", "2025-12-31", Grain::Year), "2024:0/0 2025:0/0");
@@ -278,11 +300,15 @@ TEST_F(TotalsTest, PeriodsOfTheRange) {
   auto month = fin_db::lines::category_totals(
       *db, PeriodKey::containing(Grain::Month, d("2026-10-09")), false);
   ASSERT_TRUE(month);
-  EXPECT_EQ(*month, (std::vector<std::pair<std::string, ledger::Money>>{{"Uncategorized", ledger::Money(300)}}));
+  EXPECT_EQ(
+      *month,
+      (std::vector<std::pair<std::string, ledger::Money>>{{"Uncategorized", ledger::Money(300)}}));
   auto week = fin_db::lines::category_totals(
       *db, PeriodKey::containing(Grain::Week, d("2027-01-01")), false);
   ASSERT_TRUE(week);
-  EXPECT_EQ(*week, (std::vector<std::pair<std::string, ledger::Money>>{{"Uncategorized", ledger::Money(2400)}}));
+  EXPECT_EQ(
+      *week,
+      (std::vector<std::pair<std::string, ledger::Money>>{{"Uncategorized", ledger::Money(2400)}}));
 }
 
 TEST(PeriodKeys, OfADay) {

@@ -35,11 +35,12 @@ TEST_F(TxnsTest, BetweenTwoDaysBothIncluded) {
 
   auto got = fin_db::lines::txns_between(*db, d("2026-03-01"), d("2026-03-31"));
   ASSERT_TRUE(got) << got.error().text();
-  EXPECT_EQ(*got, (std::vector<Txn>{
-                      {first, a, d("2026-03-01"), Money(-100), "FIRST", "", std::nullopt, std::nullopt},
-                      {second, a, d("2026-03-01"), Money(200), "SECOND", "m", "Pay", "Job"},
-                      {late, a, d("2026-03-31"), Money(-300), "LATE", "", "Food", std::nullopt},
-                  }));
+  EXPECT_EQ(*got,
+            (std::vector<Txn>{
+                {first, a, d("2026-03-01"), Money(-100), "FIRST", "", std::nullopt, std::nullopt},
+                {second, a, d("2026-03-01"), Money(200), "SECOND", "m", "Pay", "Job"},
+                {late, a, d("2026-03-31"), Money(-300), "LATE", "", "Food", std::nullopt},
+            }));
   auto none = fin_db::lines::txns_between(*db, d("2026-04-02"), d("2026-04-01"));
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->empty());
@@ -99,10 +100,12 @@ TEST_F(TxnsTest, PerLineMaps) {
 
   auto flags = fin_db::lines::txn_flags(*db);
   ASSERT_TRUE(flags);
-  EXPECT_EQ(*flags, (std::map<std::int64_t, ledger::TxnFlags>{{netted, {true, false}}, {refund, {true, true}}}));
+  EXPECT_EQ(*flags, (std::map<std::int64_t, ledger::TxnFlags>{{netted, {true, false}},
+                                                              {refund, {true, true}}}));
   auto extras = fin_db::lines::txn_extras(*db);
   ASSERT_TRUE(extras);
-  EXPECT_EQ(*extras, (std::map<std::int64_t, ledger::NoteTags>{{noted, {"lunch", ""}}, {tagged, {"", "a, b"}}}));
+  EXPECT_EQ(*extras, (std::map<std::int64_t, ledger::NoteTags>{{noted, {"lunch", ""}},
+                                                               {tagged, {"", "a, b"}}}));
   auto merchants = fin_db::lines::txn_merchants(*db);
   ASSERT_TRUE(merchants);
   EXPECT_EQ(*merchants, (std::map<std::int64_t, std::string>{{netted, ""}, {refund, "Acme"}}));

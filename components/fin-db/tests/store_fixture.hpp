@@ -1,9 +1,9 @@
 // store_fixture.hpp: real encrypted stores in temporary folders, and SQL of the tests' own
 // through the store's connection.
 #pragma once
-#include "fin_core/testing/temp_folder.hpp"
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include "fin_core/testing/temp_folder.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -54,7 +54,8 @@ GuardLimits limits_for(std::size_t size) {
 
 std::optional<tl::expected<std::vector<std::string>, std::string>> guarded_page_texts(
     std::string_view bytes) {
-  const auto answer = run_isolated([bytes] { return poppler_pages(bytes); }, limits_for(bytes.size()));
+  const auto answer =
+      run_isolated([bytes] { return poppler_pages(bytes); }, limits_for(bytes.size()));
   if (!answer) return std::nullopt;
   if (!*answer) return tl::unexpected(answer->error());
   auto pages = frames::unpack(**answer);

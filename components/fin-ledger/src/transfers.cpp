@@ -93,8 +93,8 @@ TransferMarks plan(std::span<const LineView> lines, const IdSet& excluded,
   std::vector<bool> trade(lines.size(), false);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineView& line = lines[i];
-    if (line.category || excluded.contains(line.id) || !investment_accounts.contains(line.account) ||
-        !is_trade(line.payee))
+    if (line.category || excluded.contains(line.id) ||
+        !investment_accounts.contains(line.account) || !is_trade(line.payee))
       continue;
     trade[i] = true;
     if (!closed(line.day)) marks.trades.push_back(line.id);

@@ -9,10 +9,17 @@ using namespace fin_ledger::needs_wants;
 
 TEST(GuessNeed, Cases) {
   const std::pair<const char*, bool> cases[] = {
-      {"Home Rent", true}, {"Groceries", true},   {"Vegas trip", true},  // "gas"
-      {"UTILITIES", true}, {"Car Payment", true}, {"Child Care", true},   {"Dining out", false},
-      {"Travel", false},   {"", false},           {"ÉLECTRICITÉ", false},  // "électricité" does not
-                                                                           // hold "electric"
+      {"Home Rent", true},
+      {"Groceries", true},
+      {"Vegas trip", true},  // "gas"
+      {"UTILITIES", true},
+      {"Car Payment", true},
+      {"Child Care", true},
+      {"Dining out", false},
+      {"Travel", false},
+      {"", false},
+      {"ÉLECTRICITÉ", false},  // "électricité" does not
+                               // hold "electric"
       {"PHARMACY", true},
   };
   for (const auto& [name, want] : cases) {

@@ -6,10 +6,10 @@
 
 namespace {
 
+using fin_ledger::LineView;
 using fin_ledger::transfers::Leg;
 using fin_ledger::transfers::match_transfers;
 using fin_ledger::transfers::Pair;
-using fin_ledger::LineView;
 using namespace fin_ledger::transfers;
 
 fin_core::day::Day march(unsigned d) {
@@ -95,17 +95,24 @@ TEST(MatchTransfers, SameAsScanningEveryLeg) {
   for (int round = 0; round < 300; ++round) {
     std::vector<Leg> legs;
     for (int i = 0; i < 40; ++i)
-      legs.push_back({i + 1, pick(3), (pick(2) ? 1 : -1) * 100 * (1 + pick(3)), march(1 + pick(28))});
+      legs.push_back(
+          {i + 1, pick(3), (pick(2) ? 1 : -1) * 100 * (1 + pick(3)), march(1 + pick(28))});
     ASSERT_EQ(match_transfers(legs, 4), scan(legs, 4)) << round;
   }
 }
 
 TEST(IsTrade, Words) {
   const std::pair<const char*, bool> cases[] = {
-      {"BUY INDEX FUND 500", true}, {"Reinvestment dividend", true}, {"BUY-BACK", true},
-      {"sold 10 @ 12.50", true},    {"BUYER'S CLUB", false},         {"SELLING", false},
-      {"", false},                  {"BÜY", false},  // a letter outside ASCII separates
-      {"re-invest", false},         {"BOUGHT", true},
+      {"BUY INDEX FUND 500", true},
+      {"Reinvestment dividend", true},
+      {"BUY-BACK", true},
+      {"sold 10 @ 12.50", true},
+      {"BUYER'S CLUB", false},
+      {"SELLING", false},
+      {"", false},
+      {"BÜY", false},  // a letter outside ASCII separates
+      {"re-invest", false},
+      {"BOUGHT", true},
   };
   for (const auto& [payee, want] : cases) {
     SCOPED_TRACE(payee);
@@ -131,7 +138,7 @@ TEST(MarkTransfers, TradesAndPairs) {
   Books b;
   b.add(1, 9, 1, -100'000, "BUY INDEX FUND 500");
   b.add(2, 1, 1, -100'000, "BUY INDEX FUND 500");  // not an investment account: a leg
-  b.add(3, 9, 2, 5'000, "SELL", "Income");          // categorised: untouched
+  b.add(3, 9, 2, 5'000, "SELL", "Income");         // categorised: untouched
   b.add(4, 1, 3, -50'000, "To savings");
   b.add(5, 2, 7, 50'000, "From checking");
   b.add(6, 3, 4, 100'000, "Deposit");

@@ -21,7 +21,9 @@
 namespace fin_log::rotate {
 namespace {
 
-std::error_code last_error() { return {errno, std::generic_category()}; }
+std::error_code last_error() {
+  return {errno, std::generic_category()};
+}
 
 // The log is the owner's alone: made 0600, and a file an earlier build left readable to others
 // loses that.
@@ -103,9 +105,9 @@ RotatingFile::RotatingFile(std::filesystem::path folder, std::string base, std::
       fd_(std::move(fd)) {}
 
 tl::expected<RotatingFile, std::error_code> RotatingFile::open(const std::filesystem::path& folder,
-                                                                std::string base,
-                                                                std::uint64_t limit,
-                                                                std::size_t keep) {
+                                                               std::string base,
+                                                               std::uint64_t limit,
+                                                               std::size_t keep) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return tl::unexpected(ec);

@@ -14,14 +14,18 @@ namespace text = fin_core::text;
 
 // Checked as lower-case substrings of a field name, so "hotkey" and "keychain" count too.
 constexpr std::array<std::string_view, 10> kSecretWords = {
-    "password", "passphrase", "secret", "token",   "apikey",
+    "password", "passphrase", "secret",  "token",   "apikey",
     "api_key",  "key",        "licence", "license", "authorization"};
 
 // Trimmed from both ends of a word before the tests; ':', '=' and '.' are not among them.
 constexpr std::u32string_view kEdgePunctuation = U"\"'(),;[]{}";
 
-bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-bool is_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+bool is_digit(char32_t c) {
+  return c >= U'0' && c <= U'9';
+}
+bool is_letter(char32_t c) {
+  return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+}
 
 bool has_secret_word(std::u32string_view s) {
   const std::string lower = text::ascii_lower(text::encode(s));
@@ -33,7 +37,9 @@ std::size_t digit_count(std::u32string_view s) {
   return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), is_digit));
 }
 
-bool all_digits(std::u32string_view s) { return std::all_of(s.begin(), s.end(), is_digit); }
+bool all_digits(std::u32string_view s) {
+  return std::all_of(s.begin(), s.end(), is_digit);
+}
 
 // "name=value" or "name:value" with a secret name keeps the name; a value starting with "//"
 // is a URL, not a secret.
@@ -57,7 +63,8 @@ bool is_decimal_amount(std::u32string_view s) {
   if (dot == std::u32string_view::npos || dot == 0 || !is_digit(s[0])) return false;
   const auto whole = s.substr(0, dot);
   const auto cents = s.substr(dot + 1);
-  return std::all_of(whole.begin(), whole.end(), [](char32_t c) { return is_digit(c) || c == U','; }) &&
+  return std::all_of(whole.begin(), whole.end(),
+                     [](char32_t c) { return is_digit(c) || c == U','; }) &&
          cents.size() == 2 && all_digits(cents);
 }
 
@@ -73,7 +80,8 @@ bool is_token_like(std::u32string_view s) {
 // The first test that applies decides; an ISO date stops the tests.
 std::string replace_core(std::u32string_view core) {
   if (auto field = redact_field(core)) return *field;
-  if (core.find(U'@') != std::u32string_view::npos && core.find(U'.') != std::u32string_view::npos) {
+  if (core.find(U'@') != std::u32string_view::npos &&
+      core.find(U'.') != std::u32string_view::npos) {
     return "[email]";
   }
   if ((core.starts_with(U"$") || core.starts_with(U"-$")) && digit_count(core) > 0) return "[amt]";

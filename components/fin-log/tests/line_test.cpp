@@ -15,16 +15,18 @@ using fin_log::Level;
 const auto kNow = sys_days(year(2026) / February / 15) + 9h + 30min + 5s + 123'987us;
 
 TEST(FormatLine, StampsUtcMillisecondsAndPadsTheLevel) {
-  const std::pair<Level, std::string> cases[] = {
-      {Level::Error, "ERROR"}, {Level::Warn, "WARN "}, {Level::Info, "INFO "},
-      {Level::Debug, "DEBUG"}, {Level::Trace, "TRACE"}};
+  const std::pair<Level, std::string> cases[] = {{Level::Error, "ERROR"},
+                                                 {Level::Warn, "WARN "},
+                                                 {Level::Info, "INFO "},
+                                                 {Level::Debug, "DEBUG"},
+                                                 {Level::Trace, "TRACE"}};
   for (const auto& [level, word] : cases) {
     SCOPED_TRACE(word);
     EXPECT_EQ(format_line(kNow, level, "fin_log", "log started (marlow 0.1.0, linux)"),
               "2026-02-15T09:30:05.123Z " + word + " fin_log log started (marlow 0.1.0, linux)");
   }
-  EXPECT_EQ(format_line(sys_days(year(1999) / December / 31) + 23h + 59min + 59s + 999ms, Level::Info,
-                        "t", "m"),
+  EXPECT_EQ(format_line(sys_days(year(1999) / December / 31) + 23h + 59min + 59s + 999ms,
+                        Level::Info, "t", "m"),
             "1999-12-31T23:59:59.999Z INFO  t m");
 }
 

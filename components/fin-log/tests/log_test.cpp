@@ -41,7 +41,9 @@ std::vector<std::string> split(const std::string& text) {
 }
 
 // The line without its time stamp.
-std::string body(const std::string& line) { return line.size() > 25 ? line.substr(25) : line; }
+std::string body(const std::string& line) {
+  return line.size() > 25 ? line.substr(25) : line;
+}
 
 std::vector<std::string> tail_bodies(std::size_t n) {
   std::vector<std::string> out;
@@ -92,8 +94,8 @@ TEST_F(GlobalLog, InfoPassesAndDebugOnlyWhenVerbose) {
   fin_log::debug("fin_db", "hidden");
   fin_log::warn("fin_db::ledger", "{} lines for {}", 3, "ann@example.com");
   fin_log::error("fin_db", "plain {} text");
-  EXPECT_THAT(tail_bodies(2),
-              ElementsAre("WARN  fin_db::ledger 3 lines for [email]", "ERROR fin_db plain {} text"));
+  EXPECT_THAT(tail_bodies(2), ElementsAre("WARN  fin_db::ledger 3 lines for [email]",
+                                          "ERROR fin_db plain {} text"));
 }
 
 TEST_F(GlobalLog, ASecondInitKeepsTheFirstFileAndChangesTheLevel) {
@@ -115,9 +117,12 @@ TEST_F(GlobalLog, PageLevelWordsMapExactly) {
     const char* word;
     const char* written;  // nullptr: filtered out at Info
   };
-  const Case cases[] = {{"error", "ERROR ui:page m"}, {"Error", "INFO  ui:page m"},
-                        {"warn", "WARN  ui:page m"},  {"info", "INFO  ui:page m"},
-                        {"trace", "INFO  ui:page m"}, {"", "INFO  ui:page m"},
+  const Case cases[] = {{"error", "ERROR ui:page m"},
+                        {"Error", "INFO  ui:page m"},
+                        {"warn", "WARN  ui:page m"},
+                        {"info", "INFO  ui:page m"},
+                        {"trace", "INFO  ui:page m"},
+                        {"", "INFO  ui:page m"},
                         {"debug", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
@@ -153,7 +158,8 @@ TEST_F(GlobalLog, LinesFromManyThreadsStayWhole) {
   const auto lines = split(fin_log::tail(kThreads * kLines));
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kThreads * kLines));
   for (const auto& line : lines) {
-    ASSERT_THAT(line, MatchesRegex(std::string(kStamp) + R"( INFO  worker thread [0-9] line [0-9]+)"));
+    ASSERT_THAT(line,
+                MatchesRegex(std::string(kStamp) + R"( INFO  worker thread [0-9] line [0-9]+)"));
   }
 }
 

@@ -22,19 +22,20 @@ using fin_log::testing::write_file;
 class RotatingFileTest : public ::testing::Test {
  protected:
   RotatingFile open(std::uint64_t limit, std::size_t keep) {
-    auto file = RotatingFile::open(dir.path(), "marlow", limit, keep);
+    auto file = RotatingFile::open(dir_.path(), "marlow", limit, keep);
     EXPECT_TRUE(file) << file.error().message();
     return std::move(*file);
   }
-  fs::path at(const std::string& name) const { return dir.path() / name; }
+  fs::path at(const std::string& name) const { return dir_.path() / name; }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir.path())) out.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+      out.push_back(entry.path().filename());
     std::sort(out.begin(), out.end());
     return out;
   }
 
-  TempFolder dir;
+  TempFolder dir_;
 };
 
 TEST_F(RotatingFileTest, RotatesOnlyWhenTheLineWouldPassTheLimit) {
@@ -44,8 +45,8 @@ TEST_F(RotatingFileTest, RotatesOnlyWhenTheLineWouldPassTheLimit) {
   };
   for (const Case c : {Case{9, false}, Case{10, true}}) {
     SCOPED_TRACE(c.line_bytes);
-    fs::remove_all(dir.path());
-    fs::create_directories(dir.path());
+    fs::remove_all(dir_.path());
+    fs::create_directories(dir_.path());
     write_file(at("marlow.log"), std::string(999'990, 'x'));
     auto file = open(1'000'000, 5);
     const std::string line(c.line_bytes, 'y');
@@ -108,7 +109,7 @@ TEST_F(RotatingFileTest, AFailedRenameWritesNothing) {
 }
 
 TEST_F(RotatingFileTest, OpenMakesMissingFoldersAndReportsWhatStopsIt) {
-  const auto nested = dir.path() / "a" / "b";
+  const auto nested = dir_.path() / "a" / "b";
   ASSERT_TRUE(RotatingFile::open(nested, "marlow", 100, 5));
   EXPECT_TRUE(fs::exists(nested / "marlow.log"));
 

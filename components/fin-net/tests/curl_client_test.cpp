@@ -36,8 +36,8 @@ std::string outcome(CurlClient& client, const HttpRequest& r) {
 
 class CurlClientTest : public ::testing::Test {
  protected:
-  NoProxy no_proxy;
-  CurlClient client;
+  NoProxy no_proxy_;
+  CurlClient client_;
 };
 
 TEST_F(CurlClientTest, AnyStatusIsAnAnswerWithItsHeadersAndBody) {
@@ -55,9 +55,9 @@ TEST_F(CurlClientTest, AnyStatusIsAnAnswerWithItsHeadersAndBody) {
   };
   for (const auto& [path, want] : cases) {
     SCOPED_TRACE(path);
-    EXPECT_EQ(outcome(client, get(fake.url(path))), want);
+    EXPECT_EQ(outcome(client_, get(fake.url(path))), want);
   }
-  const auto r = client.send(get(fake.url("/status/200")));
+  const auto r = client_.send(get(fake.url("/status/200")));
   ASSERT_TRUE(r);
   ASSERT_NE(r->header("x-seen"), nullptr);
   EXPECT_EQ(*r->header("x-seen"), "Yes");
@@ -83,7 +83,7 @@ TEST_F(CurlClientTest, OpensOnlyHttpsAndLoopbackHttp) {
     const auto got = fin_net::check_address(url);
     EXPECT_EQ(got ? std::string("ok") : got.error(), want);
   }
-  EXPECT_EQ(outcome(client, get("http://example.com/x")),
+  EXPECT_EQ(outcome(client_, get("http://example.com/x")),
             "BadAddress: http addresses are not taken, only https");
 }
 
@@ -111,7 +111,7 @@ TEST_F(CurlClientTest, PostSendsHeadersInOrderAndTheBodyAndNeverFollowsARedirect
       {"content-type", "application/json"}, {"x-bw-app", "marlow"}, {"x-bw-timestamp", "-5"}};
   r.body = R"({"a":"dots. and\nlines"})";
   r.max_redirects = 4;  // ignored for a POST
-  const auto got = client.send(r);
+  const auto got = client_.send(r);
   ASSERT_TRUE(got) << got.error().text();
   EXPECT_EQ(got->status, 302);
   EXPECT_FALSE(followed);
@@ -142,7 +142,7 @@ TEST_F(CurlClientTest, CapsTheBodyWithOrWithoutALength) {
     SCOPED_TRACE(std::string(path) + " " + std::to_string(cap));
     HttpRequest r = get(fake.url(path));
     r.max_body = cap;
-    EXPECT_EQ(outcome(client, r), want);
+    EXPECT_EQ(outcome(client_, r), want);
   }
 }
 
@@ -168,19 +168,19 @@ TEST_F(CurlClientTest, StreamsOnlyASuccessfulBodyAndStopsWhenTheSinkSaysSo) {
     ++pieces;
     return true;
   };
-  EXPECT_EQ(outcome(client, r), "200 ");
+  EXPECT_EQ(outcome(client_, r), "200 ");
   EXPECT_EQ(streamed.size(), 300'000u);
   EXPECT_EQ(total, 300'000u);
   EXPECT_GT(pieces, 1);
 
   streamed.clear();
   r.url = fake.url("/missing");
-  EXPECT_EQ(outcome(client, r), "404 not here");
+  EXPECT_EQ(outcome(client_, r), "404 not here");
   EXPECT_EQ(streamed, "");
 
   r.url = fake.url("/package");
   r.on_piece = [](std::string_view, std::optional<std::uint64_t>) { return false; };
-  EXPECT_EQ(outcome(client, r), "Stopped: the transfer was stopped");
+  EXPECT_EQ(outcome(client_, r), "Stopped: the transfer was stopped");
 }
 
 TEST_F(CurlClientTest, NoAnswerFromAClosedPortASlowServerOrAStalledBody) {
@@ -202,21 +202,21 @@ TEST_F(CurlClientTest, NoAnswerFromAClosedPortASlowServerOrAStalledBody) {
   });
   fake.start();
 
-  const auto closed =
-      client.send(get("http://127.0.0.1:" + std::to_string(fin_net::testing::closed_port()) + "/"));
+  const auto closed = client_.send(
+      get("http://127.0.0.1:" + std::to_string(fin_net::testing::closed_port()) + "/"));
   ASSERT_FALSE(closed);
   EXPECT_EQ(closed.error().kind(), HttpError::Kind::NoAnswer);
 
   HttpRequest slow = get(fake.url("/slow"));
   slow.timeout = std::chrono::milliseconds(200);
-  const auto timed_out = client.send(slow);
+  const auto timed_out = client_.send(slow);
   ASSERT_FALSE(timed_out);
   EXPECT_EQ(timed_out.error().kind(), HttpError::Kind::NoAnswer);
 
   HttpRequest stalled = get(fake.url("/stall"));
   stalled.timeout = std::chrono::milliseconds(0);
   stalled.stall = std::chrono::milliseconds(1'000);
-  EXPECT_EQ(outcome(client, stalled), "NoAnswer: nothing arrived for 1000 ms");
+  EXPECT_EQ(outcome(client_, stalled), "NoAnswer: nothing arrived for 1000 ms");
   done = true;
 }
 
@@ -239,7 +239,7 @@ TEST_F(CurlClientTest, VerifiesTlsAndFollowsGetRedirectsOnlyToHttpsUpToTheLimit)
   plain.start();
 
   // Without the test's certificate, the system's trust refuses the server.
-  EXPECT_EQ(client.send(get(secure.url("/hop/0"))).error().kind(), HttpError::Kind::NoAnswer);
+  EXPECT_EQ(client_.send(get(secure.url("/hop/0"))).error().kind(), HttpError::Kind::NoAnswer);
 
   CurlClient trusting(fin_net::ClientOptions{tls.cert(), "Marlow"});
   const std::tuple<const char*, int, std::string> cases[] = {
@@ -256,7 +256,7 @@ TEST_F(CurlClientTest, VerifiesTlsAndFollowsGetRedirectsOnlyToHttpsUpToTheLimit)
   }
   HttpRequest down = get(plain.url("/to-plain"));
   down.max_redirects = 4;
-  EXPECT_EQ(outcome(client, down), "NoAnswer: redirected to an address that isn't https");
+  EXPECT_EQ(outcome(client_, down), "NoAnswer: redirected to an address that isn't https");
 }
 
 TEST_F(CurlClientTest, TakesTheProxyFromTheEnvironment) {
@@ -270,9 +270,9 @@ TEST_F(CurlClientTest, TakesTheProxyFromTheEnvironment) {
   ::setenv("http_proxy", proxy.url("").c_str(), 1);
   const std::string target =
       "http://127.0.0.1:" + std::to_string(fin_net::testing::closed_port()) + "/x";
-  EXPECT_EQ(outcome(client, get(target)), "200 via proxy");
+  EXPECT_EQ(outcome(client_, get(target)), "200 via proxy");
   ::unsetenv("http_proxy");
-  EXPECT_EQ(outcome(client, get(target)).rfind("NoAnswer: ", 0), 0u);
+  EXPECT_EQ(outcome(client_, get(target)).rfind("NoAnswer: ", 0), 0u);
 }
 
 }  // namespace

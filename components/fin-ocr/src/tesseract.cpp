@@ -73,8 +73,8 @@ tl::expected<std::string, std::string> Tesseract::read_image(std::string_view pi
   guard.memory_bytes = limits_.memory_bytes;
   guard.max_answer_bytes = std::size_t(16) << 20;
   const std::uint64_t max_pixels = limits_.max_pixels;
-  auto answer =
-      fin_ingest::run_isolated([picture, max_pixels] { return recognise(picture, max_pixels); }, guard);
+  auto answer = fin_ingest::run_isolated(
+      [picture, max_pixels] { return recognise(picture, max_pixels); }, guard);
   // A reading that crashed, hung or ran out of memory gives no text, and the program goes on.
   if (!answer) return std::string();
   if (!*answer) return tl::unexpected(answer->error());

@@ -16,7 +16,8 @@
 
 // The fixtures' libraries keep a little memory for the life of the process: fontconfig (under
 // poppler's renderer) its caches, x265 (under libheif's encoder) a table.
-extern "C" const char* __lsan_default_suppressions() {
+// The sanitizer runtime looks the hook up by this name.
+extern "C" const char* __lsan_default_suppressions() {  // NOLINT(readability-identifier-naming)
   return "leak:libfontconfig.so\nleak:libx265.so\n";
 }
 

@@ -33,37 +33,37 @@ std::string with_comment(std::string sig, const std::string& comment) {
 class MinisignTest : public ::testing::Test {
  protected:
   MinisignTest() {
-    write_file(package, std::string(3'000'000, 'm') + "end");
-    write_file(tampered, std::string(3'000'000, 'm') + "enD");
+    write_file(package_, std::string(3'000'000, 'm') + "end");
+    write_file(tampered_, std::string(3'000'000, 'm') + "enD");
   }
-  TempFolder folder;
-  std::filesystem::path package = folder / "marlow.deb";
-  std::filesystem::path tampered = folder / "tampered.deb";
-  MinisignSigner signer;
-  MinisignSigner other;
+  TempFolder folder_;
+  std::filesystem::path package_ = folder_ / "marlow.deb";
+  std::filesystem::path tampered_ = folder_ / "tampered.deb";
+  MinisignSigner signer_;
+  MinisignSigner other_;
 };
 
 TEST_F(MinisignTest, VerifiesBothFormsAndRefusesEachKindOfMismatch) {
-  const std::string prehashed = signer.sign(package);
-  const std::string legacy = signer.sign(package, true);
+  const std::string prehashed = signer_.sign(package_);
+  const std::string legacy = signer_.sign(package_, true);
   ASSERT_EQ(read_signature(prehashed)->prehashed, true);
   ASSERT_EQ(read_signature(legacy)->prehashed, false);
-  const std::string key = signer.update_key();
+  const std::string key = signer_.update_key();
 
   const std::tuple<const char*, std::string, std::string, std::filesystem::path, std::string>
       cases[] = {
-          {"prehashed", key, prehashed, package, "verified"},
-          {"legacy", key, legacy, package, "verified"},
-          {"key file text", signer.public_key_file(), prehashed, package, "verified"},
-          {"signature in Base64", key, to_base64(prehashed), package, "verified"},
-          {"tampered prehashed", key, prehashed, tampered,
+          {"prehashed", key, prehashed, package_, "verified"},
+          {"legacy", key, legacy, package_, "verified"},
+          {"key file text", signer_.public_key_file(), prehashed, package_, "verified"},
+          {"signature in Base64", key, to_base64(prehashed), package_, "verified"},
+          {"tampered prehashed", key, prehashed, tampered_,
            "the package does not match its signature"},
-          {"tampered legacy", key, legacy, tampered, "the package does not match its signature"},
-          {"another key", other.update_key(), prehashed, package,
+          {"tampered legacy", key, legacy, tampered_, "the package does not match its signature"},
+          {"another key", other_.update_key(), prehashed, package_,
            "the package was signed with another key"},
           {"edited trusted comment", key, with_comment(prehashed, "timestamp:2 file:package"),
-           package, "the signature's trusted comment does not match it"},
-          {"missing file", key, prehashed, folder / "absent.deb",
+           package_, "the signature's trusted comment does not match it"},
+          {"missing file", key, prehashed, folder_ / "absent.deb",
            "the package could not be read: No such file or directory"},
       };
   for (const auto& [name, k, s, file, want] : cases) {
@@ -73,9 +73,9 @@ TEST_F(MinisignTest, VerifiesBothFormsAndRefusesEachKindOfMismatch) {
 }
 
 TEST_F(MinisignTest, ReadsKeysAndSignaturesStrictly) {
-  const std::string key = signer.update_key();
-  const std::string sig = signer.sign(package);
-  std::string short_key_line = signer.public_key_file();
+  const std::string key = signer_.update_key();
+  const std::string sig = signer_.sign(package_);
+  std::string short_key_line = signer_.public_key_file();
   short_key_line.erase(short_key_line.size() - 5, 4);  // four characters of the key line
   const std::pair<std::string, std::string> bad_keys[] = {
       {key + "=", "the update key is not a minisign public key"},

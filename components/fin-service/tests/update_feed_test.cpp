@@ -95,24 +95,24 @@ TEST(UpdateFeed, WhatThePageIsToldOfAReleaseAndOfADownload) {
 // A fake update server over TLS whose answer each test scripts.
 class UpdateCheckTest : public ::testing::Test {
  protected:
-  UpdateCheckTest() : server(tls), client(fin_net::ClientOptions{tls.cert(), "Marlow"}) {
-    server.server().Get("/marlow/stable/latest.json",
-                        [this](const httplib::Request&, httplib::Response& res) {
-                          const std::lock_guard lock(m);
-                          res.status = status;
-                          if (!body.empty()) res.set_content(body, "application/json");
-                        });
-    server.start();
+  UpdateCheckTest() : server_(tls_), client_(fin_net::ClientOptions{tls_.cert(), "Marlow"}) {
+    server_.server().Get("/marlow/stable/latest.json",
+                         [this](const httplib::Request&, httplib::Response& res) {
+                           const std::lock_guard lock(m_);
+                           res.status = status_;
+                           if (!body_.empty()) res.set_content(body_, "application/json");
+                         });
+    server_.start();
   }
-  ~UpdateCheckTest() override { server.stop(); }  // before the members its handlers use
+  ~UpdateCheckTest() override { server_.stop(); }  // before the members its handlers use
 
   // "none", "found {version}" or the error text; `seed_asked` tells whether the seed was needed.
   std::string run(bool on_request, std::string running = "1.0.0") {
-    const CheckRequest request{server.url("/marlow/stable/latest.json"), std::move(running),
+    const CheckRequest request{server_.url("/marlow/stable/latest.json"), std::move(running),
                                "linux-x86_64", on_request};
-    const auto got = check(client, request, [this]() -> tl::expected<std::string, std::string> {
-      seed_asked = true;
-      if (!seed_ok) return tl::unexpected(std::string("database error: disk I/O error"));
+    const auto got = check(client_, request, [this]() -> tl::expected<std::string, std::string> {
+      seed_asked_ = true;
+      if (!seed_ok_) return tl::unexpected(std::string("database error: disk I/O error"));
       return std::string("abc");
     });
     if (!got) return got.error().text;
@@ -120,20 +120,20 @@ class UpdateCheckTest : public ::testing::Test {
   }
 
   void answer(int s, std::string b) {
-    const std::lock_guard lock(m);
-    status = s;
-    body = std::move(b);
+    const std::lock_guard lock(m_);
+    status_ = s;
+    body_ = std::move(b);
   }
 
-  fin_net::testing::NoProxy no_proxy;
-  TestCertificate tls;
-  FakeServer server;
-  fin_net::CurlClient client;
-  std::mutex m;
-  int status = 200;
-  std::string body;
-  bool seed_asked = false;
-  bool seed_ok = true;
+  fin_net::testing::NoProxy no_proxy_;
+  TestCertificate tls_;
+  FakeServer server_;
+  fin_net::CurlClient client_;
+  std::mutex m_;
+  int status_ = 200;
+  std::string body_;
+  bool seed_asked_ = false;
+  bool seed_ok_ = true;
 };
 
 constexpr const char* release_feed =
@@ -175,26 +175,26 @@ TEST_F(UpdateCheckTest, SortsEveryAnswerOfTheServer) {
 TEST_F(UpdateCheckTest, AsksTheSeedOnlyWhenAnAutomaticCheckFindsANewerRelease) {
   answer(200, feed(R"(,"rollout":{"percent":50})"));
   EXPECT_EQ(run(true), "found 1.1.0");
-  EXPECT_FALSE(seed_asked);
+  EXPECT_FALSE(seed_asked_);
   EXPECT_EQ(run(false, "1.1.0"), "none");
-  EXPECT_FALSE(seed_asked);
-  seed_ok = false;
+  EXPECT_FALSE(seed_asked_);
+  seed_ok_ = false;
   EXPECT_EQ(run(false), "database error: disk I/O error");
-  EXPECT_TRUE(seed_asked);
+  EXPECT_TRUE(seed_asked_);
 }
 
 TEST_F(UpdateCheckTest, ErrorsOfTheAddressAndTheConnection) {
   const CheckRequest closed{
       "https://127.0.0.1:" + std::to_string(fin_net::testing::closed_port()) + "/x", "1.0.0",
       "linux-x86_64", true};
-  const auto no_answer = check(client, closed, {});
+  const auto no_answer = check(client_, closed, {});
   ASSERT_FALSE(no_answer);
   EXPECT_EQ(no_answer.error().text,
             "Couldn't reach the update server. Check your internet connection and try again.");
   EXPECT_EQ(no_answer.error().log.rfind("update check could not reach the server: ", 0), 0u);
 
   const auto bad =
-      check(client,
+      check(client_,
             {"https://exa mple.com/marlow/stable/latest.json", "1.0.0", "linux-x86_64", true}, {});
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().text, "Bad update address: Bad hostname");
@@ -203,7 +203,7 @@ TEST_F(UpdateCheckTest, ErrorsOfTheAddressAndTheConnection) {
   fin_net::CurlClient untrusting;
   answer(200, feed());
   const auto refused = check(
-      untrusting, {server.url("/marlow/stable/latest.json"), "1.0.0", "linux-x86_64", true}, {});
+      untrusting, {server_.url("/marlow/stable/latest.json"), "1.0.0", "linux-x86_64", true}, {});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text,
             "Couldn't reach the update server. Check your internet connection and try again.");

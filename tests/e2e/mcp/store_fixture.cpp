@@ -7,8 +7,8 @@
 #include "fin_app/app.hpp"
 #include "fin_app/assistant_access.hpp"
 #include "fin_core/clock.hpp"
-#include "fin_db/ledger.hpp"
 #include "fin_db/accounts.hpp"
+#include "fin_db/ledger.hpp"
 #include "fin_db/manual.hpp"
 #include "keychain.hpp"
 #include "keystore.hpp"
@@ -32,7 +32,8 @@ int main() {
   auto db = lib::keystore::open_private(*folder / "marlow.db", keys);
   if (!db) return fail(db.error());
   fin_app::App app(std::move(*db), std::make_shared<fin_core::SystemClock>());
-  auto account = fin_db::accounts::add_account(app.db(), "Checking", "checking", std::nullopt, std::nullopt);
+  auto account =
+      fin_db::accounts::add_account(app.db(), "Checking", "checking", std::nullopt, std::nullopt);
   if (!account) return fail(account.error().text());
   struct Line {
     const char* day;
@@ -47,10 +48,13 @@ int main() {
       {"2026-11-09", -520, "Blue Bottle Coffee", std::nullopt},
   };
   for (const auto& line : lines) {
-    const fin_db::ledger::NewTxn row{*account, *fin_core::day::parse_day(line.day), line.cents,
-                                     line.payee, "", line.category, std::nullopt};
-    if (auto added = fin_db::manual::add_manual_txn(app.db(), row); !added) return fail(added.error().text());
+    const fin_db::ledger::NewTxn row{
+        *account,    *fin_core::day::parse_day(line.day), line.cents, line.payee, "", line.category,
+        std::nullopt};
+    if (auto added = fin_db::manual::add_manual_txn(app.db(), row); !added)
+      return fail(added.error().text());
   }
-  if (auto on = fin_app::assistant_access::set_access(app, true); !on) return fail(on.error().text());
+  if (auto on = fin_app::assistant_access::set_access(app, true); !on)
+    return fail(on.error().text());
   return 0;
 }

@@ -60,9 +60,8 @@ void answer_from(const Responder& responder, const std::function<IpcReply()>& wo
 }
 
 void spawn_blocking(WorkerPool& pool, Responder responder, std::function<IpcReply()> work) {
-  pool.submit([responder = std::move(responder), work = std::move(work)] {
-    answer_from(responder, work);
-  });
+  pool.submit(
+      [responder = std::move(responder), work = std::move(work)] { answer_from(responder, work); });
 }
 
 }  // namespace marlow_desktop_lib::shell

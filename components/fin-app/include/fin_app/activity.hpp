@@ -14,8 +14,8 @@
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
-#include "fin_core/guarded.hpp"
 #include "fin_app/model.hpp"
+#include "fin_core/guarded.hpp"
 
 namespace fin_app::activity {
 

@@ -55,7 +55,7 @@ struct BillReport {
   bool operator==(const BillReport&) const = default;
 };
 
-fin_core::json::OrderedJson to_json(const TxnRef& ref);       // {"id","day","payee","cents"}
+fin_core::json::OrderedJson to_json(const TxnRef& ref);  // {"id","day","payee","cents"}
 fin_core::json::OrderedJson to_json(const ScannedBill& bill);
 fin_core::json::OrderedJson to_json(const BillReport& report);  // {"autoLinked","bills"}
 

@@ -75,9 +75,9 @@ std::vector<std::string> without_hidden(std::vector<std::string> candidates,
 // The settings in which a rename or merge rewrites the category name, in the order they are
 // rewritten.
 inline constexpr std::string_view kFollowingSettings[] = {
-    "budgets",     "budgets.business", "budget.kinds",      "spending.needs",   "schedule_c_map",
-    "split_rules", "smart_rules",      "categories.hidden", "categories.groups", "budget.plan",
-    "budget.plan.business"};
+    "budgets",           "budgets.business", "budget.kinds",        "spending.needs",
+    "schedule_c_map",    "split_rules",      "smart_rules",         "categories.hidden",
+    "categories.groups", "budget.plan",      "budget.plan.business"};
 
 // Rewrites the category `old_name` to `new_name` inside the JSON value of `setting`, only where
 // that setting names categories: as keys of its category-keyed maps, as entries of its lists

@@ -25,8 +25,8 @@ struct ForecastMonth {
 
 struct Forecast {
   std::int64_t start_balance_cents = 0;
-  std::uint32_t history_months = 0;  // 1 to 24
-  bool seasonal_income = false;      // income follows last year's months
+  std::uint32_t history_months = 0;   // 1 to 24
+  bool seasonal_income = false;       // income follows last year's months
   std::vector<ForecastMonth> months;  // from the current month on
   bool operator==(const Forecast&) const = default;
 };

@@ -66,8 +66,7 @@ std::string error(const Json& id, int code, std::string_view message);
                                                          const LineHandler& handle);
 [[nodiscard]] tl::expected<void, std::string> serve(std::istream& in, std::ostream& out, App& app);
 // The server without a store: the same tools listed, every call answered with `reason`.
-[[nodiscard]] tl::expected<void, std::string> serve_unavailable(std::istream& in,
-                                                                std::ostream& out,
+[[nodiscard]] tl::expected<void, std::string> serve_unavailable(std::istream& in, std::ostream& out,
                                                                 std::string_view reason);
 std::optional<std::string> handle(App& app, std::string_view line);
 std::optional<std::string> handle_unavailable(std::string_view reason, std::string_view line);

@@ -15,8 +15,8 @@
 #include "fin_ai/minimize.hpp"
 #include "fin_app/activity.hpp"
 #include "fin_app/app_error.hpp"
-#include "fin_core/guarded.hpp"
 #include "fin_app/model.hpp"
+#include "fin_core/guarded.hpp"
 #include "fin_core/ports/cloud_backend.hpp"
 
 namespace fin_app {

@@ -25,8 +25,8 @@ struct PastBalance {
 };
 
 struct PastImport {
-  std::uint64_t added = 0;     // months not stored before
-  std::uint64_t replaced = 0;  // months stored before, now with the new amount
+  std::uint64_t added = 0;            // months not stored before
+  std::uint64_t replaced = 0;         // months stored before, now with the new amount
   std::vector<std::string> problems;  // one per unreadable line, in line order
   std::vector<PastBalance> entries;   // the whole stored list after the import
   bool operator==(const PastImport&) const = default;

@@ -25,7 +25,8 @@ class SystemClock final : public Clock {
 // A clock that stands still, for tests; now() is noon UTC of the fixed day unless set.
 class FixedClock final : public Clock {
  public:
-  explicit FixedClock(day::Day d) : day_(d), now_(std::chrono::sys_days(d) + std::chrono::hours(12)) {}
+  explicit FixedClock(day::Day d)
+      : day_(d), now_(std::chrono::sys_days(d) + std::chrono::hours(12)) {}
   FixedClock(day::Day d, std::chrono::system_clock::time_point now) : day_(d), now_(now) {}
   day::Day today() const override { return day_; }
   std::chrono::system_clock::time_point now() const override { return now_; }

@@ -84,10 +84,10 @@ struct PeriodKeys {
 
 // The totals of one period.
 struct PeriodTotal {
-  std::string period;  // the period's key text
-  Money income;        // money in
-  Money spending;      // money out as a positive amount, refunds taken off
-  Money net;           // income minus spending
+  std::string period;      // the period's key text
+  Money income;            // money in
+  Money spending;          // money out as a positive amount, refunds taken off
+  Money net;               // income minus spending
   std::int64_t count = 0;  // distinct lines that contributed; a split line once
   bool operator==(const PeriodTotal&) const = default;
 };

@@ -26,7 +26,7 @@ class Owner {
     std::string key;
   };
 
-  Owner(Joint) {}                                           // NOLINT: Owner::Joint{} is an Owner
+  Owner(Joint) {}                                        // NOLINT: Owner::Joint{} is an Owner
   Owner(Person person) : key_(std::move(person.key)) {}  // NOLINT
 
   // Trims white space; "joint" in any ASCII letter case is Joint, else a valid person key.

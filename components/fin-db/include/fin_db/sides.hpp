@@ -22,8 +22,8 @@ class Side {
   static constexpr Value Personal = Value::Personal;
   static constexpr Value Business = Value::Business;
 
-  constexpr Side() = default;  // personal, as a new account is
-  constexpr Side(Value value) : value_(value) {}  // NOLINT: a Side is its value
+  constexpr Side() = default;                          // personal, as a new account is
+  constexpr Side(Value value) : value_(value) {}       // NOLINT: a Side is its value
   constexpr operator Value() const { return value_; }  // NOLINT: so switch and == work
 
   // "personal" or "business": the stored and bound text.
@@ -43,7 +43,7 @@ class SideBy {
   static constexpr Value Rule = Value::Rule;      // the side rules of the business books
   static constexpr Value Refund = Value::Refund;  // the marking of refunds
 
-  constexpr SideBy(Value value) : value_(value) {}  // NOLINT
+  constexpr SideBy(Value value) : value_(value) {}     // NOLINT
   constexpr operator Value() const { return value_; }  // NOLINT
 
   // "rule" or "refund".

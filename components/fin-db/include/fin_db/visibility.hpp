@@ -19,9 +19,9 @@ class Visibility {
   static constexpr Value Balance = Value::Balance;  // the balance only
   static constexpr Value Private = Value::Private;  // nothing
 
-  constexpr Visibility() = default;  // shared, as a new account is
+  constexpr Visibility() = default;                     // shared, as a new account is
   constexpr Visibility(Value value) : value_(value) {}  // NOLINT
-  constexpr operator Value() const { return value_; }    // NOLINT
+  constexpr operator Value() const { return value_; }   // NOLINT
 
   // "shared", "balance" or "private": the stored text.
   std::string_view text() const;

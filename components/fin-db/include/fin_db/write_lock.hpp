@@ -19,7 +19,7 @@ namespace fin_db::write_lock {
 // Runs `body` in one transaction begun with BEGIN IMMEDIATE (waiting out the other process's
 // writes up to the store's busy timeout): committed when `body` succeeds, rolled back when it
 // fails, whose error is answered. Inside an open transaction it nests as a savepoint.
-[[nodiscard]] tl::expected<void, DbError> run(Db& db,
-                                              const std::function<tl::expected<void, DbError>()>& body);
+[[nodiscard]] tl::expected<void, DbError> run(
+    Db& db, const std::function<tl::expected<void, DbError>()>& body);
 
 }  // namespace fin_db::write_lock

@@ -1,7 +1,7 @@
 // fin_ingest/scan.hpp: the page pictures of a scanned PDF as stand-alone picture files for text
 // recognition: JPEG data as stored, Flate samples re-wrapped as PNG, CCITT fax data as TIFF.
-// Nothing is decoded into pixels. The PDF library runs in a guarded child process (run_isolated.hpp),
-// so a damaged or hostile file gives no pictures instead of harm.
+// Nothing is decoded into pixels. The PDF library runs in a guarded child process
+// (run_isolated.hpp), so a damaged or hostile file gives no pictures instead of harm.
 #pragma once
 #include <cstddef>
 #include <optional>

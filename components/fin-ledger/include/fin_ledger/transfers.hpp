@@ -53,6 +53,7 @@ struct TransferMarks {
 // within kTransferDays. A line of a closed month (`closed_months`: their first days) is never
 // filed: a trade there is left alone, and a pair with either leg there is left unfiled whole.
 TransferMarks plan(std::span<const LineView> lines, const IdSet& excluded,
-                   const IdSet& investment_accounts, const std::set<fin_core::day::Day>& closed_months);
+                   const IdSet& investment_accounts,
+                   const std::set<fin_core::day::Day>& closed_months);
 
 }  // namespace fin_ledger::transfers

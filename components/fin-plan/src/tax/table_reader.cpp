@@ -217,7 +217,8 @@ using fin_core::json::Cursor;
 // objects that are records, or, given a target, stops where the target value ends.
 class Walker {
  public:
-  using string_t = Json::string_t;
+  // The SAX interface asks for this name.
+  using string_t = Json::string_t;  // NOLINT(readability-identifier-naming)
 
   Walker(const char* start, const char* const* furthest,
          const std::function<bool(const Path&)>* is_map, const Path* target)
