@@ -42,7 +42,6 @@ std::string statement_key(std::string_view base, std::uint64_t n) {
 struct Range {
   std::string first;
   std::string last;
-  bool holds(const std::string& day) const { return first <= day && day <= last; }
 };
 
 // The lines that may be near duplicates: no bank-feed lines, days within 2 of the batch's range.
