@@ -7,7 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "fin_app/proposals.hpp"
+#include "fin_app/app.hpp"
+#include "fin_app/assistants/proposals.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/testing/temp_folder.hpp"

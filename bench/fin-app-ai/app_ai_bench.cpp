@@ -4,8 +4,9 @@
 // entries. Both run under the application lock.
 #include <benchmark/benchmark.h>
 
-#include "fin_app/activity.hpp"
-#include "fin_app/ospreyai.hpp"
+#include "fin_app/ai/activity.hpp"
+#include "fin_app/ai/model.hpp"
+#include "fin_app/ai/ospreyai.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include "bench_books.hpp"
 #include "db_impl.hpp"
-#include "fin_app/ask.hpp"
-#include "fin_app/insights.hpp"
+#include "fin_app/ask/ask.hpp"
+#include "fin_app/ask/insights.hpp"
 #include "fin_core/day.hpp"
 #include "fin_db/ledger.hpp"
 #include "statement.hpp"

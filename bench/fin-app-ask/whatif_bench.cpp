@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "fin_app/chat.hpp"
+#include "fin_app/ask/chat.hpp"
+#include "fin_app/household/household.hpp"
 
 namespace {
 

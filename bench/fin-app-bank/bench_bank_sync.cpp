@@ -14,7 +14,7 @@
 
 #include "bench_books.hpp"
 #include "fin_app/app.hpp"
-#include "fin_app/bank.hpp"
+#include "fin_app/banks/bank.hpp"
 #include "fin_core/day.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/import.hpp"

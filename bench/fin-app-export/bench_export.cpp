@@ -17,7 +17,7 @@
 #include "bench_books.hpp"
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
-#include "fin_app/exports.hpp"
+#include "fin_app/reports/exports.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
 #include "fin_db/lines.hpp"

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "bench_books.hpp"
-#include "fin_app/estate.hpp"
-#include "fin_app/household_app.hpp"
-#include "fin_app/survivor.hpp"
+#include "fin_app/goals/estate.hpp"
+#include "fin_app/goals/survivor.hpp"
+#include "fin_app/household/household_app.hpp"
 
 namespace {
 

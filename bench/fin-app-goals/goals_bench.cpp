@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include "bench_books.hpp"
-#include "fin_app/debts.hpp"
-#include "fin_app/goals.hpp"
+#include "fin_app/goals/debts.hpp"
+#include "fin_app/goals/goals.hpp"
 #include "fin_core/day.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/import.hpp"

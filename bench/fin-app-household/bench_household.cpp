@@ -12,10 +12,10 @@
 
 #include "bench_books.hpp"
 #include "db_impl.hpp"
-#include "fin_app/close.hpp"
-#include "fin_app/household_app.hpp"
-#include "fin_app/mine_yours.hpp"
-#include "fin_app/owners.hpp"
+#include "fin_app/books/close.hpp"
+#include "fin_app/household/household_app.hpp"
+#include "fin_app/household/mine_yours.hpp"
+#include "fin_app/household/owners.hpp"
 #include "fin_core/clock.hpp"
 #include "statement.hpp"
 

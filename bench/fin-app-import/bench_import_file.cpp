@@ -27,9 +27,12 @@
 #include "bench_books.hpp"
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
-#include "fin_app/library.hpp"
+#include "fin_app/import/import.hpp"
+#include "fin_app/library/library.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
+#include "fin_db/ledger.hpp"
+#include "fin_db/sides.hpp"
 #include "statement.hpp"
 
 namespace {

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "bench_books.hpp"
-#include "fin_app/household_app.hpp"
-#include "fin_app/overlay.hpp"
-#include "fin_app/plan_vs_actual.hpp"
-#include "fin_app/plans.hpp"
-#include "fin_app/progress.hpp"
-#include "fin_app/scenarios.hpp"
+#include "fin_app/household/household_app.hpp"
+#include "fin_app/planning/overlay.hpp"
+#include "fin_app/planning/plan_vs_actual.hpp"
+#include "fin_app/planning/plans.hpp"
+#include "fin_app/planning/progress.hpp"
+#include "fin_app/planning/scenarios.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/testing/temp_folder.hpp"
 #include "fin_db/accounts.hpp"

@@ -12,11 +12,11 @@
 
 #include "bench_books.hpp"
 #include "db_impl.hpp"
-#include "fin_app/dashboard.hpp"
-#include "fin_app/history.hpp"
-#include "fin_app/net_worth.hpp"
-#include "fin_app/recap.hpp"
-#include "fin_app/workbook.hpp"
+#include "fin_app/books/history.hpp"
+#include "fin_app/reports/dashboard.hpp"
+#include "fin_app/reports/net_worth.hpp"
+#include "fin_app/reports/recap.hpp"
+#include "fin_app/reports/workbook.hpp"
 #include "fin_core/day.hpp"
 #include "statement.hpp"
 

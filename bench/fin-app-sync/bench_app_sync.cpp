@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench_books.hpp"
-#include "fin_app/sync.hpp"
+#include "fin_app/sync/sync.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/manual.hpp"
 #include "fin_db/sync_apply.hpp"

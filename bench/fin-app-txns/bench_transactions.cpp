@@ -13,6 +13,8 @@
 #include "bench_books.hpp"
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
+#include "fin_app/books/smart_rules.hpp"
+#include "fin_app/books/transactions.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
 #include "statement.hpp"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "bench_books.hpp"
-#include "fin_app/library.hpp"
-#include "fin_app/scanning.hpp"
+#include "fin_app/library/library.hpp"
+#include "fin_app/library/scanning.hpp"
 #include "fin_ingest/scan_pdf.hpp"
 #include "fin_ingest/testing/pictures.hpp"
 

@@ -7,6 +7,10 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/app_error.hpp"
+#include "fin_app/assistants/assistant_page.hpp"
+#include "fin_app/assistants/mcp_setup.hpp"
+#include "fin_app/assistants/proposals.hpp"
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"

@@ -11,8 +11,8 @@
 
 #include "books.hpp"
 #include "dispatch.hpp"
-#include "fin_app/assistant_page.hpp"
-#include "fin_app/mcp_setup.hpp"
+#include "fin_app/assistants/assistant_page.hpp"
+#include "fin_app/assistants/mcp_setup.hpp"
 #include "fin_core/json.hpp"
 
 namespace marlow_desktop_lib::assistants {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "fin_app/backups/db_backup.hpp"
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dispatch.hpp"
-#include "fin_app/db_backup.hpp"
+#include "fin_app/backups/db_backup.hpp"
 
 namespace marlow_desktop_lib::backups {
 

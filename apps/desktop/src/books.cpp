@@ -1,6 +1,6 @@
 // books.cpp: the reader of the books' last commit.
 #include "books.hpp"
-#include "fin_app/library.hpp"
+#include "fin_app/library/library.hpp"
 
 namespace marlow_desktop_lib {
 

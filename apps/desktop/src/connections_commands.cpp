@@ -1,6 +1,7 @@
 // connections_commands.cpp: where the Connections page's rows go, from the build's services.
 #include "connections_commands.hpp"
 
+#include "fin_app/banks/connections.hpp"
 #include "services.hpp"
 
 namespace marlow_desktop_lib {

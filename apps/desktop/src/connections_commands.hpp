@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "dispatch.hpp"
-#include "fin_app/connections.hpp"
+#include "fin_app/banks/connections.hpp"
 
 namespace marlow_desktop_lib {
 

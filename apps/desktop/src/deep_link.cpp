@@ -2,6 +2,7 @@
 #include "deep_link.hpp"
 
 #include "bank_links.hpp"
+#include "fin_app/banks/bank.hpp"
 #include "fin_core/json.hpp"
 #include "shell/shell.hpp"
 

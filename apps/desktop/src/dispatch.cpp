@@ -1,7 +1,8 @@
 // dispatch.cpp: the wrapper, the argument readers' texts and the record readers.
 #include "dispatch.hpp"
 
-#include "fin_app/business.hpp"
+#include "fin_app/app_error.hpp"
+#include "fin_app/business/business.hpp"
 #include "fin_app/days.hpp"
 #include "fin_log/log.hpp"
 
@@ -91,11 +92,6 @@ ArgReader<std::optional<fin_db::sides::Side>>::from_text(std::string_view text) 
 ArgRead<fin_db::sides::Side> ArgReader<fin_db::sides::Side>::from_text(std::string_view text) {
   return fin_app::business::side_named(text).map_error(
       [](const fin_app::AppError& e) { return e.text(); });
-}
-
-ArgRead<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value) {
-  return fin_ledger::smart_rules::rule_from_json(value).map_error(
-      [](const fin_ledger::LedgerError& e) { return e.text(); });
 }
 
 ArgRead<std::vector<std::uint8_t>> Args::take_upload() {

@@ -166,28 +166,7 @@ template <class T, auto ReadRecord>
 struct RecordReader {
   static ArgRead<T> read(const Json& value) { return ReadRecord(value); }
 };
-ArgRead<fin_ledger::smart_rules::SmartRule> smart_rule_from_json(const Json& value);
-
-template <>
-struct ArgReader<fin_app::transactions::SplitPart>
-    : RecordReader<fin_app::transactions::SplitPart, &fin_app::transactions::split_part_from_json> {
-};
-template <>
-struct ArgReader<fin_app::transactions::CategoryUndo>
-    : RecordReader<fin_app::transactions::CategoryUndo,
-                   &fin_app::transactions::category_undo_from_json> {};
-template <>
-struct ArgReader<fin_app::saved_views::SavedView>
-    : RecordReader<fin_app::saved_views::SavedView, &fin_app::saved_views::from_json> {};
-template <>
-struct ArgReader<fin_app::watchlists::WatchList>
-    : RecordReader<fin_app::watchlists::WatchList, &fin_app::watchlists::from_json> {};
-template <>
-struct ArgReader<fin_ledger::smart_rules::SmartRule>
-    : RecordReader<fin_ledger::smart_rules::SmartRule, &smart_rule_from_json> {};
-template <>
-struct ArgReader<fin_app::csv_mapping::ColumnPick>
-    : RecordReader<fin_app::csv_mapping::ColumnPick, &fin_app::csv_mapping::read_pick> {};
+// Each area's records have their readers beside its tables (commands/<area>/records.hpp).
 
 // Values the operations' own readers take from a text: a day, a period length, a side to count.
 // The text must be a string; a text the reader refuses gives the reader's message as it is,

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "fin_app/sync.hpp"
+#include "fin_app/sync/sync.hpp"
 #include "fin_log/log.hpp"
 
 namespace marlow_desktop_lib::household_sync {

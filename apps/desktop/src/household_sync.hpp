@@ -1,5 +1,5 @@
 // household_sync.hpp: the background thread that runs a household sync cycle every few minutes
-// (the Household page's commands are in commands/household_sync.cpp). Log target
+// (the Household page's commands are in commands/sync/household_sync.cpp). Log target
 // "marlow_desktop_lib::household_sync".
 #pragma once
 #include <chrono>

@@ -14,7 +14,8 @@
 #include "fin_ai/manager.hpp"
 #include "fin_ai/shared.hpp"
 #include "fin_ai/task.hpp"
-#include "fin_app/ai_chain.hpp"
+#include "fin_app/ai/ai_chain.hpp"
+#include "fin_app/ai/model.hpp"
 #include "fin_app/app.hpp"
 #include "paths.hpp"
 

@@ -8,7 +8,7 @@
 #include <tl/expected.hpp>
 
 #include "fin_ai/engine.hpp"
-#include "fin_app/model.hpp"
+#include "fin_app/ai/model.hpp"
 #include "lib.hpp"
 #include "shell/shell.hpp"
 

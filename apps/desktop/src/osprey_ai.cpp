@@ -12,6 +12,7 @@
 #include "feedback.hpp"
 #include "fin_ai/http_body.hpp"
 #include "fin_ai/task.hpp"
+#include "fin_app/ai/ospreyai.hpp"
 #include "fin_log/log.hpp"
 #include "fin_net/curl_client.hpp"
 #include "fin_service/signing.hpp"

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fin_ai/cloud.hpp"
-#include "fin_app/ospreyai.hpp"
+#include "fin_app/ai/ospreyai.hpp"
 #include "fin_core/ports/http.hpp"
 #include "fin_service/install_key.hpp"
 

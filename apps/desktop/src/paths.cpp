@@ -10,7 +10,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "fin_app/mcp.hpp"
+#include "fin_app/assistants/mcp.hpp"
 
 namespace marlow_desktop_lib::paths {
 

@@ -9,7 +9,9 @@
 #include <fmt/format.h>
 
 #include "feedback.hpp"
+#include "fin_app/app_error.hpp"
 #include "fin_app/days.hpp"
+#include "fin_app/reports/recap.hpp"
 #include "fin_log/log.hpp"
 #include "fin_service/feedback.hpp"
 #include "services.hpp"

@@ -9,7 +9,7 @@
 
 #include <tl/expected.hpp>
 
-#include "fin_app/recap.hpp"
+#include "fin_app/reports/recap.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/ports/http.hpp"
 #include "fin_core/ports/key_store.hpp"

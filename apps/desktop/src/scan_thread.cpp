@@ -10,9 +10,10 @@
 #include <thread>
 
 #include "bank_links.hpp"
-#include "fin_app/inbox.hpp"
-#include "fin_app/receipt_watch.hpp"
-#include "fin_app/watch.hpp"
+#include "fin_app/banks/bank.hpp"
+#include "fin_app/library/inbox.hpp"
+#include "fin_app/library/receipt_watch.hpp"
+#include "fin_app/library/watch.hpp"
 #include "fin_core/scan_schedule.hpp"
 #include "fin_log/log.hpp"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "dispatch.hpp"
-#include "fin_app/bank.hpp"
+#include "fin_app/banks/bank.hpp"
 
 namespace marlow_desktop_lib::bank {
 

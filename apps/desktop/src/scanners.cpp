@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "fin_app/library/inbox.hpp"
 #include "fin_core/text.hpp"
 #include "fin_scanner/scanners.hpp"
 #include "open_target.hpp"

@@ -10,7 +10,7 @@
 
 #include <tl/expected.hpp>
 
-#include "fin_app/inbox.hpp"
+#include "fin_app/library/inbox.hpp"
 #include "fin_core/json.hpp"
 #include "fin_scanner/ports/scanner.hpp"
 #include "shell/shell.hpp"

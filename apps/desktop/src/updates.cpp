@@ -8,6 +8,7 @@
 
 #include "build_info.hpp"
 #include "dispatch.hpp"
+#include "fin_app/services/updates.hpp"
 #include "fin_log/log.hpp"
 #include "services.hpp"
 

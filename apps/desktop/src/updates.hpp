@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <tl/expected.hpp>
 
-#include "fin_app/updates.hpp"
+#include "fin_app/services/updates.hpp"
 #include "fin_core/ports/http.hpp"
 #include "fin_service/update_feed.hpp"
 #include "fin_service/update_package.hpp"

@@ -9,7 +9,7 @@
 
 #include "build_info.hpp"
 #include "dispatch.hpp"
-#include "fin_app/terms.hpp"
+#include "fin_app/services/terms.hpp"
 #include "fin_core/clock.hpp"
 #include "services.hpp"
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands_fixture.hpp"
+#include "fin_core/money.hpp"
 
 namespace marlow_desktop_lib {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "commands_fixture.hpp"
-#include "fin_app/chat.hpp"
+#include "fin_app/ask/chat.hpp"
 #include "scripted_completer.hpp"
 
 namespace marlow_desktop_lib::testing {

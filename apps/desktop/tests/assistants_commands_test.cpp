@@ -6,7 +6,8 @@
 
 #include "assistants.hpp"
 #include "commands_fixture.hpp"
-#include "fin_app/proposals.hpp"
+#include "fin_app/assistants/assistant_access.hpp"
+#include "fin_app/assistants/proposals.hpp"
 #include "fin_core/atomic_file.hpp"
 #include "test_doubles.hpp"
 

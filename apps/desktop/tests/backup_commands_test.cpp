@@ -12,6 +12,7 @@
 
 #include "backups.hpp"
 #include "commands_fixture.hpp"
+#include "fin_app/backups/db_backup.hpp"
 #include "fin_log/log.hpp"
 #include "test_doubles.hpp"
 

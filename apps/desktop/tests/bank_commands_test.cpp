@@ -7,6 +7,7 @@
 
 #include "bank_links.hpp"
 #include "commands_fixture.hpp"
+#include "fin_app/banks/bank.hpp"
 #include "fin_plaid/proxy.hpp"
 #include "fin_plaid/testing/scripted.hpp"
 #include "open_stand_in.hpp"

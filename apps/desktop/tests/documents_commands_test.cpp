@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "commands_fixture.hpp"
-#include "fin_app/library.hpp"
+#include "fin_app/library/library.hpp"
 #include "fin_ingest/testing/pdf_objects.hpp"
 #include "test_doubles.hpp"
 

@@ -9,7 +9,8 @@
 
 #include "../../../components/fin-ingest/tests/pdf_file.hpp"
 #include "commands_fixture.hpp"
-#include "fin_app/library.hpp"
+#include "fin_app/library/library.hpp"
+#include "fin_core/money.hpp"
 
 namespace marlow_desktop_lib {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "../../../components/fin-service/tests/memory_slot.hpp"
 #include "commands_fixture.hpp"
+#include "fin_app/reports/recap.hpp"
 #include "fin_core/json.hpp"
 #include "recap_notice.hpp"
 

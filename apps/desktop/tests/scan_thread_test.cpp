@@ -9,8 +9,8 @@
 #include <string>
 
 #include "commands_fixture.hpp"
-#include "fin_app/filing_log.hpp"
-#include "fin_app/library.hpp"
+#include "fin_app/library/filing_log.hpp"
+#include "fin_app/library/library.hpp"
 #include "scan_thread.hpp"
 
 namespace marlow_desktop_lib {

@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include "commands_fixture.hpp"
-#include "fin_app/filing_log.hpp"
-#include "fin_app/library.hpp"
+#include "fin_app/library/filing_log.hpp"
+#include "fin_app/library/library.hpp"
 #include "fin_ingest/testing/pictures.hpp"
 #include "fin_scanner/testing/fake_escl.hpp"
 #include "scanners.hpp"

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "commands_fixture.hpp"
+#include "fin_app/services/updates.hpp"
 #include "open_stand_in.hpp"
 #include "open_target.hpp"
 #include "services.hpp"

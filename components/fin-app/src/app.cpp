@@ -1,11 +1,11 @@
 // app.cpp: building the application object and bringing the saved rule state into it.
 #include "fin_app/app.hpp"
 
-#include "fin_app/chat.hpp"
+#include "fin_app/ask/chat.hpp"
 
 #include <map>
 
-#include "fin_app/categories.hpp"
+#include "fin_app/books/categories.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/history.hpp"
 

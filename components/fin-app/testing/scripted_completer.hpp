@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "fin_app/model.hpp"
+#include "fin_app/ai/model.hpp"
 
 namespace fin_app::testing {
 

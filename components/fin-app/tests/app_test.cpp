@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "fin_app/books/categories.hpp"
 #include "fin_db/history.hpp"
 #include "fin_ledger/rules.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app_fixture.hpp"
-#include "fin_app/close.hpp"
+#include "fin_app/books/close.hpp"
 #include "fin_db/import.hpp"
 #include "fin_db/lines.hpp"
 

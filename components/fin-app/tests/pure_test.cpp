@@ -1,11 +1,11 @@
 // The application's free functions: readers, records and small computations.
 #include <gtest/gtest.h>
 
-#include "fin_app/account_groups.hpp"
-#include "fin_app/add_accounts.hpp"
 #include "fin_app/app.hpp"
-#include "fin_app/business.hpp"
-#include "fin_app/categories.hpp"
+#include "fin_app/books/account_groups.hpp"
+#include "fin_app/books/add_accounts.hpp"
+#include "fin_app/books/categories.hpp"
+#include "fin_app/business/business.hpp"
 #include "fin_app/days.hpp"
 
 namespace {

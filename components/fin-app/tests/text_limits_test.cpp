@@ -5,11 +5,15 @@
 #include <functional>
 
 #include "app_fixture.hpp"
-#include "fin_app/investments.hpp"
-#include "fin_app/merchant_lookalikes.hpp"
-#include "fin_app/saved_views.hpp"
+#include "fin_app/books/account_groups.hpp"
+#include "fin_app/books/categories.hpp"
+#include "fin_app/books/merchant_lookalikes.hpp"
+#include "fin_app/books/saved_views.hpp"
+#include "fin_app/books/smart_rules.hpp"
+#include "fin_app/books/transactions.hpp"
+#include "fin_app/books/watchlists.hpp"
+#include "fin_app/goals/investments.hpp"
 #include "fin_app/text_limits.hpp"
-#include "fin_app/watchlists.hpp"
 
 namespace fin_app::testing {
 namespace {

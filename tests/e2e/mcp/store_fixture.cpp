@@ -5,7 +5,7 @@
 
 #include "build_info.hpp"
 #include "fin_app/app.hpp"
-#include "fin_app/assistant_access.hpp"
+#include "fin_app/assistants/assistant_access.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/ledger.hpp"

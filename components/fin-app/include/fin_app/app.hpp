@@ -1,76 +1,35 @@
-// fin_app/app.hpp: the application's context, the one object that owns the open store, the rule
-// set, the clock, the library roots and the few pieces of state the features share; and the
-// operations not yet moved into their features' headers.
+// fin_app/app.hpp: the books' context, the one object that owns the open store, the rule set, the
+// clock, the library roots and the few pieces of state the features share (the AI chain and its
+// attachments, the activity log, the text-recognition engine). It holds no feature's operations.
 //
 // There is one App per process. Its user keeps it behind one mutex and holds that mutex for the
 // whole of every call; App does no locking of its own. The features' operations are free
-// functions `fin_app::<feature>::op(App&/const App&, ...)` in fin_app/<feature>.hpp. Every
+// functions `fin_app::<feature>::op(App&/const App&, ...)` in fin_app/<area>/<feature>.hpp. Every
 // operation answers its result or an AppError whose text the page shows unchanged; a failed store
-// call gives the store error's display text unless the operation words its own sentence. The
-// members below are grouped by feature, each group defined in the source file named beside it.
+// call gives the store error's display text unless the operation words its own sentence.
 #pragma once
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
-#include <type_traits>
-#include <vector>
 
-#include "fin_app/account_groups.hpp"
-#include "fin_app/accounts.hpp"
-#include "fin_app/activity.hpp"
-#include "fin_app/app_error.hpp"
-#include "fin_app/bills.hpp"
-#include "fin_app/business.hpp"
-#include "fin_app/categories.hpp"
+#include "fin_app/ai/activity.hpp"
+#include "fin_app/ai/model.hpp"
+#include "fin_app/ai/ospreyai.hpp"
 #include "fin_app/days.hpp"
-#include "fin_app/merchants.hpp"
-#include "fin_app/model.hpp"
-#include "fin_app/ospreyai.hpp"
-#include "fin_app/owners.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/json.hpp"
 #include "fin_db/db.hpp"
 #include "fin_ledger/rules.hpp"
-// Transaction features (transactions, close, trash, categorising, splits, rules, history).
-#include <span>
-#include "fin_app/close.hpp"
-#include "fin_app/smart_rules.hpp"
-#include "fin_app/split_rules.hpp"
-#include "fin_app/transactions.hpp"
-#include "fin_app/txn_history.hpp"
-#include "fin_db/history.hpp"
-#include "fin_db/trash.hpp"
-// Saved views, watch lists, holdings, allocation, forecast, terms, setup, erase, look-alikes.
-#include "fin_app/allocate.hpp"
-#include "fin_app/erase.hpp"
-#include "fin_app/forecast.hpp"
-#include "fin_app/investments.hpp"
-#include "fin_app/merchant_lookalikes.hpp"
-#include "fin_app/saved_views.hpp"
-#include "fin_app/setup.hpp"
-#include "fin_app/terms.hpp"
-#include "fin_app/watchlists.hpp"
-// Statement import, the library folder, column mapping, folder import, past balances.
-#include "fin_app/column_map.hpp"
-#include "fin_app/folder_import.hpp"
-#include "fin_app/import.hpp"
-#include "fin_app/past_balances.hpp"
-#include "fin_core/money.hpp"
-#include "fin_ingest/statement.hpp"
 
 namespace fin_ingest::ocr {
 class Ocr;  // the text-recognition engine; only held here
 }
 
 namespace fin_app::chat {
-class Interpreter;  // the what-if reader (chat.hpp)
+class Interpreter;  // the what-if reader (ask/chat.hpp)
 }  // namespace fin_app::chat
 
 namespace fin_app {
@@ -80,8 +39,6 @@ inline constexpr std::string_view kUserRulesSetting = "user_rules";
 
 class App {
  public:
-  // ---- The application object (app.cpp) ----
-
   // Takes over the opened store: builds the starter rules, adds the learned rules of
   // "user_rules", replays the renames of "categories.aliases" on the built-in rules and clears
   // the change-history actor. Cannot fail: what does not read is skipped.

@@ -1,0 +1,52 @@
+// commands/books/transactions.cpp: the transaction screen: the lists, lines added by hand, filing,
+// notes and tags, splits, hiding, deleting and the trash, and each line's change history.
+#include "fin_app/books/transactions.hpp"
+#include "commands/books/records.hpp"
+#include "commands/registry.hpp"
+#include "fin_app/books/split_rules.hpp"
+#include "fin_app/books/trash.hpp"
+#include "fin_app/books/txn_history.hpp"
+
+namespace marlow_desktop_lib::commands {
+
+using fin_app::App;
+
+namespace {
+
+Reply<std::int64_t> add_transaction(Books& books, std::int64_t account_id, fin_core::day::Day day,
+                                    std::int64_t cents, std::string payee,
+                                    std::optional<std::string> category, std::string note) {
+  return reply(fin_app::transactions::add_transaction(*books.lock(), account_id, day, payee, cents,
+                                                      view_of(category), note));
+}
+
+Reply<std::uint64_t> set_splits(Books& books, std::int64_t id,
+                                std::vector<fin_app::transactions::SplitPart> parts,
+                                std::optional<bool> remember) {
+  return reply(
+      fin_app::split_rules::save_split(*books.lock(), id, parts, remember.value_or(false)));
+}
+
+}  // namespace
+
+Table transactions() {
+  static constexpr Command kRows[] = {
+      quick_read<&fin_app::transactions::list>("transactions", "from", "to", "onlyUncategorized"),
+      quick_read<&fin_app::transactions::all_transactions>("all_transactions", "from", "to"),
+      quick<&add_transaction>("add_transaction", "accountId", "day", "cents", "payee", "category",
+                              "note"),
+      quick<&fin_app::transactions::set_category>("set_category", "id", "category", "remember"),
+      quick<&fin_app::transactions::undo_category>("undo_category", "undo"),
+      quick<&fin_app::transactions::set_note_tags>("set_note_tags", "id", "note", "tags"),
+      quick<&set_splits>("set_splits", "id", "parts", "remember"),
+      quick<&fin_app::transactions::set_hidden>("set_hidden", "id", "hidden"),
+      quick<&fin_app::trash::delete_transactions>("delete_transactions", "ids"),
+      quick<&fin_app::trash::recently_deleted>("recently_deleted"),
+      quick<&fin_app::txn_history::restore_transaction>("restore_transaction", "id"),
+      quick<&fin_app::txn_history::transaction_history>("transaction_history", "id"),
+      quick<&fin_app::txn_history::undo_history>("undo_history", "entry"),
+  };
+  return kRows;
+}
+
+}  // namespace marlow_desktop_lib::commands

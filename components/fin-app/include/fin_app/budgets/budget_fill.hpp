@@ -1,0 +1,34 @@
+// fin_app/budgets/budget_fill.hpp: monthly budgets suggested from recent complete months, and the
+// picks a person keeps from them.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "fin_app/app_error.hpp"
+#include "fin_app/business/business.hpp"
+#include "fin_app/days.hpp"
+#include "fin_ledger/budget_fill.hpp"
+#include "fin_ledger/budget_json.hpp"
+
+namespace fin_app {
+class App;
+}  // namespace fin_app
+
+namespace fin_app::budget_fill {
+
+using fin_ledger::budget::Budgets;
+using fin_ledger::budget_fill::Fill;
+using BudgetPick = fin_ledger::budget_fill::Pick;
+
+// The suggestion from up to `months` (1 to 24) complete months before the one holding `day`.
+Result<Fill> budget_fill(const App& app, Day day, std::uint32_t months,
+                         std::optional<fin_db::sides::Side> side);
+
+// Saves each pick in order (0 removes a budget), all checked first; with `total` the overall
+// budget becomes the sum of the others.
+Result<Budgets> apply_budget_fill(App& app, std::span<const BudgetPick> picks, bool total,
+                                  std::optional<fin_db::sides::Side> side);
+
+}  // namespace fin_app::budget_fill

@@ -1,0 +1,94 @@
+// fin_app/planning/progress.hpp: progress tracking (the viewed plan's projected savings frozen on
+// the day tracking starts, set beside the books' net worth month by month) and the journal of the
+// user's own savings readings.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "fin_app/app_error.hpp"
+#include "fin_core/day.hpp"
+#include "fin_core/json.hpp"
+
+namespace fin_app {
+class App;
+}  // namespace fin_app
+
+namespace fin_app::progress {
+
+using fin_core::day::Day;
+
+inline constexpr std::string_view kBaselineSetting = "progress.baseline";
+inline constexpr std::string_view kJournalSetting = "progress.journal";
+inline constexpr std::size_t kNoteLength = 200;
+
+struct Baseline {
+  std::string started;
+  std::int64_t start_savings_cents = 0;
+  std::vector<std::pair<std::int32_t, std::int64_t>> years;  // year, projected savings at its end
+};
+// {"started","startSavingsCents","years":[[year,cents],...]}.
+fin_core::json::OrderedJson to_json(const Baseline& baseline);
+[[nodiscard]] tl::expected<Baseline, std::string> baseline_from_json(std::string_view text);
+
+struct JournalEntry {
+  std::string date;  // as entered
+  std::int64_t savings_cents = 0;
+  std::string note;
+};
+// {"date","savingsCents","note"}.
+fin_core::json::OrderedJson to_json(const JournalEntry& entry);
+
+struct ProgressPoint {
+  std::string month;  // "%Y-%m"
+  std::int64_t actual_change_cents = 0;
+  std::int64_t projected_change_cents = 0;
+};
+fin_core::json::OrderedJson to_json(const ProgressPoint& point);
+
+struct JournalPoint {
+  std::string date;
+  std::string note;
+  std::int64_t savings_cents = 0;
+  std::int64_t projected_cents = 0;
+  std::int64_t ahead_cents = 0;
+};
+fin_core::json::OrderedJson to_json(const JournalPoint& point);
+
+struct ProgressReport {
+  std::string started;
+  std::vector<ProgressPoint> points;
+  std::int64_t ahead_cents = 0;
+  std::vector<JournalPoint> journal;
+};
+// {"started","points","aheadCents","journal"}.
+fin_core::json::OrderedJson to_json(const ProgressReport& report);
+
+// Calendar months from the month of `from` to the month of `to`; 0 when `to` is earlier.
+int months_between(Day from, Day to);
+// The last day of the day's month.
+Day month_end(Day day);
+// The baseline's projected savings on a day: a straight line through each year from the one
+// before (the start's savings before the first year), the last year's after the last.
+std::int64_t projected(const Baseline& baseline, Day day);
+
+// Runs the viewed plan (10 runs) and stores its yearly savings from today, replacing any
+// earlier baseline.
+Result<void> start_progress_tracking(App& app);
+Result<void> stop_progress_tracking(App& app);
+// None while tracking is off.
+Result<std::optional<ProgressReport>> progress(const App& app);
+
+Result<std::vector<JournalEntry>> journal_entries(const App& app);
+// Sorted by the date text and stored.
+Result<void> save_journal(App& app, std::vector<JournalEntry> entries);
+// "Enter the date as year-month-day.", "Savings cannot be negative."; replaces an entry of the
+// same date; the note trimmed and cut to 200 characters.
+Result<void> add_journal_entry(App& app, std::string_view date, std::int64_t savings_cents,
+                               std::string_view note);
+Result<void> remove_journal_entry(App& app, std::string_view date);
+
+}  // namespace fin_app::progress

@@ -1,0 +1,485 @@
+// backup_restore.cpp: merging a portable backup into the open books. The whole file is checked
+// and read before anything is written; the writing is one store transaction.
+#include <sodium.h>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <set>
+#include <tuple>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "fin_app/ai/ai_chain.hpp"
+#include "fin_app/app.hpp"
+#include "fin_app/app_error.hpp"
+#include "fin_app/backups/backup.hpp"
+#include "fin_app/books/close.hpp"
+#include "fin_app/books/marking.hpp"
+#include "fin_app/books/smart_rules.hpp"
+#include "fin_app/days.hpp"
+#include "fin_app/household/household_app.hpp"
+#include "fin_core/money.hpp"
+#include "fin_core/text.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/documents.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/import.hpp"
+#include "fin_db/lines.hpp"
+#include "fin_db/listing.hpp"
+#include "fin_db/owners.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
+
+namespace fin_app::backup {
+
+namespace {
+
+using fin_core::json::Json;
+using fin_db::owners::Owner;
+using fin_db::sides::Side;
+using fin_db::sides::SideBy;
+
+// ---- Reading fields: a missing key or one of the wrong type takes the default ----
+
+const Json* field(const Json& entry, std::string_view key) {
+  if (!entry.is_object()) return nullptr;
+  const auto found = entry.find(key);
+  return found == entry.end() ? nullptr : &*found;
+}
+
+std::optional<std::string> opt_text(const Json& entry, std::string_view key) {
+  const Json* v = field(entry, key);
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+std::string text(const Json& entry, std::string_view key, std::string_view otherwise = "") {
+  return opt_text(entry, key).value_or(std::string(otherwise));
+}
+
+// A whole number within the signed 64-bit range; none for a fraction or anything else.
+std::optional<std::int64_t> opt_i64(const Json& entry, std::string_view key) {
+  const Json* v = field(entry, key);
+  if (v == nullptr) return std::nullopt;
+  if (v->is_number_unsigned()) {
+    const auto u = v->get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
+    return static_cast<std::int64_t>(u);
+  }
+  if (v->is_number_integer()) return v->get<std::int64_t>();
+  return std::nullopt;
+}
+
+bool flag(const Json& entry, std::string_view key) {
+  const Json* v = field(entry, key);
+  return v != nullptr && v->is_boolean() && v->get<bool>();
+}
+
+std::optional<Side> opt_side(const Json& entry, std::string_view key) {
+  const auto t = opt_text(entry, key);
+  if (!t) return std::nullopt;
+  auto side = Side::parse(*t);
+  return side ? std::optional<Side>(*side) : std::nullopt;
+}
+
+// The standard alphabet with canonical padding, the whole text.
+std::optional<std::string> from_base64(std::string_view text) {
+  std::string out(text.size() / 4 * 3 + 3, '\0');
+  std::size_t length = 0;
+  const char* end = nullptr;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(),
+                        text.size(), nullptr, &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+      end != text.data() + text.size())
+    return std::nullopt;
+  out.resize(length);
+  return out;
+}
+
+// ---- What the file holds, read whole before anything is written ----
+
+struct AccountIn {
+  std::string name;
+  std::string kind;
+  std::optional<std::string> institution;
+  std::optional<std::int64_t> opening;
+  std::optional<Side> side;
+  std::optional<Owner> owner;
+  std::optional<bool> amounts_reversed;
+};
+
+struct LineIn {
+  std::size_t position = 0;
+  Day day{};
+  std::int64_t cents = 0;
+  std::string account;
+  std::string payee;
+  std::string memo;
+  std::optional<std::string> category;
+  std::string note;
+  std::string tags;
+  std::optional<std::string> merchant;
+  bool hidden = false;
+  std::vector<fin_db::ledger::SidedSplit> parts;
+  std::vector<std::optional<Owner>> part_owners;
+  std::optional<Side> side;
+  std::optional<SideBy> side_by;
+  std::optional<Owner> owner;
+};
+
+struct DocIn {
+  std::string name;
+  std::string content;
+  std::string kind;
+  std::optional<std::int32_t> year;
+  std::string added;
+  std::string fields;
+  std::string body;
+  std::optional<std::uint64_t> receipt_for;
+};
+
+struct Contents {
+  std::vector<AccountIn> accounts;
+  std::vector<LineIn> lines;
+  std::uint64_t skipped_closed = 0;
+  std::vector<DocIn> documents;
+  std::vector<std::pair<std::string, std::string>> settings;
+};
+
+const Json& array_of(const Json& file, std::string_view key) {
+  static const Json empty = Json::array();
+  const Json* v = field(file, key);
+  return v != nullptr && v->is_array() ? *v : empty;
+}
+
+Result<AccountIn> read_account(const Json& entry, const People& people) {
+  const auto name = opt_text(entry, "name");
+  if (!name) return fail("A backed-up account has no name.");
+  AccountIn a;
+  a.name = *name;
+  a.kind = text(entry, "kind", "checking");
+  a.institution = opt_text(entry, "institution");
+  if (a.institution && a.institution->empty()) a.institution.reset();
+  a.opening = opt_i64(entry, "openingCents");
+  a.side = opt_side(entry, "side");
+  a.owner = people.owner(opt_text(entry, "owner"));
+  if (const Json* v = field(entry, "amountsReversed"); v != nullptr && v->is_boolean())
+    a.amounts_reversed = v->get<bool>();
+  return a;
+}
+
+// The line, or none when its month is closed in these books.
+Result<std::optional<LineIn>> read_line(const App& app, const Json& entry, std::size_t position,
+                                        const People& people) {
+  MARLOW_ASSIGN_OR_RETURN(auto day, parse_day(text(entry, "day")));
+  const auto cents = opt_i64(entry, "amountCents");
+  if (!cents) return fail("A backed-up transaction has no amount.");
+  MARLOW_ASSIGN_OR_RETURN(auto closed, close::is_month_closed(app, day));
+  if (closed) return std::optional<LineIn>();
+  LineIn l;
+  l.position = position;
+  l.day = day;
+  l.cents = *cents;
+  l.account = text(entry, "account");
+  l.payee = text(entry, "payee");
+  l.memo = text(entry, "memo");
+  l.category = opt_text(entry, "category");
+  l.note = text(entry, "note");
+  l.tags = text(entry, "tags");
+  l.merchant = opt_text(entry, "merchant");
+  l.hidden = flag(entry, "hidden");
+  if (const Json* splits = field(entry, "splits"); splits != nullptr && splits->is_array()) {
+    for (const Json& part : *splits) {
+      const auto category = opt_text(part, "category");
+      const auto part_cents = opt_i64(part, "cents");
+      if (!category || !part_cents) continue;
+      l.parts.push_back({*category, fin_core::money::Money(*part_cents), opt_side(part, "side")});
+      l.part_owners.push_back(people.owner(opt_text(part, "owner")));
+    }
+  }
+  l.side = opt_side(entry, "side");
+  if (const auto by = opt_text(entry, "sideBy")) {
+    if (auto read = SideBy::parse(*by)) l.side_by = *read;
+  }
+  l.owner = people.owner(opt_text(entry, "owner"));
+  return std::optional<LineIn>(std::move(l));
+}
+
+Result<DocIn> read_document(const Json& entry) {
+  const auto name = opt_text(entry, "name");
+  if (!name || fin_core::text::trim(*name).empty())
+    return fail("A backed-up document has no name.");
+  DocIn d;
+  d.name = *name;
+  auto content = from_base64(text(entry, "content"));
+  if (!content) return fail(fmt::format("The backed-up document \"{}\" is damaged.", d.name));
+  d.content = std::move(*content);
+  d.kind = text(entry, "kind", "Document");
+  if (const auto year = opt_i64(entry, "year"); year && std::in_range<std::int32_t>(*year))
+    d.year = static_cast<std::int32_t>(*year);
+  d.added = text(entry, "added");
+  const Json* fields = field(entry, "fields");
+  if (fields == nullptr || fields->is_null()) {
+    d.fields = "[]";
+  } else if (fields->is_string()) {
+    d.fields = fields->get<std::string>();
+  } else {
+    d.fields = fin_core::json::write(*fields);
+  }
+  d.body = text(entry, "body");
+  if (const auto at = opt_i64(entry, "receiptFor"); at && *at >= 0)
+    d.receipt_for = static_cast<std::uint64_t>(*at);
+  return d;
+}
+
+// The household's people, read as the owner lookup reads them.
+Result<People> people_map(const App& app, const Json& file) {
+  const Json* settings = field(file, "settings");
+  const Json* household = settings != nullptr ? field(*settings, "household") : nullptr;
+  const auto file_people = household != nullptr ? people_of(*household) : std::vector<Person>();
+  MARLOW_ASSIGN_OR_RETURN(auto saved, household::is_saved(app));
+  if (!saved) return same_keys(file_people);
+  MARLOW_ASSIGN_OR_RETURN(auto ours, household::peek(app));
+  std::vector<Person> people;
+  for (const household::PersonRow& p : ours.people) people.push_back({p.id, p.name});
+  return match(file_people, people);
+}
+
+Result<Contents> read_contents(const App& app, const Json& file, const People& people) {
+  Contents c;
+  for (const Json& entry : array_of(file, "accounts")) {
+    MARLOW_ASSIGN_OR_RETURN(auto a, read_account(entry, people));
+    c.accounts.push_back(std::move(a));
+  }
+  const Json& lines = array_of(file, "transactions");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    MARLOW_ASSIGN_OR_RETURN(auto l, read_line(app, lines[i], i, people));
+    if (l) {
+      c.lines.push_back(std::move(*l));
+    } else {
+      ++c.skipped_closed;
+    }
+  }
+  for (const Json& entry : array_of(file, "documents")) {
+    MARLOW_ASSIGN_OR_RETURN(auto d, read_document(entry));
+    c.documents.push_back(std::move(d));
+  }
+  if (const Json* settings = field(file, "settings");
+      settings != nullptr && settings->is_object()) {
+    for (const std::string_view key : kSettingKeys) {
+      const Json* v = field(*settings, key);
+      if (v == nullptr) continue;
+      c.settings.emplace_back(key,
+                              v->is_string() ? v->get<std::string>() : fin_core::json::write(*v));
+    }
+  }
+  return c;
+}
+
+// ---- Writing ----
+
+template <class T>
+Result<T> store(tl::expected<T, fin_db::DbError> r) {
+  return from_store(std::move(r));
+}
+
+// The name of each account to its id: the backup's accounts matched by exact name among the
+// open ones, or created with their fields.
+Result<std::map<std::string, std::int64_t, std::less<>>> restore_accounts(
+    fin_db::Db& db, const std::vector<AccountIn>& accounts) {
+  std::map<std::string, std::int64_t, std::less<>> ids;
+  for (const AccountIn& a : accounts) {
+    MARLOW_ASSIGN_OR_RETURN(auto open, store(fin_db::listing::account_names(db)));
+    std::optional<std::int64_t> id;
+    for (const auto& [account_id, name] : open) {
+      if (name == a.name) {
+        id = account_id;
+        break;
+      }
+    }
+    if (!id) {
+      MARLOW_ASSIGN_OR_RETURN(
+          auto added,
+          store(fin_db::accounts::add_account(
+              db, a.name, a.kind,
+              a.institution ? std::optional<std::string_view>(*a.institution) : std::nullopt,
+              std::nullopt)));
+      const fin_db::ledger::AccountId account = added;
+      id = account.value;
+      Result<void> step;
+      if (a.opening) step = store(fin_db::accounts::set_opening(db, account, *a.opening));
+      if (step && a.side) step = store(fin_db::sides::set_account_side(db, account, *a.side));
+      if (step && a.owner) step = store(fin_db::owners::set_account_owner(db, account, *a.owner));
+      if (step && a.amounts_reversed)
+        step = store(fin_db::accounts::set_amounts_reversed(db, account, *a.amounts_reversed));
+      if (!step) return tl::unexpected(step.error());
+    }
+    ids[a.name] = *id;
+  }
+  return ids;
+}
+
+// The stored line standing for each restored one (inserted now, or the duplicate held before),
+// with the extras it lacks filled in.
+Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
+    fin_db::Db& db, const std::vector<LineIn>& lines,
+    const std::vector<fin_db::ledger::NewTxn>& rows) {
+  MARLOW_ASSIGN_OR_RETURN(auto notes, store(fin_db::lines::txn_extras(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto splits, store(fin_db::splits::all_splits(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto sides, store(fin_db::sides::txn_sides(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto owners, store(fin_db::owners::txn_owners(db)));
+  MARLOW_ASSIGN_OR_RETURN(auto merchants, store(fin_db::lines::txn_merchants(db)));
+
+  std::map<std::tuple<std::int64_t, Day, std::int64_t, std::string, std::string>, std::uint64_t>
+      seen;
+  std::vector<std::optional<std::int64_t>> ids;
+  ids.reserve(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineIn& l = lines[i];
+    const auto& row = rows[i];
+    const std::uint64_t occurrence =
+        seen[{row.account_id.value, row.day, row.cents, row.payee, row.memo}]++;
+    MARLOW_ASSIGN_OR_RETURN(auto found, store(fin_db::imports::imported_id(db, row, occurrence)));
+    ids.push_back(found);
+    if (!found) continue;
+    const std::int64_t id = *found;
+    Result<void> step;
+    if (l.merchant && !merchants.contains(id))
+      step = store(fin_db::flags::set_txn_merchant(db, id, *l.merchant));
+    if (step && l.hidden) step = store(fin_db::flags::set_txn_hidden(db, id, true));
+    if (step && (!l.note.empty() || !l.tags.empty()) && !notes.contains(id))
+      step = store(fin_db::flags::set_txn_note_tags(db, id, l.note, l.tags));
+    if (step && l.parts.size() >= 2 && !splits.contains(id)) {
+      __int128 sum = 0;
+      bool named = true;
+      for (const auto& part : l.parts) {
+        sum += part.cents.cents();
+        named = named && !fin_core::text::trim(part.category).empty();
+      }
+      if (sum == l.cents && named) {
+        step = store(fin_db::splits::set_sided_splits(db, id, l.parts));
+        const bool owned = std::any_of(l.part_owners.begin(), l.part_owners.end(),
+                                       [](const auto& o) { return o.has_value(); });
+        if (step && owned) step = store(fin_db::splits::set_split_owners(db, id, l.part_owners));
+      }
+    }
+    if (step && l.owner && !owners.contains(id))
+      step = store(fin_db::owners::set_txn_owner(db, id, *l.owner));
+    if (step && l.side && !sides.contains(id)) {
+      step = l.side_by
+                 ? store(fin_db::sides::set_txn_side_by(db, id, std::pair{*l.side, *l.side_by}))
+                 : store(fin_db::sides::set_txn_side(db, id, *l.side));
+    }
+    if (!step) return tl::unexpected(step.error());
+  }
+  return ids;
+}
+
+Result<std::uint64_t> restore_documents(fin_db::Db& db, const std::vector<DocIn>& documents,
+                                        const std::map<std::uint64_t, std::int64_t>& line_at) {
+  MARLOW_ASSIGN_OR_RETURN(auto links, store(fin_db::documents::receipt_links(db)));
+  std::set<std::int64_t> linked;
+  for (const auto& link : links) linked.insert(link.document_id);
+  std::uint64_t added = 0;
+  for (const DocIn& d : documents) {
+    const auto size = static_cast<std::int64_t>(d.content.size());
+    MARLOW_ASSIGN_OR_RETURN(auto found,
+                            store(fin_db::documents::find_document(db, d.name, d.content, size)));
+    std::int64_t id = 0;
+    if (found) {
+      id = *found;
+    } else {
+      MARLOW_ASSIGN_OR_RETURN(
+          auto row, store(fin_db::documents::add_document(db, d.name, d.kind, d.year, d.added, size,
+                                                          d.fields, d.body, d.content)));
+      id = row.id;
+      ++added;
+    }
+    if (!d.receipt_for) continue;
+    const auto line = line_at.find(*d.receipt_for);
+    if (line == line_at.end() || linked.contains(id)) continue;
+    MARLOW_TRY(store(fin_db::documents::link_receipt(db, id, line->second)));
+    linked.insert(id);
+  }
+  return added;
+}
+
+Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) {
+  fin_db::Db& db = app.db();
+  MARLOW_ASSIGN_OR_RETURN(auto ids, restore_accounts(db, c.accounts));
+  std::vector<fin_db::ledger::NewTxn> rows;
+  rows.reserve(c.lines.size());
+  for (const LineIn& l : c.lines) {
+    auto id = ids.find(l.account);
+    if (id == ids.end()) {
+      // Named by a line only; a closed account of that name is found again.
+      MARLOW_ASSIGN_OR_RETURN(
+          auto account, store(fin_db::accounts::find_or_add_account(db, l.account, "checking")));
+      id = ids.emplace(l.account, account.value).first;
+    }
+    rows.push_back({fin_db::ledger::AccountId{id->second}, l.day, l.cents, l.payee, l.memo,
+                    l.category, std::nullopt});
+  }
+  report.accounts = ids.size();
+  MARLOW_ASSIGN_OR_RETURN(auto imported, store(fin_db::imports::import_batch(db, rows)));
+  report.added = imported.added;
+  report.skipped_duplicates = imported.skipped;
+  MARLOW_ASSIGN_OR_RETURN(auto stored, restore_txn_extras(db, c.lines, rows));
+  MARLOW_TRY(marking::mark_refunds(app));
+  for (const auto& [key, value] : c.settings) {
+    MARLOW_ASSIGN_OR_RETURN(auto held, store(db.get_setting(key)));
+    if (held) continue;
+    MARLOW_TRY(store(db.set_setting(key, value)));
+    report.settings_restored.push_back(key);
+  }
+  std::map<std::uint64_t, std::int64_t> line_at;
+  for (std::size_t i = 0; i < c.lines.size(); ++i) {
+    if ((stored)[i]) line_at.emplace(c.lines[i].position, *(stored)[i]);
+  }
+  MARLOW_ASSIGN_OR_RETURN(auto documents, restore_documents(db, c.documents, line_at));
+  report.documents_restored = documents;
+  return smart_rules::mark_rules_seen(app);
+}
+
+}  // namespace
+
+Result<RestoreReport> restore_backup(App& app, std::string_view text) {
+  const Json file = Json::parse(text, nullptr, false);
+  if (file.is_discarded()) return fail("That file isn't a Marlow backup (it isn't valid JSON).");
+  const Json* name = field(file, "app");
+  if (name == nullptr || !name->is_string() || name->get<std::string>() != "Marlow")
+    return fail("That file isn't a Marlow backup.");
+  const auto version = opt_i64(file, "backupVersion");
+  if (!version) return fail("That file isn't a Marlow backup (no version).");
+  if (*version != 1) {
+    return fail(fmt::format(
+        "This backup is version {}; this copy of Marlow reads version 1. Update Marlow and try "
+        "again.",
+        *version));
+  }
+  MARLOW_ASSIGN_OR_RETURN(auto people, people_map(app, file));
+  MARLOW_ASSIGN_OR_RETURN(auto contents, read_contents(app, file, people));
+
+  RestoreReport report;
+  report.skipped_closed = contents.skipped_closed;
+  report.unmatched_people = people.unmatched();
+  std::optional<AppError> failure;
+  auto written = app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+    if (auto done = write_contents(app, contents, report); !done) {
+      failure = done.error();
+      return tl::unexpected(fin_db::DbError::invalid(done.error().text()));
+    }
+    return {};
+  });
+  if (!written) return tl::unexpected(failure ? *failure : store_error(written.error()));
+  // What the application keeps in memory follows the books only once they are committed.
+  app.load_saved_rules();
+  app.apply_category_aliases();
+  household::refresh_ai_names(app);
+  ai_chain::refresh_interpreter(app);
+  return report;
+}
+
+}  // namespace fin_app::backup

@@ -1,0 +1,161 @@
+// column_map.cpp: the CSV preview with its guessed pick, and the import with the user's pick,
+// which renames the header row to the names the reader knows.
+#include "fin_app/import/column_map.hpp"
+
+#include <array>
+
+#include "books/records.hpp"
+#include "fin_app/app.hpp"
+#include "fin_app/import/import.hpp"
+#include "fin_core/text.hpp"
+#include "fin_ingest/csv_reader.hpp"
+#include "fin_ingest/encoding.hpp"
+#include "json_null.hpp"
+
+namespace fin_app {
+
+namespace csv_mapping {
+
+namespace {
+
+using Index = std::optional<std::size_t>;
+
+constexpr std::array<std::string_view, 4> kDateWords{"date", "when", "day", "posted"};
+constexpr std::array<std::string_view, 8> kDescriptionWords{
+    "desc", "payee", "name", "merchant", "detail", "narrative", "who", "memo"};
+constexpr std::array<std::string_view, 6> kAmountWords{"amount", "amt",      "value",
+                                                       "sum",    "how much", "total"};
+constexpr std::array<std::string_view, 5> kDebitWords{"debit", "withdraw", "out", "paid", "charge"};
+constexpr std::array<std::string_view, 4> kCreditWords{"credit", "deposit", "received", " in"};
+
+constexpr std::string_view kNotATable = "This doesn't look like a CSV table with a header row.";
+
+template <std::size_t N>
+Index first_with(const std::vector<std::string>& lower,
+                 const std::array<std::string_view, N>& words) {
+  for (std::size_t i = 0; i < lower.size(); ++i)
+    for (const auto w : words)
+      if (lower[i].find(w) != std::string::npos) return i;
+  return std::nullopt;
+}
+
+// The header's index, unless an earlier role holds it.
+Index unless_taken(Index found, std::initializer_list<Index> earlier) {
+  for (const Index& e : earlier)
+    if (found && e == found) return std::nullopt;
+  return found;
+}
+
+}  // namespace
+
+ColumnPick guess(std::span<const std::string> headers) {
+  std::vector<std::string> lower;
+  lower.reserve(headers.size());
+  for (const auto& h : headers) lower.push_back(fin_core::text::ascii_lower(h));
+  ColumnPick pick;
+  pick.date = first_with(lower, kDateWords);
+  pick.description = unless_taken(first_with(lower, kDescriptionWords), {pick.date});
+  pick.amount = unless_taken(first_with(lower, kAmountWords), {pick.date, pick.description});
+  if (pick.amount) return pick;
+  pick.debit = unless_taken(first_with(lower, kDebitWords), {pick.date, pick.description});
+  pick.credit =
+      unless_taken(first_with(lower, kCreditWords), {pick.date, pick.description, pick.debit});
+  return pick;
+}
+
+fin_core::json::OrderedJson to_json(const ColumnPick& p) {
+  fin_core::json::OrderedJson j = fin_core::json::OrderedJson::object();
+  j["date"] = json_null::or_null(p.date);
+  j["description"] = json_null::or_null(p.description);
+  j["amount"] = json_null::or_null(p.amount);
+  j["debit"] = json_null::or_null(p.debit);
+  j["credit"] = json_null::or_null(p.credit);
+  return j;
+}
+
+fin_core::json::OrderedJson to_json(const CsvPreview& p) {
+  fin_core::json::OrderedJson j = fin_core::json::OrderedJson::object();
+  j["headers"] = p.headers;
+  j["rows"] = p.rows;
+  j["guess"] = to_json(p.guess);
+  return j;
+}
+
+tl::expected<ColumnPick, std::string> read_pick(const fin_core::json::Json& value) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto record,
+      fin_core::json::Record::from(value, {"date", "description", "amount", "debit", "credit"},
+                                   "struct ColumnPick"));
+  ColumnPick pick;
+  const std::pair<std::string_view, Index*> fields[] = {{"date", &pick.date},
+                                                        {"description", &pick.description},
+                                                        {"amount", &pick.amount},
+                                                        {"debit", &pick.debit},
+                                                        {"credit", &pick.credit}};
+  for (const auto& [name, slot] : fields) {
+    MARLOW_ASSIGN_OR_RETURN(auto got, record.opt_i64(name));
+    if (got && *got < 0)
+      return tl::unexpected("invalid value for field `" + std::string(name) +
+                            "`: expected a column number");
+    if (got) *slot = static_cast<std::size_t>(*got);
+  }
+  return pick;
+}
+
+tl::expected<std::string, std::string> mapped_file(std::string_view bytes, const ColumnPick& pick) {
+  const std::string text = fin_ingest::decode_text(bytes);
+  const auto table = fin_ingest::csv_reader::table(text, 0);
+  if (!table) return tl::unexpected(std::string(kNotATable));
+  const std::size_t columns = table->headers.size();
+  const std::pair<std::optional<std::size_t>, std::string_view> roles[] = {
+      {pick.date, "Date"},
+      {pick.description, "Description"},
+      {pick.amount, "Amount"},
+      {pick.debit, "Debit"},
+      {pick.credit, "Credit"}};
+  for (const auto& [index, role] : roles)
+    if (index && *index >= columns)
+      return tl::unexpected(std::string("Pick columns from this file."));
+  if (!pick.date) return tl::unexpected(std::string("Pick the column with the date."));
+  if (!pick.amount && !pick.debit && !pick.credit)
+    return tl::unexpected(
+        std::string("Pick the amount column, or the money out and money in columns."));
+
+  std::vector<std::string> names(columns);
+  for (std::size_t i = 0; i < columns; ++i) names[i] = "col" + std::to_string(i + 1);
+  std::vector<bool> used(columns, false);
+  for (const auto& [index, role] : roles) {
+    if (!index) continue;
+    if (used[*index]) return tl::unexpected(std::string("Each column can only be used once."));
+    used[*index] = true;
+    names[*index] = std::string(role);
+  }
+  return fin_ingest::csv_reader::with_header(text, names);
+}
+
+}  // namespace csv_mapping
+
+Result<csv_mapping::CsvPreview> csv_mapping::csv_preview(const App& /*app*/,
+                                                         std::string_view bytes) {
+  // Decoded as the statement reader decodes, so Windows-1252 and UTF-16 exports preview too.
+  const std::string text = fin_ingest::decode_text(bytes);
+  auto table = fin_ingest::csv_reader::table(text, csv_mapping::kPreviewRows);
+  if (!table) return fail(std::string(csv_mapping::kNotATable));
+  csv_mapping::CsvPreview preview;
+  preview.guess = csv_mapping::guess(table->headers);
+  preview.headers = std::move(table->headers);
+  preview.rows = std::move(table->rows);
+  return preview;
+}
+
+Result<ImportReport> csv_mapping::import_file_mapped(App& app, std::string_view name,
+                                                     std::string_view bytes,
+                                                     std::string_view account,
+                                                     std::string_view kind,
+                                                     const csv_mapping::ColumnPick& pick) {
+  auto rewritten = csv_mapping::mapped_file(bytes, pick);
+  if (!rewritten) return fail(rewritten.error());
+  return statement_import::import_file(app, name, *rewritten, account, kind);
+}
+
+}  // namespace fin_app

@@ -1,0 +1,137 @@
+// folder_files.cpp: link-proof reads and moves in dropped-into folders.
+#include "import/folder_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "fin_app/library/inbox.hpp"
+#include "fin_core/text.hpp"
+
+namespace fin_app::folder_files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Identity identity(const struct stat& st) {
+  return {st.st_dev, st.st_ino, st.st_size,
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+std::string system_text(int error) {
+  return std::error_code(error, std::generic_category()).message();
+}
+
+}  // namespace
+
+tl::expected<FileRead, std::string> read_file(const fs::path& path, std::size_t limit) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return tl::unexpected(system_text(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return tl::unexpected(system_text(errno));
+  if (!S_ISREG(st.st_mode)) return tl::unexpected(std::string("That isn't a regular file."));
+  if (static_cast<std::uint64_t>(st.st_size) > limit)
+    return tl::unexpected(std::string("That file is over 25 MB."));
+  FileRead out{{}, identity(st)};
+  out.bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t have = 0;
+  // One byte past the limit at most: a file that grew since the check is refused, not read whole.
+  const std::size_t cap = limit + 1;
+  for (;;) {
+    if (have == out.bytes.size()) out.bytes.resize(std::min(cap, out.bytes.size() * 2 + 1));
+    if (have == cap) break;
+    const ssize_t n = ::read(fd, out.bytes.data() + have, out.bytes.size() - have);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(system_text(errno));
+    }
+    if (n == 0) break;
+    have += static_cast<std::size_t>(n);
+  }
+  if (have > limit) return tl::unexpected(std::string("That file is over 25 MB."));
+  out.bytes.resize(have);
+  return out;
+}
+
+std::optional<Identity> identity_of(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return identity(st);
+}
+
+bool remove_if_same(const fs::path& path, const Identity& was) {
+  const auto now = identity_of(path);
+  if (!now || !(*now == was)) return false;
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool move_aside(const fs::path& path, const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const auto stem = path.stem().string();
+  const auto ext = path.extension().string();
+  for (int n = 1; n < 1000; ++n) {
+    const auto name = n == 1 ? path.filename().string() : fmt::format("{} ({}){}", stem, n, ext);
+    const auto target = folder / name;
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+      return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+tl::expected<std::vector<Entry>, std::string> regular_files(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return tl::unexpected(ec.message());
+  std::vector<Entry> out;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::error_code one;
+    // The entry's own type: a link is never taken for the file or folder it points at.
+    const auto status = it->symlink_status(one);
+    if (one || !fs::is_regular_file(status)) continue;
+    Entry entry{it->path(), std::nullopt};
+    const auto modified = it->last_write_time(one);
+    if (!one) entry.modified = modified;
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+std::vector<fs::path> candidates(const std::vector<Entry>& entries,
+                                 std::span<const std::string_view> extensions,
+                                 std::uint64_t settle_seconds) {
+  const auto now = fs::file_time_type::clock::now();
+  std::vector<fs::path> out;
+  for (const auto& entry : entries) {
+    const auto name = entry.path.filename().string();
+    if (name.empty() || name.front() == '.' || name.front() == '~') continue;
+    if (fin_core::text::valid_utf8(name) != name) continue;
+    if (std::ranges::find(extensions, inbox::extension(name)) == extensions.end()) continue;
+    if (settle_seconds > 0) {
+      if (!entry.modified || *entry.modified > now) continue;
+      const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - *entry.modified);
+      if (static_cast<std::uint64_t>(age.count()) < settle_seconds) continue;
+    }
+    out.push_back(entry.path);
+  }
+  std::ranges::sort(out);
+  return out;
+}
+
+}  // namespace fin_app::folder_files

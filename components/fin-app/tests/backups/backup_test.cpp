@@ -1,0 +1,458 @@
+// The portable backup: the file's bytes, the round trip into empty books, into the books that
+// wrote it and again, each refusal, all-or-nothing writing, and the matching of people.
+#include "fin_app/backups/backup.hpp"
+
+#include <sys/stat.h>
+
+#include <set>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "app_fixture.hpp"
+#include "fin_app/household/household_app.hpp"
+#include "fin_core/atomic_file.hpp"
+#include "fin_core/money.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/documents.hpp"
+#include "fin_db/flags.hpp"
+#include "fin_db/owners.hpp"
+#include "fin_db/sides.hpp"
+#include "fin_db/splits.hpp"
+
+namespace fin_app {
+namespace {
+
+namespace fs = std::filesystem;
+using fin_core::json::Json;
+using fin_db::owners::Owner;
+using fin_db::sides::Side;
+using fin_db::sides::SideBy;
+
+// Every row of every table of the store but those named, as text: what a failed restore must
+// leave unchanged.
+std::string dump_tables(fin_db::Db& db, const std::set<std::string>& leave_out = {}) {
+  sqlite3* conn = fin_db::detail::DbAccess::conn(db);
+  std::vector<std::string> tables;
+  sqlite3_exec(
+      conn, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name",
+      [](void* into, int, char** values, char**) {
+        static_cast<std::vector<std::string>*>(into)->push_back(values[0]);
+        return 0;
+      },
+      &tables, nullptr);
+  std::string out;
+  for (const auto& table : tables) {
+    if (leave_out.contains(table)) continue;
+    out += "== " + table + "\n";
+    sqlite3_exec(
+        conn, ("SELECT * FROM \"" + table + "\"").c_str(),
+        [](void* into, int n, char** values, char**) {
+          auto& text = *static_cast<std::string*>(into);
+          for (int i = 0; i < n; ++i) text += (values[i] ? values[i] : "NULL") + std::string("|");
+          text += "\n";
+          return 0;
+        },
+        &out, nullptr);
+  }
+  return out;
+}
+
+class BackupTest : public testing::AppTest {
+ protected:
+  std::string file() {
+    auto bytes = backup::backup_json(*app);
+    EXPECT_TRUE(bytes) << bytes.error().text();
+    return bytes ? *bytes : std::string();
+  }
+
+  // A household of these people (key, name); the rest is the example's.
+  static std::string household_of(const std::vector<std::pair<std::string, std::string>>& people) {
+    auto h = household::Household::sample();
+    h.people.clear();
+    for (const auto& [key, name] : people)
+      h.people.push_back({key, name, "1981-06-15", 62, 0, std::nullopt});
+    return h.serialize();
+  }
+
+  // Books with one of each thing the file carries.
+  void fill() {
+    set("household", household_of({{"p1", "Ann"}, {"p2", "Ben"}}));
+    set("closed_months", R"(["2025-01"])");
+    set("budgets", "not json");
+    set("business_enabled", "1");
+    set("categories.aliases", R"([["Food","Groceries"]])");
+    set("device.only", "stays out");
+    const auto checking = account("Checking");
+    ASSERT_TRUE(fin_db::accounts::set_opening(db(), {checking}, 10000));
+    ASSERT_TRUE(fin_db::owners::set_account_owner(db(), {checking}, Owner(Owner::Person{"p1"})));
+    const auto card = account("Card", "credit");
+    ASSERT_TRUE(fin_db::sides::set_account_side(db(), {card}, Side::Business));
+    ASSERT_TRUE(fin_db::accounts::set_amounts_reversed(db(), {card}, true));
+    sql("UPDATE account SET institution = 'First Bank' WHERE name = 'Checking'");
+
+    const auto cafe = line(checking, "2026-01-05", -1250, "Cafe", "Dining");
+    ASSERT_TRUE(fin_db::flags::set_txn_note_tags(db(), cafe, "with Ben", ""));
+    ASSERT_TRUE(fin_db::flags::set_txn_merchant(db(), cafe, "Blue Cafe"));
+    const auto shop = line(checking, "2026-01-06", -9000, "Shop");
+    ASSERT_TRUE(fin_db::splits::set_sided_splits(
+        db(), shop,
+        std::vector<fin_db::ledger::SidedSplit>{
+            {"Groceries", fin_core::money::Money(-6000), std::nullopt},
+            {"Office", fin_core::money::Money(-3000), Side::Business}}));
+    ASSERT_TRUE(fin_db::splits::set_split_owners(
+        db(), shop, std::vector<std::optional<Owner>>{Owner(Owner::Person{"p2"}), std::nullopt}));
+    const auto paper = line(card, "2026-01-07", -500, "Paper");
+    ASSERT_TRUE(fin_db::sides::set_txn_side(db(), paper, Side::Business));
+    const auto ink = line(card, "2026-01-07", -700, "Ink");
+    ASSERT_TRUE(fin_db::sides::set_txn_side_by(db(), ink, std::pair{Side::Business, SideBy::Rule}));
+    ASSERT_TRUE(fin_db::owners::set_txn_owner(db(), ink, Owner(Owner::Joint{})));
+    const auto hidden = line(checking, "2026-01-08", 5000, "Refund");
+    ASSERT_TRUE(fin_db::flags::set_txn_hidden(db(), hidden, true));
+    // Two identical lines are two lines.
+    line(checking, "2026-01-09", -100, "Parking");
+    line(checking, "2026-01-09", -100, "Parking");
+
+    auto receipt = fin_db::documents::add_document(db(), "cafe.pdf", "Receipt", 2026, "2026-01-05",
+                                                   5, R"({"total":12.5})", "CAFE 12.50",
+                                                   std::string("%PDF\0", 5));
+    ASSERT_TRUE(receipt);
+    ASSERT_TRUE(fin_db::documents::link_receipt(db(), receipt->id, cafe));
+    ASSERT_TRUE(fin_db::documents::add_document(db(), "notes.txt", "Document", std::nullopt,
+                                                "2026-01-02", 0, "not json", "", ""));
+  }
+
+  // A closed account with one line.
+  std::int64_t closed_account_line() {
+    const auto old = account("Old savings", "savings");
+    line(old, "2026-01-03", 2500, "Interest");
+    EXPECT_EQ(sql("UPDATE account SET closed = 1 WHERE name = 'Old savings'"), "");
+    return old;
+  }
+
+  // Empty books of their own, beside the fixture's.
+  struct Other {
+    testing::TempDir dir;
+    std::optional<App> app;
+  };
+  std::unique_ptr<Other> other_books() {
+    auto other = std::make_unique<Other>();
+    auto db = fin_db::Db::open_encrypted(other->dir / "marlow.db", testing::kKey);
+    if (!db) throw std::runtime_error(db.error().text());
+    other->app.emplace(std::move(*db), clock);
+    return other;
+  }
+
+  std::string report(const Result<backup::RestoreReport>& r) {
+    return r ? fin_core::json::write(backup::to_json(*r)) : "! " + r.error().text();
+  }
+};
+
+TEST_F(BackupTest, AnEmptyStore) {
+  EXPECT_EQ(file(),
+            "{\n  \"accounts\": [],\n  \"app\": \"Marlow\",\n  \"backupVersion\": 1,\n"
+            "  \"documents\": [],\n  \"exportedOn\": \"2026-03-15\",\n  \"settings\": {},\n"
+            "  \"transactions\": []\n}");
+}
+
+TEST_F(BackupTest, TheFileIsOneSortedPrettyDump) {
+  fill();
+  closed_account_line();
+  line(account("Cash", "other"), "2026-02-01", -1, "Caf\xe9");
+  const std::string text = file();
+  const Json parsed = Json::parse(text);
+  EXPECT_EQ(parsed.dump(2), text);  // written piece by piece, the same bytes as one dump
+
+  ASSERT_EQ(parsed["accounts"].size(), 3u);
+  EXPECT_EQ(parsed["accounts"][0].dump(),
+            R"({"amountsReversed":null,"balanceCents":4550,"institution":"First Bank",)"
+            R"("kind":"checking","name":"Checking","openingCents":10000,"owner":"p1",)"
+            R"("side":"personal"})");
+  EXPECT_EQ(parsed["accounts"][1]["amountsReversed"], true);
+  EXPECT_EQ(parsed["accounts"][1]["side"], "business");
+
+  const Json& lines = parsed["transactions"];
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[8]["payee"], "Caf\xEF\xBF\xBD");  // not UTF-8 in the store
+  EXPECT_EQ(lines[0].dump(),                        // a closed account's line carries its own name
+            R"({"account":"Old savings","amountCents":2500,"category":null,"day":"2026-01-03",)"
+            R"("memo":"","payee":"Interest"})");
+  EXPECT_EQ(lines[1].dump(),
+            R"({"account":"Checking","amountCents":-1250,"category":"Dining","day":"2026-01-05",)"
+            R"("memo":"","merchant":"Blue Cafe","note":"with Ben","payee":"Cafe","tags":""})");
+  EXPECT_EQ(lines[2]["splits"].dump(), R"([{"category":"Groceries","cents":-6000,"owner":"p2"},)"
+                                       R"({"category":"Office","cents":-3000,"side":"business"}])");
+  EXPECT_EQ(lines[3]["payee"], "Paper");
+  EXPECT_EQ(lines[3]["side"], "business");
+  EXPECT_FALSE(lines[3].contains("sideBy"));
+  EXPECT_EQ(lines[4]["sideBy"], "rule");
+  EXPECT_EQ(lines[4]["owner"], "joint");
+  EXPECT_EQ(lines[5]["hidden"], true);
+  EXPECT_FALSE(lines[6].contains("hidden"));
+
+  Json settings = parsed["settings"];
+  EXPECT_EQ(settings["household"], Json::parse(household_of({{"p1", "Ann"}, {"p2", "Ben"}})));
+  settings.erase("household");
+  EXPECT_EQ(
+      settings.dump(),
+      R"({"budgets":"not json","business_enabled":1,"categories.aliases":[["Food","Groceries"]],)"
+      R"("closed_months":["2025-01"]})");
+  ASSERT_EQ(parsed["documents"].size(), 2u);
+  EXPECT_EQ(parsed["documents"][0].dump(),
+            R"({"added":"2026-01-05","body":"CAFE 12.50","content":"JVBERgA=",)"
+            R"("fields":{"total":12.5},"kind":"Receipt","name":"cafe.pdf","receiptFor":1,)"
+            R"("year":2026})");
+  EXPECT_EQ(parsed["documents"][1]["fields"], "not json");
+  EXPECT_EQ(parsed["documents"][1]["content"], "");
+  EXPECT_EQ(parsed["documents"][1]["receiptFor"], nullptr);
+}
+
+TEST_F(BackupTest, ExportNeverReplacesAndLeavesNoPart) {
+  fill();
+  const fs::path exports = dir / "data" / "Exports";
+  const auto first = backup::export_backup(*app, exports);
+  ASSERT_TRUE(first) << first.error().text();
+  EXPECT_EQ(first->filename(), "marlow-backup-2026-03-15.json");
+  EXPECT_EQ(testing::read_file(*first), file());
+  fs::create_directory(exports / "marlow-backup-2026-03-15 (2).json");  // a folder takes a name too
+  const auto third = backup::export_backup(*app, exports);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(third->filename(), "marlow-backup-2026-03-15 (3).json");
+  EXPECT_EQ(fs::status(exports).permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(*third).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Write, 1);
+  const auto failed = backup::export_backup(*app, exports);
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Write, 0);
+  EXPECT_FALSE(failed);
+  EXPECT_EQ(std::distance(fs::directory_iterator(exports), fs::directory_iterator()), 3);
+}
+
+TEST_F(BackupTest, RoundTrips) {
+  fill();
+  const std::string written = file();
+  closed_account_line();
+  const std::string with_closed = file();
+
+  // Into empty books: everything comes back equal.
+  testing::TempDir other_dir;
+  auto other_db = fin_db::Db::open_encrypted(other_dir / "marlow.db", testing::kKey);
+  ASSERT_TRUE(other_db);
+  App other(std::move(*other_db), clock);
+  EXPECT_EQ(report(backup::restore_backup(other, written)),
+            R"({"accounts":2,"added":7,"skippedDuplicates":0,"skippedClosed":0,)"
+            R"("settingsRestored":["household","business_enabled","budgets","closed_months",)"
+            R"("categories.aliases"],"documentsRestored":2,"unmatchedPeople":[]})");
+  const auto again_bytes = backup::backup_json(other);
+  ASSERT_TRUE(again_bytes);
+  EXPECT_EQ(*again_bytes, written);
+
+  // Again: nothing is added (the import notes the days it looked at, as every import does).
+  const std::string before = dump_tables(other.db(), {"import_span"});
+  EXPECT_EQ(report(backup::restore_backup(other, written)),
+            R"({"accounts":2,"added":0,"skippedDuplicates":7,"skippedClosed":0,)"
+            R"("settingsRestored":[],"documentsRestored":0,"unmatchedPeople":[]})");
+  EXPECT_EQ(backup::backup_json(other).value(), written);
+  EXPECT_EQ(dump_tables(other.db(), {"import_span"}), before);
+
+  // Into the books that wrote it, a closed account's line included: nothing doubles.
+  EXPECT_EQ(report(backup::restore_backup(*app, with_closed)),
+            R"({"accounts":3,"added":0,"skippedDuplicates":8,"skippedClosed":0,)"
+            R"("settingsRestored":[],"documentsRestored":0,"unmatchedPeople":[]})");
+  EXPECT_EQ(file(), with_closed);
+
+  // Lines of a month closed here are left out, and a file written with "" still restores.
+  testing::TempDir third_dir;
+  auto third_db = fin_db::Db::open_encrypted(third_dir / "marlow.db", testing::kKey);
+  ASSERT_TRUE(third_db);
+  App third(std::move(*third_db), clock);
+  ASSERT_TRUE(third.db().set_setting("closed_months", R"(["2026-01"])"));
+  Json old = Json::parse(with_closed);
+  old["transactions"][0]["account"] = "";
+  EXPECT_EQ(report(backup::restore_backup(third, old.dump(2))),
+            R"({"accounts":2,"added":0,"skippedDuplicates":0,"skippedClosed":8,)"
+            R"("settingsRestored":["household","business_enabled","budgets",)"
+            R"("categories.aliases"],"documentsRestored":2,"unmatchedPeople":[]})");
+  ASSERT_TRUE(third.db().set_setting("closed_months", "[]"));
+  const auto restored = backup::restore_backup(third, old.dump(2));
+  ASSERT_TRUE(restored);
+  EXPECT_EQ(restored->added, 8u);
+  EXPECT_EQ(restored->accounts, 3u);  // "" became an account of its own
+}
+
+TEST_F(BackupTest, OwnersFollowTheHouseholdsOwnPeople) {
+  fill();
+  const std::string written = file();
+  const auto books = other_books();
+  App& other = *books->app;
+  // Ann is known here by another key; Ben is not known at all.
+  ASSERT_TRUE(other.db().set_setting("household",
+                                     household_of({{"h8", "Cy"}, {"h7", " ann "}, {"h9", "Dee"}})));
+  const auto restored = backup::restore_backup(other, written);
+  ASSERT_TRUE(restored) << restored.error().text();
+  EXPECT_EQ(restored->unmatched_people, std::vector<std::string>{"Ben"});
+
+  const Json again = Json::parse(backup::backup_json(other).value());
+  EXPECT_EQ(again["accounts"][0]["name"], "Checking");
+  EXPECT_EQ(again["accounts"][0]["owner"], "h7");
+  EXPECT_EQ(again["transactions"][1]["splits"][0].dump(),
+            R"({"category":"Groceries","cents":-6000})");
+
+  // A household that does not read ends the restore before anything is written.
+  ASSERT_TRUE(other.db().set_setting("household", "{\"people\":"));
+  const std::string before = dump_tables(other.db());
+  EXPECT_FALSE(backup::restore_backup(other, written));
+  EXPECT_EQ(dump_tables(other.db()), before);
+}
+
+TEST_F(BackupTest, Refusals) {
+  const std::string good_line = R"({"day":"2026-01-05","amountCents":-5,"account":"A"})";
+  const std::pair<std::string, std::string> cases[] = {
+      {"PK\x03\x04", "That file isn't a Marlow backup (it isn't valid JSON)."},
+      {"[]", "That file isn't a Marlow backup."},
+      {R"({"app":"marlow","backupVersion":1})", "That file isn't a Marlow backup."},
+      {R"({"app":"Marlow"})", "That file isn't a Marlow backup (no version)."},
+      {R"({"app":"Marlow","backupVersion":1.0})", "That file isn't a Marlow backup (no version)."},
+      {R"({"app":"Marlow","backupVersion":18446744073709551615})",
+       "That file isn't a Marlow backup (no version)."},
+      {R"({"app":"Marlow","backupVersion":2})",
+       "This backup is version 2; this copy of Marlow reads version 1. Update Marlow and try "
+       "again."},
+      {R"({"app":"Marlow","backupVersion":1,"accounts":[{"kind":"checking"}]})",
+       "A backed-up account has no name."},
+      {R"({"app":"Marlow","backupVersion":1,"transactions":[)" + good_line +
+           R"(,{"day":"soon","amountCents":1}]})",
+       "not a date: soon"},
+      {R"({"app":"Marlow","backupVersion":1,"transactions":[{"day":"2026-01-05","amountCents":1.5}]})",
+       "A backed-up transaction has no amount."},
+      {R"({"app":"Marlow","backupVersion":1,"documents":[{"name":"  "}]})",
+       "A backed-up document has no name."},
+      {R"({"app":"Marlow","backupVersion":1,"documents":[{"name":"a","content":"JVBERgA"}]})",
+       "The backed-up document \"a\" is damaged."},
+      {R"({"app":"Marlow","backupVersion":1,"documents":[{"name":"a","content":"JVBERgB="}]})",
+       "The backed-up document \"a\" is damaged."},
+      {R"({"app":"Marlow","backupVersion":1,"documents":[{"name":"a","content":"JVBE-gA="}]})",
+       "The backed-up document \"a\" is damaged."},
+  };
+  fill();
+  const std::string before = dump_tables(db());
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(report(backup::restore_backup(*app, text)), "! " + message);
+  }
+  EXPECT_EQ(dump_tables(db()), before);
+}
+
+TEST_F(BackupTest, AFailedWriteLeavesEveryTableAsItWas) {
+  fill();
+  const std::string written = file();
+  const auto books = other_books();
+  App& other = *books->app;
+  ASSERT_TRUE(other.db().set_setting("budgets", "kept"));
+  sqlite3* conn = fin_db::detail::DbAccess::conn(other.db());
+  const auto run = [&](const std::string& sql) {
+    ASSERT_EQ(sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+  };
+  // The n-th write into any table of the books fails.
+  run("CREATE TEMP TABLE countdown(n INTEGER)");
+  std::string triggers;
+  for (const char* table : {"account", "category", "txn", "setting", "document", "split",
+                            "receipt_link", "import_span", "txn_history"}) {
+    for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
+      triggers += fmt::format(
+          "CREATE TEMP TRIGGER fail_{1}_{0} BEFORE {0} ON main.{1} BEGIN "
+          "UPDATE countdown SET n = n - 1; "
+          "SELECT RAISE(ABORT, 'write refused') WHERE (SELECT n FROM countdown) = 0; END;",
+          op, table);
+    }
+  }
+  run(triggers);
+  const std::string before = dump_tables(other.db());
+  bool finished = false;
+  for (int n = 1; n < 200 && !finished; ++n) {
+    SCOPED_TRACE(n);
+    run("DELETE FROM countdown; INSERT INTO countdown VALUES (" + std::to_string(n) + ")");
+    const auto r = backup::restore_backup(other, written);
+    if (r) {
+      finished = true;
+      break;
+    }
+    EXPECT_NE(r.error().text().find("write refused"), std::string::npos) << r.error().text();
+    EXPECT_EQ(dump_tables(other.db()), before);
+  }
+  EXPECT_TRUE(finished);
+  // The last try got through whole.
+  EXPECT_EQ(other.db().get_setting("budgets").value(), "kept");
+  Json expect = Json::parse(written);
+  Json got = Json::parse(backup::backup_json(other).value());
+  expect["settings"]["budgets"] = "kept";
+  EXPECT_EQ(got, expect);
+}
+
+TEST(BackupPeople, Passes) {
+  using backup::Person;
+  struct Case {
+    const char* what;
+    std::vector<Person> file;
+    std::vector<Person> household;
+    std::map<std::string, std::string, std::less<>> map;
+    std::vector<std::string> unmatched;
+  };
+  const Case cases[] = {
+      {"same key, whatever the name",
+       {{"p1", "Ann"}, {"p2", "Ben"}},
+       {{"p2", "Bea"}, {"p1", "Al"}},
+       {{"p1", "p1"}, {"p2", "p2"}},
+       {}},
+      {"same name, trimmed, letter case aside",
+       {{"x9", "  alex "}},
+       {{"k1", "Kim"}, {"a7", "Alex"}},
+       {{"x9", "a7"}},
+       {}},
+      {"by place when the lists are as long",
+       {{"f1", "One"}, {"f2", "Two"}},
+       {{"h1", "Uno"}, {"h2", "Dos"}},
+       {{"f1", "h1"}, {"f2", "h2"}},
+       {}},
+      {"no place pass for lists of other lengths",
+       {{"f1", "One"}, {"p2", "Two"}, {"f3", ""}},
+       {{"h1", "Uno"}, {"p2", "Dos"}},
+       {{"p2", "p2"}},
+       {"One", ""}},
+      {"a blank name never pairs by name",
+       {{"f1", " "}, {"f2", "Kim"}, {"f3", "Lee"}},
+       {{"h1", " "}, {"h2", "kim"}},
+       {{"f2", "h2"}},
+       {" ", "Lee"}},
+      {"by place, a blank name too",
+       {{"f1", " "}, {"f2", "Kim"}},
+       {{"h1", " "}, {"h2", "Lee"}},
+       {{"f1", "h1"}, {"f2", "h2"}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto people = backup::match(c.file, c.household);
+    EXPECT_EQ(people.map, c.map);
+    EXPECT_EQ(people.unmatched(), c.unmatched);
+  }
+
+  const auto read = backup::people_of(Json::parse(
+      R"({"people":[{"id":" p1 ","name":"Ann"},{"id":""},{"id":3},{"name":"x"},{"id":"p2"}]})"));
+  EXPECT_EQ(read, (std::vector<Person>{{"p1", "Ann"}, {"p2", ""}}));
+  EXPECT_TRUE(backup::people_of(Json::parse(R"({"people":{}})")).empty());
+
+  const auto same = backup::same_keys(read);
+  const std::pair<std::optional<std::string>, std::string> owners[] = {
+      {"p1", "p1"},    {" JOINT ", "joint"},           {"Joint", "joint"},     {"p3", "none"},
+      {"p 1", "none"}, {std::string(65, 'a'), "none"}, {std::nullopt, "none"},
+  };
+  for (const auto& [text, want] : owners) {
+    const auto owner = same.owner(text);
+    EXPECT_EQ(owner ? std::string(owner->text()) : "none", want) << text.value_or("(none)");
+  }
+}
+
+}  // namespace
+}  // namespace fin_app

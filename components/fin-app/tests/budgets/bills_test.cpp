@@ -1,0 +1,149 @@
+// Bills matched to their payments, and renaming a biller with its library files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "books_fixture.hpp"
+#include "fin_app/budgets/bills.hpp"
+#include "fin_app/library/library.hpp"
+#include "fin_db/documents.hpp"
+#include "fin_ingest/bill.hpp"
+#include "fin_ingest/library_names.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace bills = fin_app::bills;
+using books_test::error_of;
+
+constexpr std::string_view kWaterBill =
+    "HILLTOP WATER DISTRICT\nAmount Due $120.00\nDue Date 03/15/2026\nStatement Date 03/01/2026";
+
+class Bills : public books_test::Books {
+ protected:
+  void SetUp() override {
+    Books::SetUp();
+    checking_ = account("Checking");
+  }
+
+  std::int64_t document(std::string_view name, std::string_view text,
+                        std::string_view kind = "Bill") {
+    auto row =
+        fin_db::documents::add_document(db(), name, kind, 2026, "2026-03-02", 3, "{}", text, "pdf");
+    EXPECT_TRUE(row) << row.error().text();
+    return row ? row->id : 0;
+  }
+
+  std::string names() {
+    std::string out;
+    const auto docs = fin_db::documents::list_documents(db(), "");
+    for (const auto& d : docs.value()) out += d.name + ";";
+    return out;
+  }
+
+  static void write(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::int64_t checking_ = 0;
+};
+
+TEST_F(Bills, TheFirstBillTakesTheOnePaymentAndTheOtherIsOverdue) {
+  const auto first = document("a.pdf", kWaterBill);
+  const auto second = document("b.pdf", kWaterBill);
+  const auto card =
+      document("c.pdf", "Capital One\nStatement Date 03/01/2026", "Credit card statement");
+  document("note.pdf", kWaterBill, "Receipt");
+  const auto ids = add({{checking_, "2026-03-10", -12000, "Hilltop Water", std::nullopt},
+                        {checking_, "2026-03-11", -4500, "CAPITAL ONE PAYMENT", std::nullopt},
+                        {checking_, "2026-05-11", -12000, "Hilltop Water", std::nullopt}});
+  auto report = bills::match_bills(*app);
+  ASSERT_TRUE(report) << report.error().text();
+  EXPECT_EQ(report->auto_linked, 1u);
+  ASSERT_EQ(report->bills.size(), 3u);
+  EXPECT_EQ(fin_core::json::write(bills::to_json(report->bills[0])),
+            "{\"documentId\":" + std::to_string(first) +
+                ",\"name\":\"a.pdf\",\"kind\":\"Bill\",\"biller\":\"Hilltop Water District\","
+                "\"service\":\"Water\",\"statementDate\":\"2026-03-01\",\"dueDate\":\"2026-03-15\","
+                "\"amountDueCents\":12000,\"minimumDueCents\":null,\"last4\":null,\"status\":"
+                "\"paid\",\"paid\":{\"id\":" +
+                std::to_string(ids[0]) +
+                ",\"day\":\"2026-03-10\",\"payee\":\"Hilltop Water\",\"cents\":-12000},"
+                "\"candidates\":[]}");
+  EXPECT_EQ(report->bills[1].document_id, second);
+  EXPECT_EQ(report->bills[1].status, "overdue");
+  EXPECT_EQ(report->bills[2].document_id, card);
+  EXPECT_EQ(report->bills[2].status, "suggested");
+  ASSERT_EQ(report->bills[2].candidates.size(), 1u);
+  EXPECT_EQ(report->bills[2].candidates[0].id, ids[1]);
+
+  // A link to a line that is gone counts as none; a missing line is refused.
+  EXPECT_EQ(error_of(bills::link_bill(*app, second, 999999)), "not found: transaction 999999");
+  ASSERT_TRUE(bills::unlink_bill(*app, first));
+  ASSERT_TRUE(bills::link_bill(*app, second, ids[0]));
+  report = bills::match_bills(*app);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->bills[0].status, "overdue");
+  EXPECT_EQ(report->bills[1].status, "paid");
+}
+
+TEST_F(Bills, RenamingMovesTheLibraryFilesOfThatCompany) {
+  const fs::path root = dir / "lib";
+  fin_app::library::with_library(*app, root);
+  const std::string stored = "2026-03-01 Hilltop Water District Water bill.pdf";
+  const auto a = document(stored, kWaterBill);
+  document("other.pdf", "Riverside Gardening\nAmount Due $10.00");
+  const fs::path old_folder = root / "Bills" / "Hilltop Water District" / "2026";
+  write(old_folder / stored, "bill bytes");
+
+  EXPECT_EQ(error_of(bills::rename_biller(*app, a, std::string(61, 'x'))),
+            "Enter the company's name (up to 60 letters).");
+  EXPECT_EQ(error_of(bills::rename_biller(*app, 424242, "Hilltop")),
+            "That document isn't in the vault.");
+  auto renamed = bills::rename_biller(*app, a, "  Hilltop Water LLC ");
+  ASSERT_TRUE(renamed) << renamed.error().text();
+  EXPECT_EQ(*renamed, 1u);
+  EXPECT_EQ(setting("biller_names"), "{\"hilltop water district\":\"Hilltop Water\"}");
+  const std::string now = "2026-03-01 Hilltop Water bill.pdf";
+  EXPECT_EQ(names(), "other.pdf;" + now + ";");
+  EXPECT_EQ(read(root / "Bills" / "Hilltop Water" / "2026" / now), "bill bytes");
+  EXPECT_FALSE(fs::exists(root / "Bills" / "Hilltop Water District"));
+}
+
+// A stored name is outside input: one that climbs out of the library, or a library file that is
+// a link, never makes the rename read, copy or remove anything outside the "Bills" folder.
+TEST_F(Bills, RenamingTouchesNothingOutsideTheBillsFolder) {
+  const fs::path root = dir / "lib";
+  fin_app::library::with_library(*app, root);
+  write(dir / "x", "keep me");
+  write(root / "Bills" / "Hilltop Water District" / "2026" / "keep.txt", "folder stays");
+  const auto climbing = document("../../x", kWaterBill);
+  const std::string stored = "2026-03-01 Hilltop Water District Water bill.pdf";
+  document(stored, kWaterBill);
+  const fs::path link = root / "Bills" / "Hilltop Water District" / "2026" / stored;
+  fs::create_symlink(dir / "x", link);
+
+  auto renamed = bills::rename_biller(*app, climbing, "Hilltop Water");
+  ASSERT_TRUE(renamed) << renamed.error().text();
+  EXPECT_EQ(*renamed, 2u);
+  EXPECT_EQ(read(dir / "x"), "keep me");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_FALSE(fs::exists(root / "Bills" / "Hilltop Water"));
+  EXPECT_EQ(read(root / "Bills" / "Hilltop Water District" / "2026" / "keep.txt"), "folder stays");
+
+  set("biller_names", "[]");
+  EXPECT_EQ(error_of(bills::rename_biller(*app, climbing, "Hilltop"))
+                .rfind("saved biller names are unreadable: ", 0),
+            0u);
+  EXPECT_EQ(setting("biller_names"), "[]");
+}
+
+}  // namespace

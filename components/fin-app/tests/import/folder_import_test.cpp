@@ -1,0 +1,125 @@
+// Folder import: which files are taken, OFX accounts, files seen before, per-file failures.
+#include "fin_app/import/folder_import.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <filesystem>
+
+#include "../../fin-ingest/tests/pdf_file.hpp"
+#include "app_fixture.hpp"
+#include "fin_app/books/accounts.hpp"
+
+namespace fin_app {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::AppTest;
+using testing::write_file;
+
+std::string ofx(std::string_view inner) {
+  return "OFXHEADER:100\n<OFX>\n" + std::string(inner) +
+         "\n<STMTTRN><DTPOSTED>20260110<TRNAMT>-5.00<NAME>ZZQ FEE\n</OFX>\n";
+}
+
+TEST(OfxAccount, NameAndKindFromTheTags) {
+  const std::pair<std::string, std::string> cases[] = {
+      {ofx("<ORG>Acme\n<ACCTID>000123456789\n<ACCTTYPE>SAVINGS"), "Acme 6789 savings"},
+      {ofx("<ACCTID>000123456789\n<ACCTTYPE>savings"), "Bank 6789 savings"},
+      {ofx("<ORG>Acme\n<ACCTTYPE>CHECKING"), "Acme checking"},
+      {ofx("<ORG>  \n<ACCTID>12"), "Bank 12 checking"},
+      {ofx("<CCSTMTRS><ORG>Card Co\n<ACCTID>4111222233334444\n<ACCTTYPE>SAVINGS"),
+       "Card Co 4444 credit"},
+      {ofx("<creditcardmsgsrsv1><org>Card Co</org>"), "Card Co credit"},
+      {ofx("<INVSTMTMSGSRSV1><ORG>Broker\n<ACCTID>X99"), "Broker X99 checking"},
+      {"Date,Description,Amount\n2026-01-05,<ofx>,1.00\n", "Bank checking"},
+      {"Date,Description,Amount\n2026-01-05,x,1.00\n", "not OFX"},
+  };
+  for (const auto& [bytes, want] : cases) {
+    SCOPED_TRACE(bytes);
+    const auto a = folder::ofx_account(bytes);
+    EXPECT_EQ(a ? a->name + " " + a->kind : "not OFX", want);
+  }
+  EXPECT_EQ(folder::tag_value("<org>Acme Bank</org>", "ORG"), "Acme Bank");
+  EXPECT_EQ(folder::tag_value("<ORG>\r\nAcme", "ORG"), std::nullopt);
+  EXPECT_EQ(folder::tag_value("<ORGX>Acme", "ORG"), std::nullopt);
+}
+
+class FolderImport : public AppTest {
+ protected:
+  fs::path folder_path() { return dir / "statements"; }
+  void file(std::string_view name, const std::string& content) {
+    fs::create_directories(folder_path());
+    write_file(folder_path() / name, content);
+  }
+  std::string names(const std::vector<ImportReport>& reports) {
+    std::string out;
+    for (const auto& r : reports) out += (out.empty() ? "" : ", ") + r.account;
+    return out;
+  }
+};
+
+TEST_F(FolderImport, TakesEachStatementFileOnce) {
+  const std::string csv = "Date,Description,Amount\n2026-01-05,ZZQ SHOP,-4.50\n";
+  file("b.CSV", csv);
+  file("c-copy.csv", csv);  // the same content under another name
+  file("a.pdf", fin_ingest::testing::pdf_with_lines(
+                    {"First Bank statement 2026", "01/15 ZZQ SHOP 4.50-", "01/16 ZZQ PAY 5.00"}));
+  file("d.qfx", ofx("<ORG>Acme\n<ACCTID>000123456789\n<ACCTTYPE>SAVINGS"));
+  file("notes.txt", "not a statement");
+  fs::create_directories(folder_path() / "sub.csv");
+  fs::create_symlink(folder_path() / "b.CSV", folder_path() / "link.csv");
+  file("e.csv", "");
+  fs::resize_file(folder_path() / "e.csv", folder::kMaxFileBytes + 1);
+
+  const auto r = fin_app::folder::import_folder(*app, folder_path(), " Everyday ", "checking");
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->found, 5u);
+  EXPECT_EQ(r->already_imported, 1u);
+  EXPECT_EQ(names(r->imported), "Everyday, Everyday, Acme 6789");
+  ASSERT_EQ(r->failed.size(), 1u);
+  EXPECT_EQ(r->failed[0],
+            (folder::FolderFailure{"e.csv", "This file is too large to be a statement."}));
+  const auto accounts = fin_app::accounts::list(*app);
+  ASSERT_EQ(accounts->size(), 2u);
+  EXPECT_EQ(accounts->back().kind, "savings");
+
+  const auto again = fin_app::folder::import_folder(*app, folder_path(), "Everyday", "checking");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(fin_core::json::write(folder::to_json(*again)),
+            R"({"found":5,"alreadyImported":4,"imported":[],)"
+            R"("failed":[{"name":"e.csv","error":"This file is too large to be a statement."}]})");
+}
+
+TEST_F(FolderImport, FilesWithoutAnAccountFailAloneAndTheRunIsCapped) {
+  file("z.ofx", ofx("<ORG>Acme\n<ACCTID>1234"));
+  for (int i = 0; i < 250; ++i)
+    file(fmt::format("f{:03}.csv", i), "Date,Amount\n" + std::to_string(i));
+  const auto r = fin_app::folder::import_folder(*app, folder_path(), "  ", "checking");
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->found, 200u);  // f000 ... f199; z.ofx comes after them
+  ASSERT_EQ(r->failed.size(), 200u);
+  EXPECT_EQ(r->failed.front().name, "f000.csv");
+  EXPECT_EQ(r->failed.back().name, "f199.csv");
+  EXPECT_EQ(r->failed.front().error,
+            "Choose an account for CSV files; they don't say which account they are from.");
+
+  fs::remove_all(folder_path());
+  file("z.ofx", ofx("<ORG>Acme\n<ACCTID>1234"));
+  file("y.csv", "Date,Amount\n2026-01-02,1.00\n");
+  const auto mixed = fin_app::folder::import_folder(*app, folder_path(), "", "checking");
+  ASSERT_TRUE(mixed);
+  EXPECT_EQ(names(mixed->imported), "Acme 1234");
+  ASSERT_EQ(mixed->failed.size(), 1u);
+  EXPECT_EQ(mixed->failed[0].name, "y.csv");
+}
+
+TEST_F(FolderImport, AFolderThatCannotBeOpened) {
+  const auto r = fin_app::folder::import_folder(*app, dir / "missing", "Everyday", "checking");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "Could not open that folder: No such file or directory");
+}
+
+}  // namespace
+}  // namespace fin_app

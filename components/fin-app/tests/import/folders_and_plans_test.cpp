@@ -1,0 +1,271 @@
+// Watched folders and their scans, the receipts folder, and paystubs and Social Security
+// statements applied to the household, on a real store with a fixed clock.
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "app_fixture.hpp"
+#include "fin_app/business/withholding.hpp"
+#include "fin_app/household/household_app.hpp"
+#include "fin_app/library/filing_log.hpp"
+#include "fin_app/library/library.hpp"
+#include "fin_app/library/paystub.hpp"
+#include "fin_app/library/receipt_watch.hpp"
+#include "fin_app/library/ssa.hpp"
+#include "fin_app/library/vault.hpp"
+#include "fin_app/library/watch.hpp"
+
+namespace fin_app {
+namespace {
+
+namespace fs = std::filesystem;
+namespace hh = fin_app::household;
+using testing::write_file;
+using watch::WatchMode;
+
+constexpr std::string_view kOfx =
+    "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>\n"
+    "<BANKACCTFROM><ACCTID>000123456789<ACCTTYPE>CHECKING</BANKACCTFROM>\n<BANKTRANLIST>\n"
+    "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20260112<TRNAMT>-25.00<NAME>ZZQ HARDWARE\n"
+    "</BANKTRANLIST>\n</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+
+class FoldersTest : public testing::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    fin_app::library::with_library(*app, dir / "Marlow");
+    fs::create_directories(watched());
+  }
+  fs::path watched() { return dir / "Downloads"; }
+  std::string added(std::string_view path, WatchMode mode = WatchMode::Copy,
+                    bool only_financial = true) {
+    auto list = watch::add_watched_folder(*app, path, mode, only_financial);
+    return list ? std::to_string(list->size()) : list.error().text();
+  }
+  watch::WatchScan scan(std::uint64_t settle = 0) {
+    return watch::scan_one_watched(*app, **watch::watched_folder(*app), settle);
+  }
+};
+
+TEST_F(FoldersTest, AddingChangingAndRemovingFolders) {
+  EXPECT_EQ(added("/no/such/folder"), "That folder doesn't exist.");
+  fs::create_directories(dir / "Marlow" / "Inbox");
+  EXPECT_EQ(added((dir / "Marlow").string() + "/Inbox"),
+            "That's inside your Marlow folder, where Marlow files things. Use its Inbox instead, "
+            "which Marlow already checks.");
+  EXPECT_EQ(added("  " + watched().string() + " "), "1");
+  EXPECT_EQ(added(watched().string() + "/"), "Marlow already watches that folder.");
+  fs::create_directory_symlink(watched(), dir / "link");
+  EXPECT_EQ(added((dir / "link").string()), "Marlow already watches that folder.");
+  EXPECT_EQ(
+      fin_core::json::write(watch::to_json(watch::watched_folder(*app)->value())),
+      R"({"path":")" + watched().string() +
+          R"(","mode":"copy","onlyFinancial":true,"paused":false,"account":"","kind":"checking",)"
+          R"("lastScan":null,"lastFiled":0})");
+  // An update keeps the kind when none is given and clears a blank account.
+  auto only_path =
+      watch::from_json(*fin_core::json::parse(R"({"path":")" + watched().string() + R"("})"));
+  ASSERT_TRUE(only_path);
+  only_path->account = "  Acme ";
+  EXPECT_EQ(watch::update_watched_folder(*app, *only_path)->front().account, "Acme");
+  EXPECT_EQ(watch::update_watched_folder(*app, *only_path)->front().kind, "checking");
+  only_path->path = "/elsewhere";
+  EXPECT_EQ(watch::update_watched_folder(*app, *only_path).error().text(),
+            "Marlow doesn't watch that folder.");
+  EXPECT_EQ(watch::remove_watched_folder(*app, "/elsewhere")->size(), 1u);
+  ASSERT_TRUE(watch::stop_watching(*app));
+  EXPECT_TRUE(watch::watched_folders(*app)->empty());
+  // The older single folder stands in until the list is stored.
+  set("watched_folders", "");
+  set("watched_folder", R"({"path":"/old"})");
+  EXPECT_EQ(watch::watched_folder(*app)->value().path, "/old");
+  set("watched_folders", "[]");
+  EXPECT_TRUE(watch::watched_folders(*app)->empty());
+}
+
+TEST_F(FoldersTest, AStoredListThatDoesNotReadIsNeverWrittenOver) {
+  set("watched_folders", R"([{"path":"/kept","mode":"sideways"}])");
+  EXPECT_TRUE(watch::watched_folders(*app)->empty());
+  const std::string refused =
+      "saved watched folders are unreadable: unknown variant `sideways`, expected `copy` or `move`";
+  EXPECT_EQ(added(watched().string()), refused);
+  EXPECT_EQ(watch::stop_watching(*app).error().text(), refused);
+  EXPECT_EQ(watch::remove_watched_folder(*app, "/kept").error().text(), refused);
+  EXPECT_TRUE(watch::scan_watched_folders(*app).empty());
+  EXPECT_EQ(setting("watched_folders"), R"([{"path":"/kept","mode":"sideways"}])");
+}
+
+TEST_F(FoldersTest, ScansFileNewFilesOnceAndCsvWaitsForItsAccount) {
+  ASSERT_EQ(added(watched().string()), "1");
+  write_file(watched() / "jan.ofx", std::string(kOfx));
+  write_file(watched() / "feb.csv", "Date,Description,Amount\n2026-02-05,ZZQ SHOP,-4.50\n");
+  write_file(watched() / ".hidden.pdf", "x");
+  write_file(watched() / "letter.txt", "Dear friend");
+  write_file(watched() / "empty.pdf", "");
+  auto first = scan();
+  ASSERT_EQ(first.filed.size(), 1u);
+  EXPECT_EQ(first.filed[0].kind, "Bank statement");
+  EXPECT_TRUE(first.failed.empty());
+  EXPECT_TRUE(scan().filed.empty());  // remembered by stamp
+  // The same content under a new name is passed over in copy mode.
+  write_file(watched() / "jan copy.ofx", std::string(kOfx));
+  EXPECT_TRUE(scan().filed.empty());
+  // The CSV was not remembered: it imports once the folder names its account.
+  auto folder = **watch::watched_folder(*app);
+  folder.account = "Acme";
+  ASSERT_TRUE(watch::update_watched_folder(*app, folder));
+  const auto later = scan();
+  ASSERT_EQ(later.filed.size(), 1u);
+  EXPECT_EQ(later.filed[0].imported->account, "Acme");
+  EXPECT_TRUE(fs::exists(watched() / "feb.csv"));
+
+  // The background form notes the scan and logs under the folder's name.
+  write_file(watched() / "mar.csv", "Date,Description,Amount\n2026-03-05,ZZQ SHOP,-9.50\n");
+  fs::last_write_time(watched() / "mar.csv",
+                      fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  const auto scans = watch::scan_watched_folders(*app);
+  ASSERT_EQ(scans.size(), 1u);
+  EXPECT_EQ(scans[0].filed.size(), 1u);
+  const auto stored = **watch::watched_folder(*app);
+  EXPECT_EQ(stored.last_scan, "2026-03-15 12:00");
+  EXPECT_EQ(stored.last_filed, 1u);
+  EXPECT_EQ(filing_log::entries(*app)->front().source, "Downloads");
+}
+
+TEST_F(FoldersTest, MoveModeTakesOnlyTheFileReadAndFollowsNoLinks) {
+  ASSERT_EQ(added(watched().string(), WatchMode::Move, false), "1");
+  testing::TempDir outside;
+  write_file(outside.path() / "secret.pdf", "Amount due 10.00\nDue date 03/01/2026");
+  fs::create_symlink(outside.path() / "secret.pdf", watched() / "secret.pdf");
+  fs::create_directory_symlink(outside.path(), watched() / "folder.pdf");
+  write_file(watched() / "note.txt.pdf", "just a note");
+  const auto moved = scan();
+  ASSERT_EQ(moved.filed.size(), 1u);
+  EXPECT_EQ(moved.filed[0].original, "note.txt.pdf");
+  EXPECT_FALSE(fs::exists(watched() / "note.txt.pdf"));
+  EXPECT_TRUE(fs::is_symlink(watched() / "secret.pdf"));
+  EXPECT_TRUE(fs::exists(outside.path() / "secret.pdf"));
+  EXPECT_EQ(vault::list(*app, "")->size(), 1u);
+}
+
+TEST_F(FoldersTest, DamagedMemoryStopsTheScan) {
+  ASSERT_EQ(added(watched().string()), "1");
+  set("watched_docs_stamps", "not json");
+  write_file(watched() / "jan.ofx", std::string(kOfx));
+  EXPECT_TRUE(scan().filed.empty());
+  EXPECT_EQ(setting("watched_docs_stamps"), "not json");
+  EXPECT_EQ(setting("watched_docs_seen"), "(absent)");
+}
+
+TEST_F(FoldersTest, TheReceiptsFolderAddsEachReceiptOnce) {
+  const auto receipts = dir / "Receipts";
+  fs::create_directories(receipts);
+  ASSERT_EQ(added(watched().string()), "1");
+  EXPECT_EQ(receipt_watch::watch_receipts(*app, watched().string()).error().text(),
+            "That's your statements folder. Use a separate folder for receipts.");
+  EXPECT_EQ(receipt_watch::watch_receipts(*app, "/no/such").error().text(),
+            "That folder doesn't exist.");
+  write_file(receipts / "a.txt", "CORNER DELI\nTotal 4.20");
+  write_file(receipts / "b.txt", "CORNER DELI\nTotal 4.20");
+  write_file(receipts / "c.csv", "not a receipt");
+  write_file(receipts / "empty.jpg", "");
+  const auto first = receipt_watch::watch_receipts(*app, receipts.string());
+  ASSERT_TRUE(first) << first.error().text();
+  EXPECT_EQ(fin_core::json::write(receipt_watch::to_json(*first)),
+            R"({"added":1,"matched":0,"skipped":[],"more":false})");
+  EXPECT_EQ(vault::list(*app, "")->front().kind, "Receipt");
+  ASSERT_TRUE(receipt_watch::stop_watching_receipts(*app));
+  EXPECT_FALSE(*receipt_watch::scan_receipts(*app));
+  EXPECT_EQ(receipt_watch::watch_receipts(*app, receipts.string())->added, 0u);
+  EXPECT_EQ((*receipt_watch::receipt_folder(*app))->last_scan, "2026-03-15");
+  // Remembered receipts that do not read are not written over, and nothing is added again.
+  set("receipt_folder_seen", "{");
+  EXPECT_FALSE(receipt_watch::scan_receipts(*app));
+  EXPECT_EQ(setting("receipt_folder_seen"), "{");
+  EXPECT_EQ(vault::list(*app, "")->size(), 1u);
+}
+
+constexpr std::string_view kCouple =
+    R"({"people":[{"id":"ann","name":"Ann","birthDate":"1980-01-02","retireAge":65,"ssAnnualCents":0},)"
+    R"({"id":"bob","name":"Bob","birthDate":"1981-01-02","retireAge":65,"ssAnnualCents":0}],)"
+    R"("streams":[{"id":"s1","label":"Acme Widgets salary","person":0,"annualCents":100}],"filing":"married_joint",)"
+    R"("state":"TX","spendingCents":1,"cashCents":2,"taxableCents":3,"traditionalCents":4,"rothCents":5})";
+
+std::string stub(std::string_view employer, std::string_view start, std::string_view end) {
+  return fmt::format(
+      "Employer: {}\nPay period start {}\nPeriod ending {}\nGross Pay 3,000.00\nFederal income tax "
+      "300.00\n"
+      "State tax 100.00\nNet Pay 2,600.00",
+      employer, start, end);
+}
+
+TEST(PayFrequency, ByThePeriodsDays) {
+  const std::tuple<std::string, std::string, std::string, std::int64_t> cases[] = {
+      {"2026-03-01", "2026-03-15", "semimonthly", 24},
+      {"2026-02-16", "2026-02-28", "semimonthly", 24},
+      {"2026-03-02", "2026-03-15", "biweekly", 26},
+      {"2026-03-01", "2026-03-31", "monthly", 12},
+      {"2026-01-01", "2026-02-01", "", 0},
+      {"2026-03-01", "2026-03-07", "weekly", 52},
+      {"2026-03-01", "2026-03-03", "", 0},
+      {"2026-03-10", "2026-03-01", "", 0},
+  };
+  for (const auto& [start, end, label, periods] : cases) {
+    fin_ingest::paystub::Paystub s;
+    s.period_start = testing::day(start);
+    s.period_end = testing::day(end);
+    EXPECT_EQ(paystub::frequency(s), std::make_pair(label, periods)) << start << " " << end;
+  }
+  EXPECT_EQ(paystub::frequency({}), std::make_pair(std::string(), std::int64_t{0}));
+}
+
+class PlanDocumentsTest : public testing::AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    set(hh::kSetting, kCouple);
+  }
+};
+
+TEST_F(PlanDocumentsTest, APaystubBecomesTheSalaryStreamAndItsWithholding) {
+  const auto summary =
+      paystub::read_paystub(*app, stub("Acme Widgets", "2026-03-01", "2026-03-15"));
+  ASSERT_TRUE(summary) << summary.error().text();
+  EXPECT_EQ(summary->annual_gross_cents, 7'200'000);
+  EXPECT_EQ(summary->income_tax_rate_bp, 1333);
+  EXPECT_EQ(
+      paystub::apply_paystub(*app, stub("Acme", "2026-03-01", "2026-03-03"), 0).error().text(),
+      "The pay period isn't on this stub, so I can't tell how often you're paid.");
+  EXPECT_EQ(
+      paystub::apply_paystub(*app, stub("Acme", "2026-03-01", "2026-03-15"), 2).error().text(),
+      "Choose one of the people in your household.");
+  // The same employer's stream is replaced and keeps its id; another employer adds one.
+  const auto row =
+      paystub::apply_paystub(*app, stub("Acme Widgets", "2026-03-01", "2026-03-15"), 0);
+  ASSERT_TRUE(row) << row.error().text();
+  EXPECT_EQ(row->id, "");
+  EXPECT_EQ(row->label, "Acme Widgets salary");
+  ASSERT_TRUE(paystub::apply_paystub(*app, stub("Other Co", "2026-03-02", "2026-03-15"), 0));
+  auto home = *hh::stored(*app);
+  ASSERT_EQ(home.streams.size(), 2u);
+  EXPECT_EQ(home.streams[0].id, "s1");
+  EXPECT_EQ(home.streams[0].annualCents, 7'200'000);
+  EXPECT_EQ(home.streams[1].annualCents, 7'800'000);
+  const auto withheld = *withholding::load(*app);
+  ASSERT_EQ(withheld.size(), 2u);
+}
+
+TEST_F(PlanDocumentsTest, AStatementSetsTheYearlyBenefit) {
+  const std::string text = "Your Social Security Statement\nfull retirement age 67 $2,345\n";
+  EXPECT_EQ(ssa::apply_ssa_statement(*app, text, 1, "FRA").error().text(),
+            "Choose age 62, full retirement age or age 70.");
+  EXPECT_EQ(ssa::apply_ssa_statement(*app, text, 1, "70").error().text(),
+            "This statement has no amount for age 70.");
+  EXPECT_EQ(ssa::apply_ssa_statement(*app, text, 2, "fra").error().text(),
+            "Choose one of the people in your household.");
+  EXPECT_EQ(*ssa::apply_ssa_statement(*app, text, 1, "fra"), 2'814'000);
+  EXPECT_EQ(hh::stored(*app)->people[1].ssAnnualCents, 2'814'000);
+}
+
+}  // namespace
+}  // namespace fin_app

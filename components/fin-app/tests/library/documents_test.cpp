@@ -1,0 +1,430 @@
+// The vault, the filing pipeline, the Inbox run and the filing log, on a real store with a fixed
+// clock and an in-memory recognition engine.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include <fmt/format.h>
+#include <memory>
+#include <string>
+
+#include "app_fixture.hpp"
+#include "fin_app/library/filing_log.hpp"
+#include "fin_app/library/inbox.hpp"
+#include "fin_app/library/library.hpp"
+#include "fin_app/library/receipts.hpp"
+#include "fin_app/library/vault.hpp"
+#include "fin_core/text.hpp"
+#include "fin_db/documents.hpp"
+#include "fin_ingest/scan_pdf.hpp"
+#include "fin_ingest/testing/memory_ocr.hpp"
+#include "fin_ingest/testing/pdf_objects.hpp"
+#include "fin_ingest/testing/pictures.hpp"
+
+namespace fin_app {
+namespace {
+
+namespace fs = std::filesystem;
+using fin_ingest::testing::MemoryOcr;
+using fin_ingest::testing::text_pdf;
+using fin_ingest::testing::TextPage;
+using testing::read_file;
+using testing::write_file;
+
+const std::vector<std::string> kBill = {"City Power", "Amount due 42.50", "Due date 03/01/2026",
+                                        "Statement date 02/15/2026"};
+const std::string kReceiptText = "CORNER DELI\n03/10/2026\nSubtotal 10.00\nTax 0.80\nTotal 10.80";
+
+constexpr std::string_view kOfx =
+    "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><BANKMSGSRSV1><STMTTRNRS><STMTRS>\n"
+    "<BANKACCTFROM><ACCTID>000123456789<ACCTTYPE>CHECKING</BANKACCTFROM>\n<BANKTRANLIST>\n"
+    "<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>20260112<TRNAMT>-25.00<NAME>ZZQ HARDWARE\n"
+    "</BANKTRANLIST>\n</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n";
+
+// A small grey picture with its own bytes.
+std::string picture(char shade) {
+  fin_ingest::testing::Raster r{16, 16, 1, std::string(256, shade)};
+  return fin_ingest::testing::encode_jpeg(r, 72);
+}
+
+std::string scanned_pdf(const std::vector<std::string>& jpegs) {
+  auto pdf = fin_ingest::scan_pdf::jpegs_to_pdf(jpegs);
+  EXPECT_TRUE(pdf) << pdf.error();
+  return pdf ? *pdf : std::string();
+}
+
+inbox::FiledDoc filed(std::string name) {
+  inbox::FiledDoc doc;
+  doc.original = name;
+  doc.name = std::move(name);
+  return doc;
+}
+
+std::string json(const inbox::FiledDoc& d) {
+  return fin_core::json::write(inbox::to_json(d));
+}
+
+class DocumentsTest : public testing::AppTest {
+ protected:
+  fs::path lib() { return dir / "Marlow"; }
+  void use_library() { fin_app::library::with_library(*app, lib()); }
+  void use_ocr() { app->set_ocr(ocr_); }
+
+  std::vector<inbox::FiledDoc> file(std::string_view name, std::string_view bytes) {
+    auto filed = inbox::file_documents(*app, name, bytes);
+    EXPECT_TRUE(filed) << filed.error().text();
+    return filed ? *filed : std::vector<inbox::FiledDoc>{};
+  }
+  std::string refusal(std::string_view name, std::string_view bytes) {
+    auto filed = inbox::file_documents(*app, name, bytes);
+    return filed ? "filed" : filed.error().text();
+  }
+
+  std::shared_ptr<MemoryOcr> ocr_ = std::make_shared<MemoryOcr>();
+};
+
+TEST(VaultText, ByWhatTheBytesAre) {
+  MemoryOcr engine;
+  const auto jpeg = picture('\x40');
+  engine.set(jpeg, "read from the picture");
+  const auto pdf_text = text_pdf({TextPage{kBill}});
+  const auto scanned = scanned_pdf({jpeg});
+  struct Case {
+    std::string bytes;
+    bool with_engine;
+    std::string want;
+  };
+  const Case cases[] = {
+      {pdf_text, false, "City Power"},
+      {scanned, false, ""},
+      {scanned, true, "read from the picture"},
+      {jpeg, true, "read from the picture"},
+      {jpeg, false, ""},
+      {"plain words\n", false, "plain words\n"},
+      {std::string("zero\0byte", 9), false, ""},
+      {"\xC3\x28 not UTF-8", false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    auto got = vault::text_of(c.bytes, c.with_engine ? &engine : nullptr);
+    // The PDF's text holds its lines in the extractor's layout; its first line is what counts.
+    if (c.bytes == pdf_text && got.find("City Power") != std::string::npos) got = "City Power";
+    EXPECT_EQ(got, c.want);
+  }
+  // Short files are pictures only as the starts of BMP and JPEG.
+  for (const auto& [bytes, want] :
+       std::vector<std::pair<std::string, bool>>{{"BM", true},
+                                                 {"BMx", true},
+                                                 {"\xFF\xD8\xFF", true},
+                                                 {"GIF", false},
+                                                 {"B", false},
+                                                 {std::string("\0\0\0\0ftypheic\0\0", 14), true},
+                                                 {std::string("\0\0\0\0ftypavif", 12), false}})
+    EXPECT_EQ(vault::is_picture(bytes), want) << bytes;
+}
+
+TEST(VaultText, ExportNamesAreCleanedAndCapped) {
+  EXPECT_EQ(vault::export_name(7, "..Bill: Ünï/cøde?.pdf"), "vault-7-Bill_ Ünï_cøde_.pdf");
+  const auto capped = vault::export_name(12, std::string(200, 'x') + "é.pdf");
+  EXPECT_EQ(capped.size(), 120u);
+  EXPECT_TRUE(capped.ends_with("xx.pdf"));
+  const auto accented = vault::export_name(1, std::string(113, 'a') + "ééééé.pdf");
+  EXPECT_LE(accented.size(), 120u);
+  EXPECT_EQ(fin_core::text::valid_utf8(accented), accented);
+}
+
+TEST_F(DocumentsTest, HandAddedDocumentsAreCheckedReadAndListed) {
+  EXPECT_EQ(vault::add(*app, "   ", "").error().text(), "Give the document a name.");
+  EXPECT_EQ(vault::add(*app, "a.txt", "").error().text(), "That file is empty.");
+  EXPECT_EQ(vault::add(*app, "a.txt", std::string(vault::kMaxFileBytes + 1, 'a')).error().text(),
+            "That file is over 25 MB.");
+  ASSERT_TRUE(vault::add(*app, "big.txt", std::string(vault::kMaxFileBytes, 'a')));
+  // A given kind stays; the reading's year and fields are kept beside it.
+  auto receipt =
+      vault::add_as(*app, " deli.txt ", "Amount due 12.00\nDue date 03/01/2026", "Receipt");
+  ASSERT_TRUE(receipt);
+  EXPECT_EQ(fin_core::json::write(vault::to_json(*receipt)),
+            R"({"id":2,"name":"deli.txt","kind":"Receipt","year":null,"added":"2026-03-15",)"
+            R"("size":36,"fields":[{"label":"Amount due","cents":1200}],"hasText":true})");
+  // A PDF without text and no engine: stored with no text, as a Document.
+  auto blank = vault::add(*app, "scan.pdf", scanned_pdf({picture('\x10')}));
+  ASSERT_TRUE(blank);
+  EXPECT_EQ(blank->kind, "Document");
+  EXPECT_FALSE(blank->has_text);
+
+  const auto names = [&](std::string_view query) {
+    std::string out;
+    const auto rows = vault::list(*app, query);
+    for (const auto& r : *rows) out += r.name + ";";
+    return out;
+  };
+  EXPECT_EQ(names(""), "scan.pdf;deli.txt;big.txt;");
+  EXPECT_EQ(names(" receipt "), "deli.txt;");
+  EXPECT_EQ(names(" %rece_ipt "), "");  // "%" and "_" are letters of the search, not wildcards
+  EXPECT_EQ(names("AMOUNT DUE"), "deli.txt;");
+
+  EXPECT_EQ(vault::get(*app, 99).error().text(), "That document isn't in the vault.");
+  EXPECT_EQ(vault::remove(*app, 99).error().text(), "That document isn't in the vault.");
+  EXPECT_EQ(vault::get(*app, receipt->id)->name, "deli.txt");
+  ASSERT_TRUE(vault::remove(*app, receipt->id));
+  EXPECT_EQ(names(""), "scan.pdf;big.txt;");
+
+  // Reading again once an engine is installed fills in the scan; a still-blank reading is not
+  // counted.
+  EXPECT_EQ(*vault::read_again(*app), 0u);
+  use_ocr();
+  ocr_->set(picture('\x10'), "Subtotal 4.00\nTotal 4.20");
+  EXPECT_EQ(*vault::read_again(*app), 1u);
+  EXPECT_EQ(vault::list(*app, "scan")->front().kind, "Receipt");
+  EXPECT_EQ(*vault::read_again(*app), 0u);
+}
+
+TEST_F(DocumentsTest, AStoredFieldsTextThatDoesNotReadShowsNoFields) {
+  for (const auto* text : {"not json", R"([{"label":"x"}])", R"({"label":"x","cents":1})",
+                           R"([{"label":"x","cents":1.5}])"})
+    EXPECT_TRUE(vault::fields_of(text).empty()) << text;
+  EXPECT_EQ(vault::fields_of(R"([{"cents":5,"label":"Total","other":1}])"),
+            (std::vector<vault::DocField>{{"Total", 5}}));
+}
+
+TEST_F(DocumentsTest, ABillIsFiledUnderBillsAndTheSameBytesAgainAreADuplicate) {
+  use_library();
+  const auto pdf = text_pdf({TextPage{kBill}});
+  const auto first = file("  power.pdf ", pdf);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(json(first[0]),
+            R"({"original":"power.pdf","name":"2026-02-15 City Power bill.pdf","kind":"Bill",)"
+            R"("filedAs":"Bills/City Power/2026/2026-02-15 City Power bill.pdf","documentId":1,)"
+            R"("imported":null,"duplicate":false,"note":null,"pages":null})");
+  EXPECT_EQ(read_file(lib() / *first[0].filed_as), pdf);
+  const auto again = file("power again.pdf", pdf);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(json(again[0]),
+            R"({"original":"power again.pdf","name":"power again.pdf","kind":"","filedAs":null,)"
+            R"("documentId":1,"imported":null,"duplicate":true,"note":null,"pages":null})");
+  EXPECT_EQ(vault::list(*app, "")->size(), 1u);
+}
+
+TEST_F(DocumentsTest, RefusalsAndStatementFiles) {
+  use_library();
+  EXPECT_EQ(refusal("a.pdf", ""), "That file is empty.");
+  EXPECT_EQ(refusal("a.txt", std::string(vault::kMaxFileBytes + 1, 'a')),
+            "That file is over 25 MB.");
+  EXPECT_EQ(refusal("a.csv", "Date,Description,Amount\n2026-01-05,X,-4.50\n"),
+            std::string(inbox::kCsvNoAccount));
+  const auto ofx = file("jan.OFX", kOfx);
+  ASSERT_EQ(ofx.size(), 1u);
+  EXPECT_EQ(ofx[0].kind, "Bank statement");
+  ASSERT_TRUE(ofx[0].imported);
+  EXPECT_EQ(ofx[0].imported->added, 1u);
+  ASSERT_TRUE(ofx[0].filed_as);
+  EXPECT_EQ(ofx[0].name, ofx[0].filed_as->substr(ofx[0].filed_as->rfind('/') + 1));
+  EXPECT_TRUE(file("jan.ofx", kOfx)[0].duplicate);
+  // Without a library folder documents are still stored.
+  fin_app::library::with_library(*app, std::nullopt);
+  const auto unfiled = file("note.txt", "just a note");
+  EXPECT_EQ(unfiled[0].kind, "Document");
+  EXPECT_FALSE(unfiled[0].filed_as);
+  EXPECT_TRUE(unfiled[0].document_id);
+}
+
+TEST_F(DocumentsTest, APdfOfThreeBillsComesBackAsThreeParts) {
+  use_library();
+  const auto bill = [](std::string name, std::string due) {
+    return TextPage{{std::move(name), "Amount due " + due, "Due date 03/01/2026", "Page 1 of 1"}};
+  };
+  const auto filed =
+      file("stack.pdf", text_pdf({bill("City Power", "10.00"), bill("Puget Sound Energy", "20.00"),
+                                  bill("Comcast", "30.00")}));
+  ASSERT_EQ(filed.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(filed[i].original, "stack part " + std::to_string(i + 1) + ".pdf");
+    EXPECT_EQ(filed[i].pages, "page " + std::to_string(i + 1) + " of 3");
+    EXPECT_EQ(filed[i].kind, "Bill");
+  }
+  EXPECT_EQ(vault::list(*app, "")->size(), 3u);
+}
+
+TEST_F(DocumentsTest, AScannedReceiptIsRecognisedFiledAndLinkedToItsLine) {
+  use_library();
+  use_ocr();
+  const auto card = account("Visa", "credit");
+  const auto line = this->line(card, "2026-03-10", -1080, "CORNER DELI");
+  this->line(card, "2026-03-10", -1081, "CORNER DELI");
+  const auto jpeg = picture('\x55');
+  ocr_->set(jpeg, kReceiptText);
+  const auto filed = file("IMG_0001.pdf", scanned_pdf({jpeg}));
+  ASSERT_EQ(filed.size(), 1u);
+  EXPECT_EQ(filed[0].kind, "Receipt");
+  EXPECT_EQ(filed[0].filed_as, "Receipts/2026/2026-03-10 Corner Deli receipt.pdf");
+  const auto links = fin_db::documents::receipt_links(db());
+  ASSERT_EQ(links->size(), 1u);
+  EXPECT_EQ(links->front().txn_id, line);
+  // One filing call reads each picture once, though the pages are read twice.
+  EXPECT_EQ(ocr_->readings.load(), 1);
+}
+
+TEST_F(DocumentsTest, OnlyFinancialWatchedFilesLeaveOtherDocumentsAlone) {
+  auto none = inbox::file_watched_document(*app, "letter.txt", "Dear friend", true);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+  EXPECT_TRUE(vault::list(*app, "")->empty());
+  auto some = inbox::file_watched_document(*app, "letter.txt", "Dear friend", false);
+  ASSERT_TRUE(some && *some);
+  EXPECT_EQ((*some)->size(), 1u);
+}
+
+TEST_F(DocumentsTest, StatementAccountsAreFoundOrNamed) {
+  account("First Bank Checking 1234");
+  account("First Bank Savings 9876", "savings");
+  account("Other Card");
+  const std::tuple<std::string, std::optional<std::string>, std::string, std::string> cases[] = {
+      {"", "1234", "Checking", "First Bank Checking 1234"},
+      {"Other", std::nullopt, "Credit card", "Other Card"},
+      {"First Bank", std::nullopt, "Checking", "First Bank Checking"},  // two accounts name it
+      {"", std::nullopt, "Checking", "Scanned Checking"},
+      {"First Bank", "5555", "Credit card", "First Bank Credit card 5555"},
+  };
+  for (const auto& [institution, last4, label, want] : cases)
+    EXPECT_EQ(inbox::statement_account(
+                  *app, institution, last4 ? std::optional<std::string_view>(*last4) : std::nullopt,
+                  label),
+              want);
+}
+
+class InboxTest : public DocumentsTest {
+ protected:
+  void SetUp() override {
+    DocumentsTest::SetUp();
+    use_library();
+    fs::create_directories(inbox());
+  }
+  fs::path inbox() { return lib() / "Inbox"; }
+  // A file `seconds` old by its modification time.
+  void drop(const std::string& name, std::string_view bytes, int seconds = 60) {
+    write_file(inbox() / name, std::string(bytes));
+    const auto when = fs::file_time_type::clock::now() - std::chrono::seconds(seconds);
+    fs::last_write_time(inbox() / name, when);
+  }
+  inbox::InboxReport run(std::uint64_t settle = 5) {
+    auto r = inbox::scan_inbox_settled(*app, settle);
+    EXPECT_TRUE(r && *r);
+    return r && *r ? **r : inbox::InboxReport{};
+  }
+};
+
+TEST_F(InboxTest, SettledCandidatesAreFiledAndFailuresSetAside) {
+  drop("young.txt", "young", 4);
+  drop("settled.txt", "settled", 5);
+  drop(".hidden.txt", "hidden");
+  drop("~lock.txt", "temp");
+  drop("report.docx", "word");
+  drop("empty.txt", "");
+  fs::create_directories(inbox() / "Couldn't file");
+  write_file(inbox() / "Couldn't file" / "empty.txt", "an earlier one");
+  const auto report = run();
+  ASSERT_EQ(report.filed.size(), 1u);
+  EXPECT_EQ(report.filed[0].original, "settled.txt");
+  EXPECT_EQ(report.failed, (std::vector<inbox::Failure>{{"empty.txt", "That file is empty."}}));
+  EXPECT_FALSE(report.more);
+  EXPECT_FALSE(fs::exists(inbox() / "settled.txt"));
+  for (const auto* left : {"young.txt", ".hidden.txt", "~lock.txt", "report.docx"})
+    EXPECT_TRUE(fs::exists(inbox() / left)) << left;
+  EXPECT_EQ(read_file(inbox() / "Couldn't file" / "empty.txt"), "an earlier one");
+  EXPECT_TRUE(fs::exists(inbox() / "Couldn't file" / "empty (2).txt"));
+  // With no settle time the young file goes at once.
+  EXPECT_EQ(run(0).filed.size(), 1u);
+  // The run is in the log as "Inbox", documents first, then failures.
+  const auto log = *filing_log::entries(*app);
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[1].error, "That file is empty.");
+  EXPECT_EQ(log[2].original, "settled.txt");
+  EXPECT_EQ(log[2].source, "Inbox");
+}
+
+TEST_F(InboxTest, TwentyFilesARunInNameOrder) {
+  for (int i = 0; i < 25; ++i) drop(fmt::format("doc {:02}.txt", i), fmt::format("document {}", i));
+  const auto first = run();
+  EXPECT_EQ(first.filed.size(), 20u);
+  EXPECT_TRUE(first.more);
+  EXPECT_EQ(first.filed.back().original, "doc 19.txt");
+  const auto second = run();
+  EXPECT_EQ(second.filed.size(), 5u);
+  EXPECT_FALSE(second.more);
+}
+
+TEST_F(InboxTest, LinksAreLeftAloneAndTheirTargetsNeverRead) {
+  testing::TempDir outside;
+  write_file(outside.path() / "secret.txt", "Amount due 99.00\nDue date 03/01/2026");
+  fs::create_directories(outside.path() / "folder");
+  write_file(outside.path() / "folder" / "inner.txt", "inner");
+  fs::create_symlink(outside.path() / "secret.txt", inbox() / "secret.txt");
+  fs::create_directory_symlink(outside.path() / "folder", inbox() / "folder.txt");
+  const auto report = run(0);
+  EXPECT_TRUE(report.filed.empty());
+  EXPECT_TRUE(report.failed.empty());
+  EXPECT_TRUE(fs::is_symlink(inbox() / "secret.txt"));
+  EXPECT_TRUE(fs::exists(outside.path() / "secret.txt"));
+  EXPECT_TRUE(vault::list(*app, "")->empty());
+}
+
+TEST_F(InboxTest, FilesPastTheLimitAreRefusedAndNoLibraryMeansNoRun) {
+  drop("huge.txt", std::string(vault::kMaxFileBytes + 1, 'a'));
+  EXPECT_EQ(run(0).failed, (std::vector<inbox::Failure>{{"huge.txt", "That file is over 25 MB."}}));
+  fin_app::library::with_library(*app, std::nullopt);
+  auto none = inbox::scan_inbox(*app);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(*none);
+}
+
+TEST_F(DocumentsTest, TheFilingLogKeepsTheNewestHundred) {
+  auto doc = filed("a.pdf");
+  doc.kind = "Bill";
+  std::vector<inbox::FiledDoc> many(99, doc);
+  filing_log::log_filing(*app, "Added", many, {});
+  filing_log::log_filing(*app, "Added", {}, {});
+  const std::vector<inbox::FiledDoc> three = {filed("x.pdf"), filed("y.pdf"), filed("z.pdf")};
+  filing_log::log_filing(*app, "Scanner", three, {});
+  auto log = *filing_log::entries(*app);
+  ASSERT_EQ(log.size(), 100u);
+  EXPECT_EQ(log[0].original, "z.pdf");
+  EXPECT_EQ(log[0].at, "2026-03-15 12:00");
+
+  ImportReport report;
+  report.account = "Acme";
+  report.added = 3;
+  report.filed_as = "Statements/Acme/2026/jan.csv";
+  filing_log::log_import(*app, "Added", "download.csv", report);
+  EXPECT_EQ(
+      fin_core::json::write(filing_log::to_json(filing_log::entries(*app)->front())),
+      R"({"at":"2026-03-15 12:00","source":"Added","original":"download.csv","name":"jan.csv",)"
+      R"("kind":"Bank statement","filedAs":"Statements/Acme/2026/jan.csv","account":"Acme",)"
+      R"("added":3,"already":0,"duplicate":false,"note":null,"error":null})");
+
+  ASSERT_TRUE(filing_log::clear(*app));
+  EXPECT_EQ(setting("filing_log"), "");
+  EXPECT_TRUE(filing_log::entries(*app)->empty());
+
+  // Missing optional keys take their defaults; an entry without "at" empties the whole log.
+  set("filing_log", R"([{"at":"t","source":"s","original":"o"}])");
+  ASSERT_EQ(filing_log::entries(*app)->size(), 1u);
+  const auto one = filing_log::entries(*app)->front();
+  EXPECT_EQ(
+      fin_core::json::write(filing_log::to_json(one)),
+      R"({"at":"t","source":"s","original":"o","name":"","kind":"","filedAs":null,"account":null,)"
+      R"("added":0,"already":0,"duplicate":false,"note":null,"error":null})");
+  set("filing_log", R"([{"at":"t","source":"s","original":"o"},{"source":"s","original":"o"}])");
+  EXPECT_TRUE(filing_log::entries(*app)->empty());
+}
+
+TEST_F(DocumentsTest, ALogTheStoreCannotReadIsNotWrittenOver) {
+  set("filing_log", R"([{"at":"t","source":"s","original":"kept"}])");
+  fail_reading("filing_log");
+  filing_log::log_filing(*app, "Added", std::vector<inbox::FiledDoc>{filed("new.pdf")}, {});
+  read_settings_again();
+  EXPECT_EQ(setting("filing_log"), R"([{"at":"t","source":"s","original":"kept"}])");
+}
+
+}  // namespace
+}  // namespace fin_app

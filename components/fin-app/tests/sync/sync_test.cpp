@@ -1,0 +1,498 @@
+// Household sync between two computers: two applications over two encrypted stores with fixed
+// clocks, sharing one temporary folder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "app_fixture.hpp"
+#include "fin_app/books/accounts.hpp"
+#include "fin_app/books/transactions.hpp"
+#include "fin_app/sync/sync.hpp"
+#include "fin_core/atomic_file.hpp"
+#include "fin_db/accounts.hpp"
+#include "fin_db/gids.hpp"
+#include "fin_db/sync_apply.hpp"
+#include "fin_db/visibility.hpp"
+#include "fin_sync/folder.hpp"
+#include "fin_sync/household.hpp"
+#include "fin_sync/pair.hpp"
+#include "fin_sync/seal.hpp"
+
+namespace fin_app::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using sync::FolderReport;
+
+constexpr std::uint64_t kNow = 1'773'576'000'000;  // 2026-03-15 12:00 UTC
+constexpr std::uint64_t kDay = 86'400'000;
+
+struct Computer {
+  TempDir dir;
+  std::shared_ptr<fin_core::FixedClock> clock =
+      std::make_shared<fin_core::FixedClock>(day("2026-03-15"));
+  std::optional<App> app;
+  Computer() {
+    auto db = fin_db::Db::open_encrypted(dir / "marlow.db", kKey);
+    EXPECT_TRUE(db) << db.error().text();
+    app.emplace(std::move(*db), clock);
+  }
+  fin_db::Db& db() { return app->db(); }
+  // Runs fixed test SQL on the store's connection; its error text, or "".
+  std::string sql(const std::string& text) {
+    const auto r = fin_db::detail::exec(fin_db::detail::DbAccess::conn(db()), text.c_str());
+    return r ? "" : r.error().detail();
+  }
+  std::int64_t account(std::string_view name) {
+    return fin_db::accounts::add_account(db(), name, "checking", std::nullopt, std::nullopt)->value;
+  }
+  std::int64_t line(std::int64_t account, std::string_view payee, std::int64_t cents) {
+    const auto id = fin_app::transactions::add_transaction(*app, account, day("2026-03-10"), payee,
+                                                           cents, "Groceries", "");
+    EXPECT_TRUE(id) << id.error().text();
+    return id ? *id : 0;
+  }
+  // Payee and note of every line, by payee.
+  std::map<std::string, std::string> lines() {
+    std::map<std::string, std::string> out;
+    const auto rows =
+        fin_app::transactions::all_transactions(*app, day("2000-01-01"), day("2100-01-01"));
+    EXPECT_TRUE(rows);
+    for (const auto& t : *rows) out[t.payee] = t.note + "|" + std::to_string(t.amount_cents);
+    return out;
+  }
+  std::string device() { return *sync::device_id(*app); }
+  FolderReport sync(std::uint64_t now = kNow) {
+    auto r = sync::sync_now(*app, now);
+    EXPECT_TRUE(r) << r.error().text();
+    return r && *r ? **r : FolderReport{};
+  }
+  // Every row, setting and recorded field, to tell whether a refused file changed anything.
+  std::string digest() {
+    std::string out;
+    const auto settings = db().settings_with_prefix("");
+    EXPECT_TRUE(settings);
+    for (const auto& [k, v] : *settings)
+      if (k != "sync.last") out += k + "=" + v + "\n";  // kept after every cycle, by design
+    for (const auto& [payee, rest] : lines()) out += payee + ":" + rest + "\n";
+    const auto everything = *fin_db::sync_apply::sync_everything(db());
+    for (const auto& f : everything.fields) out += f.gid + f.field + f.at + f.value.dump() + "\n";
+    return out;
+  }
+};
+
+class SyncTest : public ::testing::Test {
+ protected:
+  // A household started on `a` in the shared folder, joined by `b`, accepted by `a`.
+  void pair() {
+    auto invite = sync::create_household(*a_.app, shared_.path(), day("2026-03-15"));
+    ASSERT_TRUE(invite) << invite.error().text();
+    auto joined = sync::join_household(*b_.app, shared_.path(), invite->code, day("2026-03-16"));
+    ASSERT_TRUE(joined) << joined.error().text();
+    auto pending = sync::pending_joins(*a_.app);
+    ASSERT_TRUE(pending);
+    ASSERT_EQ(pending->size(), 1u);
+    EXPECT_EQ((*pending)[0].phrase, joined->phrase);
+    EXPECT_EQ((*pending)[0].device, b_.device());
+    ASSERT_TRUE(sync::accept_join(*a_.app, b_.device()));
+  }
+  fs::path device_folder(Computer& c) {
+    return fs::path(sync::secrets(*c.app)->value().folder) / "devices" / c.device();
+  }
+  // Both send, then both read.
+  void round() {
+    a_.sync();
+    b_.sync();
+    a_.sync();
+  }
+
+  TempDir shared_;
+  Computer a_, b_;
+};
+
+TEST_F(SyncTest, PairingShowsOnePhraseAndRefusesWhatDoesNotFit) {
+  EXPECT_EQ(outcome(sync::join_household(*b_.app, shared_.path(), "ABCD", day("2026-03-15")),
+                    [](auto&) { return "joined"; }),
+            "That code isn't right: it has 26 letters and numbers.");
+  EXPECT_EQ(outcome(sync::join_household(*b_.app, shared_.path(),
+                                         fin_sync::pair::format_code(fin_sync::pair::new_code()),
+                                         day("2026-03-15")),
+                    [](auto&) { return "joined"; }),
+            "No invite here yet. Choose the folder your partner chose (it holds \"Marlow "
+            "Household\").");
+  pair();
+  EXPECT_EQ(outcome(sync::accept_join(*a_.app, b_.device())), "That device is already a partner.");
+  EXPECT_EQ(outcome(sync::create_household(*a_.app, shared_.path(), day("2026-03-15")),
+                    [](auto&) { return "made"; }),
+            "This computer is already in a household.");
+  const auto sa = sync::household_status(*a_.app);
+  const auto sb = sync::household_status(*b_.app);
+  ASSERT_TRUE(sa && sb);
+  EXPECT_TRUE(sa->paired && sb->paired);
+  ASSERT_TRUE(sa->phrase && sb->phrase);
+  EXPECT_EQ(*sa->phrase, *sb->phrase);
+  EXPECT_EQ(sa->partners, std::vector<std::string>{b_.device()});
+  EXPECT_TRUE(sa->partners_gone.empty());
+}
+
+TEST_F(SyncTest, ChangesTravelBothWaysAndConflictsCanBeUndone) {
+  const auto checking = a_.account("Checking");
+  const auto milk = a_.line(checking, "Milk Shop", -450);
+  pair();
+  round();
+  EXPECT_EQ(b_.lines(), (std::map<std::string, std::string>{{"Milk Shop", "|-450"}}));
+  const auto b_milk =
+      fin_app::transactions::all_transactions(*b_.app, day("2000-01-01"), day("2100-01-01"))
+          ->at(0)
+          .id;
+  b_.line(fin_db::gids::id_of_gid(b_.db(), "account",
+                                  **fin_db::gids::gid_of(a_.db(), "account", checking))
+              ->value(),
+          "Bakery", -300);
+  round();
+  EXPECT_EQ(a_.lines(), b_.lines());
+  EXPECT_TRUE(a_.lines().contains("Bakery"));
+
+  // Both change the same note before syncing: the later stamp wins, and the computer whose
+  // change lost lists it.
+  ASSERT_TRUE(fin_app::transactions::set_note_tags(*a_.app, milk, "from a", ""));
+  ASSERT_TRUE(fin_app::transactions::set_note_tags(*b_.app, b_milk, "from b", ""));
+  b_.sync(kNow + 1000);
+  a_.sync(kNow + 2000);
+  const auto report = b_.sync(kNow + 3000);
+  EXPECT_EQ(report.merge.conflicts, 1u);
+  EXPECT_EQ(a_.lines().at("Milk Shop"), "from a|-450");
+  EXPECT_EQ(b_.lines().at("Milk Shop"), "from a|-450");
+  const auto open = sync::conflicts(*b_.app);
+  ASSERT_TRUE(open);
+  ASSERT_EQ(open->size(), 1u);
+  EXPECT_EQ((*open)[0].lost, "from b");
+  ASSERT_TRUE(sync::settle_conflict(*b_.app, (*open)[0].id, true));
+  EXPECT_EQ(outcome(sync::settle_conflict(*b_.app, (*open)[0].id, true)),
+            "That conflict is already settled.");
+  b_.sync(kNow + 4000);
+  a_.sync(kNow + 5000);
+  EXPECT_EQ(a_.lines().at("Milk Shop"), "from b|-450");
+  EXPECT_EQ(b_.lines().at("Milk Shop"), "from b|-450");
+  const auto last = sync::household_status(*a_.app)->last;
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->at_ms, kNow + 5000);
+  EXPECT_EQ(last->received, 1u);
+}
+
+TEST_F(SyncTest, ALocalEditWinsOverAPartnerWhoseClockRunsAhead) {
+  const auto checking = a_.account("Checking");
+  const auto milk = a_.line(checking, "Milk Shop", -450);
+  pair();
+  a_.sync(kNow + 2 * kDay);  // a's clock is two days ahead of b's
+  b_.sync(kNow);
+  const auto b_milk =
+      fin_app::transactions::all_transactions(*b_.app, day("2000-01-01"), day("2100-01-01"))
+          ->at(0)
+          .id;
+  ASSERT_TRUE(fin_app::transactions::set_note_tags(*b_.app, b_milk, "later here", ""));
+  b_.sync(kNow + 1000);
+  a_.sync(kNow + 2 * kDay + 1000);
+  EXPECT_EQ(a_.lines().at("Milk Shop"), "later here|-450");
+  (void)milk;
+}
+
+TEST_F(SyncTest, PrivacyKeepsBalanceOnlyLinesAndPrivateDetailsHome) {
+  const auto checking = a_.account("Checking");
+  const auto savings = a_.account("Savings");
+  a_.line(checking, "Pharmacy", -1200);
+  const auto gift = a_.line(checking, "Gift Shop", -2500);
+  a_.line(savings, "Interest", 300);
+  ASSERT_TRUE(fin_app::accounts::set_account_visibility(*a_.app, savings, "balance"));
+  ASSERT_TRUE(fin_db::visibility::set_txn_private(a_.db(), gift, true));
+  pair();
+  round();
+  const auto lines = b_.lines();
+  EXPECT_FALSE(lines.contains("Interest"));
+  EXPECT_FALSE(lines.contains("Gift Shop"));
+  EXPECT_EQ(lines.at("Private"), "|-2500");
+  std::map<std::string, std::int64_t> balances;
+  const auto accounts = fin_app::accounts::list(*b_.app);
+  ASSERT_TRUE(accounts);
+  for (const auto& row : *accounts) balances[row.name] = row.balance_cents;
+  EXPECT_EQ(balances.at("Savings"), 300);
+  // The partner's write to the masked payee never lands on the real line.
+  const auto b_gift =
+      *fin_db::gids::id_of_gid(b_.db(), "txn", **fin_db::gids::gid_of(a_.db(), "txn", gift));
+  ASSERT_TRUE(fin_app::transactions::set_note_tags(*b_.app, *b_gift, "seen", ""));
+  round();
+  EXPECT_TRUE(a_.lines().contains("Gift Shop"));
+  EXPECT_EQ(a_.lines().at("Gift Shop"), "|-2500");
+}
+
+TEST_F(SyncTest, RefusedFilesChangeNothingAndGapsWaitForTheMissingFile) {
+  const auto checking = a_.account("Checking");
+  pair();
+  round();
+  const auto a_folder = device_folder(a_);
+  a_.line(checking, "One", -100);
+  a_.sync(kNow + 1000);
+  a_.line(checking, "Two", -200);
+  a_.sync(kNow + 2000);
+  const auto seqs =
+      *fin_sync::folder::Folder(a_folder.parent_path().parent_path()).seqs(a_.device());
+  ASSERT_GE(seqs.size(), 3u);
+  const auto second_last = a_folder / fin_sync::folder::change_name(seqs[seqs.size() - 2]);
+  const auto last = a_folder / fin_sync::folder::change_name(seqs.back());
+
+  // A flipped byte in the sealed text: its problem sentence, and the store as it was.
+  std::string bytes = read_file(second_last);
+  const std::string kept = bytes;
+  bytes[bytes.size() / 2] ^= 1;
+  fs::remove(second_last);
+  write_file(second_last, bytes);
+  const std::string before = b_.digest();
+  auto report = b_.sync(kNow + 3000);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_TRUE(report.problems[0].starts_with(
+      fmt::format("A partner file ({}/{}) was not merged: ", a_.device(), seqs[seqs.size() - 2])))
+      << report.problems[0];
+  EXPECT_EQ(b_.digest(), before);
+
+  // A file that has not arrived yet: the later one waits for it.
+  fs::remove(second_last);
+  report = b_.sync(kNow + 4000);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0], fmt::format("A partner file ({}/{}) hasn't arrived yet.",
+                                            a_.device(), seqs[seqs.size() - 2]));
+  EXPECT_FALSE(b_.lines().contains("Two"));
+  write_file(second_last, kept);
+  report = b_.sync(kNow + 5000);
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_TRUE(b_.lines().contains("One"));
+  EXPECT_TRUE(b_.lines().contains("Two"));
+  (void)last;
+}
+
+TEST_F(SyncTest, AFailedFileWriteLosesNoChange) {
+  const auto checking = a_.account("Checking");
+  pair();
+  round();
+  a_.line(checking, "Kept", -100);
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Write, 1);
+  const auto failed = sync::sync_now(*a_.app, kNow + 1000);
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Write, 0);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().text().starts_with("Couldn't write to the household folder: "));
+  const auto last = sync::household_status(*a_.app)->last;
+  ASSERT_TRUE(last && last->error);
+  EXPECT_EQ(*last->error, failed.error().text());
+  a_.sync(kNow + 2000);
+  b_.sync(kNow + 3000);
+  EXPECT_TRUE(b_.lines().contains("Kept"));
+}
+
+TEST_F(SyncTest, LeavingRemovesThisComputersFilesAndThePartnerMarksItGone) {
+  pair();
+  round();
+  EXPECT_EQ(outcome(sync::remove_partner(*a_.app, "0123456789abcdef")),
+            "That device isn't in this household.");
+  const auto b_folder = device_folder(b_);
+  ASSERT_TRUE(fs::is_directory(b_folder));
+  ASSERT_TRUE(sync::leave_household(*b_.app));
+  EXPECT_FALSE(fs::exists(b_folder));
+  EXPECT_FALSE(sync::household_status(*b_.app)->paired);
+  EXPECT_EQ(sync::household_status(*a_.app)->partners_gone,
+            std::vector<std::string>{sync::secrets(*a_.app)->value().partners.begin()->first});
+  // A second partner would be cut off by a new key, so removing one is refused.
+  auto record = sync::secrets(*a_.app)->value();
+  record.partners["00000000000000aa"] = record.partners.begin()->second;
+  ASSERT_TRUE(sync::save_secrets(*a_.app, record));
+  EXPECT_EQ(outcome(sync::remove_partner(*a_.app, "00000000000000aa")),
+            "Others share this household too. Removing one computer would cut them off; "
+            "everyone leaves and pairs again instead.");
+}
+
+// Each store write of the outgoing step, and the file write, failing in turn: the cycle fails,
+// and the next one still sends the change.
+TEST_F(SyncTest, NoFailureOfTheOutgoingStepLosesAChange) {
+  const auto checking = a_.account("Checking");
+  pair();
+  round();
+  const struct {
+    const char* what;
+    std::string fault;  // SQL that makes one write fail
+  } cases[] = {
+      {"recording a field",
+       "CREATE TRIGGER fault BEFORE INSERT ON sync_field BEGIN SELECT RAISE(ABORT, 'full'); END;"},
+      {"keeping the unsent",
+       "CREATE TRIGGER fault BEFORE UPDATE ON setting WHEN NEW.key = 'sync.unsent' "
+       "BEGIN SELECT RAISE(ABORT, 'full'); END;"},
+      {"the file number, after the file",
+       "CREATE TRIGGER fault BEFORE UPDATE ON setting WHEN NEW.key = 'sync.seq' "
+       "BEGIN SELECT RAISE(ABORT, 'full'); END;"},
+  };
+  std::uint64_t now = kNow;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string payee = std::string("Line ") + c.what;
+    a_.line(checking, payee, -100);
+    ASSERT_EQ(a_.sql(c.fault), "");
+    EXPECT_FALSE(sync::sync_now(*a_.app, now += 1000));
+    ASSERT_EQ(a_.sql("DROP TRIGGER fault"), "");
+    a_.sync(now += 1000);
+    b_.sync(now += 1000);
+    EXPECT_TRUE(b_.lines().contains(payee));
+  }
+}
+
+// A row write failing halfway through a partner file leaves the store exactly as it was, and
+// the file is applied whole next time.
+TEST_F(SyncTest, APartnerFileIsAppliedWholeOrNotAtAll) {
+  const auto checking = a_.account("Checking");
+  pair();
+  round();
+  a_.line(checking, "Fine", -100);
+  a_.line(checking, "Boom", -200);
+  a_.sync(kNow + 1000);
+  ASSERT_EQ(b_.sql("CREATE TRIGGER fault BEFORE UPDATE OF payee ON txn WHEN NEW.payee = 'Boom' "
+                   "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"),
+            "");
+  const std::string before = b_.digest();
+  const auto cursor = *fin_db::sync_apply::sync_cursor(b_.db(), a_.device());
+  EXPECT_FALSE(sync::sync_now(*b_.app, kNow + 2000));
+  EXPECT_EQ(b_.digest(), before);
+  EXPECT_EQ(*fin_db::sync_apply::sync_cursor(b_.db(), a_.device()), cursor);
+  ASSERT_EQ(b_.sql("DROP TRIGGER fault"), "");
+  b_.sync(kNow + 3000);
+  EXPECT_TRUE(b_.lines().contains("Fine"));
+  EXPECT_TRUE(b_.lines().contains("Boom"));
+}
+
+// A change file speaks only for its writer: operations stamped by another device are counted
+// ignored and change nothing.
+TEST_F(SyncTest, AChangeFileCannotPassOffAnotherDevicesWrites) {
+  const auto checking = a_.account("Checking");
+  a_.line(checking, "Real", -100);
+  pair();
+  round();
+  const auto record = sync::secrets(*a_.app)->value();
+  const auto keys = *fin_sync::household::keys_of(record);
+  const auto gid = **fin_db::gids::gid_of(
+      b_.db(), "txn",
+      fin_app::transactions::all_transactions(*b_.app, day("2000-01-01"), day("2100-01-01"))
+          ->at(0)
+          .id);
+  const fin_sync::folder::Folder folder(record.folder);
+  const auto seqs = *folder.seqs(a_.device());
+  auto batch = fin_sync::seal::Batch::make(
+      keys.household, a_.device(), seqs.back() + 1,
+      {fin_sync::op::Op::set("txn", gid, "payee", "Forged",
+                             fin_sync::clock::Hlc{kNow + 5000, 0, b_.device()})});
+  ASSERT_TRUE(folder.write(a_.device(), seqs.back() + 1,
+                           fin_sync::seal::seal(batch, keys.key, keys.signer)));
+  const auto report = b_.sync(kNow + 6000);
+  EXPECT_EQ(report.files_read, 1u);
+  EXPECT_EQ(report.merge.ignored, 1u);
+  EXPECT_EQ(report.merge.applied, 0u);
+  EXPECT_TRUE(b_.lines().contains("Real"));
+}
+
+// "Use mine" on a setting puts the lost value back at its path and sends it as a change.
+TEST_F(SyncTest, UseMineOnASettingRebuildsItWithTheLostValue) {
+  pair();
+  round();
+  ASSERT_TRUE(a_.db().set_setting("budgets", R"({"Food":10000,"Fun":500})"));
+  ASSERT_TRUE(b_.db().set_setting("budgets", R"({"Food":20000})"));
+  b_.sync(kNow + 1000);
+  a_.sync(kNow + 2000);
+  const auto report = b_.sync(kNow + 3000);
+  ASSERT_EQ(report.merge.conflicts, 1u);
+  const auto open = *sync::conflicts(*b_.app);
+  ASSERT_EQ(open.size(), 1u);
+  EXPECT_EQ(open[0].table, "setting");
+  ASSERT_TRUE(sync::settle_conflict(*b_.app, open[0].id, true));
+  b_.sync(kNow + 4000);
+  a_.sync(kNow + 5000);
+  EXPECT_EQ(**a_.db().get_setting("budgets"), R"({"Food":20000,"Fun":500})");
+  EXPECT_EQ(**b_.db().get_setting("budgets"), R"({"Food":20000,"Fun":500})");
+}
+
+// A partner may not place lines in an account that is not shared here, nor link a document to
+// a private line; a line of the partner's own account is theirs, so marking it private here
+// does not mask it on the way back.
+TEST_F(SyncTest, PartnerWritesStayOutOfWhatIsNotSharedHere) {
+  const auto open = a_.account("Open");
+  const auto closed = a_.account("Closed off");
+  const auto line = a_.line(open, "Coffee", -300);
+  pair();
+  round();
+  ASSERT_TRUE(fin_app::accounts::set_account_visibility(*a_.app, closed, "private"));
+  const auto gid = [&](std::string_view table, std::int64_t id) {
+    return **fin_db::gids::gid_of(a_.db(), table, id);
+  };
+  const fin_sync::clock::Hlc at{kNow + 10'000, 0, b_.device()};
+  const std::vector<fin_sync::op::Op> ops = {
+      fin_sync::op::Op::set("txn", gid("txn", line), "account", gid("account", closed), at),
+      fin_sync::op::Op::set("txn", "t:new", "account", gid("account", closed), at),
+      fin_sync::op::Op::set("txn", "t:new", "day", "2026-03-01", at),
+      fin_sync::op::Op::set("txn", "t:new", "cents", -5, at),
+      fin_sync::op::Op::set("txn", "t:new", "payee", "Slipped in", at),
+  };
+  const auto report = sync::apply(*a_.app, ops, kNow);
+  ASSERT_TRUE(report) << report.error().text();
+  EXPECT_EQ(report->applied, 5u);
+  const auto rows =
+      *fin_app::transactions::all_transactions(*a_.app, day("2000-01-01"), day("2100-01-01"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].account, "Open");
+
+  // b marks a's line private: what b sends of it is not masked, so a's real values stand.
+  const auto b_line = *fin_db::gids::id_of_gid(b_.db(), "txn", gid("txn", line));
+  ASSERT_TRUE(fin_db::visibility::set_txn_private(b_.db(), *b_line, true));
+  b_.sync(kNow + 20'000);
+  a_.sync(kNow + 30'000);
+  const auto recorded = *fin_db::sync_apply::sync_field_values(a_.db(), "txn", gid("txn", line));
+  EXPECT_EQ(recorded.at("private"), 1);
+  EXPECT_EQ(recorded.at("payee"), "Coffee");
+  EXPECT_TRUE(a_.lines().contains("Coffee"));
+}
+
+// Removing the partner changes the household key and reseals this computer's files as one
+// snapshot; the removed computer can no longer read them.
+TEST_F(SyncTest, RemovingThePartnerResealsUnderANewKey) {
+  const auto checking = a_.account("Checking");
+  a_.line(checking, "Before", -100);
+  pair();
+  round();
+  const auto old_key = sync::secrets(*a_.app)->value().key;
+  const fin_sync::folder::Folder folder(sync::secrets(*a_.app)->value().folder);
+  ASSERT_TRUE(sync::remove_partner(*a_.app, b_.device()));
+  const auto record = sync::secrets(*a_.app)->value();
+  EXPECT_NE(record.key, old_key);
+  EXPECT_TRUE(record.partners.empty());
+  EXPECT_FALSE(sync::household_status(*a_.app)->paired);
+  EXPECT_FALSE(folder.has_device(b_.device()));
+  EXPECT_EQ(*folder.seqs(a_.device()), std::vector<std::uint64_t>{});
+  ASSERT_TRUE(*folder.latest_snapshot_seq(a_.device()));
+  a_.line(checking, "After", -200);
+  a_.sync(kNow + 10'000);
+  const auto report = b_.sync(kNow + 20'000);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0],
+            fmt::format("A partner file ({}/2) was not merged: can't be opened with this "
+                        "household's key.",
+                        a_.device()));
+  EXPECT_FALSE(b_.lines().contains("After"));
+}
+
+TEST(LastSyncText, ReadsWhatItWritesAndRefusesWhatLacksARequiredKey) {
+  const sync::LastSync last{5, 1, 2, 3, {"p"}, std::string("e")};
+  EXPECT_EQ(sync::parse_last_sync(sync::last_sync_text(last)), last);
+  EXPECT_EQ(sync::parse_last_sync(R"({"atMs":1,"sent":0,"received":0,"conflicts":0})"),
+            (sync::LastSync{1, 0, 0, 0, {}, std::nullopt}));
+  EXPECT_EQ(sync::parse_last_sync(R"({"atMs":1,"received":0,"conflicts":0})"), std::nullopt);
+  EXPECT_EQ(sync::parse_last_sync(R"({"atMs":1,"atMs":1,"sent":0,"received":0,"conflicts":0})"),
+            std::nullopt);
+}
+
+}  // namespace
+}  // namespace fin_app::testing
