@@ -3,11 +3,11 @@
 import type { ComponentChildren, JSX } from 'preact';
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 
-import { businessEnabled } from '../api/business';
-import { isDay } from '../dates';
-import { showError } from '../errors';
-import { IpcError } from '../ipc';
-import { formatCents, type Cents } from '../money';
+import { businessEnabled } from '../api/business/business';
+import { isDay } from '../lib/dates';
+import { showError } from '../lib/errors';
+import { IpcError } from '../lib/ipc';
+import { formatCents, type Cents } from '../lib/money';
 
 // Runs a command; a refusal goes to the error display and gives undefined.
 export async function attempt<T>(work: Promise<T>): Promise<T | undefined> {

@@ -2,11 +2,11 @@
 // band shaded, the median and the average-return path as lines, ages along the bottom and the
 // plan's milestones marked, and one simulated future's balances drawn over it when one is open;
 // a table of the same figures beside it. Hand-drawn SVG; every text is a text node.
-import type { Milestone, YearPoint } from '../api/plans';
-import type { Cents } from '../money';
-import { axisFor, labelEvery, yOf } from '../chart';
-import { bandPolygons, linePoints, valueLine, xOf, type Frame } from '../plan';
-import { formatDollars } from '../taxes';
+import type { Milestone, YearPoint } from '../api/planning/plans';
+import type { Cents } from '../lib/money';
+import { axisFor, labelEvery, yOf } from '../lib/chart';
+import { bandPolygons, linePoints, valueLine, xOf, type Frame } from '../lib/planning/plan';
+import { formatDollars } from '../lib/planning/taxes';
 
 const height = 300;
 const top = 14;

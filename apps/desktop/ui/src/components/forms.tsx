@@ -3,9 +3,9 @@
 // answer as labelled rows.
 import { Fragment } from 'preact';
 
-import { IpcError } from '../ipc';
-import type { FilingStatus } from '../api/taxes';
-import { filingStatuses, states } from '../taxes';
+import { IpcError } from '../lib/ipc';
+import type { FilingStatus } from '../api/planning/taxes';
+import { filingStatuses, states } from '../lib/planning/taxes';
 
 export function FilingSelect({ value, onChange }: { value: FilingStatus; onChange: (value: FilingStatus) => void }) {
   return (

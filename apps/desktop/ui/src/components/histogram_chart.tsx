@@ -1,8 +1,8 @@
 // histogram_chart.tsx: how many simulated futures ended in each range of final balances, as bars
 // with a table beside them. Hand-drawn SVG; every text is a text node.
-import type { HistogramBin } from '../api/plans';
-import { barShares } from '../plan';
-import { formatDollars } from '../taxes';
+import type { HistogramBin } from '../api/planning/plans';
+import { barShares } from '../lib/planning/plan';
+import { formatDollars } from '../lib/planning/taxes';
 
 const width = 420;
 const height = 180;

@@ -1,7 +1,7 @@
 // median_lines.tsx: the median balance of a few plans by year, as lines over a shared scale and
 // as a table of whole dollars.
-import type { Line } from '../scenarios';
-import { linePaths } from '../scenarios';
+import type { Line } from '../lib/planning/scenarios';
+import { linePaths } from '../lib/planning/scenarios';
 
 export function MedianLines({ lines, colours, label }: { lines: Line[]; colours: string[]; label: string }) {
   const paths = linePaths(lines, 600, 200);

@@ -2,10 +2,10 @@
 // futures by outcome (those that ran out in their own colour), and the final balance of every
 // stretch of history by its start year (failed windows in their own colour). Hand-drawn SVG;
 // every text is a text node.
-import type { BacktestWindow, FutureGroup } from '../api/plans';
-import { labelEvery } from '../chart';
-import { barShares, windowBars } from '../plan';
-import { formatDollars } from '../taxes';
+import type { BacktestWindow, FutureGroup } from '../api/planning/plans';
+import { labelEvery } from '../lib/chart';
+import { barShares, windowBars } from '../lib/planning/plan';
+import { formatDollars } from '../lib/planning/taxes';
 
 const height = 180;
 const bottom = height - 24;

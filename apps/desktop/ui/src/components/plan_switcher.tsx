@@ -2,9 +2,9 @@
 // Changing it tells the page, which then reads the newly viewed plan.
 import { useEffect, useState } from 'preact/hooks';
 
-import * as scenariosApi from '../api/scenarios';
-import type { SavedScenario, ViewedPlan } from '../api/scenarios';
-import { IpcError } from '../ipc';
+import * as scenariosApi from '../api/planning/scenarios';
+import type { SavedScenario, ViewedPlan } from '../api/planning/scenarios';
+import { IpcError } from '../lib/ipc';
 
 export function PlanSwitcher({ onChange, version = 0 }: { onChange?: () => void; version?: number }) {
   const [state, setState] = useState<{ list: SavedScenario[]; viewed: ViewedPlan }>();
