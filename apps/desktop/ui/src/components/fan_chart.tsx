@@ -2,7 +2,7 @@
 // band shaded, the median and the average-return path as lines, ages along the bottom and the
 // plan's milestones marked, and one simulated future's balances drawn over it when one is open;
 // a table of the same figures beside it. Hand-drawn SVG; every text is a text node.
-import type { Milestone, YearPoint } from '../api/planning/plans';
+import type { Milestone, YearPoint } from '../api/planning/plan_result';
 import type { Cents } from '../lib/money';
 import { axisFor, labelEvery, yOf } from '../lib/chart';
 import { bandPolygons, linePoints, valueLine, xOf, type Frame } from '../lib/planning/plan';

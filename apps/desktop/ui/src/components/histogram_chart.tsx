@@ -1,6 +1,6 @@
 // histogram_chart.tsx: how many simulated futures ended in each range of final balances, as bars
 // with a table beside them. Hand-drawn SVG; every text is a text node.
-import type { HistogramBin } from '../api/planning/plans';
+import type { HistogramBin } from '../api/planning/plan_result';
 import { barShares } from '../lib/planning/plan';
 import { formatDollars } from '../lib/planning/taxes';
 

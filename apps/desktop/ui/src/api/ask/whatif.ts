@@ -2,7 +2,7 @@
 // and after them, and keeping the changes in the viewed plan.
 import { invoke } from '../../lib/ipc';
 import type { Household } from '../household/household';
-import type { QuickPlanResult } from '../planning/plans';
+import type { QuickPlanResult } from '../planning/plan_result';
 
 // One typed change, tagged by `kind`; the page sends them back as it got them.
 export type Change = { kind: string } & Record<string, unknown>;

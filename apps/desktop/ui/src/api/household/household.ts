@@ -2,7 +2,7 @@
 // yours and ours report. Amounts are integer cents.
 import { invoke } from '../../lib/ipc';
 import type { Cents } from '../../lib/money';
-import type { QuickPlanResult } from '../planning/plans';
+import type { QuickPlanResult } from '../planning/plan_result';
 
 export type PersonRow = {
   id: string;

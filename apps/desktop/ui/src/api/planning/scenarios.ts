@@ -2,7 +2,7 @@
 // undo, the per-item plan editor, and the plan cards, comparison and summary.
 import { invoke } from '../../lib/ipc';
 import type { Household } from '../household/household';
-import type { QuickPlanResult } from './plans';
+import type { QuickPlanResult } from './plan_result';
 
 export type SavedScenario = {
   id: number;

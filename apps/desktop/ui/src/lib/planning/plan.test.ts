@@ -1,6 +1,7 @@
 import { describe, expect, test } from 'vitest';
 
-import type { BacktestWindow, FutureSummary, StressRow, YearPoint } from '../../api/planning/plans';
+import type { BacktestWindow, FutureSummary, StressRow } from '../../api/planning/plans';
+import type { YearPoint } from '../../api/planning/plan_result';
 import {
   bandPolygons,
   barShares,

@@ -2,7 +2,8 @@
 // explorers' boxes, the chance of success as a percentage, the outcomes of futures and stress
 // paths in words, and the geometry of the fan chart, the histogram and the history bars.
 // Positions are pixels, never money.
-import type { BacktestWindow, BreakEven, FutureSummary, QuickPlanRequest, StressRow, WithdrawalOrder, YearPoint } from '../../api/planning/plans';
+import type { BacktestWindow, BreakEven, FutureSummary, QuickPlanRequest, StressRow, WithdrawalOrder } from '../../api/planning/plans';
+import type { YearPoint } from '../../api/planning/plan_result';
 import type { FilingStatus } from '../../api/planning/taxes';
 import { parseAmount, parsePercent, type Cents, type Read } from '../money';
 import { formatDollars, readYear } from './taxes';

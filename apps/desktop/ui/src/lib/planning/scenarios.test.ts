@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { CompareColumn, PlanCard } from '../../api/planning/scenarios';
-import type { QuickPlanResult } from '../../api/planning/plans';
+import type { QuickPlanResult } from '../../api/planning/plan_result';
 import { cardChance, linePaths, p50Lines, toggleCompare } from './scenarios';
 
 const card = (successRate: number | null, problem: string | null = null): PlanCard => ({

@@ -12,7 +12,6 @@ import type {
   BootstrapResult,
   FutureDetail,
   MixRow,
-  QuickPlanResult,
   RothRow,
   SafeSpendResult,
   SimulatedFutures,
@@ -20,6 +19,7 @@ import type {
   StressResult,
   TaxPlanSearch,
 } from '../../api/planning/plans';
+import type { QuickPlanResult } from '../../api/planning/plan_result';
 import { GroupBars, WindowBars } from '../../components/plan_bars';
 import { PlanSwitcher } from '../../components/plan_switcher';
 import { VirtualList } from '../../components/virtual_list';

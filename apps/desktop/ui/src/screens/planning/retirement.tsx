@@ -6,7 +6,7 @@ import { Fragment } from 'preact';
 import { useState } from 'preact/hooks';
 
 import * as plans from '../../api/planning/plans';
-import type { QuickPlanResult, YearPoint } from '../../api/planning/plans';
+import type { QuickPlanResult, YearPoint } from '../../api/planning/plan_result';
 import type { FilingStatus } from '../../api/planning/taxes';
 import { FanChart } from '../../components/fan_chart';
 import { HistogramChart } from '../../components/histogram_chart';
