@@ -7,6 +7,7 @@ import type { Cents } from '../lib/money';
 import { axisFor, labelEvery, yOf } from '../lib/chart';
 import { bandPolygons, linePoints, valueLine, xOf, type Frame } from '../lib/planning/plan';
 import { formatDollars } from '../lib/planning/taxes';
+import { ListTable, num } from './list_table';
 
 const height = 300;
 const top = 14;
@@ -84,28 +85,20 @@ export function FanChart({ points, milestones, future }: Props) {
         </figcaption>
       </figure>
       <div class="side-table">
-        <table class="grid fan-table">
-          <thead>
-            <tr>
-              <th class="num">Age</th>
-              <th class="num">10th</th>
-              <th class="num">Median</th>
-              <th class="num">90th</th>
-              {shown.length > 0 ? <th class="num">Open future</th> : null}
+        <ListTable
+          class="grid fan-table"
+          heads={[num('Age'), num('10th'), num('Median'), num('90th'), ...(shown.length > 0 ? [num('Open future')] : [])]}
+          rows={points}
+          row={(p, i) => (
+            <tr key={p.year}>
+              <td class="num">{p.age}</td>
+              <td class="num">{formatDollars(p.p10Cents)}</td>
+              <td class="num">{formatDollars(p.p50Cents)}</td>
+              <td class="num">{formatDollars(p.p90Cents)}</td>
+              {shown.length > 0 ? <td class="num">{i < shown.length ? formatDollars(shown[i]) : '—'}</td> : null}
             </tr>
-          </thead>
-          <tbody>
-            {points.map((p, i) => (
-              <tr key={p.year}>
-                <td class="num">{p.age}</td>
-                <td class="num">{formatDollars(p.p10Cents)}</td>
-                <td class="num">{formatDollars(p.p50Cents)}</td>
-                <td class="num">{formatDollars(p.p90Cents)}</td>
-                {shown.length > 0 ? <td class="num">{i < shown.length ? formatDollars(shown[i]) : '—'}</td> : null}
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       </div>
     </div>
   );

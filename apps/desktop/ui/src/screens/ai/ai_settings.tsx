@@ -7,6 +7,7 @@ import { featureLabels, modes, outcomeText, shownMode, withEngine } from '../../
 import * as aiApi from '../../api/ai/ai';
 import { Loading, useLoad } from '../../components/common';
 import { useSaving } from '../../components/saving';
+import { ListTable } from '../../components/list_table';
 
 function Settings({ settings, onSaved }: { settings: aiApi.AiSettings; onSaved: (s: aiApi.AiSettings) => void }) {
   const [mode, setMode] = useState(shownMode(settings.mode));
@@ -111,32 +112,21 @@ function Activity() {
       {entries.length === 0 ? (
         <p class="quiet">No model calls yet.</p>
       ) : (
-        <table>
-          <thead>
-            <tr>
-              <th>Time</th>
-              <th>Task</th>
-              <th>Engine</th>
-              <th>Milliseconds</th>
-              <th>Characters in</th>
-              <th>Characters out</th>
-              <th>Outcome</th>
+        <ListTable
+          heads={['Time', 'Task', 'Engine', 'Milliseconds', 'Characters in', 'Characters out', 'Outcome']}
+          rows={entries}
+          row={(e, n) => (
+            <tr key={n} class="activity-row">
+              <td>{e.at}</td>
+              <td>{e.task}</td>
+              <td>{e.engine}</td>
+              <td>{e.millis}</td>
+              <td>{e.promptChars}</td>
+              <td>{e.replyChars}</td>
+              <td>{outcomeText(e)}</td>
             </tr>
-          </thead>
-          <tbody>
-            {entries.map((e, n) => (
-              <tr key={n} class="activity-row">
-                <td>{e.at}</td>
-                <td>{e.task}</td>
-                <td>{e.engine}</td>
-                <td>{e.millis}</td>
-                <td>{e.promptChars}</td>
-                <td>{e.replyChars}</td>
-                <td>{outcomeText(e)}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       )}
       <button type="button" onClick={() => void clear()}>
         Clear

@@ -9,32 +9,9 @@ import * as transactionsApi from '../../api/books/transactions';
 import { answerLines } from '../../lib/ask/ask';
 import { AskChanges } from '../../components/ask_changes';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
-import { IpcError } from '../../lib/ipc';
 import { centsForInput } from '../../lib/money';
-
-// One command's answer at a time: its value, or its refusal shown in place, and whether it runs.
-function useAnswer<T>() {
-  const [answer, setAnswer] = useState<T>();
-  const [refusal, setRefusal] = useState<string>();
-  const [busy, setBusy] = useState(false);
-  const run = async (work: () => Promise<T>) => {
-    setBusy(true);
-    try {
-      setAnswer(await work());
-      setRefusal(undefined);
-    } catch (error) {
-      setAnswer(undefined);
-      setRefusal(error instanceof IpcError ? error.message : String(error));
-    } finally {
-      setBusy(false);
-    }
-  };
-  return { answer, setAnswer, refusal, busy, run };
-}
-
-function Refusal({ text }: { text: string | undefined }) {
-  return text === undefined ? null : <p class="refusal">{text}</p>;
-}
+import { ListTable } from '../../components/list_table';
+import { Result, useAsk } from '../../components/result';
 
 function AnswerView({ answer }: { answer: Answer }) {
   return (
@@ -65,28 +42,22 @@ function AnswerView({ answer }: { answer: Answer }) {
         </dl>
       )}
       {answer.behind.length > 0 && (
-        <table class="ask-behind" aria-label="Lines behind the answer">
-          <thead>
-            <tr>
-              <th>Day</th>
-              <th>Payee</th>
-              <th>Amount</th>
-              <th>Category</th>
+        <ListTable
+          class="ask-behind"
+          label="Lines behind the answer"
+          heads={['Day', 'Payee', 'Amount', 'Category']}
+          rows={answer.behind}
+          row={(row, i) => (
+            <tr key={`${row.id}-${i}`}>
+              <td>{row.day}</td>
+              <td class="payee">{row.payee}</td>
+              <td class="num">
+                <Amount cents={row.amountCents} />
+              </td>
+              <td>{row.category ?? ''}</td>
             </tr>
-          </thead>
-          <tbody>
-            {answer.behind.map((row, i) => (
-              <tr key={`${row.id}-${i}`}>
-                <td>{row.day}</td>
-                <td class="payee">{row.payee}</td>
-                <td class="num">
-                  <Amount cents={row.amountCents} />
-                </td>
-                <td>{row.category ?? ''}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       )}
     </div>
   );
@@ -95,11 +66,11 @@ function AnswerView({ answer }: { answer: Answer }) {
 export function AskBox() {
   const [question, setQuestion] = useState('');
   const [asked, setAsked] = useState(0);
-  const { answer, refusal, busy, run } = useAnswer<Answer>();
+  const reply = useAsk<Answer>(false);
   const submit = (event: Event) => {
     event.preventDefault();
     setAsked((n) => n + 1);
-    void run(() => askApi.ask(question));
+    void reply.run(() => askApi.ask(question));
   };
   return (
     <section class="card ask" aria-label="Ask">
@@ -112,12 +83,11 @@ export function AskBox() {
           placeholder="How much did I spend on dining last month?"
           onInput={(e) => setQuestion(e.currentTarget.value)}
         />
-        <button type="submit" disabled={busy}>
-          {busy ? 'Asking…' : 'Ask'}
+        <button type="submit" disabled={reply.busy}>
+          {reply.busy ? 'Asking…' : 'Ask'}
         </button>
       </form>
-      <Refusal text={refusal} />
-      {answer && <AnswerView answer={answer} />}
+      <Result of={reply}>{(answer) => <AnswerView answer={answer} />}</Result>
       <AskChanges question={question} asked={asked} />
     </section>
   );
@@ -155,7 +125,8 @@ export function AskScreen() {
 
 // Under a plan result: the result in words, from the model or the built-in wording.
 export function ExplainResult({ facts }: { facts: ExplainFacts }) {
-  const { answer: shown, refusal, busy, run } = useAnswer<Explanation>();
+  const asked = useAsk<Explanation>(false);
+  const { busy, run } = asked;
   const explain = () => run(() => askApi.explainResult(facts));
   return (
     <section class="card explain" aria-label="Explain">
@@ -163,20 +134,22 @@ export function ExplainResult({ facts }: { facts: ExplainFacts }) {
       <button type="button" disabled={busy} onClick={() => void explain()}>
         {busy ? 'Explaining…' : 'Explain this result'}
       </button>
-      <Refusal text={refusal} />
-      {shown && (
-        <div class="explanation" data-source={shown.source}>
-          <p class="explanation-text">{shown.text}</p>
-          <p class="quiet explanation-source">{shown.source === 'model' ? 'Written by the AI model' : 'Built-in wording'}</p>
-        </div>
-      )}
+      <Result of={asked}>
+        {(shown) => (
+          <div class="explanation" data-source={shown.source}>
+            <p class="explanation-text">{shown.text}</p>
+            <p class="quiet explanation-source">{shown.source === 'model' ? 'Written by the AI model' : 'Built-in wording'}</p>
+          </div>
+        )}
+      </Result>
     </section>
   );
 }
 
 // On the plan page: other assumptions that may suit; applying one sets the pick.
 export function SuggestedAssumptions({ apply }: { apply: (key: string, label: string) => void }) {
-  const { answer: list, setAnswer: setList, refusal, busy, run } = useAnswer<AssumptionSuggestion[]>();
+  const asked = useAsk<AssumptionSuggestion[]>(false);
+  const { setAnswer: setList, busy, run } = asked;
   const load = () => run(askApi.suggestAssumptions);
   return (
     <section class="card suggested-assumptions" aria-label="Suggested assumptions">
@@ -184,38 +157,41 @@ export function SuggestedAssumptions({ apply }: { apply: (key: string, label: st
       <button type="button" disabled={busy} onClick={() => void load()}>
         {busy ? 'Looking…' : 'Suggest assumptions'}
       </button>
-      <Refusal text={refusal} />
-      {list !== undefined &&
-        (list.length === 0 ? (
-          <p class="quiet">No changes to suggest.</p>
-        ) : (
-          <ul>
-            {list.map((s) => (
-              <li key={s.key} class="suggestion" data-key={s.key}>
-                <strong>
-                  {s.key}: {s.label}
-                </strong>{' '}
-                <span class="reason">{s.reason}</span> <span class="quiet">({s.source === 'model' ? 'AI model' : 'built-in'})</span>{' '}
-                <button
-                  type="button"
-                  onClick={() => {
-                    apply(s.key, s.label);
-                    setList(list.filter((other) => other.key !== s.key));
-                  }}
-                >
-                  Apply
-                </button>
-              </li>
-            ))}
-          </ul>
-        ))}
+      <Result of={asked}>
+        {(list) =>
+          list.length === 0 ? (
+            <p class="quiet">No changes to suggest.</p>
+          ) : (
+            <ul>
+              {list.map((s) => (
+                <li key={s.key} class="suggestion" data-key={s.key}>
+                  <strong>
+                    {s.key}: {s.label}
+                  </strong>{' '}
+                  <span class="reason">{s.reason}</span> <span class="quiet">({s.source === 'model' ? 'AI model' : 'built-in'})</span>{' '}
+                  <button
+                    type="button"
+                    onClick={() => {
+                      apply(s.key, s.label);
+                      setList(list.filter((other) => other.key !== s.key));
+                    }}
+                  >
+                    Apply
+                  </button>
+                </li>
+              ))}
+            </ul>
+          )
+        }
+      </Result>
     </section>
   );
 }
 
 // On the transactions page: the model's categories for the newest uncategorised lines.
 export function SuggestCategories({ filed }: { filed: () => void }) {
-  const { answer: list, setAnswer: setList, refusal, busy, run } = useAnswer<CategorySuggestion[]>();
+  const asked = useAsk<CategorySuggestion[]>(false);
+  const { answer: list, setAnswer: setList, busy, run } = asked;
   const load = () => run(askApi.suggestCategories);
   const accept = async (chosen: CategorySuggestion[]) => {
     const done = new Set<number>();
@@ -238,22 +214,15 @@ export function SuggestCategories({ filed }: { filed: () => void }) {
           </button>
         )}
       </div>
-      <Refusal text={refusal} />
-      {list !== undefined &&
-        (list.length === 0 ? (
-          <p class="quiet">No suggestions.</p>
-        ) : (
-          <table>
-            <thead>
-              <tr>
-                <th>Line</th>
-                <th>Payee</th>
-                <th>Category</th>
-                <th />
-              </tr>
-            </thead>
-            <tbody>
-              {list.map((s) => (
+      <Result of={asked}>
+        {(list) =>
+          list.length === 0 ? (
+            <p class="quiet">No suggestions.</p>
+          ) : (
+            <ListTable
+              heads={['Line', 'Payee', 'Category', '']}
+              rows={list}
+              row={(s) => (
                 <tr key={s.id} class="category-suggestion" data-id={s.id}>
                   <td>{s.id}</td>
                   <td class="payee">{s.payee}</td>
@@ -264,10 +233,11 @@ export function SuggestCategories({ filed }: { filed: () => void }) {
                     </button>
                   </td>
                 </tr>
-              ))}
-            </tbody>
-          </table>
-        ))}
+              )}
+            />
+          )
+        }
+      </Result>
     </section>
   );
 }
@@ -275,7 +245,8 @@ export function SuggestCategories({ filed }: { filed: () => void }) {
 // In the add-asset form: a rough value from the kind and a short description.
 export function EstimateValue({ kind, use }: { kind: string; use: (amount: string) => void }) {
   const [description, setDescription] = useState('');
-  const { answer: estimate, refusal, busy, run: ask } = useAnswer<ValueEstimate>();
+  const asked = useAsk<ValueEstimate>(false);
+  const { busy, run: ask } = asked;
   const run = () => ask(() => askApi.estimateValue(kind, description));
   return (
     <div class="estimate">
@@ -288,29 +259,30 @@ export function EstimateValue({ kind, use }: { kind: string; use: (amount: strin
       <button type="button" disabled={busy} onClick={() => void run()}>
         {busy ? 'Estimating…' : 'Estimate value'}
       </button>
-      <Refusal text={refusal} />
-      {estimate && (
-        <div class="estimate-result">
-          <dl>
-            <dt>Low</dt>
-            <dd>
-              <Amount cents={estimate.lowCents} />
-            </dd>
-            <dt>Likely</dt>
-            <dd class="likely">
-              <Amount cents={estimate.likelyCents} />
-            </dd>
-            <dt>High</dt>
-            <dd>
-              <Amount cents={estimate.highCents} />
-            </dd>
-          </dl>
-          <p class="basis">{estimate.basis}</p>
-          <button type="button" onClick={() => use(centsForInput(estimate.likelyCents))}>
-            Use likely
-          </button>
-        </div>
-      )}
+      <Result of={asked}>
+        {(estimate) => (
+          <div class="estimate-result">
+            <dl>
+              <dt>Low</dt>
+              <dd>
+                <Amount cents={estimate.lowCents} />
+              </dd>
+              <dt>Likely</dt>
+              <dd class="likely">
+                <Amount cents={estimate.likelyCents} />
+              </dd>
+              <dt>High</dt>
+              <dd>
+                <Amount cents={estimate.highCents} />
+              </dd>
+            </dl>
+            <p class="basis">{estimate.basis}</p>
+            <button type="button" onClick={() => use(centsForInput(estimate.likelyCents))}>
+              Use likely
+            </button>
+          </div>
+        )}
+      </Result>
     </div>
   );
 }

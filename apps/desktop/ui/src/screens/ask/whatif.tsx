@@ -10,6 +10,7 @@ import type { WhatIfReply } from '../../api/ask/whatif';
 import { MedianLines } from '../../components/median_lines';
 import { IpcError } from '../../lib/ipc';
 import { p50Lines } from '../../lib/planning/scenarios';
+import { Refusal } from '../../components/result';
 
 const kRuns = 500;
 const kColours = ['#2f6fb0', '#c0562a'];
@@ -121,7 +122,7 @@ export function WhatIfScreen() {
           {busy ? 'Working…' : 'Ask'}
         </button>
       </form>
-      {refusal !== undefined && <p class="refusal">{refusal}</p>}
+      <Refusal text={refusal} />
       {reply && (
         <section class="card" aria-label="What changes">
           <p class="whatif-message">{reply.message}</p>

@@ -9,6 +9,7 @@ import type { AssistantsPage, Proposal } from '../../api/assistants/assistants';
 import { loggedAt, statusText } from '../../lib/assistants/assistants';
 import { Loading, useLoad } from '../../components/common';
 import { IpcError } from '../../lib/ipc';
+import { ListTable } from '../../components/list_table';
 
 // Runs a page change; the refusal is shown in place.
 function usePageChange(set: (page: AssistantsPage) => void) {
@@ -111,24 +112,18 @@ function Page({ page, set }: { page: AssistantsPage; set: (page: AssistantsPage)
         {access.log.length === 0 ? (
           <p class="quiet">No calls yet.</p>
         ) : (
-          <table class="assistant-log">
-            <thead>
-              <tr>
-                <th>Time</th>
-                <th>Tool</th>
-                <th>OK</th>
+          <ListTable
+            class="assistant-log"
+            heads={['Time', 'Tool', 'OK']}
+            rows={access.log}
+            row={(entry, i) => (
+              <tr key={i}>
+                <td>{loggedAt(entry.at)}</td>
+                <td class="tool">{entry.tool}</td>
+                <td>{entry.ok ? 'Yes' : 'No'}</td>
               </tr>
-            </thead>
-            <tbody>
-              {access.log.map((entry, i) => (
-                <tr key={i}>
-                  <td>{loggedAt(entry.at)}</td>
-                  <td class="tool">{entry.tool}</td>
-                  <td>{entry.ok ? 'Yes' : 'No'}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+            )}
+          />
         )}
         <button type="button" disabled={busy || access.log.length === 0} onClick={() => void run(assistantsApi.clearAssistantLog)}>
           Clear the log

@@ -7,6 +7,7 @@ import * as api from '../../api/backups/backups';
 import { counted, formOf, momentText, restoreRefusal, scheduleText, settingsOf, sizeText, weekdays, type ScheduleForm } from '../../lib/backups/backups';
 import { attempt, Loading } from '../../components/common';
 import { IpcError } from '../../lib/ipc';
+import { ListTable, num } from '../../components/list_table';
 
 type Props = { overview: api.BackupOverview; onChange: (overview: api.BackupOverview) => void };
 
@@ -195,24 +196,18 @@ function Copies({ overview }: { overview: api.BackupOverview }) {
       {overview.backups.length === 0 ? (
         <p class="quiet">No backups in this folder yet.</p>
       ) : (
-        <table class="grid copies">
-          <thead>
-            <tr>
-              <th>Taken</th>
-              <th>File</th>
-              <th class="num">Size</th>
+        <ListTable
+          class="grid copies"
+          heads={['Taken', 'File', num('Size')]}
+          rows={overview.backups}
+          row={(copy) => (
+            <tr key={copy.path}>
+              <td>{momentText(copy.taken)}</td>
+              <td class="file-name">{copy.name}</td>
+              <td class="num">{sizeText(copy.bytes)}</td>
             </tr>
-          </thead>
-          <tbody>
-            {overview.backups.map((copy) => (
-              <tr key={copy.path}>
-                <td>{momentText(copy.taken)}</td>
-                <td class="file-name">{copy.name}</td>
-                <td class="num">{sizeText(copy.bytes)}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       )}
     </section>
   );

@@ -13,6 +13,7 @@ import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { netWorth, sections } from '../../lib/books/groups';
 import { centsForInput, parseAmount } from '../../lib/money';
 import { showError } from '../../lib/errors';
+import { ListTable, num } from '../../components/list_table';
 
 function AddAccount({ added }: { added: () => void }) {
   const [name, setName] = useState('');
@@ -222,20 +223,12 @@ export function Accounts() {
                 </span>
               </h2>
             )}
-            <table class="grid accounts-table">
-              <thead>
-                <tr>
-                  <th>Account</th>
-                  <th>Settings</th>
-                  <th class="num">Balance</th>
-                </tr>
-              </thead>
-              <tbody>
-                {section.accounts.map((account) => (
-                  <AccountLine key={account.id} account={account} owners={owners ?? []} changed={reload} />
-                ))}
-              </tbody>
-            </table>
+            <ListTable
+              class="grid accounts-table"
+              heads={['Account', 'Settings', num('Balance')]}
+              rows={section.accounts}
+              row={(account) => <AccountLine key={account.id} account={account} owners={owners ?? []} changed={reload} />}
+            />
           </section>
         ))
       )}

@@ -10,6 +10,7 @@ import { SaveReport } from '../../components/save_report';
 import { addMonths, firstDay, monthOf, today } from '../../lib/dates';
 import { formatCents, type Cents } from '../../lib/money';
 import { rangeText } from '../../lib/reports/reports';
+import { ListTable, num } from '../../components/list_table';
 
 const grains: totalsApi.Grain[] = ['week', 'month', 'quarter', 'year'];
 
@@ -18,30 +19,23 @@ type AmountRow = { key: string; amounts: Cents[]; count?: number };
 // One row per period: its name, its amounts, and how many lines it counts when that is known.
 function AmountTable({ label, heads, rows }: { label: string; heads: string[]; rows: AmountRow[] }) {
   return (
-    <table class="grid" aria-label={label}>
-      <thead>
-        <tr>
-          {heads.map((head, index) => (
-            <th key={head} class={index === 0 ? '' : 'num'}>
-              {head}
-            </th>
+    <ListTable
+      class="grid"
+      label={label}
+      heads={heads.map((head, index) => (index === 0 ? <th class="">{head}</th> : num(head)))}
+      rows={rows}
+      row={(row) => (
+        <tr key={row.key}>
+          <td>{row.key}</td>
+          {row.amounts.map((cents, index) => (
+            <td key={index} class="num">
+              <Amount cents={cents} />
+            </td>
           ))}
+          {row.count === undefined ? null : <td class="num">{row.count}</td>}
         </tr>
-      </thead>
-      <tbody>
-        {rows.map((row) => (
-          <tr key={row.key}>
-            <td>{row.key}</td>
-            {row.amounts.map((cents, index) => (
-              <td key={index} class="num">
-                <Amount cents={cents} />
-              </td>
-            ))}
-            {row.count === undefined ? null : <td class="num">{row.count}</td>}
-          </tr>
-        ))}
-      </tbody>
-    </table>
+      )}
+    />
   );
 }
 

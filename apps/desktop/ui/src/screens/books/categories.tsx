@@ -8,6 +8,8 @@ import * as totalsApi from '../../api/books/totals';
 import { attempt, CategoryAmounts, Loading, SideSelect, useLoad } from '../../components/common';
 import { SaveReport } from '../../components/save_report';
 import { today } from '../../lib/dates';
+import { ListTable, num } from '../../components/list_table';
+import { Refusal } from '../../components/result';
 
 const kinds: categoriesApi.CategoryKind[] = ['expense', 'income', 'transfer'];
 const kindLabel: Record<string, string> = { expense: 'Spending', income: 'Income', transfer: 'Transfer' };
@@ -29,7 +31,7 @@ function MonthTotals() {
         </label>
         <SideSelect value={side} onChange={setSide} />
       </form>
-      {refusal !== undefined ? <p class="quiet refusal">{refusal}</p> : null}
+      <Refusal text={refusal} quiet />
       <CategoryAmounts label="Totals by category" rows={rows ?? []} />
     </section>
   );
@@ -162,46 +164,38 @@ export function Categories() {
       </datalist>
       {status === '' ? null : <p role="status">{status}</p>}
       <div class="with-panel">
-        <table class="grid categories" aria-label="Categories">
-          <thead>
-            <tr>
-              <th>Category</th>
-              <th>Kind</th>
-              <th class="num">Lines</th>
-              <th>Group</th>
-              <th>Hidden</th>
-              <th />
+        <ListTable
+          class="grid categories"
+          label="Categories"
+          heads={['Category', 'Kind', num('Lines'), 'Group', 'Hidden', '']}
+          rows={rows}
+          row={(entry) => (
+            <tr key={entry.name} data-category={entry.name} class={entry.name === selected ? 'selected' : ''}>
+              <td class="name">{entry.name}</td>
+              <td class="kind">{kindLabel[entry.kind] ?? entry.kind}</td>
+              <td class="num uses">{entry.lines}</td>
+              <td>{entry.group ?? ''}</td>
+              <td>
+                <input
+                  type="checkbox"
+                  aria-label={`Hide ${entry.name}`}
+                  checked={entry.hidden}
+                  disabled={entry.locked}
+                  onChange={(e) => void hide(entry, e.currentTarget.checked)}
+                />
+              </td>
+              <td>
+                {entry.locked ? (
+                  <span class="quiet">Marlow's own</span>
+                ) : (
+                  <button type="button" onClick={() => setSelected(entry.name)}>
+                    Change
+                  </button>
+                )}
+              </td>
             </tr>
-          </thead>
-          <tbody>
-            {rows.map((entry) => (
-              <tr key={entry.name} data-category={entry.name} class={entry.name === selected ? 'selected' : ''}>
-                <td class="name">{entry.name}</td>
-                <td class="kind">{kindLabel[entry.kind] ?? entry.kind}</td>
-                <td class="num uses">{entry.lines}</td>
-                <td>{entry.group ?? ''}</td>
-                <td>
-                  <input
-                    type="checkbox"
-                    aria-label={`Hide ${entry.name}`}
-                    checked={entry.hidden}
-                    disabled={entry.locked}
-                    onChange={(e) => void hide(entry, e.currentTarget.checked)}
-                  />
-                </td>
-                <td>
-                  {entry.locked ? (
-                    <span class="quiet">Marlow's own</span>
-                  ) : (
-                    <button type="button" onClick={() => setSelected(entry.name)}>
-                      Change
-                    </button>
-                  )}
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
         {row === undefined ? null : <CategoryPanel key={`${row.name}:${version}`} row={row} names={names} changed={(name, note) => void changed(name, note)} />}
       </div>
       <SaveReport

@@ -6,6 +6,7 @@ import { useState } from 'preact/hooks';
 import * as api from '../../api/budgets/budgets';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { addDays, today } from '../../lib/dates';
+import { ListTable, num } from '../../components/list_table';
 
 export function BillsScreen() {
   return (
@@ -59,53 +60,46 @@ function Bills() {
       {report === undefined ? null : report.bills.length === 0 ? (
         <p class="quiet">No bills in the library yet.</p>
       ) : (
-        <table class="grid" aria-label="Bill list">
-          <thead>
-            <tr>
-              <th>Company</th>
-              <th>Due</th>
-              <th class="num">Amount due</th>
-              <th>Status</th>
-              <th>Payment</th>
+        <ListTable
+          class="grid"
+          label="Bill list"
+          heads={['Company', 'Due', num('Amount due'), 'Status', 'Payment']}
+          rows={report.bills}
+          row={(bill) => (
+            <tr key={bill.documentId} class={bill.status}>
+              <td>
+                {bill.biller === '' ? bill.name : bill.biller}
+                <button type="button" class="link" onClick={() => void rename(bill)}>
+                  Rename
+                </button>
+              </td>
+              <td>{bill.dueDate ?? ''}</td>
+              <td class="num">{bill.amountDueCents === null ? '' : <Amount cents={bill.amountDueCents} />}</td>
+              <td>{bill.status}</td>
+              <td>
+                {bill.paid !== null ? (
+                  <>
+                    <Ref line={bill.paid} />
+                    <button type="button" class="link" onClick={() => void then(api.unlinkBill(bill.documentId))}>
+                      Unlink
+                    </button>
+                  </>
+                ) : (
+                  <ul class="plain">
+                    {bill.candidates.map((line) => (
+                      <li key={line.id}>
+                        <Ref line={line} />
+                        <button type="button" class="link" onClick={() => void then(api.linkBill(bill.documentId, line.id))}>
+                          Link
+                        </button>
+                      </li>
+                    ))}
+                  </ul>
+                )}
+              </td>
             </tr>
-          </thead>
-          <tbody>
-            {report.bills.map((bill) => (
-              <tr key={bill.documentId} class={bill.status}>
-                <td>
-                  {bill.biller === '' ? bill.name : bill.biller}
-                  <button type="button" class="link" onClick={() => void rename(bill)}>
-                    Rename
-                  </button>
-                </td>
-                <td>{bill.dueDate ?? ''}</td>
-                <td class="num">{bill.amountDueCents === null ? '' : <Amount cents={bill.amountDueCents} />}</td>
-                <td>{bill.status}</td>
-                <td>
-                  {bill.paid !== null ? (
-                    <>
-                      <Ref line={bill.paid} />
-                      <button type="button" class="link" onClick={() => void then(api.unlinkBill(bill.documentId))}>
-                        Unlink
-                      </button>
-                    </>
-                  ) : (
-                    <ul class="plain">
-                      {bill.candidates.map((line) => (
-                        <li key={line.id}>
-                          <Ref line={line} />
-                          <button type="button" class="link" onClick={() => void then(api.linkBill(bill.documentId, line.id))}>
-                            Link
-                          </button>
-                        </li>
-                      ))}
-                    </ul>
-                  )}
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       )}
     </section>
   );
@@ -136,43 +130,35 @@ function Subscriptions() {
         <Loading />
       ) : (
         <>
-          <table class="grid" aria-label="Repeating payments">
-            <thead>
-              <tr>
-                <th>Payee</th>
-                <th>How often</th>
-                <th class="num">Usually</th>
-                <th class="num">A year</th>
-                <th>Next</th>
-                <th>Cancel</th>
+          <ListTable
+            class="grid"
+            label="Repeating payments"
+            heads={['Payee', 'How often', num('Usually'), num('A year'), 'Next', 'Cancel']}
+            rows={found}
+            row={(row) => (
+              <tr key={`${row.payee}-${row.typicalCents > 0}`}>
+                <td>{row.payee}</td>
+                <td>{row.cadence}</td>
+                <td class="num">
+                  <Amount cents={row.typicalCents} />
+                </td>
+                <td class="num">
+                  <Amount cents={row.yearlyCents} />
+                </td>
+                <td>{row.nextExpected}</td>
+                <td>
+                  {row.typicalCents < 0 ? (
+                    <input
+                      type="checkbox"
+                      aria-label={`Cancel ${row.payee}`}
+                      checked={marks.includes(row.payee)}
+                      onChange={(e) => void mark(row.payee, e.currentTarget.checked)}
+                    />
+                  ) : null}
+                </td>
               </tr>
-            </thead>
-            <tbody>
-              {found.map((row) => (
-                <tr key={`${row.payee}-${row.typicalCents > 0}`}>
-                  <td>{row.payee}</td>
-                  <td>{row.cadence}</td>
-                  <td class="num">
-                    <Amount cents={row.typicalCents} />
-                  </td>
-                  <td class="num">
-                    <Amount cents={row.yearlyCents} />
-                  </td>
-                  <td>{row.nextExpected}</td>
-                  <td>
-                    {row.typicalCents < 0 ? (
-                      <input
-                        type="checkbox"
-                        aria-label={`Cancel ${row.payee}`}
-                        checked={marks.includes(row.payee)}
-                        onChange={(e) => void mark(row.payee, e.currentTarget.checked)}
-                      />
-                    ) : null}
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+            )}
+          />
           <h3>To cancel</h3>
           {marks.length === 0 ? (
             <p class="quiet">Nothing marked.</p>

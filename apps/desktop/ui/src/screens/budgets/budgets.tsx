@@ -9,6 +9,8 @@ import { Chart } from '../../components/chart';
 import { Amount, attempt, Loading, SideSelect, useLoad } from '../../components/common';
 import { monthOf, today } from '../../lib/dates';
 import { centsForInput, parseAmount } from '../../lib/money';
+import { ListTable, num } from '../../components/list_table';
+import { Refusal } from '../../components/result';
 
 type Part = 'status' | 'fill' | 'plan' | 'groups';
 
@@ -109,56 +111,47 @@ function Status({ side, version, changed }: { side: Side; version: number; chang
         <p class="quiet">No budgets yet. Add one below, or fill them from history.</p>
       ) : (
         <>
-          <table class="grid" aria-label="Budgets">
-            <thead>
-              <tr>
-                <th>Category</th>
-                <th class="num">Monthly budget</th>
-                <th class="num">Budget</th>
-                <th class="num">Spent</th>
-                <th class="num">Carried in</th>
-                <th class="num">Left</th>
-                <th>Roll over</th>
-              </tr>
-            </thead>
-            <tbody>
-              {rows.map((row) => {
-                const key = row.category === 'Total' ? '*' : row.category;
-                return (
-                  <tr key={`${row.category}-${version}`} class={row.remainingCents < 0 ? 'over' : ''}>
-                    <td>{row.category}</td>
-                    <td class="num">
-                      <AmountCell
-                        cents={grain === 'month' ? row.budgetCents : 0}
-                        label={`Monthly budget for ${row.category}`}
-                        save={(cents) => after(api.setBudget(key, cents, side))}
-                      />
-                    </td>
-                    <td class="num">
-                      <Amount cents={row.budgetCents} />
-                    </td>
-                    <td class="num">
-                      <Amount cents={row.spentCents} />
-                    </td>
-                    <td class="num">
-                      <Amount cents={row.rolloverCents} />
-                    </td>
-                    <td class="num">
-                      <Amount cents={row.remainingCents} />
-                    </td>
-                    <td>
-                      <input
-                        type="checkbox"
-                        aria-label={`Roll over ${row.category}`}
-                        checked={row.rolls}
-                        onChange={(e) => void after(api.setBudgetRollover(key, e.currentTarget.checked, side))}
-                      />
-                    </td>
-                  </tr>
-                );
-              })}
-            </tbody>
-          </table>
+          <ListTable
+            class="grid"
+            label="Budgets"
+            heads={['Category', num('Monthly budget'), num('Budget'), num('Spent'), num('Carried in'), num('Left'), 'Roll over']}
+            rows={rows}
+            row={(row) => {
+              const key = row.category === 'Total' ? '*' : row.category;
+              return (
+                <tr key={`${row.category}-${version}`} class={row.remainingCents < 0 ? 'over' : ''}>
+                  <td>{row.category}</td>
+                  <td class="num">
+                    <AmountCell
+                      cents={grain === 'month' ? row.budgetCents : 0}
+                      label={`Monthly budget for ${row.category}`}
+                      save={(cents) => after(api.setBudget(key, cents, side))}
+                    />
+                  </td>
+                  <td class="num">
+                    <Amount cents={row.budgetCents} />
+                  </td>
+                  <td class="num">
+                    <Amount cents={row.spentCents} />
+                  </td>
+                  <td class="num">
+                    <Amount cents={row.rolloverCents} />
+                  </td>
+                  <td class="num">
+                    <Amount cents={row.remainingCents} />
+                  </td>
+                  <td>
+                    <input
+                      type="checkbox"
+                      aria-label={`Roll over ${row.category}`}
+                      checked={row.rolls}
+                      onChange={(e) => void after(api.setBudgetRollover(key, e.currentTarget.checked, side))}
+                    />
+                  </td>
+                </tr>
+              );
+            }}
+          />
           <Chart
             title="Budget against spent"
             labels={rows.map((row) => row.category)}
@@ -231,46 +224,38 @@ function Fill({ side, changed }: { side: Side; changed: () => void }) {
           {fill.months === 0 ? 'No complete month yet.' : `${fill.fromMonth} to ${fill.toMonth}, ${fill.months} months`}
         </span>
       </form>
-      <table class="grid" aria-label="Suggested budgets">
-        <thead>
-          <tr>
-            <th>Use</th>
-            <th>Category</th>
-            <th class="num">Last month</th>
-            <th>Months with spending</th>
-            <th class="num">Current budget</th>
-            <th class="num">Monthly budget</th>
+      <ListTable
+        class="grid"
+        label="Suggested budgets"
+        heads={['Use', 'Category', num('Last month'), 'Months with spending', num('Current budget'), num('Monthly budget')]}
+        rows={rows}
+        row={(row, index) => (
+          <tr key={row.category}>
+            <td>
+              <input
+                type="checkbox"
+                aria-label={`Use ${row.category}`}
+                checked={shown[index].ticked}
+                onChange={(e) => change(index, { ticked: e.currentTarget.checked })}
+              />
+            </td>
+            <td>{row.category}</td>
+            <td class="num">
+              <Amount cents={row.lastMonthCents} />
+            </td>
+            <td>{row.monthsWithSpending}</td>
+            <td class="num">{row.currentCents === null ? '—' : <Amount cents={row.currentCents} />}</td>
+            <td class="num">
+              <input
+                aria-label={`Budget for ${row.category}`}
+                value={shown[index].text}
+                size={10}
+                onInput={(e) => change(index, { text: e.currentTarget.value })}
+              />
+            </td>
           </tr>
-        </thead>
-        <tbody>
-          {rows.map((row, index) => (
-            <tr key={row.category}>
-              <td>
-                <input
-                  type="checkbox"
-                  aria-label={`Use ${row.category}`}
-                  checked={shown[index].ticked}
-                  onChange={(e) => change(index, { ticked: e.currentTarget.checked })}
-                />
-              </td>
-              <td>{row.category}</td>
-              <td class="num">
-                <Amount cents={row.lastMonthCents} />
-              </td>
-              <td>{row.monthsWithSpending}</td>
-              <td class="num">{row.currentCents === null ? '—' : <Amount cents={row.currentCents} />}</td>
-              <td class="num">
-                <input
-                  aria-label={`Budget for ${row.category}`}
-                  value={shown[index].text}
-                  size={10}
-                  onInput={(e) => change(index, { text: e.currentTarget.value })}
-                />
-              </td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+        )}
+      />
       <form class="form-row" onSubmit={apply} aria-label="Apply">
         <label class="check">
           <input type="checkbox" checked={total} onChange={(e) => setTotal(e.currentTarget.checked)} />
@@ -342,55 +327,54 @@ function Plan({ side }: { side: Side }) {
             onChange={(e) => setCount(Number(e.currentTarget.value))} />
         </label>
       </form>
-      {refusal !== undefined ? <p class="refusal">{refusal}</p> : null}
+      <Refusal text={refusal} />
       {grid === undefined ? (
         refusal === undefined ? <Loading /> : null
       ) : (
         <>
           <div class="scroll">
-            <table class="grid plan" aria-label="Plan grid">
-              <thead>
-                <tr>
-                  <th>Category</th>
-                  <th>Due</th>
-                  {grid.periods.map((label, index) => (
-                    <th key={label} class={index === grid.current ? 'current' : ''}>
-                      <label class="check">
-                        <input
-                          type="checkbox"
-                          aria-label={`Choose ${label}`}
-                          checked={chosen.includes(index)}
-                          onChange={(e) =>
-                            setChosen(e.currentTarget.checked ? [...chosen, index] : chosen.filter((i) => i !== index))
-                          }
-                        />
-                        {label}
-                        {index === grid.current ? ' (now)' : ''}
-                      </label>
-                    </th>
+            <ListTable
+              class="grid plan"
+              label="Plan grid"
+              heads={[
+                'Category',
+                'Due',
+                ...grid.periods.map((label, index) => (
+                  <th key={label} class={index === grid.current ? 'current' : ''}>
+                    <label class="check">
+                      <input
+                        type="checkbox"
+                        aria-label={`Choose ${label}`}
+                        checked={chosen.includes(index)}
+                        onChange={(e) =>
+                          setChosen(e.currentTarget.checked ? [...chosen, index] : chosen.filter((i) => i !== index))
+                        }
+                      />
+                      {label}
+                      {index === grid.current ? ' (now)' : ''}
+                    </label>
+                  </th>
+                )),
+              ]}
+              rows={grid.rows}
+              row={(row) => (
+                <tr key={`${row.group}-${row.category}`} class={row.group}>
+                  <th scope="row">
+                    <button type="button" class="link" onClick={() => setCategory(row.category)}>
+                      {row.category}
+                    </button>
+                    <span class="quiet"> {row.group}</span>
+                  </th>
+                  <td>{row.dueDay ?? ''}</td>
+                  {row.cells.map((cell, index) => (
+                    <td key={index} class={`num ${index === grid.current ? 'current' : ''}`}>
+                      <Amount cents={cell.plannedCents} /> / <Amount cents={cell.actualCents} />
+                      <span class="source"> {sourceText(cell.source)}</span>
+                    </td>
                   ))}
                 </tr>
-              </thead>
-              <tbody>
-                {grid.rows.map((row) => (
-                  <tr key={`${row.group}-${row.category}`} class={row.group}>
-                    <th scope="row">
-                      <button type="button" class="link" onClick={() => setCategory(row.category)}>
-                        {row.category}
-                      </button>
-                      <span class="quiet"> {row.group}</span>
-                    </th>
-                    <td>{row.dueDay ?? ''}</td>
-                    {row.cells.map((cell, index) => (
-                      <td key={index} class={`num ${index === grid.current ? 'current' : ''}`}>
-                        <Amount cents={cell.plannedCents} /> / <Amount cents={cell.actualCents} />
-                        <span class="source"> {sourceText(cell.source)}</span>
-                      </td>
-                    ))}
-                  </tr>
-                ))}
-              </tbody>
-            </table>
+              )}
+            />
           </div>
           <Chart
             title="Planned against actual"
@@ -448,49 +432,45 @@ function Groups({ side, version }: { side: Side; version: number }) {
         <h2>Groups for {monthOf(day)}</h2>
         {groups.length === 0 ? <p class="quiet">No budgets yet.</p> : null}
         {groups.map((group) => (
-          <table key={group.kind} class="grid" aria-label={group.label}>
-            <caption>
-              {group.label}: <Amount cents={group.spentCents} /> of <Amount cents={group.budgetCents} />
-            </caption>
-            <thead>
-              <tr>
-                <th>Category</th>
-                <th>Kind</th>
-                <th class="num">This month</th>
-                <th class="num">Left</th>
-                <th class="num">Year so far</th>
+          <ListTable
+            key={group.kind}
+            class="grid"
+            label={group.label}
+            caption={
+              <>
+                {group.label}: <Amount cents={group.spentCents} /> of <Amount cents={group.budgetCents} />
+              </>
+            }
+            heads={['Category', 'Kind', num('This month'), num('Left'), num('Year so far')]}
+            rows={group.rows}
+            row={(row) => (
+              <tr key={row.category}>
+                <td>{row.category}</td>
+                <td>
+                  <select
+                    aria-label={`Kind of ${row.category}`}
+                    value={row.guessed ? '' : row.kind}
+                    onChange={(e) => void after(api.setBudgetKind(row.category, e.currentTarget.value))}
+                  >
+                    {kindChoices.map(([value, label]) => (
+                      <option key={value} value={value}>
+                        {value === '' ? `${label} (${row.kind})` : label}
+                      </option>
+                    ))}
+                  </select>
+                </td>
+                <td class="num">
+                  <Amount cents={row.spentCents} /> of <Amount cents={row.budgetCents} />
+                </td>
+                <td class="num">
+                  <Amount cents={row.remainingCents} />
+                </td>
+                <td class="num">
+                  <Amount cents={row.yearSpentCents} /> of <Amount cents={row.yearBudgetCents} />
+                </td>
               </tr>
-            </thead>
-            <tbody>
-              {group.rows.map((row) => (
-                <tr key={row.category}>
-                  <td>{row.category}</td>
-                  <td>
-                    <select
-                      aria-label={`Kind of ${row.category}`}
-                      value={row.guessed ? '' : row.kind}
-                      onChange={(e) => void after(api.setBudgetKind(row.category, e.currentTarget.value))}
-                    >
-                      {kindChoices.map(([value, label]) => (
-                        <option key={value} value={value}>
-                          {value === '' ? `${label} (${row.kind})` : label}
-                        </option>
-                      ))}
-                    </select>
-                  </td>
-                  <td class="num">
-                    <Amount cents={row.spentCents} /> of <Amount cents={row.budgetCents} />
-                  </td>
-                  <td class="num">
-                    <Amount cents={row.remainingCents} />
-                  </td>
-                  <td class="num">
-                    <Amount cents={row.yearSpentCents} /> of <Amount cents={row.yearBudgetCents} />
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+            )}
+          />
         ))}
       </section>
       <section class="card" aria-label="Needs and wants">
@@ -502,40 +482,35 @@ function Groups({ side, version }: { side: Side; version: number }) {
         <p>
           Needs <Amount cents={split.needsCents} />, wants <Amount cents={split.wantsCents} />
         </p>
-        <table class="grid" aria-label="Needs and wants by category">
-          <thead>
-            <tr>
-              <th>Category</th>
-              <th class="num">A year</th>
-              <th>Need or want</th>
+        <ListTable
+          class="grid"
+          label="Needs and wants by category"
+          heads={['Category', num('A year'), 'Need or want']}
+          rows={split.rows}
+          row={(row) => (
+            <tr key={row.category}>
+              <td>{row.category}</td>
+              <td class="num">
+                <Amount cents={row.annualCents} />
+              </td>
+              <td>
+                <select
+                  aria-label={`Need or want: ${row.category}`}
+                  value={row.need ? 'need' : 'want'}
+                  onChange={(e) => void after(api.setCategoryNeed(row.category, e.currentTarget.value === 'need'))}
+                >
+                  <option value="need">Need</option>
+                  <option value="want">Want</option>
+                </select>
+                {row.guessed ? <span class="badge">guessed</span> : (
+                  <button type="button" class="link" onClick={() => void after(api.setCategoryNeed(row.category, null))}>
+                    Guess again
+                  </button>
+                )}
+              </td>
             </tr>
-          </thead>
-          <tbody>
-            {split.rows.map((row) => (
-              <tr key={row.category}>
-                <td>{row.category}</td>
-                <td class="num">
-                  <Amount cents={row.annualCents} />
-                </td>
-                <td>
-                  <select
-                    aria-label={`Need or want: ${row.category}`}
-                    value={row.need ? 'need' : 'want'}
-                    onChange={(e) => void after(api.setCategoryNeed(row.category, e.currentTarget.value === 'need'))}
-                  >
-                    <option value="need">Need</option>
-                    <option value="want">Want</option>
-                  </select>
-                  {row.guessed ? <span class="badge">guessed</span> : (
-                    <button type="button" class="link" onClick={() => void after(api.setCategoryNeed(row.category, null))}>
-                      Guess again
-                    </button>
-                  )}
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       </section>
     </>
   );

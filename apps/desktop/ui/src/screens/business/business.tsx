@@ -11,6 +11,8 @@ import { Amount, attempt, CategoryAmounts, DayText, Loading, useLoad } from '../
 import { today } from '../../lib/dates';
 import { showError } from '../../lib/errors';
 import { parseAmount } from '../../lib/money';
+import { ListTable, num } from '../../components/list_table';
+import { Refusal } from '../../components/result';
 
 function LineSelect({ category, current, choices, changed }: { category: string; current: string; choices: LineChoice[]; changed: () => void }) {
   const choose = async (line: string) => {
@@ -37,34 +39,26 @@ function ScheduleCReport({ report, choices, changed }: { report: ScheduleC; choi
       <CategoryAmounts label="Business income" rows={report.income} />
       <h3>Expense lines</h3>
       {report.lines.length === 0 ? <p class="quiet">No business expenses this year.</p> : null}
-      <table class="grid schedule-lines">
-        <thead>
-          <tr>
-            <th>Line</th>
-            <th>Category</th>
-            <th class="num">Amount</th>
-            <th class="num">Deductible</th>
-            <th>Chosen line</th>
-          </tr>
-        </thead>
-        <tbody>
-          {report.lines.flatMap((line) =>
-            line.categories.map((entry, index) => (
-              <tr key={`${line.line}:${entry.category}`} class="schedule-line" data-line={line.line}>
-                <td>{index === 0 ? `${line.line} ${line.label}` : ''}</td>
-                <td class="line-category">{entry.category}</td>
-                <td class="num">
-                  <Amount cents={entry.cents} />
-                </td>
-                <td class="num line-deductible">{index === 0 ? <Amount cents={line.deductibleCents} /> : null}</td>
-                <td>
-                  <LineSelect category={entry.category} current={line.line} choices={choices} changed={changed} />
-                </td>
-              </tr>
-            )),
-          )}
-        </tbody>
-      </table>
+      <ListTable
+        class="grid schedule-lines"
+        heads={['Line', 'Category', num('Amount'), num('Deductible'), 'Chosen line']}
+        rows={report.lines}
+        row={(line) =>
+          line.categories.map((entry, index) => (
+            <tr key={`${line.line}:${entry.category}`} class="schedule-line" data-line={line.line}>
+              <td>{index === 0 ? `${line.line} ${line.label}` : ''}</td>
+              <td class="line-category">{entry.category}</td>
+              <td class="num">
+                <Amount cents={entry.cents} />
+              </td>
+              <td class="num line-deductible">{index === 0 ? <Amount cents={line.deductibleCents} /> : null}</td>
+              <td>
+                <LineSelect category={entry.category} current={line.line} choices={choices} changed={changed} />
+              </td>
+            </tr>
+          ))
+        }
+      />
       <div class="schedule-bars" aria-label="Deductible by line">
         {report.lines.map((line, index) => (
           <div class="form-row" key={line.line}>
@@ -98,7 +92,7 @@ function ScheduleCSection({ year, version, changed }: { year: number; version: n
   return (
     <section class="card" aria-label="Schedule C">
       <h2>Schedule C {year}</h2>
-      {refusal !== undefined ? <p class="quiet refusal">{refusal}</p> : null}
+      <Refusal text={refusal} quiet />
       {report && choices ? <ScheduleCReport report={report} choices={choices} changed={changed} /> : refusal === undefined ? <Loading /> : null}
     </section>
   );
@@ -153,30 +147,21 @@ const estimateRows: [string, (t: TaxOnProfit) => number][] = [
 function EstimateFigures({ estimate }: { estimate: QuarterlyEstimate }) {
   const columns = [{ name: 'From the books', tax: estimate.fromTransactions }, ...(estimate.fromPlan ? [{ name: 'From the plan', tax: estimate.fromPlan }] : [])];
   return (
-    <table class="grid estimate-figures">
-      <thead>
-        <tr>
-          <th />
+    <ListTable
+      class="grid estimate-figures"
+      heads={['', ...columns.map((column) => num(column.name))]}
+      rows={estimateRows}
+      row={([label, of]) => (
+        <tr key={label} data-row={label}>
+          <td>{label}</td>
           {columns.map((column) => (
-            <th key={column.name} class="num">
-              {column.name}
-            </th>
+            <td key={column.name} class="num">
+              <Amount cents={of(column.tax)} />
+            </td>
           ))}
         </tr>
-      </thead>
-      <tbody>
-        {estimateRows.map(([label, of]) => (
-          <tr key={label} data-row={label}>
-            <td>{label}</td>
-            {columns.map((column) => (
-              <td key={column.name} class="num">
-                <Amount cents={of(column.tax)} />
-              </td>
-            ))}
-          </tr>
-        ))}
-      </tbody>
-    </table>
+      )}
+    />
   );
 }
 
@@ -200,7 +185,7 @@ function QuarterlySection({ estimate, refusal }: { estimate: QuarterlyEstimate |
   return (
     <section class="card" aria-label="Quarterly estimate">
       <h2>Quarterly estimated tax</h2>
-      {refusal !== undefined ? <p class="quiet refusal">{refusal}</p> : null}
+      <Refusal text={refusal} quiet />
       {estimate === undefined ? (
         refusal === undefined ? <Loading /> : null
       ) : (
@@ -273,24 +258,24 @@ function PaymentsSection({ year, version, changed, estimate }: { year: number; v
       <h2>Estimated payments {year}</h2>
       {payments === undefined ? <Loading /> : null}
       {payments?.length === 0 ? <p class="quiet">No payments recorded for {year}.</p> : null}
-      <table class="grid payments">
-        <tbody>
-          {(payments ?? []).map((payment) => (
-            <tr key={payment.id} class="payment">
-              <td>{payment.day}</td>
-              <td>{payment.kind === 'state' ? 'State' : 'Federal'}</td>
-              <td class="num">
-                <Amount cents={payment.cents} />
-              </td>
-              <td>
-                <button type="button" onClick={() => void remove(payment)}>
-                  Remove
-                </button>
-              </td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <ListTable
+        class="grid payments"
+        rows={(payments ?? [])}
+        row={(payment) => (
+          <tr key={payment.id} class="payment">
+            <td>{payment.day}</td>
+            <td>{payment.kind === 'state' ? 'State' : 'Federal'}</td>
+            <td class="num">
+              <Amount cents={payment.cents} />
+            </td>
+            <td>
+              <button type="button" onClick={() => void remove(payment)}>
+                Remove
+              </button>
+            </td>
+          </tr>
+        )}
+      />
       <dl class="facts">
         <dt>Federal paid</dt>
         <dd class="num paid-federal">
@@ -305,25 +290,25 @@ function PaymentsSection({ year, version, changed, estimate }: { year: number; v
       <PaymentForm year={year} added={changed} />
       <h3>Found in the bank lines</h3>
       {found?.length === 0 ? <p class="quiet">No unrecorded payments found.</p> : null}
-      <table class="grid found-payments">
-        <tbody>
-          {(found ?? []).map((line) => (
-            <tr key={line.txnId} class="found-payment">
-              <td>{line.day}</td>
-              <td class="payee">{line.payee}</td>
-              <td>{line.kind === 'state' ? 'State' : 'Federal'}</td>
-              <td class="num">
-                <Amount cents={line.cents} />
-              </td>
-              <td>
-                <button type="button" onClick={() => void record(line)}>
-                  Record
-                </button>
-              </td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <ListTable
+        class="grid found-payments"
+        rows={(found ?? [])}
+        row={(line) => (
+          <tr key={line.txnId} class="found-payment">
+            <td>{line.day}</td>
+            <td class="payee">{line.payee}</td>
+            <td>{line.kind === 'state' ? 'State' : 'Federal'}</td>
+            <td class="num">
+              <Amount cents={line.cents} />
+            </td>
+            <td>
+              <button type="button" onClick={() => void record(line)}>
+                Record
+              </button>
+            </td>
+          </tr>
+        )}
+      />
     </section>
   );
 }
@@ -350,7 +335,7 @@ function WithholdingSection({ version }: { version: number }) {
   return (
     <section class="card" aria-label="Withholding check">
       <h2>Withholding check</h2>
-      {refusal !== undefined ? <p class="quiet refusal">{refusal}</p> : null}
+      <Refusal text={refusal} quiet />
       {check === undefined ? (
         refusal === undefined ? <Loading /> : null
       ) : (
@@ -361,20 +346,15 @@ function WithholdingSection({ version }: { version: number }) {
               <Amount cents={check.taxableWagesCents} />
             </dd>
           </dl>
-          <table class="grid withholding">
-            <thead>
-              <tr>
-                <th />
-                <th class="num">Estimated tax</th>
-                <th class="num">Withheld</th>
-                <th class="num">Difference</th>
-              </tr>
-            </thead>
-            <tbody>
-              <GapRow name="Federal" gap={check.federal} />
-              <GapRow name="State" gap={check.state} />
-            </tbody>
-          </table>
+          <ListTable
+            class="grid withholding"
+            heads={['', num('Estimated tax'), num('Withheld'), num('Difference')]}
+            rows={[
+              ['Federal', check.federal],
+              ['State', check.state],
+            ] as const}
+            row={([name, gap]) => <GapRow key={name} name={name} gap={gap} />}
+          />
           {check.stateIsEstimate ? <p class="quiet">The state figure comes from a simplified schedule.</p> : null}
           {check.missing.length > 0 ? (
             <>

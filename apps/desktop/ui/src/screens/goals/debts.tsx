@@ -10,6 +10,7 @@ import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { showError } from '../../lib/errors';
 import { bpText, debtOf, monthsText, payoffBars, type DebtForm } from '../../lib/goals/goals';
 import { centsForInput, formatPercent, parseAmount, parsePercent } from '../../lib/money';
+import { ListTable, num } from '../../components/list_table';
 
 const emptyDebt: DebtForm = { name: '', kind: 'Mortgage', owed: '', rate: '', payment: '', months: '' };
 
@@ -100,22 +101,12 @@ export function DebtsScreen() {
       {plan === undefined ? <Loading /> : null}
       {plan !== undefined && plan.debts.length === 0 ? <p class="quiet">No debts in the books.</p> : null}
       {plan !== undefined && plan.debts.length > 0 ? (
-        <table class="debts">
-          <thead>
-            <tr>
-              <th>Debt</th>
-              <th class="num">Owed</th>
-              <th colSpan={2}>Rate and minimum a month</th>
-              <th class="num">Months left</th>
-              <th />
-            </tr>
-          </thead>
-          <tbody>
-            {plan.debts.map((d) => (
-              <TermsRow key={`${d.name}:${d.aprBp}:${d.minCents}`} debt={d} changed={() => void reload()} />
-            ))}
-          </tbody>
-        </table>
+        <ListTable
+          class="debts"
+          heads={['Debt', num('Owed'), <th colSpan={2}>Rate and minimum a month</th>, num('Months left'), '']}
+          rows={plan.debts}
+          row={(d) => <TermsRow key={`${d.name}:${d.aprBp}:${d.minCents}`} debt={d} changed={() => void reload()} />}
+        />
       ) : null}
       <section class="card payoffs" aria-label="Payoffs">
         <h2>Paying it off</h2>

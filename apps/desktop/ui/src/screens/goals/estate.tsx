@@ -9,6 +9,7 @@ import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { optionalPercent, percentBox } from '../../lib/goals/estate';
 import { showError } from '../../lib/errors';
 import { formatPercent, parsePercent, type Read } from '../../lib/money';
+import { ListTable } from '../../components/list_table';
 
 type HeirForm = { childId?: string; name: string; share: string; relation: string };
 type Form = { heirs: HeirForm[]; charity: string; heirRate: string; admin: string; keepHome: boolean };
@@ -144,46 +145,38 @@ function Report({ view }: { view: EstateView }) {
           In this plan {view.firstDeath.who} dies in {view.firstDeath.year}; {view.firstDeath.survivor} survives.
         </p>
       ) : null}
-      <table class="facts">
-        <tbody>
-          {lines.map(([label, cents]) => (
-            <tr key={label}>
-              <th>{label}</th>
-              <td>
-                <Amount cents={cents} />
-              </td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
-      <table class="heirs">
-        <thead>
-          <tr>
-            <th>Heir</th>
-            <th>Share</th>
-            <th>Inherited</th>
-            <th>Taxes</th>
-            <th>Net</th>
+      <ListTable
+        class="facts"
+        rows={lines}
+        row={([label, cents]) => (
+          <tr key={label}>
+            <th>{label}</th>
+            <td>
+              <Amount cents={cents} />
+            </td>
           </tr>
-        </thead>
-        <tbody>
-          {r.heirs.map((h, i) => (
-            <tr key={i} class="heir-result">
-              <td class="name">{h.name}</td>
-              <td>{formatPercent(h.shareBp)}%</td>
-              <td>
-                <Amount cents={h.inheritedCents} />
-              </td>
-              <td>
-                <Amount cents={h.inheritanceTaxCents + h.incomeTaxCents} />
-              </td>
-              <td>
-                <Amount cents={h.netCents} />
-              </td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+        )}
+      />
+      <ListTable
+        class="heirs"
+        heads={['Heir', 'Share', 'Inherited', 'Taxes', 'Net']}
+        rows={r.heirs}
+        row={(h, i) => (
+          <tr key={i} class="heir-result">
+            <td class="name">{h.name}</td>
+            <td>{formatPercent(h.shareBp)}%</td>
+            <td>
+              <Amount cents={h.inheritedCents} />
+            </td>
+            <td>
+              <Amount cents={h.inheritanceTaxCents + h.incomeTaxCents} />
+            </td>
+            <td>
+              <Amount cents={h.netCents} />
+            </td>
+          </tr>
+        )}
+      />
       {r.notes.length > 0 ? (
         <ul class="notes">
           {r.notes.map((n, i) => (

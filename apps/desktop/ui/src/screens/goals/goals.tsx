@@ -11,6 +11,7 @@ import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { showError } from '../../lib/errors';
 import { goalOf, statusText, type GoalForm } from '../../lib/goals/goals';
 import { centsForInput, parseAmount } from '../../lib/money';
+import { ListTable, num } from '../../components/list_table';
 
 const emptyForm: GoalForm = { name: '', target: '', saved: '', byDate: '', links: [] };
 
@@ -137,57 +138,45 @@ export function GoalsScreen() {
       ) : null}
       {rows !== undefined && rows.length === 0 ? <p class="quiet">No goals yet.</p> : null}
       {rows !== undefined && rows.length > 0 ? (
-        <table class="goals">
-          <thead>
-            <tr>
-              <th>Goal</th>
-              <th>Progress</th>
-              <th class="num">Target</th>
-              <th class="num">Saved</th>
-              <th>By</th>
-              <th class="num">Months left</th>
-              <th class="num">Each month</th>
-              <th>Status</th>
-              <th />
+        <ListTable
+          class="goals"
+          heads={['Goal', 'Progress', num('Target'), num('Saved'), 'By', num('Months left'), num('Each month'), 'Status', '']}
+          rows={rows}
+          row={(row) => (
+            <tr key={row.id} data-goal={row.name}>
+              <td>
+                {row.name}
+                {row.linkedAccounts.length > 0 ? <div class="quiet linked">{row.linkedAccounts.join(', ')}</div> : null}
+              </td>
+              <td>
+                <span class="progress" role="progressbar" aria-valuenow={row.percent} aria-valuemin={0} aria-valuemax={100}>
+                  <span class="bar" style={{ width: `${row.percent}%` }} />
+                </span>{' '}
+                {row.percent}%
+              </td>
+              <td class="num target">
+                <Amount cents={row.targetCents} />
+              </td>
+              <td class="num saved">
+                <Amount cents={row.savedCents} />
+              </td>
+              <td>{row.byDate}</td>
+              <td class="num">{row.monthsLeft}</td>
+              <td class="num monthly">
+                <Amount cents={row.monthlyNeededCents} />
+              </td>
+              <td class={`status ${row.status}`}>{statusText(row.status)}</td>
+              <td>
+                <button type="button" onClick={() => setEditing(formOf(row))}>
+                  Edit
+                </button>
+                <button type="button" onClick={() => void remove(row.name)}>
+                  Remove
+                </button>
+              </td>
             </tr>
-          </thead>
-          <tbody>
-            {rows.map((row) => (
-              <tr key={row.id} data-goal={row.name}>
-                <td>
-                  {row.name}
-                  {row.linkedAccounts.length > 0 ? <div class="quiet linked">{row.linkedAccounts.join(', ')}</div> : null}
-                </td>
-                <td>
-                  <span class="progress" role="progressbar" aria-valuenow={row.percent} aria-valuemin={0} aria-valuemax={100}>
-                    <span class="bar" style={{ width: `${row.percent}%` }} />
-                  </span>{' '}
-                  {row.percent}%
-                </td>
-                <td class="num target">
-                  <Amount cents={row.targetCents} />
-                </td>
-                <td class="num saved">
-                  <Amount cents={row.savedCents} />
-                </td>
-                <td>{row.byDate}</td>
-                <td class="num">{row.monthsLeft}</td>
-                <td class="num monthly">
-                  <Amount cents={row.monthlyNeededCents} />
-                </td>
-                <td class={`status ${row.status}`}>{statusText(row.status)}</td>
-                <td>
-                  <button type="button" onClick={() => setEditing(formOf(row))}>
-                    Edit
-                  </button>
-                  <button type="button" onClick={() => void remove(row.name)}>
-                    Remove
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       ) : null}
       {editing ? (
         <GoalEditor key={editing.name} initial={editing} changed={() => void reload()} done={() => setEditing(undefined)} />

@@ -11,6 +11,7 @@ import { showError } from '../../lib/errors';
 import { rateText } from '../../lib/goals/goals';
 import { EstimateValue } from '../ask/ask';
 import { centsForInput, formatPercent, parseAmount, parsePercent } from '../../lib/money';
+import { ListTable, num } from '../../components/list_table';
 
 const classes: AssetClass[] = ['stock', 'bond', 'cash', 'other'];
 
@@ -106,24 +107,18 @@ function CheckupCard({ version }: { version: number }) {
       {refusal ? <p class="refusal">{refusal}</p> : null}
       {checkup ? (
         <>
-          <table class="mix">
-            <thead>
-              <tr>
-                <th>Class</th>
-                <th class="num">Now</th>
-                <th class="num">Target</th>
+          <ListTable
+            class="mix"
+            heads={['Class', num('Now'), num('Target')]}
+            rows={checkup.mix}
+            row={(s) => (
+              <tr key={s.class} data-class={s.class}>
+                <td>{s.class}</td>
+                <td class="num">{rateText(s.share)}</td>
+                <td class="num">{rateText(s.target)}</td>
               </tr>
-            </thead>
-            <tbody>
-              {checkup.mix.map((s) => (
-                <tr key={s.class} data-class={s.class}>
-                  <td>{s.class}</td>
-                  <td class="num">{rateText(s.share)}</td>
-                  <td class="num">{rateText(s.target)}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+            )}
+          />
           <p class="fees">
             Fees: {rateText(checkup.weightedFee)} a year, <Amount cents={checkup.yearlyFeeCents} />; over 20 years{' '}
             <Amount cents={checkup.feeCost20yCents} />.
@@ -164,28 +159,19 @@ export function InvestmentsScreen() {
       {list === undefined ? <Loading /> : null}
       {list !== undefined ? (
         <section class="card" aria-label="Holdings">
-          <table class="holdings">
-            <thead>
-              <tr>
-                <th>Holding</th>
-                <th>Value</th>
-                <th>Class</th>
-                <th>Fee a year</th>
-                <th>One company</th>
-                <th />
-              </tr>
-            </thead>
-            <tbody>
-              {list.map((h, i) => (
-                <HoldingRow
-                  key={`${i}:${h.name}`}
-                  holding={h}
-                  set={(next) => setList(list.map((old, j) => (j === i ? next : old)))}
-                  drop={() => setList(list.filter((_, j) => j !== i))}
-                />
-              ))}
-            </tbody>
-          </table>
+          <ListTable
+            class="holdings"
+            heads={['Holding', 'Value', 'Class', 'Fee a year', 'One company', '']}
+            rows={list}
+            row={(h, i) => (
+              <HoldingRow
+                key={`${i}:${h.name}`}
+                holding={h}
+                set={(next) => setList(list.map((old, j) => (j === i ? next : old)))}
+                drop={() => setList(list.filter((_, j) => j !== i))}
+              />
+            )}
+          />
           <button type="button" onClick={add}>
             Add a holding
           </button>

@@ -10,6 +10,7 @@ import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { showError } from '../../lib/errors';
 import { rateScale, rateText } from '../../lib/goals/goals';
 import { centsForInput, parseAmount, type Cents } from '../../lib/money';
+import { ListTable, num } from '../../components/list_table';
 
 type YearForm = { year: string; start: string; end: string; added: string };
 const emptyYear: YearForm = { year: '', start: '', end: '', added: '' };
@@ -113,49 +114,38 @@ export function ReturnsScreen() {
       {shown === undefined ? <Loading /> : null}
       {shown !== undefined ? (
         <>
-          <table class="returns">
-            <thead>
-              <tr>
-                <th>Year</th>
-                <th class="num">Start</th>
-                <th class="num">End</th>
-                <th class="num">Added</th>
-                <th class="num">Gain</th>
-                <th class="num">Your return</th>
-                <th class="num">S&amp;P 500</th>
-                <th />
+          <ListTable
+            class="returns"
+            heads={['Year', num('Start'), num('End'), num('Added'), num('Gain'), num('Your return'), num('S&P 500'), '']}
+            rows={shown.years}
+            row={(y) => (
+              <tr key={y.year} data-year={y.year}>
+                <td>{y.year}</td>
+                <td class="num">
+                  <Amount cents={y.startCents} />
+                </td>
+                <td class="num">
+                  <Amount cents={y.endCents} />
+                </td>
+                <td class="num">
+                  <Amount cents={y.addedCents} />
+                </td>
+                <td class="num">
+                  <Amount cents={y.gainCents} />
+                </td>
+                <td class="num yours">{rateText(y.returnRate)}</td>
+                <td class="num market">{rateText(y.sp500Rate)}</td>
+                <td>
+                  <button type="button" onClick={() => setEditing(formOf(y, y.startCents !== 0))}>
+                    Edit
+                  </button>
+                  <button type="button" onClick={() => void remove(y.year)}>
+                    Remove
+                  </button>
+                </td>
               </tr>
-            </thead>
-            <tbody>
-              {shown.years.map((y) => (
-                <tr key={y.year} data-year={y.year}>
-                  <td>{y.year}</td>
-                  <td class="num">
-                    <Amount cents={y.startCents} />
-                  </td>
-                  <td class="num">
-                    <Amount cents={y.endCents} />
-                  </td>
-                  <td class="num">
-                    <Amount cents={y.addedCents} />
-                  </td>
-                  <td class="num">
-                    <Amount cents={y.gainCents} />
-                  </td>
-                  <td class="num yours">{rateText(y.returnRate)}</td>
-                  <td class="num market">{rateText(y.sp500Rate)}</td>
-                  <td>
-                    <button type="button" onClick={() => setEditing(formOf(y, y.startCents !== 0))}>
-                      Edit
-                    </button>
-                    <button type="button" onClick={() => void remove(y.year)}>
-                      Remove
-                    </button>
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+            )}
+          />
           <YearEditor key={editing.year} initial={editing} saved={setReport} />
           <ReturnsChart years={shown.years} />
           {shown.years.length > 0 ? <p class="quiet">Blue bars are yours, gold bars the S&amp;P 500's.</p> : null}

@@ -9,6 +9,7 @@ import { Chart } from '../../components/chart';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { emptyGrantForm, grantFormOf, grantOf, type GrantForm } from '../../lib/goals/estate';
 import { showError } from '../../lib/errors';
+import { ListTable } from '../../components/list_table';
 
 function GrantEditor(props: { editing: number | null; form: GrantForm; setForm: (f: GrantForm) => void; saved: (s: OptionsSummary) => void; cancel: () => void }) {
   const { form, setForm } = props;
@@ -87,69 +88,52 @@ export function StockOptionsScreen() {
         {summary.grants.length === 0 ? (
           <p class="quiet">No grants yet.</p>
         ) : (
-          <table class="grants">
-            <thead>
-              <tr>
-                <th>Grant</th>
-                <th>Kind</th>
-                <th>Vested</th>
-                <th>Unvested</th>
-                <th>Exercisable</th>
-                <th>Spread now</th>
-                <th>Next vesting</th>
-                <th />
+          <ListTable
+            class="grants"
+            heads={['Grant', 'Kind', 'Vested', 'Unvested', 'Exercisable', 'Spread now', 'Next vesting', '']}
+            rows={summary.grants}
+            row={(g) => (
+              <tr key={g.index} class="grant">
+                <td class="name">{g.name}</td>
+                <td>{g.kind.toUpperCase()}</td>
+                <td>{g.vested.toLocaleString('en-US')}</td>
+                <td>{g.unvested.toLocaleString('en-US')}</td>
+                <td>{g.exercisable.toLocaleString('en-US')}</td>
+                <td>
+                  <Amount cents={g.exercisableSpreadCents} />
+                </td>
+                <td>{g.nextVest === null ? '—' : `${g.nextVest} (${g.nextVestShares.toLocaleString('en-US')} shares)`}</td>
+                <td>
+                  <button type="button" onClick={() => edit(g.index, grants[g.index])}>
+                    Edit
+                  </button>
+                  <button type="button" onClick={() => void remove(g.index)}>
+                    Delete
+                  </button>
+                </td>
               </tr>
-            </thead>
-            <tbody>
-              {summary.grants.map((g) => (
-                <tr key={g.index} class="grant">
-                  <td class="name">{g.name}</td>
-                  <td>{g.kind.toUpperCase()}</td>
-                  <td>{g.vested.toLocaleString('en-US')}</td>
-                  <td>{g.unvested.toLocaleString('en-US')}</td>
-                  <td>{g.exercisable.toLocaleString('en-US')}</td>
-                  <td>
-                    <Amount cents={g.exercisableSpreadCents} />
-                  </td>
-                  <td>{g.nextVest === null ? '—' : `${g.nextVest} (${g.nextVestShares.toLocaleString('en-US')} shares)`}</td>
-                  <td>
-                    <button type="button" onClick={() => edit(g.index, grants[g.index])}>
-                      Edit
-                    </button>
-                    <button type="button" onClick={() => void remove(g.index)}>
-                      Delete
-                    </button>
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+            )}
+          />
         )}
       </section>
       {years.length > 0 ? (
         <section class="card" aria-label="Vesting by year">
           <h2>Vesting still to come</h2>
           <Chart title="Spread vesting by year" labels={years.map(String)} bars={[{ name: 'Spread', values: years.map(spreadOf), kind: 'income' }]} />
-          <table class="vesting-years">
-            <thead>
-              <tr>
-                <th>Year</th>
-                <th>Shares</th>
-                <th>Spread</th>
+          <ListTable
+            class="vesting-years"
+            heads={['Year', 'Shares', 'Spread']}
+            rows={years}
+            row={(year) => (
+              <tr key={year}>
+                <td>{year}</td>
+                <td>{sharesOf(year).toLocaleString('en-US')}</td>
+                <td>
+                  <Amount cents={spreadOf(year)} />
+                </td>
               </tr>
-            </thead>
-            <tbody>
-              {years.map((year) => (
-                <tr key={year}>
-                  <td>{year}</td>
-                  <td>{sharesOf(year).toLocaleString('en-US')}</td>
-                  <td>
-                    <Amount cents={spreadOf(year)} />
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+            )}
+          />
         </section>
       ) : null}
       {summary.amt ? (

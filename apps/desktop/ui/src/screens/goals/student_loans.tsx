@@ -5,6 +5,7 @@ import * as goalsApi from '../../api/goals/goals';
 import * as householdApi from '../../api/household/household';
 import type { LoanCandidate } from '../../api/goals/goals';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
+import { ListTable, num } from '../../components/list_table';
 
 const planNames: Record<string, string> = {
   standard: 'Standard',
@@ -51,38 +52,30 @@ export function StudentLoansScreen() {
           <p class="quiet">
             Now on {planName(v.plan)}; the tax on what is forgiven is estimated at <Amount cents={v.taxEstimateCents} />.
           </p>
-          <table class="loan-plans">
-            <thead>
-              <tr>
-                <th>Plan</th>
-                <th class="num">First payment</th>
-                <th class="num">Total paid</th>
-                <th>Paid off or forgiven</th>
-                <th class="num">Cost</th>
+          <ListTable
+            class="loan-plans"
+            heads={['Plan', num('First payment'), num('Total paid'), 'Paid off or forgiven', num('Cost')]}
+            rows={v.compare}
+            row={(o) => (
+              <tr key={o.plan} data-plan={o.plan} class={o.plan === v.plan ? 'current' : undefined}>
+                <td>{planName(o.plan)}</td>
+                <td class="num">
+                  <Amount cents={o.firstMonthlyCents} />
+                </td>
+                <td class="num">
+                  <Amount cents={o.totalPaidCents} />
+                </td>
+                <td>
+                  {o.paidOffYear !== null ? `Paid off in ${o.paidOffYear}` : null}
+                  {o.forgivenYear !== null ? `Forgiven in ${o.forgivenYear}${o.forgivenBy === 'pslf' ? ' (PSLF)' : ''}` : null}
+                  {o.paidOffYear === null && o.forgivenYear === null ? 'Still owed after 40 years' : null}
+                </td>
+                <td class="num">
+                  <Amount cents={o.costCents} />
+                </td>
               </tr>
-            </thead>
-            <tbody>
-              {v.compare.map((o) => (
-                <tr key={o.plan} data-plan={o.plan} class={o.plan === v.plan ? 'current' : undefined}>
-                  <td>{planName(o.plan)}</td>
-                  <td class="num">
-                    <Amount cents={o.firstMonthlyCents} />
-                  </td>
-                  <td class="num">
-                    <Amount cents={o.totalPaidCents} />
-                  </td>
-                  <td>
-                    {o.paidOffYear !== null ? `Paid off in ${o.paidOffYear}` : null}
-                    {o.forgivenYear !== null ? `Forgiven in ${o.forgivenYear}${o.forgivenBy === 'pslf' ? ' (PSLF)' : ''}` : null}
-                    {o.paidOffYear === null && o.forgivenYear === null ? 'Still owed after 40 years' : null}
-                  </td>
-                  <td class="num">
-                    <Amount cents={o.costCents} />
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+            )}
+          />
         </section>
       ))}
       <section class="card" aria-label="From the books">

@@ -13,6 +13,7 @@ import { optionalPercent, percentBox } from '../../lib/goals/estate';
 import { showError } from '../../lib/errors';
 import { centsForInput, parseAmount, type Read } from '../../lib/money';
 import { percent } from '../../lib/planning/plan';
+import { ListTable } from '../../components/list_table';
 
 type Form = { on: boolean; person: number; deathAge: string; spending: string; pension: string; final: string; insurance: string };
 
@@ -137,28 +138,26 @@ export function SurvivorScreen() {
         </button>
       </form>
       <section class="card" aria-label="Survivor cases">
-        <table class="survivor-cases">
-          <thead>
-            <tr>
-              <th />
+        <ListTable
+          class="survivor-cases"
+          heads={[
+            '',
+            ...cases.map((c) => (
+              <th key={c.key} class="survivor-case" data-case={c.key}>
+                {c.label}
+              </th>
+            )),
+          ]}
+          rows={rows}
+          row={([label, cell]) => (
+            <tr key={label}>
+              <th>{label}</th>
               {cases.map((c) => (
-                <th key={c.key} class="survivor-case" data-case={c.key}>
-                  {c.label}
-                </th>
+                <td key={c.key}>{cell(c)}</td>
               ))}
             </tr>
-          </thead>
-          <tbody>
-            {rows.map(([label, cell]) => (
-              <tr key={label}>
-                <th>{label}</th>
-                {cases.map((c) => (
-                  <td key={c.key}>{cell(c)}</td>
-                ))}
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
         <LinesChart
           title="Median balance by year"
           labels={years}

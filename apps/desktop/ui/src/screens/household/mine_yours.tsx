@@ -9,6 +9,8 @@ import { Amount, attempt, DayFilter, Loading, useLoad } from '../../components/c
 import { barShare, monthOf } from '../../lib/household/household';
 import { centsForInput, parseAmount } from '../../lib/money';
 import { showError } from '../../lib/errors';
+import { ListTable, num } from '../../components/list_table';
+import { Refusal } from '../../components/result';
 
 function BudgetRow({ owner, budget, changed }: { owner: OwnerView; budget: OwnerBudget; changed: () => void }) {
   const [text, setText] = useState(centsForInput(budget.monthlyCents));
@@ -108,21 +110,12 @@ function OwnerColumn({ owner, changed }: { owner: OwnerView; changed: () => void
         ))}
       </ul>
       <h3>Budgets</h3>
-      <table class="budgets">
-        <thead>
-          <tr>
-            <th>Category</th>
-            <th>A month</th>
-            <th class="num">For the range</th>
-            <th class="num">Spent</th>
-          </tr>
-        </thead>
-        <tbody>
-          {owner.budgets.map((b) => (
-            <BudgetRow key={`${b.category}:${b.monthlyCents}`} owner={owner} budget={b} changed={changed} />
-          ))}
-        </tbody>
-      </table>
+      <ListTable
+        class="budgets"
+        heads={['Category', 'A month', num('For the range'), num('Spent')]}
+        rows={owner.budgets}
+        row={(b) => <BudgetRow key={`${b.category}:${b.monthlyCents}`} owner={owner} budget={b} changed={changed} />}
+      />
       <AddBudget owner={owner} changed={changed} />
     </section>
   );
@@ -140,7 +133,7 @@ export function MineYoursScreen() {
         <DayFilter name="to" label="To" value={to} set={setTo} />
         {report ? <span class="quiet months">{report.months === 1 ? '1 month' : `${report.months} months`}</span> : null}
       </section>
-      {refusal !== undefined ? <p class="quiet refusal">{refusal}</p> : null}
+      <Refusal text={refusal} quiet />
       {report === undefined && refusal === undefined ? <Loading /> : null}
       <div class="owner-columns">
         {report?.owners.map((owner) => <OwnerColumn key={owner.id} owner={owner} changed={() => void reload()} />)}

@@ -22,6 +22,7 @@ import {
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { showError } from '../../lib/errors';
 import { IpcError } from '../../lib/ipc';
+import { ListTable, num } from '../../components/list_table';
 
 // The kinds a statement's account is added under, with their labels.
 const statementKinds: [string, string][] = [
@@ -166,24 +167,19 @@ function ColumnChoice(props: {
           </label>
         ))}
       </div>
-      <table class="grid" aria-label="First rows">
-        <thead>
-          <tr>
-            {headers.map((header, index) => (
-              <th key={index}>{header}</th>
+      <ListTable
+        class="grid"
+        label="First rows"
+        heads={headers}
+        rows={rows}
+        row={(row, r) => (
+          <tr key={r}>
+            {row.map((cell, c) => (
+              <td key={c}>{cell}</td>
             ))}
           </tr>
-        </thead>
-        <tbody>
-          {rows.map((row, r) => (
-            <tr key={r}>
-              {row.map((cell, c) => (
-                <td key={c}>{cell}</td>
-              ))}
-            </tr>
-          ))}
-        </tbody>
-      </table>
+        )}
+      />
       <div class="form-row">
         <button type="button" disabled={props.busy} onClick={() => props.onImport(pick)}>
           Import with these columns
@@ -449,30 +445,25 @@ function PastBalances() {
       ) : entries.length === 0 ? (
         <p class="quiet">No past balances yet.</p>
       ) : (
-        <table class="grid" aria-label="Past balance list">
-          <thead>
-            <tr>
-              <th>Month</th>
-              <th class="num">Net worth</th>
-              <th />
+        <ListTable
+          class="grid"
+          label="Past balance list"
+          heads={['Month', num('Net worth'), '']}
+          rows={entries}
+          row={(entry) => (
+            <tr key={entry.month}>
+              <td>{entry.month}</td>
+              <td class="num">
+                <Amount cents={entry.netWorthCents} />
+              </td>
+              <td>
+                <button type="button" onClick={() => void remove(entry.month)}>
+                  Remove
+                </button>
+              </td>
             </tr>
-          </thead>
-          <tbody>
-            {entries.map((entry) => (
-              <tr key={entry.month}>
-                <td>{entry.month}</td>
-                <td class="num">
-                  <Amount cents={entry.netWorthCents} />
-                </td>
-                <td>
-                  <button type="button" onClick={() => void remove(entry.month)}>
-                    Remove
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       )}
     </section>
   );

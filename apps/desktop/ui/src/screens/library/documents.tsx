@@ -10,6 +10,7 @@ import { sizeText } from '../../lib/backups/backups';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { benefitBars, entryOutcome, fieldsText, filedSummary, payShares } from '../../lib/library/documents';
 import { formatCents } from '../../lib/money';
+import { ListTable } from '../../components/list_table';
 
 export function DocumentsScreen() {
   const [changed, setChanged] = useState(0);
@@ -204,41 +205,30 @@ function Vault({ changed, onChange }: { changed: number; onChange: () => void })
       ) : rows.length === 0 ? (
         <p class="quiet">No documents.</p>
       ) : (
-        <table class="grid vault">
-          <thead>
-            <tr>
-              <th>Name</th>
-              <th>Kind</th>
-              <th>Year</th>
-              <th>Amounts</th>
-              <th>Text</th>
-              <th>Added</th>
-              <th>Size</th>
-              <th />
+        <ListTable
+          class="grid vault"
+          heads={['Name', 'Kind', 'Year', 'Amounts', 'Text', 'Added', 'Size', '']}
+          rows={rows}
+          row={(row) => (
+            <tr key={row.id} data-id={row.id}>
+              <td class="name">{row.name}</td>
+              <td class="kind">{row.kind}</td>
+              <td>{row.year ?? ''}</td>
+              <td class="fields">{fieldsText(row)}</td>
+              <td>{row.hasText ? 'Yes' : 'No'}</td>
+              <td>{row.added}</td>
+              <td>{sizeText(row.size)}</td>
+              <td>
+                <button type="button" onClick={() => void exportOne(row)}>
+                  Export
+                </button>
+                <button type="button" onClick={() => void remove(row)}>
+                  Delete
+                </button>
+              </td>
             </tr>
-          </thead>
-          <tbody>
-            {rows.map((row) => (
-              <tr key={row.id} data-id={row.id}>
-                <td class="name">{row.name}</td>
-                <td class="kind">{row.kind}</td>
-                <td>{row.year ?? ''}</td>
-                <td class="fields">{fieldsText(row)}</td>
-                <td>{row.hasText ? 'Yes' : 'No'}</td>
-                <td>{row.added}</td>
-                <td>{sizeText(row.size)}</td>
-                <td>
-                  <button type="button" onClick={() => void exportOne(row)}>
-                    Export
-                  </button>
-                  <button type="button" onClick={() => void remove(row)}>
-                    Delete
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       )}
     </section>
   );
@@ -307,31 +297,23 @@ function FilingLog({ changed }: { changed: number }) {
       {entries.length === 0 ? (
         <p class="quiet">Nothing filed yet.</p>
       ) : (
-        <table class="grid filing-log">
-          <thead>
-            <tr>
-              <th>When</th>
-              <th>From</th>
-              <th>File</th>
-              <th>Kind</th>
-              <th>What happened</th>
+        <ListTable
+          class="grid filing-log"
+          heads={['When', 'From', 'File', 'Kind', 'What happened']}
+          rows={entries}
+          row={(entry, n) => (
+            <tr key={n} class={entry.error !== null ? 'failed' : ''}>
+              <td>{entry.at}</td>
+              <td class="source">{entry.source}</td>
+              <td>{entry.original}</td>
+              <td>{entry.kind}</td>
+              <td class="outcome">
+                {entryOutcome(entry)}
+                {entry.note !== null ? <span class="quiet"> {entry.note}</span> : null}
+              </td>
             </tr>
-          </thead>
-          <tbody>
-            {entries.map((entry, n) => (
-              <tr key={n} class={entry.error !== null ? 'failed' : ''}>
-                <td>{entry.at}</td>
-                <td class="source">{entry.source}</td>
-                <td>{entry.original}</td>
-                <td>{entry.kind}</td>
-                <td class="outcome">
-                  {entryOutcome(entry)}
-                  {entry.note !== null ? <span class="quiet"> {entry.note}</span> : null}
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       )}
     </section>
   );
@@ -407,23 +389,12 @@ function WatchedFolders({ onFiled }: { onFiled: () => void }) {
       {list.length === 0 ? (
         <p class="quiet">No folders are watched.</p>
       ) : (
-        <table class="grid watched">
-          <thead>
-            <tr>
-              <th>Folder</th>
-              <th>Then</th>
-              <th>Account for CSV files</th>
-              <th>Last scan</th>
-              <th>Filed</th>
-              <th />
-            </tr>
-          </thead>
-          <tbody>
-            {list.map((folder) => (
-              <WatchedRow key={folder.path} folder={folder} onChange={(work) => void changed(work)} />
-            ))}
-          </tbody>
-        </table>
+        <ListTable
+          class="grid watched"
+          heads={['Folder', 'Then', 'Account for CSV files', 'Last scan', 'Filed', '']}
+          rows={list}
+          row={(folder) => <WatchedRow key={folder.path} folder={folder} onChange={(work) => void changed(work)} />}
+        />
       )}
       <div class="form-row">
         <button type="button" disabled={list.length === 0} onClick={() => void scanNow()}>

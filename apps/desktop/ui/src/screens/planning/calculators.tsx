@@ -22,8 +22,10 @@ import {
   worthBars,
   type Reader,
 } from '../../lib/planning/calculators';
-import { Facts, FilingSelect, outcome, Refusal, StateInput, type Shown } from '../../components/forms';
+import { Facts, FilingSelect, outcome, StateInput, type Shown } from '../../components/forms';
 import { formatCents, parseAmount } from '../../lib/money';
+import { ListTable } from '../../components/list_table';
+import { Refusal } from '../../components/result';
 
 const amount: Reader<number> = parseAmount;
 const whole = (hint: string): Reader<number> => (text) => readWhole(text, hint);
@@ -76,7 +78,7 @@ function Calculator<T>(props: {
         {props.fields}
         <button type="submit">{props.button}</button>
       </form>
-      <Refusal shown={props.shown} />
+      <Refusal text={props.shown.refusal} quiet />
       {props.shown.value !== undefined && props.children ? props.children(props.shown.value) : null}
     </section>
   );
@@ -382,19 +384,19 @@ function PremiumCredit() {
 function WorthBars({ outcome: o }: { outcome: RentBuyOutcome }) {
   return (
     <div class="rent-buy" aria-label={`Net worth after ${o.years} years`}>
-      <table class="grid worth-bars">
-        <tbody>
-          {worthBars(o).map((bar) => (
-            <tr key={bar.key} class={`worth-${bar.key}`}>
-              <td>{bar.label}</td>
-              <td class="worth-bar">
-                <span class={bar.negative ? 'bar negative' : 'bar'} style={{ width: `${bar.width}%` }} />
-              </td>
-              <td class="num worth-cents">{formatCents(bar.cents)}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <ListTable
+        class="grid worth-bars"
+        rows={worthBars(o)}
+        row={(bar) => (
+          <tr key={bar.key} class={`worth-${bar.key}`}>
+            <td>{bar.label}</td>
+            <td class="worth-bar">
+              <span class={bar.negative ? 'bar negative' : 'bar'} style={{ width: `${bar.width}%` }} />
+            </td>
+            <td class="num worth-cents">{formatCents(bar.cents)}</td>
+          </tr>
+        )}
+      />
       <Facts
         prefix="rentbuy"
         rows={[

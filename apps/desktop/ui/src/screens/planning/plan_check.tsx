@@ -10,6 +10,8 @@ import { PlanSwitcher } from '../../components/plan_switcher';
 import { IpcError } from '../../lib/ipc';
 import { formatCents } from '../../lib/money';
 import { SuggestedAssumptions } from '../ask/ask';
+import { ListTable } from '../../components/list_table';
+import { Refusal } from '../../components/result';
 
 const message = (error: unknown) => (error instanceof IpcError ? error.message : String(error));
 const kPages = { Retirement: '#/retirement', Documents: '#/documents' } as const;
@@ -53,35 +55,28 @@ function RefineView({ page, onKeep, onKeepAll }: { page: Refine; onKeep: (key: s
           </button>
         )}
       </p>
-      <table class="refine-table">
-        <thead>
-          <tr>
-            <th>Value</th>
-            <th>In the plan</th>
-            <th>Status</th>
-            <th />
+      <ListTable
+        class="refine-table"
+        heads={['Value', 'In the plan', 'Status', '']}
+        rows={page.items}
+        row={(item) => (
+          <tr key={item.key} data-key={item.key}>
+            <td>
+              {item.label}
+              {item.why && <div class="quiet">{item.why}</div>}
+            </td>
+            <td>{item.value}</td>
+            <td class={`status-${item.status}`}>{item.status === 'yours' ? 'Yours' : item.status === 'kept' ? 'Kept' : 'Assumed'}</td>
+            <td>
+              {item.status === 'assumed' && (
+                <button type="button" onClick={() => onKeep(item.key)}>
+                  Keep
+                </button>
+              )}
+            </td>
           </tr>
-        </thead>
-        <tbody>
-          {page.items.map((item) => (
-            <tr key={item.key} data-key={item.key}>
-              <td>
-                {item.label}
-                {item.why && <div class="quiet">{item.why}</div>}
-              </td>
-              <td>{item.value}</td>
-              <td class={`status-${item.status}`}>{item.status === 'yours' ? 'Yours' : item.status === 'kept' ? 'Kept' : 'Assumed'}</td>
-              <td>
-                {item.status === 'assumed' && (
-                  <button type="button" onClick={() => onKeep(item.key)}>
-                    Keep
-                  </button>
-                )}
-              </td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+        )}
+      />
     </section>
   );
 }
@@ -209,7 +204,7 @@ export function PlanCheckScreen() {
   return (
     <div class="plan-check-screen">
       <PlanSwitcher version={version} onChange={refresh} />
-      {refusal !== undefined && <p class="refusal">{refusal}</p>}
+      <Refusal text={refusal} />
       {done !== undefined && <p class="notice">{done}</p>}
       {check ? <CheckView check={check} /> : <p class="quiet">Checking the plan…</p>}
       {page && (

@@ -23,7 +23,6 @@ import type { QuickPlanResult } from '../../api/planning/plan_result';
 import { GroupBars, WindowBars } from '../../components/plan_bars';
 import { PlanSwitcher } from '../../components/plan_switcher';
 import { VirtualList } from '../../components/virtual_list';
-import { IpcError } from '../../lib/ipc';
 import type { Read } from '../../lib/money';
 import {
   breakEvenText,
@@ -38,39 +37,10 @@ import {
 } from '../../lib/planning/plan';
 import { formatDollars } from '../../lib/planning/taxes';
 import { PlanResult } from './retirement';
-
-// One command of a section: its answer, its refusal in place, and whether it is running.
-function useAsk<T>() {
-  const [answer, setAnswer] = useState<T>();
-  const [refusal, setRefusal] = useState<string>();
-  const [busy, setBusy] = useState(false);
-  const ask = async (work: () => Read<Promise<T>>): Promise<T | undefined> => {
-    const started = work();
-    if (!started.ok) {
-      setRefusal(started.error);
-      return undefined;
-    }
-    setBusy(true);
-    try {
-      const value = await started.value;
-      setAnswer(value);
-      setRefusal(undefined);
-      return value;
-    } catch (error) {
-      setRefusal(error instanceof IpcError ? error.message : String(error));
-      return undefined;
-    } finally {
-      setBusy(false);
-    }
-  };
-  return { answer, refusal, busy, ask };
-}
+import { ListTable, num } from '../../components/list_table';
+import { Refusal, Result, useAsk } from '../../components/result';
 
 const go = <T,>(value: Promise<T>): Read<Promise<T>> => ({ ok: true, value });
-
-function Refusal({ text }: { text: string | undefined }) {
-  return text === undefined ? null : <p class="quiet refusal">{text}</p>;
-}
 
 function Box(props: { name: string; label: string; value: string; set: (text: string) => void }) {
   return (
@@ -98,36 +68,24 @@ function FutureView({ detail }: { detail: FutureDetail }) {
         ))}
       </ul>
       <div class="side-table">
-        <table class="grid future-years">
-          <thead>
-            <tr>
-              <th class="num">Year</th>
-              <th class="num">Age</th>
-              <th class="num">Market</th>
-              <th class="num">Start</th>
-              <th class="num">Income</th>
-              <th class="num">Spending</th>
-              <th class="num">Taxes</th>
-              <th class="num">Withdrawals</th>
-              <th class="num">End</th>
+        <ListTable
+          class="grid future-years"
+          heads={[num('Year'), num('Age'), num('Market'), num('Start'), num('Income'), num('Spending'), num('Taxes'), num('Withdrawals'), num('End')]}
+          rows={detail.rows}
+          row={(r) => (
+            <tr key={r.year} class={r.short ? 'ran-out' : undefined}>
+              <td class="num">{r.year}</td>
+              <td class="num">{r.age}</td>
+              <td class="num">{percentOne(r.marketReturn)}</td>
+              <td class="num">{formatDollars(r.startCents)}</td>
+              <td class="num">{formatDollars(r.incomeCents)}</td>
+              <td class="num">{formatDollars(r.spendingCents)}</td>
+              <td class="num">{formatDollars(r.taxesCents)}</td>
+              <td class="num">{formatDollars(r.withdrawalsCents)}</td>
+              <td class="num">{formatDollars(r.endCents)}</td>
             </tr>
-          </thead>
-          <tbody>
-            {detail.rows.map((r) => (
-              <tr key={r.year} class={r.short ? 'ran-out' : undefined}>
-                <td class="num">{r.year}</td>
-                <td class="num">{r.age}</td>
-                <td class="num">{percentOne(r.marketReturn)}</td>
-                <td class="num">{formatDollars(r.startCents)}</td>
-                <td class="num">{formatDollars(r.incomeCents)}</td>
-                <td class="num">{formatDollars(r.spendingCents)}</td>
-                <td class="num">{formatDollars(r.taxesCents)}</td>
-                <td class="num">{formatDollars(r.withdrawalsCents)}</td>
-                <td class="num">{formatDollars(r.endCents)}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       </div>
     </div>
   );
@@ -139,77 +97,76 @@ function Futures({ onOpen }: { onOpen: (detail: FutureDetail | undefined) => voi
   const open = async (trial: number) => {
     // The same runs and seed as the list, so future k is the one shown in it.
     const view = list.answer;
-    const detail = await one.ask(() => go(plans.simulatedFuture(trial, view ? { runs: view.runs, seed: view.seed } : {})));
+    const detail = await one.run(() => plans.simulatedFuture(trial, view ? { runs: view.runs, seed: view.seed } : {}));
     if (detail) onOpen(detail);
   };
-  const view = list.answer;
   return (
     <section class="card" aria-label="Simulated futures">
       <h2>Simulated futures</h2>
       <p class="quiet lead">Every simulated market, one by one, from the worst to the best. Open one to read what happened in it.</p>
-      <button type="button" disabled={list.busy} onClick={() => list.ask(() => go(plans.simulatedFutures()))}>
+      <button type="button" disabled={list.busy} onClick={() => list.run(() => plans.simulatedFutures())}>
         {list.busy ? 'Simulating…' : 'Show the futures'}
       </button>
-      <Refusal text={list.refusal} />
-      {view ? (
-        <>
-          <p>
-            The plan lasts in <strong class="num">{percent(view.successRate)}</strong> of {view.runs} futures
-            {view.medianDepletionAge === null ? '.' : `; where it runs out, typically at age ${view.medianDepletionAge}.`}
-          </p>
-          <GroupBars groups={view.groups} />
-          <VirtualList
-            items={view.futures}
-            rowHeight={32}
-            height={300}
-            label="Futures from worst to best"
-            keyOf={(f) => f.trial}
-            rowClass={(f) => (f.depletedYear === null ? 'future' : 'future ran-out')}
-            row={(f) => (
-              <div class="future-row">
-                <span class="num">#{f.trial}</span>
-                <span class="num">{percent((f.percentile ?? 0) / 100)}</span>
-                <span>{futureOutcome(f)}</span>
-                <button type="button" onClick={() => open(f.trial)}>
-                  Open
-                </button>
-              </div>
-            )}
-          />
-        </>
-      ) : null}
-      <Refusal text={one.refusal} />
-      {one.answer ? <FutureView detail={one.answer} /> : null}
+      <Result of={list} quiet>
+        {(view) => (
+          <>
+            <p>
+              The plan lasts in <strong class="num">{percent(view.successRate)}</strong> of {view.runs} futures
+              {view.medianDepletionAge === null ? '.' : `; where it runs out, typically at age ${view.medianDepletionAge}.`}
+            </p>
+            <GroupBars groups={view.groups} />
+            <VirtualList
+              items={view.futures}
+              rowHeight={32}
+              height={300}
+              label="Futures from worst to best"
+              keyOf={(f) => f.trial}
+              rowClass={(f) => (f.depletedYear === null ? 'future' : 'future ran-out')}
+              row={(f) => (
+                <div class="future-row">
+                  <span class="num">#{f.trial}</span>
+                  <span class="num">{percent((f.percentile ?? 0) / 100)}</span>
+                  <span>{futureOutcome(f)}</span>
+                  <button type="button" onClick={() => open(f.trial)}>
+                    Open
+                  </button>
+                </div>
+              )}
+            />
+          </>
+        )}
+      </Result>
+      <Result of={one} quiet>{(detail) => <FutureView detail={detail} />}</Result>
     </section>
   );
 }
 
 function Stress() {
   const stress = useAsk<StressResult>();
-  const result = stress.answer;
   return (
     <section class="card" aria-label="Stress test">
       <h2>Stress test</h2>
       <p class="quiet lead">The plan under five fixed markets around the year you retire.</p>
-      <button type="button" disabled={stress.busy} onClick={() => stress.ask(() => go(plans.stressTest()))}>
+      <button type="button" disabled={stress.busy} onClick={() => stress.run(() => plans.stressTest())}>
         {stress.busy ? 'Testing…' : 'Run the stress test'}
       </button>
-      <Refusal text={stress.refusal} />
-      {result ? (
-        <>
-          <p class="quiet">
-            Retiring in {result.retireYear}, with {percentOne(result.baseReturn)} a year after inflation assumed.
-          </p>
-          <ul class="stress-rows">
-            {result.rows.map((row) => (
-              <li key={row.key} data-key={row.key} class={row.succeeded ? 'lasted' : 'ran-out'}>
-                <strong>{row.name}</strong> <span class="quiet">{row.what}</span>
-                <span class="outcome">{stressOutcome(row)}</span>
-              </li>
-            ))}
-          </ul>
-        </>
-      ) : null}
+      <Result of={stress} quiet>
+        {(result) => (
+          <>
+            <p class="quiet">
+              Retiring in {result.retireYear}, with {percentOne(result.baseReturn)} a year after inflation assumed.
+            </p>
+            <ul class="stress-rows">
+              {result.rows.map((row) => (
+                <li key={row.key} data-key={row.key} class={row.succeeded ? 'lasted' : 'ran-out'}>
+                  <strong>{row.name}</strong> <span class="quiet">{row.what}</span>
+                  <span class="outcome">{stressOutcome(row)}</span>
+                </li>
+              ))}
+            </ul>
+          </>
+        )}
+      </Result>
     </section>
   );
 }
@@ -222,7 +179,6 @@ function SafeSpending() {
       const share = readShare(target, 'Enter the chance of success to aim for, like 90.');
       return share.ok ? go(plans.safeSpend(share.value)) : share;
     });
-  const r = safe.answer;
   return (
     <div class="explorer" aria-label="Safe spending">
       <h3>Safe spending</h3>
@@ -232,44 +188,36 @@ function SafeSpending() {
           {safe.busy ? 'Searching…' : 'Find the safe spending'}
         </button>
       </div>
-      <Refusal text={safe.refusal} />
-      {r ? (
-        <p class="safe-spend">
-          {r.nothingSafe
-            ? `No spending reaches ${percent(r.target)} success.`
-            : `${formatDollars(r.spendingCents)} a year ${r.capped ? 'or more ' : ''}keeps the plan at ${percent(r.target)} or better.`}{' '}
-          <span class="quiet">You plan to spend {formatDollars(r.currentCents)}.</span>
-        </p>
-      ) : null}
+      <Result of={safe} quiet>
+        {(r) => (
+          <p class="safe-spend">
+            {r.nothingSafe
+              ? `No spending reaches ${percent(r.target)} success.`
+              : `${formatDollars(r.spendingCents)} a year ${r.capped ? 'or more ' : ''}keeps the plan at ${percent(r.target)} or better.`}{' '}
+            <span class="quiet">You plan to spend {formatDollars(r.currentCents)}.</span>
+          </p>
+        )}
+      </Result>
     </div>
   );
 }
 
 function ClaimingAges() {
   const ss = useAsk<SsExplore>();
-  const r = ss.answer;
   return (
     <div class="explorer" aria-label="Claiming ages">
       <h3>Social Security claiming ages</h3>
-      <button type="button" disabled={ss.busy} onClick={() => ss.ask(() => go(plans.ssExplore()))}>
+      <button type="button" disabled={ss.busy} onClick={() => ss.run(() => plans.ssExplore())}>
         {ss.busy ? 'Comparing…' : 'Compare claiming ages'}
       </button>
-      <Refusal text={ss.refusal} />
-      {r ? (
-        <>
-          <table class="grid claim-ages">
-            <thead>
-              <tr>
-                <th class="num">Claim at</th>
-                <th class="num">A year</th>
-                <th class="num">Over the plan</th>
-                <th class="num">Legacy after tax</th>
-                <th class="num">Success</th>
-                <th class="num">Runs out</th>
-              </tr>
-            </thead>
-            <tbody>
-              {r.rows.map((row) => (
+      <Result of={ss} quiet>
+        {(r) => (
+          <>
+            <ListTable
+              class="grid claim-ages"
+              heads={[num('Claim at'), num('A year'), num('Over the plan'), num('Legacy after tax'), num('Success'), num('Runs out')]}
+              rows={r.rows}
+              row={(row) => (
                 <tr key={row.claimAge}>
                   <td class="num">{row.claimAge}</td>
                   <td class="num">{row.annualCents.map(formatDollars).join(' + ')}</td>
@@ -278,18 +226,18 @@ function ClaimingAges() {
                   <td class="num">{percent(row.successRate)}</td>
                   <td class="num">{row.depletedYear ?? '—'}</td>
                 </tr>
+              )}
+            />
+            <ul class="break-evens">
+              {r.breakEvens.map((b) => (
+                <li key={`${b.earlier}-${b.later}`}>
+                  Claiming at {b.later} instead of {b.earlier} catches up at {breakEvenText(b)}.
+                </li>
               ))}
-            </tbody>
-          </table>
-          <ul class="break-evens">
-            {r.breakEvens.map((b) => (
-              <li key={`${b.earlier}-${b.later}`}>
-                Claiming at {b.later} instead of {b.earlier} catches up at {breakEvenText(b)}.
-              </li>
-            ))}
-          </ul>
-        </>
-      ) : null}
+            </ul>
+          </>
+        )}
+      </Result>
     </div>
   );
 }
@@ -329,21 +277,13 @@ function Conversions() {
           {search.busy ? 'Searching…' : 'Search withdrawal orders'}
         </button>
       </div>
-      <Refusal text={roth.refusal} />
-      {roth.answer ? (
-        <table class="grid roth-options">
-          <thead>
-            <tr>
-              <th>Option</th>
-              <th class="num">Converted</th>
-              <th class="num">Lifetime tax</th>
-              <th class="num">Final balance</th>
-              <th class="num">Legacy after tax</th>
-              <th class="num">Success</th>
-            </tr>
-          </thead>
-          <tbody>
-            {roth.answer.map((row) => (
+      <Result of={roth} quiet>
+        {(rows) => (
+          <ListTable
+            class="grid roth-options"
+            heads={['Option', num('Converted'), num('Lifetime tax'), num('Final balance'), num('Legacy after tax'), num('Success')]}
+            rows={rows}
+            row={(row) => (
               <tr key={row.label}>
                 <td>{row.label}</td>
                 <td class="num">{formatDollars(row.convertedCents)}</td>
@@ -352,28 +292,21 @@ function Conversions() {
                 <td class="num">{formatDollars(row.legacyCents)}</td>
                 <td class="num">{percent(row.successRate)}</td>
               </tr>
-            ))}
-          </tbody>
-        </table>
-      ) : null}
-      <Refusal text={search.refusal} />
-      {search.answer ? (
-        <>
-          <p class="quiet">
-            {search.answer.rows.length} of {search.answer.tried} combinations keep the chance of success close to your plan's.
-          </p>
-          <table class="grid tax-plans">
-            <thead>
-              <tr>
-                <th>Withdrawal order</th>
-                <th>Conversions</th>
-                <th class="num">Lifetime tax</th>
-                <th class="num">Legacy after tax</th>
-                <th class="num">Success</th>
-              </tr>
-            </thead>
-            <tbody>
-              {search.answer.rows.map((row) => (
+            )}
+          />
+        )}
+      </Result>
+      <Result of={search} quiet>
+        {(found) => (
+          <>
+            <p class="quiet">
+              {found.rows.length} of {found.tried} combinations keep the chance of success close to your plan's.
+            </p>
+            <ListTable
+              class="grid tax-plans"
+              heads={['Withdrawal order', 'Conversions', num('Lifetime tax'), num('Legacy after tax'), num('Success')]}
+              rows={found.rows}
+              row={(row) => (
                 <tr key={`${row.withdrawalOrder}|${row.conversion}`} class={row.current ? 'current' : undefined} aria-current={row.current ? 'true' : undefined}>
                   <td>
                     {orderName(row.withdrawalOrder)}
@@ -384,11 +317,11 @@ function Conversions() {
                   <td class="num">{formatDollars(row.legacyCents)}</td>
                   <td class="num">{percent(row.successRate)}</td>
                 </tr>
-              ))}
-            </tbody>
-          </table>
-        </>
-      ) : null}
+              )}
+            />
+          </>
+        )}
+      </Result>
     </div>
   );
 }
@@ -407,22 +340,11 @@ function OutcomeRow({ name, o }: { name: string; o: plans.Outcome }) {
 
 function Outcomes({ rows }: { rows: [string, plans.Outcome][] }) {
   return (
-    <table>
-      <thead>
-        <tr>
-          <th>Plan</th>
-          <th>Chance</th>
-          <th>Median final</th>
-          <th>Lifetime taxes</th>
-          <th>Runs out</th>
-        </tr>
-      </thead>
-      <tbody>
-        {rows.map(([name, o]) => (
-          <OutcomeRow key={name} name={name} o={o} />
-        ))}
-      </tbody>
-    </table>
+    <ListTable
+      heads={['Plan', 'Chance', 'Median final', 'Lifetime taxes', 'Runs out']}
+      rows={rows}
+      row={([name, o]) => <OutcomeRow key={name} name={name} o={o} />}
+    />
   );
 }
 
@@ -451,34 +373,29 @@ function Variations() {
           Find the earliest age
         </button>
       </div>
-      <Refusal text={when.refusal} />
-      {when.answer ? (
-        <div class="retire-when">
-          <p>
-            {when.answer.age === null
-              ? `No age up to 75 reaches ${percent(when.answer.target)}.`
-              : `Retiring at ${when.answer.age} reaches ${percent(when.answer.target)} (the plan says ${when.answer.currentAge}).`}
-          </p>
-          <table>
-            <thead>
-              <tr>
-                <th>Age</th>
-                <th>Chance</th>
-              </tr>
-            </thead>
-            <tbody>
-              {when.answer.tries.map((t) => (
+      <Result of={when} quiet>
+        {(retire) => (
+          <div class="retire-when">
+            <p>
+              {retire.age === null
+                ? `No age up to 75 reaches ${percent(retire.target)}.`
+                : `Retiring at ${retire.age} reaches ${percent(retire.target)} (the plan says ${retire.currentAge}).`}
+            </p>
+            <ListTable
+              heads={['Age', 'Chance']}
+              rows={retire.tries}
+              row={(t) => (
                 <tr key={t.age}>
                   <td>{t.age}</td>
                   <td class="num">{percent(t.successRate)}</td>
                 </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
-      ) : null}
+              )}
+            />
+          </div>
+        )}
+      </Result>
       <div class="form-row">
-        <button type="button" disabled={glide.busy} onClick={() => glide.ask(() => go(plans.glidePath(null)))}>
+        <button type="button" disabled={glide.busy} onClick={() => glide.run(() => plans.glidePath(null))}>
           Compare a glide path
         </button>
         {glide.answer ? (
@@ -487,38 +404,33 @@ function Variations() {
           </button>
         ) : null}
       </div>
-      <Refusal text={glide.refusal} />
-      {glide.answer ? (
-        <div class="glide-view">
-          <p class="quiet">
-            Stocks {glide.answer.glide.startStockBp / 100}% at {glide.answer.glide.startAge}, falling to{' '}
-            {glide.answer.glide.endStockBp / 100}% at {glide.answer.glide.endAge}
-            {glide.answer.assumed ? ' (a path Marlow assumed)' : ''}.
-          </p>
-          <Outcomes
-            rows={[
-              ['Fixed mix', glide.answer.fixed],
-              ['Glide path', glide.answer.glided],
-            ]}
-          />
-          <table>
-            <thead>
-              <tr>
-                <th>Age</th>
-                <th>Stocks</th>
-              </tr>
-            </thead>
-            <tbody>
-              {glide.answer.years.map((y) => (
+      <Result of={glide} quiet>
+        {(view) => (
+          <div class="glide-view">
+            <p class="quiet">
+              Stocks {view.glide.startStockBp / 100}% at {view.glide.startAge}, falling to{' '}
+              {view.glide.endStockBp / 100}% at {view.glide.endAge}
+              {view.assumed ? ' (a path Marlow assumed)' : ''}.
+            </p>
+            <Outcomes
+              rows={[
+                ['Fixed mix', view.fixed],
+                ['Glide path', view.glided],
+              ]}
+            />
+            <ListTable
+              heads={['Age', 'Stocks']}
+              rows={view.years}
+              row={(y) => (
                 <tr key={y.age}>
                   <td>{y.age}</td>
                   <td class="num">{percent(y.stockShare)}</td>
                 </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
-      ) : null}
+              )}
+            />
+          </div>
+        )}
+      </Result>
       <div class="form-row">
         <label>
           Tax change
@@ -560,35 +472,29 @@ function Variations() {
           </button>
         ) : null}
       </div>
-      <Refusal text={law.refusal} />
-      {law.answer ? (
-        <div class="tax-law-view">
-          <Outcomes
-            rows={[
-              ["Today's law", law.answer.todayLaw],
-              ['Changed law', law.answer.changedLaw],
-            ]}
-          />
-          <table>
-            <thead>
-              <tr>
-                <th>Bracket</th>
-                <th>Today</th>
-                <th>Changed</th>
-              </tr>
-            </thead>
-            <tbody>
-              {law.answer.todayRates.map((r, i) => (
+      <Result of={law} quiet>
+        {(view) => (
+          <div class="tax-law-view">
+            <Outcomes
+              rows={[
+                ["Today's law", view.todayLaw],
+                ['Changed law', view.changedLaw],
+              ]}
+            />
+            <ListTable
+              heads={['Bracket', 'Today', 'Changed']}
+              rows={view.todayRates}
+              row={(r, i) => (
                 <tr key={i}>
                   <td>{i + 1}</td>
                   <td class="num">{percentOne(r)}</td>
-                  <td class="num">{percentOne(law.answer?.changedRates[i] ?? null)}</td>
+                  <td class="num">{percentOne(view.changedRates[i] ?? null)}</td>
                 </tr>
-              ))}
-            </tbody>
-          </table>
-        </div>
-      ) : null}
+              )}
+            />
+          </div>
+        )}
+      </Result>
     </section>
   );
 }
@@ -623,25 +529,26 @@ function History() {
           {test.busy ? 'Replaying…' : 'Replay history'}
         </button>
       </div>
-      <Refusal text={test.refusal} />
-      {result ? (
-        <div class="backtest">
-          <p>
-            The plan's {result.years} years lasted in <strong class="num backtest-rate">{percent(result.successRate)}</strong> of the{' '}
-            {result.windows.length} stretches from {result.firstYear} to {result.lastYear}.
-          </p>
-          <WindowBars windows={result.windows} />
-          <h3>The worst three</h3>
-          <ol class="worst-windows">
-            {worst.map((w) => (
-              <li key={w.startYear}>
-                Starting in {w.startYear}: {w.succeeded ? `lasted, ending with ${formatDollars(w.finalCents)}` : `ran out in ${w.depletedYear ?? 'the plan'}`},{' '}
-                {percentOne(w.annualisedReturn)} a year after inflation.
-              </li>
-            ))}
-          </ol>
-        </div>
-      ) : null}
+      <Result of={test} quiet>
+        {(result) => (
+          <div class="backtest">
+            <p>
+              The plan's {result.years} years lasted in <strong class="num backtest-rate">{percent(result.successRate)}</strong> of the{' '}
+              {result.windows.length} stretches from {result.firstYear} to {result.lastYear}.
+            </p>
+            <WindowBars windows={result.windows} />
+            <h3>The worst three</h3>
+            <ol class="worst-windows">
+              {worst.map((w) => (
+                <li key={w.startYear}>
+                  Starting in {w.startYear}: {w.succeeded ? `lasted, ending with ${formatDollars(w.finalCents)}` : `ran out in ${w.depletedYear ?? 'the plan'}`},{' '}
+                  {percentOne(w.annualisedReturn)} a year after inflation.
+                </li>
+              ))}
+            </ol>
+          </div>
+        )}
+      </Result>
       <h3>Stock mixes</h3>
       <div class="form-row">
         <Box name="shares" label="Shares in stocks (%)" value={shares} set={setShares} />
@@ -658,20 +565,13 @@ function History() {
           {mixes.busy ? 'Comparing…' : 'Compare mixes'}
         </button>
       </div>
-      <Refusal text={mixes.refusal} />
-      {mixes.answer ? (
-        <table class="grid mixes">
-          <thead>
-            <tr>
-              <th class="num">Stocks</th>
-              <th class="num">Success</th>
-              <th class="num">Worst start</th>
-              <th class="num">Worst final</th>
-              <th class="num">Median final</th>
-            </tr>
-          </thead>
-          <tbody>
-            {mixes.answer.map((row, i) => (
+      <Result of={mixes} quiet>
+        {(rows) => (
+          <ListTable
+            class="grid mixes"
+            heads={[num('Stocks'), num('Success'), num('Worst start'), num('Worst final'), num('Median final')]}
+            rows={rows}
+            row={(row, i) => (
               <tr key={i}>
                 <td class="num">{percent(row.stockShare)}</td>
                 <td class="num">{percent(row.successRate)}</td>
@@ -679,10 +579,10 @@ function History() {
                 <td class="num">{formatDollars(row.worstFinalCents)}</td>
                 <td class="num">{formatDollars(row.medianFinalCents)}</td>
               </tr>
-            ))}
-          </tbody>
-        </table>
-      ) : null}
+            )}
+          />
+        )}
+      </Result>
       <h3>Block bootstrap</h3>
       <p class="quiet">Futures stitched from blocks of real history, at the share in stocks above.</p>
       <div class="form-row">
@@ -706,23 +606,24 @@ function History() {
           {boot.busy ? 'Stitching…' : 'Run the bootstrap'}
         </button>
       </div>
-      <Refusal text={boot.refusal} />
-      {boot.answer ? (
-        <dl class="facts bootstrap">
-          <dt>Chance of success</dt>
-          <dd class="num">{percent(boot.answer.successRate)}</dd>
-          <dt>Final balance, 10th percentile</dt>
-          <dd class="num">{formatDollars(boot.answer.p10Cents)}</dd>
-          <dt>Median</dt>
-          <dd class="num">{formatDollars(boot.answer.p50Cents)}</dd>
-          <dt>90th percentile</dt>
-          <dd class="num">{formatDollars(boot.answer.p90Cents)}</dd>
-          <dt>Futures, years in a block</dt>
-          <dd class="num">
-            {boot.answer.runs}, {boot.answer.blockYears}
-          </dd>
-        </dl>
-      ) : null}
+      <Result of={boot} quiet>
+        {(b) => (
+          <dl class="facts bootstrap">
+            <dt>Chance of success</dt>
+            <dd class="num">{percent(b.successRate)}</dd>
+            <dt>Final balance, 10th percentile</dt>
+            <dd class="num">{formatDollars(b.p10Cents)}</dd>
+            <dt>Median</dt>
+            <dd class="num">{formatDollars(b.p50Cents)}</dd>
+            <dt>90th percentile</dt>
+            <dd class="num">{formatDollars(b.p90Cents)}</dd>
+            <dt>Futures, years in a block</dt>
+            <dd class="num">
+              {b.runs}, {b.blockYears}
+            </dd>
+          </dl>
+        )}
+      </Result>
     </section>
   );
 }
@@ -756,7 +657,7 @@ function PlanResults() {
             {plan.busy ? 'Simulating…' : 'Run the plan'}
           </button>
         </div>
-        <Refusal text={plan.refusal} />
+        <Refusal text={plan.refusal} quiet />
       </section>
       {plan.answer ? <PlanResult result={plan.answer} future={future?.summary.balances} /> : null}
       <Futures onOpen={setFuture} />

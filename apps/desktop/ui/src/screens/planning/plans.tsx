@@ -9,6 +9,7 @@ import { MedianLines } from '../../components/median_lines';
 import { PlanSwitcher } from '../../components/plan_switcher';
 import { IpcError } from '../../lib/ipc';
 import { cardChance, p50Lines, toggleCompare } from '../../lib/planning/scenarios';
+import { Refusal } from '../../components/result';
 
 const kCardRuns = 300;
 const kCompareRuns = 500;
@@ -28,7 +29,7 @@ function Summary({ version }: { version: number }) {
       })
       .catch((error) => setRefusal(message(error)));
   }, [version]);
-  if (refusal !== undefined) return <p class="quiet refusal">{refusal}</p>;
+  if (refusal !== undefined) return <Refusal text={refusal} quiet />;
   if (!summary) return <p class="quiet">Summing up the plan…</p>;
   return <p class={`plan-summary tone-${summary.tone}`}>{summary.sentence}</p>;
 }
@@ -166,7 +167,7 @@ function PlanFile({ done }: { done: () => void }) {
         </label>
       </div>
       {said === undefined ? null : <p class="quiet plan-file-said">{said}</p>}
-      {refusal === undefined ? null : <p class="quiet refusal">{refusal}</p>}
+      <Refusal text={refusal} quiet />
     </section>
   );
 }
@@ -234,7 +235,7 @@ export function PlansScreen() {
             Make plan
           </button>
         </div>
-        {refusal === undefined ? null : <p class="quiet refusal">{refusal}</p>}
+        <Refusal text={refusal} quiet />
         {!cards ? (
           <p class="quiet">Simulating every plan…</p>
         ) : (

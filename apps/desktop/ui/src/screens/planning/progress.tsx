@@ -9,6 +9,8 @@ import { PlanSwitcher } from '../../components/plan_switcher';
 import { IpcError } from '../../lib/ipc';
 import { formatCents, parseAmount } from '../../lib/money';
 import { pvaChart, statusWords } from '../../lib/planning/progress';
+import { ListTable } from '../../components/list_table';
+import { Refusal } from '../../components/result';
 
 const message = (error: unknown) => (error instanceof IpcError ? error.message : String(error));
 const kSources = {
@@ -95,24 +97,18 @@ function ProgressView({ report, onStart, onStop }: { report: ProgressReport | nu
               Stop tracking
             </button>
           </p>
-          <table class="progress-table">
-            <thead>
-              <tr>
-                <th>Month</th>
-                <th>Net worth change</th>
-                <th>Projected change</th>
+          <ListTable
+            class="progress-table"
+            heads={['Month', 'Net worth change', 'Projected change']}
+            rows={report.points}
+            row={(p) => (
+              <tr key={p.month}>
+                <td>{p.month}</td>
+                <td class="num">{formatCents(p.actualChangeCents)}</td>
+                <td class="num">{formatCents(p.projectedChangeCents)}</td>
               </tr>
-            </thead>
-            <tbody>
-              {report.points.map((p) => (
-                <tr key={p.month}>
-                  <td>{p.month}</td>
-                  <td class="num">{formatCents(p.actualChangeCents)}</td>
-                  <td class="num">{formatCents(p.projectedChangeCents)}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+            )}
+          />
         </>
       )}
     </section>
@@ -156,23 +152,23 @@ function JournalView({ readings, onAdd, onRemove }: { readings: Reading[]; onAdd
         <button type="submit">Add reading</button>
       </form>
       {readings.length > 0 && (
-        <table class="journal-table">
-          <tbody>
-            {readings.map((j) => (
-              <tr key={j.date}>
-                <td>{j.date}</td>
-                <td class="num">{formatCents(j.savingsCents)}</td>
-                <td class="num">{j.aheadCents === undefined ? '' : `${formatCents(j.aheadCents)} against the projection`}</td>
-                <td>{j.note}</td>
-                <td>
-                  <button type="button" onClick={() => onRemove(j.date)}>
-                    Remove
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <ListTable
+          class="journal-table"
+          rows={readings}
+          row={(j) => (
+            <tr key={j.date}>
+              <td>{j.date}</td>
+              <td class="num">{formatCents(j.savingsCents)}</td>
+              <td class="num">{j.aheadCents === undefined ? '' : `${formatCents(j.aheadCents)} against the projection`}</td>
+              <td>{j.note}</td>
+              <td>
+                <button type="button" onClick={() => onRemove(j.date)}>
+                  Remove
+                </button>
+              </td>
+            </tr>
+          )}
+        />
       )}
     </section>
   );
@@ -220,7 +216,7 @@ export function ProgressScreen() {
   return (
     <div class="progress-screen">
       <PlanSwitcher version={version} onChange={refresh} />
-      {refusal !== undefined && <p class="refusal">{refusal}</p>}
+      <Refusal text={refusal} />
       {pva ? <PlanVsActualView key={`${pva.start}-${pva.inflation}`} reply={pva} onSave={saveSettings} /> : <p class="quiet">Comparing…</p>}
       {report !== undefined && (
         <ProgressView

@@ -18,6 +18,8 @@ import { ExplainResult } from '../ask/ask';
 import { HouseholdEditor } from '../household/household';
 import { percent, percentOne, requestOf, type PlanForm } from '../../lib/planning/plan';
 import { filingStatuses, formatDollars, formatRate, states } from '../../lib/planning/taxes';
+import { ListTable, num } from '../../components/list_table';
+import { Refusal } from '../../components/result';
 
 type Box = { key: keyof PlanForm; label: string; money?: boolean };
 
@@ -126,7 +128,7 @@ function QuickPlanForm({ onResult }: { onResult: (result: QuickPlanResult | unde
           {busy ? 'Simulating…' : 'Run the plan'}
         </button>
       </form>
-      {refusal !== undefined ? <p class="quiet refusal">{refusal}</p> : null}
+      <Refusal text={refusal} quiet />
     </section>
   );
 }
@@ -233,17 +235,17 @@ function Details({ result }: { result: QuickPlanResult }) {
         {result.milestones.length === 0 ? (
           <p class="quiet">No milestones in this plan.</p>
         ) : (
-          <table class="grid milestones">
-            <tbody>
-              {result.milestones.map((m) => (
-                <tr key={m.key} data-key={m.key}>
-                  <td>{m.label}</td>
-                  <td class="num">{m.year}</td>
-                  <td class="num">age {m.age}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+          <ListTable
+            class="grid milestones"
+            rows={result.milestones}
+            row={(m) => (
+              <tr key={m.key} data-key={m.key}>
+                <td>{m.label}</td>
+                <td class="num">{m.year}</td>
+                <td class="num">age {m.age}</td>
+              </tr>
+            )}
+          />
         )}
       </section>
       <section class="card" aria-label="Legacy">
@@ -260,28 +262,20 @@ function Details({ result }: { result: QuickPlanResult }) {
       {result.selfEmployedLimits.length === 0 ? null : (
         <section class="card" aria-label="Self-employed saving limits">
           <h2>Self-employed saving limits</h2>
-          <table class="grid">
-            <thead>
-              <tr>
-                <th>Income</th>
-                <th class="num">Net earnings</th>
-                <th class="num">Solo 401(k)</th>
-                <th class="num">SEP-IRA</th>
-                <th class="num">Saving now</th>
+          <ListTable
+            class="grid"
+            heads={['Income', num('Net earnings'), num('Solo 401(k)'), num('SEP-IRA'), num('Saving now')]}
+            rows={result.selfEmployedLimits}
+            row={(l, i) => (
+              <tr key={i}>
+                <td>{l.label}</td>
+                <td class="num">{formatDollars(l.netEarningsCents)}</td>
+                <td class="num">{formatDollars(l.solo401kCents)}</td>
+                <td class="num">{formatDollars(l.sepIraCents)}</td>
+                <td class="num">{formatDollars(l.savingCents)}</td>
               </tr>
-            </thead>
-            <tbody>
-              {result.selfEmployedLimits.map((l, i) => (
-                <tr key={i}>
-                  <td>{l.label}</td>
-                  <td class="num">{formatDollars(l.netEarningsCents)}</td>
-                  <td class="num">{formatDollars(l.solo401kCents)}</td>
-                  <td class="num">{formatDollars(l.sepIraCents)}</td>
-                  <td class="num">{formatDollars(l.savingCents)}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+            )}
+          />
         </section>
       )}
     </>

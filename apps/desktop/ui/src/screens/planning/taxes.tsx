@@ -5,9 +5,11 @@ import { useEffect, useState } from 'preact/hooks';
 import * as planApi from '../../api/planning/plans';
 import * as taxes from '../../api/planning/taxes';
 import type { FilingStatus, TaxEstimate, YearByRate } from '../../api/planning/taxes';
-import { Facts, FilingSelect, outcome, Refusal, StateInput, type Shown } from '../../components/forms';
+import { Facts, FilingSelect, outcome, StateInput, type Shown } from '../../components/forms';
 import { parseAmount } from '../../lib/money';
 import { formatDollars, formatRate, readYear, stateName } from '../../lib/planning/taxes';
+import { ListTable } from '../../components/list_table';
+import { Refusal } from '../../components/result';
 
 function EstimateFigures({ estimate, state }: { estimate: TaxEstimate; state: string }) {
   const rows: [string, string, string][] = [
@@ -62,7 +64,7 @@ function QuickEstimate() {
         <StateInput list="tax-states" value={state} onChange={setState} />
         <button type="submit">Estimate</button>
       </form>
-      <Refusal shown={shown} />
+      <Refusal text={shown.refusal} quiet />
       {shown.value ? <EstimateFigures estimate={shown.value.estimate} state={shown.value.state} /> : null}
     </section>
   );
@@ -75,19 +77,19 @@ function YearBars({ year }: { year: YearByRate }) {
   return (
     <div class="by-rate-year" aria-label={`Income of ${year.year} by rate`}>
       <h3>{year.year}</h3>
-      <table class="grid by-rate">
-        <tbody>
-          {year.slices.map((slice, index) => (
-            <tr key={index} class="rate-slice">
-              <td class="num slice-rate">{formatRate(slice.rate)}</td>
-              <td class="slice-bar">
-                <span class={slice.rate === 0 ? 'rate-bar zero-rate' : 'rate-bar'} style={{ width: `${(100 * slice.cents) / whole}%` }} />
-              </td>
-              <td class="num slice-cents">{formatDollars(slice.cents)}</td>
-            </tr>
-          ))}
-        </tbody>
-      </table>
+      <ListTable
+        class="grid by-rate"
+        rows={year.slices}
+        row={(slice, index) => (
+          <tr key={index} class="rate-slice">
+            <td class="num slice-rate">{formatRate(slice.rate)}</td>
+            <td class="slice-bar">
+              <span class={slice.rate === 0 ? 'rate-bar zero-rate' : 'rate-bar'} style={{ width: `${(100 * slice.cents) / whole}%` }} />
+            </td>
+            <td class="num slice-cents">{formatDollars(slice.cents)}</td>
+          </tr>
+        )}
+      />
       <p>
         Federal tax <span class="num year-tax">{formatDollars(year.taxCents)}</span>, effective rate{' '}
         <span class="num year-rate">{formatRate(year.effectiveRate)}</span> of{' '}
@@ -165,7 +167,7 @@ function ByRate() {
           <button type="submit">Show by rate</button>
         </div>
       </form>
-      <Refusal shown={shown} />
+      <Refusal text={shown.refusal} quiet />
       {shown.value?.map((year, index) => <YearBars key={index} year={year} />)}
     </section>
   );
@@ -214,7 +216,7 @@ function PriorYear() {
         </button>
       </div>
       {shown.value ? <p class="quiet">{shown.value}</p> : null}
-      <Refusal shown={shown} />
+      <Refusal text={shown.refusal} quiet />
     </section>
   );
 }

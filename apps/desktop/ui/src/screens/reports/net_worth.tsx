@@ -9,6 +9,7 @@ import { Amount, Loading, SideSelect, useLoad } from '../../components/common';
 import { LinesChart } from '../../components/lines_chart';
 import { StackedChart } from '../../components/stacked_chart';
 import { stack } from '../../lib/reports/overview';
+import { ListTable } from '../../components/list_table';
 
 function Series() {
   const [grain, setGrain] = useState('month');
@@ -75,36 +76,28 @@ function Series() {
               })),
             }))}
           />
-          <table class="periods">
-            <thead>
-              <tr>
-                <th>Period</th>
-                <th>Net worth</th>
-                <th>Change</th>
-                <th>Income</th>
-                <th>Spending</th>
+          <ListTable
+            class="periods"
+            heads={['Period', 'Net worth', 'Change', 'Income', 'Spending']}
+            rows={series.periods}
+            row={(p) => (
+              <tr key={p.period} data-period={p.period}>
+                <td>{p.period}</td>
+                <td class="num" data-net>
+                  <Amount cents={p.netWorthCents} />
+                </td>
+                <td class="num">
+                  <Amount cents={p.changeCents} />
+                </td>
+                <td class="num">
+                  <Amount cents={p.incomeCents} />
+                </td>
+                <td class="num">
+                  <Amount cents={p.spendingCents} />
+                </td>
               </tr>
-            </thead>
-            <tbody>
-              {series.periods.map((p) => (
-                <tr key={p.period} data-period={p.period}>
-                  <td>{p.period}</td>
-                  <td class="num" data-net>
-                    <Amount cents={p.netWorthCents} />
-                  </td>
-                  <td class="num">
-                    <Amount cents={p.changeCents} />
-                  </td>
-                  <td class="num">
-                    <Amount cents={p.incomeCents} />
-                  </td>
-                  <td class="num">
-                    <Amount cents={p.spendingCents} />
-                  </td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+            )}
+          />
           <h3>Accounts</h3>
           <ul class="account-lines">
             {series.accounts.map((a) => (
@@ -146,19 +139,19 @@ function History() {
             labels={points.map((p) => p.month)}
             lines={[{ name: 'Net worth', values: points.map((p) => p.netWorthCents), kind: 'net', marked: points.map((p) => p.recorded) }]}
           />
-          <table class="history">
-            <tbody>
-              {points.map((p) => (
-                <tr key={p.month} data-month={p.month} class={p.recorded ? 'recorded' : ''}>
-                  <td>{p.month}</td>
-                  <td class="num">
-                    <Amount cents={p.netWorthCents} />
-                  </td>
-                  <td>{p.recorded ? 'recorded' : ''}</td>
-                </tr>
-              ))}
-            </tbody>
-          </table>
+          <ListTable
+            class="history"
+            rows={points}
+            row={(p) => (
+              <tr key={p.month} data-month={p.month} class={p.recorded ? 'recorded' : ''}>
+                <td>{p.month}</td>
+                <td class="num">
+                  <Amount cents={p.netWorthCents} />
+                </td>
+                <td>{p.recorded ? 'recorded' : ''}</td>
+              </tr>
+            )}
+          />
         </>
       )}
     </section>
@@ -167,21 +160,22 @@ function History() {
 
 function Lines({ title, lines }: { title: string; lines: SheetLine[] }) {
   return (
-    <table class="sheet" aria-label={title}>
-      <caption>{title}</caption>
-      <tbody>
-        {lines.map((l) => (
-          <tr key={l.name}>
-            <td>{l.name}</td>
-            <td class="quiet">{l.kind}</td>
-            <td class="quiet">{l.group ?? ''}</td>
-            <td class="num">
-              <Amount cents={l.cents} />
-            </td>
-          </tr>
-        ))}
-      </tbody>
-    </table>
+    <ListTable
+      class="sheet"
+      label={title}
+      caption={title}
+      rows={lines}
+      row={(l) => (
+        <tr key={l.name}>
+          <td>{l.name}</td>
+          <td class="quiet">{l.kind}</td>
+          <td class="quiet">{l.group ?? ''}</td>
+          <td class="num">
+            <Amount cents={l.cents} />
+          </td>
+        </tr>
+      )}
+    />
   );
 }
 
@@ -215,24 +209,25 @@ function Sheet() {
       <Lines title="Debts" lines={sheet.debts} />
       <SheetTotals sheet={sheet} figure="sheet-net" />
       {sheet.groups.length === 0 ? null : (
-        <table class="groups" aria-label="Groups">
-          <tbody>
-            {sheet.groups.map((g) => (
-              <tr key={g.name}>
-                <td>{g.name}</td>
-                <td class="num">
-                  <Amount cents={g.assetsCents} />
-                </td>
-                <td class="num">
-                  <Amount cents={g.debtsCents} />
-                </td>
-                <td class="num">
-                  <Amount cents={g.netCents} />
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+        <ListTable
+          class="groups"
+          label="Groups"
+          rows={sheet.groups}
+          row={(g) => (
+            <tr key={g.name}>
+              <td>{g.name}</td>
+              <td class="num">
+                <Amount cents={g.assetsCents} />
+              </td>
+              <td class="num">
+                <Amount cents={g.debtsCents} />
+              </td>
+              <td class="num">
+                <Amount cents={g.netCents} />
+              </td>
+            </tr>
+          )}
+        />
       )}
     </section>
   );

@@ -5,9 +5,10 @@ import { useEffect, useState } from 'preact/hooks';
 
 import * as api from '../../api/services/services';
 import { Loading, useLoad } from '../../components/common';
-import { outcome, Refusal, type Shown } from '../../components/forms';
+import { outcome, type Shown } from '../../components/forms';
 import { listen } from '../../lib/ipc';
 import { feedbackInput, installCommand, messageLength, messageLimit, progressShare, type FeedbackForm } from '../../lib/services/services';
+import { Refusal } from '../../components/result';
 
 // The waiting release, from the check at start or the event of a later check.
 function useWaitingUpdate(): api.UpdateInfo | null {
@@ -81,7 +82,7 @@ function Download() {
           <pre class="install-command">{installCommand(shown.value.file)}</pre>
         </div>
       ) : null}
-      <Refusal shown={shown} />
+      <Refusal text={shown.refusal} quiet />
     </div>
   );
 }
@@ -92,7 +93,7 @@ function Updates({ version }: { version: string }) {
   const [checked, setChecked] = useState<Shown<api.UpdateInfo | null>>({});
   const waiting = useWaitingUpdate();
   const page = current ?? settings;
-  if (refusal !== undefined) return <Refusal shown={{ refusal }} />;
+  if (refusal !== undefined) return <Refusal text={refusal} quiet />;
   if (page === undefined) return <Loading />;
   const toggle = async (on: boolean) => {
     const changed = await outcome(() => api.setUpdateAutoCheck(on));
@@ -120,7 +121,7 @@ function Updates({ version }: { version: string }) {
           Check for updates
         </button>
       </div>
-      <Refusal shown={checked} />
+      <Refusal text={checked.refusal} quiet />
       {checked.value === null && waiting === null ? <p class="update-answer">Marlow is up to date.</p> : null}
       {release ? (
         <>
@@ -213,7 +214,7 @@ function Feedback() {
         </button>
       </div>
       {shown.value !== undefined ? <p role="status" class="feedback-thanks">Thank you for your feedback.</p> : null}
-      <Refusal shown={shown} />
+      <Refusal text={shown.refusal} quiet />
     </form>
   );
 }

@@ -10,6 +10,7 @@ import type { HouseholdStatus, InviteInfo } from '../../api/sync/household_sync'
 import { Loading, useLoad } from '../../components/common';
 import { conflictTitle, folderReportText, lastSyncWhen, reportText, valueText } from '../../lib/sync/household_sync';
 import { IpcError } from '../../lib/ipc';
+import { ListTable } from '../../components/list_table';
 
 function message(error: unknown): string {
   return error instanceof IpcError ? error.message : String(error);
@@ -183,33 +184,25 @@ function Conflicts({ onSettled }: { onSettled: () => void }) {
       {conflicts.length === 0 ? (
         <p class="quiet">No conflicts.</p>
       ) : (
-        <table>
-          <thead>
-            <tr>
-              <th>Field</th>
-              <th>Kept (theirs)</th>
-              <th>Lost (yours)</th>
-              <th />
+        <ListTable
+          heads={['Field', 'Kept (theirs)', 'Lost (yours)', '']}
+          rows={conflicts}
+          row={(c) => (
+            <tr key={c.id}>
+              <td>{conflictTitle(c)}</td>
+              <td>{valueText(c.kept)}</td>
+              <td>{valueText(c.lost)}</td>
+              <td>
+                <button type="button" onClick={() => void settle(c.id, false)}>
+                  Keep theirs
+                </button>{' '}
+                <button type="button" onClick={() => void settle(c.id, true)}>
+                  Use mine
+                </button>
+              </td>
             </tr>
-          </thead>
-          <tbody>
-            {conflicts.map((c) => (
-              <tr key={c.id}>
-                <td>{conflictTitle(c)}</td>
-                <td>{valueText(c.kept)}</td>
-                <td>{valueText(c.lost)}</td>
-                <td>
-                  <button type="button" onClick={() => void settle(c.id, false)}>
-                    Keep theirs
-                  </button>{' '}
-                  <button type="button" onClick={() => void settle(c.id, true)}>
-                    Use mine
-                  </button>
-                </td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       )}
       <Refusal text={refusal} />
     </section>
