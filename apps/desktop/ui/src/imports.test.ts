@@ -153,3 +153,31 @@ describe("the page's imports", () => {
     expect(wrongWay(graph)).toEqual([]);
   });
 });
+
+// The screen table in app.tsx: each screen's area, and the folder its view is imported from.
+function tableOf(app: string): { path: string; area: string; folder: string | undefined }[] {
+  const folders = new Map<string, string>();
+  for (const match of app.matchAll(/^import \{([^}]*)\} from '\.\/screens\/([^/']+)\/[^']+';/gm)) {
+    for (const name of match[1].split(',')) folders.set(name.trim(), match[2]);
+  }
+  return [...app.matchAll(/\{ path: '([^']+)', title: [^\n]*?, area: '([^']+)', view: (\w+) \}/g)].map((entry) => ({
+    path: entry[1],
+    area: entry[2],
+    folder: folders.get(entry[3]),
+  }));
+}
+
+describe('the screen table', () => {
+  const table = tableOf(pageSources().get('app.tsx') ?? '');
+
+  it('tags each screen with the area whose folder holds it', () => {
+    expect(table.length).toBeGreaterThan(0);
+    expect(table.filter((screen) => screen.area !== screen.folder)).toEqual([]);
+  });
+
+  it('opens on Home, then keeps the screens of each area together', () => {
+    expect(table[0]?.path).toBe('home');
+    const runs = table.slice(1).map((screen) => screen.area).filter((area, i, all) => area !== all[i - 1]);
+    expect(runs.filter((area, i) => runs.indexOf(area) !== i)).toEqual([]);
+  });
+});
