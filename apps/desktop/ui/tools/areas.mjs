@@ -116,7 +116,7 @@ for (const file of sources(src)) {
   const here = path.relative(src, file);
   const origin = back.get(here) ?? here;
   const text = fs.readFileSync(file, 'utf8');
-  const next = text.replace(/((?:from|import)\s+')(\.{1,2}\/[^']*)(')/g, (whole, open, spec, close) => {
+  const next = text.replace(/^((?:import|export)\s[^'";]*?\bfrom\s*'|import\s*')(\.{1,2}\/[^']*)(')/gm, (whole, open, spec, close) => {
     // As written for this place, else for the place the file came from, else a file since moved.
     const dir = path.join(src, path.dirname(here));
     const found = target(dir, spec, false) ?? target(path.join(src, path.dirname(origin)), spec, true) ?? target(dir, spec, true);
