@@ -19,7 +19,7 @@ import { addMonths, firstDay, monthOf, today } from '../../lib/dates';
 import { showError } from '../../lib/errors';
 import { formatCents, parseAmount } from '../../lib/money';
 import { matches, searchWords, viewOf, viewRange, type Filter } from '../../lib/books/search';
-import { SuggestCategories } from '../ask/ask';
+import { SuggestCategories } from '../../components/ask_aids';
 import { draftsOf, partsOf, remainder, type PartDraft } from '../../lib/books/splits';
 
 // A line takes one row of the list; below `compactWidth` pixels of list the row takes two lines,

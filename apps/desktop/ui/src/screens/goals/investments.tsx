@@ -9,7 +9,7 @@ import type { AssetClass, Checkup, Holding, Risk } from '../../api/goals/goals';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { showError } from '../../lib/errors';
 import { rateText } from '../../lib/goals/goals';
-import { EstimateValue } from '../ask/ask';
+import { EstimateValue } from '../../components/ask_aids';
 import { centsForInput, formatPercent, parseAmount, parsePercent } from '../../lib/money';
 import { ListTable, num } from '../../components/list_table';
 

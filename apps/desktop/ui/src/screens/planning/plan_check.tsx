@@ -9,7 +9,7 @@ import type { AssumptionRow, PlanCheck, PlanFromBooks, Prefill, Refine } from '.
 import { PlanSwitcher } from '../../components/plan_switcher';
 import { IpcError } from '../../lib/ipc';
 import { formatCents } from '../../lib/money';
-import { SuggestedAssumptions } from '../ask/ask';
+import { SuggestedAssumptions } from '../../components/ask_aids';
 import { ListTable } from '../../components/list_table';
 import { Refusal } from '../../components/result';
 

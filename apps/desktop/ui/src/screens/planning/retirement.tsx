@@ -14,7 +14,7 @@ import { VirtualList } from '../../components/virtual_list';
 import { IpcError } from '../../lib/ipc';
 import type { Cents } from '../../lib/money';
 import { PlanSwitcher } from '../../components/plan_switcher';
-import { ExplainResult } from '../ask/ask';
+import { ExplainResult } from '../../components/ask_aids';
 import { HouseholdEditor } from '../household/household';
 import { percent, percentOne, requestOf, type PlanForm } from '../../lib/planning/plan';
 import { filingStatuses, formatDollars, formatRate, states } from '../../lib/planning/taxes';
