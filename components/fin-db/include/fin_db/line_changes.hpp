@@ -1,0 +1,31 @@
+// fin_db/line_changes.hpp: which lines were written since a caller last asked, for callers that
+// keep what they found from the lines and redo only what the changed ones touch.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include <tl/expected.hpp>
+
+#include "fin_db/db.hpp"
+
+namespace fin_db::line_changes {
+
+struct LineChanges {
+  // Ask with this next time.
+  std::uint64_t mark = 0;
+  // The log cannot tell line by line: another connection committed, an account or a category
+  // changed, the books were erased, or the log let go of what came after `since`.
+  bool everything = false;
+  // Inside a transaction: what is read now may still be rolled back, so keep nothing of it (the
+  // mark is the one asked with).
+  bool in_transaction = false;
+  // The lines written or deleted since (ids, ascending, each once); empty when `everything`.
+  std::vector<std::int64_t> ids;
+};
+
+// What this connection wrote to the lines since `since` (a mark from an earlier answer; 0 for
+// none, which is everything). Writes that are rolled back stay in the log: reading such a line
+// again finds it as it was.
+[[nodiscard]] tl::expected<LineChanges, DbError> since(const Db& db, std::uint64_t since);
+
+}  // namespace fin_db::line_changes
