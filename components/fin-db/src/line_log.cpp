@@ -46,6 +46,17 @@ tl::expected<line_changes::LineChanges, DbError> LineLog::since(sqlite3* db, std
 
 namespace fin_db::line_changes {
 
+std::optional<PassNote> note_of(const Db& db, std::string_view pass) {
+  const auto& notes = detail::DbAccess::impl(db).line_log.notes;
+  const auto at = notes.find(pass);
+  if (at == notes.end()) return std::nullopt;
+  return at->second;
+}
+
+void note(const Db& db, std::string_view pass, PassNote note) {
+  detail::DbAccess::impl(db).line_log.notes.insert_or_assign(std::string(pass), std::move(note));
+}
+
 tl::expected<LineChanges, DbError> since(const Db& db, std::uint64_t since) {
   return detail::DbAccess::impl(db).line_log.since(detail::DbAccess::conn(db), since);
 }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <string>
 #include <utility>
 
 #include <tl/expected.hpp>
@@ -21,6 +23,9 @@ class LineLog {
 
   [[nodiscard]] tl::expected<line_changes::LineChanges, DbError> since(sqlite3* db,
                                                                        std::uint64_t mark);
+
+  // The passes' notes, by pass.
+  std::map<std::string, line_changes::PassNote, std::less<>> notes;
 
  private:
   // Past this many entries the oldest go: a caller that far behind reads everything again.

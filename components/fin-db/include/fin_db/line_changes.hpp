@@ -2,6 +2,9 @@
 // keep what they found from the lines and redo only what the changed ones touch.
 #pragma once
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -22,6 +25,16 @@ struct LineChanges {
   // The lines written or deleted since (ids, ascending, each once); empty when `everything`.
   std::vector<std::int64_t> ids;
 };
+
+// A pass's note on the connection: the mark from just after its last run over every line it
+// could change, and the inputs (its rules and settings, as text) it ran with. A later run with
+// the same inputs need read only the lines written since the mark.
+struct PassNote {
+  std::string inputs;
+  std::uint64_t mark = 0;
+};
+[[nodiscard]] std::optional<PassNote> note_of(const Db& db, std::string_view pass);
+void note(const Db& db, std::string_view pass, PassNote note);
 
 // What this connection wrote to the lines since `since` (a mark from an earlier answer; 0 for
 // none, which is everything). Writes that are rolled back stay in the log: reading such a line
