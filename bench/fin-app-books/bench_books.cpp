@@ -216,17 +216,19 @@ void BM_BudgetGrid(benchmark::State& state) {
 // After one line of the range changed its amount: only its payment group is judged again.
 void BM_BudgetGridAfterALineChanged(benchmark::State& state) {
   const auto months = static_cast<std::uint64_t>(state.range(1));
+  if (Store& s = store(static_cast<int>(state.range(0))); s.error.empty())
+    (void)grid_of(*s.app, months);  // what is kept is there before the first change
   bool up = false;
-  measure(
-      state,
-      [&](fin_app::App& app) -> fin_app::Result<std::size_t> {
-        up = !up;
-        MARLOW_TRY(fin_app::from_store(write(
-            app, up ? "UPDATE txn SET cents = cents - 1 WHERE id = (SELECT max(id) FROM txn)"
-                    : "UPDATE txn SET cents = cents + 1 WHERE id = (SELECT max(id) FROM txn)")));
-        return grid_of(app, months);
-      },
-      true);
+  measure(state, [&](fin_app::App& app) -> fin_app::Result<std::size_t> {
+    up = !up;
+    state.PauseTiming();  // the write itself is not the grid's
+    auto written =
+        write(app, up ? "UPDATE txn SET cents = cents - 1 WHERE id = (SELECT max(id) FROM txn)"
+                      : "UPDATE txn SET cents = cents + 1 WHERE id = (SELECT max(id) FROM txn)");
+    state.ResumeTiming();
+    MARLOW_TRY(fin_app::from_store(std::move(written)));
+    return grid_of(app, months);
+  });
 }
 // After an account changed (every line's side may have): everything is found again, as every
 // load did before the groups were kept.
