@@ -48,14 +48,20 @@ std::string Naming::file_name(const LocalDateTime& taken, std::uint32_t copy) co
 
 std::optional<std::string_view> Naming::middle(std::string_view name) const {
   const std::string head = prefix_ + "-backup-";
-  const std::string tail = (computer_.empty() ? "" : "." + computer_) + "." + extension_;
-  if (name.size() < head.size() + tail.size() || name.substr(0, head.size()) != head ||
-      name.substr(name.size() - tail.size()) != tail)
-    return std::nullopt;
-  const std::string_view mid = name.substr(head.size(), name.size() - head.size() - tail.size());
-  if (mid.size() != 17 && !(mid.size() > 18 && mid[17] == '-' && ascii_digits(mid.substr(18))))
-    return std::nullopt;
-  return mid;
+  const auto between = [&](const std::string& tail) -> std::optional<std::string_view> {
+    if (name.size() < head.size() + tail.size() || name.substr(0, head.size()) != head ||
+        name.substr(name.size() - tail.size()) != tail)
+      return std::nullopt;
+    const std::string_view mid = name.substr(head.size(), name.size() - head.size() - tail.size());
+    if (mid.size() != 17 && !(mid.size() > 18 && mid[17] == '-' && ascii_digits(mid.substr(18))))
+      return std::nullopt;
+    return mid;
+  };
+  // A name without a computer id (an older copy, or one placed by hand) is every computer's.
+  const std::string untagged = "." + extension_;
+  if (computer_.empty()) return between(untagged);
+  if (auto mid = between("." + computer_ + untagged)) return mid;
+  return between(untagged);
 }
 
 std::optional<LocalDateTime> Naming::parse(std::string_view name) const {

@@ -5,7 +5,8 @@
 // their own copies: "{prefix}-backup-{stamp}[-{copy}].{computer}.{extension}", for example
 // marlow-backup-2026-01-04-020000.3f9a1c2e.db and, for a second copy in that second,
 // marlow-backup-2026-01-04-020000-2.3f9a1c2e.db. Without a computer id the names are
-// "{prefix}-backup-{stamp}[-{copy}].{extension}".
+// "{prefix}-backup-{stamp}[-{copy}].{extension}"; such untagged names are listed and pruned
+// with the tagged ones by every computer's naming.
 #pragma once
 #include <cstdint>
 #include <filesystem>
