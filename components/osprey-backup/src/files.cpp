@@ -221,4 +221,27 @@ std::vector<fs::path> prune(const fs::path& folder, const Naming& naming, std::u
   return removed;
 }
 
+std::vector<fs::path> remove_interrupted(const fs::path& folder, const Naming& naming) {
+  constexpr std::string_view kHead = "..";
+  constexpr std::string_view kTail = ".partial.tmp";
+  std::vector<fs::path> removed;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= kHead.size() + kTail.size() || !name.starts_with(kHead) ||
+        !name.ends_with(kTail))
+      continue;
+    const std::string_view final_name =
+        std::string_view(name).substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+    // Only a name this naming would write: another computer's copies in a shared folder, and
+    // names without an id, may be another process's backup under way.
+    const auto taken = naming.parse(final_name);
+    if (!taken || naming.file_name(*taken, naming.copy_of(final_name)) != final_name) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(it->path().c_str()) == 0) removed.push_back(it->path());
+  }
+  return removed;
+}
+
 }  // namespace osprey_backup

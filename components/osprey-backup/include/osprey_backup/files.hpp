@@ -108,6 +108,12 @@ class PendingBackup {
     const std::filesystem::path& folder, const Naming& naming, const LocalDateTime& now,
     std::uint32_t keep, const WriteBackup& write);
 
+// Removes what an interrupted backup of this naming, this computer's own names only, left in
+// `folder`: the snapshot's temporary of the partial file, "..{file name}.partial.tmp". Answers
+// what it removed. For the start, before any backup runs.
+std::vector<std::filesystem::path> remove_interrupted(const std::filesystem::path& folder,
+                                                      const Naming& naming);
+
 // Deletes this naming's copies beyond the newest max(keep, 1) − 1 others than `kept`; answers
 // what it deleted. A file that cannot be deleted stays, unreported.
 std::vector<std::filesystem::path> prune(const std::filesystem::path& folder, const Naming& naming,
