@@ -56,6 +56,20 @@ test('the page shows the frame and drops the token from its address', async () =
   await page.close();
 });
 
+test('without a secret service, Home says once where the key is kept', async () => {
+  const page = await openPage();
+  const notice = page.locator('section[aria-label="Where your key is kept"]');
+  await notice.waitFor();
+  assert.match(await notice.locator('.secrets-file').textContent(), /\/\.config\/app\.marlow\.desktop\/secrets\.json$/);
+  await notice.getByRole('button', { name: 'Got it' }).click();
+  await notice.waitFor({ state: 'detached' });
+  await page.reload();
+  await page.locator('section[aria-label="Getting started"]').waitFor();
+  assert.equal(await notice.count(), 0);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('invoke reaches the program and rejects with its message, also after a reload', async () => {
   const page = await openPage();
   const outcome = () =>

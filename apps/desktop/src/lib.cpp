@@ -193,6 +193,8 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_core::ports::KeySto
   auto db = keystore::open_private(*data / "marlow.db", keys);
   if (!db) return fail(db.error());
   place_application(app, std::move(*db), *data);
+  if (auto file = keychain::system_secrets_file())
+    app.state().manage(std::make_shared<keychain::SecretsFile>(std::move(*file)));
   // What a snapshot or an export cut short by a crash left behind: nothing writes there yet.
   backups::remove_interrupted(app, *books_of(app));
   if (const auto removed = fin_core::remove_interrupted_writes(*data / "Exports"); removed > 0)
