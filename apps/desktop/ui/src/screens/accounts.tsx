@@ -9,6 +9,7 @@ import * as household from '../api/household';
 import * as syncApi from '../api/household_sync';
 import type { OwnerChoice } from '../api/household';
 import { OwnerPicker } from '../components/owner_picker';
+import { CompanyLogo, useCompanyLogos } from '../components/company_logo';
 import { Amount, attempt, Loading, useLoad } from '../components/common';
 import { netWorth, sections } from '../groups';
 import { centsForInput, parseAmount } from '../money';
@@ -123,7 +124,17 @@ function StatementSigns({ account, changed }: { account: accountsApi.AccountRow;
   );
 }
 
-function AccountLine({ account, owners, changed }: { account: accountsApi.AccountRow; owners: OwnerChoice[]; changed: () => void }) {
+function AccountLine({
+  account,
+  owners,
+  pictures,
+  changed,
+}: {
+  account: accountsApi.AccountRow;
+  owners: OwnerChoice[];
+  pictures: ReadonlyMap<string, string>;
+  changed: () => void;
+}) {
   const moveSide = async (side: sidesApi.Side) => {
     // Reloaded either way, so a refused move puts the choice back.
     await attempt(sidesApi.setAccountSide(account.id, side));
@@ -132,6 +143,7 @@ function AccountLine({ account, owners, changed }: { account: accountsApi.Accoun
   return (
     <tr data-account={account.name}>
       <td>
+        <CompanyLogo text={account.name} pictures={pictures} />
         <span class="name">{account.name}</span>
         <span class="quiet kind">{account.kind}</span>
       </td>
@@ -197,6 +209,7 @@ function AccountLine({ account, owners, changed }: { account: accountsApi.Accoun
 export function Accounts() {
   const [rows, reload] = useLoad(accountsApi.accounts, []);
   const [owners] = useLoad(household.ownerChoices, []);
+  const pictures = useCompanyLogos(rows?.map((row) => row.name) ?? []);
   if (rows === undefined) return <Loading />;
   const groups = [...new Set(rows.flatMap((row) => (row.group === null ? [] : [row.group])))];
   return (
@@ -232,7 +245,7 @@ export function Accounts() {
               </thead>
               <tbody>
                 {section.accounts.map((account) => (
-                  <AccountLine key={account.id} account={account} owners={owners ?? []} changed={reload} />
+                  <AccountLine key={account.id} account={account} owners={owners ?? []} pictures={pictures} changed={reload} />
                 ))}
               </tbody>
             </table>

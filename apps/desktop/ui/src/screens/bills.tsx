@@ -4,6 +4,7 @@
 import { useState } from 'preact/hooks';
 
 import * as api from '../api/budgets';
+import { CompanyLogo, useCompanyLogos } from '../components/company_logo';
 import { Amount, attempt, Loading, useLoad } from '../components/common';
 import { addDays, today } from '../dates';
 
@@ -27,6 +28,7 @@ function Ref({ line }: { line: api.TxnRef }) {
 function Bills() {
   const [report, setReport] = useState<api.BillReport | undefined>(undefined);
   const [status, setStatus] = useState('');
+  const pictures = useCompanyLogos(report?.bills.map((bill) => bill.biller) ?? []);
   const run = async () => {
     const answer = await attempt(api.matchBills());
     if (answer !== undefined) {
@@ -73,6 +75,7 @@ function Bills() {
             {report.bills.map((bill) => (
               <tr key={bill.documentId} class={bill.status}>
                 <td>
+                  <CompanyLogo text={bill.biller} pictures={pictures} />
                   {bill.biller === '' ? bill.name : bill.biller}
                   <button type="button" class="link" onClick={() => void rename(bill)}>
                     Rename
