@@ -3,8 +3,8 @@
 // Fetching is quiet: a picture that can't be had is simply not shown.
 import { useEffect, useMemo, useState } from 'preact/hooks';
 
-import * as banks from '../api/banks';
-import { brandOf, brandsOf, showable } from '../logos';
+import * as banks from '../api/banks/banks';
+import { brandOf, brandsOf, showable } from '../lib/banks/logos';
 
 type Pictures = ReadonlyMap<string, string>;
 
