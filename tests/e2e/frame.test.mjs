@@ -226,10 +226,11 @@ test('lines added by hand are listed and move the balance', async () => {
 
   await add(lastMonthDay, payee, '42.50', 'out');
   await lineRow(page, payee).waitFor();
+  // Each line is in before the next is typed: the form empties itself once a line is added.
   await add(lastMonthDay, 'Northwind Payroll', '2,000.00', 'in');
+  await lineRow(page, 'Northwind Payroll').waitFor();
   await add(today, 'Corner Bakery', '7.25', 'out');
   await lineRow(page, 'Corner Bakery').waitFor();
-  await lineRow(page, 'Northwind Payroll').waitFor();
   assert.equal(await lineRow(page, payee).locator('.payee').textContent(), payee);
   assert.equal(await lineRow(page, payee).locator('.amount').textContent(), '-$42.50');
   assert.equal(await lineRow(page, 'Northwind Payroll').locator('.amount').textContent(), '$2,000.00');
