@@ -33,7 +33,8 @@ Reply<fin_app::connections::Connections> connections(Books& books) {
   hosts.cloud_ai = service_host(build.ai_cloud_url);
   hosts.feedback = service_host(build.feedback_url);
   hosts.updates = service_host(build.update_url);
-  return reply(fin_app::connections::connections(*books.lock(), hosts));
+  return reply(books.read(
+      [&](const fin_app::App& app) { return fin_app::connections::connections(app, hosts); }));
 }
 
 }  // namespace marlow_desktop_lib

@@ -27,8 +27,7 @@ std::string content_of(const std::vector<std::uint8_t>& bytes) {
 // Reads the statement without the books: other commands go on while a large file is parsed, and
 // the books are held only for the store work that follows.
 fin_app::statement_import::Read read_unlocked(Books& books, std::string_view content) {
-  const auto clock = books.lock()->clock();
-  return fin_app::statement_import::read(content, *clock);
+  return fin_app::statement_import::read(content, *books.clock());
 }
 
 Reply<ImportReport> import_statement(Books& books, std::vector<std::uint8_t> bytes,
@@ -66,13 +65,15 @@ Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string pat
                                                    std::string account, std::string kind) {
   const std::filesystem::path folder(fin_core::text::trim(path));
   MARLOW_ASSIGN_OR_RETURN(auto files, fin_app::folder::statement_files(folder));
-  const auto clock = books.lock()->clock();
+  const auto clock = books.clock();
   fin_app::folder::FolderReport report;
   report.found = files.size();
   for (const auto& path_of_file : files) {
     auto file = fin_app::folder::read_file(path_of_file);
     // A file imported before is not parsed; the books' part asks again, under the lock.
-    if (file.bytes && !fin_app::folder::file_already_imported(*books.lock(), *file.bytes))
+    if (file.bytes && !books.read([&](const fin_app::App& app) {
+          return fin_app::folder::file_already_imported(app, *file.bytes);
+        }))
       file.read = fin_app::statement_import::read(*file.bytes, *clock);
     fin_app::folder::import_read_file(*books.lock_long(), report, std::move(file), account, kind);
   }
@@ -80,7 +81,9 @@ Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string pat
 }
 
 Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books, std::vector<std::uint8_t> bytes) {
-  return reply(fin_app::csv_mapping::csv_preview(*books.lock(), content_of(bytes)));
+  return reply(books.read([&](const fin_app::App& app) {
+    return fin_app::csv_mapping::csv_preview(app, content_of(bytes));
+  }));
 }
 
 }  // namespace
