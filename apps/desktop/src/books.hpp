@@ -106,7 +106,9 @@ class Books {
     explicit Lease(Books& books) : books_(books), reader_(books.take_reader()) {}
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
-    ~Lease() { books_.give_back(std::move(reader_), std::uncaught_exceptions() > exceptions_); }
+    ~Lease() {
+      if (reader_) books_.give_back(std::move(reader_), std::uncaught_exceptions() > exceptions_);
+    }
     // None when no reader opens.
     fin_app::App* app() const { return reader_ ? &reader_->app : nullptr; }
 

@@ -69,7 +69,7 @@ class Transport : public ::testing::Test {
   static AnswerText long_text() {
     AnswerText text;
     text.tail() += '[';
-    for (int i = 0; i < 40000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
       if (i > 0) text.tail() += ',';
       text.tail() += fmt::format(R"({{"row":{},"payee":"Shop \"{}\" \u00e9"}})", i, i);
       text.next();
