@@ -1,4 +1,5 @@
 // Reads over 1,000,000 lines as the page reaches them, over HTTP on the loopback address:
+//  - each read alone, one client;
 //  - 50 clients, each on its own connection, asking the page's everyday reads in turn for
 //    MARLOW_BENCH_SECONDS (20 by default): every answer's wait (median, p99, longest), the
 //    failures, and each command's p99;
@@ -78,6 +79,33 @@ double memory(std::string_view key) {
 // Starts the peak ("VmHWM") again from what the process holds now.
 void reset_peak() {
   std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Each read on its own, one client, five times: the median, the floor under any load.
+void BM_EachReadAlone(benchmark::State& state) {
+  Books& b = books();
+  if (!b.error.empty()) {
+    state.SkipWithError(b.error.c_str());
+    return;
+  }
+  auto client = b.http->client();
+  for (auto _ : state) {
+    std::printf("each read alone, one client:\n");
+    for (const auto& read : bench_served::everyday_reads()) {
+      std::vector<double> waits;
+      for (int i = 0; i < 5; ++i) {
+        const auto started = Clock::now();
+        const auto failure = b.http->failure(*client, read.command, read.body);
+        waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        if (!failure.empty())
+          std::fprintf(stderr, "%s failed: %s\n", std::string(read.command).c_str(),
+                       failure.c_str());
+      }
+      std::sort(waits.begin(), waits.end());
+      std::printf("  %-18s median %5.0f ms\n", std::string(read.command).c_str(),
+                  bench_served::at(waits, 0.5));
+    }
+  }
 }
 
 void BM_FiftyClientsMixedReads(benchmark::State& state) {
@@ -257,9 +285,11 @@ void BM_AllTransactionsFloor(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_FiftyClientsMixedReads)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// The answer first, while the process holds no memory freed by earlier benchmarks.
 BENCHMARK(BM_AllTransactionsTenYears)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllTransactionsFloor)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EachReadAlone)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FiftyClientsMixedReads)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
