@@ -60,9 +60,13 @@ struct Books {
   }
 };
 
-Books& books() {
+// The books, filled on first use; none when they could not be made, and the benchmark is
+// skipped with the reason.
+Books* books_for(benchmark::State& state) {
   static Books b;
-  return b;
+  if (b.error.empty()) return &b;
+  state.SkipWithError(b.error.c_str());
+  return nullptr;
 }
 
 // A figure of the process's memory in /proc/self/status, in bytes ("VmRSS", "VmHWM").
@@ -83,11 +87,9 @@ void reset_peak() {
 
 // Each read on its own, one client, five times: the median, the floor under any load.
 void BM_EachReadAlone(benchmark::State& state) {
-  Books& b = books();
-  if (!b.error.empty()) {
-    state.SkipWithError(b.error.c_str());
-    return;
-  }
+  Books* ready = books_for(state);
+  if (ready == nullptr) return;
+  Books& b = *ready;
   auto client = b.http->client();
   for (auto _ : state) {
     std::printf("each read alone, one client:\n");
@@ -109,11 +111,9 @@ void BM_EachReadAlone(benchmark::State& state) {
 }
 
 void BM_FiftyClientsMixedReads(benchmark::State& state) {
-  Books& b = books();
-  if (!b.error.empty()) {
-    state.SkipWithError(b.error.c_str());
-    return;
-  }
+  Books* ready = books_for(state);
+  if (ready == nullptr) return;
+  Books& b = *ready;
   const auto reads = bench_served::everyday_reads();
   for (auto _ : state) {
     bench_served::Clients clients;
@@ -136,11 +136,9 @@ void BM_FiftyClientsMixedReads(benchmark::State& state) {
 // Every line of the ten years through the command; the answer is counted as it arrives and not
 // kept, so the peak is the server's.
 void BM_AllTransactionsTenYears(benchmark::State& state) {
-  Books& b = books();
-  if (!b.error.empty()) {
-    state.SkipWithError(b.error.c_str());
-    return;
-  }
+  Books* ready = books_for(state);
+  if (ready == nullptr) return;
+  Books& b = *ready;
   auto client = b.http->client();
   for (auto _ : state) {
     const double held = memory("VmRSS");
@@ -182,11 +180,9 @@ void BM_AllTransactionsTenYears(benchmark::State& state) {
 // The floor: the same rows by one plain query on a connection of its own, written as the
 // answer's JSON text.
 void BM_AllTransactionsFloor(benchmark::State& state) {
-  Books& b = books();
-  if (!b.error.empty()) {
-    state.SkipWithError(b.error.c_str());
-    return;
-  }
+  Books* ready = books_for(state);
+  if (ready == nullptr) return;
+  Books& b = *ready;
   auto db = fin_db::ReaderOpener(b.store.dir / "marlow.db", bench_store::kKey).open();
   if (!db) {
     state.SkipWithError(db.error().text().c_str());
