@@ -1,6 +1,6 @@
 // A long import while the page keeps reading: a new 100,000-line CSV statement sent to the
-// `import_file` command over HTTP while 50 clients, each on its own connection, keep asking for
-// `accounts` and `transactions` until the import has answered. Every request goes to the shell's
+// `import_file` command over HTTP while 50 clients, each on its own connection, keep asking the
+// page's everyday reads in turn until the import has answered. Every request goes to the shell's
 // server on the loopback address and stops with the import (or after 10 minutes at most). The
 // figure that matters is how long a read waits behind the import: its median, 99th percentile
 // and longest. The books already hold one imported 100,000-line statement (MARLOW_BENCH_LINES
@@ -14,8 +14,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -23,16 +25,10 @@
 
 #include <fmt/format.h>
 
+#include "bench_served.hpp"
 #include "bench_store.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
-#include "fin_db/db.hpp"
-#include "lib.hpp"
-#include "shell/access.hpp"
-#include "shell/events.hpp"
-#include "shell/main_loop.hpp"
-#include "shell/server.hpp"
-#include "shell/shell.hpp"
 
 namespace {
 
@@ -75,46 +71,20 @@ std::string import_body(const std::string& csv) {
 
 struct Served {
   bench_store::Store store{"import-load-bench-"};
-  shell::Shell app{std::make_unique<shell::HeadlessLoop>(), {}};
-  shell::EventHub hub;
-  std::unique_ptr<shell::HttpServer> server;
-  httplib::Headers bearer;
   std::string& error = store.error;
+  std::optional<bench_served::Served> http;
 
   Served() {
     if (!error.empty()) return;
-    app.state().manage(std::make_shared<Books>(
+    http.emplace(std::make_shared<Books>(
         std::move(*store.db),
         std::make_shared<fin_core::FixedClock>(*fin_core::day::parse_day("2026-03-01"))));
-    auto token = shell::make_token();
-    if (!token) {
-      error = token.error();
-      return;
-    }
-    bearer = {{"Authorization", "Bearer " + *token}};
-    server = std::make_unique<shell::HttpServer>(std::span<const shell::Asset>(),
-                                                 command_handler(app), hub, *token);
-    if (auto up = server->start(); !up) error = up.error();
-  }
-  ~Served() {
-    if (server) server->stop();
-  }
-
-  std::unique_ptr<httplib::Client> client() const {
-    auto c = std::make_unique<httplib::Client>("127.0.0.1", server->port());
-    c->set_keep_alive(true);
-    c->set_tcp_nodelay(true);
-    c->set_read_timeout(std::chrono::minutes(10));
-    c->set_write_timeout(std::chrono::minutes(10));
-    return c;
+    if (!http->error.empty()) error = http->error;
   }
 
   // The answer's text when the command failed, else empty.
   std::string import(const std::string& body) const {
-    auto answer = client()->Post("/ipc/import_file", bearer, body, "application/json");
-    if (!answer) return "no answer";
-    if (answer->status != 200 || answer->body.rfind(R"({"ok":true)", 0) != 0) return answer->body;
-    return {};
+    return http->failure(*http->client(), "import_file", body);
   }
 };
 
@@ -128,11 +98,7 @@ struct Figures {
 };
 std::optional<Figures> figures;
 
-double at(const std::vector<double>& sorted, double q) {
-  if (sorted.empty()) return 0;
-  return sorted[std::min(sorted.size() - 1,
-                         static_cast<std::size_t>(q * static_cast<double>(sorted.size())))];
-}
+using bench_served::at;
 
 void BM_ImportWhileFiftyClientsRead(benchmark::State& state) {
   Served s;
@@ -150,52 +116,27 @@ void BM_ImportWhileFiftyClientsRead(benchmark::State& state) {
   const std::string body = import_body(statement(line_count(), 2));
   for (auto _ : state) {
     std::atomic<bool> done{false};
-    std::mutex mutex;
-    std::vector<double> waits;
-    std::size_t failed = 0;
-    std::vector<std::thread> readers;
-    for (int r = 0; r < kReaders; ++r) {
-      readers.emplace_back([&, r] {
-        auto client = s.client();
-        std::vector<double> mine;
-        std::size_t bad = 0;
-        const auto stop_at = Clock::now() + kLongest;
-        for (int n = 0; !done.load() && Clock::now() < stop_at; ++n) {
-          const bool listing = (r + n) % 2 == 0;
-          const auto started = Clock::now();
-          auto answer =
-              listing ? client->Post(
-                            "/ipc/transactions", s.bearer,
-                            R"({"from":"2024-01-01","to":"2026-12-31","onlyUncategorized":false})",
-                            "application/json")
-                      : client->Post("/ipc/accounts", s.bearer, "{}", "application/json");
-          mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - started).count());
-          if (!answer || answer->status != 200 || answer->body.rfind(R"({"ok":true)", 0) != 0) {
-            if (bad++ == 0)
-              std::fprintf(stderr, "a read failed: %s\n",
-                           answer ? answer->body.substr(0, 200).c_str()
-                                  : httplib::to_string(answer.error()).c_str());
-          }
-        }
-        std::lock_guard guard(mutex);
-        waits.insert(waits.end(), mine.begin(), mine.end());
-        failed += bad;
-      });
-    }
+    const auto reads = bench_served::everyday_reads();
+    bench_served::Clients clients;
+    const auto stop_at = Clock::now() + kLongest;
+    clients.start(*s.http, reads, kReaders,
+                  [&done, stop_at] { return done.load() || Clock::now() >= stop_at; });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the readers are under way
     const auto started = Clock::now();
     const std::string answer = s.import(body);
     const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
     done = true;
-    for (auto& t : readers) t.join();
+    clients.join();
     if (!answer.empty()) {
       state.SkipWithError(answer.c_str());
       return;
     }
-    std::sort(waits.begin(), waits.end());
+    const auto& waits = clients.waits;
     figures =
         Figures{seconds,      at(waits, 0.5), at(waits, 0.99), waits.empty() ? 0 : waits.back(),
-                waits.size(), failed};
+                waits.size(), clients.failed};
+    std::printf("reads while the import ran, by command:\n");
+    clients.print_by_command();
     state.counters["importSeconds"] = seconds;
     state.counters["readP99ms"] = figures->p99_ms;
     state.counters["readMaxMs"] = figures->max_ms;

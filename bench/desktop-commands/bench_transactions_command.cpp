@@ -10,100 +10,43 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 
-#include <fmt/format.h>
-
 #include "bench_lines.hpp"
+#include "bench_served.hpp"
 #include "bench_store.hpp"
+#include "bench_ten_years.hpp"
 #include "fin_core/clock.hpp"
-#include "fin_core/day.hpp"
-#include "fin_core/result.hpp"
 #include "fin_db/db.hpp"
 #include "lib.hpp"
-#include "shell/access.hpp"
-#include "shell/events.hpp"
-#include "shell/main_loop.hpp"
-#include "shell/server.hpp"
-#include "shell/shell.hpp"
 #include "usage.hpp"
 
 namespace {
 
 using namespace marlow_desktop_lib;
-using fin_core::day::Day;
 
 // MARLOW_BENCH_LINES sets a smaller store for a quick run.
 using bench_lines::line_count;
-const Day kFirst = *fin_core::day::parse_day("2017-01-01");
-constexpr int kDays = 3652;  // ten years
-constexpr int kAccounts = 6;
-constexpr int kPayees = 300;
-constexpr int kCategories = 40;
 
 struct Served {
-  bench_store::Store store{"desktop-commands-bench-", &fill};
-  shell::Shell app{std::make_unique<shell::HeadlessLoop>(), {}};
-  shell::EventHub hub;
-  std::unique_ptr<shell::HttpServer> server;
-  std::unique_ptr<httplib::Client> client;
-  httplib::Headers bearer;
+  bench_store::Store store{"desktop-commands-bench-", &bench_ten_years::fill};
   std::string& error = store.error;
   double fill_seconds = store.fill_seconds;
+  std::optional<bench_served::Served> http;
+  std::unique_ptr<httplib::Client> client;
+  httplib::Headers bearer;
 
   Served() {
     if (!error.empty()) return;
-    app.state().manage(std::make_shared<Books>(
-        std::move(*store.db),
-        std::make_shared<fin_core::FixedClock>(kFirst + std::chrono::days(kDays))));
-    auto token = shell::make_token();
-    if (!token) {
-      error = token.error();
+    http.emplace(std::make_shared<Books>(
+        std::move(*store.db), std::make_shared<fin_core::FixedClock>(bench_ten_years::today())));
+    if (!http->error.empty()) {
+      error = http->error;
       return;
     }
-    bearer = {{"Authorization", "Bearer " + *token}};
-    server = std::make_unique<shell::HttpServer>(std::span<const shell::Asset>(),
-                                                 command_handler(app), hub, *token);
-    if (auto up = server->start(); !up) {
-      error = up.error();
-      return;
-    }
-    client = std::make_unique<httplib::Client>("127.0.0.1", server->port());
-    client->set_keep_alive(true);
-    client->set_tcp_nodelay(true);
+    bearer = http->bearer;
+    client = http->client();
     client->set_read_timeout(std::chrono::seconds(120));
-  }
-  ~Served() {
-    if (server) server->stop();
-  }
-
-  // Lines spread evenly over the ten years, one in twenty uncategorised and one in fifty entered
-  // by hand.
-  static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
-    MARLOW_ASSIGN_OR_RETURN(auto writer, bench_lines::Writer::begin(db));
-    for (int a = 1; a <= kAccounts; ++a)
-      MARLOW_TRY(writer.account(a, "Account " + std::to_string(a)));
-    for (int c = 1; c <= kCategories; ++c)
-      MARLOW_TRY(writer.category(c, "Category " + std::to_string(c)));
-    const int lines = line_count();
-    std::mt19937_64 rng(7);
-    std::uniform_int_distribution<int> payee(0, kPayees - 1);
-    std::uniform_int_distribution<int> account_of(1, kAccounts);
-    std::uniform_int_distribution<int> percent(0, 99);
-    std::uniform_int_distribution<std::int64_t> cents(100, 40000);
-    for (int i = 0; i < lines; ++i) {
-      const int p = payee(rng);
-      std::optional<std::int64_t> category_id;
-      if (percent(rng) >= 5) category_id = p % kCategories + 1;
-      const std::int64_t amount = percent(rng) < 10 ? cents(rng) * 5 : -cents(rng);
-      MARLOW_TRY(writer.line({account_of(rng),
-                              kFirst + std::chrono::days(static_cast<long long>(i) * kDays / lines),
-                              amount, "Merchant " + std::to_string(p) + " store", category_id,
-                              (i % 50 == 0 ? "manual|0|" : "bench|") + std::to_string(i),
-                              fmt::format("d:bench{}", i)}));
-    }
-    return writer.commit();
   }
 };
 

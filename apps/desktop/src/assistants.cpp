@@ -87,7 +87,9 @@ Reply<AssistantsPage> page(mcp::AssistantAccess access) {
 }
 
 Reply<AssistantsPage> assistants_page(Books& books) {
-  return changed_then_page(books, [](fin_app::App& app) { return mcp::assistant_access(app); });
+  auto access = books.read([](const fin_app::App& app) { return mcp::assistant_access(app); });
+  if (!access) return tl::unexpected(refused(access.error()));
+  return page(std::move(*access));
 }
 
 Reply<AssistantsPage> set_assistant_access(Books& books, bool on) {
@@ -118,8 +120,8 @@ Reply<AssistantsPage> clear_assistant_log(Books& books) {
 }
 
 Reply<std::uint64_t> pending_suggestions(Books& books) {
-  auto app = books.lock();
-  auto pending = fin_app::proposals::pending_proposals(*app);
+  auto pending = books.read(
+      [](const fin_app::App& app) { return fin_app::proposals::pending_proposals(app); });
   if (!pending) return tl::unexpected(refused(pending.error()));
   return static_cast<std::uint64_t>(pending->size());
 }

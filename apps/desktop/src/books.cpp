@@ -1,32 +1,78 @@
-// books.cpp: the reader of the books' last commit.
+// books.cpp: the pool of readers of the books' last commit.
 #include "books.hpp"
+
+#include <algorithm>
+#include <thread>
+
 #include "fin_app/library/library.hpp"
 
 namespace marlow_desktop_lib {
 
-void Books::release(bool long_holder) {
-  if (!long_holder) return mutex_.unlock();
-  mutex_.unlock_long();
-  std::lock_guard reading(reader_mutex_);
-  reader_.reset();
+std::size_t Books::reader_limit() {
+  // Each reader keeps its own page cache; more than the processors would only queue in the engine.
+  return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 16);
 }
 
-fin_app::App* Books::current_reader() {
-  if (reader_) {
-    const auto version = reader_->db().data_version();
-    if (version && *version == reader_version_) return &*reader_;
-    reader_.reset();
+std::unique_ptr<Books::Reader> Books::take_reader() {
+  std::unique_ptr<Reader> reader;
+  {
+    std::unique_lock lock(readers_mutex_);
+    reader_back_.wait(lock, [&] { return !idle_.empty() || readers_ < reader_limit(); });
+    if (!idle_.empty()) {
+      reader = std::move(idle_.back());
+      idle_.pop_back();
+    } else {
+      ++readers_;
+    }
   }
+  // Opening (a key derivation) and making again happen outside the pool's lock.
+  if (!reader) {
+    reader = open_reader();
+  } else if (!refresh(*reader)) {
+    reader.reset();
+  }
+  if (!reader) give_back(nullptr, true);
+  return reader;
+}
+
+void Books::give_back(std::unique_ptr<Reader> reader, bool drop) {
+  {
+    std::lock_guard lock(readers_mutex_);
+    if (reader && !drop) {
+      idle_.push_back(std::move(reader));
+    } else {
+      --readers_;
+    }
+  }
+  reader_back_.notify_one();
+  // A dropped reader closes here, outside the pool's lock.
+}
+
+std::unique_ptr<Books::Reader> Books::open_reader() {
   auto db = opener_.open();
   if (!db) return nullptr;
-  // Taken before the application reads its settings: a commit in between makes it look outdated
-  // and be made again, never the other way round.
   const auto version = db->data_version();
   if (!version) return nullptr;
-  reader_.emplace(std::move(*db), clock_);
-  fin_app::library::with_library(*reader_, default_library_);
-  reader_version_ = *version;
-  return &*reader_;
+  return std::make_unique<Reader>(Reader{reader_app(std::move(*db)), *version});
+}
+
+bool Books::refresh(Reader& reader) {
+  // Taken before the application reads its settings: a commit in between makes it look
+  // outdated and be made again on the next read, never the other way round.
+  const auto version = reader.app.db().data_version();
+  if (!version) return false;
+  if (*version == reader.version) return true;
+  fin_db::Db db = std::move(reader.app.db());
+  reader.app = reader_app(std::move(db));
+  reader.version = *version;
+  return true;
+}
+
+fin_app::App Books::reader_app(fin_db::Db db) const {
+  // It writes nothing, so it leaves the history actor as the writer set it.
+  fin_app::App app(std::move(db), clock_, fin_app::App::ActorAtStart::Keep);
+  fin_app::library::with_library(app, default_library_);
+  return app;
 }
 
 }  // namespace marlow_desktop_lib

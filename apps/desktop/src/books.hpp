@@ -1,16 +1,22 @@
-// books.hpp: the books behind their one fair lock, and reads that need not wait for a long change.
+// books.hpp: the books behind the one writer's lock, and reads beside it that never wait for it.
 //
-// A change that holds the books for long (a statement's store work, one transaction of many
-// seconds) takes them with `lock_long`. From the moment it asks until it lets go, `read` answers
-// from a second, read-only application over the store's last commit instead of queueing behind
-// it: WAL lets that connection read while the change writes, the change stays all or nothing, and
-// a reader never sees part of it. The reader is made again whenever another commit came since it
-// was made, so it holds everything stored, in one read transaction per answer.
+// A change takes the books with `lock` (or `with`) and holds the one writer's lock while it
+// works; changes run one at a time, in the order they asked. A read (`read`) takes no lock: it
+// runs on a read-only application of its own over the store's last commit, one of a small pool
+// that WAL lets read while the writer writes. A change stays all or nothing to a reader, which
+// never sees part of one, and each answer is read in one read transaction. A reader is made
+// again when another commit came since it last answered, so it holds everything stored (the
+// learned rules and settings its application keeps in memory as well as the lines).
 #pragma once
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "fin_app/app.hpp"
 #include "fin_core/guarded.hpp"
@@ -33,74 +39,93 @@ class Books {
    public:
     fin_app::App& operator*() const { return books_->value_; }
     fin_app::App* operator->() const { return &books_->value_; }
-    Guard(Guard&& other) noexcept
-        : books_(std::exchange(other.books_, nullptr)), long_(other.long_) {}
+    Guard(Guard&& other) noexcept : books_(std::exchange(other.books_, nullptr)) {}
     Guard& operator=(Guard&&) = delete;
     ~Guard() {
-      if (books_ != nullptr) books_->release(long_);
+      if (books_ != nullptr) books_->mutex_.unlock();
     }
 
    private:
     friend class Books;
-    Guard(Books& books, bool long_holder) : books_(&books), long_(long_holder) {}
+    explicit Guard(Books& books) : books_(&books) {}
     Books* books_;
-    bool long_;
   };
 
+  // The writer's lock, in its turn.
   Guard lock() {
     mutex_.lock();
-    return Guard(*this, false);
+    return Guard(*this);
   }
-  // For a change that holds the books long: in its turn like `lock`, and meanwhile `read` does
-  // not wait for it.
-  Guard lock_long() {
-    // The reader is opened (a key derivation) before reads turn to it, so none waits for that.
-    {
-      std::lock_guard reading(reader_mutex_);
-      (void)current_reader();
-    }
-    mutex_.lock_long();
-    return Guard(*this, true);
-  }
+  // For a change that holds the books long (a statement's store work): the same lock; reads
+  // never wait for any holder.
+  Guard lock_long() { return lock(); }
 
-  // Runs `f` on the books under the lock; answers what `f` answers.
+  // Runs `f` on the books under the writer's lock; answers what `f` answers.
   template <typename F>
   decltype(auto) with(F&& f) {
     auto guard = lock();
     return std::forward<F>(f)(*guard);
   }
 
-  // Runs `f(const App&)` for an answer that the store alone decides: under the lock as `with`
-  // does, or, while a long change has asked for the books or holds them, on the reader of the
-  // last commit. Falls back to waiting for the lock when no reader opens.
+  // Runs `f(const App&)`, for an answer that the store alone decides, on a reader of the last
+  // commit, in one read transaction, beside the writer and other reads. Falls back to the
+  // writer's lock when no reader opens.
   template <typename F>
   auto read(F&& f) -> std::invoke_result_t<F&, const fin_app::App&> {
     using R = std::invoke_result_t<F&, const fin_app::App&>;
-    if (mutex_.lock_unless_long()) {
-      const Guard guard(*this, false);
-      return f(std::as_const(value_));
-    }
-    {
-      std::lock_guard reading(reader_mutex_);
-      if (fin_app::App* reader = current_reader()) {
-        std::optional<R> answer;
-        const auto read = reader->db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-          answer.emplace(f(std::as_const(*reader)));
-          return {};
-        });
-        if (answer) return std::move(*answer);
-        (void)read;
-      }
+    if (Lease lease(*this); lease.app() != nullptr) {
+      std::optional<R> answer;
+      const fin_app::App& app = *lease.app();
+      const auto read =
+          lease.app()->db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+            answer.emplace(f(app));
+            return {};
+          });
+      (void)read;  // a read transaction that fails to end has still answered
+      if (answer) return std::move(*answer);
     }
     auto guard = lock();
     return f(std::as_const(*guard));
   }
 
+  // Every "today" of the books.
+  const std::shared_ptr<const fin_core::Clock>& clock() const { return clock_; }
+
+  // How many readers may read at once.
+  static std::size_t reader_limit();
+
  private:
-  // Lets the lock go; after a long change also the reader, whose figures that change outdated.
-  void release(bool long_holder);
-  // The reader, made again when another connection committed since; nullptr when none opens.
-  fin_app::App* current_reader();
+  struct Reader {
+    fin_app::App app;
+    std::int64_t version = 0;  // the store's data version it was made at
+  };
+  // A reader while the lease lives, given back when it ends; dropped instead when an exception
+  // leaves the read, which may have left its transaction open.
+  class Lease {
+   public:
+    explicit Lease(Books& books) : books_(books), reader_(books.take_reader()) {}
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease() {
+      if (reader_) books_.give_back(std::move(reader_), std::uncaught_exceptions() > exceptions_);
+    }
+    // None when no reader opens.
+    fin_app::App* app() const { return reader_ ? &reader_->app : nullptr; }
+
+   private:
+    Books& books_;
+    std::unique_ptr<Reader> reader_;
+    int exceptions_ = std::uncaught_exceptions();
+  };
+  // A reader of the last commit: an idle one (made again when another commit came since), a new
+  // one while fewer than the limit exist, else the next one given back. None when none opens.
+  std::unique_ptr<Reader> take_reader();
+  void give_back(std::unique_ptr<Reader> reader, bool drop);
+  // The reader's application made again over its own connection when another commit came since
+  // it was made; false when the store's version does not read.
+  bool refresh(Reader& reader);
+  std::unique_ptr<Reader> open_reader();
+  fin_app::App reader_app(fin_db::Db db) const;
 
   fin_core::FairMutex mutex_;
   fin_app::App value_;
@@ -108,9 +133,10 @@ class Books {
   const std::shared_ptr<const fin_core::Clock> clock_;
   const std::optional<std::filesystem::path> default_library_;
 
-  fin_core::FairMutex reader_mutex_;
-  std::optional<fin_app::App> reader_;
-  std::int64_t reader_version_ = 0;
+  std::mutex readers_mutex_;
+  std::condition_variable reader_back_;
+  std::vector<std::unique_ptr<Reader>> idle_;
+  std::size_t readers_ = 0;  // made and not closed, idle or reading
 };
 
 }  // namespace marlow_desktop_lib

@@ -37,7 +37,8 @@ Reply<fin_app::connections::Connections> connections(Books& books) {
   hosts.feedback = host_of(build.feedback_url);
   hosts.updates = host_of(build.update_url);
   hosts.bank_sync = host_of(build.bank_proxy_url);
-  return reply(fin_app::connections::connections(*books.lock(), hosts));
+  return reply(books.read(
+      [&](const fin_app::App& app) { return fin_app::connections::connections(app, hosts); }));
 }
 
 }  // namespace marlow_desktop_lib

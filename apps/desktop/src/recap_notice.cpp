@@ -78,9 +78,8 @@ tl::expected<std::string, std::string> post(const Service& service, std::string_
 }
 
 tl::expected<fin_app::recap::RecapNotice, std::string> recap_notice(Books& books) {
-  return fin_app::recap::recap_notice(*books.lock()).map_error([](const auto& e) {
-    return e.text();
-  });
+  return books.read([](const fin_app::App& app) { return fin_app::recap::recap_notice(app); })
+      .map_error([](const auto& e) { return e.text(); });
 }
 
 tl::expected<fin_app::recap::RecapNotice, std::string> set_recap_notice(Books& books,
@@ -88,7 +87,6 @@ tl::expected<fin_app::recap::RecapNotice, std::string> set_recap_notice(Books& b
                                                                         bool on,
                                                                         std::string_view email) {
   using fin_app::recap::RecapNotice;
-  const auto text = [](const fin_app::AppError& e) { return e.text(); };
   if (on) {
     auto stored = fin_app::recap::set_recap_notice(*books.lock(), true, email);
     if (!stored) return tl::unexpected(stored.error().text());
@@ -104,8 +102,7 @@ tl::expected<fin_app::recap::RecapNotice, std::string> set_recap_notice(Books& b
     }
     return recap_notice(books);
   }
-  MARLOW_ASSIGN_OR_RETURN(auto current,
-                          fin_app::recap::recap_notice(*books.lock()).map_error(text));
+  MARLOW_ASSIGN_OR_RETURN(auto current, recap_notice(books));
   auto off = fin_app::recap::set_recap_notice(*books.lock(), false, current.email);
   if (!off) return tl::unexpected(off.error().text());
   if (!current.email.empty()) {
@@ -116,7 +113,8 @@ tl::expected<fin_app::recap::RecapNotice, std::string> set_recap_notice(Books& b
 }
 
 void send_if_due(Books& books, const Service& service) {
-  auto due = fin_app::recap::recap_notice_due(*books.lock());
+  auto due =
+      books.read([](const fin_app::App& app) { return fin_app::recap::recap_notice_due(app); });
   if (!due || !*due) return;  // a store failure counts as nothing due
   const auto& [address, week] = **due;
   auto status = post(service, address, "send");

@@ -164,8 +164,9 @@ std::optional<nlohmann::ordered_json> pending_update(shell::Shell& app) {
 
 tl::expected<fin_app::updates::UpdateSettings, std::string> settings(Books& books,
                                                                      const Setup& setup) {
-  auto page =
-      fin_app::updates::update_settings(*books.lock(), setup.running_version, built_in(setup));
+  auto page = books.read([&](const fin_app::App& app) {
+    return fin_app::updates::update_settings(app, setup.running_version, built_in(setup));
+  });
   if (!page) return tl::unexpected(page.error().text());
   return *page;
 }

@@ -32,7 +32,8 @@ fin_service::usage::Counter::Report report_of(shell::Shell& app) {
   report.terms_version = [&app]() -> std::optional<std::string> {
     const auto books = books_of(app);
     if (!books) return std::nullopt;
-    auto accepted = fin_app::terms::terms_acceptance(*books->lock());
+    auto accepted = books->read(
+        [](const fin_app::App& books_app) { return fin_app::terms::terms_acceptance(books_app); });
     if (!accepted || !*accepted) return std::nullopt;
     return (*accepted)->version;
   };

@@ -1,11 +1,14 @@
-// Reads while a long change holds the books: answered at once from the last commit.
+// Reads beside the writer: answered at once from the last commit while a change holds the
+// writer's lock, beside each other, and again after a read that threw.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "commands_fixture.hpp"
 #include "fin_db/accounts.hpp"
@@ -19,9 +22,24 @@ using namespace std::chrono_literals;
 constexpr std::string_view kMarch =
     R"({"from":"2026-03-01","to":"2026-03-31","onlyUncategorized":false})";
 
-class LongChangeTest : public CommandsTest {
+// Read commands of several areas, as the page asks them.
+constexpr Step kReads[] = {
+    {"accounts", "{}", ""},
+    {"transactions", kMarch, ""},
+    {"all_transactions", R"({"from":"2026-03-01","to":"2026-03-31"})", ""},
+    {"cash_flow", R"({"from":"2026-01-01","to":"2026-03-31","grain":"month"})", ""},
+    {"balance_sheet", "{}", ""},
+    {"budget_status", R"({"day":"2026-03-10","grain":"month"})", ""},
+    {"category_list", "{}", ""},
+    {"spending_pace", R"({"today":"2026-03-15"})", ""},
+    {"net_worth_history", R"({"months":3})", ""},
+    {"month_close_check", R"({"month":"2026-03"})", ""},
+    {"smart_rules", "{}", ""},
+};
+
+class BesideTheWriterTest : public CommandsTest {
  protected:
-  LongChangeTest() {
+  BesideTheWriterTest() {
     books->with([&](fin_app::App& books_app) {
       account_ = fin_db::accounts::add_account(books_app.db(), "Checking", "checking", std::nullopt,
                                                std::nullopt)
@@ -29,12 +47,15 @@ class LongChangeTest : public CommandsTest {
     });
     add_lines(account_, 3, "2026-03-01", -1000, "CAFE");
   }
+  ~BesideTheWriterTest() override {
+    if (holder_.joinable()) finish();
+  }
 
-  // Holds the books as a statement's store work does, with one line more written but not
-  // committed, until `finish`; then commits.
+  // Holds the writer's lock, as a change does, with one line more written but not committed,
+  // until `finish`; then commits.
   void start_change() {
     holder_ = std::thread([this] {
-      auto guard = books->lock_long();
+      auto guard = books->lock();
       auto done = guard->db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
         const fin_db::ledger::NewTxn row{fin_db::ledger::AccountId{account_},
                                          *fin_core::day::parse_day("2026-03-10"),
@@ -64,11 +85,12 @@ class LongChangeTest : public CommandsTest {
     holder_.join();
   }
 
-  // The answer, or "waited" when none came within 10 s.
+  // The answer, or "waited" when none came while the change held on (10 s at most): the
+  // change is let go then, so that a read waiting for it can end.
   std::string answer_soon(std::string_view command, std::string_view args = "{}") {
     auto got = std::async(std::launch::async, [=, this] { return answer(command, args); });
     if (got.wait_for(10s) != std::future_status::ready) {
-      finish();  // lets the change go so that the waiting read can end
+      finish();
       got.wait();
       return "waited";
     }
@@ -87,24 +109,27 @@ std::int64_t balance_of(const fin_core::json::Json& accounts) {
   return accounts.at(0).at("balanceCents").get<std::int64_t>();
 }
 
-TEST_F(LongChangeTest, ReadsAnswerFromTheLastCommitWhileItHoldsTheBooks) {
-  const std::string before = answer("accounts");
-  const std::string lines = answer("transactions", kMarch);
+TEST_F(BesideTheWriterTest, ReadsAnswerFromTheLastCommitWhileAChangeHoldsTheLock) {
+  std::vector<std::string> before;
+  for (const Step& read : kReads) {
+    before.push_back(answer(read.command, read.args));
+    EXPECT_NE(before.back().substr(0, 1), "!") << read.command << ": " << before.back();
+  }
   ASSERT_EQ(value("transactions", kMarch).size(), 3u);
   start_change();
-  EXPECT_EQ(answer_soon("accounts"), before);
-  EXPECT_EQ(answer_soon("transactions", kMarch), lines);
+  for (std::size_t i = 0; i < std::size(kReads); ++i)
+    EXPECT_EQ(answer_soon(kReads[i].command, kReads[i].args), before[i]) << kReads[i].command;
   const bool still_holding = holder_.joinable();
   if (still_holding) finish();
   ASSERT_TRUE(still_holding);
 
-  // Once it committed, reads see its line, on the books again.
+  // Once it committed, reads see its line.
   const auto after = value("accounts");
   EXPECT_EQ(balance_of(after), -3500) << after.dump();
   EXPECT_EQ(value("transactions", kMarch).size(), 4u);
 }
 
-TEST_F(LongChangeTest, ChangesStillWaitTheirTurn) {
+TEST_F(BesideTheWriterTest, ChangesStillWaitTheirTurn) {
   start_change();
   auto write = std::async(std::launch::async, [&] {
     return answer("add_transaction",
@@ -116,6 +141,45 @@ TEST_F(LongChangeTest, ChangesStillWaitTheirTurn) {
   finish();
   EXPECT_NE(write.get().substr(0, 1), "!");
   EXPECT_EQ(balance_of(value("accounts")), -3700);
+}
+
+TEST_F(BesideTheWriterTest, ReadsRunBesideEachOther) {
+  // Each of two reads waits inside until the other has begun: only reads that run at the same
+  // time both end.
+  std::mutex mutex;
+  std::condition_variable both;
+  int inside = 0;
+  const auto meet = [&](const fin_app::App& app) {
+    std::unique_lock lock(mutex);
+    ++inside;
+    both.notify_all();
+    const bool met = both.wait_for(lock, 10s, [&] { return inside == 2; });
+    return met && app.db().get_setting("absent").has_value();
+  };
+  auto first = std::async(std::launch::async, [&] { return books->read(meet); });
+  auto second = std::async(std::launch::async, [&] { return books->read(meet); });
+  EXPECT_TRUE(first.get());
+  EXPECT_TRUE(second.get());
+}
+
+TEST_F(BesideTheWriterTest, AReadThatThrowsLeavesTheReadersWorking) {
+  // More throwing reads than readers: each one's reader is dropped and made anew.
+  for (std::size_t i = 0; i < Books::reader_limit() + 2; ++i) {
+    EXPECT_THROW(books->read([](const fin_app::App&) -> int { throw std::runtime_error("no"); }),
+                 std::runtime_error);
+  }
+  EXPECT_EQ(answer_soon("transactions", kMarch), answer("transactions", kMarch));
+  EXPECT_EQ(value("transactions", kMarch).size(), 3u);
+}
+
+TEST_F(BesideTheWriterTest, AReaderSeesWhatTheWriterLearnedAndStored) {
+  // The rule set and settings a reader keeps in memory follow each commit.
+  const auto learned = value("set_category", R"({"id":1,"category":"Coffee","remember":true})");
+  EXPECT_EQ(learned["alsoUpdated"], 2);
+  const auto choices = value("category_choices");
+  EXPECT_NE(choices.dump().find("Coffee"), std::string::npos) << choices.dump();
+  EXPECT_EQ(answer("add_category", R"({"name":"Garden","kind":"expense"})"), "null");
+  EXPECT_NE(value("category_choices").dump().find("Garden"), std::string::npos);
 }
 
 }  // namespace

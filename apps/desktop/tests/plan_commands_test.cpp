@@ -65,7 +65,9 @@ TEST_F(PlanCommands, QuickPlanRunsOutsideTheBooksLock) {
     ASSERT_EQ(reply.wait_for(std::chrono::seconds(120)), std::future_status::ready);
     EXPECT_TRUE(reply.get());
   });
-  // And a quick command of the books answers while the largest plan runs.
+  // And a quick command of the books answers while the largest plan runs (a first read opens
+  // its reader, a key derivation, before the plan starts).
+  EXPECT_EQ(answer("accounts"), "[]");
   auto large = start("quick_plan", request(20, 65, 5000));
   EXPECT_EQ(answer("accounts"), "[]");
   EXPECT_EQ(large.wait_for(std::chrono::seconds(0)), std::future_status::timeout);

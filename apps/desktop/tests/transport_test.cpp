@@ -51,6 +51,8 @@ class Transport : public ::testing::Test {
     } else if (command == "crash") {
       spawn_blocking(pool_, std::move(responder),
                      []() -> IpcReply { throw std::runtime_error("boom"); });
+    } else if (command == "blocks") {
+      responder.answer_text(long_text());
     } else if (command == "forget") {
       // handled, but never answered
     } else if (command == "throw") {
@@ -62,6 +64,19 @@ class Transport : public ::testing::Test {
       return false;
     }
     return true;
+  }
+
+  // A JSON list of about three blocks, written a row at a time.
+  static AnswerText long_text() {
+    AnswerText text;
+    text.tail() += '[';
+    for (int i = 0; i < 60000; ++i) {
+      if (i > 0) text.tail() += ',';
+      text.tail() += fmt::format(R"({{"row":{},"payee":"Shop \"{}\" \u00e9"}})", i, i);
+      text.next();
+    }
+    text.tail() += ']';
+    return text;
   }
 
   httplib::Headers auth() const { return {{"Authorization", "Bearer " + server_->token()}}; }
@@ -185,6 +200,29 @@ TEST_F(Transport, AnswersInTheIpcForm) {
     EXPECT_EQ(res->body, want);
     EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
   }
+}
+
+// An answer written in blocks arrives as one body, the same as the same text answered whole, and
+// the connection goes on serving.
+TEST_F(Transport, AnAnswerInBlocksArrivesWhole) {
+  AnswerText text = long_text();
+  ASSERT_GT(text.size(), 2 * AnswerText::kBlockBytes);
+  std::string whole;
+  for (const auto& block : text.take()) whole += block;
+  auto res = call("blocks");
+  ASSERT_TRUE(res) << httplib::to_string(res.error());
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(res->get_header_value("Content-Type"), "application/json");
+  EXPECT_TRUE(res->body == answer_json(IpcReply(whole)));  // not printed: 3 MB
+  auto again = call("echo", R"({"accountId":7})");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body, R"({"ok":true,"value":{"accountId":7}})");
+  // Where the channel takes no blocks, they are joined.
+  auto [responder, reply] = Responder::make();
+  responder.answer_text(long_text());
+  auto joined = reply.get();
+  ASSERT_TRUE(joined);
+  EXPECT_TRUE(*joined == whole);
 }
 
 TEST_F(Transport, PercentEncodedNamesArriveDecoded) {

@@ -4,6 +4,8 @@
 #include <fmt/format.h>
 
 #include "commands_fixture.hpp"
+#include "fin_app/books/transactions.hpp"
+#include "fin_core/json_answer.hpp"
 
 namespace marlow_desktop_lib {
 namespace {
@@ -103,6 +105,39 @@ TEST_F(TxnCommands, ListsStopAtFiveHundredAfterTheFilter) {
        "! not a date: 2025-12-31/../x"},
   };
   run(steps);
+}
+
+// The whole range written row by row into the answer is, byte for byte, the list written as one
+// JSON value, over more lines than one block of the answer holds and with text that needs
+// escaping or is not UTF-8.
+TEST_F(TxnCommands, EveryLineOfARangeIsTheListsJsonText) {
+  add_lines(1, 6000, "2010-01-01", -100, "Corner \"Shop\"\t\x01 caf\xc3\xa9 \xff", "Food");
+  add_lines(1, 3, "2026-03-01", -100, "Plain");
+  ASSERT_NE(
+      answer("set_note_tags", R"({"id":6001,"note":"a \"note\"","tags":"x, \u00e9"})").substr(0, 1),
+      "!");
+  ASSERT_NE(
+      answer("set_splits", R"({"id":6002,"parts":[{"category":"A","cents":-40},)"
+                           R"({"category":"B","cents":-60,"side":"business"}],"remember":false})")
+          .substr(0, 1),
+      "!");
+  for (const auto* range :
+       {R"({"from":"2000-01-01","to":"2030-12-31"})", R"({"from":"2026-03-01","to":"2026-03-31"})",
+        R"({"from":"1999-01-01","to":"1999-12-31"})"}) {
+    const auto parsed = fin_core::json::parse(range);
+    const auto from = *fin_core::day::parse_day(parsed->at("from").get<std::string>());
+    const auto to = *fin_core::day::parse_day(parsed->at("to").get<std::string>());
+    const std::string whole = books->with([&](const fin_app::App& app) {
+      return fin_core::json::write(
+          fin_core::json::answer_of(*fin_app::transactions::all_transactions(app, from, to)));
+    });
+    const std::string streamed = answer("all_transactions", range);
+    EXPECT_EQ(streamed.size(), whole.size()) << range;
+    EXPECT_TRUE(streamed == whole) << range;  // not printed: megabytes
+  }
+  EXPECT_EQ(answer("all_transactions", R"({"from":"2026-03-01"})"),
+            "! invalid args `to` for command `all_transactions`: command all_transactions missing "
+            "required key to");
 }
 
 TEST_F(TxnCommands, NotesSplitsHidingDeletingAndHistory) {

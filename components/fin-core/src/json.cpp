@@ -2,6 +2,7 @@
 // reader builds the value itself through nlohmann's SAX interface and refuses them.
 #include "fin_core/json.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include <fmt/format.h>
@@ -171,6 +172,22 @@ std::string write(const OrderedJson& value) {
 }
 std::string write(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void append_text(std::string& out, std::string_view text) {
+  // Printable ASCII without a quote or backslash is written as it is; anything else goes
+  // through the writer, which escapes and replaces.
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+  });
+  if (!plain) {
+    out += write(Json(std::string(text)));
+    return;
+  }
+  out += '"';
+  out.append(text);
+  out += '"';
 }
 
 tl::expected<Record, std::string> Record::from(const Json& value,

@@ -43,33 +43,6 @@ TEST(FairMutex, WaitersTakeItInTheOrderTheyAsked) {
   EXPECT_EQ(mutex.queued(), 0u);
 }
 
-TEST(FairMutex, WhileALongHolderAskedOrHoldsItReadsAreToldAtOnce) {
-  FairMutex mutex;
-  std::vector<int> order;
-  mutex.lock();
-  std::thread early([&] {  // asks before the long holder: keeps its place
-    EXPECT_TRUE(mutex.lock_unless_long());
-    order.push_back(1);
-    mutex.unlock();
-  });
-  until_queued(mutex, 2);
-  std::thread long_holder([&] {
-    mutex.lock_long();
-    order.push_back(2);
-    mutex.unlock_long();
-  });
-  until_queued(mutex, 3);
-  EXPECT_FALSE(mutex.lock_unless_long());  // the long holder waits: not queued
-  EXPECT_EQ(mutex.queued(), 3u);
-  mutex.unlock();
-  early.join();
-  long_holder.join();
-  EXPECT_EQ(order, (std::vector<int>{1, 2}));
-  EXPECT_TRUE(mutex.lock_unless_long());  // it let go: queued as usual again
-  mutex.unlock();
-  EXPECT_EQ(mutex.queued(), 0u);
-}
-
 TEST(FairMutex, AThrowingHolderLetsTheNextOneIn) {
   Guarded<int, FairMutex> value(0);
   EXPECT_THROW(value.with([](int&) -> int { throw std::runtime_error("no"); }), std::runtime_error);

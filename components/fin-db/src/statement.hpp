@@ -187,6 +187,8 @@ class Statement {
 // disk is decrypted; the usual size keeps whole-ledger scans from decrypting the same pages again
 // (the engine's default is about 2 MB).
 constexpr int kCacheKiB = 64 * 1024;
+// How long a connection waits for a lock another connection holds.
+constexpr int kBusyTimeoutMs = 5000;
 constexpr int kBulkCacheKiB = 160 * 1024;
 
 // One transaction on the connection: "BEGIN DEFERRED", or a savepoint when the connection is

@@ -12,4 +12,15 @@ tl::expected<void, DbError> run(Db& db, const std::function<tl::expected<void, D
   return tx.commit();
 }
 
+tl::expected<void, DbError> run_now(Db& db,
+                                    const std::function<tl::expected<void, DbError>()>& body) {
+  sqlite3* conn = detail::DbAccess::conn(db);
+  sqlite3_busy_timeout(conn, 0);
+  auto tx = detail::Transaction::begin(conn, /*immediate=*/true);
+  sqlite3_busy_timeout(conn, detail::kBusyTimeoutMs);
+  if (!tx) return tl::unexpected(tx.error());
+  if (auto done = body(); !done) return done;
+  return tx->commit();
+}
+
 }  // namespace fin_db::write_lock

@@ -4,14 +4,15 @@
 // An operation is one of
 //   - a member of the books (`&fin_app::App::accounts`), or a feature's free function over them
 //     (`&fin_app::budget::budget_status`, taking `App&` or `const App&` first), run under the
-//     books' lock;
-//   - a function over the books behind their lock (`Reply<T> f(Books&, ...)`), which takes the
-//     lock itself (the blocking imports read their files before taking it, and take it with
-//     `lock_long` for their store work);
+//     writer's lock;
+//   - a function over the books (`Reply<T> f(Books&, ...)`), which takes the writer's lock or
+//     reads itself (the blocking imports read their files before taking the lock);
 //   - a function over the application handle (`Reply<T> f(shell::Shell&, ...)`);
 //   - a function of its parameters alone (the calculators).
-// A `quick_read` row binds a const member that the store alone answers: it does not wait for an
-// import's store work but answers from the books' last commit meanwhile (books.hpp).
+// A `quick_read` row binds an operation over const books that the store alone answers (no state
+// of the running program beside it: the AI chain, the text-recognition engine, the activity log,
+// the library folders in use): it runs on a reader of the books' last commit, beside the writer
+// and other reads, and never waits for the writer's lock (books.hpp).
 // It answers a `fin_app::Result<T>`, a `Reply<T>`, an expected with a text error, or, when it
 // cannot fail, its value. Its parameters are read from the request by
 // their types: a `std::string_view` as a text, a `std::span<const T>` as a list of T, a record by
@@ -35,8 +36,9 @@
 
 namespace marlow_desktop_lib::commands {
 
-// Where a command runs: on the thread that delivered the request (it holds the books' lock for
-// its one operation), or on the worker pool, so that slow work never holds up other requests.
+// Where a command runs: on the thread that delivered the request (a change holds the writer's
+// lock for its one operation, a read a reader of the books), or on the worker pool, so that slow
+// work never holds up other requests.
 enum class Thread { Quick, Blocking };
 
 inline constexpr std::size_t kMaxKeys = 8;
@@ -199,9 +201,8 @@ void quick_arm(Call& call, const Command& row) {
   answer_quick<Op>(call, row, static_cast<typename Traits<Op>::Params*>(nullptr));
 }
 
-// A const member of the books, or a feature function over const books, through `Books::read`: under
-// the lock in its turn, or from the last commit while a long change holds the books. The operation
-// runs once either way.
+// A const member of the books, or a feature function over const books, through `Books::read`: on
+// a reader of the last commit. The operation runs once.
 template <auto Op, class... P>
 void answer_read(Call& call, const Command& row, std::tuple<P...>*) {
   using R = ValueOf<Op>;
@@ -294,7 +295,7 @@ constexpr Command quick(std::string_view name, K... keys) {
 
 // A row whose operation, a const member of the books (or a function over const books) that the
 // store alone answers (no state of the running program beside it), runs on the delivering thread
-// and does not wait for an import's store work: meanwhile it answers from the books' last commit.
+// on a reader of the books' last commit, never waiting for the writer's lock.
 template <auto Op, class... K>
 constexpr Command quick_read(std::string_view name, K... keys) {
   static_assert(detail::Traits<Op>::reads,

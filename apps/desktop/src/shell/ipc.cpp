@@ -2,6 +2,7 @@
 #include "shell/ipc.hpp"
 
 #include <atomic>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -11,6 +12,7 @@ namespace marlow_desktop_lib::shell {
 
 struct Responder::State {
   std::function<void(IpcReply)> deliver;
+  std::function<void(std::vector<std::string>)> deliver_blocks;  // may be empty
   std::atomic<bool> answered{false};
 
   ~State() {
@@ -23,6 +25,38 @@ void Responder::answer(IpcReply reply) const {
   state_->deliver(std::move(reply));
 }
 
+void Responder::answer_text(AnswerText text) const {
+  if (!state_ || state_->answered.exchange(true)) return;
+  auto blocks = text.take();
+  if (state_->deliver_blocks) return state_->deliver_blocks(std::move(blocks));
+  std::string joined;
+  for (auto& block : blocks) {
+    joined += block;
+    block = std::string();
+  }
+  state_->deliver(std::move(joined));
+}
+
+std::string& AnswerText::tail() {
+  if (blocks_.empty()) {
+    blocks_.emplace_back();
+    blocks_.back().reserve(kBlockBytes + (kBlockBytes >> 4));
+  }
+  return blocks_.back();
+}
+
+void AnswerText::next() {
+  if (blocks_.empty() || blocks_.back().size() < kBlockBytes) return;
+  size_ += blocks_.back().size();
+  blocks_.emplace_back();
+  blocks_.back().reserve(kBlockBytes + (kBlockBytes >> 4));
+}
+
+std::vector<std::string> AnswerText::take() {
+  size_ = 0;
+  return std::exchange(blocks_, {});
+}
+
 std::pair<Responder, std::future<IpcReply>> Responder::make() {
   auto promise = std::make_shared<std::promise<IpcReply>>();
   auto future = promise->get_future();
@@ -31,8 +65,14 @@ std::pair<Responder, std::future<IpcReply>> Responder::make() {
 }
 
 Responder Responder::make(std::function<void(IpcReply)> deliver) {
+  return make(std::move(deliver), nullptr);
+}
+
+Responder Responder::make(std::function<void(IpcReply)> deliver,
+                          std::function<void(std::vector<std::string>)> deliver_blocks) {
   auto state = std::make_shared<State>();
   state->deliver = std::move(deliver);
+  state->deliver_blocks = std::move(deliver_blocks);
   return Responder(std::move(state));
 }
 

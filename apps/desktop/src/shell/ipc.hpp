@@ -47,6 +47,25 @@ struct Refusal {
 // empty result), or its refusal.
 using IpcReply = tl::expected<std::string, Refusal>;
 
+// A long answer's JSON text as written, in blocks of about `kBlockBytes` each, so that no one
+// buffer grows to hold it (and, while it grows, hold it twice).
+class AnswerText {
+ public:
+  static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+  // The block to append to; `next` after each whole piece.
+  std::string& tail();
+  // Starts a new block once the last one is full.
+  void next();
+  std::size_t size() const { return size_ + (blocks_.empty() ? 0 : blocks_.back().size()); }
+  // The blocks in order; the text is left empty.
+  std::vector<std::string> take();
+
+ private:
+  std::vector<std::string> blocks_;
+  std::size_t size_ = 0;  // of the blocks before the last
+};
+
 // The answer channel of one call; copies share it. The first answer counts and later ones are
 // ignored. When the last copy goes away unanswered, the call is rejected with
 // `unanswered_message`. Any thread may answer.
@@ -55,12 +74,17 @@ class Responder {
   void resolve(std::string json_value) const { answer(IpcReply(std::move(json_value))); }
   void reject(Refusal refusal) const { answer(tl::unexpected(std::move(refusal))); }
   void answer(IpcReply reply) const;
+  // A value's JSON text in blocks: sent block by block where the channel can, else joined.
+  void answer_text(AnswerText text) const;
 
   // A channel and the future that its answer fills.
   static std::pair<Responder, std::future<IpcReply>> make();
   // A channel whose answer is handed to `deliver`, exactly once, on the thread that answers
   // (or that drops the last copy unanswered).
   static Responder make(std::function<void(IpcReply)> deliver);
+  // As above; a value answered in blocks goes to `deliver_blocks` instead, as they are.
+  static Responder make(std::function<void(IpcReply)> deliver,
+                        std::function<void(std::vector<std::string>)> deliver_blocks);
 
  private:
   struct State;

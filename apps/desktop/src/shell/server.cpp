@@ -186,6 +186,47 @@ class Connection : public std::enable_shared_from_this<Connection> {
     send(std::move(res), keep_alive_);
   }
 
+  // A value answered in blocks, on the I/O thread: sent as they are, between the answer's
+  // opening and its closing brace, without joining them.
+  void answer_blocks(std::vector<std::string> blocks) {
+    if (holds_large_) {
+      holds_large_ = false;
+      core_.release_large();
+    }
+    static constexpr std::string_view open = R"({"ok":true,"value":)";
+    static constexpr std::string_view close = "}";
+    auto parts = std::make_shared<std::vector<std::string>>(std::move(blocks));
+    std::vector<net::const_buffer> body;
+    body.reserve(parts->size() + 2);
+    body.emplace_back(open.data(), open.size());
+    std::size_t length = open.size() + close.size();
+    for (const auto& block : *parts) {
+      body.emplace_back(block.data(), block.size());
+      length += block.size();
+    }
+    body.emplace_back(close.data(), close.size());
+    auto res = std::make_shared<http::response<http::empty_body>>(http::status::ok, version_);
+    res->set(http::field::content_type, "application/json");
+    res->set("Content-Security-Policy", std::string(content_security_policy));
+    res->keep_alive(keep_alive_);
+    res->content_length(length);
+    auto serializer = std::make_shared<http::response_serializer<http::empty_body>>(*res);
+    const bool keep_alive = keep_alive_;
+    stream_.expires_after(core_.options.transfer_deadline);
+    http::async_write_header(
+        stream_, *serializer,
+        [self = shared_from_this(), res, serializer, parts, body = std::move(body), keep_alive](
+            beast::error_code ec, std::size_t) {
+          if (ec) return self->close();
+          net::async_write(self->stream_, body,
+                           [self, parts, keep_alive](beast::error_code ec, std::size_t) {
+                             if (ec) return self->close();
+                             if (keep_alive) return self->read_head();
+                             self->finish();
+                           });
+        });
+  }
+
   // Sends what the event stream has queued (on the I/O thread).
   void pump();
 
@@ -460,6 +501,12 @@ void Connection::run_command(std::string command, IpcArgs args) {
       [core = core_.shared_from_this(), self = shared_from_this()](IpcReply reply) mutable {
         net::post(core->io,
                   [self = std::move(self), reply = std::move(reply)] { self->answer(reply); });
+      },
+      [core = core_.shared_from_this(),
+       self = shared_from_this()](std::vector<std::string> blocks) mutable {
+        net::post(core->io, [self = std::move(self), blocks = std::move(blocks)]() mutable {
+          self->answer_blocks(std::move(blocks));
+        });
       });
   core_.commands->submit([core = core_.shared_from_this(), command = std::move(command),
                           args = std::move(args), responder = std::move(responder)]() mutable {

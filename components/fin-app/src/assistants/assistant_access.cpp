@@ -65,16 +65,29 @@ Result<std::vector<LogEntry>> log(const App& app) {
   return read_log(text);
 }
 
-void note_call(App& app, std::string_view tool, bool ok) {
-  const LogEntry entry{seconds_now(app),
-                       std::string(fin_core::text::first_chars(tool, kToolNameChars)), ok};
-  (void)fin_db::write_lock::run(app.db(), [&]() -> tl::expected<void, fin_db::DbError> {
+LogEntry call_now(const App& app, std::string_view tool, bool ok) {
+  return {seconds_now(app), std::string(fin_core::text::first_chars(tool, kToolNameChars)), ok};
+}
+
+bool note_calls(App& app, std::vector<LogEntry>& entries, bool wait) {
+  if (entries.empty()) return true;
+  const auto add = [&]() -> tl::expected<void, fin_db::DbError> {
     auto text = app.db().get_setting(kLogSetting);
-    std::vector<LogEntry> entries = text ? read_log(*text) : std::vector<LogEntry>{};
-    entries.insert(entries.begin(), entry);
-    if (entries.size() > kLogEntries) entries.resize(kLogEntries);
-    return app.db().set_setting(kLogSetting, write_log(entries));
-  });
+    std::vector<LogEntry> log = text ? read_log(*text) : std::vector<LogEntry>{};
+    log.insert(log.begin(), entries.rbegin(), entries.rend());
+    if (log.size() > kLogEntries) log.resize(kLogEntries);
+    return app.db().set_setting(kLogSetting, write_log(log));
+  };
+  const auto written =
+      wait ? fin_db::write_lock::run(app.db(), add) : fin_db::write_lock::run_now(app.db(), add);
+  if (!written && !wait) return false;
+  entries.clear();
+  return true;
+}
+
+void note_call(App& app, std::string_view tool, bool ok) {
+  std::vector<LogEntry> entries{call_now(app, tool, ok)};
+  note_calls(app, entries, true);
 }
 
 Result<void> set_access(App& app, bool on) {

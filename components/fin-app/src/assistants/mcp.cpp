@@ -444,6 +444,13 @@ std::optional<std::string> handle(App& app, std::string_view line) {
   });
 }
 
+std::optional<std::string> handle(App& app, std::string_view line,
+                                  std::vector<assistant_access::LogEntry>& unlogged) {
+  return respond(line, [&](std::string_view name, const Json& arguments) {
+    return dispatch(app, name, arguments, unlogged);
+  });
+}
+
 std::optional<std::string> handle_unavailable(std::string_view reason, std::string_view line) {
   return respond(line, [reason](std::string_view, const Json&) -> ToolResult {
     return fail(std::string(reason));
@@ -451,7 +458,11 @@ std::optional<std::string> handle_unavailable(std::string_view reason, std::stri
 }
 
 tl::expected<void, std::string> serve(std::istream& in, std::ostream& out, App& app) {
-  return serve_with(in, out, [&app](std::string_view line) { return handle(app, line); });
+  std::vector<assistant_access::LogEntry> unlogged;
+  auto served =
+      serve_with(in, out, [&](std::string_view line) { return handle(app, line, unlogged); });
+  (void)assistant_access::note_calls(app, unlogged, true);
+  return served;
 }
 
 tl::expected<void, std::string> serve_unavailable(std::istream& in, std::ostream& out,
@@ -552,11 +563,20 @@ ToolResult call(App& app, std::string_view name, const Json& arguments) {
   return fail(fmt::format("Unknown tool \"{}\".", name));
 }
 
-ToolResult dispatch(App& app, std::string_view name, const Json& arguments) {
+ToolResult dispatch(App& app, std::string_view name, const Json& arguments,
+                    std::vector<assistant_access::LogEntry>& unlogged) {
   MARLOW_ASSIGN_OR_RETURN(const bool on, assistant_access::access_on(app));
   if (!on) return fail(std::string(kAccessOff));
   auto result = call(app, name, arguments);
-  assistant_access::note_call(app, name, result.has_value());
+  unlogged.push_back(assistant_access::call_now(app, name, result.has_value()));
+  (void)assistant_access::note_calls(app, unlogged, false);
+  return result;
+}
+
+ToolResult dispatch(App& app, std::string_view name, const Json& arguments) {
+  std::vector<assistant_access::LogEntry> unlogged;
+  auto result = dispatch(app, name, arguments, unlogged);
+  (void)assistant_access::note_calls(app, unlogged, true);
   return result;
 }
 

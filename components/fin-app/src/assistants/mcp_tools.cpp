@@ -34,6 +34,8 @@ using mcp::ToolResult;
 constexpr std::int64_t kMaxLimit = 200;
 constexpr std::int64_t kDefaultLimit = 50;
 constexpr std::uint64_t kRuns = 200;
+// Lines joined at a time while a search reads its range.
+constexpr std::size_t kRowsAtATime = 4096;
 
 const Json kText = {{"type", "string"}};
 const Json kNone = Json::object();
@@ -139,17 +141,29 @@ ToolResult transactions(App& app, const Json& a) {
   MARLOW_ASSIGN_OR_RETURN(auto to, mcp::text(a, "to"));
   MARLOW_ASSIGN_OR_RETURN(auto first, parse_day(from));
   MARLOW_ASSIGN_OR_RETURN(auto last, parse_day(to));
-  MARLOW_ASSIGN_OR_RETURN(auto rows, transactions::list(app, first, last, only_uncategorized));
+  // Every line of the range is searched and counted, a batch at a time; only the first
+  // `limit` matches are kept.
   std::int64_t matched = 0;
   Json shown = Json::array();
-  for (const auto& row : rows) {
-    if (!has_words(row, words) || !in_category(row, category)) continue;
-    ++matched;
-    if (static_cast<std::int64_t>(shown.size()) < limit) {
-      MARLOW_ASSIGN_OR_RETURN(auto line, ser(row));
-      shown.push_back(std::move(line));
-    }
-  }
+  Result<void> written;
+  MARLOW_TRY(transactions::each_row(app, first, last, only_uncategorized, kRowsAtATime,
+                                    [&](std::vector<transactions::TxnRow>&& rows) {
+                                      for (const auto& row : rows) {
+                                        if (!has_words(row, words) || !in_category(row, category))
+                                          continue;
+                                        ++matched;
+                                        if (static_cast<std::int64_t>(shown.size()) >= limit)
+                                          continue;
+                                        auto line = ser(row);
+                                        if (!line) {
+                                          written = tl::unexpected(line.error());
+                                          return false;
+                                        }
+                                        shown.push_back(std::move(*line));
+                                      }
+                                      return true;
+                                    }));
+  MARLOW_TRY(written);
   const auto count = static_cast<std::int64_t>(shown.size());
   return Json{
       {"matched", matched},

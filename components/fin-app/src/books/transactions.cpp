@@ -66,6 +66,68 @@ OrderedJson to_json(const TxnRow& row) {
   return out;
 }
 
+void append_json(std::string& out, const TxnRow& row) {
+  using fin_core::json::append_text;
+  const auto flag = [&](std::string_view key, bool on) {
+    out += key;
+    out += on ? "true" : "false";
+  };
+  out += R"({"id":)";
+  out += fmt::format_int(row.id).str();
+  out += R"(,"day":)";
+  append_text(out, fin_core::day::format_day(row.day));
+  out += R"(,"payee":)";
+  append_text(out, row.payee);
+  out += R"(,"memo":)";
+  append_text(out, row.memo);
+  out += R"(,"amountCents":)";
+  out += fmt::format_int(row.amount_cents).str();
+  out += R"(,"category":)";
+  if (row.category)
+    append_text(out, *row.category);
+  else
+    out += "null";
+  out += R"(,"account":)";
+  append_text(out, row.account);
+  out += R"(,"note":)";
+  append_text(out, row.note);
+  out += R"(,"tags":[)";
+  for (std::size_t i = 0; i < row.tags.size(); ++i) {
+    if (i > 0) out += ',';
+    append_text(out, row.tags[i]);
+  }
+  out += R"(],"splits":[)";
+  for (std::size_t i = 0; i < row.splits.size(); ++i) {
+    if (i > 0) out += ',';
+    out += fin_core::json::write(to_json(row.splits[i]));
+  }
+  out += ']';
+  flag(R"(,"refunded":)", row.refunded);
+  flag(R"(,"partialRefund":)", row.partial_refund);
+  out += R"(,"side":)";
+  append_text(out, row.side);
+  flag(R"(,"sideByHand":)", row.side_by_hand);
+  out += R"(,"owner":)";
+  append_text(out, row.owner);
+  flag(R"(,"ownerByHand":)", row.owner_by_hand);
+  if (row.merchant) {
+    out += R"(,"merchant":)";
+    append_text(out, *row.merchant);
+  }
+  flag(R"(,"hidden":)", row.hidden);
+  flag(R"(,"byHand":)", row.by_hand);
+  flag(R"(,"private":)", row.is_private);
+  out += R"(,"splitOwners":[)";
+  for (std::size_t i = 0; i < row.split_owners.size(); ++i) {
+    if (i > 0) out += ',';
+    if (row.split_owners[i])
+      append_text(out, *row.split_owners[i]);
+    else
+      out += "null";
+  }
+  out += "]}";
+}
+
 OrderedJson to_json(const CategoryUndo& undo) {
   OrderedJson out = OrderedJson::object();
   out["id"] = undo.id;
@@ -167,11 +229,13 @@ std::string parts_text(std::span<const fin_db::ledger::Split> parts) {
 
 namespace {
 
-// The tables a row is joined from, each read once per listing: the accounts', and the listed
-// lines' own facts.
+// The tables a row is joined from: the accounts' and the household's, read once per listing,
+// and the listed lines' own facts, read per batch of lines.
 struct RowTables {
   std::map<std::int64_t, std::string> accounts;
   std::map<std::int64_t, fin_db::sides::Side> account_sides;
+  std::vector<std::string> people;
+  std::map<std::int64_t, fin_db::owners::Owner> account_owners;
   owners::Owners owners;
   fin_db::ledger::LineFacts lines;
 };
@@ -247,49 +311,90 @@ namespace {
 
 using transactions::RowTables;
 
-// The tables of the listed lines `lines`, in the books of the household's `people`.
-Result<RowTables> row_tables(const App& app, const std::vector<fin_db::ledger::Txn>& lines,
-                             std::vector<std::string> people) {
+// The tables every batch of a listing shares.
+Result<RowTables> shared_tables(const App& app) {
   const fin_db::Db& db = app.db();
   RowTables t;
-  std::vector<std::int64_t> ids;
-  ids.reserve(lines.size());
-  for (const auto& line : lines) ids.push_back(line.id);
   Result<void> r =
       transactions::read_into(t.accounts, [&] { return fin_db::listing::account_names(db); });
   if (r)
     r = transactions::read_into(t.account_sides, [&] { return fin_db::sides::account_sides(db); });
-  if (r) r = transactions::read_into(t.lines, [&] { return fin_db::listing::line_facts(db, ids); });
+  if (r)
+    r = transactions::read_into(t.account_owners,
+                                [&] { return fin_db::owners::account_owners(db); });
   if (!r) return tl::unexpected(r.error());
-  MARLOW_ASSIGN_OR_RETURN(auto account_owners, from_store(fin_db::owners::account_owners(db)));
-  t.owners = owners::Owners(std::move(people), std::move(account_owners), t.lines.owners,
-                            t.lines.part_owners);
+  t.people = household::people_ids(app);
   return t;
 }
 
+// The listed lines' own facts into the tables.
+Result<void> read_facts(const App& app, RowTables& t,
+                        const std::vector<fin_db::ledger::Txn>& lines) {
+  std::vector<std::int64_t> ids;
+  ids.reserve(lines.size());
+  for (const auto& line : lines) ids.push_back(line.id);
+  MARLOW_TRY(
+      transactions::read_into(t.lines, [&] { return fin_db::listing::line_facts(app.db(), ids); }));
+  t.owners = owners::Owners(t.people, t.account_owners, t.lines.owners, t.lines.part_owners);
+  return {};
+}
+
 constexpr std::size_t kListLimit = 500;
+// Lines joined and handed on at a time by a listing of the whole range.
+constexpr std::size_t kBatch = 4096;
 
 }  // namespace
+
+Result<void> transactions::each_row(
+    const App& app, Day first, Day last, bool only_uncategorized, std::size_t batch,
+    const std::function<bool(std::vector<transactions::TxnRow>&&)>& visit) {
+  MARLOW_ASSIGN_OR_RETURN(auto tables, shared_tables(app));
+  batch = std::max<std::size_t>(batch, 1);
+  std::vector<fin_db::ledger::Txn> lines;
+  lines.reserve(std::min<std::size_t>(batch, kBatch));
+  Result<void> failed;
+  bool more = true;
+  // Joins the lines read so far and hands them on; false once the visitor or a read stops.
+  const auto hand_on = [&] {
+    if (auto read = read_facts(app, tables, lines); !read) {
+      failed = tl::unexpected(read.error());
+      return more = false;
+    }
+    std::vector<transactions::TxnRow> rows;
+    rows.reserve(lines.size());
+    for (const auto& line : lines) rows.push_back(transactions::build_row(line, tables));
+    lines.clear();
+    return more = visit(std::move(rows));
+  };
+  // Newest first, so a capped list stops reading at its last row.
+  MARLOW_TRY(from_store(fin_db::listing::each_txn_newest_first(
+      app.db(), first, last,
+      [&](fin_db::ledger::Txn&& line) {
+        lines.push_back(std::move(line));
+        return lines.size() < batch || hand_on();
+      },
+      only_uncategorized)));
+  if (!failed) return failed;
+  if (more && !lines.empty()) hand_on();
+  return failed;
+}
 
 namespace {
 
 // The lines of the range, newest first; at most `kListLimit` when `limited`.
 Result<std::vector<transactions::TxnRow>> listed_lines(const App& app, Day from, Day to,
                                                        bool only_uncategorized, bool limited) {
-  // Newest first, so a capped list stops reading at its last row; then only the listed lines'
-  // own facts are read.
-  std::vector<fin_db::ledger::Txn> lines;
-  MARLOW_TRY(from_store(fin_db::listing::each_txn_newest_first(
-      app.db(), from, to,
-      [&](fin_db::ledger::Txn&& line) {
-        lines.push_back(std::move(line));
-        return !limited || lines.size() < kListLimit;
-      },
-      only_uncategorized)));
-  MARLOW_ASSIGN_OR_RETURN(auto tables, row_tables(app, lines, household::people_ids(app)));
   std::vector<transactions::TxnRow> rows;
-  rows.reserve(lines.size());
-  for (const auto& line : lines) rows.push_back(transactions::build_row(line, tables));
+  MARLOW_TRY(
+      transactions::each_row(app, from, to, only_uncategorized, limited ? kListLimit : kBatch,
+                             [&](std::vector<transactions::TxnRow>&& batch) {
+                               if (rows.empty()) {
+                                 rows = std::move(batch);
+                               } else {
+                                 std::move(batch.begin(), batch.end(), std::back_inserter(rows));
+                               }
+                               return !limited;
+                             }));
   return rows;
 }
 

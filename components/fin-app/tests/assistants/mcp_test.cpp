@@ -10,6 +10,7 @@
 
 #include "app_fixture.hpp"
 #include "fin_app/assistants/assistant_access.hpp"
+#include "fin_db/write_lock.hpp"
 
 namespace {
 
@@ -314,6 +315,32 @@ TEST_F(McpDispatch, TwoProcessesNotingCallsLoseNoEntry) {
   for (int i = 0; i < 20; ++i) access::note_call(*app, "server", true);
   desktop.join();
   EXPECT_EQ(log().size(), 40u);
+}
+
+// The server's reads do not wait for the desktop's writes: while the desktop program holds the
+// store's write lock, calls are answered and their log entries kept; the next call after it let
+// go logs them all, in order.
+TEST_F(McpDispatch, CallsAnswerWhileTheDesktopWritesAndAreLoggedAfter) {
+  ASSERT_TRUE(access::set_access(*app, true));
+  account("Checking");
+  auto desktop_db = fin_db::Db::open_encrypted(dir / "marlow.db", fin_app::testing::kKey);
+  ASSERT_TRUE(desktop_db) << desktop_db.error().text();
+  std::vector<access::LogEntry> unlogged;
+  const auto call = [&](std::string_view tool) {
+    return mcp::dispatch(*app, tool, Json::object(), unlogged);
+  };
+  ASSERT_TRUE(fin_db::write_lock::run(*desktop_db, [&]() -> tl::expected<void, fin_db::DbError> {
+    EXPECT_TRUE(call("accounts"));
+    EXPECT_FALSE(call("tax_estimate"));  // refused: no arguments
+    return desktop_db->set_setting("desktop", "busy");
+  }));
+  EXPECT_EQ(unlogged.size(), 2u);
+  EXPECT_TRUE(log().empty());
+  EXPECT_TRUE(call("scenarios"));
+  EXPECT_TRUE(unlogged.empty());
+  std::vector<std::string> tools;
+  for (const auto& entry : log()) tools.push_back(entry.tool);
+  EXPECT_EQ(tools, (std::vector<std::string>{"scenarios", "tax_estimate", "accounts"}));
 }
 
 }  // namespace

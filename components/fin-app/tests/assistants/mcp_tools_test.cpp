@@ -172,6 +172,33 @@ TEST_F(McpTools, TransactionsShowTheFirstLimitAndSayWhenMoreMatched) {
   EXPECT_EQ(all["note"], "");
 }
 
+// The search reads every line of the range, not only the newest few hundred: 1,200 lines match
+// among 1,500, and the shown ones are the newest matches.
+TEST_F(McpTools, TransactionsSearchAndCountEveryLineOfTheRange) {
+  const auto main = account("Main");
+  std::vector<std::int64_t> lines;
+  ASSERT_TRUE(db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+    for (int i = 0; i < 1500; ++i) {
+      const std::string on = fmt::format("2025-{:02}-{:02}", 1 + i / 150, 1 + i % 150 / 6);
+      lines.push_back(
+          line(main, on, -100 - i, (i % 5 == 4 ? "Other " : "Starbucks ") + std::to_string(i)));
+    }
+    return {};
+  }));
+  const Json found =
+      value("transactions",
+            R"({"from":"2025-01-01","to":"2025-12-31","search":"starbucks","limit":200})");
+  EXPECT_EQ(found["matched"], 1200);
+  EXPECT_EQ(found["shown"], 200);
+  ASSERT_EQ(found["transactions"].size(), 200u);
+  EXPECT_EQ(found["transactions"][0]["id"], lines[1498]);  // the newest match
+  EXPECT_EQ(found["note"],
+            "More lines matched than were returned: narrow the dates or raise the limit.");
+  const Json uncategorized =
+      value("transactions", R"({"from":"2025-01-01","to":"2025-12-31","onlyUncategorized":true})");
+  EXPECT_EQ(uncategorized["matched"], 1500);
+}
+
 TEST_F(McpTools, DocumentsSearchWithoutWildcards) {
   ASSERT_TRUE(fin_app::vault::add(*app, "100% sure.txt", "first"));
   ASSERT_TRUE(fin_app::vault::add(*app, "tax_2025.txt", "second"));

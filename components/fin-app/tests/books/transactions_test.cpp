@@ -3,6 +3,8 @@
 
 #include <gmock/gmock.h>
 
+#include <limits>
+
 #include "books_fixture.hpp"
 #include "fin_core/money.hpp"
 #include "fin_db/flags.hpp"
@@ -175,6 +177,82 @@ TEST_F(TransactionList, LimitCountsRowsAfterTheUncategorisedFilter) {
   auto every = fin_app::transactions::all_transactions(*app, day("2025-01-01"), day("2026-12-31"));
   EXPECT_EQ(every->size(), 1200u);
   EXPECT_EQ(every->back().id, ids[0]);
+}
+
+// The text written row by row is the JSON value's text, byte for byte, for every kind of field:
+// escapes, text that is not UTF-8, other scripts, splits with and without a side and owner.
+TEST(Records, RowTextIsTheRecordsJsonText) {
+  using fin_app::transactions::TxnRow;
+  TxnRow plain;
+  plain.id = 7;
+  plain.day = day("2026-05-01");
+  plain.payee = "Cafe";
+  plain.amount_cents = -1000;
+  plain.side = "personal";
+  plain.owner = "joint";
+  TxnRow full = plain;
+  full.payee = "Say \"hi\"\\ \n\t\x01\x7f tab";
+  full.memo = "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac \xf0\x9f\x98\x80";
+  full.note = "bad \xff\xfe bytes \xc3";
+  full.category = "Food & \"Drink\"";
+  full.account = "Main </script>";
+  full.tags = {"food", "\xe2\x82\xac"};
+  full.splits = {{"Coffee", -600, std::nullopt}, {"Snacks", -400, "business"}};
+  full.split_owners = {std::nullopt, "p-1"};
+  full.merchant = "Blue Cafe";
+  full.refunded = full.partial_refund = full.side_by_hand = full.owner_by_hand = true;
+  full.hidden = full.by_hand = full.is_private = true;
+  full.amount_cents = std::numeric_limits<std::int64_t>::min();
+  full.id = std::numeric_limits<std::int64_t>::max();
+  TxnRow empty_texts = plain;
+  empty_texts.payee = "";
+  empty_texts.category = "";
+  for (const TxnRow& row : {plain, full, empty_texts}) {
+    std::string text = "[";
+    fin_app::transactions::append_json(text, row);
+    EXPECT_EQ(text, "[" + fin_core::json::write(fin_app::transactions::to_json(row))) << text;
+  }
+}
+
+// Batches of any size hand on the whole range in the list's order; a visitor that stops ends
+// the listing.
+TEST_F(TransactionList, EachRowHandsOnTheRangeInBatches) {
+  const auto a = account("Checking");
+  std::vector<Line> lines;
+  for (int i = 0; i < 10; ++i)
+    lines.push_back({a, fin_core::day::format_day(day("2026-01-01") + std::chrono::days(i / 3)),
+                     -100 - i, "Shop " + std::to_string(i),
+                     i % 4 == 0 ? std::optional<std::string>("Food") : std::nullopt});
+  add(lines);
+  for (const bool uncategorized : {false, true}) {
+    auto whole =
+        uncategorized
+            ? fin_app::transactions::list(*app, day("2026-01-01"), day("2026-12-31"), true)
+            : fin_app::transactions::all_transactions(*app, day("2026-01-01"), day("2026-12-31"));
+    ASSERT_TRUE(whole) << whole.error().text();
+    for (const std::size_t batch : {1u, 3u, 10u, 4096u}) {
+      std::vector<fin_app::transactions::TxnRow> got;
+      std::size_t calls = 0;
+      ASSERT_TRUE(fin_app::transactions::each_row(
+          *app, day("2026-01-01"), day("2026-12-31"), uncategorized, batch,
+          [&](std::vector<fin_app::transactions::TxnRow>&& rows) {
+            EXPECT_LE(rows.size(), batch);
+            ++calls;
+            got.insert(got.end(), rows.begin(), rows.end());
+            return true;
+          }));
+      EXPECT_EQ(got, *whole) << batch;
+      EXPECT_EQ(calls, (whole->size() + batch - 1) / batch) << batch;
+    }
+  }
+  std::size_t seen = 0;
+  ASSERT_TRUE(
+      fin_app::transactions::each_row(*app, day("2026-01-01"), day("2026-12-31"), false, 3,
+                                      [&](std::vector<fin_app::transactions::TxnRow>&& rows) {
+                                        seen += rows.size();
+                                        return false;
+                                      }));
+  EXPECT_EQ(seen, 3u);
 }
 
 TEST_F(TransactionList, ALineOfAClosedAccountShowsNoAccountName) {

@@ -10,7 +10,7 @@
 namespace fin_core {
 
 // A mutex handed on in the order it was asked for: a thread waits only behind those that asked
-// before it. std::mutex promises no order, so a stream of short holders (readers of the books)
+// before it. std::mutex promises no order, so a stream of short holders (changes to the books)
 // could keep one that needs its turn (an import's store work) waiting without end.
 class FairMutex {
  public:
@@ -18,24 +18,12 @@ class FairMutex {
     std::unique_lock guard(mutex_);
     wait_turn(guard);
   }
-  void unlock() { release(false); }
-
-  // For a holder that keeps it long: from the moment it asks until it lets go (`unlock_long`),
-  // `lock_unless_long` does not queue. Asking and taking a place in the queue are one step, so a
-  // caller of `lock_unless_long` either queued before the long holder or is told at once.
-  void lock_long() {
-    std::unique_lock guard(mutex_);
-    ++long_;
-    wait_turn(guard);
-  }
-  void unlock_long() { release(true); }
-  // Takes it in its turn, as `lock` does; false at once, without queueing, while a long holder
-  // has asked for it or holds it.
-  bool lock_unless_long() {
-    std::unique_lock guard(mutex_);
-    if (long_ > 0) return false;
-    wait_turn(guard);
-    return true;
+  void unlock() {
+    {
+      std::lock_guard guard(mutex_);
+      ++serving_;
+    }
+    turn_.notify_all();
   }
 
   // The holder and those waiting behind it.
@@ -49,20 +37,10 @@ class FairMutex {
     const std::uint64_t ticket = next_++;
     turn_.wait(guard, [&] { return serving_ == ticket; });
   }
-  void release(bool long_holder) {
-    {
-      std::lock_guard guard(mutex_);
-      if (long_holder) --long_;
-      ++serving_;
-    }
-    turn_.notify_all();
-  }
-
   mutable std::mutex mutex_;
   std::condition_variable turn_;
   std::uint64_t next_ = 0;     // the ticket of the next to ask
   std::uint64_t serving_ = 0;  // the ticket that holds it, or the next to take it
-  std::uint64_t long_ = 0;     // long holders that asked and have not let go
 };
 
 template <class T, class Mutex = std::mutex>

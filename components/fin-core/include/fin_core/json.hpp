@@ -33,6 +33,9 @@ using OrderedJson = nlohmann::ordered_json;
 // Compact text with keys in insertion order; invalid UTF-8 is written as U+FFFD.
 std::string write(const OrderedJson& value);
 std::string write(const Json& value);
+// The text as a JSON string, appended to `out` exactly as `write` writes it; for answers written
+// field by field as their rows are read.
+void append_text(std::string& out, std::string_view text);
 
 // A record's fields, read by name. Holds a copy of the object.
 class Record {

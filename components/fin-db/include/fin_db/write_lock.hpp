@@ -21,5 +21,9 @@ namespace fin_db::write_lock {
 // fails, whose error is answered. Inside an open transaction it nests as a savepoint.
 [[nodiscard]] tl::expected<void, DbError> run(
     Db& db, const std::function<tl::expected<void, DbError>()>& body);
+// As `run`, without waiting: while another connection holds the write lock it answers Sqlite
+// "database is busy" at once, and `body` does not run.
+[[nodiscard]] tl::expected<void, DbError> run_now(
+    Db& db, const std::function<tl::expected<void, DbError>()>& body);
 
 }  // namespace fin_db::write_lock

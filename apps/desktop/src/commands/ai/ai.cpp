@@ -117,7 +117,7 @@ Table ai() {
       quick<&model_progress>("model_progress"),
       quick<&cancel_model_download>("cancel_model_download", "discard"),
       quick<&remove_model>("remove_model", "id"),
-      quick<&lm::settings>("model_settings"),
+      quick_read<&lm::settings>("model_settings"),
       quick<&lm::set_model>("set_model", "endpoint", "name"),
   };
   return kRows;

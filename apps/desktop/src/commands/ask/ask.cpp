@@ -24,7 +24,7 @@ Table ask() {
       blocking<&fin_app::estimate::estimate_value>("estimate_value", "kind", "description"),
       blocking<&fin_app::ai::suggest_categories>("suggest_categories"),
       blocking<&fin_app::suggest::suggest_assumptions>("suggest_assumptions"),
-      quick<&fin_app::insights::insights>("insights"),
+      quick_read<&fin_app::insights::insights>("insights"),
   };
   return kRows;
 }

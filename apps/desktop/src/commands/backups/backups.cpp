@@ -64,8 +64,9 @@ Reply<OrderedJson> back_up_now(shell::Shell& app) {
 Reply<std::string> export_backup(shell::Shell& app) {
   MARLOW_ASSIGN_OR_RETURN(auto data, app.app_data_folder());
   return with_books(app, "export_backup", [&](Books& books) -> Reply<std::string> {
-    MARLOW_ASSIGN_OR_RETURN(auto written,
-                            reply(fin_app::backup::export_backup(*books.lock(), data / "Exports")));
+    MARLOW_ASSIGN_OR_RETURN(auto written, reply(books.read([&](const fin_app::App& app) {
+                              return fin_app::backup::export_backup(app, data / "Exports");
+                            })));
     return fin_core::text::valid_utf8(written.string());
   });
 }

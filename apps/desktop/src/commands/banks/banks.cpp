@@ -117,7 +117,7 @@ void download_company_logos_arm(Call& call) {
 Table banks() {
   namespace logos = fin_app::company_logos;
   static constexpr Command kRows[] = {
-      quick<&fin_app::bank::items>("bank_items"),
+      quick_read<&fin_app::bank::items>("bank_items"),
       quick<&fin_app::bank::set_paused>("bank_set_paused", "itemId", "paused"),
       own<&bank_connect_arm>("bank_connect", Thread::Blocking),
       own<&bank_relink_arm>("bank_relink", Thread::Blocking, "itemId"),
@@ -125,9 +125,9 @@ Table banks() {
                                  "institution"),
       own<&bank_sync_all_arm>("bank_sync_all", Thread::Blocking),
       own<&bank_unlink_arm>("bank_unlink", Thread::Blocking, "itemId"),
-      quick<&logos::on>("company_logos_on"),
+      quick_read<&logos::on>("company_logos_on"),
       quick<&logos::set_on>("set_company_logos", "on"),
-      quick<&logos::images>("company_logo_images"),
+      quick_read<&logos::images>("company_logo_images"),
       own<&download_company_logos_arm>("download_company_logos", Thread::Blocking, "keys"),
   };
   return kRows;

@@ -6,7 +6,7 @@ namespace marlow_desktop_lib::commands {
 
 Table forecast() {
   static constexpr Command kRows[] = {
-      quick<&fin_app::forecast::forecast>("forecast", "months"),
+      quick_read<&fin_app::forecast::forecast>("forecast", "months"),
   };
   return kRows;
 }

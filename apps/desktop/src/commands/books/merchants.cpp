@@ -19,7 +19,7 @@ Reply<std::uint64_t> merge_merchants(Books& books, std::vector<std::string> name
 
 Table merchants() {
   static constexpr Command kRows[] = {
-      quick<&fin_app::merchants::merchant_lookalikes>("merchant_lookalikes"),
+      quick_read<&fin_app::merchants::merchant_lookalikes>("merchant_lookalikes"),
       quick<&merge_merchants>("merge_merchants", "names", "into"),
       quick<&fin_app::merchants::dismiss_lookalike>("dismiss_lookalike", "key"),
       quick<&fin_app::transactions::set_merchant_name>("set_merchant_name", "id", "name"),

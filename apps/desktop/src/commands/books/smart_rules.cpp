@@ -10,11 +10,11 @@ using fin_app::App;
 
 Table smart_rules() {
   static constexpr Command kRows[] = {
-      quick<&fin_app::smart_rules::list>("smart_rules"),
+      quick_read<&fin_app::smart_rules::list>("smart_rules"),
       quick<&fin_app::smart_rules::save_smart_rule>("save_smart_rule", "rule"),
       quick<&fin_app::smart_rules::delete_smart_rule>("delete_smart_rule", "id"),
       quick<&fin_app::smart_rules::move_smart_rule>("move_smart_rule", "id", "up"),
-      quick<&fin_app::smart_rules::preview_smart_rule>("preview_smart_rule", "rule"),
+      quick_read<&fin_app::smart_rules::preview_smart_rule>("preview_smart_rule", "rule"),
       quick<&fin_app::smart_rules::apply_smart_rule>("apply_smart_rule", "id"),
   };
   return kRows;

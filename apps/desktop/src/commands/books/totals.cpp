@@ -9,7 +9,8 @@ using fin_app::App;
 
 Table totals() {
   static constexpr Command kRows[] = {
-      quick<&fin_app::side_books::side_categories>("categories", "day", "grain", "income", "side"),
+      quick_read<&fin_app::side_books::side_categories>("categories", "day", "grain", "income",
+                                                        "side"),
       quick_read<&fin_app::side_books::side_cash_flow>("cash_flow", "from", "to", "grain", "side"),
   };
   return kRows;

@@ -13,6 +13,9 @@ using fin_app::App;
 
 namespace {
 
+// Lines joined at a time while the whole range is written.
+constexpr std::size_t kRowsAtATime = 4096;
+
 Reply<std::int64_t> add_transaction(Books& books, std::int64_t account_id, fin_core::day::Day day,
                                     std::int64_t cents, std::string payee,
                                     std::optional<std::string> category, std::string note) {
@@ -27,12 +30,49 @@ Reply<std::uint64_t> set_splits(Books& books, std::int64_t id,
       fin_app::split_rules::save_split(*books.lock(), id, parts, remember.value_or(false)));
 }
 
+// Every line of the range, written into the answer row by row as the lines are read: ten years of
+// lines are never held as rows, JSON values or one text at once.
+void all_transactions(Call& call) {
+  const auto books = books_of(call.app);
+  if (!books) return call.responder.reject(state_not_managed("app", call.command));
+  Args args(call.command, call.args.json);
+  auto from = args.read<fin_core::day::Day>("from");
+  if (!from) return call.responder.reject(std::move(from.error()));
+  auto to = args.read<fin_core::day::Day>("to");
+  if (!to) return call.responder.reject(std::move(to.error()));
+  try {
+    auto written = reply(books->read([&](const App& app) -> fin_app::Result<shell::AnswerText> {
+      shell::AnswerText text;
+      text.tail() += '[';
+      bool first = true;
+      MARLOW_TRY(
+          fin_app::transactions::each_row(app, *from, *to, false, kRowsAtATime,
+                                          [&](std::vector<fin_app::transactions::TxnRow>&& rows) {
+                                            for (const auto& row : rows) {
+                                              std::string& tail = text.tail();
+                                              if (!first) tail += ',';
+                                              first = false;
+                                              fin_app::transactions::append_json(tail, row);
+                                              text.next();
+                                            }
+                                            return true;
+                                          }));
+      text.tail() += ']';
+      return text;
+    }));
+    if (!written) return call.responder.reject(std::move(written.error()));
+    call.responder.answer_text(std::move(*written));
+  } catch (const std::exception& e) {
+    call.responder.reject(command_failed(e));
+  }
+}
+
 }  // namespace
 
 Table transactions() {
   static constexpr Command kRows[] = {
       quick_read<&fin_app::transactions::list>("transactions", "from", "to", "onlyUncategorized"),
-      quick_read<&fin_app::transactions::all_transactions>("all_transactions", "from", "to"),
+      own<&all_transactions>("all_transactions", Thread::Quick, "from", "to"),
       quick<&add_transaction>("add_transaction", "accountId", "day", "cents", "payee", "category",
                               "note"),
       quick<&fin_app::transactions::set_category>("set_category", "id", "category", "remember"),
@@ -43,7 +83,7 @@ Table transactions() {
       quick<&fin_app::trash::delete_transactions>("delete_transactions", "ids"),
       quick<&fin_app::trash::recently_deleted>("recently_deleted"),
       quick<&fin_app::txn_history::restore_transaction>("restore_transaction", "id"),
-      quick<&fin_app::txn_history::transaction_history>("transaction_history", "id"),
+      quick_read<&fin_app::txn_history::transaction_history>("transaction_history", "id"),
       quick<&fin_app::txn_history::undo_history>("undo_history", "entry"),
   };
   return kRows;

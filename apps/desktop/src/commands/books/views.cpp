@@ -10,10 +10,10 @@ using fin_app::App;
 
 Table views() {
   static constexpr Command kRows[] = {
-      quick<&fin_app::saved_views::list>("saved_views"),
+      quick_read<&fin_app::saved_views::list>("saved_views"),
       quick<&fin_app::saved_views::save_view>("save_view", "view"),
       quick<&fin_app::saved_views::delete_view>("delete_view", "name"),
-      quick<&fin_app::watchlists::list>("watch_lists"),
+      quick_read<&fin_app::watchlists::list>("watch_lists"),
       quick<&fin_app::watchlists::save_watch_lists>("save_watch_lists", "lists"),
   };
   return kRows;

@@ -58,28 +58,29 @@ Reply<void> apply_budget_fill(App& app, std::span<const budget_fill::BudgetPick>
 
 Table budgets() {
   static constexpr Command kRows[] = {
-      quick<&budget::side_budget_status>("budget_status", "day", "grain", "side"),
+      quick_read<&budget::side_budget_status>("budget_status", "day", "grain", "side"),
       quick<&set_budget>("set_budget", "category", "monthlyCents", "side"),
       quick<&set_budget_rollover>("set_budget_rollover", "category", "on", "side"),
-      quick<&budget_fill::budget_fill>("budget_fill", "day", "months", "side"),
+      quick_read<&budget_fill::budget_fill>("budget_fill", "day", "months", "side"),
       quick<&apply_budget_fill>("apply_budget_fill", "picks", "total", "side"),
-      quick<&fin_app::budget_groups::budget_groups>("budget_groups", "day", "side"),
+      quick_read<&fin_app::budget_groups::budget_groups>("budget_groups", "day", "side"),
       quick<&fin_app::budget_groups::set_budget_kind>("set_budget_kind", "category", "kind"),
-      quick<&fin_app::budget_plan::budget_grid>("budget_grid", "from", "grain", "count", "side"),
+      quick_read<&fin_app::budget_plan::budget_grid>("budget_grid", "from", "grain", "count",
+                                                     "side"),
       quick<&fin_app::budget_plan::set_budget_months>("set_budget_months", "category", "months",
                                                       "cents", "side"),
       quick<&fin_app::budget_plan::set_planned_income>("set_planned_income", "category",
                                                        "monthlyCents", "side"),
-      quick<&fin_app::needs_wants::needs_wants>("needs_wants", "day"),
+      quick_read<&fin_app::needs_wants::needs_wants>("needs_wants", "day"),
       quick<&fin_app::needs_wants::set_category_need>("set_category_need", "category", "need"),
       // Bills, cancel marks and recurring payments.
       quick<&fin_app::bills::match_bills>("match_bills"),
       quick<&fin_app::bills::rename_biller>("rename_biller", "documentId", "name"),
       quick<&fin_app::bills::link_bill>("link_bill", "documentId", "txnId"),
       quick<&fin_app::bills::unlink_bill>("unlink_bill", "documentId"),
-      quick<&fin_app::recurring::cancel_marks>("cancel_marks"),
+      quick_read<&fin_app::recurring::cancel_marks>("cancel_marks"),
       quick<&fin_app::recurring::set_cancel_mark>("set_cancel_mark", "payee", "on"),
-      quick<&fin_app::recurring::recurring>("recurring", "from", "to"),
+      quick_read<&fin_app::recurring::recurring>("recurring", "from", "to"),
   };
   return kRows;
 }

@@ -28,17 +28,17 @@ Table business() {
   using fin_app::App;
   namespace est = fin_app::est_payments;
   static constexpr Command kRows[] = {
-      quick<&fin_app::business::business_enabled>("business_enabled"),
+      quick_read<&fin_app::business::business_enabled>("business_enabled"),
       quick<&fin_app::side_books::set_business_enabled>("set_business_enabled", "on"),
-      quick<&fin_app::schedule_c::report>("schedule_c", "year"),
+      quick_read<&fin_app::schedule_c::report>("schedule_c", "year"),
       quick<&schedule_c_lines>("schedule_c_lines"),
       quick<&fin_app::schedule_c::set_line>("set_schedule_c_line", "category", "line"),
-      quick<&est::of_year>("estimated_payments", "year"),
+      quick_read<&est::of_year>("estimated_payments", "year"),
       quick<&est::add>("add_estimated_payment", "year", "day", "cents", "kind", "txnId"),
       quick<&est::remove>("remove_estimated_payment", "id"),
-      quick<&est::found>("found_estimated_payments", "year"),
-      quick<&fin_app::schedule_c::quarterly_estimate>("quarterly_estimate"),
-      quick<&fin_app::withholding::check>("withholding_check"),
+      quick_read<&est::found>("found_estimated_payments", "year"),
+      quick_read<&fin_app::schedule_c::quarterly_estimate>("quarterly_estimate"),
+      quick_read<&fin_app::withholding::check>("withholding_check"),
   };
   return kRows;
 }

@@ -24,7 +24,7 @@ Reply<std::uint64_t> set_txn_side(Books& books, std::int64_t id, std::string_vie
 
 Table sides() {
   static constexpr Command kRows[] = {
-      quick<&fin_app::business::side_suggestions>("side_suggestions"),
+      quick_read<&fin_app::business::side_suggestions>("side_suggestions"),
       quick<&set_txn_side>("set_txn_side", "id", "side", "remember"),
       quick<&fin_app::side_books::set_account_side>("set_account_side", "accountId", "side"),
   };

@@ -48,8 +48,8 @@ Reply<std::vector<fin_app::family::LifeEvent>> family_timeline(Books& books) {
 Table estate() {
   namespace so = fin_app::stock_options;
   static constexpr Command kRows[] = {
-      quick<&so::options_summary>("options_summary"),
-      quick<&so::option_grants>("option_grants"),
+      quick_read<&so::options_summary>("options_summary"),
+      quick_read<&so::option_grants>("option_grants"),
       quick<&so::save_option_grant>("save_option_grant", "index", "grant"),
       quick<&so::delete_option_grant>("delete_option_grant", "index"),
       quick<&so::add_options_to_plan>("add_options_to_plan"),
@@ -57,7 +57,7 @@ Table estate() {
       quick<&fin_app::estate::save_estate>("save_estate", "settings"),
       quick<&fin_app::survivor::survivor_outlook>("survivor_outlook"),
       quick<&fin_app::survivor::save_survivor>("save_survivor", "row"),
-      quick<&fin_app::estate_docs::estate_documents>("estate_documents"),
+      quick_read<&fin_app::estate_docs::estate_documents>("estate_documents"),
       quick<&fin_app::estate_docs::save_estate_documents>("save_estate_documents", "docs"),
       quick<&family_timeline>("family_timeline"),
   };

@@ -46,7 +46,7 @@ Table household() {
   static constexpr Command kRows[] = {
       quick<&viewed_household>("household"),
       quick<&hh::save_viewed>("save_household", "household"),
-      quick<&fin_app::household::is_saved>("household_is_saved"),
+      quick_read<&fin_app::household::is_saved>("household_is_saved"),
       blocking<&preview_household>("preview_household", "household", "runs"),
       quick<&owners::choices>("owner_choices"),
       quick<&owners::set_account_owner>("set_account_owner", "accountId", "owner"),

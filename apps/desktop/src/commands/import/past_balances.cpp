@@ -9,7 +9,7 @@ using fin_app::App;
 Table past_balances() {
   static constexpr Command kRows[] = {
       quick<&fin_app::past_balances::import_past_balances>("import_past_balances", "text"),
-      quick<&fin_app::past_balances::list>("past_balances"),
+      quick_read<&fin_app::past_balances::list>("past_balances"),
       quick<&fin_app::past_balances::remove_past_balance>("remove_past_balance", "month"),
   };
   return kRows;

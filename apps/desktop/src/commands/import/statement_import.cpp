@@ -31,10 +31,7 @@ struct Readers {
   std::shared_ptr<const fin_core::Clock> clock;
   std::shared_ptr<const fin_ingest::ocr::Ocr> ocr;
 };
-Readers readers(Books& books) {
-  const auto app = books.lock();
-  return {app->clock(), app->ocr()};
-}
+Readers readers(Books& books) { return {books.clock(), books.lock()->ocr()}; }
 
 fin_app::statement_import::Read read_unlocked(Books& books, std::string_view content) {
   const auto with = readers(books);
@@ -82,7 +79,9 @@ Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string pat
   for (const auto& path_of_file : files) {
     auto file = fin_app::folder::read_file(path_of_file);
     // A file imported before is not parsed; the books' part asks again, under the lock.
-    if (file.bytes && !fin_app::folder::file_already_imported(*books.lock(), *file.bytes))
+    if (file.bytes && !books.read([&](const fin_app::App& app) {
+          return fin_app::folder::file_already_imported(app, *file.bytes);
+        }))
       file.read = fin_app::statement_import::read(*file.bytes, *with.clock, with.ocr.get());
     fin_app::folder::import_read_file(*books.lock_long(), report, std::move(file), account, kind);
   }
@@ -90,7 +89,9 @@ Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string pat
 }
 
 Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books, std::vector<std::uint8_t> bytes) {
-  return reply(fin_app::csv_mapping::csv_preview(*books.lock(), content_of(bytes)));
+  return reply(books.read([&](const fin_app::App& app) {
+    return fin_app::csv_mapping::csv_preview(app, content_of(bytes));
+  }));
 }
 
 }  // namespace

@@ -93,7 +93,9 @@ fin_app::Result<fin_app::vault::DocumentRow> vault_add(App& app, std::string_vie
 Reply<std::string> vault_export(shell::Shell& shell, std::int64_t id) {
   const auto books = books_of(shell);
   if (!books) return tl::unexpected(state_not_managed("app", "vault_export"));
-  MARLOW_ASSIGN_OR_RETURN(auto file, reply(fin_app::vault::get(*books->lock(), id)));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto file,
+      reply(books->read([&](const fin_app::App& app) { return fin_app::vault::get(app, id); })));
   auto data = shell.app_data_folder();
   if (!data) return tl::unexpected(shell::Refusal(std::move(data.error())));
   const auto folder = *data / "Exports";
@@ -144,7 +146,7 @@ Table documents() {
       quick<&watch_folder>("watch_folder", "path", "account", "kind"),
       quick<&watch::watched_folder>("watched_folder"),
       quick<&watch::stop_watching>("stop_watching"),
-      quick<&fin_app::filing_log::entries>("filing_log"),
+      quick_read<&fin_app::filing_log::entries>("filing_log"),
       quick<&fin_app::filing_log::clear>("clear_filing_log"),
       blocking<&vault_add>("vault_add", "name", "bytes"),
       quick<&fin_app::vault::list>("vault_list", "query"),

@@ -221,7 +221,7 @@ Reply<fin_app::plan_extras::TaxLawView> tax_law(Books& books, std::optional<TaxL
 }
 
 Reply<std::optional<fin_plan::quarterly::PriorYearTax>> prior_year_tax(Books& books) {
-  return fin_app::prior_year_tax::read(*books.lock());
+  return books.read([](const fin_app::App& app) { return fin_app::prior_year_tax::read(app); });
 }
 
 fin_app::Result<void> save_plan_vs_actual(fin_app::App& app,
@@ -290,12 +290,12 @@ Table plans() {
       quick<&save_plan_vs_actual>("save_plan_vs_actual", "settings"),
       quick<&progress::start_progress_tracking>("start_progress"),
       quick<&progress::stop_progress_tracking>("stop_progress"),
-      quick<&progress::progress>("progress"),
+      quick_read<&progress::progress>("progress"),
       quick<&progress::add_journal_entry>("add_journal_entry", "date", "savingsCents", "note"),
       quick<&progress::remove_journal_entry>("remove_journal_entry", "date"),
       quick<&prior_year_tax>("prior_year_tax"),
       quick<&pyt::set>("set_prior_year_tax", "prior"),
-      quick<&pyt::suggested_added>("suggested_added", "year"),
+      quick_read<&pyt::suggested_added>("suggested_added", "year"),
   };
   return kRows;
 }

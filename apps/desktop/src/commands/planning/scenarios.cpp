@@ -61,7 +61,7 @@ Result<OrderedJson> item_states(const App& app, std::uint32_t plan, std::string_
 
 Table scenarios() {
   static constexpr Command kRows[] = {
-      quick<&sc::list>("list_scenarios"),
+      quick_read<&sc::list>("list_scenarios"),
       quick<&save_scenario>("save_scenario", "name", "changes"),
       quick<&sc::delete_scenario>("delete_scenario", "id"),
       quick<&sc::rename_scenario>("rename_scenario", "id", "name"),
@@ -69,11 +69,11 @@ Table scenarios() {
       quick<&sc::move_scenario>("move_scenario", "id", "by"),
       quick<&plans::new_plan_viewed>("new_plan", "name"),
       quick<&plans::set_active_plan>("set_active_plan", "plan"),
-      quick<&plans::viewed_plan>("viewed_plan"),
+      quick_read<&plans::viewed_plan>("viewed_plan"),
       quick<&make_plan>("make_plan", "id"),
-      quick<&sc::undoable_plan>("undoable_plan"),
+      quick_read<&sc::undoable_plan>("undoable_plan"),
       quick<&undo_make_plan>("undo_make_plan"),
-      quick<&plans::item_plans>("item_plans", "key", "list", "id"),
+      quick_read<&plans::item_plans>("item_plans", "key", "list", "id"),
       quick<&plans::set_item_plans>("set_item_plans", "key", "list", "id", "include"),
       quick<&item_states>("item_states", "plan", "key", "list"),
       quick<&plans::use_in_base>("use_in_base", "plan", "key", "list", "id"),

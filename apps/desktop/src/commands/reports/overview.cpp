@@ -30,15 +30,15 @@ Table overview() {
   namespace recap = fin_app::recap;
   namespace dashboard = fin_app::dashboard;
   static constexpr Command kRows[] = {
-      quick<&recap::weekly_recap>("weekly_recap"),
+      quick_read<&recap::weekly_recap>("weekly_recap"),
       quick<&recap::mark_recap_seen>("mark_recap_seen", "weekOf"),
-      quick<&dashboard::spending_pace>("spending_pace", "today"),
-      quick<&dashboard::dashboard_layout>("dashboard_layout"),
+      quick_read<&dashboard::spending_pace>("spending_pace", "today"),
+      quick_read<&dashboard::dashboard_layout>("dashboard_layout"),
       quick<&dashboard::save_dashboard_layout>("save_dashboard_layout", "layout"),
-      quick<&fin_app::history::net_worth_history>("net_worth_history", "months"),
+      quick_read<&fin_app::history::net_worth_history>("net_worth_history", "months"),
       quick<&fin_app::net_worth::net_worth_series>("net_worth_series", "grain", "periods", "owner",
                                                    "side"),
-      quick<&fin_app::balance::balance_sheet>("balance_sheet"),
+      quick_read<&fin_app::balance::balance_sheet>("balance_sheet"),
       quick<&monday_notice::recap_notice>("recap_notice"),
       blocking<&set_recap_notice>("set_recap_notice", "on", "email"),
   };

@@ -41,13 +41,15 @@ using fin_core::day::Day;
 using ExportFile = fin_app::Result<fs::path> (*)(const fin_app::App&, const fs::path&, Day, Day,
                                                  std::optional<fin_db::sides::Side>);
 
-// The books are locked for the read and the write.
+// The books are read, and the file written, beside the writer.
 Reply<std::string> export_file(shell::Shell& app, std::string_view command, ExportFile write,
                                Day from, Day to, std::optional<fin_db::sides::Side> side) {
   MARLOW_ASSIGN_OR_RETURN(auto folder, exports_folder(app));
   const auto books = books_of(app);
   if (!books) return tl::unexpected(state_not_managed("app", command));
-  MARLOW_ASSIGN_OR_RETURN(auto path, reply(write(*books->lock(), folder, from, to, side)));
+  MARLOW_ASSIGN_OR_RETURN(auto path, reply(books->read([&](const fin_app::App& books_app) {
+                            return write(books_app, folder, from, to, side);
+                          })));
   return fin_core::text::valid_utf8(path.native());
 }
 
@@ -90,7 +92,7 @@ void export_household_workbook(Call& call) {
   if (!books) return call.responder.reject(state_not_managed("app", call.command));
   auto folder = exports_folder(call.app);
   if (!folder) return call.responder.reject(std::move(folder.error()));
-  const auto today = books->with([](const fin_app::App& app) { return app.today(); });
+  const auto today = books->clock()->today();
   shell::SaveAsk ask{"Save household workbook", fin_app::workbook::workbook_file_name(today),
                      "Excel workbook", "xlsx", documents_start()};
   shell::ask_on_own_thread(

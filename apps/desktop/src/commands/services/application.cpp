@@ -95,12 +95,12 @@ Table application() {
       quick<&client_log>("client_log", "level", "source", "message"),
       quick<&log_folder>("log_folder"),
       quick<&log_tail>("log_tail", "lines"),
-      quick<&fin_app::terms::terms_acceptance>("terms_acceptance"),
+      quick_read<&fin_app::terms::terms_acceptance>("terms_acceptance"),
       quick<&fin_app::terms::accept_terms>("accept_terms", "version"),
       // Answers what stays on disk (backups, exports, the document library), so the person
       // knows.
       quick<&fin_app::erase::erase_all_data>("erase_all_data", "confirm"),
-      quick<&fin_app::setup::setup_progress>("setup_progress"),
+      quick_read<&fin_app::setup::setup_progress>("setup_progress"),
       quick<&marlow_desktop_lib::connections>("connections"),
       quick<&secrets_notice>("secrets_notice"),
       quick<&dismiss_secrets_notice>("dismiss_secrets_notice"),

@@ -41,7 +41,7 @@ Table household_sync() {
       quick<&start_household>("start_household", "folder"),
       quick<&join_household>("join_household", "folder", "code"),
       quick<&sync::accept_join>("accept_household_partner", "device"),
-      quick<&sync::conflicts>("household_conflicts"),
+      quick_read<&sync::conflicts>("household_conflicts"),
       quick<&sync::settle_conflict>("settle_household_conflict", "id", "useLost"),
       quick<&sync::remove_partner>("remove_household_partner", "device"),
       quick<&sync::leave_household>("leave_household"),

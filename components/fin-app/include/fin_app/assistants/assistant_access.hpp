@@ -38,7 +38,14 @@ fin_core::json::OrderedJson to_json(const LogEntry& entry);
 Result<bool> access_on(const App& app);
 // The stored log; an absent or unreadable one (not JSON, an entry missing a member) is empty.
 Result<std::vector<LogEntry>> log(const App& app);
-// Adds one entry at the front, keeping 50. Never fails: logging never fails a tool call.
+// The entry of a call made now.
+LogEntry call_now(const App& app, std::string_view tool, bool ok);
+// Adds the entries (oldest first) at the front, keeping 50, and empties the list. With `wait`
+// it waits for the store's write lock as long as the store waits for any lock; without, while
+// another program writes it answers false at once and keeps the entries. Never fails otherwise:
+// logging never fails a tool call (entries that do not write are dropped).
+bool note_calls(App& app, std::vector<LogEntry>& entries, bool wait);
+// Adds one entry at the front, keeping 50, waiting for the write lock as `note_calls` does.
 void note_call(App& app, std::string_view tool, bool ok);
 
 // The page's switch and its clearing of the log.

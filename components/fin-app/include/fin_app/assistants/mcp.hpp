@@ -16,10 +16,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "fin_app/app_error.hpp"
+#include "fin_app/assistants/assistant_access.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/json_answer.hpp"
 #include "fin_db/sides.hpp"
@@ -64,11 +66,17 @@ std::string error(const Json& id, int code, std::string_view message);
 // the next line is read.
 [[nodiscard]] tl::expected<void, std::string> serve_with(std::istream& in, std::ostream& out,
                                                          const LineHandler& handle);
+// The real server. A call is logged as it is answered unless the desktop program is writing
+// then; such entries are logged with a later call, or when the input ends, so that no answer
+// waits for the desktop's changes.
 [[nodiscard]] tl::expected<void, std::string> serve(std::istream& in, std::ostream& out, App& app);
 // The server without a store: the same tools listed, every call answered with `reason`.
 [[nodiscard]] tl::expected<void, std::string> serve_unavailable(std::istream& in, std::ostream& out,
                                                                 std::string_view reason);
 std::optional<std::string> handle(App& app, std::string_view line);
+// As above, keeping in `unlogged` the calls not logged yet (see `serve`).
+std::optional<std::string> handle(App& app, std::string_view line,
+                                  std::vector<assistant_access::LogEntry>& unlogged);
 std::optional<std::string> handle_unavailable(std::string_view reason, std::string_view line);
 
 // ---- The catalogue and the dispatcher ----
@@ -79,6 +87,10 @@ Json tools();
 // The real server's tool handler: the access switch first (off: `kAccessOff`, nothing read,
 // nothing logged), then `call`, then one call-log entry.
 ToolResult dispatch(App& app, std::string_view name, const Json& arguments);
+// As above; the entry, with any earlier ones in `unlogged`, is logged only when no other program
+// is writing, else kept there.
+ToolResult dispatch(App& app, std::string_view name, const Json& arguments,
+                    std::vector<assistant_access::LogEntry>& unlogged);
 // One named tool through the families; "Unknown tool \"{}\"." when none claims the name.
 ToolResult call(App& app, std::string_view name, const Json& arguments);
 

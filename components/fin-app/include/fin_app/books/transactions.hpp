@@ -2,6 +2,7 @@
 // split line, the undo record of a category change, and the small text rules these share.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -70,6 +71,9 @@ struct TxnRow {
 // Keys in field order; `merchant` left out when none, `category` null when none, and
 // `splitOwners` last.
 fin_core::json::OrderedJson to_json(const TxnRow& row);
+// The same record's compact JSON text, byte for byte as `to_json` written, appended to `out`
+// without building the JSON value: for long lists written row by row.
+void append_json(std::string& out, const TxnRow& row);
 
 // The record that takes a category change back.
 struct CategoryUndo {
@@ -127,6 +131,12 @@ Result<std::vector<transactions::TxnRow>> list(const App& app, Day first, Day la
                                                bool only_uncategorized);
 // Every line of the range.
 Result<std::vector<transactions::TxnRow>> all_transactions(const App& app, Day first, Day last);
+// The lines of the range in `list`'s order, the categorised ones left out when
+// `only_uncategorized`, handed to `visit` a batch of at most `batch` rows at a time, so that a
+// long range is never held whole; stops when `visit` answers false.
+Result<void> each_row(const App& app, Day first, Day last, bool only_uncategorized,
+                      std::size_t batch,
+                      const std::function<bool(std::vector<transactions::TxnRow>&&)>& visit);
 // The ids of the netted lines.
 Result<transactions::IdSet> netted_set(const App& app);
 // Hides the line from totals, or counts it again.
