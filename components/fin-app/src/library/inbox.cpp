@@ -59,8 +59,10 @@ OrderedJson to_json(const InboxReport& report) {
   OrderedJson failed = OrderedJson::array();
   for (const auto& [name, message] : report.failed)
     failed.push_back(OrderedJson::array({name, message}));
-  return OrderedJson{
-      {"filed", std::move(filed)}, {"failed", std::move(failed)}, {"more", report.more}};
+  return OrderedJson{{"filed", std::move(filed)},
+                     {"failed", std::move(failed)},
+                     {"more", report.more},
+                     {"waiting", report.waiting}};
 }
 
 std::string extension(std::string_view file_name) {
@@ -405,6 +407,10 @@ Result<std::optional<InboxReport>> scan_inbox_settled(App& app, std::uint64_t se
   if (!listed) return fail(listed.error());
   const auto candidates = folder_files::candidates(*listed, kFileExtensions, settle_seconds);
   InboxReport report;
+  if (settle_seconds > 0)
+    for (const auto& path : folder_files::candidates(*listed, kFileExtensions, 0))
+      if (!std::binary_search(candidates.begin(), candidates.end(), path))
+        report.waiting.push_back(path.filename().string());
   const auto aside = *inbox / "Couldn't file";
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (i == kPerRun) {

@@ -370,6 +370,7 @@ TEST_F(InboxTest, SettledCandidatesAreFiledAndFailuresSetAside) {
   EXPECT_EQ(report.filed[0].original, "settled.txt");
   EXPECT_EQ(report.failed, (std::vector<inbox::Failure>{{"empty.txt", "That file is empty."}}));
   EXPECT_FALSE(report.more);
+  EXPECT_EQ(report.waiting, std::vector<std::string>{"young.txt"});
   EXPECT_FALSE(fs::exists(inbox() / "settled.txt"));
   for (const auto* left : {"young.txt", ".hidden.txt", "~lock.txt", "report.docx"})
     EXPECT_TRUE(fs::exists(inbox() / left)) << left;

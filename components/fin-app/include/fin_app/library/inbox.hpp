@@ -43,7 +43,8 @@ using Failure = std::pair<std::string, std::string>;
 struct InboxReport {
   std::vector<FiledDoc> filed;
   std::vector<Failure> failed;
-  bool more = false;  // candidates were left for the next run
+  bool more = false;                 // candidates were left for the next run
+  std::vector<std::string> waiting;  // files still being copied in, left for a later run
   bool operator==(const InboxReport&) const = default;
 };
 
