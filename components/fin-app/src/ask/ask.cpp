@@ -128,6 +128,7 @@ std::optional<int> year_in(std::string_view q) {
   }
   return std::nullopt;
 }
+
 // The quarter (1 to 4) the question names: "q1" to "q4", or "first" to "fourth" (or "1st" to
 // "4th") followed by "quarter".
 std::optional<unsigned> quarter_in(std::string_view q) {

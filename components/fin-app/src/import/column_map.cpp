@@ -29,8 +29,8 @@ constexpr std::array<std::string_view, 6> kAmountWords{"amount", "amt",      "va
                                                        "sum",    "how much", "total"};
 constexpr std::array<std::string_view, 5> kDebitWords{"debit", "withdraw", "out", "paid", "charge"};
 constexpr std::array<std::string_view, 4> kCreditWords{"credit", "deposit", "received", " in"};
-// A header that is the word alone: "In" beside "Out".
-constexpr std::array<std::string_view, 2> kCreditHeaders{"in", "money in"};
+// The header "In" beside "Out": the word alone, which " in" above never meets.
+constexpr std::string_view kCreditHeader = "in";
 
 // Rows looked at for amounts a pick would lose; a statement export is far shorter.
 constexpr std::size_t kMaxCheckedRows = 200000;
@@ -114,10 +114,8 @@ ColumnPick guess(std::span<const std::string> headers) {
   if (pick.amount) return pick;
   pick.debit = unless_taken(first_with(lower, kDebitWords), {pick.date, pick.description});
   Index credit = first_with(lower, kCreditWords);
-  if (!credit)
-    for (std::size_t i = 0; i < lower.size() && !credit; ++i)
-      for (const auto w : kCreditHeaders)
-        if (fin_core::text::trim(lower[i]) == w) credit = i;
+  for (std::size_t i = 0; i < lower.size() && !credit; ++i)
+    if (fin_core::text::trim(lower[i]) == kCreditHeader) credit = i;
   pick.credit = unless_taken(credit, {pick.date, pick.description, pick.debit});
   return pick;
 }
