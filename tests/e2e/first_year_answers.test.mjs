@@ -117,10 +117,14 @@ for (const [width, height] of [
       await notice.locator('button', { hasText: 'Plan from your books' }).click();
       await page.locator('.example-planned', { hasText: 'Your plan now starts from your books' }).waitFor();
       assert.equal(await notice.count(), 0);
-      // One plan, one chance of success: the card and the plan's own run agree.
-      const card = page.locator('.plan-card[data-plan="base"] .plan-chance');
-      await page.waitForFunction(() => /%$/.test(document.querySelector('.plan-card[data-plan="base"] .plan-chance')?.textContent ?? ''));
-      const onCard = await card.textContent();
+      // One plan, one chance of success: its summary, its card and its own run agree, once both
+      // have been worked out again for the plan from the books.
+      await page.waitForFunction(() => {
+        const summary = document.querySelector('.plan-summary')?.textContent ?? '';
+        const card = document.querySelector('.plan-card[data-plan="base"] .plan-chance')?.textContent ?? '';
+        return !summary.startsWith('Example plan') && /%$/.test(card) && summary.includes(`${card} chance`);
+      });
+      const onCard = await page.locator('.plan-card[data-plan="base"] .plan-chance').textContent();
       await go(page, 'Plan results');
       await page.locator('button', { hasText: 'Run the plan' }).click();
       const run = page.locator('.success-rate');
