@@ -26,6 +26,11 @@ export function ExampleNotice({ onPlanned }: { onPlanned?: () => void }) {
     setBusy(true);
     try {
       const [books, example] = await Promise.all([plansApi.interviewPrefill(), householdApi.household()]);
+      // Empty books would only zero the example's balances.
+      if (books.accounts.length === 0 && books.spendingCents === null) {
+        setSaid('Import a statement first, so there is something in the books to plan from.');
+        return;
+      }
       await householdApi.saveHousehold(householdFromBooks(example, books));
       setSaved(true);
       setSaid(fromBooksSaid(books));
