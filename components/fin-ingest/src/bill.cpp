@@ -248,7 +248,7 @@ StatementHeader read_statement_header(std::string_view t) {
   }
   if (const auto known = billers::find(top))
     out.institution = std::string(known->name);
-  else if (const auto pick = name_from_header(lines))
+  else if (const auto pick = name_from_header(Lines(top)))
     out.institution = tidy_name(*pick);
   for (std::string_view label : kAccountName) {
     for (const LowerLine& line : lines.lowered) {

@@ -78,6 +78,9 @@ TEST(StatementHeader, TheAccountIsReadFromItsOwnLinesNeverFromAPayee) {
       // A name after the label but no number: no last four.
       {"Account: Household", {"", "Household", std::nullopt}},
       {"Account: XX-1234\nAccount ending in 9999", {"", "", "1234"}},
+      // Nothing names the bank above the first dated line: a company below it is a payee.
+      {"Statement date 11/30/2026\nAccount: Everyday Checking ****1111\nAcme Insurance Company",
+       {"", "Everyday Checking", "1111"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
