@@ -176,19 +176,21 @@ std::string stem(std::string_view w) {
 
 // Words that carry the question's intent, period, side or grammar, never a category.
 bool is_question_word(std::string_view w) {
-  static constexpr std::array<std::string_view, 76> kWords{
-      "a",         "about",   "all",     "am",    "an",     "and",      "at",    "average",
-      "business",  "by",      "cost",    "costs", "did",    "do",       "does",  "during",
-      "earn",      "earned",  "earning", "for",   "from",   "get",      "got",   "had",
-      "have",      "how",     "i",       "in",    "income", "is",       "it",    "last",
-      "made",      "me",      "money",   "month", "months", "much",     "my",    "of",
-      "on",        "or",      "other",   "our",   "out",    "paid",     "past",  "pay",
-      "personal",  "quarter", "side",    "so",    "spend",  "spending", "spent", "that",
-      "the",       "this",    "to",      "total", "us",     "was",      "we",    "week",
-      "went",      "were",    "what",    "year",  "years",  "you",      "your",  "far",
-      "household", "first",   "second",  "third"};
+  static constexpr std::array<std::string_view, 86> kWords{
+      "a",          "about",    "all",     "altogether", "am",     "an",     "and",
+      "anything",   "at",       "average", "business",   "by",     "cost",   "costs",
+      "did",        "do",       "does",    "during",     "earn",   "earned", "earning",
+      "everything", "far",      "first",   "for",        "fourth", "from",   "get",
+      "got",        "had",      "have",    "household",  "how",    "i",      "in",
+      "income",     "is",       "it",      "last",       "made",   "me",     "money",
+      "month",      "months",   "much",    "my",         "of",     "on",     "or",
+      "other",      "our",      "out",     "overall",    "paid",   "past",   "pay",
+      "personal",   "q",        "qtr",     "quarter",    "second", "side",   "so",
+      "spend",      "spending", "spent",   "stuff",      "that",   "the",    "things",
+      "third",      "this",     "to",      "total",      "us",     "was",    "we",
+      "week",       "went",     "were",    "what",       "whole",  "year",   "years",
+      "you",        "your"};
   if (std::find(kWords.begin(), kWords.end(), w) != kWords.end()) return true;
-  if (w == "fourth" || w == "qtr" || w == "q") return true;
   for (unsigned month = 1; month <= 12; ++month) {
     const std::string name = ascii_lower(insights::month_name(first_of_month(2000, month)));
     if (w == name || (w.size() == 3 && name.starts_with(w))) return true;

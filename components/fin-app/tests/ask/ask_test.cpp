@@ -134,6 +134,7 @@ TEST(AskRules, SidesPlanChecksNamesAndCapitals) {
         {"spent on home last year", "-|Home repairs,Home insurance|"},
         {"spent on home repair last year", "Home repairs||"},
         {"what did the business spend on pets for the year", "-||pets"},
+        {"how much did we spend on everything last month", "-||"},
     };
     for (const auto& [q, want] : cases) EXPECT_EQ(got(q), want) << q;
   }
