@@ -46,6 +46,7 @@ const quarterOfx = (lines, balance, asOf) =>
   `</BANKTRANLIST>\n<LEDGERBAL><BALAMT>${balance}<DTASOF>${asOf}</LEDGERBAL>\n</STMTRS></STMTTRNRS></BANKMSGSRSV1></OFX>\n`;
 
 const settledLongAgo = new Date(Date.now() - 120_000);
+const stillCopying = new Date(Date.now() + 3_600_000);
 
 for (const [width, height] of [
   [1280, 800],
@@ -83,9 +84,12 @@ for (const [width, height] of [
       await go(page, 'Documents');
       const inbox = path.join(await page.locator('.library-path').textContent(), 'Inbox');
       mkdirSync(inbox, { recursive: true });
+      // A file still being copied is one whose time is not yet past; one dated ahead stays so
+      // however slowly the run comes.
       for (const [name, bytes, settled] of files) {
         writeFileSync(path.join(inbox, name), bytes);
-        if (settled) utimesSync(path.join(inbox, name), settledLongAgo, settledLongAgo);
+        const when = settled ? settledLongAgo : stillCopying;
+        utimesSync(path.join(inbox, name), when, when);
       }
       const before = (await page.locator('.inbox-report').count()) > 0 ? await page.locator('.inbox-report').textContent() : null;
       await page.locator('button', { hasText: 'File the Inbox now' }).click();
