@@ -142,7 +142,7 @@ TEST_F(DocumentsCommands, TheLibraryFolderAndItsInbox) {
   EXPECT_TRUE(fs::is_directory(library() / "Inbox"));
   std::ofstream(library() / "Inbox" / "bill.pdf", std::ios::binary) << kBill;
   // Just written: not settled yet.
-  EXPECT_EQ(answer("scan_inbox"), R"({"filed":[],"failed":[],"more":false})");
+  EXPECT_EQ(answer("scan_inbox"), R"({"filed":[],"failed":[],"more":false,"waiting":["bill.pdf"]})");
 }
 
 TEST_F(DocumentsCommands, WatchedFoldersAndTheReceiptsFolder) {

@@ -105,6 +105,8 @@ TEST_F(ScenarioCommands, SimulationsOfTheViewedPlan) {
   const auto summary = value("plan_summary");
   EXPECT_EQ(summary["example"], true);
   EXPECT_EQ(summary["sentence"].get<std::string>().rfind("Example plan: ", 0), 0u);
+  // The summary's chance is the plan's own run's, not a smaller run's.
+  EXPECT_EQ(summary["successRate"], value("run_plan", R"({"runs":1000})")["successRate"]);
   EXPECT_EQ(value("stress_test")["rows"].size(), 5u);
   EXPECT_TRUE(value("backtest", R"({"stockShare":0.6})").contains("successRate"));
   EXPECT_EQ(value("backtest_compare", R"({"shares":[0.2,0.8]})").size(), 2u);

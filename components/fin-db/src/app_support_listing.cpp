@@ -143,4 +143,31 @@ tl::expected<std::int64_t, DbError> listing::highest_txn_id(const Db& store, led
   return top.value_or(0);
 }
 
+tl::expected<std::map<std::int64_t, std::uint64_t>, DbError> listing::accounts_holding(
+    const Db& store, std::span<const std::pair<ledger::Day, std::int64_t>> lines) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(detail::DbAccess::conn(store),
+                         "SELECT DISTINCT account_id FROM txn WHERE day = ?1 AND cents = ?2"));
+  std::map<std::int64_t, std::uint64_t> out;
+  for (const auto& [day, cents] : lines)
+    MARLOW_TRY(st.bind(fin_core::day::format_day(day), cents).each([&](const Statement& row) {
+      ++out[row.i64(0)];
+    }));
+  return out;
+}
+
+tl::expected<std::int64_t, DbError> listing::balance_through(const Db& store,
+                                                             ledger::AccountId account,
+                                                             ledger::Day day) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto balance,
+      detail::query_i64(
+          detail::DbAccess::conn(store),
+          "SELECT held_sum(v) FROM (SELECT opening_cents AS v FROM account WHERE "
+          "id = ?1 UNION ALL SELECT cents FROM txn WHERE account_id = ?1 AND day <= ?2)",
+          account.value, fin_core::day::format_day(day)));
+  return balance.value_or(0);
+}
+
 }  // namespace fin_db

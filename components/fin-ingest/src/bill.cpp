@@ -205,7 +205,69 @@ std::string kind_of(std::string_view lower, const std::optional<billers::BillerK
   return biller ? std::string(billers::bill_kind(*biller)) : std::string();
 }
 
+// Labels that put an account's own name before its number: "Account: Joint Checking XXXX4321".
+constexpr std::string_view kAccountName[] = {"account name", "account:", "account -"};
+
+// The words of an account label's text before the account number: a word with a digit, a '*'
+// or a run of two or more 'x' starts the number.
+std::string name_before_number(std::string_view rest) {
+  const auto is_number_word = [](std::string_view w) {
+    if (words::has_ascii_digit(w) || w.find('*') != std::string_view::npos) return true;
+    return w.size() >= 2 && w.find_first_not_of("xX-") == std::string_view::npos;
+  };
+  std::string out;
+  for (std::string_view w : words::split_white(rest)) {
+    if (is_number_word(w)) break;
+    if (!out.empty()) out.push_back(' ');
+    out.append(w);
+  }
+  const auto is_mark = [](char c) {
+    return c == '-' || c == '#' || c == ':' || c == ',' || c == ' ';
+  };
+  while (!out.empty() && is_mark(out.back())) out.pop_back();
+  std::size_t start = 0;
+  while (start < out.size() && is_mark(out[start])) ++start;
+  out.erase(0, start);
+  return letter_count(out) >= 3 ? out : std::string();
+}
+
 }  // namespace
+
+StatementHeader read_statement_header(std::string_view t) {
+  const Lines lines(t);
+  StatementHeader out;
+  // The bank names itself at the top, above the first dated line; a company further down is a
+  // payee.
+  std::string top;
+  std::size_t seen = 0;
+  for (std::string_view raw : lines.raw) {
+    if (seen == 10 || !dates::dates_in(raw).empty()) break;
+    if (text::trim(raw).empty()) continue;
+    ++seen;
+    top.append(raw).push_back('\n');
+  }
+  if (const auto known = billers::find(top))
+    out.institution = std::string(known->name);
+  else if (const auto pick = name_from_header(Lines(top)))
+    out.institution = tidy_name(*pick);
+  for (std::string_view label : kAccountName) {
+    for (const LowerLine& line : lines.lowered) {
+      const auto rest = line.rest_after(label);
+      if (!rest) continue;
+      if (out.account.empty()) out.account = name_before_number(*rest);
+      if (!out.last4) out.last4 = last4_of(*rest);
+    }
+  }
+  if (!out.last4) {
+    for (const std::string& after : after_label(lines, kAccount)) {
+      if (auto digits = last4_of(after)) {
+        out.last4 = std::move(digits);
+        break;
+      }
+    }
+  }
+  return out;
+}
 
 bool looks_like_bill(std::string_view t) {
   const std::string lower = text::to_lower(t);

@@ -60,6 +60,36 @@ TEST(BillReader, ReadsTheFactsOfABill) {
   EXPECT_EQ(parse_bill(""), Bill{});
 }
 
+TEST(StatementHeader, TheAccountIsReadFromItsOwnLinesNeverFromAPayee) {
+  struct Case {
+    std::string_view text;
+    StatementHeader want;
+  };
+  const Case cases[] = {
+      {"First Harbor Bank\nAccount: Joint Checking XXXXXX4321\nStatement period 11/01/2026 to "
+       "11/30/2026\n11/03 GEICO AUTO PAY 142.10\n11/04 Transfer to savings 500.00",
+       {"First Harbor Bank", "Joint Checking", "4321"}},
+      // A known company far down the page is a payee, not the bank.
+      {"Monthly statement\nAccount number: ****9876\n12/01 A 1.00\n12/01 B 1.00\n12/01 C 1.00\n"
+       "12/01 D 1.00\n12/01 E 1.00\n12/01 F 1.00\n12/01 G 1.00\n12/01 H 1.00\n12/02 GEICO 88.00",
+       {"", "", "9876"}},
+      {"Cedar Valley Credit Union\nAccount Name: Everyday Savings - 000-12-5555",
+       {"Cedar Valley Credit Union", "Everyday Savings", "5555"}},
+      // A name after the label but no number: no last four.
+      {"Account: Household", {"", "Household", std::nullopt}},
+      {"Account: XX-1234\nAccount ending in 9999", {"", "", "1234"}},
+      // Nothing names the bank above the first dated line: a company below it is a payee.
+      {"Statement date 11/30/2026\nAccount: Everyday Checking ****1111\nAcme Insurance Company",
+       {"", "Everyday Checking", "1111"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto got = read_statement_header(c.text);
+    EXPECT_EQ(got.institution + "|" + got.account + "|" + got.last4.value_or("-"),
+              c.want.institution + "|" + c.want.account + "|" + c.want.last4.value_or("-"));
+  }
+}
+
 TEST(BillReader, TellsABillByItsLabels) {
   EXPECT_TRUE(looks_like_bill("Amount Due $120.00\nDue Date 03/15/2026"));
   EXPECT_TRUE(looks_like_bill("PLEASE PAY BY 4/1\nNEW BALANCE 5.00"));

@@ -143,6 +143,8 @@ std::int64_t recurring_in_month(std::span<const Charge> charges, Day month, bool
       factor = 52.0 / 12.0;
     } else if (c.cadence == "every two weeks") {
       factor = 26.0 / 12.0;
+    } else if (c.cadence == "twice a month") {
+      factor = 2;
     } else if (c.cadence == "quarterly") {
       factor = apart % 3 == 0 ? 1 : 0;
     } else if (c.cadence == "yearly") {

@@ -13,11 +13,14 @@ namespace fin_ledger::recurring {
 
 namespace {
 
-constexpr std::array<Cadence, 5> kCadences = {{{"weekly", 7, 52},
+constexpr std::array<Cadence, 6> kCadences = {{{"weekly", 7, 52},
                                                {"every two weeks", 14, 26},
+                                               {"twice a month", 15, 24},
                                                {"monthly", 30, 12},
                                                {"quarterly", 91, 4},
                                                {"yearly", 365, 1}}};
+constexpr std::size_t kEveryTwoWeeks = 1;
+constexpr std::size_t kTwiceAMonth = 2;
 
 // In 128 bits, so that the smallest 64-bit amount has a magnitude too.
 __int128 magnitude(__int128 v) {
@@ -68,6 +71,13 @@ std::optional<Cadence> classify(std::span<const std::pair<Day, std::int64_t>> oc
   const Cadence* best = &kCadences[0];
   for (const Cadence& c : kCadences)
     if (magnitude(c.days - m) < magnitude(best->days - m)) best = &c;
+  // Pay every two weeks falls on one weekday, 14 days apart nearly every time; pay on two days of
+  // the month (the 15th and the last business day) is 13 to 17 days apart and seldom 14.
+  if (best == &kCadences[kEveryTwoWeeks] || best == &kCadences[kTwiceAMonth]) {
+    const auto fortnights =
+        static_cast<std::size_t>(std::count(gaps.begin(), gaps.end(), std::int64_t{14}));
+    best = &kCadences[fortnights * 4 >= gaps.size() * 3 ? kEveryTwoWeeks : kTwiceAMonth];
+  }
   const std::int64_t tolerance = std::max<std::int64_t>(3, best->days / 8);
   if (magnitude(best->days - m) > tolerance) return std::nullopt;
   const auto near = static_cast<std::size_t>(std::count_if(
@@ -106,7 +116,10 @@ std::optional<Recurring> of_group(std::span<const Occurrence> members) {
   r.typical = typical;
   r.times_seen = members.size();
   r.last_seen = latest.day;
-  r.next_expected = latest.day + std::chrono::days(cadence->days);
+  // Twice a month comes back on the day of the month of the one before the latest.
+  r.next_expected = cadence->name == kCadences[kTwiceAMonth].name
+                        ? fin_core::day::add_months(members[members.size() - 2].day, 1)
+                        : latest.day + std::chrono::days(cadence->days);
   r.yearly = fin_core::money::held(static_cast<__int128>(typical) * cadence->times_a_year);
   r.side = std::string(latest.side);
   if (latest.category) r.category = std::string(*latest.category);

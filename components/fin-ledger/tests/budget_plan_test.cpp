@@ -82,6 +82,7 @@ TEST(RecurringShare, Cadences) {
       {"weekly", day(2026, 1, 5), -1'000, month(2026, 7), false, 4'333},
       {"every two weeks", day(2026, 1, 5), 300'000, month(2026, 7), true, 650'000},
       {"every two weeks", day(2026, 1, 5), 3, month(2026, 7), true, 7},  // 6.5 rounds away
+      {"twice a month", day(2026, 1, 30), 325'000, month(2026, 7), true, 650'000},
       {"quarterly", day(2026, 2, 20), -9'000, month(2026, 5), false, 9'000},
       {"quarterly", day(2026, 2, 20), -9'000, month(2026, 6), false, 0},
       {"quarterly", day(2026, 2, 20), -9'000, month(2025, 11), false, 9'000},  // before it too

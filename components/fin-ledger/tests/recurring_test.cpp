@@ -56,6 +56,16 @@ TEST(Classify, Cadences) {
        "monthly"},
       {"weekly", on({day(2026, 1, 1), day(2026, 1, 8), day(2026, 1, 15)}), "weekly"},
       {"two weeks", on({day(2026, 1, 1), day(2026, 1, 15), day(2026, 1, 29)}), "every two weeks"},
+      // Two weeks with one payday a day early for a holiday is still every two weeks.
+      {"two weeks, one holiday",
+       on({day(2026, 1, 2), day(2026, 1, 16), day(2026, 1, 30), day(2026, 2, 12), day(2026, 2, 27),
+           day(2026, 3, 13), day(2026, 3, 27), day(2026, 4, 10), day(2026, 4, 24)}),
+       "every two weeks"},
+      {"the 1st and the 15th",
+       on({day(2026, 1, 1), day(2026, 1, 15), day(2026, 2, 1), day(2026, 2, 15), day(2026, 3, 1),
+           day(2026, 3, 15), day(2026, 4, 1), day(2026, 4, 15), day(2026, 5, 1), day(2026, 5, 15),
+           day(2026, 6, 1), day(2026, 6, 15)}),
+       "twice a month"},
       // 22 days ties 14 and 30; the shorter wins and 22 is too far from it.
       {"a tie too far", on({day(2026, 1, 1), day(2026, 1, 23), day(2026, 2, 14)}), std::nullopt},
       {"quarterly within 11 days",
@@ -119,6 +129,20 @@ TEST(FindRecurring, MonthlyPaymentsAndPaychecksApart) {
                                  -19'188,
                                  "personal",
                                  "Streaming"}));
+}
+
+// The 15th and the last business day, each a weekday: 24 paydays a year, never 26.
+TEST(FindRecurring, PayOnTheFifteenthAndLastBusinessDayIsTwiceAMonth) {
+  Lines l;
+  for (const Day d : {day(2026, 1, 15), day(2026, 1, 30), day(2026, 2, 13), day(2026, 2, 27),
+                      day(2026, 3, 13), day(2026, 3, 31), day(2026, 4, 15), day(2026, 4, 30),
+                      day(2026, 5, 15), day(2026, 5, 29), day(2026, 6, 15), day(2026, 6, 30)})
+    l.add(d, 325'000, "ACME PAYROLL", "Salary");
+  const auto found = l.found();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].cadence.name, "twice a month");
+  EXPECT_EQ(found[0].yearly, 7'800'000);
+  EXPECT_EQ(found[0].next_expected, day(2026, 7, 15));
 }
 
 TEST(FindRecurring, WhatNeverCounts) {

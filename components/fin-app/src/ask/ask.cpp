@@ -93,6 +93,127 @@ std::string_view grain_word(Grain grain) {
   return "month";
 }
 
+// The words of lower-cased text: runs of ASCII letters, with digits too when `digits`.
+std::vector<std::string_view> words_of(std::string_view q, bool digits) {
+  const auto in_word = [&](char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) ||
+           (digits && std::isdigit(static_cast<unsigned char>(c)));
+  };
+  std::vector<std::string_view> words;
+  for (std::size_t i = 0; i < q.size();) {
+    if (!in_word(q[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < q.size() && in_word(q[j])) ++j;
+    words.push_back(q.substr(i, j - i));
+    i = j;
+  }
+  return words;
+}
+
+// A year the question names: four digits from 1900 to 2200 standing alone.
+std::optional<int> year_in(std::string_view q) {
+  for (std::size_t i = 0; i + 4 <= q.size(); ++i) {
+    const auto digit = [&](std::size_t at) {
+      return at < q.size() && std::isdigit(static_cast<unsigned char>(q[at]));
+    };
+    if ((i > 0 && (digit(i - 1) || std::isalpha(static_cast<unsigned char>(q[i - 1])))) ||
+        digit(i + 4))
+      continue;
+    if (!(digit(i) && digit(i + 1) && digit(i + 2) && digit(i + 3))) continue;
+    const int year = std::atoi(std::string(q.substr(i, 4)).c_str());
+    if (year >= 1900 && year <= 2200) return year;
+  }
+  return std::nullopt;
+}
+
+// The quarter (1 to 4) the question names: "q1" to "q4", or "first" to "fourth" (or "1st" to
+// "4th") followed by "quarter".
+std::optional<unsigned> quarter_in(std::string_view q) {
+  static constexpr std::array<std::array<std::string_view, 2>, 4> kOrdinals{
+      {{"first", "1st"}, {"second", "2nd"}, {"third", "3rd"}, {"fourth", "4th"}}};
+  const auto words = words_of(q, true);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const auto w = words[i];
+    if (w.size() == 2 && w[0] == 'q' && w[1] >= '1' && w[1] <= '4')
+      return static_cast<unsigned>(w[1] - '0');
+    if (i + 1 == words.size() || (words[i + 1] != "quarter" && words[i + 1] != "qtr")) continue;
+    for (std::size_t k = 0; k < kOrdinals.size(); ++k)
+      if (w == kOrdinals[k][0] || w == kOrdinals[k][1]) return static_cast<unsigned>(k + 1);
+  }
+  return std::nullopt;
+}
+
+// The named quarter of the given year; without one, this year's, or last year's when it is
+// still to come.
+Period named_quarter(unsigned quarter, std::optional<int> year, Day today) {
+  const int this_year = fin_core::day::year_of(today);
+  const unsigned first_month = (quarter - 1) * 3 + 1;
+  const int y =
+      year ? *year : (first_month > fin_core::day::month_of(today) ? this_year - 1 : this_year);
+  return {PeriodKey::containing(Grain::Quarter, first_of_month(y, first_month)),
+          fmt::format("in Q{} {:04}", quarter, y)};
+}
+
+// The lower-cased word with an obvious ending taken off: "groceries" and "grocery" give
+// "grocery", "dining" and "dine" give "din", "restaurants" gives "restaurant".
+std::string stem(std::string_view w) {
+  std::string s(w);
+  const auto drop = [&](std::string_view end, std::string_view put = {}) {
+    if (s.size() < end.size() + 3 || !s.ends_with(end)) return false;
+    s.resize(s.size() - end.size());
+    s += put;
+    return true;
+  };
+  if (!drop("ies", "y") && !drop("ing") && !drop("ed") && !drop("es") && !s.ends_with("ss"))
+    drop("s");
+  if (s.size() > 3 && s.back() == 'e') s.pop_back();
+  if (s.size() > 3 && s[s.size() - 1] == s[s.size() - 2]) s.pop_back();
+  return s;
+}
+
+// Words that carry the question's intent, period, side or grammar, never a category.
+bool is_question_word(std::string_view w) {
+  static constexpr std::array<std::string_view, 86> kWords{
+      "a",          "about",    "all",     "altogether", "am",     "an",     "and",
+      "anything",   "at",       "average", "business",   "by",     "cost",   "costs",
+      "did",        "do",       "does",    "during",     "earn",   "earned", "earning",
+      "everything", "far",      "first",   "for",        "fourth", "from",   "get",
+      "got",        "had",      "have",    "household",  "how",    "i",      "in",
+      "income",     "is",       "it",      "last",       "made",   "me",     "money",
+      "month",      "months",   "much",    "my",         "of",     "on",     "or",
+      "other",      "our",      "out",     "overall",    "paid",   "past",   "pay",
+      "personal",   "q",        "qtr",     "quarter",    "second", "side",   "so",
+      "spend",      "spending", "spent",   "stuff",      "that",   "the",    "things",
+      "third",      "this",     "to",      "total",      "us",     "was",    "we",
+      "week",       "went",     "were",    "what",       "whole",  "year",   "years",
+      "you",        "your"};
+  if (std::find(kWords.begin(), kWords.end(), w) != kWords.end()) return true;
+  for (unsigned month = 1; month <= 12; ++month) {
+    const std::string name = ascii_lower(insights::month_name(first_of_month(2000, month)));
+    if (w == name || (w.size() == 3 && name.starts_with(w))) return true;
+  }
+  return false;
+}
+
+// The words after the first "on", "for" or "at" that are no question words: what the question
+// asks about, for saying that no category matched it.
+std::string topic_of(std::string_view lowered) {
+  const auto words = words_of(lowered, false);
+  std::string out;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (words[i] != "on" && words[i] != "for" && words[i] != "at") continue;
+    for (std::size_t j = i + 1; j < words.size() && !is_question_word(words[j]); ++j) {
+      if (!out.empty()) out += ' ';
+      out += words[j];
+    }
+    if (!out.empty()) break;
+  }
+  return out;
+}
+
 std::optional<std::string> pick_listed(const Json& value, std::span<const std::string> names) {
   if (!value.is_string()) return std::nullopt;
   const std::string wanted = ascii_lower(fin_core::text::trim(value.get<std::string>()));
@@ -268,26 +389,56 @@ Period parse_period(std::string_view question, Day today) {
       return relative(g.grain, g.word, true, today);
     if (has(q, "this " + word)) return relative(g.grain, g.word, false, today);
   }
-  // Words are runs of ASCII letters; the first month in calendar order that any word names.
-  std::vector<std::string_view> words;
-  for (std::size_t i = 0; i < q.size();) {
-    if (!std::isalpha(static_cast<unsigned char>(q[i]))) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i;
-    while (j < q.size() && std::isalpha(static_cast<unsigned char>(q[j]))) ++j;
-    words.push_back(std::string_view(q).substr(i, j - i));
-    i = j;
-  }
+  const auto words = words_of(q, false);
+  const auto year = year_in(q);
+  if (const auto quarter = quarter_in(q)) return named_quarter(*quarter, year, today);
+  // The first month in calendar order that any word names.
   for (unsigned month = 1; month <= 12; ++month) {
     const std::string name = ascii_lower(insights::month_name(first_of_month(2000, month)));
     const bool hit = std::any_of(words.begin(), words.end(), [&](std::string_view w) {
       return w == name || (name.size() >= 4 && w.size() == 3 && name.starts_with(w));
     });
-    if (hit) return named_month(month, today);
+    if (!hit) continue;
+    if (!year) return named_month(month, today);
+    const Day first = first_of_month(*year, month);
+    return {PeriodKey::containing(Grain::Month, first),
+            fmt::format("in {} {:04}", insights::month_name(first), *year)};
   }
+  if (year)
+    return {PeriodKey::containing(Grain::Year, first_of_month(*year, 1)),
+            fmt::format("in {:04}", *year)};
   return relative(Grain::Month, "month", true, today);
+}
+
+CategoryAsked category_asked(std::string_view question, std::span<const std::string> names) {
+  const std::string lowered = ascii_lower(question);
+  CategoryAsked out;
+  if (auto whole = match_name(lowered, names)) {
+    out.category = std::move(whole);
+    return out;
+  }
+  std::vector<std::string> asked;
+  for (const auto w : words_of(lowered, false))
+    if (!is_question_word(w)) asked.push_back(stem(w));
+  std::size_t most = 0;
+  for (const auto& name : names) {
+    const std::string lower = ascii_lower(name);
+    std::size_t hits = 0;
+    for (const auto w : words_of(lower, false))
+      if (!is_question_word(w) && std::find(asked.begin(), asked.end(), stem(w)) != asked.end())
+        ++hits;
+    if (hits == 0 || hits < most) continue;
+    if (hits > most) out.several.clear();
+    most = hits;
+    out.several.push_back(name);
+  }
+  if (out.several.size() == 1) {
+    out.category = std::move(out.several.front());
+    out.several.clear();
+    return out;
+  }
+  if (out.several.empty()) out.topic = topic_of(lowered);
+  return out;
 }
 
 std::optional<Side> side_of(std::string_view question) {
@@ -489,12 +640,32 @@ Result<std::optional<Answer>> rules_query(const App& app, std::string_view quest
   MARLOW_ASSIGN_OR_RETURN(auto choices, categories::category_choices(app));
   MARLOW_ASSIGN_OR_RETURN(auto accounts, accounts::list(app));
   const auto names = account_names(accounts);
+  const bool flow = *asked == Intent::Spending || *asked == Intent::Income;
+  CategoryAsked category;
+  if (flow)
+    category = category_asked(question, choices);
+  else
+    category.category = match_name(lowered, choices);
   Query query{period.label,
-              match_name(lowered, choices),
+              category.category,
               match_name(lowered, names),
               period.key,
               business::business_enabled(app) ? side_of(question) : std::nullopt,
               *asked};
+  // A category the question names but the books can't pin down: say what was understood
+  // rather than answer for all spending.
+  if (!category.several.empty() || !category.topic.empty()) {
+    const std::string_view what = *asked == Intent::Income ? "income" : "spending";
+    const std::string text =
+        category.several.empty()
+            ? fmt::format(
+                  "I understood a question about {} {}, but no category is called "
+                  "\"{}\". Ask about one of your categories, or about all {}.",
+                  what, when_phrase(query), category.topic, what)
+            : fmt::format("I understood a question about {} {}, on {}: which one?", what,
+                          when_phrase(query), fmt::join(category.several, " or "));
+    return std::optional<Answer>(Answer{false, text, {}, {}});
+  }
   MARLOW_ASSIGN_OR_RETURN(auto answer, answer_query(app, query));
   return std::optional<Answer>(std::move(answer));
 }

@@ -2,9 +2,12 @@
 #include "fin_app/ask/chat.hpp"
 #include "overloaded.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <limits>
+#include <type_traits>
+#include <variant>
 #include "fin_app/household/household.hpp"
 
 namespace fin_app::chat {
@@ -106,6 +109,52 @@ std::string percent(std::int32_t bp) {
   return std::string(buf.data(), r.ptr);
 }
 
+// ---- JSON fields ----
+
+// Each kind's fields with their JSON names, in their written order: the one list that reading
+// and writing share.
+template <class C, class F>
+void each_field(C& c, F&& f) {
+  using T = std::remove_const_t<C>;
+  if constexpr (std::is_same_v<T, SetPick>) {
+    f("key", c.key);
+    f("label", c.label);
+  } else if constexpr (std::is_same_v<T, RetireAt>) {
+    f("person", c.person);
+    f("age", c.age);
+  } else if constexpr (std::is_same_v<T, Spending>) {
+    f("cents", c.cents);
+  } else if constexpr (std::is_same_v<T, MoveTo>) {
+    f("state", c.state);
+  } else if constexpr (std::is_same_v<T, OneTime>) {
+    f("label", c.label);
+    f("person", c.person);
+    f("cents", c.cents);
+    f("year", c.year);
+  } else if constexpr (std::is_same_v<T, Raise>) {
+    f("person", c.person);
+    f("bp", c.bp);
+  } else if constexpr (std::is_same_v<T, PlannedCost>) {
+    f("label", c.label);
+    f("cents", c.cents);
+    f("year", c.year);
+  } else if constexpr (std::is_same_v<T, SetBalance>) {
+    f("account", c.account);
+    f("cents", c.cents);
+  } else if constexpr (std::is_same_v<T, SpendingRule>) {
+    f("rule", c.rule);
+  } else if constexpr (std::is_same_v<T, WithdrawalOrder>) {
+    f("order", c.order);
+  } else {
+    static_assert(std::is_same_v<T, Income>);
+    f("label", c.label);
+    f("person", c.person);
+    f("cents", c.cents);
+    f("incomeKind", c.income_kind);
+    f("startYear", c.start_year);
+  }
+}
+
 // ---- Reading ----
 
 using Read = tl::expected<void, std::string>;
@@ -127,6 +176,15 @@ class Fields {
     if (!v) return tl::unexpected(fin_core::json::missing_field(name));
     return whole_value(name, *v, out);
   }
+  Read read(std::string_view name, std::string& out) const { return text(name, out); }
+  Read read(std::string_view name, std::optional<std::int32_t>& out) const {
+    return optional_year(name, out);
+  }
+  template <class Int>
+  Read read(std::string_view name, Int& out) const {
+    return whole(name, out);
+  }
+
   Read optional_year(std::string_view name, std::optional<std::int32_t>& out) const {
     const Json* v = find(name);
     if (!v || v->is_null()) {
@@ -173,73 +231,20 @@ class Fields {
   const Json& object_;
 };
 
-tl::expected<Change::Kind, std::string> read_kind(std::string_view kind, const Fields& f) {
-  if (kind == "setPick") {
-    SetPick c;
-    MARLOW_TRY(f.text("key", c.key));
-    MARLOW_TRY(f.text("label", c.label));
-    return c;
+// The kind at `index` of the variant, its fields read in their order; the first field's
+// failure.
+template <std::size_t I = 0>
+tl::expected<Change::Kind, std::string> read_kind(std::size_t index, const Fields& f) {
+  if constexpr (I + 1 < std::variant_size_v<Change::Kind>) {
+    if (index != I) return read_kind<I + 1>(index, f);
   }
-  if (kind == "retireAt") {
-    RetireAt c;
-    MARLOW_TRY(f.whole("person", c.person));
-    MARLOW_TRY(f.whole("age", c.age));
-    return c;
-  }
-  if (kind == "spending") {
-    Spending c;
-    MARLOW_TRY(f.whole("cents", c.cents));
-    return c;
-  }
-  if (kind == "moveTo") {
-    MoveTo c;
-    MARLOW_TRY(f.text("state", c.state));
-    return c;
-  }
-  if (kind == "oneTime") {
-    OneTime c;
-    MARLOW_TRY(f.text("label", c.label));
-    MARLOW_TRY(f.whole("person", c.person));
-    MARLOW_TRY(f.whole("cents", c.cents));
-    MARLOW_TRY(f.whole("year", c.year));
-    return c;
-  }
-  if (kind == "raise") {
-    Raise c;
-    MARLOW_TRY(f.whole("person", c.person));
-    MARLOW_TRY(f.whole("bp", c.bp));
-    return c;
-  }
-  if (kind == "plannedCost") {
-    PlannedCost c;
-    MARLOW_TRY(f.text("label", c.label));
-    MARLOW_TRY(f.whole("cents", c.cents));
-    MARLOW_TRY(f.whole("year", c.year));
-    return c;
-  }
-  if (kind == "setBalance") {
-    SetBalance c;
-    MARLOW_TRY(f.text("account", c.account));
-    MARLOW_TRY(f.whole("cents", c.cents));
-    return c;
-  }
-  if (kind == "spendingRule") {
-    SpendingRule c;
-    MARLOW_TRY(f.text("rule", c.rule));
-    return c;
-  }
-  if (kind == "withdrawalOrder") {
-    WithdrawalOrder c;
-    MARLOW_TRY(f.text("order", c.order));
-    return c;
-  }
-  Income c;
-  MARLOW_TRY(f.text("label", c.label));
-  MARLOW_TRY(f.whole("person", c.person));
-  MARLOW_TRY(f.whole("cents", c.cents));
-  MARLOW_TRY(f.text("incomeKind", c.income_kind));
-  MARLOW_TRY(f.optional_year("startYear", c.start_year));
-  return c;
+  std::variant_alternative_t<I, Change::Kind> c;
+  Read read;
+  each_field(c, [&](std::string_view name, auto& slot) {
+    if (read) read = f.read(name, slot);
+  });
+  if (!read) return tl::unexpected(read.error());
+  return Change::Kind(std::in_place_index<I>, std::move(c));
 }
 
 }  // namespace
@@ -379,47 +384,16 @@ std::string group(std::int64_t cents) {
 OrderedJson to_json(const Change& change) {
   OrderedJson out;
   out["kind"] = change.kind_name();
-  std::visit(Overloaded{
-                 [&](const SetPick& c) {
-                   out["key"] = c.key;
-                   out["label"] = c.label;
-                 },
-                 [&](const RetireAt& c) {
-                   out["person"] = c.person;
-                   out["age"] = c.age;
-                 },
-                 [&](const Spending& c) { out["cents"] = c.cents; },
-                 [&](const MoveTo& c) { out["state"] = c.state; },
-                 [&](const OneTime& c) {
-                   out["label"] = c.label;
-                   out["person"] = c.person;
-                   out["cents"] = c.cents;
-                   out["year"] = c.year;
-                 },
-                 [&](const Raise& c) {
-                   out["person"] = c.person;
-                   out["bp"] = c.bp;
-                 },
-                 [&](const PlannedCost& c) {
-                   out["label"] = c.label;
-                   out["cents"] = c.cents;
-                   out["year"] = c.year;
-                 },
-                 [&](const SetBalance& c) {
-                   out["account"] = c.account;
-                   out["cents"] = c.cents;
-                 },
-                 [&](const SpendingRule& c) { out["rule"] = c.rule; },
-                 [&](const WithdrawalOrder& c) { out["order"] = c.order; },
-                 [&](const Income& c) {
-                   out["label"] = c.label;
-                   out["person"] = c.person;
-                   out["cents"] = c.cents;
-                   out["incomeKind"] = c.income_kind;
-                   out["startYear"] = c.start_year ? OrderedJson(*c.start_year) : OrderedJson();
-                 },
-             },
-             change.kind);
+  std::visit(
+      [&](const auto& c) {
+        each_field(c, [&](std::string_view name, const auto& value) {
+          if constexpr (std::is_same_v<std::decay_t<decltype(value)>, std::optional<std::int32_t>>)
+            out[std::string(name)] = value ? OrderedJson(*value) : OrderedJson();
+          else
+            out[std::string(name)] = value;
+        });
+      },
+      change.kind);
   return out;
 }
 
@@ -437,14 +411,14 @@ tl::expected<Change, std::string> change_from_json(const Json& value) {
   if (!kind->is_string())
     return tl::unexpected("field `kind`: " + fin_core::json::invalid_type(*kind, "a string"));
   const std::string name = kind->get<std::string>();
-  bool known = false;
-  for (std::string_view k : kKinds) known = known || k == name;
-  if (!known) {
+  const auto known = std::find(kKinds.begin(), kKinds.end(), name);
+  if (known == kKinds.end()) {
     std::string list;
     for (std::string_view k : kKinds) list += (list.empty() ? "`" : ", `") + std::string(k) + "`";
     return tl::unexpected("unknown variant `" + name + "`, expected one of " + list);
   }
-  MARLOW_ASSIGN_OR_RETURN(auto read, read_kind(name, Fields(value)));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto read, read_kind(static_cast<std::size_t>(known - kKinds.begin()), Fields(value)));
   return Change{std::move(read)};
 }
 

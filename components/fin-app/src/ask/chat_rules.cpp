@@ -1,10 +1,12 @@
 // chat_rules.cpp: the phrase rules that read a what-if question without a model.
 //
 // Every test runs on the question lower-cased once; "contains" is a plain substring search.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 #include "fin_app/ask/chat.hpp"
 #include "fin_core/text.hpp"
@@ -298,10 +300,19 @@ std::vector<Change> planned_costs(std::string_view s, std::int32_t y) {
   return out;
 }
 
-std::optional<Change> spending(std::string_view s) {
+std::optional<Change> spending(std::string_view s, const Household& household) {
   for (std::string_view phrase : {"spend ", "spending ", "live on "}) {
     if (auto amount = amount_after(s, phrase)) {
       if (contains_any(s, {"a month", "per month", "/month", "monthly"})) *amount *= 12;
+      // "$500 less a month" moves the plan's spending by that much; it is no new total.
+      const bool less = contains_any(s, {" less", " fewer", "cut ", "reduce ", "lower "});
+      const bool more = !less && contains_any(s, {" more", " extra", " additional"});
+      if (less || more) {
+        const __int128 moved = static_cast<__int128>(household.spendingCents) +
+                               (less ? -static_cast<__int128>(*amount) : *amount);
+        *amount = static_cast<std::int64_t>(
+            std::clamp<__int128>(moved, 0, std::numeric_limits<std::int64_t>::max()));
+      }
       return Change{Spending{*amount}};
     }
   }
@@ -554,7 +565,7 @@ std::vector<Change> RuleInterpreter::interpret(std::string_view question,
   else
     costs = planned_costs(s, y);
   for (Change& c : costs) out.push_back(std::move(c));
-  if (costs.empty()) add(spending(s));
+  if (costs.empty()) add(spending(s, household));
   add(moving(s));
   add(windfall(s, p, y));
   for (Change& c : picks(s)) out.push_back(std::move(c));

@@ -43,15 +43,20 @@ Result<WhatIfPrep> prepare_whatif_on(App& app, std::string_view question, Day to
     return prep;
   }
   MARLOW_ASSIGN_OR_RETURN(const Household changed, applied(start, prep.changes));
-  MARLOW_ASSIGN_OR_RETURN(prep.before, scenarios::input_of(start, today));
-  auto after = scenarios::input_of(changed, today);
-  if (!after) return fail("That change doesn't work: " + after.error().text());
-  prep.after = std::move(*after);
   std::string joined;
   for (const Change& c : prep.changes) {
     prep.descriptions.push_back(c.describe(start));
     joined += (joined.empty() ? "" : "; ") + prep.descriptions.back();
   }
+  // A change the plan already holds: no before and after that would only repeat each other.
+  if (changed.to_value() == start.to_value()) {
+    prep.message = "Nothing changes: the plan already has that (" + joined + ").";
+    return prep;
+  }
+  MARLOW_ASSIGN_OR_RETURN(prep.before, scenarios::input_of(start, today));
+  auto after = scenarios::input_of(changed, today);
+  if (!after) return fail("That change doesn't work: " + after.error().text());
+  prep.after = std::move(*after);
   prep.message = "Here is what changes: " + joined + ".";
   return prep;
 }

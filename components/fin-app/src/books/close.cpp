@@ -14,6 +14,7 @@
 #include "fin_core/text.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/listing.hpp"
+#include "fin_ledger/recurring.hpp"
 #include "fin_log/log.hpp"
 
 namespace fin_app {
@@ -31,7 +32,9 @@ constexpr std::array<std::string_view, 12> kMonthNames = {
     "July",    "August",   "September", "October", "November", "December"};
 
 constexpr std::int64_t kUnusualFloorCents = 20'000;
-constexpr std::size_t kUnusualMinLines = 5;
+// A payee's usual size needs at least this many of its lines in the year before the month.
+constexpr std::size_t kUnusualMinHistory = 2;
+constexpr int kHistoryMonths = 12;
 
 }  // namespace
 
@@ -143,25 +146,28 @@ std::string summary(Day first, std::int64_t count, std::int64_t income, std::int
                      dollars(spending), dollars(net));
 }
 
-// The lines of each account whose size stands out against the account's median line.
+// The lines whose size stands out against the same payee's lines in the same account over the
+// year before: a rent or a paycheck is its own usual, whatever else the month holds. A payee
+// without such a history has no usual to stand out from.
 void unusual_amounts(const std::vector<fin_db::ledger::Txn>& lines,
+                     const std::vector<fin_db::ledger::Txn>& history,
                      const std::map<std::int64_t, std::string>& accounts,
                      std::vector<CloseCheck>& issues) {
-  for (const auto& [account_id, name] : accounts) {
-    std::vector<std::int64_t> sizes;
-    for (const auto& t : lines) {
-      if (t.account_id == account_id) sizes.push_back(std::llabs(t.cents.cents()));
-    }
-    if (sizes.size() < kUnusualMinLines) continue;
-    std::sort(sizes.begin(), sizes.end());
-    const std::int64_t median = sizes[sizes.size() / 2];
+  std::map<std::pair<std::int64_t, std::string>, std::vector<std::int64_t>> usual;
+  for (const auto& t : history)
+    usual[{t.account_id, fin_ledger::recurring::key_of(t.payee)}].push_back(
+        std::llabs(t.cents.cents()));
+  for (const auto& t : lines) {
+    const auto account = accounts.find(t.account_id);
+    if (account == accounts.end()) continue;
+    const auto past = usual.find({t.account_id, fin_ledger::recurring::key_of(t.payee)});
+    if (past == usual.end() || past->second.size() < kUnusualMinHistory) continue;
+    const std::int64_t median = fin_ledger::recurring::median(past->second);
     const std::int64_t threshold = std::max<std::int64_t>(4 * median, kUnusualFloorCents);
-    for (const auto& t : lines) {
-      if (t.account_id != account_id || std::llabs(t.cents.cents()) < threshold) continue;
-      issues.push_back(
-          {"unusual_amount", fmt::format("{} on {} in {} is much larger than usual ({}).", t.payee,
-                                         short_day(t.day), name, dollars(t.cents.cents()))});
-    }
+    if (std::llabs(t.cents.cents()) < threshold) continue;
+    issues.push_back({"unusual_amount",
+                      fmt::format("{} on {} in {} is much larger than usual ({}).", t.payee,
+                                  short_day(t.day), account->second, dollars(t.cents.cents()))});
   }
 }
 
@@ -215,7 +221,11 @@ Result<close::CloseReport> month_close_check(const App& app, std::string_view mo
                        name)});
     }
   }
-  close::unusual_amounts(lines, names, report.issues);
+  MARLOW_ASSIGN_OR_RETURN(auto year_before,
+                          from_store(fin_db::lines::txns_between(
+                              app.db(), fin_core::day::add_months(first, -kHistoryMonths),
+                              first - std::chrono::days(1))));
+  close::unusual_amounts(lines, year_before, names, report.issues);
 
   report.summary = close::summary(first, report.count, report.income_cents, report.spending_cents,
                                   report.net_cents);

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include <fmt/format.h>
+
 #include "books/records.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/import/import.hpp"
@@ -27,6 +29,11 @@ constexpr std::array<std::string_view, 6> kAmountWords{"amount", "amt",      "va
                                                        "sum",    "how much", "total"};
 constexpr std::array<std::string_view, 5> kDebitWords{"debit", "withdraw", "out", "paid", "charge"};
 constexpr std::array<std::string_view, 4> kCreditWords{"credit", "deposit", "received", " in"};
+// The header "In" beside "Out": the word alone, which " in" above never meets.
+constexpr std::string_view kCreditHeader = "in";
+
+// Rows looked at for amounts a pick would lose; a statement export is far shorter.
+constexpr std::size_t kMaxCheckedRows = 200000;
 
 constexpr std::string_view kNotATable = "This doesn't look like a CSV table with a header row.";
 
@@ -46,6 +53,54 @@ Index unless_taken(Index found, std::initializer_list<Index> earlier) {
   return found;
 }
 
+bool is_blank(std::string_view cell) {
+  return fin_core::text::trim(cell).empty();
+}
+
+// A cell that reads as an amount: digits with at most the signs, separators and currency marks
+// an export writes around them.
+bool holds_amount(std::string_view cell) {
+  const std::string t = fin_core::text::trim(cell);
+  bool digit = false;
+  for (const char c : t) {
+    if (c >= '0' && c <= '9')
+      digit = true;
+    else if (std::string_view("+-.,()$ ").find(c) == std::string_view::npos)
+      return false;
+  }
+  return digit;
+}
+
+// A pick that leaves a row's amount columns empty while a column left unpicked holds a figure
+// would bring that row in as 0.00: the usual sign of a money in or money out column not picked.
+tl::expected<void, std::string> amounts_not_lost(std::string_view text, const ColumnPick& pick,
+                                                 const std::vector<bool>& used) {
+  const auto table = fin_ingest::csv_reader::table(text, kMaxCheckedRows);
+  if (!table) return {};
+  const Index amount_columns[] = {pick.amount, pick.debit, pick.credit};
+  std::size_t lost = 0;
+  std::size_t first = 0;
+  for (std::size_t r = 0; r < table->rows.size(); ++r) {
+    const auto& row = table->rows[r];
+    const auto cell = [&](std::size_t i) { return i < row.size() ? std::string_view(row[i]) : ""; };
+    if (pick.date && is_blank(cell(*pick.date))) continue;
+    bool empty = true;
+    for (const Index& c : amount_columns)
+      if (c && !is_blank(cell(*c))) empty = false;
+    if (!empty) continue;
+    bool elsewhere = false;
+    for (std::size_t i = 0; i < row.size() && i < used.size(); ++i)
+      if (!used[i] && holds_amount(row[i])) elsewhere = true;
+    if (!elsewhere) continue;
+    if (lost++ == 0) first = r + 2;  // the header is row 1
+  }
+  if (lost == 0) return {};
+  return tl::unexpected(fmt::format(
+      "{} {} would come in as 0.00: the columns picked for amounts are empty there while another "
+      "column holds a figure (first on row {}). Pick the money in and money out columns.",
+      lost, lost == 1 ? "row" : "rows", first));
+}
+
 }  // namespace
 
 ColumnPick guess(std::span<const std::string> headers) {
@@ -58,8 +113,10 @@ ColumnPick guess(std::span<const std::string> headers) {
   pick.amount = unless_taken(first_with(lower, kAmountWords), {pick.date, pick.description});
   if (pick.amount) return pick;
   pick.debit = unless_taken(first_with(lower, kDebitWords), {pick.date, pick.description});
-  pick.credit =
-      unless_taken(first_with(lower, kCreditWords), {pick.date, pick.description, pick.debit});
+  Index credit = first_with(lower, kCreditWords);
+  for (std::size_t i = 0; i < lower.size() && !credit; ++i)
+    if (fin_core::text::trim(lower[i]) == kCreditHeader) credit = i;
+  pick.credit = unless_taken(credit, {pick.date, pick.description, pick.debit});
   return pick;
 }
 
@@ -130,6 +187,7 @@ tl::expected<std::string, std::string> mapped_file(std::string_view bytes, const
     used[*index] = true;
     names[*index] = std::string(role);
   }
+  MARLOW_TRY(amounts_not_lost(text, pick, used));
   return fin_ingest::csv_reader::with_header(text, names);
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "fin_app/app.hpp"
+#include "fin_app/import/account_match.hpp"
 #include "fin_app/import/import.hpp"
 #include "fin_app/import/imported_files.hpp"
 #include "fin_core/file_io.hpp"
@@ -89,12 +90,25 @@ std::optional<OfxAccount> ofx_account(std::string_view bytes) {
   else
     out.kind = "checking";
   out.name = institution;
+  out.institution = institution;
   if (const auto id = tag_in(text, upper, "ACCTID")) {
     const std::u32string chars = fin_core::text::decode(*id);
-    out.name += " " + fin_core::text::encode(std::u32string_view(chars).substr(
-                          chars.size() > 4 ? chars.size() - 4 : 0));
+    const std::string tail = fin_core::text::encode(
+        std::u32string_view(chars).substr(chars.size() > 4 ? chars.size() - 4 : 0));
+    out.name += " " + tail;
+    if (chars.size() >= 4) out.last4 = tail;
   }
   return out;
+}
+
+std::string ofx_account_in_books(const App& app, const OfxAccount& named,
+                                 const statement_import::Read& read) {
+  const std::span<const fin_ingest::ParsedTxn> lines =
+      read.lines ? std::span<const fin_ingest::ParsedTxn>(*read.lines)
+                 : std::span<const fin_ingest::ParsedTxn>();
+  // The ORG alone names no account: a bank with two accounts would match either.
+  const account_match::StatementAccount statement{std::string(), std::string(), named.last4};
+  return account_match::existing_account(app, statement, lines).value_or(named.name);
 }
 
 tl::expected<std::vector<std::filesystem::path>, std::string> statement_files(
@@ -152,15 +166,16 @@ void import_read_file(App& app, FolderReport& report, FolderFile file, std::stri
   }
   std::string use_account = fin_core::text::trim(account);
   std::string use_kind(kind);
-  if (file.named) {
-    use_account = std::move(file.named->name);
-    use_kind = std::move(file.named->kind);
-  } else if (use_account.empty()) {
+  if (!file.named && use_account.empty()) {
     failed(std::string(kNoAccount));
     return;
   }
   auto read = file.read ? std::move(*file.read)
                         : statement_import::read(bytes, *app.clock(), app.ocr().get());
+  if (file.named) {
+    use_account = ofx_account_in_books(app, *file.named, read);
+    use_kind = std::move(file.named->kind);
+  }
   auto imported =
       statement_import::import_file(app, file.name, bytes, std::move(read), use_account, use_kind);
   if (imported)

@@ -129,7 +129,7 @@ Read read(std::string_view bytes, const fin_core::Clock& clock,
     return out;
   }
   out.lines = std::move(*lines);
-  if (auto stated = fin_ingest::statement_balance(bytes, clock)) out.balance = stated->second;
+  out.balance = fin_ingest::statement_balance(bytes, clock);
   return out;
 }
 
@@ -141,7 +141,7 @@ Read read_text(std::string_view text, const fin_core::Clock& clock) {
     return out;
   }
   out.lines = std::move(*lines);
-  if (auto stated = fin_ingest::pdf::closing_balance(text, clock)) out.balance = stated->second;
+  out.balance = fin_ingest::pdf::closing_balance(text, clock);
   return out;
 }
 
@@ -216,7 +216,8 @@ Result<ImportReport> statement_import::import_statement(App& app, std::string_vi
 }
 
 Result<ImportReport> statement_import::import_read(App& app, statement_import::Read read,
-                                                   std::string_view bytes, std::string_view account,
+                                                   std::optional<std::string_view> bytes,
+                                                   std::string_view account,
                                                    std::string_view kind) {
   return txn_history::acting(app, "statement", [&]() -> Result<ImportReport> {
     const std::string name = fin_core::text::trim(account);
@@ -230,20 +231,14 @@ Result<ImportReport> statement_import::import_read(App& app, statement_import::R
 Result<ImportReport> statement_import::import_statement_text(App& app, std::string_view text,
                                                              std::string_view account,
                                                              std::string_view kind) {
-  return txn_history::acting(app, "statement", [&]() -> Result<ImportReport> {
-    const std::string name = fin_core::text::trim(account);
-    if (name.empty()) return fail("Give the account a name.");
-    auto read = statement_import::read_text(text, *app.clock());
-    if (!read.lines) return fail(read.lines.error());
-    return statement_import::import_rows(app, std::move(*read.lines), std::nullopt, read.balance,
-                                         name, kind);
-  });
+  return statement_import::import_read(app, statement_import::read_text(text, *app.clock()),
+                                       std::nullopt, account, kind);
 }
 
 Result<ImportReport> statement_import::import_rows(App& app,
                                                    std::vector<fin_ingest::ParsedTxn> lines,
                                                    std::optional<std::string_view> bytes,
-                                                   std::optional<fin_core::money::Money> balance,
+                                                   std::optional<statement_import::Stated> balance,
                                                    std::string_view account,
                                                    std::string_view kind) {
   // A line no hand entry could hold refuses the statement: such sums would not fit the books.
@@ -263,7 +258,7 @@ Result<ImportReport> statement_import::import_rows(App& app,
 Result<ImportReport> statement_import::store_rows(App& app,
                                                   std::vector<fin_ingest::ParsedTxn> lines,
                                                   std::optional<std::string_view> bytes,
-                                                  std::optional<fin_core::money::Money> balance,
+                                                  std::optional<statement_import::Stated> balance,
                                                   std::string_view account, std::string_view kind) {
   // A line that the statement would add to a closed month refuses the whole statement; a line the
   // books already hold (a duplicate, skipped) never does. Each month is asked once, in the order
@@ -359,19 +354,25 @@ Result<ImportReport> statement_import::store_rows(App& app,
   MARLOW_TRY(split_rules::apply_split_rules(app));
   if (added) MARLOW_TRY(marking::mark_refunds_near(app, *added));
 
-  MARLOW_ASSIGN_OR_RETURN(auto after, accounts::list(app));
-  for (const auto& row : after)
-    if (row.id == account_id.value) report.balance_after_cents = row.balance_cents;
+  if (balance) {
+    MARLOW_ASSIGN_OR_RETURN(report.balance_after_cents, from_store(fin_db::listing::balance_through(
+                                                            app.db(), account_id, balance->first)));
+  } else {
+    MARLOW_ASSIGN_OR_RETURN(auto after, accounts::list(app));
+    for (const auto& row : after)
+      if (row.id == account_id.value) report.balance_after_cents = row.balance_cents;
+  }
 
   report.added = imported.added;
   report.skipped_duplicates = imported.skipped;
-  if (balance) report.statement_balance_cents = balance->cents();
-  if (balance && report.balance_after_cents) {
+  if (balance) {
+    const std::int64_t stated = balance->second.cents();
+    report.statement_balance_cents = stated;
     // Wrapping, as totals do; no statement nears the 64-bit range.
     report.difference_cents =
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(balance->cents()) -
+        static_cast<std::int64_t>(static_cast<std::uint64_t>(stated) -
                                   static_cast<std::uint64_t>(*report.balance_after_cents));
-    report.reconciled = balance->cents() == *report.balance_after_cents;
+    report.reconciled = stated == *report.balance_after_cents;
   }
   return report;
 }

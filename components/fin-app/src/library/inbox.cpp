@@ -12,6 +12,7 @@
 #include "fin_app/app.hpp"
 #include "fin_app/books/accounts.hpp"
 #include "fin_app/budgets/bills.hpp"
+#include "fin_app/import/account_match.hpp"
 #include "fin_app/import/folder_import.hpp"
 #include "fin_app/import/import.hpp"
 #include "fin_app/library/filing_log.hpp"
@@ -58,8 +59,10 @@ OrderedJson to_json(const InboxReport& report) {
   OrderedJson failed = OrderedJson::array();
   for (const auto& [name, message] : report.failed)
     failed.push_back(OrderedJson::array({name, message}));
-  return OrderedJson{
-      {"filed", std::move(filed)}, {"failed", std::move(failed)}, {"more", report.more}};
+  return OrderedJson{{"filed", std::move(filed)},
+                     {"failed", std::move(failed)},
+                     {"more", report.more},
+                     {"waiting", report.waiting}};
 }
 
 std::string extension(std::string_view file_name) {
@@ -107,38 +110,23 @@ std::optional<std::string> tax_form(std::uint8_t code) {
   return std::string(fin_ingest::docclass::label(static_cast<DocKind>(code)));
 }
 
-std::string statement_account(const App& app, std::string_view institution,
-                              std::optional<std::string_view> last4, std::string_view label) {
-  auto listed = accounts::list(app);
-  const std::vector<AccountRow> accounts = listed ? std::move(*listed) : std::vector<AccountRow>{};
-  const auto only = [&](auto matches) -> std::optional<std::string> {
-    const AccountRow* found = nullptr;
-    for (const auto& a : accounts) {
-      if (!matches(a)) continue;
-      if (found) return std::nullopt;
-      found = &a;
-    }
-    return found ? std::optional<std::string>(found->name) : std::nullopt;
+std::string statement_account(const App& app, const account_match::StatementAccount& statement,
+                              std::string_view label,
+                              std::span<const fin_ingest::ParsedTxn> lines) {
+  if (auto found = account_match::existing_account(app, statement, lines)) return *found;
+  std::string name = statement.institution;
+  const auto add = [&](std::string_view part) {
+    if (part.empty()) return;
+    if (!name.empty()) name += ' ';
+    name += part;
   };
-  if (last4) {
-    if (auto one =
-            only([&](const AccountRow& a) { return a.name.find(*last4) != std::string::npos; }))
-      return *one;
+  if (statement.account.empty()) {
+    if (name.empty()) name = "Scanned";
+    add(label);
+  } else {
+    add(statement.account);
   }
-  if (!institution.empty()) {
-    const auto lower = fin_core::text::to_lower(institution);
-    if (auto one = only([&](const AccountRow& a) {
-          return fin_core::text::to_lower(a.name).find(lower) != std::string::npos;
-        }))
-      return *one;
-  }
-  std::string name = institution.empty() ? "Scanned" : std::string(institution);
-  name += ' ';
-  name += label;
-  if (last4) {
-    name += ' ';
-    name += *last4;
-  }
+  if (statement.last4) add(*statement.last4);
   return name;
 }
 
@@ -170,8 +158,11 @@ Result<std::optional<FiledDoc>> file_statement_file(App& app, FiledDoc doc,
   }
   const auto account = folder::ofx_account(bytes);
   if (!account) return fail(std::string(kCsvNoAccount));
-  MARLOW_ASSIGN_OR_RETURN(auto report, statement_import::import_file(app, doc.original, bytes,
-                                                                     account->name, account->kind));
+  auto read = statement_import::read(bytes, *app.clock());
+  const std::string name = folder::ofx_account_in_books(app, *account, read);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto report, statement_import::import_file(app, doc.original, bytes, std::move(read), name,
+                                                 account->kind));
   if (report.filed_as) {
     doc.filed_as = report.filed_as;
     doc.name = last_segment(*report.filed_as);
@@ -180,13 +171,31 @@ Result<std::optional<FiledDoc>> file_statement_file(App& app, FiledDoc doc,
   return doc;
 }
 
-// A statement's lines, from its PDF text or else from what was recognised; the import's
-// report, or why nothing was imported.
-Result<ImportReport> import_scanned(App& app, std::string_view bytes, std::string_view text,
-                                    const std::string& account, const std::string& kind) {
+// A statement's lines, from its PDF text or else from what was recognised.
+struct Scanned {
+  statement_import::Read read;
+  bool from_pdf = false;
+};
+Scanned read_scanned(const App& app, std::string_view bytes, std::string_view text) {
   if (is_pdf(bytes) && fin_ingest::pdf::extract_text(bytes))
-    return statement_import::import_statement(app, bytes, account, kind);
-  return statement_import::import_statement_text(app, text, account, kind);
+    return {statement_import::read(bytes, *app.clock()), true};
+  return {statement_import::read_text(text, *app.clock()), false};
+}
+
+std::span<const fin_ingest::ParsedTxn> lines_of(const statement_import::Read& read) {
+  if (!read.lines) return {};
+  return *read.lines;
+}
+
+// The account kind and label: the statement's own account name says checking or savings before
+// any mention elsewhere on it (a transfer to savings on a checking statement).
+std::optional<std::pair<std::string, std::string>> kind_of_statement(std::uint8_t code,
+                                                                     std::string_view account,
+                                                                     std::string_view text) {
+  const std::string lower = fin_core::text::to_lower(account);
+  const bool says =
+      lower.find("checking") != std::string::npos || lower.find("savings") != std::string::npos;
+  return statement_kind(code, says ? account : text);
 }
 
 // Within one filing call each picture is recognised once: a split part's pages are read for
@@ -261,10 +270,19 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
   meta.extension = ext.empty() ? "pdf" : ext;
   meta.tax_year = reading.year;
   const auto code = static_cast<std::uint8_t>(kind);
-  if (const auto statement = statement_kind(code, reading.text)) {
+  const auto header = fin_ingest::bill::read_statement_header(reading.text);
+  if (const auto statement = kind_of_statement(code, header.account, reading.text)) {
     const auto& [account_kind, label] = *statement;
-    const auto account = statement_account(app, display, bill.last4, label);
-    auto report = import_scanned(app, bytes, reading.text, account, account_kind);
+    const auto renamed = names.find(fin_core::text::to_lower(header.institution));
+    const account_match::StatementAccount own{
+        renamed != names.end() ? renamed->second : header.institution, header.account,
+        header.last4};
+    auto scanned = read_scanned(app, bytes, reading.text);
+    const auto account = statement_account(app, own, label, lines_of(scanned.read));
+    auto report = statement_import::import_read(
+        app, std::move(scanned.read),
+        scanned.from_pdf ? std::optional<std::string_view>(bytes) : std::nullopt, account,
+        account_kind);
     meta.date = bill.statement_date;
     if (!report) {
       // The import's own reason beside the note: a closed month or a balance that does not match.
@@ -279,7 +297,7 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
     }
     meta.kind = LibraryKind::Statement;
     meta.name = account;
-    meta.last4 = bill.last4;
+    meta.last4 = header.last4;
   } else if (kind == DocKind::Paystub) {
     meta.kind = LibraryKind::Paystub;
     meta.name = bill.name;
@@ -389,6 +407,10 @@ Result<std::optional<InboxReport>> scan_inbox_settled(App& app, std::uint64_t se
   if (!listed) return fail(listed.error());
   const auto candidates = folder_files::candidates(*listed, kFileExtensions, settle_seconds);
   InboxReport report;
+  if (settle_seconds > 0)
+    for (const auto& path : folder_files::candidates(*listed, kFileExtensions, 0))
+      if (!std::binary_search(candidates.begin(), candidates.end(), path))
+        report.waiting.push_back(path.filename().string());
   const auto aside = *inbox / "Couldn't file";
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (i == kPerRun) {

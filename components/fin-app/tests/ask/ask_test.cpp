@@ -2,6 +2,8 @@
 // from a small month of books.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +81,15 @@ TEST(AskRules, PeriodsFromTheQuestion) {
       {"dec,jan", "2026-03-15", "2026-01", "in January 2026"},
       {"maybe later", "2026-03-15", "2026-02", "last month"},
       {"spent in sept", "2026-03-15", "2026-02", "last month"},
+      // Years, quarters and a month of a given year.
+      {"groceries in 2026?", "2026-11-20", "2026", "in 2026"},
+      {"spending in 2025", "2026-03-15", "2025", "in 2025"},
+      {"income in Q1", "2026-03-15", "2026-Q1", "in Q1 2026"},
+      {"income in Q4", "2026-03-15", "2025-Q4", "in Q4 2025"},
+      {"the third quarter of 2025", "2026-03-15", "2025-Q3", "in Q3 2025"},
+      {"spent in the 2nd quarter", "2026-08-15", "2026-Q2", "in Q2 2026"},
+      {"dining in March 2024", "2026-03-15", "2024-03", "in March 2024"},
+      {"account 12026 or 20261", "2026-03-15", "2026-02", "last month"},
       {"nothing said", "2026-01-05", "2025-12", "last month"},
   };
   for (const Case& c : cases) {
@@ -103,6 +114,30 @@ TEST(AskRules, SidesPlanChecksNamesAndCapitals) {
     EXPECT_TRUE(asks_plan_check(yes)) << yes;
   for (const char* no : {"plan for dinner", "missing the bus", "what did I spend"})
     EXPECT_FALSE(asks_plan_check(no)) << no;
+
+  {
+    // A category by any of its words or an obvious stem; never by the question's own words.
+    const std::vector<std::string> names{"Dining out",   "Groceries",    "Gas & fuel",
+                                         "Other income", "Home repairs", "Home insurance"};
+    const auto got = [&](std::string_view q) {
+      const auto c = category_asked(q, names);
+      return c.category.value_or("-") + "|" + fmt::format("{}", fmt::join(c.several, ",")) + "|" +
+             c.topic;
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"How much did I spend on dining last month?", "Dining out||"},
+        {"what did we spend on grocery this year", "Groceries||"},
+        {"How much did I spend on fuel in Q1?", "Gas & fuel||"},
+        {"spending on restaurants in 2026", "-||restaurants"},
+        {"What was my income last month?", "-||"},
+        {"How much did I spend last month?", "-||"},
+        {"spent on home last year", "-|Home repairs,Home insurance|"},
+        {"spent on home repair last year", "Home repairs||"},
+        {"what did the business spend on pets for the year", "-||pets"},
+        {"how much did we spend on everything last month", "-||"},
+    };
+    for (const auto& [q, want] : cases) EXPECT_EQ(got(q), want) << q;
+  }
 
   const std::vector<std::string> cats{"Food", "Fast food", "Gas", "Tax"};
   EXPECT_EQ(match_name("fast food spending", cats), "Fast food");
@@ -229,6 +264,15 @@ TEST_F(AskTest, AnswersFromTheBooks) {
       {"What is the balance of my checking account?",
        "Checking holds $1,535.75. | Checking=153575 |"},
       {"what is the balance of savings", "Which account? You have: Checking. | Checking=153575 |"},
+      {"How much did I spend on dining last month?",
+       "You spent $165.00 on Dining out last month. | Dining out=16500 | Chez Nous=-12000 "
+       "<b>Bistro</b>=-4500"},
+      {"How much did I spend on groceries in 2026?",
+       "You spent $410.25 on Groceries in 2026. | Groceries=41025 | Grocer=-41025"},
+      // A category the books don't have is said, never answered as all spending.
+      {"How much did I spend on pets last month?",
+       "(not understood) I understood a question about spending last month, but no category is "
+       "called \"pets\". Ask about one of your categories, or about all spending. | |"},
   };
   for (const auto& [question, want] : cases) EXPECT_EQ(asked(question), want) << question;
 }

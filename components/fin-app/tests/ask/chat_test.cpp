@@ -317,7 +317,11 @@ TEST(WhatIfRules, QuestionsAndTheirChanges) {
       {"retire at 25", "[]"},
       {"spend $80k a year", R"([{"kind":"spending","cents":8000000}])"},
       {"spend $6,000 a month", R"([{"kind":"spending","cents":7200000}])"},
-      {"spend $5k less", R"([{"kind":"spending","cents":500000}])"},
+      // Less or more moves the plan's $90,000 a year; it never becomes the new total.
+      {"spend $5k less", R"([{"kind":"spending","cents":8500000}])"},
+      {"what if we spend $500 less a month on dining", R"([{"kind":"spending","cents":8400000}])"},
+      {"spend $10k more a year", R"([{"kind":"spending","cents":10000000}])"},
+      {"spend $200k less", R"([{"kind":"spending","cents":0}])"},
       {"spend $0x10 a year", "[]"},
       {"what if the market crashes",
        R"([{"kind":"setPick","key":"real_return","label":"Cautious"}])"},

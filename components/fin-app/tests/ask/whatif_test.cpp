@@ -87,6 +87,19 @@ TEST_F(WhatIfTest, NothingUnderstoodGivesTheHelpText) {
             0u);
 }
 
+TEST_F(WhatIfTest, AChangeThePlanAlreadyHoldsSaysNothingChanges) {
+  const auto age = base().people[0].retireAge;
+  auto p = prep("what if I retire at " + std::to_string(age));
+  ASSERT_TRUE(p) << p.error().text();
+  EXPECT_EQ(p->message, "Nothing changes: the plan already has that (You retire at " +
+                            std::to_string(age) + ").");
+  EXPECT_FALSE(p->before || p->after);
+  auto reply = std::move(*p).run(20);
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->understood);
+  EXPECT_EQ(reply->descriptions.size(), 1u);
+}
+
 TEST_F(WhatIfTest, Refusals) {
   // A change the household check refuses names the change; one that does not apply does not.
   EXPECT_EQ(error_of("what if I retire at 30"),

@@ -86,31 +86,41 @@ TEST_F(MonthClose, CheckListTotalsAndSummary) {
       R"({"month":"2026-04","closed":false,"finished":true,"incomeCents":250000,"spendingCents":31000,)"
       R"("netCents":219000,"count":7,"issues":[)"
       R"({"kind":"uncategorized","text":"2 transactions still need a category."},)"
-      R"({"kind":"quiet_account","text":"Old savings had activity last month but none in this one. Is a statement missing?"},)"
-      R"({"kind":"unusual_amount","text":"Payroll on Apr 1 in Main is much larger than usual ($2,500)."}],)"
+      R"({"kind":"quiet_account","text":"Old savings had activity last month but none in this one. Is a statement missing?"}],)"
       R"("summary":"April 2026: $2,500 came in, $310 went out, and you kept $2,190."})");
 }
 
-TEST_F(MonthClose, UnusualAmountsNeedFiveLinesAndMeetTheThreshold) {
+// A line stands out only against its own payee's lines in the same account over the year
+// before: rent and paychecks are their own usual, a payee seen once or never has none.
+TEST_F(MonthClose, UnusualAmountsAgainstThePayeesOwnHistory) {
   const auto a = account("Main");
   const auto b = account("Card");
-  // Main: $10 x4 and $200 exactly at the 20,000-cent floor; Card: four lines only.
-  add({{a, "2026-04-01", -1000, "A", "X"},
-       {a, "2026-04-02", -1000, "B", "X"},
-       {a, "2026-04-03", -1000, "C", "X"},
-       {a, "2026-04-04", -1000, "D", "X"},
-       {a, "2026-04-05", -20000, "Big", "X"},
-       {b, "2026-04-01", -1000, "E", "X"},
-       {b, "2026-04-02", -1000, "F", "X"},
-       {b, "2026-04-03", -1000, "G", "X"},
-       {b, "2026-04-04", -90000, "Huge", "X"}});
+  add({{a, "2025-03-10", -900000, "City Power", "Utilities"},  // before the year before
+       {a, "2025-12-10", -10000, "City Power #12", "Utilities"},
+       {a, "2026-01-10", -11000, "City Power #01", "Utilities"},
+       {a, "2026-02-10", -12000, "City Power #02", "Utilities"},
+       {a, "2026-02-01", -150000, "Landlord", "Rent"},
+       {a, "2026-03-01", -150000, "Landlord", "Rent"},
+       {a, "2026-03-15", 325000, "Acme Payroll", "Salary"},
+       {a, "2026-03-31", 325000, "Acme Payroll", "Salary"},
+       {a, "2026-03-03", -1000, "Corner Deli", "Dining out"},
+       {a, "2026-03-04", -1000, "Corner Deli", "Dining out"},
+       {b, "2026-03-05", -30000, "Tool Barn", "Home"},
+       {a, "2026-03-06", -4000, "Tool Barn", "Home"},
+       {a, "2026-04-01", -150000, "Landlord", "Rent"},
+       {a, "2026-04-15", 325000, "Acme Payroll", "Salary"},
+       {a, "2026-04-30", 325000, "Acme Payroll", "Salary"},
+       {a, "2026-04-10", -45000, "City Power #04", "Utilities"},
+       {a, "2026-04-11", -19000, "Corner Deli", "Dining out"},  // under the $200 floor
+       {a, "2026-04-12", -90000, "New Sofa Co", "Home"},        // no history
+       {a, "2026-04-13", -20000, "Tool Barn", "Home"}});        // one line here, the rest elsewhere
   auto report = fin_app::close::month_close_check(*app, "2026-04");
   ASSERT_TRUE(report) << report.error().text();
-  ASSERT_EQ(report->issues.size(), 1u);
-  EXPECT_EQ(report->issues[0].text, "Big on Apr 5 in Main is much larger than usual ($200).");
-  EXPECT_EQ(
-      report->summary,
-      "April 2026: $0 came in and $1,170 went out, so you spent $1,170 more than you earned.");
+  std::vector<std::string> texts;
+  for (const auto& issue : report->issues)
+    if (issue.kind == "unusual_amount") texts.push_back(issue.text);
+  EXPECT_THAT(texts, ::testing::ElementsAre(
+                         "City Power #04 on Apr 10 in Main is much larger than usual ($450)."));
 }
 
 TEST_F(MonthClose, EmptyMonth) {

@@ -29,6 +29,9 @@ TEST(CsvGuess, FromTheHeaderWords) {
        R"({"date":0,"description":null,"amount":1,"debit":null,"credit":null})"},
       {{"Date", "Money Out", "Money In"},
        R"({"date":0,"description":null,"amount":null,"debit":1,"credit":2})"},
+      // Split amounts under the shortest headers.
+      {{"Posted", "Narrative", "Out", "In", "Bal"},
+       R"({"date":0,"description":1,"amount":null,"debit":2,"credit":3})"},
       {{"Date", "Income"},
        R"({"date":0,"description":null,"amount":null,"debit":null,"credit":null})"},
       {{"Transaction Date", "Name"},
@@ -102,6 +105,35 @@ TEST_F(ColumnMap, PickChecksInOrder) {
                 .error()
                 .text(),
             "This doesn't look like a CSV table with a header row.");
+  EXPECT_TRUE(fin_app::accounts::list(*app)->empty());
+}
+
+// A pick that leaves the deposits' column out would bring them in as 0.00: refused, nothing
+// written; rows with nothing in any figure column are no sign of that.
+TEST_F(ColumnMap, APickThatTurnsFiguresIntoZeroIsRefused) {
+  constexpr std::string_view kSavings =
+      "Posted,Narrative,Out,In,Bal\n"
+      "2026-01-05,TRANSFER OUT,200.00,,800.00\n"
+      "2026-01-06,DEPOSIT,,500.00,1300.00\n"
+      "2026-01-07,INTEREST,,1.25,1301.25\n"
+      "2026-01-08,NOTE,,,\n";
+  const std::pair<ColumnPick, std::string> cases[] = {
+      {{0, 1, std::nullopt, 2, std::nullopt},
+       "2 rows would come in as 0.00: the columns picked for amounts are empty there while "
+       "another column holds a figure (first on row 3). Pick the money in and money out columns."},
+      {{0, 1, std::nullopt, std::nullopt, 3},
+       "1 row would come in as 0.00: the columns picked for amounts are empty there while "
+       "another column holds a figure (first on row 2). Pick the money in and money out columns."},
+      {{0, 1, std::nullopt, 2, 3}, "ok"},
+  };
+  for (const auto& [pick, want] : cases) {
+    SCOPED_TRACE(want);
+    const auto r = fin_app::csv_mapping::mapped_file(kSavings, pick);
+    EXPECT_EQ(r ? "ok" : r.error(), want);
+  }
+  const auto refused = fin_app::csv_mapping::import_file_mapped(
+      *app, "savings.csv", kSavings, "Savings", "savings", cases[0].first);
+  ASSERT_FALSE(refused);
   EXPECT_TRUE(fin_app::accounts::list(*app)->empty());
 }
 

@@ -115,6 +115,28 @@ TEST_F(FolderImport, FilesWithoutAnAccountFailAloneAndTheRunIsCapped) {
   EXPECT_EQ(mixed->failed[0].name, "y.csv");
 }
 
+// A card statement downloaded again (the same lines, a byte different) goes to the account that
+// holds its lines, and a later one to the account its number names, before any new account.
+TEST_F(FolderImport, AnOfxFileFindsTheAccountOfItsLinesOrNumber) {
+  const auto visa = account("Visa 1234", "credit");
+  line(visa, "2026-01-10", -500, "ZZQ FEE");
+  account("Everyday", "checking");
+  const std::string card = "<CCSTMTRS><ORG>B1\n<ACCTID>4111222233331234";
+  file("again.qfx", ofx(card) + " ");
+  const auto r = fin_app::folder::import_folder(*app, folder_path(), "Everyday", "checking");
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(names(r->imported), "Visa 1234");
+  EXPECT_EQ(r->imported[0].skipped_duplicates, 1u);
+  fs::remove_all(folder_path());
+  std::string next = ofx(card);
+  next.replace(next.find("20260110"), 8, "20260210");
+  file("next.qfx", next);
+  const auto later = fin_app::folder::import_folder(*app, folder_path(), "Everyday", "checking");
+  ASSERT_TRUE(later) << later.error().text();
+  EXPECT_EQ(names(later->imported), "Visa 1234");
+  EXPECT_EQ(fin_app::accounts::list(*app)->size(), 2u);
+}
+
 TEST_F(FolderImport, AFolderThatCannotBeOpened) {
   const auto r = fin_app::folder::import_folder(*app, dir / "missing", "Everyday", "checking");
   ASSERT_FALSE(r);

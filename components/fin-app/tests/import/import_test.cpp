@@ -164,6 +164,25 @@ TEST_F(ImportTest, OfxStatementChecksItsBalance) {
   EXPECT_EQ(second->difference_cents, 7500 - 17500);
 }
 
+// An earlier quarter imported after a later one is checked against the books on its own closing
+// day, not against today's balance that holds the later lines.
+TEST_F(ImportTest, TheBalanceCheckIsOnTheStatementsClosingDay) {
+  std::string later(kOfx);
+  for (const auto& [from, to] :
+       std::vector<std::pair<std::string, std::string>>{{"20260112", "20260412"},
+                                                        {"20260116", "20260416"},
+                                                        {"75.00", "150.00"},
+                                                        {"20260131", "20260430"}})
+    later.replace(later.find(from), from.size(), to);
+  ASSERT_TRUE(fin_app::statement_import::import_statement(*app, later, "Checking", "checking"));
+  const auto earlier =
+      fin_app::statement_import::import_statement(*app, kOfx, "Checking", "checking");
+  ASSERT_TRUE(earlier) << earlier.error().text();
+  EXPECT_EQ(earlier->balance_after_cents, 7500);
+  EXPECT_EQ(earlier->reconciled, true);
+  EXPECT_EQ(earlier->difference_cents, 0);
+}
+
 TEST_F(ImportTest, PdfStatement) {
   use_library();
   const std::string pdf = fin_ingest::testing::pdf_with_lines(
@@ -458,7 +477,7 @@ TEST_F(ImportTest, ScannedStatementsAreRecognised) {
     const auto read =
         statement_import::read(scanned(c.pages), *app->clock(), c.with_engine ? &engine : nullptr);
     EXPECT_EQ(read.lines ? fmt::format("parsed {}, balance {}", read.lines->size(),
-                                       read.balance ? read.balance->cents() : -1)
+                                       read.balance ? read.balance->second.cents() : -1)
                          : read.lines.error().text(),
               c.want);
   }

@@ -15,6 +15,7 @@
 #include "fin_app/library/library.hpp"
 #include "fin_app/library/receipts.hpp"
 #include "fin_app/library/vault.hpp"
+#include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/documents.hpp"
 #include "fin_ingest/scan_pdf.hpp"
@@ -280,18 +281,59 @@ TEST_F(DocumentsTest, StatementAccountsAreFoundOrNamed) {
   account("First Bank Checking 1234");
   account("First Bank Savings 9876", "savings");
   account("Other Card");
-  const std::tuple<std::string, std::optional<std::string>, std::string, std::string> cases[] = {
-      {"", "1234", "Checking", "First Bank Checking 1234"},
-      {"Other", std::nullopt, "Credit card", "Other Card"},
-      {"First Bank", std::nullopt, "Checking", "First Bank Checking"},  // two accounts name it
-      {"", std::nullopt, "Checking", "Scanned Checking"},
-      {"First Bank", "5555", "Credit card", "First Bank Credit card 5555"},
+  const auto held = account("Household");
+  line(held, "2026-02-03", -4210, "GROCER");
+  line(held, "2026-02-05", -1999, "STREAMING");
+  const std::vector<fin_ingest::ParsedTxn> statement_lines = {
+      {testing::day("2026-02-03"), fin_core::money::Money(-4210), "Grocer #12", ""},
+      {testing::day("2026-02-05"), fin_core::money::Money(-1999), "Streaming co", ""},
+      {testing::day("2026-02-07"), fin_core::money::Money(-500), "New one", ""}};
+  struct Case {
+    account_match::StatementAccount statement;
+    std::string label;
+    bool with_lines;
+    std::string want;
   };
-  for (const auto& [institution, last4, label, want] : cases)
+  const Case cases[] = {
+      {{"", "", "1234"}, "Checking", false, "First Bank Checking 1234"},
+      {{"Other", "", std::nullopt}, "Credit card", false, "Other Card"},
+      {{"First Bank", "", std::nullopt}, "Checking", false, "First Bank Checking"},  // two
+      {{"", "", std::nullopt}, "Checking", false, "Scanned Checking"},
+      {{"First Bank", "", "5555"}, "Credit card", false, "First Bank Credit card 5555"},
+      // The statement's own account name, and the account already holding its lines.
+      {{"", "household", std::nullopt}, "Checking", false, "Household"},
+      {{"", "Joint Checking", "4321"}, "Checking", false, "Joint Checking 4321"},
+      {{"Far Bank", "Joint Checking", "4321"}, "Checking", true, "Household"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
     EXPECT_EQ(inbox::statement_account(
-                  *app, institution, last4 ? std::optional<std::string_view>(*last4) : std::nullopt,
-                  label),
-              want);
+                  *app, c.statement, c.label,
+                  c.with_lines ? statement_lines : std::vector<fin_ingest::ParsedTxn>{}),
+              c.want);
+  }
+}
+
+// A checking statement whose payees name an insurer and a savings transfer lands in the account
+// already holding its lines, filed under that account.
+TEST_F(DocumentsTest, AStatementGoesToTheAccountItsLinesAndNumberName) {
+  use_library();
+  const auto joint = account("Joint Checking");
+  line(joint, "2026-11-03", -14210, "GEICO AUTO");
+  line(joint, "2026-11-04", -50000, "TRANSFER TO SAVINGS");
+  const TextPage page{{"First Harbor Bank", "Account: Joint Checking XXXXXX4321",
+                       "Statement period 11/01/2026 to 11/30/2026", "Beginning balance 2,000.00",
+                       "11/03 GEICO AUTO PAY 142.10- 1,857.90",
+                       "11/04 Transfer to savings 500.00- 1,357.90",
+                       "11/20 Payroll deposit 1,000.00 2,357.90", "Ending balance 2,357.90"}};
+  const auto filed = file("nov.pdf", text_pdf({page}));
+  ASSERT_EQ(filed.size(), 1u);
+  ASSERT_TRUE(filed[0].imported) << filed[0].note.value_or("");
+  EXPECT_EQ(filed[0].imported->account, "Joint Checking");
+  EXPECT_EQ(filed[0].imported->added, 1u);
+  EXPECT_EQ(filed[0].imported->skipped_duplicates, 2u);
+  ASSERT_TRUE(filed[0].filed_as);
+  EXPECT_TRUE(filed[0].filed_as->starts_with("Statements/Joint Checking")) << *filed[0].filed_as;
 }
 
 class InboxTest : public DocumentsTest {
@@ -329,6 +371,7 @@ TEST_F(InboxTest, SettledCandidatesAreFiledAndFailuresSetAside) {
   EXPECT_EQ(report.filed[0].original, "settled.txt");
   EXPECT_EQ(report.failed, (std::vector<inbox::Failure>{{"empty.txt", "That file is empty."}}));
   EXPECT_FALSE(report.more);
+  EXPECT_EQ(report.waiting, std::vector<std::string>{"young.txt"});
   EXPECT_FALSE(fs::exists(inbox() / "settled.txt"));
   for (const auto* left : {"young.txt", ".hidden.txt", "~lock.txt", "report.docx"})
     EXPECT_TRUE(fs::exists(inbox() / left)) << left;

@@ -31,6 +31,18 @@ struct Bill {
 // Reads everything the text offers; what is not found stays empty. Never fails.
 Bill parse_bill(std::string_view text);
 
+// What a bank or card statement says of its own account, read so that a payee on it never
+// names the account: the bank as named in its first ten lines, the account's own name written
+// before its number ("Account: Joint Checking XXXX4321" gives "Joint Checking"), and the
+// number's last four digits.
+struct StatementHeader {
+  std::string institution;  // empty when the top names none
+  std::string account;      // empty when the statement gives no name beside the number
+  std::optional<std::string> last4;
+  bool operator==(const StatementHeader&) const = default;
+};
+StatementHeader read_statement_header(std::string_view text);
+
 // True when the text names a due date and an amount due by one of their labels.
 bool looks_like_bill(std::string_view text);
 

@@ -62,7 +62,7 @@ std::int64_t current_index(std::span<const Period> periods, Day month);
 
 // One recurring charge that the grid plans with.
 struct Charge {
-  std::string cadence;  // "weekly", "every two weeks", "monthly", "quarterly", "yearly"
+  std::string cadence;  // "weekly", "every two weeks", "twice a month", "monthly", ...
   Day last_seen{};
   std::int64_t typical = 0;  // below zero for payments
   std::int64_t yearly = 0;
@@ -72,8 +72,8 @@ struct Charge {
 
 // What the charges of a category plan for `month`: per charge of the row's direction (typical
 // above zero for income), its cadence's monthly share of the typical magnitude rounded half away
-// from zero (weekly 52/12, every two weeks 26/12, monthly 1; quarterly and yearly 1 in the
-// months a whole number of quarters or years from the last-seen month, else 0).
+// from zero (weekly 52/12, every two weeks 26/12, twice a month 2, monthly 1; quarterly and yearly
+// 1 in the months a whole number of quarters or years from the last-seen month, else 0).
 std::int64_t recurring_in_month(std::span<const Charge> charges, Day month, bool income);
 
 struct MonthTotals {

@@ -16,7 +16,8 @@ namespace fin_ledger::recurring {
 using fin_core::day::Day;
 
 struct Cadence {
-  std::string_view name;  // "weekly", "every two weeks", "monthly", "quarterly", "yearly"
+  // "weekly", "every two weeks", "twice a month", "monthly", "quarterly", "yearly"
+  std::string_view name;
   std::int64_t days = 0;
   std::int64_t times_a_year = 0;
   bool operator==(const Cadence&) const = default;
@@ -32,7 +33,8 @@ std::int64_t median(std::vector<std::int64_t> values);
 
 // The cadence of occurrences sorted by day (at least two), from the upper median of the gaps
 // between them: the nearest cadence (the shorter on ties) within max(3, days / 8) of it, and
-// three quarters of the gaps within that of the median. None otherwise.
+// three quarters of the gaps within that of the median. Near a fortnight, it is every two weeks
+// when three quarters of the gaps are exactly 14 days, else twice a month. None otherwise.
 std::optional<Cadence> classify(std::span<const std::pair<Day, std::int64_t>> occurrences);
 
 // One ledger line offered to the search. Views stay valid for the call.
@@ -51,7 +53,8 @@ struct Recurring {
   std::int64_t typical = 0;  // the upper median of the amounts
   std::uint64_t times_seen = 0;
   Day last_seen{};
-  Day next_expected{};  // last_seen + the cadence's days
+  Day next_expected{};  // last_seen + the cadence's days; twice a month, a month after the one
+                        // before the latest
   std::int64_t yearly = 0;
   std::string side;
   std::optional<std::string> category;

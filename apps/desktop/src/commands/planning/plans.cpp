@@ -160,7 +160,7 @@ Reply<fin_app::plan_summary::PlanSummary> plan_summary(Books& books) {
         return Copied{std::move(pair), std::move(household), !saved, today};
       }()));
   MARLOW_ASSIGN_OR_RETURN(auto result,
-                          reply(qp::run_plan(copied.pair.input, copied.pair.picks, 300)));
+                          reply(qp::run_plan(copied.pair.input, copied.pair.picks, qp::kPlanRuns)));
   return reply(
       fin_app::plan_summary::summarize(copied.household, result, copied.today, copied.example));
 }

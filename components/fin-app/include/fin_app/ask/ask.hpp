@@ -69,8 +69,22 @@ Answer help();
 
 bool asks_plan_check(std::string_view question);
 std::optional<Intent> intent(std::string_view question);
-// Never fails: last month when the question names no period.
+// Never fails: last month when the question names no period. Beside "last/this week, month,
+// quarter, year" and month names, a year ("in 2026"), a quarter ("Q1", "the first quarter",
+// either with a year) and a month with a year ("March 2025").
 Period parse_period(std::string_view question, Day today);
+
+// What a spending or income question says of its category.
+struct CategoryAsked {
+  std::optional<std::string> category;  // the one category it names, as the list writes it
+  std::vector<std::string> several;     // the categories it names equally well, when several
+  std::string topic;                    // what follows "on", "for" or "at", when no category fits
+  bool operator==(const CategoryAsked&) const = default;
+};
+// The category a question names: by its whole name (match_name), else by any of its words or
+// an obvious stem of one ("dining" for "Dining out", "grocery" for "Groceries"), the category
+// with the most such words winning. Words of the question's period, side and intent never count.
+CategoryAsked category_asked(std::string_view question, std::span<const std::string> names);
 std::optional<Side> side_of(std::string_view question);
 // The candidate whose ASCII-lower-cased name occurs in `lowered`: the longest in bytes, the
 // later one on equal length; copied as the list has it.

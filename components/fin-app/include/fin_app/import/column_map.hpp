@@ -36,7 +36,7 @@ struct CsvPreview {
 inline constexpr std::size_t kPreviewRows = 5;
 
 // The pick the header words suggest. A role whose first matching header an earlier role took
-// stays empty. With an amount column there is no debit or credit.
+// stays empty. With an amount column there is no debit or credit; a header "In" is money in.
 ColumnPick guess(std::span<const std::string> headers);
 
 // {"date","description","amount","debit","credit"}, null for none.
@@ -48,7 +48,8 @@ fin_core::json::OrderedJson to_json(const CsvPreview& preview);
 // (the other columns "col1", "col2", ...), or the refusal: "This doesn't look like a CSV table
 // with a header row.", "Pick columns from this file.", "Pick the column with the date.", "Pick
 // the amount column, or the money out and money in columns.", "Each column can only be used
-// once.", in that order. Needs no books.
+// once.", in that order; then "{n} rows would come in as 0.00: ..." when rows with a figure in
+// an unpicked column have nothing in the picked amount columns. Needs no books.
 tl::expected<std::string, std::string> mapped_file(std::string_view bytes, const ColumnPick& pick);
 
 // The page's pick: an object (a missing key is none, other keys are ignored) or an array of the

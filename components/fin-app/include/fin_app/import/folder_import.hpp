@@ -47,11 +47,18 @@ fin_core::json::OrderedJson to_json(const FolderReport& report);
 struct OfxAccount {
   std::string name;
   std::string kind;
+  std::string institution;           // ORG, "Bank" without it
+  std::optional<std::string> last4;  // of ACCTID, when it has four characters or more
   bool operator==(const OfxAccount&) const = default;
 };
 
 // None when the file is not OFX (no "<OFX>" in any ASCII case).
 std::optional<OfxAccount> ofx_account(std::string_view bytes);
+
+// The account of the books the OFX file's lines or account id point to
+// (account_match::existing_account), else the name the file gives.
+std::string ofx_account_in_books(const App& app, const OfxAccount& named,
+                                 const statement_import::Read& read);
 
 // The folder's statement files (csv, ofx, qfx, pdf; links left out) in file-name order, the
 // first kMaxFiles of them. "Could not open that folder: {}".

@@ -29,6 +29,8 @@ struct ImportReport {
   std::optional<std::string> period_end;  // the latest line day, "%Y-%m-%d"
   std::optional<std::string> filed_as;    // where the library holds the file's copy
   std::optional<std::int64_t> statement_balance_cents;
+  // The account's book balance on the day the statement states its balance for (today's balance
+  // when it states none), so a later statement imported first changes nothing in the check.
   std::optional<std::int64_t> balance_after_cents;
   std::optional<bool> reconciled;                // both balances known and equal
   std::optional<std::int64_t> difference_cents;  // statement balance minus balance after
@@ -43,9 +45,11 @@ namespace statement_import {
 
 // A statement's lines and stated closing balance, read from its bytes. Reading touches neither
 // the store nor the application, so it can run before the books are taken for the import.
+// A closing balance as the statement states it, with the day it is for.
+using Stated = std::pair<fin_core::day::Day, fin_core::money::Money>;
 struct Read {
   tl::expected<std::vector<fin_ingest::ParsedTxn>, AppError> lines;  // or the reader's error
-  std::optional<fin_core::money::Money> balance;
+  std::optional<Stated> balance;
 };
 // A PDF with no text of its own is read from its page pictures with `engine`, when one is given;
 // the reader's "looks scanned" refusal stays when no page yields text.
@@ -93,7 +97,7 @@ namespace fin_app::statement_import {
 // import_rows' store work, which import_rows runs in one transaction.
 Result<ImportReport> store_rows(App& app, std::vector<fin_ingest::ParsedTxn> lines,
                                 std::optional<std::string_view> bytes,
-                                std::optional<fin_core::money::Money> balance,
+                                std::optional<statement_import::Stated> balance,
                                 std::string_view account, std::string_view kind);
 // Each records its changes under the history author "statement" and puts the earlier author
 // back. "Give the account a name." for a blank account; the reader's text for a file it can't
@@ -106,8 +110,10 @@ Result<ImportReport> store_rows(App& app, std::vector<fin_ingest::ParsedTxn> lin
 Result<ImportReport> import_statement(App& app, std::string_view bytes, std::string_view account,
                                       std::string_view kind);
 // The same from what statement_import::read gave for those bytes.
-Result<ImportReport> import_read(App& app, statement_import::Read read, std::string_view bytes,
-                                 std::string_view account, std::string_view kind);
+// Without bytes (a recognised text) no CSV signs are looked at.
+Result<ImportReport> import_read(App& app, statement_import::Read read,
+                                 std::optional<std::string_view> bytes, std::string_view account,
+                                 std::string_view kind);
 // The same from a statement's recognised text.
 Result<ImportReport> import_statement_text(App& app, std::string_view text,
                                            std::string_view account, std::string_view kind);
@@ -115,7 +121,7 @@ Result<ImportReport> import_statement_text(App& app, std::string_view text,
 // signs may be turned over for the account. Runs the after-import passes.
 Result<ImportReport> import_rows(App& app, std::vector<fin_ingest::ParsedTxn> lines,
                                  std::optional<std::string_view> bytes,
-                                 std::optional<fin_core::money::Money> balance,
+                                 std::optional<statement_import::Stated> balance,
                                  std::string_view account, std::string_view kind);
 // import_statement, then a copy of the file (only its name's extension is used) into the
 // library when lines were added, then the content hash remembered. "The transactions were

@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "fin_app/app_error.hpp"
+#include "fin_app/import/account_match.hpp"
 #include "fin_app/import/import.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/json.hpp"
@@ -41,7 +43,8 @@ using Failure = std::pair<std::string, std::string>;
 struct InboxReport {
   std::vector<FiledDoc> filed;
   std::vector<Failure> failed;
-  bool more = false;  // candidates were left for the next run
+  bool more = false;                 // candidates were left for the next run
+  std::vector<std::string> waiting;  // files still being copied in, left for a later run
   bool operator==(const InboxReport&) const = default;
 };
 
@@ -66,10 +69,12 @@ std::optional<std::pair<std::string, std::string>> statement_kind(std::uint8_t c
                                                                   std::string_view text);
 // The tax form label of codes 0 to 8.
 std::optional<std::string> tax_form(std::uint8_t code);
-// The account a filed statement goes to: the one account naming the last four digits, else the
-// one naming the institution, else a new name ("Scanned Checking", "First Bank Credit card 1234").
-std::string statement_account(const App& app, std::string_view institution,
-                              std::optional<std::string_view> last4, std::string_view label);
+// The account a filed statement goes to: the account of the books it is from
+// (account_match::existing_account), else a new name: the institution, the statement's account
+// name or else the label, and the last four digits ("Scanned Checking", "First Bank Credit card
+// 1234", "Joint Checking 4321").
+std::string statement_account(const App& app, const account_match::StatementAccount& statement,
+                              std::string_view label, std::span<const fin_ingest::ParsedTxn> lines);
 
 // Files the file, splitting a PDF of several documents into parts.
 Result<std::vector<FiledDoc>> file_documents(App& app, std::string_view name,

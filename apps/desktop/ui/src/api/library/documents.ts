@@ -18,7 +18,8 @@ export type FiledDoc = {
   pages: string | null;
 };
 
-export type InboxReport = { filed: FiledDoc[]; failed: [string, string][]; more: boolean };
+// `waiting`: files still being copied into the Inbox, left for a later run.
+export type InboxReport = { filed: FiledDoc[]; failed: [string, string][]; more: boolean; waiting: string[] };
 
 export type DocField = { label: string; cents: Cents };
 export type DocumentRow = {

@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
 import type { Household } from '../../api/household/household';
-import { barShare, formOf, householdOf, monthOf, ownerLabel, personForm, streamForm } from './household';
+import { barShare, formOf, fromBooksSaid, householdFromBooks, householdOf, monthOf, ownerLabel, personForm, streamForm } from './household';
+import type { Prefill } from '../../api/planning/plans';
 
 const base: Household = {
   people: [{ id: 'ab1', name: 'You', birthDate: '1981-06-15', retireAge: 62, ssAnnualCents: 3800000 }],
@@ -92,5 +93,36 @@ describe('owners and ranges', () => {
     expect(monthOf('2024-02-01')).toEqual({ from: '2024-02-01', to: '2024-02-29' });
     expect(barShare(50, [50, 100])).toBe(0.5);
     expect(barShare(-5, [0, -5])).toBe(0);
+  });
+});
+
+describe('a plan from the books', () => {
+  const books: Prefill = {
+    cashCents: 1_250_000,
+    taxableCents: 0,
+    traditionalCents: 9_000_000,
+    rothCents: 100,
+    accounts: [
+      { name: 'Joint Checking', bucket: 'cash', cents: 1_250_000 },
+      { name: '401(k)', bucket: 'traditional', cents: 9_000_000 },
+    ],
+    spendingCents: 5_400_000,
+    spendingMonths: 12,
+    debtsCents: 0,
+  };
+  const example = { spendingCents: 9_000_000, cashCents: 1, taxableCents: 2, traditionalCents: 3, rothCents: 4, state: 'CA' } as unknown as Household;
+  it.each([
+    [books, { spendingCents: 5_400_000, cashCents: 1_250_000, rothCents: 100 }],
+    [{ ...books, spendingCents: null }, { spendingCents: 9_000_000, cashCents: 1_250_000 }],
+    [{ ...books, spendingCents: -500 }, { spendingCents: 0 }],
+  ] as [Prefill, Partial<Household>][])('%#', (from, want) => {
+    const made = householdFromBooks(example, from);
+    expect(made).toMatchObject({ ...want, state: 'CA' });
+  });
+  it('says what it took', () => {
+    expect(fromBooksSaid(books)).toBe(
+      'Your plan now starts from your books: the balances of 2 accounts and spending from 12 months of statements. Check the people and their income on the Retirement page.',
+    );
+    expect(fromBooksSaid({ ...books, accounts: [books.accounts[0]], spendingCents: null })).toContain('1 account and no statements yet');
   });
 });

@@ -2,6 +2,7 @@
 // copy of the loaded record: members it does not show travel back unchanged. Texts the program
 // checks (birth dates, the state) go as typed, so that its one sentence names the problem.
 import type { ChildRow, Household, HomeRow, PersonRow, StreamRow } from '../../api/household/household';
+import type { Prefill } from '../../api/planning/plans';
 import { centsForInput, parseAmount, type Cents, type Read } from '../money';
 import { readWhole } from '../planning/plan';
 
@@ -208,4 +209,24 @@ export function monthOf(day: string): { from: string; to: string } {
 export function barShare(value: number, values: number[]): number {
   const top = Math.max(0, ...values);
   return top > 0 && value > 0 ? value / top : 0;
+}
+
+// The household with the books' four balances and, when the books have months of statements,
+// their yearly spending (never below 0); everything else as it was.
+export function householdFromBooks(h: Household, books: Prefill): Household {
+  return {
+    ...h,
+    cashCents: books.cashCents,
+    taxableCents: books.taxableCents,
+    traditionalCents: books.traditionalCents,
+    rothCents: books.rothCents,
+    spendingCents: books.spendingCents === null ? h.spendingCents : Math.max(books.spendingCents, 0),
+  };
+}
+
+// What planning from the books took, in a sentence.
+export function fromBooksSaid(books: Prefill): string {
+  const accounts = `${books.accounts.length} ${books.accounts.length === 1 ? 'account' : 'accounts'}`;
+  const spending = books.spendingCents === null ? 'no statements yet for spending' : `spending from ${books.spendingMonths} months of statements`;
+  return `Your plan now starts from your books: the balances of ${accounts} and ${spending}. Check the people and their income on the Retirement page.`;
 }

@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 
-import type { FiledDoc, FilingEntry } from '../../api/library/documents';
-import { benefitBars, entryOutcome, fieldsText, filedSummary, payShares } from './documents';
+import type { FiledDoc, FilingEntry, InboxReport } from '../../api/library/documents';
+import { benefitBars, entryOutcome, fieldsText, filedSummary, inboxSummary, payShares } from './documents';
 
 const doc: FiledDoc = {
   original: 'power.pdf',
@@ -29,6 +29,26 @@ const report = {
   reconciled: null,
   differenceCents: null,
 };
+
+describe('an Inbox run', () => {
+  test.each([
+    [{ filed: [], failed: [], more: false, waiting: [] }, ['Nothing to file: the Inbox is empty.']],
+    [
+      { filed: [], failed: [], more: false, waiting: ['nov.pdf'] },
+      ['Waiting for nov.pdf to finish copying; it is filed on a later run.'],
+    ],
+    [
+      { filed: [{ ...doc, duplicate: true }], failed: [], more: false, waiting: [] },
+      ['power.pdf is already in the library, removed from the Inbox.'],
+    ],
+    [
+      { filed: [doc, { ...doc, original: 'old.pdf', duplicate: true }], failed: [['x.txt', 'That file is empty.']], more: true, waiting: [] },
+      ["1 filed, 1 couldn't be filed; more wait for the next run.", 'old.pdf is already in the library, removed from the Inbox.'],
+    ],
+  ] as [InboxReport, string[]][])('%#', (run, want) => {
+    expect(inboxSummary(run)).toEqual(want);
+  });
+});
 
 describe('filed documents', () => {
   test('where each went and what it brought', () => {

@@ -1,6 +1,6 @@
 // documents.ts: what the Documents screen says about filed documents, vault rows and log
 // entries, worked out apart from the screen.
-import type { DocumentRow, FiledDoc, FilingEntry, PaystubSummary, SsaSummary } from '../../api/library/documents';
+import type { DocumentRow, FiledDoc, FilingEntry, InboxReport, PaystubSummary, SsaSummary } from '../../api/library/documents';
 import { formatCents } from '../money';
 
 // One line about a filed document: where it went, what was imported, and whether it was known.
@@ -15,6 +15,21 @@ export function filedSummary(doc: FiledDoc): string {
   }
   if (doc.pages !== null) parts.push(doc.pages);
   return parts.join(' · ');
+}
+
+// What an Inbox run did, a sentence a line: the counts when something was filed or refused, each
+// file that was already in the library (and so removed from the Inbox), and each file still
+// being copied in.
+export function inboxSummary(report: InboxReport): string[] {
+  const known = report.filed.filter((d) => d.duplicate);
+  const filed = report.filed.length - known.length;
+  const lines: string[] = [];
+  if (filed > 0 || report.failed.length > 0)
+    lines.push(`${filed} filed, ${report.failed.length} couldn't be filed${report.more ? '; more wait for the next run' : ''}.`);
+  for (const d of known) lines.push(`${d.original} is already in the library, removed from the Inbox.`);
+  for (const name of report.waiting) lines.push(`Waiting for ${name} to finish copying; it is filed on a later run.`);
+  if (lines.length === 0) lines.push('Nothing to file: the Inbox is empty.');
+  return lines;
 }
 
 // The fields of a vault row as "Amount due $42.50; Total $4.20".

@@ -11,8 +11,9 @@ import { MedianLines } from '../../components/median_lines';
 import { IpcError } from '../../lib/ipc';
 import { p50Lines } from '../../lib/planning/scenarios';
 import { Refusal } from '../../components/result';
+import { ExampleNotice } from '../../components/example_notice';
+import { kPlanRuns } from '../../lib/planning/plan';
 
-const kRuns = 500;
 const kColours = ['#2f6fb0', '#c0562a'];
 
 const message = (error: unknown) => (error instanceof IpcError ? error.message : String(error));
@@ -67,7 +68,7 @@ export function WhatIfScreen() {
     setRefusal(undefined);
     setDone(undefined);
     try {
-      setReply(await whatifApi.whatif(question, kRuns, on));
+      setReply(await whatifApi.whatif(question, kPlanRuns, on));
     } catch (error) {
       setReply(undefined);
       setRefusal(message(error));
@@ -86,6 +87,7 @@ export function WhatIfScreen() {
 
   return (
     <div class="whatif">
+      <ExampleNotice />
       <form
         class="card"
         aria-label="Ask what if"

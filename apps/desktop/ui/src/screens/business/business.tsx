@@ -13,6 +13,7 @@ import { showError } from '../../lib/errors';
 import { parseAmount } from '../../lib/money';
 import { ListTable, num } from '../../components/list_table';
 import { Refusal } from '../../components/result';
+import { ExampleNotice } from '../../components/example_notice';
 
 function LineSelect({ category, current, choices, changed }: { category: string; current: string; choices: LineChoice[]; changed: () => void }) {
   const choose = async (line: string) => {
@@ -181,10 +182,19 @@ function TaxCalendar({ estimate }: { estimate: QuarterlyEstimate }) {
   );
 }
 
-function QuarterlySection({ estimate, refusal }: { estimate: QuarterlyEstimate | undefined; refusal: string | undefined }) {
+function QuarterlySection({
+  estimate,
+  refusal,
+  changed,
+}: {
+  estimate: QuarterlyEstimate | undefined;
+  refusal: string | undefined;
+  changed: () => void;
+}) {
   return (
     <section class="card" aria-label="Quarterly estimate">
       <h2>Quarterly estimated tax</h2>
+      <ExampleNotice onPlanned={changed} />
       <Refusal text={refusal} quiet />
       {estimate === undefined ? (
         refusal === undefined ? <Loading /> : null
@@ -403,7 +413,7 @@ export function BusinessScreen() {
       {enabled && year !== undefined ? (
         <>
           <ScheduleCSection year={year} version={version} changed={changed} />
-          <QuarterlySection estimate={estimate} refusal={estimateRefusal} />
+          <QuarterlySection estimate={estimate} refusal={estimateRefusal} changed={changed} />
           <PaymentsSection year={year} version={version} changed={changed} estimate={estimate} />
         </>
       ) : null}

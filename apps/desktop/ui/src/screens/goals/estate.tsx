@@ -10,6 +10,7 @@ import { optionalPercent, percentBox } from '../../lib/goals/estate';
 import { showError } from '../../lib/errors';
 import { formatPercent, parsePercent, type Read } from '../../lib/money';
 import { ListTable } from '../../components/list_table';
+import { ExampleNotice } from '../../components/example_notice';
 
 type HeirForm = { childId?: string; name: string; share: string; relation: string };
 type Form = { heirs: HeirForm[]; charity: string; heirRate: string; admin: string; keepHome: boolean };
@@ -194,6 +195,7 @@ export function EstateScreen() {
   if (view === undefined) return <Loading />;
   return (
     <div class="stack">
+      <ExampleNotice onPlanned={() => void reload()} />
       <Settings view={view} saved={() => void reload()} />
       <div class="card form-row">
         <label>

@@ -8,7 +8,7 @@ import * as api from '../../api/library/documents';
 import * as householdApi from '../../api/household/household';
 import { sizeText } from '../../lib/backups/backups';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
-import { benefitBars, entryOutcome, fieldsText, filedSummary, payShares } from '../../lib/library/documents';
+import { benefitBars, entryOutcome, fieldsText, filedSummary, inboxSummary, payShares } from '../../lib/library/documents';
 import { formatCents } from '../../lib/money';
 import { ListTable } from '../../components/list_table';
 
@@ -153,9 +153,11 @@ function LibraryFolder({ onFiled }: { onFiled: () => void }) {
       {report === null ? <p class="quiet">There's no Inbox without a Marlow folder.</p> : null}
       {report ? (
         <div class="inbox-report">
-          <p class="quiet">
-            {report.filed.length} filed, {report.failed.length} couldn't be filed{report.more ? '; more wait for the next run' : ''}.
-          </p>
+          {inboxSummary(report).map((line, i) => (
+            <p key={i} class="quiet">
+              {line}
+            </p>
+          ))}
           <FiledList docs={report.filed} />
           {report.failed.map(([name, message]) => (
             <p key={name} class="refusal">

@@ -26,6 +26,7 @@ import { VirtualList } from '../../components/virtual_list';
 import type { Read } from '../../lib/money';
 import {
   breakEvenText,
+  kPlanRuns,
   futureOutcome,
   orderName,
   percent,
@@ -639,7 +640,7 @@ export function PlanResultsScreen() {
 }
 
 function PlanResults() {
-  const [runs, setRuns] = useState('1000');
+  const [runs, setRuns] = useState(String(kPlanRuns));
   const plan = useAsk<QuickPlanResult>();
   const [future, setFuture] = useState<FutureDetail>();
   const run = () =>

@@ -10,9 +10,9 @@ import { PlanSwitcher } from '../../components/plan_switcher';
 import { IpcError } from '../../lib/ipc';
 import { cardChance, p50Lines, toggleCompare } from '../../lib/planning/scenarios';
 import { Refusal } from '../../components/result';
+import { ExampleNotice } from '../../components/example_notice';
+import { kPlanRuns } from '../../lib/planning/plan';
 
-const kCardRuns = 300;
-const kCompareRuns = 500;
 const kColours = ['#2f6fb0', '#c0562a', '#3c8d4f', '#7a4fb0'];
 
 const message = (error: unknown) => (error instanceof IpcError ? error.message : String(error));
@@ -182,7 +182,7 @@ export function PlansScreen() {
   const [compared, setCompared] = useState<CompareReply>();
   useEffect(() => {
     let current = true;
-    Promise.all([scenariosApi.planCards(kCardRuns), scenariosApi.undoablePlan()])
+    Promise.all([scenariosApi.planCards(kPlanRuns), scenariosApi.undoablePlan()])
       .then(([list, undoable]) => {
         if (!current) return;
         setCards(list);
@@ -205,6 +205,7 @@ export function PlansScreen() {
   const entries = (cards ?? []).filter((c) => c.id !== null);
   return (
     <div class="stack">
+      <ExampleNotice onPlanned={refresh} />
       <section class="card" aria-label="Plans">
         <h2>Plans</h2>
         <PlanSwitcher version={version} onChange={refresh} />
@@ -259,7 +260,7 @@ export function PlansScreen() {
             disabled={chosen.length === 0}
             onClick={() =>
               scenariosApi
-                .compareScenarios(chosen, kCompareRuns)
+                .compareScenarios(chosen, kPlanRuns)
                 .then((reply) => {
                   setCompared(reply);
                   setRefusal(undefined);

@@ -20,6 +20,7 @@ import { percent, percentOne, requestOf, type PlanForm } from '../../lib/plannin
 import { filingStatuses, formatDollars, formatRate, states } from '../../lib/planning/taxes';
 import { ListTable, num } from '../../components/list_table';
 import { Refusal } from '../../components/result';
+import { ExampleNotice } from '../../components/example_notice';
 
 type Box = { key: keyof PlanForm; label: string; money?: boolean };
 
@@ -311,6 +312,7 @@ export function RetirementScreen() {
   const [version, setVersion] = useState(0);
   return (
     <div class="stack">
+      <ExampleNotice onPlanned={() => setVersion((v) => v + 1)} />
       <PlanSwitcher onChange={() => setVersion((v) => v + 1)} />
       <HouseholdEditor key={version} />
       <QuickPlanForm onResult={setResult} />
