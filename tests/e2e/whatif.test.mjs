@@ -51,7 +51,7 @@ test('a retirement age asked about, kept, and still there after a reload', async
   for (const side of ['before', 'after'])
     assert.match(await results.locator(`[data-side="${side}"] .chance`).textContent(), /^\d+% chance the money lasts$/);
   assert.ok((await results.locator('tbody tr').count()) > 10);
-  assert.equal(await results.locator('svg path').count(), 2);
+  assert.equal(await results.locator('svg g.series polyline').count(), 2);
 
   await page.getByRole('button', { name: 'Keep' }).click();
   await page.locator('section[aria-label="Keep or save"] .done').waitFor();

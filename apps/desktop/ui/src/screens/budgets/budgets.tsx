@@ -155,6 +155,7 @@ function Status({ side, version, changed }: { side: Side; version: number; chang
           <Chart
             title="Budget against spent"
             labels={rows.map((row) => row.category)}
+            xTitle="Category"
             bars={[
               { name: 'Budget', kind: 'income', values: rows.map((row) => row.budgetCents + row.rolloverCents) },
               { name: 'Spent', kind: 'spending', values: rows.map((row) => row.spentCents) },
@@ -379,6 +380,7 @@ function Plan({ side }: { side: Side }) {
           <Chart
             title="Planned against actual"
             labels={grid.periods}
+            xTitle={grain === 'year' ? 'Year' : 'Month'}
             bars={[
               { name: 'Planned', kind: 'income', values: grid.periods.map((_, i) => sumOf(grid, i, 'plannedCents')) },
               { name: 'Actual', kind: 'spending', values: grid.periods.map((_, i) => sumOf(grid, i, 'actualCents')) },

@@ -119,7 +119,13 @@ export function StockOptionsScreen() {
       {years.length > 0 ? (
         <section class="card" aria-label="Vesting by year">
           <h2>Vesting still to come</h2>
-          <Chart title="Spread vesting by year" labels={years.map(String)} bars={[{ name: 'Spread', values: years.map(spreadOf), kind: 'income' }]} />
+          <Chart
+            title="Spread vesting by year"
+            labels={years.map(String)}
+            xTitle="Year"
+            yTitle="Spread"
+            bars={[{ name: 'Spread', values: years.map(spreadOf), kind: 'income' }]}
+          />
           <ListTable
             class="vesting-years"
             heads={['Year', 'Shares', 'Spread']}

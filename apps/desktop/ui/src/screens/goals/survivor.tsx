@@ -161,6 +161,8 @@ export function SurvivorScreen() {
         <LinesChart
           title="Median balance by year"
           labels={years}
+          xTitle="Year"
+          yTitle="Median balance"
           lines={cases.map((c, i) => ({ name: c.label, values: c.years.map((y) => y.balanceCents), kind: `survivor-${i}` }))}
         />
       </section>

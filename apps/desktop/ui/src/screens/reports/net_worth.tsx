@@ -11,6 +11,8 @@ import { StackedChart } from '../../components/stacked_chart';
 import { stack } from '../../lib/reports/overview';
 import { ListTable } from '../../components/list_table';
 
+const grainTitles: Record<string, string> = { week: 'Week', month: 'Month', quarter: 'Quarter', year: 'Year' };
+
 function Series() {
   const [grain, setGrain] = useState('month');
   const [periods, setPeriods] = useState(0);
@@ -65,6 +67,7 @@ function Series() {
         <>
           <StackedChart
             title="Assets and debts by class"
+            xTitle={grainTitles[grain] ?? 'Period'}
             bars={series.periods.map((p) => ({
               label: p.period,
               net: p.netWorthCents,
@@ -104,7 +107,14 @@ function Series() {
               <li key={a.id} data-account={a.name}>
                 <span>{a.name}</span> <span class="quiet">{a.kind}</span>{' '}
                 <Amount cents={a.values[a.values.length - 1] ?? 0} />
-                <LinesChart title={`${a.name} over time`} lines={[{ name: a.name, values: a.values, kind: 'account' }]} />
+                <LinesChart
+                  title={`${a.name} over time`}
+                  labels={series.periods.map((p) => p.period)}
+                  xTitle={grainTitles[grain] ?? 'Period'}
+                  yTitle="Balance"
+                  height={180}
+                  lines={[{ name: a.name, values: a.values, kind: 'account' }]}
+                />
               </li>
             ))}
           </ul>
@@ -137,6 +147,9 @@ function History() {
           <LinesChart
             title="Net worth by month"
             labels={points.map((p) => p.month)}
+            xTitle="Month"
+            yTitle="Net worth"
+            note={points.some((p) => p.recorded) ? <span class="key-note">Rings mark recorded months.</span> : null}
             lines={[{ name: 'Net worth', values: points.map((p) => p.netWorthCents), kind: 'net', marked: points.map((p) => p.recorded) }]}
           />
           <ListTable
