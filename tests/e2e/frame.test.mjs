@@ -284,7 +284,7 @@ test('a split must add up to the line, and then shows as split', async () => {
   await split.getByLabel('Part 2 amount').fill('10.00');
   assert.equal(await split.locator('.split-left').textContent(), 'Left to share: -$2.50');
   await split.getByRole('button', { name: 'Save split' }).click();
-  assert.equal(await refusal(page), 'The parts add up to -4000 cents but the line is -4250 cents.');
+  assert.equal(await refusal(page), 'The parts add up to -$40.00 but the line is -$42.50.');
 
   await split.getByLabel('Part 2 amount').fill('12.50');
   assert.equal(await split.locator('.split-left').textContent(), 'Left to share: $0.00');

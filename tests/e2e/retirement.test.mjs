@@ -55,7 +55,7 @@ async function fill(values) {
     await form().locator(`input[name="${name}"]`).fill(value);
   }
   await form().locator('select[name="filing"]').selectOption('single');
-  await form().locator('input[name="state"]').fill('CA');
+  await form().locator('select[name="state"]').selectOption({ label: 'California' });
   await form().locator('button[type="submit"]').click();
 }
 

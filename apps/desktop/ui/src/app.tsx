@@ -219,7 +219,7 @@ function NavItem({ entry, current, pending }: { entry: Screen; current: Screen; 
 // The screens by group, one group open at first: the current screen's. A group the person opens
 // stays open; moving to a screen opens its group.
 function Navigation({ screen, pending }: { screen: Screen; pending: number }) {
-  const [open, setOpen] = useState<Set<Group>>(() => new Set([groupOf(screen)]));
+  const [open, setOpen] = useState<Set<Group>>(() => new Set(screen === screens[0] ? [] : [groupOf(screen)]));
   useEffect(() => {
     if (screen !== screens[0]) setOpen((now) => (now.has(groupOf(screen)) ? now : new Set([...now, groupOf(screen)])));
   }, [screen]);

@@ -77,8 +77,10 @@ export function Plot(props: PlotProps) {
   const [ref, room] = useWidth(640);
   const axis = axisFor(props.values, props.axis);
   const tickTexts = axis.ticks.map(tick);
-  const left = 24 + Math.max(...tickTexts.map((t) => textWidth(t))) + 8;
-  const right = 16;
+  // Room at the ends for the end labels of a line, which stand right at its ends.
+  const end = spread === 'points' && props.places === undefined ? textWidth(labels[labels.length - 1] ?? '') / 2 + 4 : 0;
+  const left = Math.max(24 + Math.max(...tickTexts.map((t) => textWidth(t))) + 8, textWidth(labels[0] ?? '') / 2 + 4);
+  const right = Math.max(16, end);
   const top = 12;
   const bottom = height - 44;
   const count = Math.max(1, labels.length);

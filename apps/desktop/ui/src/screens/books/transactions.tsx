@@ -20,7 +20,7 @@ import { showError } from '../../lib/errors';
 import { formatCents, parseAmount } from '../../lib/money';
 import { matches, searchWords, viewOf, viewRange, type Filter } from '../../lib/books/search';
 import { SuggestCategories } from '../../components/ask_aids';
-import { draftsOf, partsOf, remainder, type PartDraft } from '../../lib/books/splits';
+import { balancedParts, draftsOf, remainder, type PartDraft } from '../../lib/books/splits';
 
 // A line takes one row of the list; below `compactWidth` pixels of list the row takes two lines,
 // so that every column keeps room beside the line's panel.
@@ -210,7 +210,7 @@ function SplitEditor({ line, changed }: { line: transactionsApi.TxnRow; changed:
   };
   const save = (event: Event) => {
     event.preventDefault();
-    const parts = partsOf(drafts, line.amountCents);
+    const parts = balancedParts(drafts, line.amountCents);
     if (!parts.ok) return showError(parts.error);
     void send(parts.value);
   };

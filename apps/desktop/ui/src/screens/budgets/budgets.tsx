@@ -4,7 +4,7 @@
 import { useState } from 'preact/hooks';
 
 import * as api from '../../api/budgets/budgets';
-import { fillPicks, monthsOf, needsShare, picksTotal, sourceText, type FillChoice } from '../../lib/budgets/budgets';
+import { fillPicks, gridAmount, kindLabel, monthsOf, needsShare, picksTotal, sourceText, type FillChoice } from '../../lib/budgets/budgets';
 import { Chart } from '../../components/chart';
 import { Amount, attempt, Loading, SideSelect, useLoad } from '../../components/common';
 import { monthOf, today } from '../../lib/dates';
@@ -333,6 +333,7 @@ function Plan({ side }: { side: Side }) {
         refusal === undefined ? <Loading /> : null
       ) : (
         <>
+          <p class="quiet plan-key">Each period shows what is planned, what was spent under it, and where the plan comes from.</p>
           <div class="scroll">
             <ListTable
               class="grid plan"
@@ -364,13 +365,14 @@ function Plan({ side }: { side: Side }) {
                     <button type="button" class="link" onClick={() => setCategory(row.category)}>
                       {row.category}
                     </button>
-                    <span class="quiet"> {row.group}</span>
+                    <span class="kind">{kindLabel(row.group)}</span>
                   </th>
-                  <td>{row.dueDay ?? ''}</td>
+                  <td class="num">{row.dueDay ?? ''}</td>
                   {row.cells.map((cell, index) => (
                     <td key={index} class={`num ${index === grid.current ? 'current' : ''}`}>
-                      <Amount cents={cell.plannedCents} /> / <Amount cents={cell.actualCents} />
-                      <span class="source"> {sourceText(cell.source)}</span>
+                      <span class="planned">{gridAmount(cell.plannedCents)}</span>
+                      <span class="actual">{gridAmount(cell.actualCents)}</span>
+                      <span class="source">{sourceText(cell.source)}</span>
                     </td>
                   ))}
                 </tr>
@@ -456,7 +458,7 @@ function Groups({ side, version }: { side: Side; version: number }) {
                   >
                     {kindChoices.map(([value, label]) => (
                       <option key={value} value={value}>
-                        {value === '' ? `${label} (${row.kind})` : label}
+                        {value === '' ? `${label} (${kindLabel(row.kind)})` : label}
                       </option>
                     ))}
                   </select>
