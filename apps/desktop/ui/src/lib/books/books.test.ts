@@ -5,6 +5,7 @@ import type { TxnRow } from '../../api/books/transactions';
 import { groupOrder, sections } from './groups';
 import { draftOf, emptyDraft, listOf, ruleOf } from './rules';
 import { matches, searchWords, viewOf, viewRange } from './search';
+import { kindText } from './kinds';
 import { balancedParts, partsOf, remainder } from './splits';
 
 const account = (id: number, name: string, balanceCents: number, group: string | null): AccountRow => ({
@@ -193,4 +194,15 @@ describe('search', () => {
     expect(recent.from).toBeUndefined();
     expect(viewRange(recent, '2027-01-15')).toEqual({ from: '2026-12-17', to: '2027-01-15' });
   });
+});
+
+describe('kinds in words', () => {
+  test.each([
+    ['checking', 'Checking'],
+    ['credit', 'Credit card'],
+    ['investment', 'Brokerage'],
+    ['paystub', 'Paystub'],
+    ['document', 'Other document'],
+    ['Auto loan', 'Auto loan'],
+  ])('%s is %s', (kind, words) => expect(kindText(kind)).toBe(words));
 });

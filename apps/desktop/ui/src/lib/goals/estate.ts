@@ -96,3 +96,9 @@ export function byYear(events: LifeEvent[]): TimelineYear[] {
   }
   return years;
 }
+
+// A survivor case's heading. The books name the partner ("If Ann dies at 85"); a household that
+// still calls its first person "You" reads "If you die at 85".
+export function caseLabel(label: string): string {
+  return label.replace(/^If You dies at /, 'If you die at ');
+}

@@ -12,6 +12,7 @@ import { OwnerPicker } from '../../components/owner_picker';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { netWorth, sections } from '../../lib/books/groups';
 import { centsForInput, parseAmount } from '../../lib/money';
+import { kindText } from '../../lib/books/kinds';
 import { showError } from '../../lib/errors';
 import { ListTable, num } from '../../components/list_table';
 
@@ -134,7 +135,7 @@ function AccountLine({ account, owners, changed }: { account: accountsApi.Accoun
     <tr data-account={account.name}>
       <td>
         <span class="name">{account.name}</span>
-        <span class="quiet kind">{account.kind}</span>
+        <span class="quiet kind">{kindText(account.kind)}</span>
       </td>
       <td>
         <div class="account-settings">

@@ -9,7 +9,7 @@ import * as estateApi from '../../api/goals/estate';
 import type { SurvivorOutlook, SurvivorRow } from '../../api/goals/estate';
 import { attempt, Amount, Loading, useLoad } from '../../components/common';
 import { LinesChart } from '../../components/lines_chart';
-import { optionalPercent, percentBox } from '../../lib/goals/estate';
+import { caseLabel, optionalPercent, percentBox } from '../../lib/goals/estate';
 import { showError } from '../../lib/errors';
 import { centsForInput, parseAmount, type Read } from '../../lib/money';
 import { percent } from '../../lib/planning/plan';
@@ -144,7 +144,7 @@ export function SurvivorScreen() {
             '',
             ...cases.map((c) => (
               <th key={c.key} class="survivor-case" data-case={c.key}>
-                {c.label}
+                {caseLabel(c.label)}
               </th>
             )),
           ]}
@@ -163,7 +163,7 @@ export function SurvivorScreen() {
           labels={years}
           xTitle="Year"
           yTitle="Median balance"
-          lines={cases.map((c, i) => ({ name: c.label, values: c.years.map((y) => y.balanceCents), kind: `survivor-${i}` }))}
+          lines={cases.map((c, i) => ({ name: caseLabel(c.label), values: c.years.map((y) => y.balanceCents), kind: `survivor-${i}` }))}
         />
       </section>
     </div>

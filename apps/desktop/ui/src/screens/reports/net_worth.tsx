@@ -8,6 +8,7 @@ import type { BalanceSheet, SheetLine } from '../../api/reports/overview';
 import { Amount, Loading, SideSelect, useLoad } from '../../components/common';
 import { LinesChart } from '../../components/lines_chart';
 import { StackedChart } from '../../components/stacked_chart';
+import { kindText } from '../../lib/books/kinds';
 import { stack } from '../../lib/reports/overview';
 import { ListTable } from '../../components/list_table';
 
@@ -105,7 +106,7 @@ function Series() {
           <ul class="account-lines">
             {series.accounts.map((a) => (
               <li key={a.id} data-account={a.name}>
-                <span>{a.name}</span> <span class="quiet">{a.kind}</span>{' '}
+                <span>{a.name}</span> <span class="quiet">{kindText(a.kind)}</span>{' '}
                 <Amount cents={a.values[a.values.length - 1] ?? 0} />
                 <LinesChart
                   title={`${a.name} over time`}
@@ -181,7 +182,7 @@ function Lines({ title, lines }: { title: string; lines: SheetLine[] }) {
       row={(l) => (
         <tr key={l.name}>
           <td>{l.name}</td>
-          <td class="quiet">{l.kind}</td>
+          <td class="quiet">{kindText(l.kind)}</td>
           <td class="quiet">{l.group ?? ''}</td>
           <td class="num">
             <Amount cents={l.cents} />
