@@ -28,12 +28,15 @@ export function useLoad<T>(
   load: () => Promise<T>,
   deps: unknown[],
   inline = false,
-): [T | undefined, () => Promise<void>, string | undefined] {
+): [T | undefined, () => Promise<void>, string | undefined, boolean] {
   const [value, setValue] = useState<T | undefined>(undefined);
   const [refusal, setRefusal] = useState<string | undefined>(undefined);
+  // Whether the newest request is still out: the value shown may be the one before it.
+  const [pending, setPending] = useState(true);
   const newest = useRef(0);
   const reload = useCallback(async () => {
     const ticket = ++newest.current;
+    setPending(true);
     try {
       const answer = await load();
       if (ticket !== newest.current) return;
@@ -48,12 +51,14 @@ export function useLoad<T>(
       } else {
         showError(message);
       }
+    } finally {
+      if (ticket === newest.current) setPending(false);
     }
   }, deps);
   useEffect(() => {
     void reload();
   }, [reload]);
-  return [value, reload, refusal];
+  return [value, reload, refusal, pending];
 }
 
 export function Amount({ cents }: { cents: Cents }) {

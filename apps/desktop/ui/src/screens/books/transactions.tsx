@@ -627,7 +627,7 @@ export function Transactions() {
   const [every, setEvery] = useState(false);
   const searching = filter.query.trim() !== '';
   const reading = { from: filter.from, to: filter.to, onlyUncategorized: filter.onlyUncategorized };
-  const [lines, reloadLines] = useLoad(() => loadLines(filter, every || searching), [
+  const [lines, reloadLines, , linesPending] = useLoad(() => loadLines(filter, every || searching), [
     reading.from,
     reading.to,
     reading.onlyUncategorized,
@@ -755,13 +755,21 @@ export function Transactions() {
             <p class="quiet">No lines in this range.</p>
           ) : (
             <>
-              <p class="quiet count">
-                {searching || shown.length !== lines.length
-                  ? `${shown.length} of ${lines.length} line${lines.length === 1 ? '' : 's'} match.`
-                  : `${lines.length} line${lines.length === 1 ? '' : 's'}`}
-                {limited ? ': the newest 500. Narrow the range or show every line to see more.' : ''}
-              </p>
-              {shown.length === 0 ? null : (
+              {searching && linesPending ? (
+                // The lines held are the newest 500 until every line of the range is read: no count
+                // of them would answer the search.
+                <p class="quiet count searching" role="status">
+                  <span class="spinner" aria-hidden="true" /> Searching every line of the range…
+                </p>
+              ) : (
+                <p class="quiet count">
+                  {searching || shown.length !== lines.length
+                    ? `${shown.length} of ${lines.length} line${lines.length === 1 ? '' : 's'} match.`
+                    : `${lines.length} line${lines.length === 1 ? '' : 's'}`}
+                  {limited ? ': the newest 500. Narrow the range or show every line to see more.' : ''}
+                </p>
+              )}
+              {shown.length === 0 || (searching && linesPending) ? null : (
                 <>
                   <LineHead compact={compact} />
                   <VirtualList
