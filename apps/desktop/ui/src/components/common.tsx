@@ -31,8 +31,10 @@ export function useLoad<T>(
 ): [T | undefined, () => Promise<void>, string | undefined, boolean] {
   const [value, setValue] = useState<T | undefined>(undefined);
   const [refusal, setRefusal] = useState<string | undefined>(undefined);
-  // Whether the newest request is still out: the value shown may be the one before it.
+  // Whether the newest request is still out, or not yet sent for what `deps` now ask: then the
+  // value shown answers something else.
   const [pending, setPending] = useState(true);
+  const answered = useRef<unknown[] | null>(null);
   const newest = useRef(0);
   const reload = useCallback(async () => {
     const ticket = ++newest.current;
@@ -40,6 +42,7 @@ export function useLoad<T>(
     try {
       const answer = await load();
       if (ticket !== newest.current) return;
+      answered.current = deps;
       setValue(answer);
       setRefusal(undefined);
     } catch (error) {
@@ -58,7 +61,8 @@ export function useLoad<T>(
   useEffect(() => {
     void reload();
   }, [reload]);
-  return [value, reload, refusal, pending];
+  const current = answered.current !== null && answered.current.length === deps.length && answered.current.every((d, i) => Object.is(d, deps[i]));
+  return [value, reload, refusal, pending || !current];
 }
 
 export function Amount({ cents }: { cents: Cents }) {

@@ -21,12 +21,11 @@ export function axisFor(values: number[], choice: AxisChoice | number = {}): Axi
     low = Math.min(0, low);
     high = Math.max(0, high);
   }
+  // A flat series is drawn against zero; nothing at all gets one step above it.
   if (low === high) {
-    if (low >= 0 && zero) high = low + unit;
-    else {
-      low -= unit;
-      high += unit;
-    }
+    low = Math.min(0, low);
+    high = Math.max(0, high);
+    if (low === high) high = low + unit;
   }
   let best: { low: number; high: number; step: number } | undefined;
   for (let power = unit; power <= (high - low) * 10; power *= 10) {

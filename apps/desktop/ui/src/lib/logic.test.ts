@@ -41,13 +41,16 @@ describe('chart axis', () => {
     ['a balance line away from zero', [8_512_300, 9_024_751], { zero: false }, 8_500_000, 9_100_000],
     ['counts of futures', [3, 41, 17], { unit: 1, count: 4 }, 0, 50],
     ['returns in tenths of a percent, both ways', [-183, 262], { unit: 10, count: 4 }, -200, 300],
+    ['a flat balance, against zero', [1_250_000, 1_250_000], { zero: false }, 0, 1_250_000],
+    ['a flat debt, against zero', [-1_480_000], { zero: false }, -1_500_000, 0],
   ] as [string, number[], AxisChoice, number, number][])('%s', (_, values, choice, low, high) => {
     const axis = axisFor(values, choice);
     expect([axis.low, axis.high]).toEqual([low, high]);
     expect(axis.ticks[0]).toBe(low);
     expect(axis.ticks[axis.ticks.length - 1]).toBe(high);
     const step = axis.ticks[1] - axis.ticks[0];
-    const drawn = choice.zero === false ? values : [...values, 0];
+    const flat = Math.min(...values) === Math.max(...values);
+    const drawn = choice.zero === false && !flat ? values : [...values, 0];
     expect(Math.min(...drawn) - axis.low).toBeLessThan(step);
     expect(axis.high - Math.max(...drawn)).toBeLessThan(step);
   });
