@@ -144,8 +144,8 @@ test('the terms are accepted once and the check list starts with nothing done', 
   assert.equal(await steps.count(), 5);
   assert.equal(await page.locator('.setup .step.done').count(), 0);
   assert.equal(await page.locator('.setup > p').textContent(), '0 of 5 done.');
-  // A step whose page is not built says so; the categories step opens the lines it speaks of.
-  assert.equal(await page.locator('.setup .step[data-step=household] .quiet').textContent(), " (the Retirement page isn't in Marlow yet)");
+  // The household step goes to the Retirement page; the categories step opens the lines it speaks of.
+  assert.equal(await page.locator('.setup .step[data-step=household] a').textContent(), 'Go to Retirement');
   await page.locator('.setup .step[data-step=categories] a', { hasText: 'Go to Transactions' }).click();
   await page.locator('h1', { hasText: 'Transactions' }).waitFor();
   assert.equal(await page.locator('input[name=onlyUncategorized]').isChecked(), true);

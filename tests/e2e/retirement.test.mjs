@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, makeHome, readyAddress, startMarlow, stopMarlow } from './program.mjs';
+import { go, launchBrowser, makeHome, readyAddress, startMarlow, stopMarlow } from './program.mjs';
 
 const { env, remove } = makeHome('marlow-retirement-');
 
@@ -23,8 +23,7 @@ before(async () => {
   page = await browser.newPage();
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   await page.goto(address);
-  await page.locator('nav .nav-item', { hasText: 'Retirement' }).click();
-  await page.locator('h1', { hasText: 'Retirement' }).waitFor();
+  await go(page, 'Retirement');
 });
 
 after(async () => {

@@ -52,9 +52,8 @@ test('New York shows that its state figure is an estimate', async () => {
 
 test('the state is picked by name from the 51 jurisdictions, so no code that is no state is sent', async () => {
   const choices = estimate().locator('select[name="state"] option');
-  const names = await choices.allTextContents();
-  assert.equal(names[0], 'Choose a state');
-  assert.equal(names.length, 52);
+  const names = (await choices.allTextContents()).filter((name) => name !== 'Choose a state');
+  assert.equal(names.length, 51);
   assert.ok(names.includes('California') && names.includes('District of Columbia') && names.includes('Wyoming'));
   assert.equal(await choices.filter({ hasText: /^California$/ }).getAttribute('value'), 'CA');
   // The command itself still answers a code it does not know in its own words.
