@@ -237,7 +237,7 @@ for (const [width, height] of sizes) {
   });
 }
 
-test('the simulated futures are charted with their keys and axes', async () => {
+test('the simulated futures and the replays of history are charted with their keys and axes', async () => {
   const page = await openAt(1920, 1080, 'retirement');
   await settled(page, 'Retirement');
   const form = page.locator('section[aria-label="Quick plan"]');
@@ -248,6 +248,15 @@ test('the simulated futures are charted with their keys and axes', async () => {
   await page.locator('svg[aria-label="Savings across simulated futures"]').waitFor();
   await page.locator('svg[aria-label="Final balances"]').waitFor();
   assert.deepEqual(await page.locator('figure:has(svg[aria-label="Savings across simulated futures"]) .axis-title').allTextContents(), ['Age', 'Savings']);
+  assert.deepEqual(await screenProblems(page), []);
+
+  // The household's own plan: its futures by outcome and its replay over market history.
+  await go(page, 'Plan results');
+  await settled(page, 'Plan results');
+  await page.getByRole('button', { name: 'Show the futures' }).click();
+  await page.locator('svg[aria-label="Futures by outcome"]').waitFor();
+  await page.getByRole('button', { name: 'Replay history' }).click();
+  await page.locator('svg[aria-label="Final balance by start year"]').waitFor();
   assert.deepEqual(await screenProblems(page), []);
   await page.close();
 });
