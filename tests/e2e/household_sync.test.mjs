@@ -44,12 +44,12 @@ const lines = async (who) =>
   );
 const section = (who, name) => pages[who].locator(`[aria-label="${name}"]`);
 
+// Syncs and answers the report, once the page has counted this sync as done.
 async function syncNow(who) {
   const page = pages[who];
-  const before = await page.getByTestId('sync-report').count();
+  const round = Number(await section(who, 'Sync').getAttribute('data-round'));
   await section(who, 'Sync').getByRole('button', { name: 'Sync now' }).click();
-  if (before === 0) await page.getByTestId('sync-report').waitFor();
-  await page.waitForTimeout(150);
+  await page.locator(`[aria-label="Sync"][data-round="${round + 1}"]`).waitFor();
   return page.getByTestId('sync-report').textContent();
 }
 
