@@ -283,10 +283,13 @@ test('a person reads money, names and words, not the program’s codes', async (
   assert.equal(names.filter((name) => /^[A-Z]{2}$/.test(name)).length, 0);
   assert.equal(await page.locator('main input[name="state"]').count(), 0);
 
-  // The survivor cases speak of "you" in the right grammar.
+  // The survivor cases speak of "you" in the right grammar, the filing status in words.
   await go(page, 'Survivor');
   await settled(page, 'Survivor');
-  assert.doesNotMatch(await page.locator('main').textContent(), /You dies/);
+  const cases = page.locator('table.survivor-cases');
+  await cases.locator('th.survivor-case').first().waitFor();
+  assert.ok((await cases.locator('th.survivor-case').allTextContents()).includes('If you die at 85'));
+  assert.doesNotMatch(await cases.textContent(), /You dies|If Your|married_joint/);
 
   // About's rating: each box sits right beside its words.
   await go(page, 'About');

@@ -50,6 +50,7 @@ describe('survivor cases', () => {
   it.each([
     ['If You dies at 85', 'If you die at 85'],
     ['If Ann dies at 85', 'If Ann dies at 85'],
+    ['If Your partner (assumed) dies at 85', 'If your partner (assumed) dies at 85'],
     ['If Youssef dies at 90', 'If Youssef dies at 90'],
     ['Both partners', 'Both partners'],
   ])('%s reads %s', (label, shown) => expect(caseLabel(label)).toBe(shown));

@@ -9,6 +9,11 @@ export const filingStatuses: { value: FilingStatus; label: string }[] = [
   { value: 'head_of_household', label: 'Head of household' },
 ];
 
+// A filing status as the tax forms word it; a text the list does not hold as it is.
+export function filingText(status: string): string {
+  return filingStatuses.find((s) => s.value === status)?.label ?? status;
+}
+
 export const states: [code: string, name: string][] = [
   ['AK', 'Alaska'], ['AL', 'Alabama'], ['AR', 'Arkansas'], ['AZ', 'Arizona'], ['CA', 'California'],
   ['CO', 'Colorado'], ['CT', 'Connecticut'], ['DC', 'District of Columbia'], ['DE', 'Delaware'],

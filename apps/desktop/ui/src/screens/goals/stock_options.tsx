@@ -10,6 +10,7 @@ import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { emptyGrantForm, grantFormOf, grantOf, type GrantForm } from '../../lib/goals/estate';
 import { showError } from '../../lib/errors';
 import { ListTable } from '../../components/list_table';
+import { filingText } from '../../lib/planning/taxes';
 
 function GrantEditor(props: { editing: number | null; form: GrantForm; setForm: (f: GrantForm) => void; saved: (s: OptionsSummary) => void; cancel: () => void }) {
   const { form, setForm } = props;
@@ -146,7 +147,7 @@ export function StockOptionsScreen() {
         <section class="card amt-hint" aria-label="Alternative minimum tax">
           <h2>Alternative minimum tax</h2>
           <p>
-            With wages of <Amount cents={summary.amt.wagesCents} /> ({summary.amt.filing}), about <Amount cents={summary.amt.freeSpreadCents} /> of
+            With wages of <Amount cents={summary.amt.wagesCents} /> ({filingText(summary.amt.filing).toLowerCase()}), about <Amount cents={summary.amt.freeSpreadCents} /> of
             incentive-option spread can be exercised this year without AMT. Exercising all <Amount cents={summary.amt.isoSpreadCents} /> would add{' '}
             <Amount cents={summary.amt.amtIfAllCents} /> of AMT.
           </p>

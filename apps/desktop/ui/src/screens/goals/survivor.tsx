@@ -13,6 +13,7 @@ import { caseLabel, optionalPercent, percentBox } from '../../lib/goals/estate';
 import { showError } from '../../lib/errors';
 import { centsForInput, parseAmount, type Read } from '../../lib/money';
 import { percent } from '../../lib/planning/plan';
+import { filingText } from '../../lib/planning/taxes';
 import { ListTable } from '../../components/list_table';
 
 type Form = { on: boolean; person: number; deathAge: string; spending: string; pension: string; final: string; insurance: string };
@@ -101,7 +102,7 @@ export function SurvivorScreen() {
     ['Social Security the year after', (c) => <Amount cents={c.socialSecurityAfterCents} />],
     ['Spending the year after', (c) => <Amount cents={c.spendingAfterCents} />],
     ['Taxes the year after', (c) => <Amount cents={c.taxesAfterCents} />],
-    ['Filing status after', (c) => c.filingAfter],
+    ['Filing status after', (c) => filingText(c.filingAfter)],
     ['Life insurance needed', (c) => <Amount cents={c.insuranceNeededCents} />],
   ];
   const years = cases[0]?.years.map((y) => String(y.year)) ?? [];
