@@ -9,7 +9,7 @@ import type { DashboardLayout } from '../../api/reports/overview';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { LinesChart } from '../../components/lines_chart';
 import { SheetTotals } from './net_worth';
-import { today } from '../../lib/dates';
+import { monthOf, today } from '../../lib/dates';
 import { column, isKnown, layoutOrDefault, moveWidget, routeOf, switchColumn, toggleHidden, widgetTitles, withAllWidgets } from '../../lib/reports/overview';
 
 // "1" to "31": the days along the pace chart.
@@ -27,8 +27,8 @@ function PaceCard() {
         yTitle="Spent so far"
         zero
         lines={[
-          { name: `This month, ${pace.thisMonth}`, values: pace.thisDays, kind: 'spending' },
-          { name: `Last month, ${pace.lastMonth}`, values: pace.lastDays, kind: 'previous' },
+          { name: `This month, ${monthOf(pace.thisMonth)}`, values: pace.thisDays, kind: 'spending' },
+          { name: `Last month, ${monthOf(pace.lastMonth)}`, values: pace.lastDays, kind: 'previous' },
         ]}
       />
       <dl class="figures">
