@@ -1,8 +1,8 @@
 // Browser test of every screen over a year of a two-partner household's books, at 1280×800 and
 // 1920×1080: starts `marlow` headless under a temporary HOME, fills the books (household_year.mjs),
 // and walks each navigation group screen by screen. On every screen nothing runs past the main
-// pane's width, the navigation stays where it is while the screen scrolls, the next screen opens
-// at its top, and every chart has a key, both axes named, labels along the bottom clear of each
+// pane's width, days are written in one form, the navigation stays where it is while the screen
+// scrolls, the next screen opens at its top, and every chart has a key, both axes named, labels along the bottom clear of each
 // other and a value axis that takes in its values without running far past them. Then: the
 // groups themselves, Home's links, the plan grid and Net worth at both sizes, the words a person
 // reads, a search over 20,000 lines and the steps to put a backup back.
@@ -67,6 +67,9 @@ function screenProblems(page) {
     const found = [];
     const main = document.querySelector('main.screen');
     if (main.scrollWidth > main.clientWidth) found.push(`the screen runs ${main.scrollWidth - main.clientWidth} px past its width`);
+    // Days in one form: the program's "2026-10-05", never the browser's own day fields beside it.
+    if (main.querySelector('input[type="date"]')) found.push("a day field in the browser's own form");
+    if (/\b\d{1,2}\/\d{1,2}\/\d{4}\b/.test(main.textContent)) found.push('a day written as month/day/year');
     for (const svg of main.querySelectorAll('figure.chart svg[role="img"]')) {
       const name = svg.getAttribute('aria-label');
       const figure = svg.closest('figure');

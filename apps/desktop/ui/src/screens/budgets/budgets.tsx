@@ -6,7 +6,7 @@ import { useState } from 'preact/hooks';
 import * as api from '../../api/budgets/budgets';
 import { fillPicks, gridAmount, kindLabel, monthsOf, needsShare, picksTotal, sourceText, type FillChoice } from '../../lib/budgets/budgets';
 import { Chart } from '../../components/chart';
-import { Amount, attempt, Loading, SideSelect, useLoad } from '../../components/common';
+import { Amount, attempt, DayFilter, Loading, SideSelect, useLoad } from '../../components/common';
 import { monthOf, today } from '../../lib/dates';
 import { centsForInput, parseAmount } from '../../lib/money';
 import { ListTable, num } from '../../components/list_table';
@@ -91,10 +91,7 @@ function Status({ side, version, changed }: { side: Side; version: number; chang
   return (
     <section class="card" aria-label="Budget status">
       <form class="form-row" aria-label="Period" onSubmit={(e) => e.preventDefault()}>
-        <label>
-          Day
-          <input name="day" type="date" value={day} onChange={(e) => setDay(e.currentTarget.value)} />
-        </label>
+        <DayFilter name="day" label="Day" value={day} set={setDay} />
         <label>
           Period
           <select name="grain" value={grain} onChange={(e) => setGrain(e.currentTarget.value as api.Grain)}>
