@@ -155,6 +155,11 @@ tl::expected<Db, DbError> Db::open_encrypted(const std::filesystem::path& path,
   return open_keyed(path, key, false);
 }
 
+tl::expected<void, DbError> Db::checkpoint() {
+  if (!detail::fold_log(conn())) return tl::unexpected(detail::busy());
+  return {};
+}
+
 ReaderOpener Db::reader_opener() const {
   return ReaderOpener(impl_->path, impl_->key);
 }

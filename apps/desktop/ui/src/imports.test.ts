@@ -4,7 +4,8 @@ import { describe, expect, it } from 'vitest';
 
 // The page's import graph, read from its sources: each module (a path under src/) and the modules
 // its relative imports name. Type-only imports count: a circle of records is still a circle.
-// `unread` holds the relative imports that name no module, so an edge the reader misses shows.
+// `unread` holds the relative imports that name no module (style sheets and data files aside), so
+// an edge the reader misses shows.
 type Graph = { edges: Map<string, string[]>; unread: string[] };
 
 const specifiers = /^(?:import|export)\s[^'";]*?\bfrom\s*'([^']+)'|^import\s*'([^']+)'/gm;
@@ -25,7 +26,7 @@ function graphOf(sources: Map<string, string>): Graph {
       const base = parts.join('/');
       const found = [base, `${base}.ts`, `${base}.tsx`].find((name) => sources.has(name));
       if (found !== undefined) named.push(found);
-      else if (!spec.endsWith('.css')) graph.unread.push(`${file}: ${spec}`);
+      else if (!spec.endsWith('.css') && !spec.endsWith('.json')) graph.unread.push(`${file}: ${spec}`);
     }
     graph.edges.set(file, named);
   }

@@ -26,7 +26,7 @@ export const aiCloudStatus = () => invoke<CloudStatus>('ai_cloud_status');
 export const aiActivity = () => invoke<ActivityEntry[]>('ai_activity');
 export const clearAiActivity = () => invoke<null>('clear_ai_activity');
 
-export type ModelStatus = { ramGb: number; id: string; name: string; sizeMb: number; installed: boolean; path: string };
+export type ModelStatus = { ramGb: number; id: string; name: string; sizeMb: number; installed: boolean; path: string; downloadable: boolean };
 export type DownloadProgress = { running: boolean; downloadedMb: number; totalMb: number; error: string };
 export type ModelSettings = { endpoint: string; name: string };
 

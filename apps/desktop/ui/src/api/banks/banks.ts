@@ -28,3 +28,8 @@ export const bankSetPaused = (itemId: string, paused: boolean) => invoke<null>('
 export const bankUnlink = (itemId: string) => invoke<number>('bank_unlink', { itemId });
 export const companyLogosOn = () => invoke<boolean>('company_logos_on');
 export const setCompanyLogos = (on: boolean) => invoke<null>('set_company_logos', { on });
+// The stored company pictures (none while logos are off).
+export const companyLogoImages = () => invoke<CompanyLogo[]>('company_logo_images');
+// Fetches the pictures of these brands that are due, from each company's own website; answers
+// those found now.
+export const downloadCompanyLogos = (keys: string[]) => invoke<CompanyLogo[]>('download_company_logos', { keys });

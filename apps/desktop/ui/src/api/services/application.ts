@@ -1,5 +1,5 @@
-// api/services/application.ts: the application's own screens: About, the page's log lines, the log viewer,
-// the terms, erase-all and the first-run checklist.
+// api/services/application.ts: the application's own screens: About, the page's log lines, the log
+// viewer, the terms, erase-all, the first-run checklist and the notice of where secrets are kept.
 import { invoke } from '../../lib/ipc';
 
 export type AppInfo = { build: string; commit: string; mode: string; name: string; version: string };
@@ -26,3 +26,9 @@ export const acceptTerms = (version: string) => invoke<TermsAcceptance>('accept_
 export const eraseAllData = (confirm: string) => invoke<string>('erase_all_data', { confirm });
 
 export const setupProgress = () => invoke<Setup>('setup_progress');
+
+// The file that holds the database key and bank tokens when no secret service does, until the
+// person has seen the notice; null otherwise.
+export const secretsNotice = () => invoke<string | null>('secrets_notice');
+
+export const dismissSecretsNotice = () => invoke<null>('dismiss_secrets_notice');

@@ -1,6 +1,7 @@
 // models.tsx: the built-in model for this computer's memory (its size, where its file lives,
-// whether it is installed), its download with pause, cancel and remove, and the address of a
-// model server of the person's own. Messages are shown as text, exactly as given.
+// whether it is installed), its download with pause, cancel and remove (in a build without
+// download addresses, where to place the file instead), and the address of a model server of
+// the person's own. Messages are shown as text, exactly as given.
 import { useEffect, useState } from 'preact/hooks';
 
 import { progressPercent, progressText } from '../../lib/ai/ai';
@@ -66,10 +67,12 @@ function BuiltIn() {
         <button type="button" onClick={() => void remove()}>
           Remove
         </button>
-      ) : (
+      ) : status.downloadable ? (
         <button type="button" onClick={() => void start()}>
           Download
         </button>
+      ) : (
+        <p class="model-place">This build doesn't download models: place the model file at the path above to use it.</p>
       )}
       {progress.error ? (
         <p class="refusal download-error" role="alert">

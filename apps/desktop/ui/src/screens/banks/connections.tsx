@@ -7,11 +7,18 @@ import { ListTable } from '../../components/list_table';
 export function ConnectionsScreen() {
   const [page] = useLoad(connectionsApi.connections, []);
   if (page === undefined) return <Loading />;
+  // The rows that go out in every mode, as far as this build lists them.
+  const everyMode = new Map([
+    ['Update check', 'the update check'],
+    ['Anonymous usage statistics', 'anonymous usage statistics'],
+  ]);
+  const outgoing = page.items.filter((row) => row.inUse && everyMode.has(row.name)).map((row) => everyMode.get(row.name));
+  const only = outgoing.length ? ` Only ${outgoing.join(' and ')} ${outgoing.length > 1 ? 'go' : 'goes'} out.` : '';
   return (
     <>
       <p class={page.private ? 'banner private-mode on' : 'banner private-mode'} role="status">
         {page.private
-          ? 'Private mode: nothing about your money leaves this computer. Only the update check and anonymous usage statistics go out.'
+          ? `Private mode: nothing about your money leaves this computer.${only}`
           : 'Not in private mode: the connections marked On below send data outside this computer.'}
       </p>
       <ListTable

@@ -9,6 +9,7 @@ import * as household from '../../api/household/household';
 import * as syncApi from '../../api/sync/household_sync';
 import type { OwnerChoice } from '../../api/household/household';
 import { OwnerPicker } from '../../components/owner_picker';
+import { CompanyLogo, useCompanyLogos } from '../../components/company_logo';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { netWorth, sections } from '../../lib/books/groups';
 import { centsForInput, parseAmount } from '../../lib/money';
@@ -125,7 +126,17 @@ function StatementSigns({ account, changed }: { account: accountsApi.AccountRow;
   );
 }
 
-function AccountLine({ account, owners, changed }: { account: accountsApi.AccountRow; owners: OwnerChoice[]; changed: () => void }) {
+function AccountLine({
+  account,
+  owners,
+  pictures,
+  changed,
+}: {
+  account: accountsApi.AccountRow;
+  owners: OwnerChoice[];
+  pictures: ReadonlyMap<string, string>;
+  changed: () => void;
+}) {
   const moveSide = async (side: sidesApi.Side) => {
     // Reloaded either way, so a refused move puts the choice back.
     await attempt(sidesApi.setAccountSide(account.id, side));
@@ -134,6 +145,7 @@ function AccountLine({ account, owners, changed }: { account: accountsApi.Accoun
   return (
     <tr data-account={account.name}>
       <td>
+        <CompanyLogo text={account.name} pictures={pictures} />
         <span class="name">{account.name}</span>
         <span class="quiet kind">{kindText(account.kind)}</span>
       </td>
@@ -199,6 +211,7 @@ function AccountLine({ account, owners, changed }: { account: accountsApi.Accoun
 export function Accounts() {
   const [rows, reload] = useLoad(accountsApi.accounts, []);
   const [owners] = useLoad(household.ownerChoices, []);
+  const pictures = useCompanyLogos(rows?.map((row) => row.name) ?? []);
   if (rows === undefined) return <Loading />;
   const groups = [...new Set(rows.flatMap((row) => (row.group === null ? [] : [row.group])))];
   return (
@@ -228,7 +241,9 @@ export function Accounts() {
               class="grid accounts-table"
               heads={['Account', 'Settings', num('Balance')]}
               rows={section.accounts}
-              row={(account) => <AccountLine key={account.id} account={account} owners={owners ?? []} changed={reload} />}
+              row={(account) => (
+                <AccountLine key={account.id} account={account} owners={owners ?? []} pictures={pictures} changed={reload} />
+              )}
             />
           </section>
         ))

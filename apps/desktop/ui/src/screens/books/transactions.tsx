@@ -12,6 +12,7 @@ import * as business from '../../api/business/business';
 import { followedText } from '../../lib/business/business';
 import * as household from '../../api/household/household';
 import { OwnerPicker } from '../../components/owner_picker';
+import { CompanyLogo, useCompanyLogos } from '../../components/company_logo';
 import { ownerLabel } from '../../lib/household/household';
 import { Amount, attempt, DayFilter, DayText, LineTable, Loading, useLoad } from '../../components/common';
 import { VirtualList } from '../../components/virtual_list';
@@ -644,6 +645,7 @@ export function Transactions() {
   const [showWatch, setShowWatch] = useState(false);
   const [deletedVersion, setDeletedVersion] = useState(0);
   const [box, compact] = useNarrow(compactWidth);
+  const pictures = useCompanyLogos(lines?.map((row) => row.merchant ?? row.payee) ?? []);
 
   const refresh = async (changed?: number) => {
     await reloadLines();
@@ -782,7 +784,10 @@ export function Transactions() {
                     row={(row) => (
                       <button type="button" class="line-button" data-id={row.id} onClick={() => setSelected(row.id)}>
                         <span class="day">{row.day}</span>
-                        <span class="payee">{row.merchant ?? row.payee}</span>
+                        <span class="payee">
+                          <CompanyLogo text={row.merchant ?? row.payee} pictures={pictures} />
+                          {row.merchant ?? row.payee}
+                        </span>
                         <span class="account">{row.account}</span>
                         <span class={row.category === null && row.splits.length === 0 ? 'category none' : 'category'}>
                           {row.splits.length > 0 ? 'Split' : (row.category ?? 'Uncategorized')}

@@ -4,6 +4,7 @@
 import { useState } from 'preact/hooks';
 
 import * as api from '../../api/budgets/budgets';
+import { CompanyLogo, useCompanyLogos } from '../../components/company_logo';
 import { Amount, attempt, DayFilter, Loading, useLoad } from '../../components/common';
 import { addDays, today } from '../../lib/dates';
 import { ListTable, num } from '../../components/list_table';
@@ -28,6 +29,7 @@ function Ref({ line }: { line: api.TxnRef }) {
 function Bills() {
   const [report, setReport] = useState<api.BillReport | undefined>(undefined);
   const [status, setStatus] = useState('');
+  const pictures = useCompanyLogos(report?.bills.map((bill) => bill.biller) ?? []);
   const run = async () => {
     const answer = await attempt(api.matchBills());
     if (answer !== undefined) {
@@ -68,6 +70,7 @@ function Bills() {
           row={(bill) => (
             <tr key={bill.documentId} class={bill.status}>
               <td>
+                <CompanyLogo text={bill.biller} pictures={pictures} />
                 {bill.biller === '' ? bill.name : bill.biller}
                 <button type="button" class="link" onClick={() => void rename(bill)}>
                   Rename

@@ -1,5 +1,6 @@
-// home.tsx: the first screen: the terms of use until they are accepted, and the getting-started
-// check list, the Ask box and the insights.
+// home.tsx: the first screen: the terms of use until they are accepted, once where secrets are
+// kept when no secret service keeps them, and the getting-started check list, the Ask box and the
+// insights.
 import * as applicationApi from '../../api/services/application';
 import { attempt, Loading, useLoad } from '../../components/common';
 import { AskBox, InsightsCard } from '../ask/ask';
@@ -45,6 +46,28 @@ function Terms() {
   );
 }
 
+// Shown once where no secret service keeps the database key and bank tokens.
+function SecretsNotice() {
+  const [file, reload] = useLoad(applicationApi.secretsNotice, []);
+  if (!file) return null;
+  const seen = async () => {
+    if ((await attempt(applicationApi.dismissSecretsNotice())) !== undefined) await reload();
+  };
+  return (
+    <section class="card secrets-notice" aria-label="Where your key is kept">
+      <h2>Where your key is kept</h2>
+      <p>
+        This computer has no secret service (such as GNOME Keyring), so your database key and bank sign-in tokens are
+        kept in <code class="secrets-file">{file}</code>, a file only your user account can read (mode 0600). Anyone who
+        can read your files can open your books.
+      </p>
+      <button type="button" onClick={() => void seen()}>
+        Got it
+      </button>
+    </section>
+  );
+}
+
 function Checklist() {
   const [setup] = useLoad(applicationApi.setupProgress, []);
   if (setup === undefined) return <Loading />;
@@ -81,6 +104,7 @@ export function Home() {
     <div class="stack">
       <p class="lead">Your books stay on this computer, encrypted.</p>
       <Terms />
+      <SecretsNotice />
       <AskBox />
       <InsightsCard />
       <Checklist />

@@ -309,7 +309,7 @@ function Paired({ status, reload }: { status: HouseholdStatus; reload: () => Pro
         ) : null}
         <p class="quiet">Folder: {status.folder}</p>
       </section>
-      <section class="card" aria-label="Sync" data-round={round}>
+      <section class="card" aria-label="Sync">
         <h2>Sync</h2>
         {last ? (
           <div data-testid="last-sync">
