@@ -80,9 +80,9 @@ test('saved as a scenario, it can be built on', async () => {
 test('a question it cannot read gives the help text as text', async () => {
   await page.locator('select[name="on"]').selectOption({ label: 'The plan you are viewing' });
   await ask('<b>hello</b> there');
-  const message = page.locator('.whatif-message');
+  // The answer before this one has a message too: wait for this question's.
+  const message = page.locator('.whatif-message', { hasText: /^I couldn't turn that into a change yet\. Try things like:/ });
   await message.waitFor();
-  assert.match(await message.textContent(), /^I couldn't turn that into a change yet\. Try things like:/);
   assert.equal(await page.locator('section[aria-label="Before and after"]').count(), 0);
   assert.equal(await page.locator('section[aria-label="Keep or save"]').count(), 0);
   assert.deepEqual(problems, []);
