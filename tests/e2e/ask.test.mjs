@@ -147,7 +147,7 @@ test('a plan result is explained by the model, then by the built-in wording with
   const form = page.locator('section[aria-label="Quick plan"]');
   for (const [name, value] of Object.entries({ currentYear: '2026', age: '45', retireAge: '65', spending: '60,000', taxable: '900,000', runs: '200' }))
     await form.locator(`input[name="${name}"]`).fill(value);
-  await form.locator('input[name="state"]').fill('TX');
+  await form.locator('select[name="state"]').selectOption('TX');
   await form.locator('button[type="submit"]').click();
   const explain = page.locator('section[aria-label="Explain"]');
   await explain.waitFor();

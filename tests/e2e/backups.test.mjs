@@ -94,6 +94,9 @@ test('export everything, and restore it into a second program', async () => {
     const accountId = await window.__MARLOW__.invoke('add_manual_account', { name: 'Everyday', kind: 'checking', balanceCents: 0 });
     for (const [day, cents, payee] of [['2026-01-05', -1250, 'Cafe'], ['2026-01-06', -4000, 'Grocer'], ['2026-01-06', 250000, 'Pay']])
       await window.__MARLOW__.invoke('add_transaction', { accountId, day, cents, payee, note: '' });
+    await window.__MARLOW__.invoke('save_smart_rule', {
+      rule: { id: 0, name: 'Cafe treats', enabled: true, when: { merchant: { how: 'contains', text: 'cafe' } }, then: { category: 'Treats' } },
+    });
   });
   await portable(page).getByRole('button', { name: 'Export everything' }).click();
   const saved = portable(page).locator('.exported');
@@ -105,6 +108,10 @@ test('export everything, and restore it into a second program', async () => {
   second = await openScreen('marlow-backups-restore-', 'Backups');
   await restoreFile(second.page, file);
   assert.deepEqual(await reportOf(second.page), ['3 lines', '0 lines', '0 lines', '0 documents', 'None']);
+  // The settings it wrote, by the names a person knows them by.
+  const settings = await portable(second.page).locator('.restore-report .settings').textContent();
+  assert.match(settings, /Smart rules/);
+  assert.doesNotMatch(settings, /[a-z][._][a-z]/);
 
   await restoreFile(second.page, file);
   await portable(second.page).locator('.restore-report .duplicates', { hasText: '3 lines' }).waitFor();

@@ -105,10 +105,12 @@ test('the plan grid shows where a cell comes from and changes when a month is pl
   const row = (name) => grid.locator('tbody tr', { has: page.locator('th button', { hasText: name }) });
   await page.waitForFunction(() => document.querySelectorAll('table[aria-label="Plan grid"] thead th').length === 4);
   // The grid answers each change of range; the newest answer is the one that stays.
+  const cell = (name, n) => row(name).locator('td').nth(n);
+  const parts = async (name, n) => Promise.all(['planned', 'actual', 'source'].map((part) => cell(name, n).locator(`.${part}`).textContent()));
   await page.waitForFunction(() =>
-    [...document.querySelectorAll('table[aria-label="Plan grid"] tbody tr')].some((tr) => tr.textContent.includes('$15.49 budget')),
+    [...document.querySelectorAll('table[aria-label="Plan grid"] tbody tr')].some((tr) => tr.querySelector('.actual')?.textContent === '$15.49'),
   );
-  assert.match(await row('Subscriptions').locator('td').nth(1).textContent(), /\$20\.00 \/ \$15\.49 budget/);
+  assert.deepEqual(await parts('Subscriptions', 1), ['$20', '$15.49', 'budget']);
   // Shopping's refund is no income: Shopping has only its spending row.
   assert.equal(await grid.locator('tbody tr.income', { hasText: 'Shopping' }).count(), 0);
   assert.equal(await grid.locator('tbody tr.income', { hasText: 'Salary' }).count(), 1);
@@ -117,7 +119,10 @@ test('the plan grid shows where a cell comes from and changes when a month is pl
   await change.locator('input[name="category"]').fill('Subscriptions');
   await change.locator('input[name="amount"]').fill('25');
   await change.locator('button', { hasText: 'Plan chosen periods' }).click();
-  await page.waitForFunction(() => document.querySelector('table[aria-label="Plan grid"]').textContent.includes('$25.00 / $15.49 set'));
+  await page.waitForFunction(() =>
+    [...document.querySelectorAll('table[aria-label="Plan grid"] tbody tr')].some((tr) => tr.querySelector('td:nth-of-type(2) .source')?.textContent === 'set'),
+  );
+  assert.deepEqual(await parts('Subscriptions', 1), ['$25', '$15.49', 'set']);
   await noRefusal(page);
 });
 

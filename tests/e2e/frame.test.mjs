@@ -158,8 +158,8 @@ test('the terms are accepted once and the check list starts with nothing done', 
   assert.equal(await steps.count(), 5);
   assert.equal(await page.locator('.setup .step.done').count(), 0);
   assert.equal(await page.locator('.setup > p').textContent(), '0 of 5 done.');
-  // A step whose page is not built says so; the categories step opens the lines it speaks of.
-  assert.equal(await page.locator('.setup .step[data-step=household] .quiet').textContent(), " (the Retirement page isn't in Marlow yet)");
+  // The household step goes to the Retirement page; the categories step opens the lines it speaks of.
+  assert.equal(await page.locator('.setup .step[data-step=household] a').textContent(), 'Go to Retirement');
   await page.locator('.setup .step[data-step=categories] a', { hasText: 'Go to Transactions' }).click();
   await page.locator('h1', { hasText: 'Transactions' }).waitFor();
   assert.equal(await page.locator('input[name=onlyUncategorized]').isChecked(), true);
@@ -299,7 +299,7 @@ test('a split must add up to the line, and then shows as split', async () => {
   await split.getByLabel('Part 2 amount').fill('10.00');
   assert.equal(await split.locator('.split-left').textContent(), 'Left to share: -$2.50');
   await split.getByRole('button', { name: 'Save split' }).click();
-  assert.equal(await refusal(page), 'The parts add up to -4000 cents but the line is -4250 cents.');
+  assert.equal(await refusal(page), 'The parts add up to -$40.00 but the line is -$42.50.');
 
   await split.getByLabel('Part 2 amount').fill('12.50');
   assert.equal(await split.locator('.split-left').textContent(), 'Left to share: $0.00');

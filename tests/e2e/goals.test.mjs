@@ -98,7 +98,7 @@ test('two portfolio years are shown beside the S&P 500', async () => {
   const second = page.locator('tr[data-year="2021"]');
   assert.equal(await second.locator('.yours').textContent(), '8.89%');
   assert.match(await second.locator('.market').textContent(), /^-?\d+\.\d\d%$/);
-  assert.equal(await page.locator('.returns-chart g').count(), 2);
+  assert.equal(await page.locator('.returns-chart g[data-year]').count(), 2);
   assert.match(await page.locator('.yours-total').textContent(), /^\d+\.\d\d%$/);
   await noRefusal(page);
   assert.deepEqual(problems, []);

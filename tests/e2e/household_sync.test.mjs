@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { go, launchBrowser, makeHome, openPage, readyAddress, startMarlow, stopMarlow } from './program.mjs';
+import { go, launchBrowser, makeHome, openPage, readyAddress, startMarlow, stopMarlow, watchTexts } from './program.mjs';
 
 const shared = mkdtempSync(path.join(tmpdir(), 'marlow-shared-'));
 const homes = [makeHome('marlow-sync-a-'), makeHome('marlow-sync-b-')];
@@ -83,9 +83,12 @@ test('start on one, join on the other, both show one phrase, accept', async () =
   await join.getByRole('button', { name: 'Join' }).click();
   assert.equal(await join.getByRole('alert').textContent(), "That code isn't right: it has 26 letters and numbers.");
   await join.locator('input[name="code"]').fill(code.toLowerCase());
+  const joining = await watchTexts(pages[B]);
   await join.getByRole('button', { name: 'Join' }).click();
   const phrase = await pages[B].getByTestId('joined-phrase').textContent();
   assert.equal(phrase.split(' ').length, 6);
+  // The join said what it was doing while it read the shared folder.
+  assert.ok((await joining.seen()).some((text) => text.startsWith('Joining: checking the invite')), 'no progress shown while joining');
 
   await section(A, 'Invite').getByRole('button', { name: 'Look for answers' }).click();
   assert.equal(await pages[A].getByTestId('pending-phrase').textContent(), phrase);
@@ -103,7 +106,9 @@ test('a line added on the first appears on the second after Sync now on each', a
   checking = await invoke(A, 'add_manual_account', { name: 'Joint checking', kind: 'Checking', balanceCents: 0 });
   savings = await invoke(A, 'add_manual_account', { name: 'Rainy day', kind: 'Savings', balanceCents: 0 });
   await invoke(A, 'add_transaction', { accountId: checking, day: '2026-03-02', cents: -1250, payee: 'Corner Grocer', note: '' });
+  const first = await watchTexts(pages[A]);
   await both();
+  assert.ok((await first.seen()).some((text) => /^(First sync|Syncing)/.test(text)), 'no progress shown while syncing');
   await syncNow(B);
   assert.equal((await lines(B))['Corner Grocer']?.amountCents, -1250);
 });

@@ -84,7 +84,7 @@ test('the comparison says how the plan differs', async () => {
   const compared = page.locator('section[aria-label="Comparison"]');
   await compared.locator('.compare-lines li', { hasText: 'Spending $60,000 a year (Base $90,000)' }).waitFor();
   assert.equal(await compared.locator('.compare-column').count(), 2);
-  assert.equal(await compared.locator('svg.compare-chart path').count(), 2);
+  assert.equal(await compared.locator('svg g.series polyline').count(), 2);
 });
 
 test('make-plan, then its undo', async () => {

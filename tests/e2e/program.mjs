@@ -105,11 +105,41 @@ export async function openPage(browser, url, problems) {
   return page;
 }
 
-// The screen whose title is exactly `title` ("Documents" is not "Estate documents").
+// The screen whose title is exactly `title` ("Documents" is not "Estate documents"), its
+// navigation group opened first when it is closed.
 export async function go(page, title) {
   const exact = new RegExp(`^${title.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
-  await page.locator('nav .nav-item', { hasText: exact }).click();
+  const item = page.locator('nav .nav-item', { hasText: exact });
+  const group = page.locator('nav .nav-group', { has: page.locator('.nav-item', { hasText: exact }) });
+  if (!(await item.isVisible())) await group.locator('.nav-group-head').click();
+  await item.click();
   await page.locator('h1', { hasText: title }).waitFor();
+}
+
+// Starts gathering the texts of the elements `selector` finds (by default what the page says it
+// is doing: its role="status" elements) each time one appears or changes, however briefly;
+// `seen()` answers them in order.
+export async function watchTexts(page, selector = '[role="status"]') {
+  await page.evaluate((selector) => {
+    const seen = [];
+    window.__seenTexts = seen;
+    const note = (node) => {
+      const element = node instanceof Element ? node : node?.parentElement;
+      if (!element) return;
+      const hit = element.closest(selector);
+      if (hit) seen.push(hit.textContent.trim());
+      for (const inner of element.querySelectorAll(selector)) seen.push(inner.textContent.trim());
+    };
+    window.__textWatch?.disconnect();
+    window.__textWatch = new MutationObserver((changes) => {
+      for (const change of changes) {
+        if (change.type === 'characterData') note(change.target);
+        else change.addedNodes.forEach(note);
+      }
+    });
+    window.__textWatch.observe(document.body, { childList: true, subtree: true, characterData: true });
+  }, selector);
+  return { seen: () => page.evaluate(() => window.__seenTexts) };
 }
 
 // The newest message of the error display, after which the display is cleared.

@@ -7,7 +7,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { launchBrowser, makeHome, readyAddress, startMarlow, stopMarlow } from './program.mjs';
+import { go, launchBrowser, makeHome, readyAddress, startMarlow, stopMarlow } from './program.mjs';
 
 const { env, remove } = makeHome('marlow-retirement-');
 
@@ -23,8 +23,7 @@ before(async () => {
   page = await browser.newPage();
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   await page.goto(address);
-  await page.locator('nav .nav-item', { hasText: 'Retirement' }).click();
-  await page.locator('h1', { hasText: 'Retirement' }).waitFor();
+  await go(page, 'Retirement');
 });
 
 after(async () => {
@@ -55,7 +54,7 @@ async function fill(values) {
     await form().locator(`input[name="${name}"]`).fill(value);
   }
   await form().locator('select[name="filing"]').selectOption('single');
-  await form().locator('input[name="state"]').fill('CA');
+  await form().locator('select[name="state"]').selectOption({ label: 'California' });
   await form().locator('button[type="submit"]').click();
 }
 

@@ -25,7 +25,7 @@ async function runEstimate(wages, filing, state) {
   const card = estimate();
   await card.locator('input[name="wages"]').fill(wages);
   await card.locator('select[name="filing"]').selectOption(filing);
-  await card.locator('input[name="state"]').fill(state);
+  await card.locator('select[name="state"]').selectOption({ label: state });
   await card.locator('button', { hasText: 'Estimate' }).click();
 }
 
@@ -37,25 +37,30 @@ async function figures() {
 }
 
 test('single, 100,000 dollars in Texas', async () => {
-  await runEstimate('100000', 'single', 'TX');
+  await runEstimate('100000', 'single', 'Texas');
   assert.deepEqual(await figures(), ['$13,170', '$0', '$7,650', '$20,820', '20.82%', '22%']);
   assert.equal(await estimate().locator('.estimate-note').count(), 0);
   assert.deepEqual(problems, []);
 });
 
 test('New York shows that its state figure is an estimate', async () => {
-  await runEstimate('100000', 'single', 'ny');
+  await runEstimate('100000', 'single', 'New York');
   await estimate().locator('.estimate-note').waitFor();
   assert.match(await estimate().locator('.estimate-note').textContent(), /New York is an estimate/);
   assert.notEqual(await estimate().locator('.tax-state').textContent(), '$0');
 });
 
-test('a code that is no state is answered as such', async () => {
-  await runEstimate('100000', 'single', 'zz');
-  const refusal = estimate().locator('.refusal');
-  await refusal.waitFor();
-  assert.equal(await refusal.textContent(), 'unknown state zz');
-  assert.equal(await estimate().locator('.tax-figures').count(), 0);
+test('the state is picked by name from the 51 jurisdictions, so no code that is no state is sent', async () => {
+  const choices = estimate().locator('select[name="state"] option');
+  const names = (await choices.allTextContents()).filter((name) => name !== 'Choose a state');
+  assert.equal(names.length, 51);
+  assert.ok(names.includes('California') && names.includes('District of Columbia') && names.includes('Wyoming'));
+  assert.equal(await choices.filter({ hasText: /^California$/ }).getAttribute('value'), 'CA');
+  // The command itself still answers a code it does not know in its own words.
+  const refused = await page.evaluate(() =>
+    window.__MARLOW__.invoke('estimate_tax', { req: { wagesCents: 10_000_000, filing: 'single', state: 'California' } }).catch((e) => e.message),
+  );
+  assert.equal(refused, 'unknown state California');
 });
 
 test('60,000 dollars by rate: the 0% slice first, then the brackets, with the tax', async () => {

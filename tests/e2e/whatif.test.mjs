@@ -51,7 +51,7 @@ test('a retirement age asked about, kept, and still there after a reload', async
   for (const side of ['before', 'after'])
     assert.match(await results.locator(`[data-side="${side}"] .chance`).textContent(), /^\d+% chance the money lasts$/);
   assert.ok((await results.locator('tbody tr').count()) > 10);
-  assert.equal(await results.locator('svg path').count(), 2);
+  assert.equal(await results.locator('svg g.series polyline').count(), 2);
 
   await page.getByRole('button', { name: 'Keep' }).click();
   await page.locator('section[aria-label="Keep or save"] .done').waitFor();
@@ -80,9 +80,9 @@ test('saved as a scenario, it can be built on', async () => {
 test('a question it cannot read gives the help text as text', async () => {
   await page.locator('select[name="on"]').selectOption({ label: 'The plan you are viewing' });
   await ask('<b>hello</b> there');
-  const message = page.locator('.whatif-message');
+  // The answer before this one has a message too: wait for this question's.
+  const message = page.locator('.whatif-message', { hasText: /^I couldn't turn that into a change yet\. Try things like:/ });
   await message.waitFor();
-  assert.match(await message.textContent(), /^I couldn't turn that into a change yet\. Try things like:/);
   assert.equal(await page.locator('section[aria-label="Before and after"]').count(), 0);
   assert.equal(await page.locator('section[aria-label="Keep or save"]').count(), 0);
   assert.deepEqual(problems, []);

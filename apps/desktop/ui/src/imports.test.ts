@@ -155,30 +155,37 @@ describe("the page's imports", () => {
   });
 });
 
-// The screen table in app.tsx: each screen's area, and the folder its view is imported from.
-function tableOf(app: string): { path: string; area: string; folder: string | undefined }[] {
+// The screen table in app.tsx: each screen's area, its navigation group (its own, else its
+// area's), and the folder its view is imported from.
+function tableOf(app: string): { path: string; area: string; group: string | undefined; folder: string | undefined }[] {
   const folders = new Map<string, string>();
   for (const match of app.matchAll(/^import \{([^}]*)\} from '\.\/screens\/([^/']+)\/[^']+';/gm)) {
     for (const name of match[1].split(',')) folders.set(name.trim(), match[2]);
   }
-  return [...app.matchAll(/\{ path: '([^']+)', title: [^\n]*?, area: '([^']+)', view: (\w+) \}/g)].map((entry) => ({
+  const areaGroups = new Map<string, string>();
+  const groups = /const areaGroups: Record<Area, Group> = \{([^}]*)\}/.exec(app)?.[1] ?? '';
+  for (const match of groups.matchAll(/(\w+): '(\w+)'/g)) areaGroups.set(match[1], match[2]);
+  return [...app.matchAll(/\{ path: '([^']+)', title: [^\n]*?, area: '([^']+)',(?: group: '([^']+)',)? view: (\w+) \}/g)].map((entry) => ({
     path: entry[1],
     area: entry[2],
-    folder: folders.get(entry[3]),
+    group: entry[3] ?? areaGroups.get(entry[2]),
+    folder: folders.get(entry[4]),
   }));
 }
 
 describe('the screen table', () => {
-  const table = tableOf(pageSources().get('app.tsx') ?? '');
+  const app = pageSources().get('app.tsx') ?? '';
+  const table = tableOf(app);
 
   it('tags each screen with the area whose folder holds it', () => {
-    expect(table.length).toBeGreaterThan(0);
+    expect(table.length).toBe([...app.matchAll(/\{ path: '/g)].length);
     expect(table.filter((screen) => screen.area !== screen.folder)).toEqual([]);
   });
 
-  it('opens on Home, then keeps the screens of each area together', () => {
+  it('opens on Home, then keeps the screens of each navigation group together', () => {
     expect(table[0]?.path).toBe('home');
-    const runs = table.slice(1).map((screen) => screen.area).filter((area, i, all) => area !== all[i - 1]);
-    expect(runs.filter((area, i) => runs.indexOf(area) !== i)).toEqual([]);
+    expect(table.filter((screen) => screen.group === undefined)).toEqual([]);
+    const runs = table.slice(1).map((screen) => screen.group).filter((group, i, all) => group !== all[i - 1]);
+    expect(runs.filter((group, i) => runs.indexOf(group) !== i)).toEqual([]);
   });
 });

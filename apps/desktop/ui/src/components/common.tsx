@@ -28,15 +28,21 @@ export function useLoad<T>(
   load: () => Promise<T>,
   deps: unknown[],
   inline = false,
-): [T | undefined, () => Promise<void>, string | undefined] {
+): [T | undefined, () => Promise<void>, string | undefined, boolean] {
   const [value, setValue] = useState<T | undefined>(undefined);
   const [refusal, setRefusal] = useState<string | undefined>(undefined);
+  // Whether the newest request is still out, or not yet sent for what `deps` now ask: then the
+  // value shown answers something else.
+  const [pending, setPending] = useState(true);
+  const answered = useRef<unknown[] | null>(null);
   const newest = useRef(0);
   const reload = useCallback(async () => {
     const ticket = ++newest.current;
+    setPending(true);
     try {
       const answer = await load();
       if (ticket !== newest.current) return;
+      answered.current = deps;
       setValue(answer);
       setRefusal(undefined);
     } catch (error) {
@@ -48,12 +54,15 @@ export function useLoad<T>(
       } else {
         showError(message);
       }
+    } finally {
+      if (ticket === newest.current) setPending(false);
     }
   }, deps);
   useEffect(() => {
     void reload();
   }, [reload]);
-  return [value, reload, refusal];
+  const current = answered.current !== null && answered.current.length === deps.length && answered.current.every((d, i) => Object.is(d, deps[i]));
+  return [value, reload, refusal, pending || !current];
 }
 
 export function Amount({ cents }: { cents: Cents }) {

@@ -21,22 +21,23 @@ export function FilingSelect({ value, onChange }: { value: FilingStatus; onChang
   );
 }
 
-// A state code, typed or picked from the 51 jurisdictions; `list` names the choices' list.
-export function StateInput({ list, value, onChange }: { list: string; value: string; onChange: (value: string) => void }) {
+// A state picked by name from the 51 jurisdictions; the value is its code. A code the list does
+// not hold (a household saved elsewhere) stays shown as it is until another is picked.
+export function StateSelect({ value, onChange }: { value: string; onChange: (value: string) => void }) {
+  const known = states.some(([code]) => code === value);
   return (
-    <>
-      <label>
-        State
-        <input name="state" list={list} size={6} value={value} onInput={(e) => onChange(e.currentTarget.value)} />
-      </label>
-      <datalist id={list}>
+    <label>
+      State
+      <select name="state" value={value} onChange={(e) => onChange(e.currentTarget.value)}>
+        {value === '' ? <option value="">Choose a state</option> : null}
+        {value !== '' && !known ? <option value={value}>{value}</option> : null}
         {states.map(([code, name]) => (
           <option key={code} value={code}>
             {name}
           </option>
         ))}
-      </datalist>
-    </>
+      </select>
+    </label>
   );
 }
 

@@ -1,18 +1,20 @@
-// median_lines.tsx: the median balance of a few plans by year, as lines over a shared scale and
-// as a table of whole dollars.
+// median_lines.tsx: the median balance of a few plans by year, as lines in one chart with a key
+// in the plans' own colours, and as a table of whole dollars.
+import { formatDollars } from '../lib/money';
 import type { Line } from '../lib/planning/scenarios';
-import { linePaths } from '../lib/planning/scenarios';
+import { LinesChart } from './lines_chart';
 import { ListTable } from './list_table';
 
 export function MedianLines({ lines, colours, label }: { lines: Line[]; colours: string[]; label: string }) {
-  const paths = linePaths(lines, 600, 200);
   return (
     <>
-      <svg class="compare-chart" viewBox="0 0 600 200" role="img" aria-label={label}>
-        {paths.map((d, i) => (
-          <path key={i} d={d} fill="none" stroke={colours[i % colours.length]} stroke-width="2" />
-        ))}
-      </svg>
+      <LinesChart
+        title={label}
+        labels={(lines[0]?.points ?? []).map((p) => String(p.x))}
+        xTitle="Year"
+        yTitle="Median balance"
+        lines={lines.map((l, i) => ({ name: l.name, values: l.points.map((p) => p.y), kind: `plan-${i}`, colour: colours[i % colours.length] }))}
+      />
       <ListTable
         class="compare-table"
         heads={['Year', ...lines.map((l) => l.name)]}
@@ -22,7 +24,7 @@ export function MedianLines({ lines, colours, label }: { lines: Line[]; colours:
             <td>{p.x}</td>
             {lines.map((l, i) => (
               <td class="num" key={i}>
-                ${Math.round(l.points[row]?.y ?? 0).toLocaleString('en-US')}
+                {formatDollars(l.points[row]?.y ?? 0)}
               </td>
             ))}
           </tr>

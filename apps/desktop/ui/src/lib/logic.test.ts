@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 
-import { axisFor, labelEvery, yOf } from './chart';
+import { axisFor, labelEvery, labelsWithRoom, yOf, type AxisChoice } from './chart';
 import { addDays, addMonths, daysIn, isDay, lastDay, monthLabel } from './dates';
 import { visibleRows } from './virtual';
 
@@ -31,7 +31,37 @@ describe('chart axis', () => {
     expect(axis.ticks).toContain(0);
     const step = axis.ticks[1] - axis.ticks[0];
     expect(step % 100).toBe(0);
-    expect(String(step / 100)).toMatch(/^[125]0*$/);
+    expect(String(step / 100)).toMatch(/^(1|2|25|5)0*$/);
+  });
+
+  // [values, choice, low, high]: the tightest round axis, never running far past the values.
+  test.each([
+    ['net worth with one debt', [15_000_000, -1_480_000, 9_000_000], {}, -2_500_000, 15_000_000],
+    ['nothing below zero', [1_200_000, 400_000], {}, 0, 1_200_000],
+    ['a balance line away from zero', [8_512_300, 9_024_751], { zero: false }, 8_500_000, 9_100_000],
+    ['counts of futures', [3, 41, 17], { unit: 1, count: 4 }, 0, 50],
+    ['returns in tenths of a percent, both ways', [-183, 262], { unit: 10, count: 4 }, -200, 300],
+    ['a flat balance, against zero', [1_250_000, 1_250_000], { zero: false }, 0, 1_250_000],
+    ['a flat debt, against zero', [-1_480_000], { zero: false }, -1_500_000, 0],
+  ] as [string, number[], AxisChoice, number, number][])('%s', (_, values, choice, low, high) => {
+    const axis = axisFor(values, choice);
+    expect([axis.low, axis.high]).toEqual([low, high]);
+    expect(axis.ticks[0]).toBe(low);
+    expect(axis.ticks[axis.ticks.length - 1]).toBe(high);
+    const step = axis.ticks[1] - axis.ticks[0];
+    const flat = Math.min(...values) === Math.max(...values);
+    const drawn = choice.zero === false && !flat ? values : [...values, 0];
+    expect(Math.min(...drawn) - axis.low).toBeLessThan(step);
+    expect(axis.high - Math.max(...drawn)).toBeLessThan(step);
+  });
+
+  test('labels along the bottom keep clear of each other, the last one kept', () => {
+    const xs = Array.from({ length: 12 }, (_, i) => i * 30);
+    const kept = labelsWithRoom(xs, xs.map(() => 44));
+    for (let i = 1; i < kept.length; i++) expect(xs[kept[i]] - xs[kept[i - 1]]).toBeGreaterThanOrEqual(44 + 8);
+    expect(kept[0]).toBe(0);
+    expect(kept[kept.length - 1]).toBe(11);
+    expect(labelsWithRoom([0, 100, 200], [40, 40, 40])).toEqual([0, 1, 2]);
   });
 
   test('an empty or flat series still gives a drawable axis', () => {

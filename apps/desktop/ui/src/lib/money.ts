@@ -28,6 +28,24 @@ export function formatCents(cents: Cents | bigint): string {
   return `${value < 0n ? '-' : ''}$${grouped(dollars)}.${rest}`;
 }
 
+// Cents as whole dollars, rounded half away from zero: "$13,170", "-$5".
+export function formatDollars(cents: Cents): string {
+  const big = BigInt(cents);
+  const magnitude = big < 0n ? -big : big;
+  const dollars = ((magnitude + 50n) / 100n) * 100n;
+  return formatCents(big < 0n ? -dollars : dollars).slice(0, -3);
+}
+
+// Cents as a short label of a chart's axis: "$900", "$250k", "$1.25M", "-$40k".
+export function shortDollars(cents: Cents): string {
+  const dollars = Math.abs(cents) / 100;
+  const sign = cents < 0 ? '-' : '';
+  const trim = (n: number) => String(Number(n.toFixed(2)));
+  if (dollars >= 1_000_000) return `${sign}$${trim(dollars / 1_000_000)}M`;
+  if (dollars >= 1_000) return `${sign}$${trim(dollars / 1_000)}k`;
+  return `${sign}$${Math.round(dollars)}`;
+}
+
 export type Read<T> = { ok: true; value: T } | { ok: false; error: string };
 
 const amountHint = 'Enter an amount like 12.34.';

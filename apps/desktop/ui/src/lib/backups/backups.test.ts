@@ -1,7 +1,7 @@
 import { describe, expect, test } from 'vitest';
 
 import type { BackupSettings } from '../../api/backups/backups';
-import { counted, formOf, momentText, restoreRefusal, scheduleText, settingsOf, sizeText } from './backups';
+import { counted, dataFolderOf, formOf, momentText, restoreRefusal, scheduleText, settingsOf, settingsText, sizeText } from './backups';
 
 const weekly: BackupSettings = { frequency: 'weekly', weekday: 0, dayOfMonth: 1, hour: 2, minute: 0, folder: null, keep: 10 };
 
@@ -68,5 +68,18 @@ describe('restoring', () => {
     expect(counted(1, 'line', 'lines')).toBe('1 line');
     expect(counted(0, 'line', 'lines')).toBe('0 lines');
     expect(counted(12345, 'line', 'lines')).toBe('12,345 lines');
+  });
+});
+
+describe('the restore report and putting a copy back', () => {
+  test('settings by the names a person knows, a key the page does not know as it is', () => {
+    expect(settingsText(['smart_rules', 'business_enabled', 'budgets.owners'])).toBe("Smart rules, The business side, Each partner's budgets");
+    expect(settingsText(['some.new_key'])).toBe('some.new_key');
+    expect(settingsText([])).toBe('None');
+  });
+
+  test('the data folder is the one the default backup folder is in', () => {
+    expect(dataFolderOf('/home/ann/.local/share/app.marlow.desktop/Backups')).toBe('/home/ann/.local/share/app.marlow.desktop');
+    expect(dataFolderOf('/home/ann/.local/share/app.marlow.desktop/Backups/')).toBe('/home/ann/.local/share/app.marlow.desktop');
   });
 });

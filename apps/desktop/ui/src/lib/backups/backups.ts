@@ -106,3 +106,49 @@ export function restoreRefusal(size: number): string | null {
 export function counted(n: number, one: string, many: string): string {
   return `${n.toLocaleString('en-US')} ${n === 1 ? one : many}`;
 }
+
+// What each setting a portable backup carries holds, in a person's words, in the file's order.
+const settingNames: Record<string, string> = {
+  'spending.needs': 'Needs and wants',
+  'budget.kinds': 'Budget kinds',
+  'refine.kept': 'Kept plan refinements',
+  smart_rules: 'Smart rules',
+  household: 'Household',
+  prior_year_tax: "Last year's tax",
+  estimated_payments: 'Estimated tax payments',
+  schedule_c_map: 'Schedule C lines',
+  'budgets.business': 'Business budgets',
+  'budgets.owners': "Each partner's budgets",
+  business_enabled: 'The business side',
+  side_rules: 'Business and personal rules',
+  split_rules: 'Split rules',
+  budgets: 'Budgets',
+  user_rules: 'Category rules',
+  goals: 'Savings goals',
+  debt_terms: 'Debt rates and minimums',
+  withholding: 'Tax withholding',
+  scenarios: 'Plans and scenarios',
+  'investments.holdings': 'Investment holdings',
+  watch_lists: 'Watch lists',
+  closed_months: 'Closed months',
+  'progress.baseline': 'Progress tracking',
+  'progress.journal': 'Progress journal',
+  plan_vs_actual: 'Plan versus actual',
+  cancel_marks: 'Charges marked to cancel',
+  biller_names: 'Biller names',
+  'dashboard.layout': 'Overview layout',
+  past_balances: 'Past balances',
+  estate_documents: 'Estate documents',
+};
+
+// The settings a restore wrote, by name, "None" when it wrote none.
+export function settingsText(keys: string[]): string {
+  return keys.length === 0 ? 'None' : keys.map((key) => settingNames[key] ?? key).join(', ');
+}
+
+// The data folder, where the books' file is: the folder the default backup folder is in.
+export function dataFolderOf(defaultFolder: string): string {
+  const trimmed = defaultFolder.replace(/\/+$/, '');
+  const cut = trimmed.lastIndexOf('/');
+  return cut <= 0 ? trimmed : trimmed.slice(0, cut);
+}

@@ -5,7 +5,8 @@ import type { TxnRow } from '../../api/books/transactions';
 import { groupOrder, sections } from './groups';
 import { draftOf, emptyDraft, listOf, ruleOf } from './rules';
 import { matches, searchWords, viewOf, viewRange } from './search';
-import { partsOf, remainder } from './splits';
+import { kindText } from './kinds';
+import { balancedParts, partsOf, remainder } from './splits';
 
 const account = (id: number, name: string, balanceCents: number, group: string | null): AccountRow => ({
   id,
@@ -62,6 +63,18 @@ describe('split editor', () => {
     });
     expect(remainder(drafts, -3000)).toBe(0);
     expect(remainder([{ category: 'Pay', amount: '12.50' }], 5000)).toBe(3750);
+  });
+
+  test('parts that do not add up to the line are refused in money, before anything is sent', () => {
+    const parts = [
+      { category: 'Groceries', amount: '30.00' },
+      { category: 'Household', amount: '10.00' },
+    ];
+    expect(balancedParts(parts, -4250)).toEqual({ ok: false, error: 'The parts add up to -$40.00 but the line is -$42.50.' });
+    expect(balancedParts([...parts, { category: 'Fuel', amount: '2.50' }], -4250).ok).toBe(true);
+    // Removing the split sends no parts; a single part is the program's to refuse.
+    expect(balancedParts([], -4250)).toEqual({ ok: true, value: [] });
+    expect(balancedParts([{ category: 'Groceries', amount: '42.50' }], -4250).ok).toBe(true);
   });
 
   test('a part that does not read stops the split before anything is sent', () => {
@@ -181,4 +194,15 @@ describe('search', () => {
     expect(recent.from).toBeUndefined();
     expect(viewRange(recent, '2027-01-15')).toEqual({ from: '2026-12-17', to: '2027-01-15' });
   });
+});
+
+describe('kinds in words', () => {
+  test.each([
+    ['checking', 'Checking'],
+    ['credit', 'Credit card'],
+    ['investment', 'Brokerage'],
+    ['paystub', 'Paystub'],
+    ['document', 'Other document'],
+    ['Auto loan', 'Auto loan'],
+  ])('%s is %s', (kind, words) => expect(kindText(kind)).toBe(words));
 });

@@ -1,7 +1,7 @@
 // splits.ts: the split editor's rows turned into the parts the program stores. A person types each
 // part as a size; it takes the line's direction, so a $30.00 charge splits into parts below zero.
 import type { SplitPart } from '../../api/books/transactions';
-import { centsForInput, parseAmount, type Cents, type Read } from '../money';
+import { centsForInput, formatCents, parseAmount, type Cents, type Read } from '../money';
 
 export type PartDraft = { category: string; amount: string };
 
@@ -27,4 +27,14 @@ export function remainder(drafts: PartDraft[], lineCents: Cents): Cents | null {
   const parts = partsOf(drafts, lineCents);
   if (!parts.ok) return null;
   return parts.value.reduce((left, part) => left - part.cents, lineCents);
+}
+
+// The parts to send once they add up to the line: a person is told the difference in money, not
+// in the cents the program counts. No parts at all (the split removed) always go.
+export function balancedParts(drafts: PartDraft[], lineCents: Cents): Read<SplitPart[]> {
+  const parts = partsOf(drafts, lineCents);
+  if (!parts.ok || parts.value.length === 0) return parts;
+  const sum = parts.value.reduce((total, part) => total + part.cents, 0);
+  if (sum !== lineCents) return { ok: false, error: `The parts add up to ${formatCents(sum)} but the line is ${formatCents(lineCents)}.` };
+  return parts;
 }

@@ -1,7 +1,8 @@
 // budgets.ts: the budget screens' own logic: the picks a fill form gives, the split bar of needs
-// and wants, the months a plan change covers and the words shown for a cell's source.
+// and wants, the months a plan change covers, the words shown for a cell's source and a kind,
+// and the grid's short amounts.
 import type { BudgetFillRow, BudgetPick, GridSource } from '../../api/budgets/budgets';
-import { parseAmount, type Cents, type Read } from '../money';
+import { formatCents, parseAmount, type Cents, type Read } from '../money';
 
 // One row of the fill form: ticked or not, with the amount as typed.
 export type FillChoice = { ticked: boolean; text: string };
@@ -31,6 +32,18 @@ export function needsShare(needsCents: Cents, wantsCents: Cents): number {
   const total = needsCents + wantsCents;
   if (total <= 0) return 0;
   return Math.round((needsCents * 100) / total);
+}
+
+// A budget kind, or the plan grid's group of a row, in words.
+export function kindLabel(kind: string): string {
+  const labels: Record<string, string> = { income: 'Income', fixed: 'Fixed', flexible: 'Flexible', nonMonthly: 'Non-monthly' };
+  return labels[kind] ?? kind;
+}
+
+// An amount of the plan grid: dollars, and cents only where there are some ("$2,150", "$96.12").
+export function gridAmount(cents: Cents): string {
+  const text = formatCents(cents);
+  return text.endsWith('.00') ? text.slice(0, -3) : text;
 }
 
 // Where a planned amount came from, in words.

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { LifeEvent } from '../../api/goals/estate';
-import { byYear, emptyGrantForm, grantFormOf, grantOf, optionalPercent, percentBox } from './estate';
+import { byYear, caseLabel, emptyGrantForm, grantFormOf, grantOf, optionalPercent, percentBox } from './estate';
 
 describe('grant forms', () => {
   it('reads a filled form and writes it back', () => {
@@ -44,4 +44,14 @@ describe('the timeline by year', () => {
     ]);
     expect(byYear([])).toEqual([]);
   });
+});
+
+describe('survivor cases', () => {
+  it.each([
+    ['If You dies at 85', 'If you die at 85'],
+    ['If Ann dies at 85', 'If Ann dies at 85'],
+    ['If Your partner (assumed) dies at 85', 'If your partner (assumed) dies at 85'],
+    ['If Youssef dies at 90', 'If Youssef dies at 90'],
+    ['Both partners', 'Both partners'],
+  ])('%s reads %s', (label, shown) => expect(caseLabel(label)).toBe(shown));
 });

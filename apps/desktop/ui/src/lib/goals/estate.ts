@@ -96,3 +96,10 @@ export function byYear(events: LifeEvent[]): TimelineYear[] {
   }
   return years;
 }
+
+// A survivor case's heading. The books name the partner ("If Ann dies at 85"); a household that
+// still calls its people "You" and "Your partner" reads "If you die at 85", "If your partner
+// dies at 85".
+export function caseLabel(label: string): string {
+  return label.replace(/^If You dies at /, 'If you die at ').replace(/^If Your /, 'If your ');
+}

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { DebtPlan, Payoff } from '../../api/goals/goals';
-import { bpText, debtOf, goalOf, monthsText, payoffBars, rateScale, rateText } from './goals';
+import { bpText, debtOf, goalOf, monthsText, payoffBars, rateText } from './goals';
 
 const payoff = (months: number, interest: number): Payoff => ({
   feasible: true,
@@ -68,10 +68,5 @@ describe('goals page logic', () => {
       error: 'Enter the rate like 6.5.',
     });
     expect(debtOf({ name: 'x', kind: 'Mortgage', owed: '1', rate: '1', payment: '', months: '3.5' }).ok).toBe(false);
-  });
-
-  it('scales the returns chart to the largest rate', () => {
-    expect(rateScale([{ year: 2020, yours: 0.1, market: -0.3 }])).toBe(0.3);
-    expect(rateScale([{ year: 2020, yours: null, market: null }])).toBe(0.01);
   });
 });

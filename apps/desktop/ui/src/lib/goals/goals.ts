@@ -113,11 +113,3 @@ export function debtOf(form: DebtForm): Read<NewDebt> {
   }
   return { ok: true, value: debt };
 }
-
-export type ReturnPoint = { year: number; yours: number | null; market: number | null };
-
-// The chart's scale: the largest size of any rate shown, at least 1%.
-export function rateScale(points: ReturnPoint[]): number {
-  const sizes = points.flatMap((p) => [p.yours, p.market]).filter((r): r is number => r !== null && Number.isFinite(r));
-  return Math.max(0.01, ...sizes.map(Math.abs));
-}

@@ -1,10 +1,9 @@
 import { describe, expect, test } from 'vitest';
 
-import type { BacktestWindow, FutureSummary, StressRow } from '../../api/planning/plans';
+import type { FutureSummary, StressRow } from '../../api/planning/plans';
 import type { YearPoint } from '../../api/planning/plan_result';
 import {
   bandPolygons,
-  barShares,
   breakEvenText,
   futureOutcome,
   linePoints,
@@ -16,7 +15,6 @@ import {
   requestOf,
   stressOutcome,
   valueLine,
-  windowBars,
   xOf,
   type PlanForm,
 } from './plan';
@@ -129,11 +127,6 @@ describe('plan figures', () => {
     expect(valueLine([20, 40], 3, frame, y)).toBe('10.0,80.0 110.0,60.0');
     expect(valueLine([], 3, frame, y)).toBe('');
   });
-
-  test('histogram bars against the tallest', () => {
-    expect(barShares([0, 5, 10])).toEqual([0, 0.5, 1]);
-    expect(barShares([0, 0])).toEqual([0, 0]);
-  });
 });
 
 describe('explorer boxes and outcomes', () => {
@@ -187,22 +180,5 @@ describe('explorer boxes and outcomes', () => {
   test('break-even ages', () => {
     expect(breakEvenText({ earlier: 62, later: 67, age: 78.46 })).toBe('age 78.5');
     expect(breakEvenText({ earlier: 67, later: 70, age: null })).toBe('never');
-  });
-
-  test('history bars: failed windows stand apart, heights against the best window', () => {
-    const w = (startYear: number, succeeded: boolean, finalCents: number): BacktestWindow => ({
-      startYear,
-      succeeded,
-      finalCents,
-      depletedYear: succeeded ? null : 2050,
-      annualisedReturn: 0,
-    });
-    expect(windowBars([w(1928, true, 200), w(1929, false, -50), w(1930, true, 100)])).toEqual([
-      { startYear: 1928, share: 1, failed: false, finalCents: 200 },
-      { startYear: 1929, share: 0, failed: true, finalCents: -50 },
-      { startYear: 1930, share: 0.5, failed: false, finalCents: 100 },
-    ]);
-    // Every window ran out: no division by zero.
-    expect(windowBars([w(1928, false, 0)])).toEqual([{ startYear: 1928, share: 0, failed: true, finalCents: 0 }]);
   });
 });

@@ -2,10 +2,10 @@
 // explorers' boxes, the chance of success as a percentage, the outcomes of futures and stress
 // paths in words, and the geometry of the fan chart, the histogram and the history bars.
 // Positions are pixels, never money.
-import type { BacktestWindow, BreakEven, FutureSummary, QuickPlanRequest, StressRow, WithdrawalOrder } from '../../api/planning/plans';
+import type { BreakEven, FutureSummary, QuickPlanRequest, StressRow, WithdrawalOrder } from '../../api/planning/plans';
 import type { YearPoint } from '../../api/planning/plan_result';
 import type { FilingStatus } from '../../api/planning/taxes';
-import { parseAmount, parsePercent, type Cents, type Read } from '../money';
+import { parseAmount, parsePercent, type Read } from '../money';
 import { formatDollars, readYear } from './taxes';
 
 export type PlanForm = {
@@ -148,12 +148,6 @@ export function valueLine(values: number[], count: number, frame: Frame, y: Y): 
     .join(' ');
 }
 
-// Bar heights of the histogram as shares of the tallest (0 to 1).
-export function barShares(counts: number[]): number[] {
-  const tallest = Math.max(1, ...counts);
-  return counts.map((count) => count / tallest);
-}
-
 // A share typed as a percentage ("90", "62.5%") as a fraction (0.9, 0.625); else the hint.
 export function readShare(text: string, hint: string): Read<number> {
   const read = parsePercent(text);
@@ -200,18 +194,4 @@ const orderNames: Record<WithdrawalOrder, string> = {
 
 export function orderName(order: WithdrawalOrder): string {
   return orderNames[order] ?? order;
-}
-
-// The bars of the history chart: one per window by start year, its height the final balance as a
-// share of the largest (a window that ran out stands at 0).
-export type WindowBar = { startYear: number; share: number; failed: boolean; finalCents: Cents };
-
-export function windowBars(windows: BacktestWindow[]): WindowBar[] {
-  const tallest = Math.max(1, ...windows.map((w) => w.finalCents));
-  return windows.map((w) => ({
-    startYear: w.startYear,
-    share: Math.max(0, w.finalCents) / tallest,
-    failed: !w.succeeded,
-    finalCents: w.finalCents,
-  }));
 }

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { PlanVsActual } from '../../api/planning/plans';
-import { pvaChart, statusWords } from './progress';
+import { pvaChart, pvaPoints, statusWords } from './progress';
 
 const base: PlanVsActual = {
   example: false,
@@ -24,8 +24,11 @@ const base: PlanVsActual = {
 };
 
 describe('the plan versus actual chart', () => {
+  // A drawing 100 wide and 40 high over amounts 0 to 400.
+  const draw = (reply: PlanVsActual) => pvaChart(pvaPoints(reply), (at) => at * 100, (value) => 40 - value / 10);
+
   it('spans every point in time and amount', () => {
-    const chart = pvaChart(base, 100, 40);
+    const chart = draw(base);
     expect(chart.plan.startsWith('M0.0,')).toBe(true);
     expect(chart.plan.split(' ')).toHaveLength(3);
     expect(chart.plan.endsWith('100.0,10.0')).toBe(true); // 300 of 0..400
@@ -35,12 +38,21 @@ describe('the plan versus actual chart', () => {
   });
 
   it('draws nothing without points', () => {
-    expect(pvaChart({ ...base, months: [], aheadPath: [], checkIns: [] }, 100, 40)).toEqual({
+    expect(draw({ ...base, months: [], aheadPath: [], checkIns: [] })).toEqual({
       plan: '',
       band: '',
       actual: '',
       checkIns: [],
     });
+  });
+
+  it('labels the time axis by month over a short span and by year over a long one', () => {
+    const short = pvaPoints({ ...base, aheadPath: [], checkIns: [] });
+    expect(short.ticks.map((t) => t.label)).toEqual(['2026-02']);
+    expect(short.ticks[0].at).toBeCloseTo(1 / 28, 5);
+    const long = pvaPoints({ ...base, aheadPath: [{ ...base.aheadPath[0], date: '2029-06-30' }] });
+    expect(long.ticks.map((t) => t.label)).toEqual(['2027', '2028', '2029']);
+    expect(long.values).toEqual(expect.arrayContaining([0, 400, 50, 150, 100, 200]));
   });
 
   it('words the status', () => {

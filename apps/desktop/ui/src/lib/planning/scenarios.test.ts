@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import type { CompareColumn, PlanCard } from '../../api/planning/scenarios';
 import type { QuickPlanResult } from '../../api/planning/plan_result';
-import { cardChance, linePaths, p50Lines, toggleCompare } from './scenarios';
+import { cardChance, p50Lines, toggleCompare } from './scenarios';
 
 const card = (successRate: number | null, problem: string | null = null): PlanCard => ({
   id: 1,
@@ -51,10 +51,7 @@ describe('comparison', () => {
       [2027, 2028],
       [2027, 2028],
     ]);
-    expect(lines[1].points[0].y).toBe(4);
-    const [base, west] = linePaths(lines, 100, 50);
-    expect(base).toBe('M0.0,25.0 L100.0,12.5');
-    expect(west).toBe('M0.0,0.0 L100.0,50.0');
+    expect(lines[1].points[0].y).toBe(400);
     expect(p50Lines([])).toEqual([]);
   });
 });

@@ -1,6 +1,6 @@
 import { describe, expect, test } from 'vitest';
 
-import { formatDollars, formatRate, readYear, stateName, states } from './taxes';
+import { filingText, formatDollars, formatRate, readYear, stateName, states } from './taxes';
 
 describe('tax figures', () => {
   test('dollars round half away from zero and group by thousands', () => {
@@ -38,4 +38,12 @@ describe('tax inputs', () => {
     expect(readYear('31')).toEqual({ ok: false, error: 'Enter a year like 2026.' });
     expect(readYear('2031.5')).toEqual({ ok: false, error: 'Enter a year like 2026.' });
   });
+});
+
+describe('filing statuses', () => {
+  test.each([
+    ['married_joint', 'Married filing jointly'],
+    ['head_of_household', 'Head of household'],
+    ['widowed', 'widowed'],
+  ])('%s reads %s', (status, words) => expect(filingText(status)).toBe(words));
 });

@@ -1,7 +1,6 @@
 // taxes.ts: what the Taxes page shows besides the commands' answers: the filing statuses and the
 // 51 jurisdictions by name, and tax figures as whole dollars and percentages.
 import type { FilingStatus } from '../../api/planning/taxes';
-import { formatCents, type Cents } from '../money';
 
 export const filingStatuses: { value: FilingStatus; label: string }[] = [
   { value: 'single', label: 'Single' },
@@ -9,6 +8,11 @@ export const filingStatuses: { value: FilingStatus; label: string }[] = [
   { value: 'married_separate', label: 'Married filing separately' },
   { value: 'head_of_household', label: 'Head of household' },
 ];
+
+// A filing status as the tax forms word it; a text the list does not hold as it is.
+export function filingText(status: string): string {
+  return filingStatuses.find((s) => s.value === status)?.label ?? status;
+}
 
 export const states: [code: string, name: string][] = [
   ['AK', 'Alaska'], ['AL', 'Alabama'], ['AR', 'Arkansas'], ['AZ', 'Arizona'], ['CA', 'California'],
@@ -30,13 +34,7 @@ export function stateName(code: string): string {
   return states.find(([known]) => known === upper)?.[1] ?? code;
 }
 
-// Cents as whole dollars, rounded half away from zero: "$13,170", "-$5".
-export function formatDollars(cents: Cents): string {
-  const big = BigInt(cents);
-  const magnitude = big < 0n ? -big : big;
-  const dollars = ((magnitude + 50n) / 100n) * 100n;
-  return formatCents(big < 0n ? -dollars : dollars).slice(0, -3);
-}
+export { formatDollars } from '../money';
 
 // A rate as a percentage with at most two decimals: 0.2082 is "20.82%", 0.22 "22%".
 export function formatRate(rate: number): string {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { conflictTitle, folderReportText, reportText, valueText } from './household_sync';
+import { conflictTitle, folderReportText, lastSyncWhen, reportText, valueText } from './household_sync';
 
 describe('household sync texts', () => {
   it('shows conflict values as text', () => {
@@ -29,5 +29,13 @@ describe('household sync texts', () => {
         problems: [],
       }),
     ).toBe('Sent 0 changes, received 3, 1 conflict.');
+  });
+});
+
+describe('the last sync', () => {
+  it("is written the way the Backups page writes a moment, in this computer's time", () => {
+    const at = new Date(2026, 2, 22, 7, 5);
+    const last = { atMs: at.getTime(), sent: 0, received: 0, conflicts: 0, problems: [], error: null };
+    expect(lastSyncWhen(last)).toBe('Sun, Mar 22, 2026 at 07:05');
   });
 });

@@ -1,5 +1,7 @@
 // household_sync.ts: the texts of the Household page's sync part.
 import type { FolderReport, LastSync, SyncConflict } from '../../api/sync/household_sync';
+import { momentText } from '../backups/backups';
+import { dayText } from '../dates';
 
 // A conflict's value as the person reads it: text as it is, nothing as a dash, anything else as
 // compact JSON.
@@ -44,7 +46,9 @@ export function folderReportText(report: FolderReport): string {
   });
 }
 
-// The moment of the last sync in the computer's local time.
+// The moment of the last sync in the computer's local time, in the form the Backups page writes
+// a moment ("Sun, Mar 22, 2026 at 02:00"), whatever the browser's locale.
 export function lastSyncWhen(last: LastSync): string {
-  return new Date(last.atMs).toLocaleString();
+  const at = new Date(last.atMs);
+  return momentText(`${dayText(at)}T${String(at.getHours()).padStart(2, '0')}:${String(at.getMinutes()).padStart(2, '0')}`);
 }

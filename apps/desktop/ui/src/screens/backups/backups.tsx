@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
 
 import * as api from '../../api/backups/backups';
-import { counted, formOf, momentText, restoreRefusal, scheduleText, settingsOf, sizeText, weekdays, type ScheduleForm } from '../../lib/backups/backups';
+import { counted, dataFolderOf, formOf, settingsText, momentText, restoreRefusal, scheduleText, settingsOf, sizeText, weekdays, type ScheduleForm } from '../../lib/backups/backups';
 import { attempt, Loading } from '../../components/common';
 import { IpcError } from '../../lib/ipc';
 import { ListTable, num } from '../../components/list_table';
@@ -189,6 +189,34 @@ function Status({ overview, onChange }: Props) {
   );
 }
 
+// Marlow has no command that puts a copy back while it runs: the steps to do it by hand, with the
+// folders of this computer.
+function PuttingBack({ overview }: { overview: api.BackupOverview }) {
+  const data = dataFolderOf(overview.defaultFolder);
+  return (
+    <section class="put-back" aria-label="Putting a copy back">
+      <h3>Putting a copy back</h3>
+      <p>A copy replaces your books as they are now. Do it by hand, while Marlow is closed:</p>
+      <ol class="put-back-steps">
+        <li>Quit Marlow (close its window).</li>
+        <li>
+          In <code class="data-folder">{data}</code>, move <code>marlow.db</code> somewhere safe, with{' '}
+          <code>marlow.db-wal</code> and <code>marlow.db-shm</code> if they are there.
+        </li>
+        <li>
+          Copy the backup file you want from <code class="backup-folder">{overview.folder}</code> into that folder and rename
+          it <code>marlow.db</code>.
+        </li>
+        <li>Start Marlow again. Your books are as they were when the copy was taken.</li>
+      </ol>
+      <p class="quiet">
+        A copy is encrypted with this computer's key, kept in the desktop's secret store, so it opens only here, for this
+        user. To move your books to another computer, use the portable backup below.
+      </p>
+    </section>
+  );
+}
+
 function Copies({ overview }: { overview: api.BackupOverview }) {
   return (
     <section class="card" aria-label="Backup copies">
@@ -209,6 +237,7 @@ function Copies({ overview }: { overview: api.BackupOverview }) {
           )}
         />
       )}
+      <PuttingBack overview={overview} />
     </section>
   );
 }
@@ -300,7 +329,7 @@ function Portable() {
           <dt>Skipped in closed months</dt>
           <dd class="closed">{counted(report.skippedClosed, 'line', 'lines')}</dd>
           <dt>Settings restored</dt>
-          <dd class="settings">{report.settingsRestored.length === 0 ? 'None' : report.settingsRestored.join(', ')}</dd>
+          <dd class="settings">{settingsText(report.settingsRestored)}</dd>
           <dt>Documents added</dt>
           <dd class="documents">{counted(report.documentsRestored, 'document', 'documents')}</dd>
           <dt>People not matched</dt>

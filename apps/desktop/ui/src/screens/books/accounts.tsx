@@ -13,6 +13,7 @@ import { CompanyLogo, useCompanyLogos } from '../../components/company_logo';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { netWorth, sections } from '../../lib/books/groups';
 import { centsForInput, parseAmount } from '../../lib/money';
+import { kindText } from '../../lib/books/kinds';
 import { showError } from '../../lib/errors';
 import { ListTable, num } from '../../components/list_table';
 
@@ -146,7 +147,7 @@ function AccountLine({
       <td>
         <CompanyLogo text={account.name} pictures={pictures} />
         <span class="name">{account.name}</span>
-        <span class="quiet kind">{account.kind}</span>
+        <span class="quiet kind">{kindText(account.kind)}</span>
       </td>
       <td>
         <div class="account-settings">

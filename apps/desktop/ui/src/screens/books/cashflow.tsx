@@ -13,6 +13,7 @@ import { rangeText } from '../../lib/reports/reports';
 import { ListTable, num } from '../../components/list_table';
 
 const grains: totalsApi.Grain[] = ['week', 'month', 'quarter', 'year'];
+const grainTitle = (grain: totalsApi.Grain) => grain.charAt(0).toUpperCase() + grain.slice(1);
 
 type AmountRow = { key: string; amounts: Cents[]; count?: number };
 
@@ -56,7 +57,7 @@ function CashFlow() {
           <select name="grain" value={grain} onChange={(e) => setGrain(e.currentTarget.value as totalsApi.Grain)}>
             {grains.map((g) => (
               <option key={g} value={g}>
-                {g}
+                {grainTitle(g)}
               </option>
             ))}
           </select>
@@ -72,6 +73,7 @@ function CashFlow() {
           <Chart
             title="Money in and out"
             labels={rows.map((row) => row.period)}
+            xTitle={grainTitle(grain)}
             bars={[
               { name: 'In', kind: 'income', values: rows.map((row) => row.incomeCents) },
               { name: 'Out', kind: 'spending', values: rows.map((row) => -row.spendingCents) },
@@ -130,6 +132,8 @@ function ForecastView() {
           <Chart
             title="Expected balance"
             labels={ahead.months.map((month) => month.month)}
+            xTitle="Month"
+            yTitle="Balance"
             line={{ name: 'Balance', kind: 'balance', values: ahead.months.map((month) => month.balanceCents) }}
           />
           <AmountTable

@@ -21,7 +21,7 @@ import { showError } from '../../lib/errors';
 import { formatCents, parseAmount } from '../../lib/money';
 import { matches, searchWords, viewOf, viewRange, type Filter } from '../../lib/books/search';
 import { SuggestCategories } from '../../components/ask_aids';
-import { draftsOf, partsOf, remainder, type PartDraft } from '../../lib/books/splits';
+import { balancedParts, draftsOf, remainder, type PartDraft } from '../../lib/books/splits';
 
 // A line takes one row of the list; below `compactWidth` pixels of list the row takes two lines,
 // so that every column keeps room beside the line's panel.
@@ -211,7 +211,7 @@ function SplitEditor({ line, changed }: { line: transactionsApi.TxnRow; changed:
   };
   const save = (event: Event) => {
     event.preventDefault();
-    const parts = partsOf(drafts, line.amountCents);
+    const parts = balancedParts(drafts, line.amountCents);
     if (!parts.ok) return showError(parts.error);
     void send(parts.value);
   };
@@ -628,7 +628,7 @@ export function Transactions() {
   const [every, setEvery] = useState(false);
   const searching = filter.query.trim() !== '';
   const reading = { from: filter.from, to: filter.to, onlyUncategorized: filter.onlyUncategorized };
-  const [lines, reloadLines] = useLoad(() => loadLines(filter, every || searching), [
+  const [lines, reloadLines, , linesPending] = useLoad(() => loadLines(filter, every || searching), [
     reading.from,
     reading.to,
     reading.onlyUncategorized,
@@ -757,13 +757,21 @@ export function Transactions() {
             <p class="quiet">No lines in this range.</p>
           ) : (
             <>
-              <p class="quiet count">
-                {searching || shown.length !== lines.length
-                  ? `${shown.length} of ${lines.length} line${lines.length === 1 ? '' : 's'} match.`
-                  : `${lines.length} line${lines.length === 1 ? '' : 's'}`}
-                {limited ? ': the newest 500. Narrow the range or show every line to see more.' : ''}
-              </p>
-              {shown.length === 0 ? null : (
+              {searching && linesPending ? (
+                // The lines held are the newest 500 until every line of the range is read: no count
+                // of them would answer the search.
+                <p class="quiet count searching" role="status">
+                  <span class="spinner" aria-hidden="true" /> Searching every line of the range…
+                </p>
+              ) : (
+                <p class="quiet count">
+                  {searching || shown.length !== lines.length
+                    ? `${shown.length} of ${lines.length} line${lines.length === 1 ? '' : 's'} match.`
+                    : `${lines.length} line${lines.length === 1 ? '' : 's'}`}
+                  {limited ? ': the newest 500. Narrow the range or show every line to see more.' : ''}
+                </p>
+              )}
+              {shown.length === 0 || (searching && linesPending) ? null : (
                 <>
                   <LineHead compact={compact} />
                   <VirtualList

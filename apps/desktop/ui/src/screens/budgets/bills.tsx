@@ -5,7 +5,7 @@ import { useState } from 'preact/hooks';
 
 import * as api from '../../api/budgets/budgets';
 import { CompanyLogo, useCompanyLogos } from '../../components/company_logo';
-import { Amount, attempt, Loading, useLoad } from '../../components/common';
+import { Amount, attempt, DayFilter, Loading, useLoad } from '../../components/common';
 import { addDays, today } from '../../lib/dates';
 import { ListTable, num } from '../../components/list_table';
 
@@ -120,14 +120,8 @@ function Subscriptions() {
     <section class="card" aria-label="Subscriptions">
       <form class="form-row" aria-label="Range" onSubmit={(e) => e.preventDefault()}>
         <h2>Subscriptions and paychecks</h2>
-        <label>
-          From
-          <input name="from" type="date" value={from} onChange={(e) => setFrom(e.currentTarget.value)} />
-        </label>
-        <label>
-          To
-          <input name="to" type="date" value={to} onChange={(e) => setTo(e.currentTarget.value)} />
-        </label>
+        <DayFilter name="from" label="From" value={from} set={setFrom} />
+        <DayFilter name="to" label="To" value={to} set={setTo} />
       </form>
       {found === undefined || marks === undefined ? (
         <Loading />

@@ -4,9 +4,9 @@
 import { useState } from 'preact/hooks';
 
 import * as api from '../../api/budgets/budgets';
-import { fillPicks, monthsOf, needsShare, picksTotal, sourceText, type FillChoice } from '../../lib/budgets/budgets';
+import { fillPicks, gridAmount, kindLabel, monthsOf, needsShare, picksTotal, sourceText, type FillChoice } from '../../lib/budgets/budgets';
 import { Chart } from '../../components/chart';
-import { Amount, attempt, Loading, SideSelect, useLoad } from '../../components/common';
+import { Amount, attempt, DayFilter, Loading, SideSelect, useLoad } from '../../components/common';
 import { monthOf, today } from '../../lib/dates';
 import { centsForInput, parseAmount } from '../../lib/money';
 import { ListTable, num } from '../../components/list_table';
@@ -91,10 +91,7 @@ function Status({ side, version, changed }: { side: Side; version: number; chang
   return (
     <section class="card" aria-label="Budget status">
       <form class="form-row" aria-label="Period" onSubmit={(e) => e.preventDefault()}>
-        <label>
-          Day
-          <input name="day" type="date" value={day} onChange={(e) => setDay(e.currentTarget.value)} />
-        </label>
+        <DayFilter name="day" label="Day" value={day} set={setDay} />
         <label>
           Period
           <select name="grain" value={grain} onChange={(e) => setGrain(e.currentTarget.value as api.Grain)}>
@@ -155,6 +152,7 @@ function Status({ side, version, changed }: { side: Side; version: number; chang
           <Chart
             title="Budget against spent"
             labels={rows.map((row) => row.category)}
+            xTitle="Category"
             bars={[
               { name: 'Budget', kind: 'income', values: rows.map((row) => row.budgetCents + row.rolloverCents) },
               { name: 'Spent', kind: 'spending', values: rows.map((row) => row.spentCents) },
@@ -332,6 +330,7 @@ function Plan({ side }: { side: Side }) {
         refusal === undefined ? <Loading /> : null
       ) : (
         <>
+          <p class="quiet plan-key">Each period shows what is planned, what was spent under it, and where the plan comes from.</p>
           <div class="scroll">
             <ListTable
               class="grid plan"
@@ -363,13 +362,14 @@ function Plan({ side }: { side: Side }) {
                     <button type="button" class="link" onClick={() => setCategory(row.category)}>
                       {row.category}
                     </button>
-                    <span class="quiet"> {row.group}</span>
+                    <span class="kind">{kindLabel(row.group)}</span>
                   </th>
-                  <td>{row.dueDay ?? ''}</td>
+                  <td class="num">{row.dueDay ?? ''}</td>
                   {row.cells.map((cell, index) => (
                     <td key={index} class={`num ${index === grid.current ? 'current' : ''}`}>
-                      <Amount cents={cell.plannedCents} /> / <Amount cents={cell.actualCents} />
-                      <span class="source"> {sourceText(cell.source)}</span>
+                      <span class="planned">{gridAmount(cell.plannedCents)}</span>
+                      <span class="actual">{gridAmount(cell.actualCents)}</span>
+                      <span class="source">{sourceText(cell.source)}</span>
                     </td>
                   ))}
                 </tr>
@@ -379,6 +379,7 @@ function Plan({ side }: { side: Side }) {
           <Chart
             title="Planned against actual"
             labels={grid.periods}
+            xTitle={grain === 'year' ? 'Year' : 'Month'}
             bars={[
               { name: 'Planned', kind: 'income', values: grid.periods.map((_, i) => sumOf(grid, i, 'plannedCents')) },
               { name: 'Actual', kind: 'spending', values: grid.periods.map((_, i) => sumOf(grid, i, 'actualCents')) },
@@ -454,7 +455,7 @@ function Groups({ side, version }: { side: Side; version: number }) {
                   >
                     {kindChoices.map(([value, label]) => (
                       <option key={value} value={value}>
-                        {value === '' ? `${label} (${row.kind})` : label}
+                        {value === '' ? `${label} (${kindLabel(row.kind)})` : label}
                       </option>
                     ))}
                   </select>

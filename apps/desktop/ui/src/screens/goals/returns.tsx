@@ -8,7 +8,8 @@ import * as planApi from '../../api/planning/plans';
 import type { ReturnsReport, YearReturn } from '../../api/goals/goals';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { showError } from '../../lib/errors';
-import { rateScale, rateText } from '../../lib/goals/goals';
+import { rateText } from '../../lib/goals/goals';
+import { Plot } from '../../components/chart';
 import { centsForInput, parseAmount, type Cents } from '../../lib/money';
 import { ListTable, num } from '../../components/list_table';
 
@@ -66,37 +67,50 @@ function YearEditor({ initial, saved }: { initial: YearForm; saved: (report: Ret
   );
 }
 
-// Two bars a year around a zero line: the household's return and the S&P 500's.
+// Two bars a year around the zero line, the household's return and the S&P 500's, in tenths of
+// a percent on the value axis.
+const tenths = (rate: number | null) => (rate === null || !Number.isFinite(rate) ? null : Math.round(rate * 1000));
+const percentTick = (value: number) => `${value / 10}%`;
+
 function ReturnsChart({ years }: { years: YearReturn[] }) {
-  const points = years.map((y) => ({ year: y.year, yours: y.returnRate, market: y.sp500Rate }));
-  if (points.length === 0) return null;
-  const width = 600;
-  const height = 200;
-  const middle = height / 2;
-  const scale = rateScale(points);
-  const slot = width / points.length;
-  const bar = Math.max(2, Math.min(24, slot / 3));
-  const barOf = (rate: number | null, x: number, cls: string) => {
-    if (rate === null || !Number.isFinite(rate)) return null;
-    const size = (Math.abs(rate) / scale) * (middle - 16);
-    return <rect class={cls} x={x} y={rate >= 0 ? middle - size : middle} width={bar} height={Math.max(1, size)} />;
-  };
+  if (years.length === 0) return null;
+  const points = years.map((y) => ({ year: y.year, yours: tenths(y.returnRate), market: tenths(y.sp500Rate) }));
   return (
-    <svg class="returns-chart" viewBox={`0 0 ${width} ${height}`} role="img" aria-label="Each year's return beside the S&P 500's">
-      <line x1={0} x2={width} y1={middle} y2={middle} class="axis" />
-      {points.map((p, i) => {
-        const x = i * slot + slot / 2 - bar;
-        return (
-          <g key={p.year} data-year={p.year}>
-            {barOf(p.yours, x, 'yours')}
-            {barOf(p.market, x + bar, 'market')}
-            <text x={x + bar} y={height - 2} text-anchor="middle">
-              {p.year}
-            </text>
-          </g>
-        );
-      })}
-    </svg>
+    <Plot
+      class="returns-chart"
+      title="Each year's return beside the S&P 500's"
+      xTitle="Year"
+      yTitle="Return"
+      labels={points.map((p) => String(p.year))}
+      values={points.flatMap((p) => [p.yours, p.market]).filter((v): v is number => v !== null)}
+      axis={{ unit: 10, count: 4 }}
+      tick={percentTick}
+      keys={[
+        { name: 'Your return', kind: 'yours' },
+        { name: 'S&P 500', kind: 'market' },
+      ]}
+      widest={110}
+      height={220}
+    >
+      {(g) => {
+        const bar = Math.max(2, Math.min(24, g.slot / 3));
+        const barOf = (value: number | null, x: number, cls: string) =>
+          value === null ? null : (
+            <rect class={`bar ${cls}`} x={x} y={Math.min(g.y(0), g.y(value))} width={bar} height={Math.max(1, Math.abs(g.y(value) - g.y(0)))}>
+              <title>{percentTick(value)}</title>
+            </rect>
+          );
+        return points.map((p, i) => {
+          const x = g.x((i + 0.5) / points.length) - bar;
+          return (
+            <g key={p.year} data-year={p.year}>
+              {barOf(p.yours, x, 'yours')}
+              {barOf(p.market, x + bar, 'market')}
+            </g>
+          );
+        });
+      }}
+    </Plot>
   );
 }
 

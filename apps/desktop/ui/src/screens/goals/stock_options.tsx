@@ -10,6 +10,7 @@ import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { emptyGrantForm, grantFormOf, grantOf, type GrantForm } from '../../lib/goals/estate';
 import { showError } from '../../lib/errors';
 import { ListTable } from '../../components/list_table';
+import { filingText } from '../../lib/planning/taxes';
 
 function GrantEditor(props: { editing: number | null; form: GrantForm; setForm: (f: GrantForm) => void; saved: (s: OptionsSummary) => void; cancel: () => void }) {
   const { form, setForm } = props;
@@ -119,7 +120,13 @@ export function StockOptionsScreen() {
       {years.length > 0 ? (
         <section class="card" aria-label="Vesting by year">
           <h2>Vesting still to come</h2>
-          <Chart title="Spread vesting by year" labels={years.map(String)} bars={[{ name: 'Spread', values: years.map(spreadOf), kind: 'income' }]} />
+          <Chart
+            title="Spread vesting by year"
+            labels={years.map(String)}
+            xTitle="Year"
+            yTitle="Spread"
+            bars={[{ name: 'Spread', values: years.map(spreadOf), kind: 'income' }]}
+          />
           <ListTable
             class="vesting-years"
             heads={['Year', 'Shares', 'Spread']}
@@ -140,7 +147,7 @@ export function StockOptionsScreen() {
         <section class="card amt-hint" aria-label="Alternative minimum tax">
           <h2>Alternative minimum tax</h2>
           <p>
-            With wages of <Amount cents={summary.amt.wagesCents} /> ({summary.amt.filing}), about <Amount cents={summary.amt.freeSpreadCents} /> of
+            With wages of <Amount cents={summary.amt.wagesCents} /> ({filingText(summary.amt.filing).toLowerCase()}), about <Amount cents={summary.amt.freeSpreadCents} /> of
             incentive-option spread can be exercised this year without AMT. Exercising all <Amount cents={summary.amt.isoSpreadCents} /> would add{' '}
             <Amount cents={summary.amt.amtIfAllCents} /> of AMT.
           </p>

@@ -9,10 +9,11 @@ import * as estateApi from '../../api/goals/estate';
 import type { SurvivorOutlook, SurvivorRow } from '../../api/goals/estate';
 import { attempt, Amount, Loading, useLoad } from '../../components/common';
 import { LinesChart } from '../../components/lines_chart';
-import { optionalPercent, percentBox } from '../../lib/goals/estate';
+import { caseLabel, optionalPercent, percentBox } from '../../lib/goals/estate';
 import { showError } from '../../lib/errors';
 import { centsForInput, parseAmount, type Read } from '../../lib/money';
 import { percent } from '../../lib/planning/plan';
+import { filingText } from '../../lib/planning/taxes';
 import { ListTable } from '../../components/list_table';
 
 type Form = { on: boolean; person: number; deathAge: string; spending: string; pension: string; final: string; insurance: string };
@@ -101,7 +102,7 @@ export function SurvivorScreen() {
     ['Social Security the year after', (c) => <Amount cents={c.socialSecurityAfterCents} />],
     ['Spending the year after', (c) => <Amount cents={c.spendingAfterCents} />],
     ['Taxes the year after', (c) => <Amount cents={c.taxesAfterCents} />],
-    ['Filing status after', (c) => c.filingAfter],
+    ['Filing status after', (c) => filingText(c.filingAfter)],
     ['Life insurance needed', (c) => <Amount cents={c.insuranceNeededCents} />],
   ];
   const years = cases[0]?.years.map((y) => String(y.year)) ?? [];
@@ -144,7 +145,7 @@ export function SurvivorScreen() {
             '',
             ...cases.map((c) => (
               <th key={c.key} class="survivor-case" data-case={c.key}>
-                {c.label}
+                {caseLabel(c.label)}
               </th>
             )),
           ]}
@@ -161,7 +162,9 @@ export function SurvivorScreen() {
         <LinesChart
           title="Median balance by year"
           labels={years}
-          lines={cases.map((c, i) => ({ name: c.label, values: c.years.map((y) => y.balanceCents), kind: `survivor-${i}` }))}
+          xTitle="Year"
+          yTitle="Median balance"
+          lines={cases.map((c, i) => ({ name: caseLabel(c.label), values: c.years.map((y) => y.balanceCents), kind: `survivor-${i}` }))}
         />
       </section>
     </div>

@@ -21,7 +21,7 @@ import { IpcError } from '../../lib/ipc';
 import { centsForInput } from '../../lib/money';
 import { percent } from '../../lib/planning/plan';
 import type { FilingStatus } from '../../api/planning/taxes';
-import { FilingSelect, StateInput } from '../../components/forms';
+import { FilingSelect, StateSelect } from '../../components/forms';
 import { ItemPlans, useItemMarks } from '../../components/item_plans';
 
 function message(error: unknown): string {
@@ -156,7 +156,7 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
         ) : null}
         <div class="form-row">
           <FilingSelect value={form.filing as FilingStatus} onChange={(v) => update((f) => (f.filing = v))} />
-          <StateInput list="household-states" value={form.state} onChange={(v) => update((f) => (f.state = v))} />
+          <StateSelect value={form.state} onChange={(v) => update((f) => (f.state = v))} />
         </div>
       </section>
 

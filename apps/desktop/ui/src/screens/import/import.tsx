@@ -22,17 +22,11 @@ import {
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { showError } from '../../lib/errors';
 import { IpcError } from '../../lib/ipc';
+import { accountKinds } from '../../lib/books/kinds';
 import { ListTable, num } from '../../components/list_table';
 
 // The kinds a statement's account is added under, with their labels.
-const statementKinds: [string, string][] = [
-  ['checking', 'Checking'],
-  ['savings', 'Savings'],
-  ['credit', 'Credit card'],
-  ['investment', 'Brokerage'],
-  ['retirement', 'Retirement'],
-  ['loan', 'Loan'],
-];
+const statementKinds = accountKinds;
 
 // The reader's answers for a CSV whose columns it could not place by their headers.
 // The reader's refusals that the column choice can mend.

@@ -10,6 +10,7 @@ import { sizeText } from '../../lib/backups/backups';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { benefitBars, entryOutcome, fieldsText, filedSummary, inboxSummary, payShares } from '../../lib/library/documents';
 import { formatCents } from '../../lib/money';
+import { kindText } from '../../lib/books/kinds';
 import { ListTable } from '../../components/list_table';
 
 export function DocumentsScreen() {
@@ -38,7 +39,7 @@ export function FiledList({ docs }: { docs: api.FiledDoc[] }) {
     <ul class="filed">
       {docs.map((doc, n) => (
         <li key={n} class={doc.duplicate ? 'filed-doc duplicate' : 'filed-doc'} data-original={doc.original}>
-          <strong>{doc.name}</strong> <span class="kind">{doc.kind}</span>
+          <strong>{doc.name}</strong> <span class="kind">{kindText(doc.kind)}</span>
           <span class="quiet"> {filedSummary(doc)}</span>
           {doc.note !== null ? <p class="note">{doc.note}</p> : null}
         </li>
@@ -214,7 +215,7 @@ function Vault({ changed, onChange }: { changed: number; onChange: () => void })
           row={(row) => (
             <tr key={row.id} data-id={row.id}>
               <td class="name">{row.name}</td>
-              <td class="kind">{row.kind}</td>
+              <td class="kind">{kindText(row.kind)}</td>
               <td>{row.year ?? ''}</td>
               <td class="fields">{fieldsText(row)}</td>
               <td>{row.hasText ? 'Yes' : 'No'}</td>
@@ -308,7 +309,7 @@ function FilingLog({ changed }: { changed: number }) {
               <td>{entry.at}</td>
               <td class="source">{entry.source}</td>
               <td>{entry.original}</td>
-              <td>{entry.kind}</td>
+              <td>{kindText(entry.kind)}</td>
               <td class="outcome">
                 {entryOutcome(entry)}
                 {entry.note !== null ? <span class="quiet"> {entry.note}</span> : null}

@@ -22,7 +22,7 @@ import {
   worthBars,
   type Reader,
 } from '../../lib/planning/calculators';
-import { Facts, FilingSelect, outcome, StateInput, type Shown } from '../../components/forms';
+import { Facts, FilingSelect, outcome, StateSelect, type Shown } from '../../components/forms';
 import { formatCents, parseAmount } from '../../lib/money';
 import { ListTable } from '../../components/list_table';
 import { Refusal } from '../../components/result';
@@ -501,7 +501,7 @@ function CareCost() {
       onRun={run}
       fields={
         <>
-          <StateInput list="care-states" value={state} onChange={setState} />
+          <StateSelect value={state} onChange={setState} />
           <label>
             Kind of care
             <select name="kind" value={kind} onChange={(e) => setKind(e.currentTarget.value as CareKind)}>

@@ -8,7 +8,8 @@ import type { PlanVsActual, ProgressReport } from '../../api/planning/plans';
 import { PlanSwitcher } from '../../components/plan_switcher';
 import { IpcError } from '../../lib/ipc';
 import { formatCents, parseAmount } from '../../lib/money';
-import { pvaChart, statusWords } from '../../lib/planning/progress';
+import { pvaChart, pvaPoints, statusWords } from '../../lib/planning/progress';
+import { Plot } from '../../components/chart';
 import { ListTable } from '../../components/list_table';
 import { Refusal } from '../../components/result';
 
@@ -23,7 +24,7 @@ const kSources = {
 function PlanVsActualView({ reply, onSave }: { reply: PlanVsActual; onSave: (start: string, inflation: string) => void }) {
   const [start, setStart] = useState(reply.startSource === 'chosen' ? reply.start : '');
   const [inflation, setInflation] = useState(String(Math.round(reply.inflation * 1000) / 10));
-  const chart = pvaChart(reply, 600, 200);
+  const points = pvaPoints(reply);
   return (
     <section class="card" aria-label="Plan versus actual">
       <h2>Plan versus actual</h2>
@@ -32,16 +33,37 @@ function PlanVsActualView({ reply, onSave }: { reply: PlanVsActual; onSave: (sta
       <p class="quiet">
         From {reply.start} ({kSources[reply.startSource]}), starting with {formatCents(reply.startSavingsCents)} saved.
       </p>
-      <svg class="pva-chart" viewBox="0 0 600 200" role="img" aria-label="Plan path, its range and your savings">
-        {chart.band && <path d={chart.band} fill="#2f6fb022" stroke="none" />}
-        {chart.plan && <path d={chart.plan} fill="none" stroke="#2f6fb0" stroke-width="2" />}
-        {chart.actual && <path d={chart.actual} fill="none" stroke="#3c8d4f" stroke-width="2" />}
-        {chart.checkIns.map((dot, i) => (
-          <circle key={i} class="check-in" cx={dot.x} cy={dot.y} r="4" fill="#c0562a">
-            <title>{dot.label}</title>
-          </circle>
-        ))}
-      </svg>
+      <Plot
+        class="pva-chart"
+        title="Plan path, its range and your savings"
+        xTitle="Date"
+        yTitle="Savings"
+        labels={points.ticks.map((t) => t.label)}
+        places={points.ticks.map((t) => t.at)}
+        values={points.values}
+        keys={[
+          { name: 'Plan', kind: 'pva-plan' },
+          { name: 'Plan range', kind: 'pva-band' },
+          { name: 'Your savings', kind: 'pva-actual' },
+          ...(points.checkIns.length > 0 ? [{ name: 'Check-in', kind: 'pva-check-in' }] : []),
+        ]}
+      >
+        {(g) => {
+          const chart = pvaChart(points, g.x, g.y);
+          return (
+            <>
+              {chart.band && <path class="pva-band" d={chart.band} stroke="none" />}
+              {chart.plan && <path class="pva-plan" d={chart.plan} fill="none" />}
+              {chart.actual && <path class="pva-actual" d={chart.actual} fill="none" />}
+              {chart.checkIns.map((dot, i) => (
+                <circle key={i} class="check-in pva-check-in" cx={dot.x} cy={dot.y} r="4">
+                  <title>{dot.label}</title>
+                </circle>
+              ))}
+            </>
+          );
+        }}
+      </Plot>
       {reply.checkIns.length > 0 && (
         <ul class="check-ins">
           {reply.checkIns.map((c, i) => (

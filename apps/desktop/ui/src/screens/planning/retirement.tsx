@@ -7,7 +7,6 @@ import { useState } from 'preact/hooks';
 
 import * as plans from '../../api/planning/plans';
 import type { QuickPlanResult, YearPoint } from '../../api/planning/plan_result';
-import type { FilingStatus } from '../../api/planning/taxes';
 import { FanChart } from '../../components/fan_chart';
 import { HistogramChart } from '../../components/histogram_chart';
 import { VirtualList } from '../../components/virtual_list';
@@ -17,7 +16,8 @@ import { PlanSwitcher } from '../../components/plan_switcher';
 import { ExplainResult } from '../../components/ask_aids';
 import { HouseholdEditor } from '../household/household';
 import { percent, percentOne, requestOf, type PlanForm } from '../../lib/planning/plan';
-import { filingStatuses, formatDollars, formatRate, states } from '../../lib/planning/taxes';
+import { formatDollars, formatRate } from '../../lib/planning/taxes';
+import { FilingSelect, StateSelect } from '../../components/forms';
 import { ListTable, num } from '../../components/list_table';
 import { Refusal } from '../../components/result';
 import { ExampleNotice } from '../../components/example_notice';
@@ -104,27 +104,8 @@ function QuickPlanForm({ onResult }: { onResult: (result: QuickPlanResult | unde
             />
           </label>
         ))}
-        <label>
-          Filing status
-          <select name="filing" value={form.filing} onChange={(e) => set('filing', e.currentTarget.value as FilingStatus)}>
-            {filingStatuses.map((status) => (
-              <option key={status.value} value={status.value}>
-                {status.label}
-              </option>
-            ))}
-          </select>
-        </label>
-        <label>
-          State
-          <input name="state" list="plan-states" size={6} value={form.state} onInput={(e) => set('state', e.currentTarget.value)} />
-        </label>
-        <datalist id="plan-states">
-          {states.map(([code, name]) => (
-            <option key={code} value={code}>
-              {name}
-            </option>
-          ))}
-        </datalist>
+        <FilingSelect value={form.filing} onChange={(v) => set('filing', v)} />
+        <StateSelect value={form.state} onChange={(v) => set('state', v)} />
         <button type="submit" disabled={busy}>
           {busy ? 'Simulating…' : 'Run the plan'}
         </button>

@@ -5,7 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 import * as planApi from '../../api/planning/plans';
 import * as taxes from '../../api/planning/taxes';
 import type { FilingStatus, TaxEstimate, YearByRate } from '../../api/planning/taxes';
-import { Facts, FilingSelect, outcome, StateInput, type Shown } from '../../components/forms';
+import { Facts, FilingSelect, outcome, StateSelect, type Shown } from '../../components/forms';
 import { parseAmount } from '../../lib/money';
 import { formatDollars, formatRate, readYear, stateName } from '../../lib/planning/taxes';
 import { ListTable } from '../../components/list_table';
@@ -61,7 +61,7 @@ function QuickEstimate() {
           <input name="wages" class="amount-input" inputMode="decimal" value={wages} onInput={(e) => setWages(e.currentTarget.value)} />
         </label>
         <FilingSelect value={filing} onChange={setFiling} />
-        <StateInput list="tax-states" value={state} onChange={setState} />
+        <StateSelect value={state} onChange={setState} />
         <button type="submit">Estimate</button>
       </form>
       <Refusal text={shown.refusal} quiet />

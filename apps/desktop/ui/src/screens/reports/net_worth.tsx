@@ -8,8 +8,11 @@ import type { BalanceSheet, SheetLine } from '../../api/reports/overview';
 import { Amount, Loading, SideSelect, useLoad } from '../../components/common';
 import { LinesChart } from '../../components/lines_chart';
 import { StackedChart } from '../../components/stacked_chart';
+import { kindText } from '../../lib/books/kinds';
 import { stack } from '../../lib/reports/overview';
 import { ListTable } from '../../components/list_table';
+
+const grainTitles: Record<string, string> = { week: 'Week', month: 'Month', quarter: 'Quarter', year: 'Year' };
 
 function Series() {
   const [grain, setGrain] = useState('month');
@@ -65,6 +68,7 @@ function Series() {
         <>
           <StackedChart
             title="Assets and debts by class"
+            xTitle={grainTitles[grain] ?? 'Period'}
             bars={series.periods.map((p) => ({
               label: p.period,
               net: p.netWorthCents,
@@ -102,9 +106,16 @@ function Series() {
           <ul class="account-lines">
             {series.accounts.map((a) => (
               <li key={a.id} data-account={a.name}>
-                <span>{a.name}</span> <span class="quiet">{a.kind}</span>{' '}
+                <span>{a.name}</span> <span class="quiet">{kindText(a.kind)}</span>{' '}
                 <Amount cents={a.values[a.values.length - 1] ?? 0} />
-                <LinesChart title={`${a.name} over time`} lines={[{ name: a.name, values: a.values, kind: 'account' }]} />
+                <LinesChart
+                  title={`${a.name} over time`}
+                  labels={series.periods.map((p) => p.period)}
+                  xTitle={grainTitles[grain] ?? 'Period'}
+                  yTitle="Balance"
+                  height={180}
+                  lines={[{ name: a.name, values: a.values, kind: 'account' }]}
+                />
               </li>
             ))}
           </ul>
@@ -137,6 +148,9 @@ function History() {
           <LinesChart
             title="Net worth by month"
             labels={points.map((p) => p.month)}
+            xTitle="Month"
+            yTitle="Net worth"
+            note={points.some((p) => p.recorded) ? <span class="key-note">Rings mark recorded months.</span> : null}
             lines={[{ name: 'Net worth', values: points.map((p) => p.netWorthCents), kind: 'net', marked: points.map((p) => p.recorded) }]}
           />
           <ListTable
@@ -168,7 +182,7 @@ function Lines({ title, lines }: { title: string; lines: SheetLine[] }) {
       row={(l) => (
         <tr key={l.name}>
           <td>{l.name}</td>
-          <td class="quiet">{l.kind}</td>
+          <td class="quiet">{kindText(l.kind)}</td>
           <td class="quiet">{l.group ?? ''}</td>
           <td class="num">
             <Amount cents={l.cents} />

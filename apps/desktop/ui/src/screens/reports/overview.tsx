@@ -9,8 +9,11 @@ import type { DashboardLayout } from '../../api/reports/overview';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { LinesChart } from '../../components/lines_chart';
 import { SheetTotals } from './net_worth';
-import { today } from '../../lib/dates';
+import { monthOf, today } from '../../lib/dates';
 import { column, isKnown, layoutOrDefault, moveWidget, routeOf, switchColumn, toggleHidden, widgetTitles, withAllWidgets } from '../../lib/reports/overview';
+
+// "1" to "31": the days along the pace chart.
+const dayLabels = (count: number) => Array.from({ length: count }, (_, i) => String(i + 1));
 
 function PaceCard() {
   const [pace] = useLoad(() => api.spendingPace(today()), []);
@@ -19,9 +22,13 @@ function PaceCard() {
     <div class="pace">
       <LinesChart
         title="Spending this month against last month"
+        labels={dayLabels(Math.max(pace.thisDays.length, pace.lastDays.length))}
+        xTitle="Day of the month"
+        yTitle="Spent so far"
+        zero
         lines={[
-          { name: 'This month', values: pace.thisDays, kind: 'spending' },
-          { name: 'Last month', values: pace.lastDays, kind: 'previous' },
+          { name: `This month, ${monthOf(pace.thisMonth)}`, values: pace.thisDays, kind: 'spending' },
+          { name: `Last month, ${monthOf(pace.lastMonth)}`, values: pace.lastDays, kind: 'previous' },
         ]}
       />
       <dl class="figures">
@@ -75,6 +82,8 @@ function NetWorthCard() {
       <LinesChart
         title="Net worth, the last 12 months"
         labels={points.map((p) => p.month)}
+        xTitle="Month"
+        yTitle="Net worth"
         lines={[{ name: 'Net worth', values: points.map((p) => p.netWorthCents), kind: 'net', marked: points.map((p) => p.recorded) }]}
       />
       <a href="#/net-worth">Net worth</a>

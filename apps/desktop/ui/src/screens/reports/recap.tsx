@@ -60,6 +60,7 @@ export function RecapScreen() {
         <Chart
           title="Spending, last week against the week before"
           labels={['The week before', 'Last week']}
+          xTitle="Week"
           bars={[{ name: 'Spending', values: [recap.priorWeekCents, recap.spentCents], kind: 'spending' }]}
         />
         <p>

@@ -21,7 +21,7 @@ function About() {
         <dt>Revision</dt>
         <dd>{info.commit}</dd>
         <dt>Mode</dt>
-        <dd>{info.mode}</dd>
+        <dd>{info.mode === 'private' ? 'Private' : info.mode}</dd>
       </dl>
     </section>
   );

@@ -9,12 +9,13 @@ import { AskBox, InsightsCard } from '../ask/ask';
 export const termsVersion = '2026-12-05';
 
 // Where each step of the check list is done, on this page: a screen and the filter it opens
-// with. A step whose page is not in Marlow yet says so.
-const stepLinks: Record<string, { href: string; title: string }> = {
-  import: { href: '#/documents', title: 'Documents' },
+// with. The step's own page name is the one the books give; the link goes where the step is done.
+export const stepLinks: Record<string, { href: string; title: string }> = {
+  import: { href: '#/import', title: 'Import' },
   categories: { href: '#/transactions?uncategorized=1', title: 'Transactions' },
-  budget: { href: '#/overview', title: 'Overview' },
-  goal: { href: '#/overview', title: 'Overview' },
+  household: { href: '#/retirement', title: 'Retirement' },
+  budget: { href: '#/budgets', title: 'Budgets' },
+  goal: { href: '#/goals', title: 'Goals' },
 };
 
 function Terms() {
@@ -85,10 +86,10 @@ function Checklist() {
                 {step.done ? '✓' : '○'}
               </span>
               <span class="title">{step.title}</span>
-              {link === undefined ? (
-                <span class="quiet"> (the {step.page} page isn't in Marlow yet)</span>
-              ) : (
-                <a href={link.href}> Go to {link.title}</a>
+              {link === undefined ? null : (
+                <a href={link.href} class="step-link">
+                  Go to {link.title}
+                </a>
               )}
             </li>
           );

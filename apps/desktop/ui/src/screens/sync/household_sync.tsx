@@ -32,6 +32,15 @@ function useRefusal(): [string | undefined, <T>(work: () => Promise<T>) => Promi
   return [refusal, run];
 }
 
+// What the page is waiting on, while a step that reads the shared folder runs.
+function Working({ text }: { text?: string }) {
+  return text ? (
+    <p class="working" role="status">
+      <span class="spinner" aria-hidden="true" /> {text}
+    </p>
+  ) : null;
+}
+
 function Refusal({ text }: { text?: string }) {
   return text ? (
     <p class="refusal" role="alert">
@@ -65,6 +74,15 @@ function NotInHousehold({ onInvite, onJoined }: { onInvite: (i: InviteInfo) => v
   const [code, setCode] = useState('');
   const [startRefusal, runStart] = useRefusal();
   const [joinRefusal, runJoin] = useRefusal();
+  const [working, setWorking] = useState<'start' | 'join'>();
+  const busy = async <T,>(step: 'start' | 'join', work: () => Promise<T>) => {
+    setWorking(step);
+    try {
+      return await work();
+    } finally {
+      setWorking(undefined);
+    }
+  };
   return (
     <>
       <form
@@ -72,7 +90,7 @@ function NotInHousehold({ onInvite, onJoined }: { onInvite: (i: InviteInfo) => v
         aria-label="Start a household"
         onSubmit={async (e) => {
           e.preventDefault();
-          const invite = await runStart(() => syncApi.startHousehold(startFolder));
+          const invite = await busy('start', () => runStart(() => syncApi.startHousehold(startFolder)));
           if (invite) onInvite(invite);
         }}
       >
@@ -83,7 +101,10 @@ function NotInHousehold({ onInvite, onJoined }: { onInvite: (i: InviteInfo) => v
           <input name="startFolder" value={startFolder} onInput={(e) => setStartFolder(e.currentTarget.value)} />
         </label>
         <ChooseFolder onChosen={setStartFolder} />
-        <button type="submit">Start a household</button>
+        <button type="submit" disabled={working !== undefined}>
+          {working === 'start' ? 'Starting…' : 'Start a household'}
+        </button>
+        <Working text={working === 'start' ? 'Starting the household in the shared folder…' : undefined} />
         <Refusal text={startRefusal} />
       </form>
       <form
@@ -91,7 +112,7 @@ function NotInHousehold({ onInvite, onJoined }: { onInvite: (i: InviteInfo) => v
         aria-label="Join a household"
         onSubmit={async (e) => {
           e.preventDefault();
-          const joined = await runJoin(() => syncApi.joinHousehold(joinFolder, code));
+          const joined = await busy('join', () => runJoin(() => syncApi.joinHousehold(joinFolder, code)));
           if (joined) onJoined(joined.phrase);
         }}
       >
@@ -105,7 +126,10 @@ function NotInHousehold({ onInvite, onJoined }: { onInvite: (i: InviteInfo) => v
           Invite code
           <input name="code" value={code} autoComplete="off" onInput={(e) => setCode(e.currentTarget.value)} />
         </label>
-        <button type="submit">Join</button>
+        <button type="submit" disabled={working !== undefined}>
+          {working === 'join' ? 'Joining…' : 'Join'}
+        </button>
+        <Working text={working === 'join' ? "Joining: checking the invite and reading your partner's books from the shared folder…" : undefined} />
         <Refusal text={joinRefusal} />
       </form>
     </>
@@ -242,12 +266,18 @@ function Paired({ status, reload }: { status: HouseholdStatus; reload: () => Pro
   const [report, setReport] = useState<string>();
   const [problems, setProblems] = useState<string[]>([]);
   const [round, setRound] = useState(0);
+  const [syncing, setSyncing] = useState(false);
   const last = status.last;
   const syncNow = async () => {
-    const answer = await run(() => syncApi.householdSyncNow());
-    if (answer) {
-      setReport(folderReportText(answer));
-      setProblems(answer.problems);
+    setSyncing(true);
+    try {
+      const answer = await run(() => syncApi.householdSyncNow());
+      if (answer) {
+        setReport(folderReportText(answer));
+        setProblems(answer.problems);
+      }
+    } finally {
+      setSyncing(false);
     }
     setRound(round + 1);
     await reload();
@@ -298,9 +328,10 @@ function Paired({ status, reload }: { status: HouseholdStatus; reload: () => Pro
         ) : (
           <p class="quiet">Not synced yet.</p>
         )}
-        <button type="button" onClick={() => void syncNow()}>
-          Sync now
+        <button type="button" disabled={syncing} onClick={() => void syncNow()}>
+          {syncing ? 'Syncing…' : 'Sync now'}
         </button>
+        <Working text={syncing ? (last ? 'Syncing with the shared folder…' : 'First sync: sending your books to the shared folder and reading your partner’s…') : undefined} />
         {report ? <p data-testid="sync-report">{report}</p> : null}
         {problems.length > 0 ? (
           <ul aria-label="Sync problems">
