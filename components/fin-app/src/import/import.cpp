@@ -230,9 +230,13 @@ Result<ImportReport> statement_import::import_rows(App& app,
                                                    std::string_view kind) {
   // A line no hand entry could hold refuses the statement: such sums would not fit the books.
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::int64_t cents = lines[i].cents.cents();
-    if (cents > transactions::kMaxLineCents || cents < -transactions::kMaxLineCents)
+    if (!fin_core::money::within_line_limit(lines[i].cents.cents()))
       return fail(fmt::format("Line {} of the statement: That amount is too large.", i + 1));
+  }
+  // What a file names is kept and shown plain: no control bytes, no direction marks.
+  for (auto& line : lines) {
+    line.payee = fin_core::text::plain_text(line.payee);
+    line.memo = fin_core::text::plain_text(line.memo);
   }
   // Inside import_file's transaction a failure takes that back whole.
   if (app.whole_import_open())

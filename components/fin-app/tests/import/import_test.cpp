@@ -256,6 +256,17 @@ TEST_F(ImportTest, ALineTooLargeRefusesTheWholeStatement) {
   EXPECT_EQ(fin_app::folder::seen_hashes(*app).size(), 2u);
 }
 
+TEST_F(ImportTest, PayeesAndMemosAreKeptPlain) {
+  const std::string csv =
+      "Date,Description,Memo,Amount\n2026-01-05,\"ZZQ\nONE\x1b[31m\",\"note\u202e\",-4.50\n";
+  ASSERT_TRUE(fin_app::statement_import::import_statement(*app, csv, "Acme", "checking"));
+  EXPECT_EQ(lines(), "2026-01-05 -450 ZZQ ONE [31m");
+  const auto all =
+      fin_db::lines::txns_between(db(), testing::day("1900-01-01"), testing::day("2999-12-31"));
+  ASSERT_TRUE(all && all->size() == 1u);
+  EXPECT_EQ(all->front().memo, "note");
+}
+
 TEST_F(ImportTest, AFailingStepTakesTheWholeImportBack) {
   use_library();
   const struct {
