@@ -40,12 +40,23 @@ fin_core::json::OrderedJson to_json(const ImportReport& report);
 
 namespace statement_import {
 
+// A file larger than this, or of more lines, is refused before it is read: no real statement
+// comes near either, and reading one costs several times its size.
+inline constexpr std::uint64_t kMaxStatementBytes = 20'000'000;
+inline constexpr std::uint64_t kMaxStatementLines = 500'000;
+inline constexpr std::string_view kTooLarge = "This file is too large to be a statement.";
+inline constexpr std::string_view kTooManyLines = "This file has too many lines to be a statement.";
+// The refusal of a file past either cap (lines counted by their line feeds, or carriage returns
+// where it has more of those); none within them.
+std::optional<std::string_view> size_refusal(std::string_view bytes);
+
 // A statement's lines and stated closing balance, read from its bytes. Reading touches neither
 // the store nor the application, so it can run before the books are taken for the import.
 struct Read {
   tl::expected<std::vector<fin_ingest::ParsedTxn>, AppError> lines;  // or the reader's error
   std::optional<fin_core::money::Money> balance;
 };
+// A file past the caps reads as their refusal.
 Read read(std::string_view bytes, const fin_core::Clock& clock);
 
 // A reader's error as the application's: its text, and its kind ("no_date_column", ...).
