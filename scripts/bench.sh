@@ -12,3 +12,6 @@ for b in build-bench/bench/*/bench_*; do
   echo "== $b"
   "$b" "$@"
 done
+# Floors the benchmarks are measured against, each beside the figure it bounds.
+echo "== bench/fin-plan/quickplan_floor.py"
+/usr/bin/python3 bench/fin-plan/quickplan_floor.py build-bench/bench/fin-plan/bench_fin_plan

@@ -36,6 +36,8 @@ packages=(
   dbus dbus-daemon gnome-keyring chromium xvfb xauth
   # outside readers that check the written CSV, XLSX and PDF files
   python3 python3-openpyxl libreoffice-calc-nogui qpdf poppler-utils
+  # the benchmarks' floors: the quick plan's NumPy model
+  python3-numpy
 )
 
 # The page bundle and the browser tests are built with the machine's Node.js (20.19 or later)

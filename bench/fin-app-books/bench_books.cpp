@@ -149,12 +149,19 @@ Store& store(int lines) {
   return *s;
 }
 
+// `warm`: one untimed step first, for what the connection keeps from one step to the next.
 template <class Step>
-void measure(benchmark::State& state, Step step) {
+void measure(benchmark::State& state, Step step, bool warm = false) {
   Store& s = store(static_cast<int>(state.range(0)));
   if (!s.error.empty()) {
     state.SkipWithError(s.error.c_str());
     return;
+  }
+  if (warm) {
+    if (auto r = step(*s.app); !r) {
+      state.SkipWithError(r.error().text().c_str());
+      return;
+    }
   }
   double figure = 0;
   for (auto _ : state) {
@@ -186,16 +193,50 @@ void BM_MarkTransfers(benchmark::State& state) {
 void BM_MarkRefunds(benchmark::State& state) {
   measure(state, [](fin_app::App& app) { return fin_app::marking::mark_refunds(app); });
 }
+// A write on the app's own connection before each step, so that the step finds it.
+tl::expected<void, fin_db::DbError> write(fin_app::App& app, const char* sql) {
+  return fin_db::detail::exec(fin_db::detail::DbAccess::conn(app.db()), sql);
+}
+
+fin_app::Result<std::size_t> grid_of(fin_app::App& app, std::uint64_t months) {
+  auto grid = fin_app::budget_plan::budget_grid(
+      app,
+      fin_core::day::format_month(fin_core::day::add_months(kToday, -static_cast<int>(months) + 1)),
+      fin_app::budget_plan::GridGrain::Month, months, std::nullopt);
+  return grid ? fin_app::Result<std::size_t>(grid->rows.size())
+              : fin_app::Result<std::size_t>(tl::unexpected(grid.error()));
+}
+
+// The grid loaded again with nothing changed (the repeating payments found are kept).
 void BM_BudgetGrid(benchmark::State& state) {
   const auto months = static_cast<std::uint64_t>(state.range(1));
-  measure(state, [&](fin_app::App& app) {
-    auto grid = fin_app::budget_plan::budget_grid(
-        app,
-        fin_core::day::format_month(
-            fin_core::day::add_months(kToday, -static_cast<int>(months) + 1)),
-        fin_app::budget_plan::GridGrain::Month, months, std::nullopt);
-    return grid ? fin_app::Result<std::size_t>(grid->rows.size())
-                : fin_app::Result<std::size_t>(tl::unexpected(grid.error()));
+  measure(
+      state, [&](fin_app::App& app) { return grid_of(app, months); }, true);
+}
+// After one line of the range changed its amount: only its payment group is judged again.
+void BM_BudgetGridAfterALineChanged(benchmark::State& state) {
+  const auto months = static_cast<std::uint64_t>(state.range(1));
+  if (Store& s = store(static_cast<int>(state.range(0))); s.error.empty())
+    (void)grid_of(*s.app, months);  // what is kept is there before the first change
+  bool up = false;
+  measure(state, [&](fin_app::App& app) -> fin_app::Result<std::size_t> {
+    up = !up;
+    state.PauseTiming();  // the write itself is not the grid's
+    auto written =
+        write(app, up ? "UPDATE txn SET cents = cents - 1 WHERE id = (SELECT max(id) FROM txn)"
+                      : "UPDATE txn SET cents = cents + 1 WHERE id = (SELECT max(id) FROM txn)");
+    state.ResumeTiming();
+    MARLOW_TRY(fin_app::from_store(std::move(written)));
+    return grid_of(app, months);
+  });
+}
+// After an account changed (every line's side may have): everything is found again, as every
+// load did before the groups were kept.
+void BM_BudgetGridAfterAnAccountChanged(benchmark::State& state) {
+  const auto months = static_cast<std::uint64_t>(state.range(1));
+  measure(state, [&](fin_app::App& app) -> fin_app::Result<std::size_t> {
+    MARLOW_TRY(fin_app::from_store(write(app, "UPDATE account SET name = name WHERE id = 1")));
+    return grid_of(app, months);
   });
 }
 void BM_BudgetStatusWithRollover(benchmark::State& state) {
@@ -205,11 +246,14 @@ void BM_BudgetStatusWithRollover(benchmark::State& state) {
   });
 }
 void BM_Recurring1098Days(benchmark::State& state) {
-  measure(state, [](fin_app::App& app) {
-    return fin_app::recurring::recurring(
-        app, fin_core::day::format_day(kToday - std::chrono::days(1098)),
-        fin_core::day::format_day(kToday));
-  });
+  measure(
+      state,
+      [](fin_app::App& app) {
+        return fin_app::recurring::recurring(
+            app, fin_core::day::format_day(kToday - std::chrono::days(1098)),
+            fin_core::day::format_day(kToday));
+      },
+      true);
 }
 void BM_MatchBills200(benchmark::State& state) {
   measure(state, [](fin_app::App& app) {
@@ -250,6 +294,8 @@ BENCHMARK(BM_BudgetGrid)
     ->Args({1'000'000, 12})
     ->Args({1'000'000, 120})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BudgetGridAfterALineChanged)->Args({1'000'000, 12})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BudgetGridAfterAnAccountChanged)->Args({1'000'000, 12})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BudgetStatusWithRollover)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Recurring1098Days)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MatchBills200)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

@@ -67,12 +67,15 @@ BENCHMARK(BM_Projection)->Unit(benchmark::kMicrosecond);
 void run_plan(benchmark::State& state, std::uint64_t runs, unsigned threads) {
   fin_plan::compute::Pool pool(threads);
   const PlanInput in = household();
+  double success = 0;
   for (auto _ : state) {
     const auto r = fin_plan::quickplan::run_plan(in, {}, runs, pool);
+    if (r) success = r->success_rate;
     benchmark::DoNotOptimize(r);
   }
   state.counters["threads"] = pool.threads();
   state.counters["trials"] = static_cast<double>(runs);
+  state.counters["success_rate"] = success;
 }
 
 // The quick plan's largest run on 8 threads.
@@ -81,7 +84,8 @@ void BM_QuickPlan5000On8(benchmark::State& state) {
 }
 BENCHMARK(BM_QuickPlan5000On8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// 500 against 5,000 trials on one thread: the work should scale about tenfold.
+// 500 against 5,000 trials on one thread: the work should scale about tenfold. The 5,000-trial
+// run's CPU per trial is what quickplan_floor.py sets beside its NumPy model of the same trial.
 void BM_QuickPlanTrials(benchmark::State& state) {
   run_plan(state, static_cast<std::uint64_t>(state.range(0)), 1);
 }

@@ -124,13 +124,13 @@ test('the cloud needs consent; with the naming on a cloud that does not answer, 
   assert.deepEqual(problems, []);
 });
 
-test('the download of a model this build has no address for shows why', async () => {
+test('a model this build has no download address for shows where its file goes, not a Download button', async () => {
   await go(page, 'Models');
   const builtIn = page.locator('section[aria-label="Built-in model"]');
-  await builtIn.locator('.model-path').waitFor();
-  await builtIn.locator('button', { hasText: 'Download' }).click();
-  const shown = builtIn.locator('.download-error');
-  await shown.waitFor();
-  assert.match(await shown.textContent(), /^invalid input: model .+ is not published yet$/);
+  const place = builtIn.locator('.model-place');
+  await place.waitFor();
+  assert.equal(await place.textContent(), "This build doesn't download models: place the model file at the path above to use it.");
+  assert.match(await builtIn.locator('.model-path').textContent(), /\/models\/.+\.gguf$/);
+  assert.equal(await builtIn.locator('button', { hasText: 'Download' }).count(), 0);
   await noRefusal(page);
 });

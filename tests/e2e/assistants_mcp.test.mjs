@@ -108,6 +108,8 @@ test('a declined suggestion stays declined, and the log lists the calls', async 
   assert.equal(listed.find((p) => p.id === suggestionId).status, 'declined');
 
   await reopen();
+  // The log is drawn after the page: wait for the row of the last call before reading it.
+  await page.locator('.assistant-log td.tool').filter({ hasText: /^suggestions$/ }).first().waitFor();
   const tools = await page.locator('.assistant-log td.tool').allTextContents();
   for (const name of ['accounts', 'propose_budget', 'budgets', 'suggestions', 'propose_cancel_mark']) assert.ok(tools.includes(name), name);
   assert.equal(tools.filter((t) => t === 'accounts').length, 1);  // the refused call is not logged

@@ -122,8 +122,9 @@ test('a ZIP file is no backup', async () => {
 });
 
 test("Choose… asks for the folder in the page's dialog", async () => {
+  // The program may have made it already, for its document library.
   const documents = path.join(screen.home, 'Documents');
-  mkdirSync(documents);
+  mkdirSync(documents, { recursive: true });
   const chosen = path.join(screen.home, 'Off-site');
   mkdirSync(chosen);
   const dialog = page.getByRole('dialog');

@@ -119,9 +119,12 @@ test('a bank is linked through the browser, synced, paused and unlinked', async 
   await item.getByText('Paused').waitFor();
   await item.getByRole('button', { name: 'Resume' }).waitFor();
 
-  // A paused bank alone leaves private mode on.
+  // A paused bank alone leaves private mode on. This build names no update or usage service, so
+  // the page lists neither.
   await go(page, 'Connections');
   await page.locator('.private-mode.on').waitFor();
+  assert.equal(await page.locator('.private-mode').textContent(), 'Private mode: nothing about your money leaves this computer.');
+  assert.equal(await page.getByRole('row', { name: /^Update check/ }).count(), 0);
   assert.equal(await bankRow.locator('.connection-state').textContent(), 'Off');
   await go(page, 'Banks');
 

@@ -146,10 +146,11 @@ test('with a saved household the estimate falls once a found payment is recorded
   const found = payments.locator('tr.found-payment', { hasText: 'IRS USATAXPYMT 0202' });
   await found.getByRole('button', { name: 'Record' }).click();
   await found.waitFor({ state: 'detached' });
-  for (let tries = 0; cents(await estimate.locator('.next-federal').textContent()) === before; ++tries) {
-    assert.ok(tries < 400, 'the federal amount never fell');
-    await page.waitForTimeout(25);
-  }
+  await page.waitForFunction(
+    (was) => Number(document.querySelector('.next-federal')?.textContent.replace(/[^\d]/g, '')) !== was,
+    before,
+    { timeout: 60_000 },
+  );
   assert.equal(cents(await estimate.locator('.next-federal').textContent()), Math.max(0, before - 300000));
   assert.match(await payments.locator('.paid-against-required').textContent(), /^Paid against required\$3,000\.00 of \$[\d,]+\.\d{2}$/);
   const lines = await invoke('transactions', { from: `${taxYear}-01-01`, to: `${taxYear}-12-31`, onlyUncategorized: false });

@@ -56,6 +56,20 @@ test('the page shows the frame and drops the token from its address', async () =
   await page.close();
 });
 
+test('without a secret service, Home says once where the key is kept', async () => {
+  const page = await openPage();
+  const notice = page.locator('section[aria-label="Where your key is kept"]');
+  await notice.waitFor();
+  assert.match(await notice.locator('.secrets-file').textContent(), /\/\.config\/app\.marlow\.desktop\/secrets\.json$/);
+  await notice.getByRole('button', { name: 'Got it' }).click();
+  await notice.waitFor({ state: 'detached' });
+  await page.reload();
+  await page.locator('section[aria-label="Getting started"]').waitFor();
+  assert.equal(await notice.count(), 0);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
+
 test('invoke reaches the program and rejects with its message, also after a reload', async () => {
   const page = await openPage();
   const outcome = () =>
@@ -212,10 +226,11 @@ test('lines added by hand are listed and move the balance', async () => {
 
   await add(lastMonthDay, payee, '42.50', 'out');
   await lineRow(page, payee).waitFor();
+  // Each line is in before the next is typed: the form empties itself once a line is added.
   await add(lastMonthDay, 'Northwind Payroll', '2,000.00', 'in');
+  await lineRow(page, 'Northwind Payroll').waitFor();
   await add(today, 'Corner Bakery', '7.25', 'out');
   await lineRow(page, 'Corner Bakery').waitFor();
-  await lineRow(page, 'Northwind Payroll').waitFor();
   assert.equal(await lineRow(page, payee).locator('.payee').textContent(), payee);
   assert.equal(await lineRow(page, payee).locator('.amount').textContent(), '-$42.50');
   assert.equal(await lineRow(page, 'Northwind Payroll').locator('.amount').textContent(), '$2,000.00');

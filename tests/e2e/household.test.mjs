@@ -132,8 +132,9 @@ test('an account, a line and the two parts of a split are owned', async () => {
   await panel.locator('h2', { hasText: 'Market Hall' }).waitFor();
   await panel.getByLabel('Owner of part 1').selectOption({ label: 'Ann' });
   await panel.getByLabel('Owner of part 2').selectOption({ label: 'Sam' });
+  const stored = page.waitForResponse((r) => r.url().endsWith('/ipc/set_split_owners'));
   await panel.getByRole('button', { name: "Set the parts' owners" }).click();
-  await page.waitForTimeout(300);
+  await stored;
   // Opened again later, the parts show the owners they were given.
   await go(page, 'Accounts');
   await go(page, 'Transactions');

@@ -44,12 +44,20 @@ const lines = async (who) =>
   );
 const section = (who, name) => pages[who].locator(`[aria-label="${name}"]`);
 
+// The page shows the sync's report before it reads the household's status again, so once that
+// read is asked for, the report on the page is this sync's.
 async function syncNow(who) {
   const page = pages[who];
-  const before = await page.getByTestId('sync-report').count();
+  let answered = false;
+  const onAnswer = (r) => {
+    if (r.url().endsWith('/ipc/household_sync_now')) answered = true;
+  };
+  page.on('response', onAnswer);
+  const read = page.waitForRequest((r) => answered && r.url().endsWith('/ipc/household_status'));
   await section(who, 'Sync').getByRole('button', { name: 'Sync now' }).click();
-  if (before === 0) await page.getByTestId('sync-report').waitFor();
-  await page.waitForTimeout(150);
+  await read;
+  page.off('response', onAnswer);
+  await page.getByTestId('sync-report').waitFor();
   return page.getByTestId('sync-report').textContent();
 }
 

@@ -214,9 +214,9 @@ test('the Monday e-mail turns on against the notice service and off again', { sk
   await state('Off');
   assert.equal(notices.at(-1).body.action, 'stop');
 
-  noticeServer.close();
+  const closed = new Promise((resolve) => noticeServer.close(resolve));
   noticeServer.closeAllConnections();
-  await new Promise((resolve) => setTimeout(resolve, 100));
+  await closed;
   // A click, not check(): the refusal can put the box back before check() looks at it.
   await page.locator('input[name="recap-on"]').click();
   assert.equal(await refusal(page), "Couldn't reach the email service. Check your internet connection and try again.");

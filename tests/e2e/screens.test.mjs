@@ -240,6 +240,9 @@ test("an account's statements can be said to give charges as positive amounts", 
 
 // ---- Answers that arrive late ----
 
+// Two frames drawn: what an answer that just arrived changes is on the page by then.
+const frames = (page) => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+
 // Holds the program's answers to `command` back by `ms` while `hold()` says so.
 async function slowDown(page, command, ms, hold = () => true) {
   await page.route(`**/ipc/${command}`, async (route) => {
@@ -264,7 +267,7 @@ test('a late answer about one line never overwrites what is typed for another', 
   await panel.locator('h2', { hasText: 'Blue Bottle Coffee' }).waitFor();
   await panel.getByLabel('Category', { exact: true }).fill('Coff');
   await lineRow(page, 'Wages').waitFor();
-  await page.waitForTimeout(200);
+  await frames(page);
   assert.equal(await panel.getByLabel('Category', { exact: true }).inputValue(), 'Coff');
   await noRefusal(page);
   await page.close();
@@ -276,15 +279,49 @@ test('a one-day range shows that day only, however its answers arrive', async ()
   await lineRow(page, 'Northwind Payroll').waitFor();
   const day = daysAgo(3);
   // The answer for the range before the second change comes last.
-  await slowDown(page, 'transactions', 1500, (args) => args.from === day && args.to !== day);
+  const early = (args) => args.from === day && args.to !== day;
+  await slowDown(page, 'transactions', 1500, early);
+  const late = page.waitForResponse(
+    (r) => r.url().endsWith('/ipc/transactions') && early(JSON.parse(r.request().postData() ?? '{}')),
+  );
   await page.locator('input[name=from]').fill(day);
   await page.locator('input[name=from]').press('Enter');
   await page.locator('input[name=to]').fill(day);
   await page.locator('input[name=to]').press('Enter');
   await page.locator('.count', { hasText: /^1 line$/ }).waitFor();
-  await page.waitForTimeout(1800);
+  await late;
+  await frames(page);
   assert.equal(await page.locator('.count').textContent(), '1 line');
   assert.deepEqual(await page.locator('.vrow .day').allTextContents(), [day]);
+  await noRefusal(page);
+  await page.close();
+});
+
+// ---- Company logos ----
+
+test('with company logos on, the lines show the pictures the program fetched for them', async () => {
+  const page = await openPage();
+  const picture = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==';
+  const asked = [];
+  // The fetch from the companies' own sites is answered here, so nothing leaves this computer.
+  await page.route('**/ipc/download_company_logos', async (route) => {
+    const { keys } = JSON.parse(route.request().postData() ?? '{}');
+    asked.push(keys);
+    const value = keys.includes('amazon') ? [{ key: 'amazon', image: picture }] : [];
+    await route.fulfill({ contentType: 'application/json', body: JSON.stringify({ ok: true, value }) });
+  });
+  await page.evaluate(() => window.__MARLOW__.invoke('set_company_logos', { on: true }));
+  try {
+    await go(page, 'Transactions');
+    const logo = lineRow(page, 'Amazon Prime').locator('.company-logo');
+    await logo.waitFor();
+    assert.equal(await logo.getAttribute('src'), picture);
+    assert.equal(await lineRow(page, 'Blue Bottle Coffee').first().locator('.company-logo').count(), 0);
+    assert.ok(asked.some((keys) => keys.includes('amazon') && keys.includes('trader-joes')), JSON.stringify(asked));
+    assert.deepEqual(await payees(page).then((all) => all.includes('Amazon Prime')), true);
+  } finally {
+    await page.evaluate(() => window.__MARLOW__.invoke('set_company_logos', { on: false }));
+  }
   await noRefusal(page);
   await page.close();
 });

@@ -209,8 +209,9 @@ test('the download fills its bar and stages the checked package', async () => {
 test('turning automatic checks off survives a reload', async () => {
   const box = updates().locator('input[name="autoCheck"]');
   assert.equal(await box.isChecked(), true);
+  const stored = page.waitForResponse((r) => r.url().endsWith('/ipc/set_update_auto_check'));
   await box.uncheck();
-  await page.waitForTimeout(200);
+  await stored;
   await page.reload();
   await page.locator('h1', { hasText: 'About' }).waitFor();
   await updates().locator('input[name="autoCheck"]').waitFor();

@@ -121,6 +121,19 @@ void check(shell::Shell& app, Books& books, const Now& now) {
   if (!failing_before) (void)app.notifier().show(kFailedTitle, kFailedBody);
 }
 
+void remove_interrupted(shell::Shell& app, Books& books) {
+  const auto where = place(app);
+  if (!where) return;
+  std::vector<std::filesystem::path> folders = {where->default_folder};
+  if (const auto settings = db_backup::backup_settings(*books.lock()); settings && settings->folder)
+    folders.push_back(*settings->folder);
+  for (const auto& folder : folders) {
+    const auto removed = osprey_backup::remove_interrupted(folder, db_backup::naming(*where));
+    if (!removed.empty())
+      fin_log::info(kLogTarget, "Removed {} file(s) of an interrupted backup", removed.size());
+  }
+}
+
 bool sleep(std::chrono::seconds pause) {
   std::this_thread::sleep_for(pause);
   return true;

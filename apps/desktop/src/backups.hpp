@@ -46,6 +46,10 @@ Reply<BackupOverview> back_up_now(shell::Shell& app, Books& books);
 // an error, then the due backup. Logs the outcome; notifies only when a failure starts a run.
 void check(shell::Shell& app, Books& books, const Now& now = local_now);
 
+// At the start, before the thread: removes what an interrupted backup of this computer left in
+// the default folder and the chosen one. Logs what it removed.
+void remove_interrupted(shell::Shell& app, Books& books);
+
 // The thread's pauses; answering false ends the thread (tests), the program's never does.
 using Wait = std::function<bool(std::chrono::seconds)>;
 bool sleep(std::chrono::seconds pause);

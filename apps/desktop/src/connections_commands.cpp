@@ -1,6 +1,7 @@
 // connections_commands.cpp: where the Connections page's rows go, from the build's services.
 #include "connections_commands.hpp"
 
+#include "fin_ai/catalog.hpp"
 #include "fin_app/banks/connections.hpp"
 #include "services.hpp"
 
@@ -18,21 +19,24 @@ std::string host_of(std::string_view address) {
 
 namespace {
 
-// A service this build does not name still gets a row, saying so.
-std::string service_host(std::string_view address) {
-  std::string host = host_of(address);
-  return host.empty() ? std::string("Not set up in this build") : host;
+// Where the catalogue's model files come from; none when it gives no addresses.
+std::string model_files_host() {
+  for (const auto& entry : fin_ai::catalog::Catalog::builtin().models)
+    if (entry.url) return host_of(*entry.url);
+  return "";
 }
 
 }  // namespace
 
+// A service this build names no address for has no host, and so no row.
 Reply<fin_app::connections::Connections> connections(Books& books) {
   const services::Settings build = services::current();
   fin_app::connections::Hosts hosts;
-  hosts.model_files = service_host(MARLOW_MODEL_FILES_URL);
-  hosts.cloud_ai = service_host(build.ai_cloud_url);
-  hosts.feedback = service_host(build.feedback_url);
-  hosts.updates = service_host(build.update_url);
+  hosts.model_files = model_files_host();
+  hosts.cloud_ai = host_of(build.ai_cloud_url);
+  hosts.feedback = host_of(build.feedback_url);
+  hosts.updates = host_of(build.update_url);
+  hosts.bank_sync = host_of(build.bank_proxy_url);
   return reply(fin_app::connections::connections(*books.lock(), hosts));
 }
 

@@ -36,6 +36,12 @@ class Nowhere final : public Backend {
   }
 };
 
+// The file chosen_backend keeps secrets in; set once, before chosen_backend answers.
+std::optional<std::filesystem::path>& chosen_file() {
+  static std::optional<std::filesystem::path> file;
+  return file;
+}
+
 std::unique_ptr<Backend> choose_backend() {
   if (auto service = secret_service()) return service;
   const auto folder = paths::config_folder(build::bundle_identifier);
@@ -43,8 +49,9 @@ std::unique_ptr<Backend> choose_backend() {
     fin_log::warn(log_target, "no secret service answers and there is no home folder for secrets");
     return std::make_unique<Nowhere>();
   }
+  chosen_file() = *folder / "secrets.json";
   fin_log::warn(log_target, "no secret service answers; secrets are kept in {}",
-                (*folder / "secrets.json").string());
+                chosen_file()->string());
   return secret_file(*folder);
 }
 
@@ -76,6 +83,11 @@ class OnFirstUse final : public Backend {
 Backend& system_backend() {
   static OnFirstUse backend;
   return backend;
+}
+
+std::optional<std::filesystem::path> system_secrets_file() {
+  (void)chosen_backend();
+  return chosen_file();
 }
 
 void MarkerPath::set(std::filesystem::path path) {

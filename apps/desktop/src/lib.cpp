@@ -26,6 +26,7 @@
 #include "fin_app/assistants/mcp.hpp"
 #include "fin_app/library/library.hpp"
 #include "fin_app/services/updates.hpp"
+#include "fin_core/atomic_file.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/money.hpp"
 #include "fin_log/log.hpp"
@@ -192,6 +193,12 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_core::ports::KeySto
   auto db = keystore::open_private(*data / "marlow.db", keys);
   if (!db) return fail(db.error());
   place_application(app, std::move(*db), *data);
+  if (auto file = keychain::system_secrets_file())
+    app.state().manage(std::make_shared<keychain::SecretsFile>(std::move(*file)));
+  // What a snapshot or an export cut short by a crash left behind: nothing writes there yet.
+  backups::remove_interrupted(app, *books_of(app));
+  if (const auto removed = fin_core::remove_interrupted_writes(*data / "Exports"); removed > 0)
+    fin_log::info("marlow_desktop_lib", "Removed {} file(s) of an interrupted export", removed);
   usage::start(app, *data);
   updates::start(app);
   backups::start(app, books_of(app));
@@ -231,6 +238,19 @@ void watch_quit_signals(shell::Shell& app) {
   action.sa_handler = on_quit_signal;
   sigemptyset(&action.sa_mask);
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+// A clean stop (a quit signal, the window closed) folds the write-ahead log into the books, so
+// the file alone holds them. The books stay held until the process ends: nothing writes after
+// the fold. A change under way finishes first.
+void stop_cleanly(shell::Shell& app) {
+  const auto books = books_of(app);
+  if (!books) return;
+  static std::optional<Books::Guard> held;
+  held.emplace(books->lock());
+  if (auto folded = (*held)->db().checkpoint(); !folded)
+    fin_log::warn("marlow_desktop_lib", "the write-ahead log was not folded in at the stop: {}",
+                  folded.error().text());
 }
 
 // Second starts, passed from the single-instance thread to the shell's main thread.
@@ -306,7 +326,8 @@ int run(int argc, char** argv) {
     fatal(fmt::format("error while running Marlow: {}", served.error()));
   }
   app.run();
-  // No shut-down step: the process ends, and every thread with it.
+  stop_cleanly(app);
+  // No other shut-down step: the process ends, and every thread with it.
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(0);

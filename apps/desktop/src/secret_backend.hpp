@@ -40,4 +40,14 @@ std::unique_ptr<Backend> secret_file(std::filesystem::path folder);
 // HOME), every operation fails with a message saying so.
 Backend& system_backend();
 
+// The file the system backend keeps secrets in, which chooses it if no operation has yet; none
+// when a Secret Service holds them (or nothing can).
+std::optional<std::filesystem::path> system_secrets_file();
+
+// Placed in the shell's state at the start when secrets are kept in a file, so the page can say
+// so once.
+struct SecretsFile {
+  std::filesystem::path path;
+};
+
 }  // namespace marlow_desktop_lib::keychain

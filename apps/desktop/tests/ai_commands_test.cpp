@@ -317,8 +317,9 @@ class FakeCloudService {
   std::vector<std::string> bodies_;
 };
 
-// Account and card numbers of 8 to 19 digits, plain and in groups of 3 or 4 joined by spaces or
-// hyphens, each starting with 9 so that no other figure of a prompt can be taken for one.
+// Account and card numbers of 8 to 19 digits, plain, and from 12 digits (shorter chains are
+// references) also in groups of 3 or 4 joined by spaces or hyphens, each starting with 9 so that
+// no other figure of a prompt can be taken for one.
 std::vector<std::string> generated_numbers() {
   std::mt19937 random(7);
   std::vector<std::string> out;
@@ -327,6 +328,7 @@ std::vector<std::string> generated_numbers() {
     while (static_cast<int>(digits.size()) < length)
       digits += static_cast<char>('0' + random() % 10);
     out.push_back(digits);
+    if (length < 12) continue;
     for (const std::size_t group : {3u, 4u})
       for (const char joint : {' ', '-'}) {
         std::string grouped;

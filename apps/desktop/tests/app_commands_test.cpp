@@ -14,6 +14,7 @@
 
 #include "commands_fixture.hpp"
 #include "fin_log/log.hpp"
+#include "secret_backend.hpp"
 #include "test_doubles.hpp"
 
 namespace marlow_desktop_lib {
@@ -58,6 +59,17 @@ TEST_F(AppCommands, AboutAndNotifications) {
   app.set_notifier(
       std::make_unique<RecordingNotifier>(shown, "The notification service is not running"));
   EXPECT_EQ(answer("os_notify", R"({"count":1})"), "! The notification service is not running");
+}
+
+// Without a secret service the page says once where the key and tokens are kept.
+TEST_F(AppCommands, WhereSecretsAreKeptIsSaidOnce) {
+  EXPECT_EQ(answer("secrets_notice"), "null");  // a secret service holds them
+  app.state().manage(std::make_shared<keychain::SecretsFile>(
+      keychain::SecretsFile{"/home/ann/.config/app.marlow.desktop/secrets.json"}));
+  EXPECT_EQ(answer("secrets_notice"), R"("/home/ann/.config/app.marlow.desktop/secrets.json")");
+  EXPECT_EQ(answer("secrets_notice"), R"("/home/ann/.config/app.marlow.desktop/secrets.json")");
+  EXPECT_EQ(answer("dismiss_secrets_notice"), "null");
+  EXPECT_EQ(answer("secrets_notice"), "null");
 }
 
 TEST_F(AppCommands, DownloadsFolder) {

@@ -50,7 +50,7 @@ TEST_F(AskCommandsTest, AnswersWithoutAModel) {
       {"estimate_value", R"({"kind":"Car","description":"x"})",
        "! Choose one of: Property, Vehicle, Collectible, Precious metals, Other asset."},
       {"estimate_value", R"({"kind":" vehicle ","description":"2019 Honda Civic"})",
-       "! No model is set up yet. Download one on the What if page to use this."},
+       "! No model is set up yet. Set one up on the Models page to use this."},
       {"suggest_categories", "{}", "[]"},
   };
   run(steps);
@@ -59,7 +59,7 @@ TEST_F(AskCommandsTest, AnswersWithoutAModel) {
   EXPECT_TRUE(value("suggest_assumptions").is_array());
   add_lines(1, 1, "2026-02-11", -1000, "Mystery");
   EXPECT_EQ(answer("suggest_categories"),
-            "! No model is set up yet. Download one on the What if page to use this.");
+            "! No model is set up yet. Set one up on the Models page to use this.");
 }
 
 TEST_F(AskCommandsTest, TheModelsAnswers) {

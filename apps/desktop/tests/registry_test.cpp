@@ -17,9 +17,8 @@ namespace {
 // Served for callers other than the page's screens: the program's own window and notices, the
 // importer's older one-shot form, moves the page makes through other commands today, and the
 // company pictures, which no screen shows yet.
-const std::set<std::string> kNotOnThePage = {
-    "company_logo_images", "download_company_logos", "downloads_folder", "import_statement",
-    "os_notify",           "set_merchant_name",      "side_suggestions"};
+const std::set<std::string> kNotOnThePage = {"downloads_folder", "import_statement", "os_notify",
+                                             "set_merchant_name", "side_suggestions"};
 
 // Called by the plan screens merged ahead of their commands; each leaves this list when its
 // table row arrives.

@@ -71,6 +71,19 @@ TEST_F(ServicesTest, ABuildWithoutUpdatesSaysWhereToDownload) {
   run(steps);
 }
 
+// The default build names none of the maker's services: each says it can't be reached.
+TEST_F(ServicesTest, ABuildWithoutAddressesSaysEachServiceIsOutOfReach) {
+  services::place(services::Settings{});
+  const Step steps[] = {
+      {"send_feedback", R"({"input":{"rating":4}})",
+       "! Couldn't reach the feedback service. Check your internet connection and try again."},
+      {"set_recap_notice", R"({"on":true,"email":"me@example.com"})",
+       "! Couldn't reach the email service. Check your internet connection and try again."},
+      {"check_for_update", "{}", "! This copy of Marlow was built without updates."},
+  };
+  run(steps);
+}
+
 // Answers the feed's requests from a script, one answer per request.
 class ScriptedFeed final : public fin_core::ports::HttpClient {
  public:

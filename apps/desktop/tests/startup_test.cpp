@@ -10,7 +10,9 @@
 #include <sstream>
 #include <thread>
 
+#include "backups.hpp"
 #include "child_process.hpp"
+#include "fin_app/backups/db_backup.hpp"
 #include "fin_core/json.hpp"
 #include "fin_db/db.hpp"
 #include "single_instance.hpp"
@@ -107,15 +109,32 @@ TEST_F(Startup, TheFirstStartMakesTheStoreAndKeyTheNextKeepsThem) {
 
 // The start-up places the document library in the documents folder, takes in the statements of
 // the data folder's older layout, and says in the log where secrets are kept without a secret
-// service.
+// service; the temporaries of an interrupted snapshot or export go, and a clean stop leaves the
+// write-ahead log empty.
 TEST_F(Startup, TheStatementLibraryIsOnAndTheLogNamesTheSecretsFile) {
   const auto old_folder = data() / "Statements" / "2024" / "Checking";
   std::filesystem::create_directories(old_folder);
   std::ofstream(old_folder / "2024-03 First Bank 1234 statement.pdf") << "march";
 
+  // What a crash cut short: a snapshot's temporary and an export's; a finished export stays.
+  const auto stamp = *osprey_backup::LocalDateTime::make(2026, 1, 4, 2, 0, 0);
+  const auto left_backup =
+      data() / "Backups" /
+      (".." + fin_app::db_backup::naming({{}, backups::computer_id()}).file_name(stamp, 1) +
+       ".partial.tmp");
+  const auto left_export = data() / "Exports" / ".marlow-0123456789abcdef.tmp";
+  const auto finished = data() / "Exports" / "lines.csv";
+  for (const auto& file : {left_backup, left_export, finished}) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "part";
+  }
+
   auto marlow = start();
   const auto ready = marlow->line_matching(ready_line, 60s);
   ASSERT_TRUE(ready) << marlow->error_text();
+  EXPECT_FALSE(std::filesystem::exists(left_backup));
+  EXPECT_FALSE(std::filesystem::exists(left_export));
+  EXPECT_EQ(read_file(finished), "part");
   const auto library = home_.path() / "Documents" / "Marlow";
   EXPECT_EQ(read_file(library / "Statements/First Bank/2024/2024-03 First Bank 1234 statement.pdf"),
             "march");
@@ -140,6 +159,10 @@ TEST_F(Startup, TheStatementLibraryIsOnAndTheLogNamesTheSecretsFile) {
 
   marlow->signal(SIGTERM);
   EXPECT_EQ(marlow->wait(30s), 0);
+  // The clean stop folded the import's changes into the books: the log beside them is empty.
+  const auto wal = data() / "marlow.db-wal";
+  EXPECT_TRUE(!std::filesystem::exists(wal) || std::filesystem::file_size(wal) == 0)
+      << std::filesystem::file_size(wal) << " bytes left in the log";
   const std::string log = read_file(data() / "Logs" / "marlow.log");
   const std::string said = "no secret service answers; secrets are kept in ";
   const auto first = log.find(said);

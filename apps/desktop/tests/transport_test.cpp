@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "raw_client.hpp"
 #include "shell/access.hpp"
 #include "shell/worker_pool.hpp"
 
@@ -134,6 +135,34 @@ TEST_F(Transport, RefusesWithoutTheTokenOrFromElsewhere) {
     ASSERT_TRUE(res) << httplib::to_string(res.error());
     EXPECT_EQ(res->status, c.status);
     EXPECT_FALSE(res->has_header("Access-Control-Allow-Origin"));
+  }
+}
+
+// A request must name the program's own address in exactly one Host field: none, or a second
+// one beside it (even the same), is refused before anything else is looked at.
+TEST_F(Transport, ExactlyOneHostField) {
+  const std::string own = fmt::format("Host: 127.0.0.1:{}\r\n", server_->port());
+  const std::string bearer = "Authorization: Bearer " + server_->token() + "\r\n";
+  struct Case {
+    const char* what;
+    std::string head;
+    int status;
+  };
+  const Case cases[] = {
+      {"no host", "POST /ipc/echo HTTP/1.1\r\n" + bearer, 403},
+      {"own host twice", "POST /ipc/echo HTTP/1.1\r\n" + own + own + bearer, 403},
+      {"own then foreign", "POST /ipc/echo HTTP/1.1\r\n" + own + "Host: evil.example\r\n" + bearer,
+       403},
+      {"page with two", "GET / HTTP/1.1\r\n" + own + own, 403},
+      {"page without", "GET / HTTP/1.1\r\n", 403},
+      {"own host once", "POST /ipc/echo HTTP/1.1\r\n" + own + bearer, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::RawClient raw(server_->port());
+    const bool post = c.head.starts_with("POST");
+    ASSERT_TRUE(raw.send(c.head + (post ? "Content-Length: 2\r\n\r\n{}" : "\r\n")));
+    EXPECT_EQ(testing::status_of(raw.read_head(std::chrono::seconds(5))), c.status);
   }
 }
 

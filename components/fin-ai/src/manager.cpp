@@ -21,8 +21,13 @@ bool readable(const fs::path& path) {
 }  // namespace
 
 nlohmann::ordered_json ModelStatus::to_json() const {
-  return {{"ramGb", ram_gb},        {"id", id},    {"name", name}, {"sizeMb", size_mb},
-          {"installed", installed}, {"path", path}};
+  return {{"ramGb", ram_gb},
+          {"id", id},
+          {"name", name},
+          {"sizeMb", size_mb},
+          {"installed", installed},
+          {"path", path},
+          {"downloadable", downloadable}};
 }
 
 tl::expected<ModelStatus, std::string> status(const catalog::Catalog& catalog, std::uint64_t ram_gb,
@@ -33,8 +38,9 @@ tl::expected<ModelStatus, std::string> status(const catalog::Catalog& catalog, s
         std::string("This computer does not have enough memory for the built-in models."));
   }
   const fs::path path = models / entry->file;
-  return ModelStatus{ram_gb,         entry->id,    entry->name, entry->size_bytes / 1'000'000,
-                     readable(path), path.string()};
+  return ModelStatus{
+      ram_gb,         entry->id,     entry->name,           entry->size_bytes / 1'000'000,
+      readable(path), path.string(), entry->url.has_value()};
 }
 
 std::optional<fs::path> installed_path(const catalog::Catalog& catalog, std::string_view id,

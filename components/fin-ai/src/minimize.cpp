@@ -198,10 +198,8 @@ std::u32string emails_masked(std::u32string_view t) {
 }
 
 std::u32string numbers_masked(std::u32string_view text) {
-  constexpr std::size_t grouped_min_digits = 8;
   const std::u32string t = decode(scrub::mask_grouped_numbers(
-      encode(text), [](std::u32string_view) { return std::string("[number]"); },
-      grouped_min_digits));
+      encode(text), [](std::u32string_view) { return std::string("[number]"); }));
   constexpr std::u32string_view separators = U" ()+-.";
   std::u32string out;
   out.reserve(t.size());

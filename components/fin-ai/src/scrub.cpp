@@ -51,8 +51,11 @@ std::u32string mask_long_runs(std::u32string_view t, F replace) {
   return out;
 }
 
-std::u32string grouped(std::u32string_view t, const Replacement& replacement,
-                       std::size_t min_digits) {
+// A chain is an account or card number from 12 digits on; shorter chains are references,
+// phone numbers and the like, which the other maskers judge by their own rules.
+constexpr std::size_t chain_min_digits = 12;
+
+std::u32string grouped(std::u32string_view t, const Replacement& replacement) {
   std::u32string out;
   out.reserve(t.size());
   std::size_t j = 0;
@@ -91,7 +94,7 @@ std::u32string grouped(std::u32string_view t, const Replacement& replacement,
       }
       break;
     }
-    if (groups >= 2 && store.size() >= min_digits) {
+    if (groups >= 2 && store.size() >= chain_min_digits) {
       out += decode(replacement(store));
       j = b;
     } else {
@@ -102,11 +105,9 @@ std::u32string grouped(std::u32string_view t, const Replacement& replacement,
   return out;
 }
 
-constexpr std::size_t account_min_digits = 8;
-
 std::u32string masked_account_numbers(std::u32string_view t) {
   const auto keep_last4 = [](std::u32string_view d) { return encode(last4(d)); };
-  const std::u32string g = grouped(t, keep_last4, account_min_digits);
+  const std::u32string g = grouped(t, keep_last4);
   return mask_long_runs(g, [](std::u32string_view run) { return last4(run); });
 }
 
@@ -125,17 +126,15 @@ std::size_t amount_end(std::u32string_view t, std::size_t i, bool* has_cents) {
 
 }  // namespace
 
-std::string mask_grouped_numbers(std::string_view text, const Replacement& replacement,
-                                 std::size_t min_digits) {
-  return encode(grouped(decode(text), replacement, min_digits));
+std::string mask_grouped_numbers(std::string_view text, const Replacement& replacement) {
+  return encode(grouped(decode(text), replacement));
 }
 
 std::string scrub(std::string_view text) {
   // Addresses go before the cut: a cut one would no longer read as an address.
   const std::string unmailed = minimize::mask_emails(text);
   text = unmailed;
-  const std::u32string g = grouped(
-      decode(text), [](std::u32string_view) { return "#"; }, 12);
+  const std::u32string g = grouped(decode(text), [](std::u32string_view) { return "#"; });
   std::u32string t = mask_long_runs(g, [](std::u32string_view) { return std::u32string(U"#"); });
   std::replace(t.begin(), t.end(), U'\r', U' ');
   std::replace(t.begin(), t.end(), U'\n', U' ');

@@ -104,8 +104,12 @@ TEST(ModelStatus, InstalledOnlyWithTheFinishedFile) {
   EXPECT_EQ(
       s->to_json().dump(),
       R"({"ramGb":8,"id":"qwen3-4b-instruct-q4km","name":"Qwen3 4B Instruct","sizeMb":2497,"installed":true,"path":")" +
-          (dir / file).string() + "\"}");
+          (dir / file).string() + R"(","downloadable":false})");
   EXPECT_EQ(fin_ai::manager::installed_path(c, "qwen3-4b-instruct-q4km", dir.path()), dir / file);
+  // Only a catalogue entry with an address can be downloaded.
+  auto with_address = c;
+  for (auto& m : with_address.models) m.url = "https://models.invalid/" + m.file;
+  EXPECT_TRUE(fin_ai::manager::status(with_address, 8, dir.path())->downloadable);
 }
 
 TEST(ModelRemove, ReleasesTheFileUnlessAnotherApplicationUsesIt) {

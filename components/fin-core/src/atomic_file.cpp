@@ -47,6 +47,26 @@ std::string temp_name(const std::filesystem::path& target) {
   return "." + target.filename().string() + ".tmp-" + random_hex();
 }
 
+constexpr std::size_t kHexDigits = 16;
+
+bool hex_digits(std::string_view text) {
+  return text.size() == kHexDigits &&
+         text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// One of the two temporary names below: ".marlow-{hex}.tmp" or ".{target}.tmp-{hex}".
+bool temporary_name(std::string_view name) {
+  constexpr std::string_view kNew = ".marlow-";
+  constexpr std::string_view kNewEnd = ".tmp";
+  if (name.size() == kNew.size() + kHexDigits + kNewEnd.size() && name.starts_with(kNew) &&
+      name.ends_with(kNewEnd) && hex_digits(name.substr(kNew.size(), kHexDigits)))
+    return true;
+  constexpr std::string_view kReplaced = ".tmp-";
+  return name.size() > 1 + kReplaced.size() + kHexDigits && name.front() == '.' &&
+         name.substr(name.size() - kHexDigits - kReplaced.size(), kReplaced.size()) == kReplaced &&
+         hex_digits(name.substr(name.size() - kHexDigits));
+}
+
 // Writes all of `bytes` to `fd`, then syncs it when `sync`; 0 or the errno of the step that
 // failed. Large contents go in pieces, so each piece is a step the tests can fail.
 int fill(int fd, std::string_view bytes, bool sync) {
@@ -155,7 +175,7 @@ namespace {
 // error (the operating system's description, or the writer's own error as it is). Not named
 // after the target, so a long name cannot make the temporary's name too long.
 tl::expected<std::string, std::string> write_temp_at(int dir, const WriteContent& content) {
-  std::string temp = ".marlow-" + random_hex() + ".tmp";
+  std::string temp = ".marlow-" + random_hex() + ".tmp";  // as temporary_name reads it
   const int fd =
       ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return tl::unexpected(os_text(errno));
@@ -287,6 +307,19 @@ tl::expected<void, std::string> create_private_folders(const std::filesystem::pa
     if (!S_ISDIR(st.st_mode)) return tl::unexpected(os_text(ENOTDIR));
   }
   return {};
+}
+
+std::size_t remove_interrupted_writes(const std::filesystem::path& folder) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    if (!temporary_name(it->path().filename().string())) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace fin_core

@@ -69,6 +69,30 @@ TEST_F(AtomicFile, EveryFailedStepKeepsTheOldFileAndNoTemporary) {
   }
 }
 
+// A crash between the write and the rename leaves a temporary; the next start removes it, and
+// nothing else.
+TEST_F(AtomicFile, TheTemporariesOfInterruptedWritesAreRemoved) {
+  const std::pair<const char*, bool> names[] = {
+      {".marlow-0123456789abcdef.tmp", true},
+      {".report.csv.tmp-fedcba9876543210", true},
+      {".marlow-0123456789abcde.tmp", false},   // 15 digits
+      {".marlow-0123456789ABCDEF.tmp", false},  // not the writer's digits
+      {"marlow-0123456789abcdef.tmp", false},   // not hidden
+      {".report.csv.tmp-fedcba98765432", false},
+      {".tmp-fedcba9876543210", false},
+      {"report.csv", false},
+      {".marlow-backup-2026-01-04-020000.db.partial", false},
+  };
+  for (const auto& [name, _] : names) {
+    std::ofstream(dir_ / name) << "part";
+  }
+  fs::create_directory(dir_ / ".marlow-1111111111111111.tmp");  // a folder is never removed
+  EXPECT_EQ(fin_core::remove_interrupted_writes(dir_), 2u);
+  for (const auto& [name, removed] : names) EXPECT_EQ(fs::exists(dir_ / name), !removed) << name;
+  EXPECT_TRUE(fs::is_directory(dir_ / ".marlow-1111111111111111.tmp"));
+  EXPECT_EQ(fin_core::remove_interrupted_writes(dir_ / "absent"), 0u);
+}
+
 TEST_F(AtomicFile, NeverReplacingKeepsWhatIsThereByEitherWay) {
   // The second pass makes the file system's no-replace rename unavailable, as on some shares.
   for (const bool by_link : {false, true}) {

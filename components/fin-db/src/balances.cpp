@@ -1,8 +1,6 @@
 // balances.cpp: the kept account sums of balances.hpp.
 #include "balances.hpp"
 
-#include <cstring>
-
 namespace fin_db::detail {
 namespace {
 
@@ -19,14 +17,8 @@ tl::expected<std::int64_t, DbError> data_version(sqlite3* db) {
   return v.value_or(0);
 }
 
-void Balances::watch(sqlite3* db) {
-  sqlite3_update_hook(db, &Balances::changed, this);
-}
-
-void Balances::changed(void* self, int, const char* schema, const char* table,
-                       sqlite3_int64 rowid) {
-  if (std::strcmp(schema, "main") != 0 || std::strcmp(table, "txn") != 0) return;
-  static_cast<Balances*>(self)->marked_.insert(block_of(rowid));
+void Balances::line(std::int64_t id) {
+  marked_.insert(block_of(id));
 }
 
 tl::expected<void, DbError> Balances::fill(sqlite3* db) {

@@ -29,16 +29,14 @@ class Balances {
   Balances(const Balances&) = delete;
   Balances& operator=(const Balances&) = delete;
 
-  // Starts watching the connection's writes; `this` must outlive its use of the connection.
-  void watch(sqlite3* db);
+  // A line written or deleted on the connection (from its update hook).
+  void line(std::int64_t id);
 
   // The exact sum of every account's lines, by account id; accounts without lines are absent.
   [[nodiscard]] tl::expected<std::unordered_map<std::int64_t, __int128>, DbError> sums(sqlite3* db);
 
  private:
   using Sums = std::unordered_map<std::int64_t, __int128>;  // by account
-  static void changed(void* self, int op, const char* schema, const char* table,
-                      sqlite3_int64 rowid);
 
   tl::expected<void, DbError> fill(sqlite3* db);
   static tl::expected<Sums, DbError> block_sums(sqlite3* db, std::int64_t block);

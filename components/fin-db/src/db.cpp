@@ -89,6 +89,20 @@ tl::expected<void, DbError> export_encrypted(sqlite3* db, const std::filesystem:
 
 }  // namespace
 
+// A written line marks its block of the kept balances and goes into the line log; an account or
+// a category changes what its lines read as.
+void DbAccess::written(void* impl, int, const char* schema, const char* table,
+                       sqlite3_int64 rowid) {
+  if (std::strcmp(schema, "main") != 0) return;
+  auto& kept = *static_cast<Db::Impl*>(impl);
+  if (std::strcmp(table, "txn") == 0) {
+    kept.balances.line(rowid);
+    kept.line_log.line(rowid);
+  } else if (std::strcmp(table, "account") == 0 || std::strcmp(table, "category") == 0) {
+    kept.line_log.everything();
+  }
+}
+
 std::string engine_path(const std::filesystem::path& path) {
   std::error_code ec;
   const auto full = std::filesystem::absolute(path, ec);
@@ -139,6 +153,11 @@ Db::~Db() = default;
 tl::expected<Db, DbError> Db::open_encrypted(const std::filesystem::path& path,
                                              std::string_view key) {
   return open_keyed(path, key, false);
+}
+
+tl::expected<void, DbError> Db::checkpoint() {
+  if (!detail::fold_log(conn())) return tl::unexpected(detail::busy());
+  return {};
 }
 
 ReaderOpener Db::reader_opener() const {
@@ -198,7 +217,7 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   } else {
     MARLOW_TRY(migrations::run(db));
   }
-  impl->balances.watch(db);
+  sqlite3_update_hook(db, &detail::DbAccess::written, impl.get());
   return Db(std::move(impl));
 }
 

@@ -13,6 +13,8 @@
 
 #include "balances.hpp"
 #include "fin_db/db.hpp"
+#include "line_log.hpp"
+#include "recurring_kept.hpp"
 #include "statement.hpp"
 
 namespace fin_db {
@@ -24,8 +26,11 @@ struct Db::Impl {
   Impl& operator=(const Impl&) = delete;
   ~Impl();  // wipes the kept passphrase
 
-  // First, so that it outlives the connection that calls it.
+  // First, so that they outlive the connection whose update hook feeds them.
   detail::Balances balances;
+  detail::LineLog line_log;
+  // The repeating groups of the last ranges asked, kept against the line log.
+  detail::RecurringKept recurring;
   detail::Connection conn;
   // Name to kind of a category made by name; others are "expense".
   std::map<std::string, std::string, std::less<>> new_category_kinds = {};
@@ -47,6 +52,9 @@ struct DbAccess {
   static sqlite3* conn(const Db& db) { return db.conn(); }
   // The connection's kept state (balances, the kinds of categories made by name).
   static Db::Impl& impl(const Db& db) { return *db.impl_; }
+  // The connection's update hook, over its `Db::Impl`.
+  static void written(void* impl, int op, const char* schema, const char* table,
+                      sqlite3_int64 rowid);
 };
 
 // Opens or creates the database file with the read-write, create, URI and no-mutex flags, no key;

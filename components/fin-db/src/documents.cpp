@@ -90,18 +90,16 @@ tl::expected<std::optional<std::int64_t>, DbError> find_document_by_content(
 }
 
 tl::expected<std::vector<DocRow>, DbError> list_documents(const Db& db, std::string_view search) {
-  // Outside text (an assistant's query among them) is matched as written: "%", "_" and the
-  // escape character itself are escaped, so a search never holds a wildcard.
+  // "%" and "_" are dropped rather than escaped, so no search ever holds a wildcard; without an
+  // ESCAPE clause a backslash is an ordinary character.
   std::string pattern = "%";
   for (const char c : fin_core::text::trim(search)) {
-    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-    pattern += c;
+    if (c != '%' && c != '_') pattern += c;
   }
   pattern += '%';
   return detail::read_list(detail::DbAccess::conn(db),
                            std::string(documents::kColumns) +
-                               "FROM document WHERE name LIKE ?1 ESCAPE '\\' OR kind LIKE ?1 "
-                               "ESCAPE '\\' OR body LIKE ?1 ESCAPE '\\' "
+                               "FROM document WHERE name LIKE ?1 OR kind LIKE ?1 OR body LIKE ?1 "
                                "ORDER BY added DESC, id DESC",
                            documents::row, pattern);
 }

@@ -53,6 +53,8 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> Db::sett
 tl::expected<void, DbError> Db::erase_personal_data(std::span<const std::string> keep) {
   sqlite3* db = conn();
   MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  // A delete of every row may skip the update hook.
+  impl_->line_log.everything();
   // Split parts, receipt links, reconciled ids and import spans go by cascade.
   if (auto r = detail::exec(db,
                             "DELETE FROM txn; DELETE FROM txn_trash; DELETE FROM txn_history; "

@@ -305,6 +305,26 @@ TEST_F(SnapshotTest, Refusals) {
   EXPECT_FALSE(fs::exists(dir / ".snap.db.tmp"));
 }
 
+class CheckpointTest : public StoreTest {};
+
+TEST_F(CheckpointTest, FoldsTheLogInUnlessAReaderHoldsIt) {
+  line(account(), "a");
+  const auto log = dir / "marlow.db-wal";
+  ASSERT_GT(fs::file_size(log), 0u);
+  auto reader = db->reader_opener().open();
+  ASSERT_TRUE(reader) << reader.error().text();
+  const auto held = reader->in_transaction([&]() -> tl::expected<void, DbError> {
+    EXPECT_EQ(fin_db::accounts::accounts(*reader)->size(), 1u);
+    EXPECT_TRUE(db->set_setting("during", "read"));
+    EXPECT_EQ(outcome(db->checkpoint()), "database error: database is busy");
+    return {};
+  });
+  ASSERT_TRUE(held);
+  EXPECT_EQ(outcome(db->checkpoint()), "ok");
+  EXPECT_EQ(fs::file_size(log), 0u);
+  EXPECT_EQ(db->get_setting("during").value(), "read");
+}
+
 class ReaderTest : public StoreTest {
  protected:
   // Each account's balance in cents as the store `of` answers it.

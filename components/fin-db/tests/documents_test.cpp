@@ -62,22 +62,22 @@ TEST_F(DocumentsTest, DuplicatesByNameAndBytes) {
   EXPECT_EQ(fin_db::documents::find_document_by_content(*db, "sam").value(), std::nullopt);
 }
 
-TEST_F(DocumentsTest, SearchMatchesWildcardsLiterallyAndOrdersNewestFirst) {
+TEST_F(DocumentsTest, SearchDropsWildcardsAndOrdersNewestFirst) {
   add("50off coupon", "", "1", "2026-01-01");
   add("500 off", "", "2", "2026-01-01");
   add("rent march", "", "3", "2026-02-01");
   add("lease", "monthly RENT due", "4", "2026-02-01");
   add("x", "", "5", "2026-03-01", "Rental");
-  EXPECT_EQ(listed("50%_off"), (std::vector<std::string>{}));
-  EXPECT_EQ(listed("50_ff"), (std::vector<std::string>{}));
-  add("50%_off sale", "", "6", "2026-01-01");
   add("back\\slash", "", "7", "2026-01-01");
-  EXPECT_EQ(listed("50%_off"), (std::vector<std::string>{"50%_off sale"}));
+  const std::vector<std::string> all{"x",           "lease",   "rent march",
+                                     "back\\slash", "500 off", "50off coupon"};
+  // "%" and "_" never act as wildcards: they are dropped from the search.
+  EXPECT_EQ(listed("50%_off"), (std::vector<std::string>{"50off coupon"}));
+  EXPECT_EQ(listed("50_ff"), (std::vector<std::string>{}));
   EXPECT_EQ(listed("k\\s"), (std::vector<std::string>{"back\\slash"}));
   EXPECT_EQ(listed("  Rent "), (std::vector<std::string>{"x", "lease", "rent march"}));
-  EXPECT_EQ(listed(""), (std::vector<std::string>{"x", "lease", "rent march", "back\\slash",
-                                                  "50%_off sale", "500 off", "50off coupon"}));
-  EXPECT_EQ(listed("%"), (std::vector<std::string>{"50%_off sale"}));
+  EXPECT_EQ(listed(""), all);
+  EXPECT_EQ(listed(" %_ "), all);
 }
 
 TEST_F(DocumentsTest, ChangesAndDeletedIds) {

@@ -38,10 +38,7 @@ tl::expected<std::string, IngestError> extract_text(std::string_view bytes) {
     text += page;
   }
   if (alphanumeric_count(text, 20) < 20)
-    return tl::unexpected(
-        IngestError::message("This PDF has no readable text; it looks scanned. Reading scanned "
-                             "pages (OCR) isn't built in yet, so "
-                             "download a CSV or OFX file from your bank instead."));
+    return tl::unexpected(IngestError::message(std::string(kLooksScanned)));
   return text;
 }
 

@@ -76,9 +76,54 @@ std::optional<Cadence> classify(std::span<const std::pair<Day, std::int64_t>> oc
   return *best;
 }
 
+bool counts(const Occurrence& line) {
+  return !line.left_out && line.cents != 0 && line.category != std::string_view("Transfer");
+}
+
+std::optional<Recurring> of_group(std::span<const Occurrence> members) {
+  if (members.size() < 3) return std::nullopt;
+  std::vector<std::pair<Day, std::int64_t>> points;
+  std::vector<std::int64_t> amounts;
+  points.reserve(members.size());
+  amounts.reserve(members.size());
+  for (const Occurrence& line : members) {
+    points.emplace_back(line.day, line.cents);
+    amounts.push_back(line.cents);
+  }
+  const auto cadence = classify(points);
+  if (!cadence) return std::nullopt;
+  const std::int64_t typical = median(amounts);
+  const __int128 scale = magnitude(typical) * 3;
+  const auto similar =
+      static_cast<std::size_t>(std::count_if(amounts.begin(), amounts.end(), [&](std::int64_t c) {
+        return magnitude(static_cast<__int128>(c) - typical) * 10 <= scale;
+      }));
+  if (similar * 4 < amounts.size() * 3) return std::nullopt;
+  const Occurrence& latest = members.back();
+  Recurring r;
+  r.payee = std::string(latest.payee);
+  r.cadence = *cadence;
+  r.typical = typical;
+  r.times_seen = members.size();
+  r.last_seen = latest.day;
+  r.next_expected = latest.day + std::chrono::days(cadence->days);
+  r.yearly = fin_core::money::held(static_cast<__int128>(typical) * cadence->times_a_year);
+  r.side = std::string(latest.side);
+  if (latest.category) r.category = std::string(*latest.category);
+  return r;
+}
+
+void put_in_order(std::vector<Recurring>& found) {
+  std::stable_sort(found.begin(), found.end(), [](const Recurring& a, const Recurring& b) {
+    const __int128 ma = magnitude(a.yearly);
+    const __int128 mb = magnitude(b.yearly);
+    if (ma != mb) return ma > mb;
+    return a.payee < b.payee;
+  });
+}
+
 std::vector<Recurring> find(std::span<const Occurrence> lines) {
-  using Groups = std::map<std::pair<std::string, bool>, std::vector<std::size_t>>;
-  Groups groups;
+  std::map<GroupKey, std::vector<std::size_t>> groups;
   // Payees repeat; each is read once, and keeps its two groups (money out, money in) at hand.
   struct Known {
     bool keyed = false;
@@ -87,7 +132,7 @@ std::vector<Recurring> find(std::span<const Occurrence> lines) {
   std::unordered_map<std::string_view, Known> known;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Occurrence& line = lines[i];
-    if (line.left_out || line.cents == 0 || line.category == std::string_view("Transfer")) continue;
+    if (!counts(line)) continue;
     auto [payee, added] = known.try_emplace(line.payee);
     if (added) {
       std::string key = key_of(line.payee);
@@ -100,45 +145,17 @@ std::vector<Recurring> find(std::span<const Occurrence> lines) {
     if (payee->second.keyed) payee->second.group[line.cents > 0 ? 1 : 0]->push_back(i);
   }
   std::vector<Recurring> found;
-  for (auto& [key, members] : groups) {
-    if (members.size() < 3) continue;
+  std::vector<Occurrence> members;
+  for (auto& [key, indexes] : groups) {
+    if (indexes.size() < 3) continue;
     // Lines come in day order already; a stable sort keeps that promise for any caller.
-    std::stable_sort(members.begin(), members.end(),
+    std::stable_sort(indexes.begin(), indexes.end(),
                      [&](std::size_t a, std::size_t b) { return lines[a].day < lines[b].day; });
-    std::vector<std::pair<Day, std::int64_t>> points;
-    std::vector<std::int64_t> amounts;
-    for (std::size_t i : members) {
-      points.emplace_back(lines[i].day, lines[i].cents);
-      amounts.push_back(lines[i].cents);
-    }
-    const auto cadence = classify(points);
-    if (!cadence) continue;
-    const std::int64_t typical = median(amounts);
-    const __int128 scale = magnitude(typical) * 3;
-    const auto similar =
-        static_cast<std::size_t>(std::count_if(amounts.begin(), amounts.end(), [&](std::int64_t c) {
-          return magnitude(static_cast<__int128>(c) - typical) * 10 <= scale;
-        }));
-    if (similar * 4 < amounts.size() * 3) continue;
-    const Occurrence& latest = lines[members.back()];
-    Recurring r;
-    r.payee = std::string(latest.payee);
-    r.cadence = *cadence;
-    r.typical = typical;
-    r.times_seen = members.size();
-    r.last_seen = latest.day;
-    r.next_expected = latest.day + std::chrono::days(cadence->days);
-    r.yearly = fin_core::money::held(static_cast<__int128>(typical) * cadence->times_a_year);
-    r.side = std::string(latest.side);
-    if (latest.category) r.category = std::string(*latest.category);
-    found.push_back(std::move(r));
+    members.clear();
+    for (const std::size_t i : indexes) members.push_back(lines[i]);
+    if (auto r = of_group(members)) found.push_back(std::move(*r));
   }
-  std::stable_sort(found.begin(), found.end(), [](const Recurring& a, const Recurring& b) {
-    const __int128 ma = magnitude(a.yearly);
-    const __int128 mb = magnitude(b.yearly);
-    if (ma != mb) return ma > mb;
-    return a.payee < b.payee;
-  });
+  put_in_order(found);
   return found;
 }
 

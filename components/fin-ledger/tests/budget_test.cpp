@@ -5,6 +5,8 @@
 
 #include <limits>
 
+#include "fin_ledger/budget_json.hpp"
+
 namespace {
 
 using namespace fin_ledger::budget;
@@ -58,6 +60,13 @@ TEST(BudgetStatus, Rows) {
   ASSERT_EQ(with_total.size(), 5u);
   // The total counts every category, budgeted or not; the week view converts every budget.
   EXPECT_EQ(with_total[0], (BudgetRow{"Total", 45'997, 202'000, 45'997 - 202'000, 0, true}));
+}
+
+// The page and the assistants read the row's members in this order.
+TEST(BudgetStatus, RowJsonInFieldOrder) {
+  EXPECT_EQ(to_json(BudgetRow{"Fun", 10'000, 1'000, 11'500, 2'500, true}).dump(),
+            R"({"category":"Fun","budgetCents":10000,"spentCents":1000,"remainingCents":11500,)"
+            R"("rolloverCents":2500,"rolls":true})");
 }
 
 TEST(BudgetStatus, TiesOrderByName) {

@@ -24,18 +24,26 @@ std::string txn(std::string_view id, std::string_view account = "acc-1", double 
 }
 
 std::string page(std::vector<std::string> added, std::string_view next, bool more,
-                 std::string_view accounts = "[]") {
-  return fmt::format(R"({{"accounts":{},"added":[{}],"next_cursor":"{}","has_more":{}}})", accounts,
-                     fmt::join(added, ","), next, more);
+                 std::string_view accounts = "[]", std::vector<std::string> modified = {},
+                 std::vector<std::string> removed = {}) {
+  std::vector<std::string> gone;
+  for (const auto& id : removed) gone.push_back(fmt::format(R"({{"transaction_id":"{}"}})", id));
+  return fmt::format(
+      R"({{"accounts":{},"added":[{}],"modified":[{}],"removed":[{}],"next_cursor":"{}",)"
+      R"("has_more":{}}})",
+      accounts, fmt::join(added, ","), fmt::join(modified, ","), fmt::join(gone, ","), next, more);
 }
 
 constexpr std::string_view kMutation =
     R"({"error_code":"TRANSACTIONS_SYNC_MUTATION_DURING_PAGINATION","error_message":"m"})";
 constexpr std::string_view kLogin = R"({"error_code":"ITEM_LOGIN_REQUIRED","error_message":"m"})";
 
+// Added ids as they are, modified ones after "~", removed ones after "-", then the cursor.
 std::string ids(const fin_plaid::Synced& s) {
   std::string out;
   for (const auto& m : s.added) out += m.transaction_id + " ";
+  for (const auto& m : s.modified) out += "~" + m.transaction_id + " ";
+  for (const auto& id : s.removed) out += "-" + id + " ";
   return out + "@" + s.cursor;
 }
 
@@ -48,26 +56,27 @@ std::vector<std::string> cursors(const ScriptedTransport& t) {
 
 TEST(SyncPaging, PagesUntilNoMoreFollow) {
   ScriptedTransport t;
-  t.reply(proxy::kSyncPath, 200, page({txn("t1"), txn("t2")}, "c1", true))
-      .reply(proxy::kSyncPath, 200, page({txn("t3")}, "c2", true))
-      .reply(proxy::kSyncPath, 200, page({}, "c3", false));
+  t.reply(proxy::kSyncPath, 200, page({txn("t1"), txn("t2")}, "c1", true, "[]", {}, {"r1"}))
+      .reply(proxy::kSyncPath, 200, page({txn("t3")}, "c2", true, "[]", {txn("m1")}, {"r2", "r3"}))
+      .reply(proxy::kSyncPath, 200, page({}, "c3", false, "[]", {txn("m2")}));
   proxy::Service api(t, "tok");
   const auto got = fin_plaid::sync_all(api, std::nullopt);
   ASSERT_TRUE(got) << got.error().text();
-  EXPECT_EQ(ids(*got), "t1 t2 t3 @c3");
+  // Every page's changes, in page order.
+  EXPECT_EQ(ids(*got), "t1 t2 t3 ~m1 ~m2 -r1 -r2 -r3 @c3");
   EXPECT_EQ(cursors(t), (std::vector<std::string>{"-", "c1", "c2"}));
 }
 
 TEST(SyncPaging, MutationRestartsFromTheCallersCursor) {
   ScriptedTransport t;
-  t.reply(proxy::kSyncPath, 200, page({txn("t1")}, "c1", true))
+  t.reply(proxy::kSyncPath, 200, page({txn("t1")}, "c1", true, "[]", {txn("m0")}, {"r0"}))
       .reply(proxy::kSyncPath, 400, std::string(kMutation))
       .reply(proxy::kSyncPath, 200, page({txn("t1")}, "c1", true))
-      .reply(proxy::kSyncPath, 200, page({txn("t2")}, "c2", false));
+      .reply(proxy::kSyncPath, 200, page({txn("t2")}, "c2", false, "[]", {}, {"r2"}));
   proxy::Service api(t, "tok");
   const auto got = fin_plaid::sync_all(api, std::string("c0"));
   ASSERT_TRUE(got) << got.error().text();
-  EXPECT_EQ(ids(*got), "t1 t2 @c2");  // the first pass's lines are gone
+  EXPECT_EQ(ids(*got), "t1 t2 -r2 @c2");  // the first pass's changes are gone
   EXPECT_EQ(cursors(t), (std::vector<std::string>{"c0", "c1", "c0", "c1"}));
 }
 

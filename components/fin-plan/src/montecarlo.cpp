@@ -14,6 +14,29 @@ double path_value(std::span<const double> path, std::size_t i) {
   return path[std::min(i, path.size() - 1)];
 }
 
+struct Deciles {
+  std::int64_t p10 = 0;
+  std::int64_t p50 = 0;
+  std::int64_t p90 = 0;
+};
+
+// `percentile` at 0.1, 0.5 and 0.9 of `values` as if sorted, reordering them: three selections
+// cost a fraction of the sort, which every year of every plan paid.
+Deciles deciles(std::vector<std::int64_t>& values) {
+  if (values.empty()) return {};
+  const std::size_t n = values.size();
+  const auto at = [n](double q) {
+    return std::min(static_cast<std::size_t>(std::llround(static_cast<double>(n - 1) * q)), n - 1);
+  };
+  const auto mid = values.begin() + static_cast<std::ptrdiff_t>(at(0.5));
+  std::nth_element(values.begin(), mid, values.end());
+  const auto low = values.begin() + static_cast<std::ptrdiff_t>(at(0.1));
+  std::nth_element(values.begin(), low, mid);
+  const auto high = values.begin() + static_cast<std::ptrdiff_t>(at(0.9));
+  if (high > mid) std::nth_element(mid + 1, high, values.end());
+  return {*low, *mid, *high};
+}
+
 }  // namespace
 
 std::int64_t percentile(std::span<const std::int64_t> sorted, double q) {
@@ -109,10 +132,10 @@ MonteCarloResult run_with(const PlanInput& plan, std::uint64_t runs, std::uint64
   }
   out.success_rate = static_cast<double>(successes) / static_cast<double>(runs);
   out.histogram = histogram(finals);
-  std::sort(finals.begin(), finals.end());
-  out.p10 = percentile(finals, 0.1);
-  out.p50 = percentile(finals, 0.5);
-  out.p90 = percentile(finals, 0.9);
+  const Deciles final_deciles = deciles(finals);
+  out.p10 = final_deciles.p10;
+  out.p50 = final_deciles.p50;
+  out.p90 = final_deciles.p90;
   if (!depleted_years.empty()) {
     std::sort(depleted_years.begin(), depleted_years.end());
     out.depleted_year = depleted_years[depleted_years.size() / 2];
@@ -126,9 +149,8 @@ MonteCarloResult run_with(const PlanInput& plan, std::uint64_t runs, std::uint64
     for (const Trial& trial : out.trials) {
       if (i < trial.balances.size()) balances.push_back(trial.balances[i]);
     }
-    std::sort(balances.begin(), balances.end());
-    out.bands[i] = {percentile(balances, 0.1), percentile(balances, 0.5), percentile(balances, 0.9),
-                    row_years[i]};
+    const Deciles d = deciles(balances);
+    out.bands[i] = {d.p10, d.p50, d.p90, row_years[i]};
   });
   return out;
 }

@@ -90,7 +90,7 @@ bool married(FilingStatus s) {
 // What the tax of a year needs besides the ordinary income and gains it is asked about.
 struct YearTax {
   const FederalTaxYear* federal = nullptr;
-  const StateTaxYear* states = nullptr;
+  const tax::state::StateRules* state_rules = nullptr;  // none for a state not in the table
   FilingStatus status = FilingStatus::Single;
   std::string_view state;
   std::optional<local::LocalTax> local;  // only when it is the year's state's
@@ -125,7 +125,11 @@ struct YearTax {
     const FederalTax fed = federal_tax(ordinary, gains, s);
     retirement.distributions =
         cents::for_tax(add(rmd, std::max<std::int64_t>(sub(ordinary, base_income), 0)));
-    const auto st = states->with_retirement(state, status, fed.agi, cents::for_tax(s), retirement);
+    std::optional<tax::state::StateTax> st;
+    if (state_rules != nullptr) {
+      st =
+          tax::state::with_retirement(*state_rules, status, fed.agi, cents::for_tax(s), retirement);
+    }
     std::int64_t total = fed.total;
     if (st) total = add(total, st->tax);
     if (local) {
@@ -472,6 +476,9 @@ Projection project(const PlanInput& in, Returns returns) {
   std::vector<bool> dependent(np);
   std::vector<double> year_shares(np);
 
+  YearTax ctx;
+  agi_history.reserve(static_cast<std::size_t>(std::min<std::int64_t>(rows, 1000)));
+
   const auto primary_of = [&](bool after_death) {
     return after_death && deceased == 0 && partner ? *partner : std::size_t{0};
   };
@@ -692,13 +699,17 @@ Projection project(const PlanInput& in, Returns returns) {
       spending = add(spending, sub(survivor->final_costs, survivor->insurance));
     }
 
-    // The year's tax context.
-    YearTax ctx;
+    // The year's tax context; the retirement lists keep their storage from year to year.
     ctx.federal = &federal;
-    ctx.states = &states;
     ctx.status = status;
-    ctx.state = in.move_to && y >= in.move_to->second ? std::string_view(in.move_to->first)
-                                                      : std::string_view(in.state);
+    const std::string_view year_state = in.move_to && y >= in.move_to->second
+                                            ? std::string_view(in.move_to->first)
+                                            : std::string_view(in.state);
+    if (i == 0 || year_state != ctx.state) {
+      ctx.state = year_state;
+      ctx.state_rules = states.rules(year_state);
+    }
+    ctx.local.reset();
     if (in.locality) {
       const auto entry = local::find(*in.locality);
       if (entry && fin_core::text::iequals_ascii(entry->state, ctx.state)) ctx.local = entry;
@@ -711,6 +722,10 @@ Projection project(const PlanInput& in, Returns returns) {
     ctx.rmd = rmd;
     ctx.earnings = add(wage_total, se_total);
     auto& ret = ctx.retirement;
+    ret.ages.clear();
+    ret.birth_years.clear();
+    ret.military_pay.clear();
+    ret.earned_income.clear();
     bool any_military = false;
     for (std::size_t p = 0; p < np; ++p) {
       if (dependent[p]) continue;

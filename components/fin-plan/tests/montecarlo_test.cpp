@@ -122,6 +122,29 @@ TEST(MonteCarlo, WithoutVolatilityEveryTrialIsTheConstantProjection) {
   for (const double x : floor.trials[0].returns) EXPECT_EQ(x, -0.95);
 }
 
+// The summaries pick their percentiles without sorting: they must equal the sorted picks, on
+// counts whose 10th, 50th and 90th places coincide or not.
+TEST(MonteCarlo, BandsAndFinalsAreThePercentilesOfTheSortedBalances) {
+  for (const std::uint64_t runs : {1u, 2u, 3u, 7u, 10u, 301u}) {
+    SCOPED_TRACE(runs);
+    const MonteCarloResult r = run(retiree(), runs, 5, 0.02, 0.2);
+    std::vector<std::int64_t> finals;
+    for (const Trial& t : r.trials) finals.push_back(t.final_balance);
+    std::sort(finals.begin(), finals.end());
+    EXPECT_EQ(r.p10, percentile(finals, 0.1));
+    EXPECT_EQ(r.p50, percentile(finals, 0.5));
+    EXPECT_EQ(r.p90, percentile(finals, 0.9));
+    for (std::size_t i = 0; i < r.bands.size(); ++i) {
+      std::vector<std::int64_t> year;
+      for (const Trial& t : r.trials) year.push_back(t.balances[i]);
+      std::sort(year.begin(), year.end());
+      EXPECT_EQ(r.bands[i].p10, percentile(year, 0.1)) << i;
+      EXPECT_EQ(r.bands[i].p50, percentile(year, 0.5)) << i;
+      EXPECT_EQ(r.bands[i].p90, percentile(year, 0.9)) << i;
+    }
+  }
+}
+
 TEST(MonteCarlo, OneTrialAndTrialsThatAllRunOut) {
   const PlanInput in = retiree();
   const MonteCarloResult one = run(in, 0, 9, 0.03, 0.15);  // no trials counts as one

@@ -206,6 +206,29 @@ TEST(Projection, StreamOwnerPastTheEndIsTheLastPerson) {
   EXPECT_NE(payroll(0, 9), payroll(0, 0));
 }
 
+// The state's record is looked up once per state, not per year: after a move the year's tax is
+// the new state's. Pay above spending keeps every year's tax a function of the pay alone.
+TEST(Projection, MoveChangesTheStateOfTheTaxFromItsYear) {
+  PlanInput in = plan_aged(40, 50);
+  in.streams = {stream(9000000, 2026, 2040)};
+  in.spending = 4000000;
+  in.state = "ny";
+  PlanInput moved = in;
+  moved.move_to = std::make_pair(std::string("CA"), 2030);
+  PlanInput there = in;
+  there.state = "CA";
+  const Projection stayed = flat(in);
+  const Projection moving = flat(moved);
+  const Projection settled = flat(there);
+  ASSERT_EQ(moving.rows.size(), stayed.rows.size());
+  EXPECT_NE(stayed.rows.back().taxes, settled.rows.back().taxes);
+  for (std::size_t i = 0; i < moving.rows.size(); ++i) {
+    SCOPED_TRACE(moving.rows[i].year);
+    const Projection& expected = moving.rows[i].year < 2030 ? stayed : settled;
+    EXPECT_EQ(moving.rows[i].taxes, expected.rows[i].taxes);
+  }
+}
+
 TEST(Projection, LargestAmountsSaturate) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
   constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();

@@ -146,10 +146,13 @@ tl::expected<fin_core::ports::HttpResponse, PostFailure> signed_post(
     fin_core::ports::HttpClient& client, fin_core::ports::KeyStore& slot, std::string_view base,
     std::string_view path, const std::string& body, std::int64_t now) {
   using fin_core::ports::HttpError;
+  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  // A build without the service's address has nowhere to send: no key is made for it.
+  if (base.empty())
+    return tl::unexpected(PostFailure{PostFailure::Why::NoAnswer, "no address for the service"});
   const auto key = install_key(slot);
   if (!key) return tl::unexpected(PostFailure{PostFailure::Why::Key, key.error()});
   const Signed s = sign(*key, now, body);
-  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
   fin_core::ports::HttpRequest post;
   post.method = fin_core::ports::HttpRequest::Method::Post;
   post.url = fmt::format("{}{}", base, path);

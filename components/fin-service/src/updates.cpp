@@ -115,6 +115,7 @@ UpdateSettings settings_for(std::string_view running_version, bool available,
 std::string built_without_updates(std::string_view download_page) {
   std::string_view page = fin_core::text::trim_view(download_page);
   if (const auto s = page.find("://"); s != std::string_view::npos) page.remove_prefix(s + 3);
+  if (page.empty()) return "This copy of Marlow was built without updates.";
   return fmt::format(
       "This copy of Marlow was built without updates. Download the newest version from {}.", page);
 }

@@ -172,6 +172,11 @@ TEST(FeedbackSend, PostsTheSignedBodyAndWordsEachAnswer) {
             "Couldn't reach the feedback service. Check your internet connection and try again.");
   EXPECT_EQ(send_feedback(client, slot, "http://example.com", b, 1).error(),
             "http addresses are not taken, only https");
+  // A build without the service's address cannot reach it either.
+  for (const char* none : {"", "/"}) {
+    EXPECT_EQ(send_feedback(client, slot, none, b, 1).error(),
+              "Couldn't reach the feedback service. Check your internet connection and try again.");
+  }
   slot.read_error = "the keyring is locked";
   EXPECT_EQ(send_feedback(client, slot, service.base(), b, 1).error(),
             "Couldn't read this computer's key from the keychain: the keyring is locked");

@@ -113,6 +113,10 @@ TEST(Updates, SettingsPageAndTheBuildWithoutUpdates) {
   EXPECT_EQ(built_without_updates("https://marlow.example.com/download"),
             "This copy of Marlow was built without updates. Download the newest version from "
             "marlow.example.com/download.");
+  // Without a download page there is nowhere to name.
+  for (const char* none : {"", "  ", "https://"}) {
+    EXPECT_EQ(built_without_updates(none), "This copy of Marlow was built without updates.");
+  }
 }
 
 }  // namespace

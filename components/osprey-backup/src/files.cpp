@@ -48,14 +48,20 @@ std::string Naming::file_name(const LocalDateTime& taken, std::uint32_t copy) co
 
 std::optional<std::string_view> Naming::middle(std::string_view name) const {
   const std::string head = prefix_ + "-backup-";
-  const std::string tail = (computer_.empty() ? "" : "." + computer_) + "." + extension_;
-  if (name.size() < head.size() + tail.size() || name.substr(0, head.size()) != head ||
-      name.substr(name.size() - tail.size()) != tail)
-    return std::nullopt;
-  const std::string_view mid = name.substr(head.size(), name.size() - head.size() - tail.size());
-  if (mid.size() != 17 && !(mid.size() > 18 && mid[17] == '-' && ascii_digits(mid.substr(18))))
-    return std::nullopt;
-  return mid;
+  const auto between = [&](const std::string& tail) -> std::optional<std::string_view> {
+    if (name.size() < head.size() + tail.size() || name.substr(0, head.size()) != head ||
+        name.substr(name.size() - tail.size()) != tail)
+      return std::nullopt;
+    const std::string_view mid = name.substr(head.size(), name.size() - head.size() - tail.size());
+    if (mid.size() != 17 && !(mid.size() > 18 && mid[17] == '-' && ascii_digits(mid.substr(18))))
+      return std::nullopt;
+    return mid;
+  };
+  // A name without a computer id (an older copy, or one placed by hand) is every computer's.
+  const std::string untagged = "." + extension_;
+  if (computer_.empty()) return between(untagged);
+  if (auto mid = between("." + computer_ + untagged)) return mid;
+  return between(untagged);
 }
 
 std::optional<LocalDateTime> Naming::parse(std::string_view name) const {
@@ -211,6 +217,29 @@ std::vector<fs::path> prune(const fs::path& folder, const Naming& naming, std::u
       continue;
     }
     if (::unlink(file.path.c_str()) == 0) removed.push_back(file.path);
+  }
+  return removed;
+}
+
+std::vector<fs::path> remove_interrupted(const fs::path& folder, const Naming& naming) {
+  constexpr std::string_view kHead = "..";
+  constexpr std::string_view kTail = ".partial.tmp";
+  std::vector<fs::path> removed;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= kHead.size() + kTail.size() || !name.starts_with(kHead) ||
+        !name.ends_with(kTail))
+      continue;
+    const std::string_view final_name =
+        std::string_view(name).substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+    // Only a name this naming would write: another computer's copies in a shared folder, and
+    // names without an id, may be another process's backup under way.
+    const auto taken = naming.parse(final_name);
+    if (!taken || naming.file_name(*taken, naming.copy_of(final_name)) != final_name) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlink(it->path().c_str()) == 0) removed.push_back(it->path());
   }
   return removed;
 }

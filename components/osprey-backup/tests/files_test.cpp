@@ -45,7 +45,9 @@ TEST(BackupNames, FormsAndRecognisesNames) {
       {&plain, "marlow-backup-2026-01-04-020000.3f9a1c2e.db", "-", 1},
       {&mine, "marlow-backup-2026-01-04-020000.3f9a1c2e.db", "2026-01-04T02:00:00", 1},
       {&mine, "marlow-backup-2026-01-04-020000-7.3f9a1c2e.db", "2026-01-04T02:00:00", 7},
-      {&mine, "marlow-backup-2026-01-04-020000.db", "-", 1},
+      {&mine, "marlow-backup-2026-01-04-020000.db", "2026-01-04T02:00:00", 1},
+      {&mine, "marlow-backup-2026-01-04-020000-2.db", "2026-01-04T02:00:00", 2},
+      {&mine, "marlow-backup-2026-01-04-020000.77aa01.db", "-", 1},
       {&mine, "marlow-backup-2026-01-04-020000.x3f9a1c2e.db", "-", 1},
       {&theirs, "marlow-backup-2026-01-04-020000.3f9a1c2e.db", "-", 1},
   };
@@ -114,6 +116,14 @@ TEST(BackupFiles, ListsOnlyThisNamingsRegularFilesNewestFirst) {
       R"({"path":")" + (folder / "marlow-backup-2026-01-04-020000.db").string() +
           R"(","name":"marlow-backup-2026-01-04-020000.db","taken":"2026-01-04T02:00:00","bytes":1})");
   EXPECT_TRUE(list_backups(folder / "absent", plain).empty());
+  // A computer's naming lists the untagged names beside its own, never another computer's.
+  write_file(folder / mine.file_name(at(2026, 1, 5, 2, 0), 1), "x");
+  write_file(folder / theirs.file_name(at(2026, 1, 5, 3, 0), 1), "x");
+  EXPECT_EQ(
+      listed(folder.path(), mine),
+      (std::vector<std::string>{
+          "marlow-backup-2026-01-06-020000-2.db", "marlow-backup-2026-01-06-020000.db",
+          "marlow-backup-2026-01-05-020000.3f9a1c2e.db", "marlow-backup-2026-01-04-020000.db"}));
 }
 
 TEST(BackupFiles, WritesThroughAHiddenFileIntoAPrivateFolder) {
@@ -179,24 +189,49 @@ TEST(BackupFiles, ClearsALeftPartialAndNeverReplacesANameTakenMeanwhile) {
   EXPECT_EQ(read_file(folder / "marlow-backup-2026-01-04-020000.db"), "appeared meanwhile");
 }
 
+// The snapshot's temporary of an interrupted backup goes at the next start; another computer's,
+// or one of a name without an id, may be a backup under way and stays.
+TEST(BackupFiles, RemovesOnlyThisComputersInterruptedTemporaries) {
+  TempFolder folder;
+  const std::pair<std::string, bool> names[] = {
+      {".." + mine.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial.tmp", true},
+      {".." + mine.file_name(at(2026, 1, 4, 2, 0), 2) + ".partial.tmp", true},
+      {".." + theirs.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial.tmp", false},
+      {".." + plain.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial.tmp", false},
+      {"." + mine.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial", false},
+      {mine.file_name(at(2026, 1, 5, 2, 0), 1), false},
+      {"..notes.txt.partial.tmp", false},
+  };
+  for (const auto& [name, _] : names) write_file(folder / name, "x");
+  const auto removed = remove_interrupted(folder.path(), mine);
+  EXPECT_EQ(removed.size(), 2u);
+  for (const auto& [name, gone] : names) EXPECT_EQ(fs::exists(folder / name), !gone) << name;
+  // Without an id, the names without one are this naming's own.
+  EXPECT_EQ(remove_interrupted(folder.path(), plain).size(), 1u);
+}
+
 TEST(BackupRetention, KeepsTheNewestAndNeverTheNewFileOrAnotherComputersCopies) {
   struct Case {
     const char* name;
-    std::vector<const char*> existing;  // stamps of this computer's files
+    std::vector<const char*> existing;  // names of this computer's files, tagged or not
     LocalDateTime now;
     std::uint32_t keep;
     std::vector<std::string> kept;
   };
   const std::vector<Case> cases = {
       {"keep 3 of six",
-       {"2026-01-01-020000", "2026-01-02-020000", "2026-01-03-020000", "2026-01-04-020000",
-        "2026-01-05-020000"},
+       {"2026-01-01-020000.3f9a1c2e", "2026-01-02-020000", "2026-01-03-020000.3f9a1c2e",
+        "2026-01-04-020000", "2026-01-05-020000.3f9a1c2e"},
        at(2026, 1, 6, 2, 0),
        3,
        {"2026-01-06-020000", "2026-01-05-020000", "2026-01-04-020000"}},
-      {"keep 0 counts as 1", {"2026-01-01-020000"}, at(2026, 1, 6, 2, 0), 0, {"2026-01-06-020000"}},
+      {"keep 0 counts as 1",
+       {"2026-01-01-020000.3f9a1c2e"},
+       at(2026, 1, 6, 2, 0),
+       0,
+       {"2026-01-06-020000"}},
       {"the clock went back",
-       {"2026-02-01-020000", "2026-02-02-020000", "2026-02-03-020000"},
+       {"2026-02-01-020000.3f9a1c2e", "2026-02-02-020000.3f9a1c2e", "2026-02-03-020000"},
        at(2026, 1, 6, 2, 0),
        2,
        {"2026-02-03-020000", "2026-01-06-020000"}},
@@ -205,7 +240,7 @@ TEST(BackupRetention, KeepsTheNewestAndNeverTheNewFileOrAnotherComputersCopies) 
     SCOPED_TRACE(c.name);
     TempFolder folder;
     for (const char* stamp : c.existing)
-      write_file(folder / ("marlow-backup-" + std::string(stamp) + ".3f9a1c2e.db"), "old");
+      write_file(folder / ("marlow-backup-" + std::string(stamp) + ".db"), "old");
     for (int i = 1; i <= 4; ++i)  // another computer's copies in the shared folder
       write_file(folder / theirs.file_name(at(2025, 6, static_cast<unsigned>(i), 2, 0), 1),
                  "theirs");
@@ -216,7 +251,10 @@ TEST(BackupRetention, KeepsTheNewestAndNeverTheNewFileOrAnotherComputersCopies) 
     for (const auto& f : list_backups(folder.path(), mine)) kept.push_back(f.taken.stamp());
     EXPECT_EQ(kept, c.kept);
     EXPECT_EQ(done->pruned.size(), c.existing.size() + 1 - c.kept.size());
-    EXPECT_EQ(list_backups(folder.path(), theirs).size(), 5u);
+    const auto their_own = std::count_if(fs::directory_iterator(folder.path()), {}, [](auto& e) {
+      return e.path().filename().string().find(".77aa01.") != std::string::npos;
+    });
+    EXPECT_EQ(their_own, 5);
   }
 }
 

@@ -4,107 +4,127 @@ import type { ComponentType } from 'preact';
 import { useEffect, useState } from 'preact/hooks';
 
 import { FolderDialog } from './components/folder_dialog';
-import { dismissError, watchErrors, type Shown } from './errors';
-import { AboutScreen } from './screens/about';
-import { AiSettingsScreen } from './screens/ai_settings';
-import { AssistantsScreen, usePendingSuggestions } from './screens/assistants';
-import { pendingLabel } from './assistants';
-import { BusinessScreen } from './screens/business';
-import { BackupsScreen } from './screens/backups';
-import { Accounts } from './screens/accounts';
-import { BillsScreen } from './screens/bills';
-import { BudgetsScreen } from './screens/budgets';
-import { BanksScreen } from './screens/banks';
-import { CalculatorsScreen } from './screens/calculators';
-import { CameraScreen } from './screens/camera';
-import { CashFlowScreen } from './screens/cashflow';
-import { DebtsScreen } from './screens/debts';
-import { DocumentsScreen } from './screens/documents';
-import { EstateScreen } from './screens/estate';
-import { EstateDocumentsScreen } from './screens/estate_documents';
-import { Categories } from './screens/categories';
-import { Close } from './screens/close';
-import { ConnectionsScreen } from './screens/connections';
-import { ExportsScreen } from './screens/exports';
-import { FamilyTimelineScreen } from './screens/family_timeline';
-import { Home } from './screens/home';
-import { AskScreen } from './screens/ask';
-import { GoalsScreen } from './screens/goals';
-import { HouseholdSyncScreen } from './screens/household_sync';
-import { ImportScreen } from './screens/import';
-import { InvestmentsScreen } from './screens/investments';
-import { Merchants } from './screens/merchants';
-import { MineYoursScreen } from './screens/mine_yours';
-import { ModelsScreen } from './screens/models';
-import { NetWorthScreen } from './screens/net_worth';
-import { OverviewScreen } from './screens/overview';
-import { PlanResultsScreen } from './screens/plan_results';
-import { PlanCheckScreen } from './screens/plan_check';
-import { PlansScreen } from './screens/plans';
-import { WhatIfScreen } from './screens/whatif';
-import { ProgressScreen } from './screens/progress';
-import { RecapScreen } from './screens/recap';
-import { RetirementScreen } from './screens/retirement';
-import { ScanScreen } from './screens/scan';
-import { StockOptionsScreen } from './screens/stock_options';
-import { SurvivorScreen } from './screens/survivor';
-import { ReturnsScreen } from './screens/returns';
-import { Rules } from './screens/rules';
-import { UpdateBanner } from './screens/services';
-import { StudentLoansScreen } from './screens/student_loans';
-import { TaxesScreen } from './screens/taxes';
-import { Transactions } from './screens/transactions';
+import { pendingLabel } from './lib/assistants/assistants';
+import { dismissError, watchErrors, type Shown } from './lib/errors';
+import { Accounts } from './screens/books/accounts';
+import { CashFlowScreen } from './screens/books/cashflow';
+import { Categories } from './screens/books/categories';
+import { Close } from './screens/books/close';
+import { Merchants } from './screens/books/merchants';
+import { Rules } from './screens/books/rules';
+import { Transactions } from './screens/books/transactions';
+import { ImportScreen } from './screens/import/import';
+import { BillsScreen } from './screens/budgets/bills';
+import { BudgetsScreen } from './screens/budgets/budgets';
+import { BusinessScreen } from './screens/business/business';
+import { MineYoursScreen } from './screens/household/mine_yours';
+import { CalculatorsScreen } from './screens/planning/calculators';
+import { PlanCheckScreen } from './screens/planning/plan_check';
+import { PlanResultsScreen } from './screens/planning/plan_results';
+import { PlansScreen } from './screens/planning/plans';
+import { ProgressScreen } from './screens/planning/progress';
+import { RetirementScreen } from './screens/planning/retirement';
+import { TaxesScreen } from './screens/planning/taxes';
+import { DebtsScreen } from './screens/goals/debts';
+import { EstateScreen } from './screens/goals/estate';
+import { EstateDocumentsScreen } from './screens/goals/estate_documents';
+import { FamilyTimelineScreen } from './screens/goals/family_timeline';
+import { GoalsScreen } from './screens/goals/goals';
+import { InvestmentsScreen } from './screens/goals/investments';
+import { ReturnsScreen } from './screens/goals/returns';
+import { StockOptionsScreen } from './screens/goals/stock_options';
+import { StudentLoansScreen } from './screens/goals/student_loans';
+import { SurvivorScreen } from './screens/goals/survivor';
+import { ExportsScreen } from './screens/reports/exports';
+import { NetWorthScreen } from './screens/reports/net_worth';
+import { OverviewScreen } from './screens/reports/overview';
+import { RecapScreen } from './screens/reports/recap';
+import { CameraScreen } from './screens/library/camera';
+import { DocumentsScreen } from './screens/library/documents';
+import { ScanScreen } from './screens/library/scan';
+import { AiSettingsScreen } from './screens/ai/ai_settings';
+import { ModelsScreen } from './screens/ai/models';
+import { AskScreen } from './screens/ask/ask';
+import { WhatIfScreen } from './screens/ask/whatif';
+import { AssistantsScreen, usePendingSuggestions } from './screens/assistants/assistants';
+import { HouseholdSyncScreen } from './screens/sync/household_sync';
+import { BanksScreen } from './screens/banks/banks';
+import { ConnectionsScreen } from './screens/banks/connections';
+import { BackupsScreen } from './screens/backups/backups';
+import { AboutScreen } from './screens/services/about';
+import { Home } from './screens/services/home';
+import { UpdateBanner } from './screens/services/services';
 
-type Screen = { path: string; title: string; view: ComponentType };
+// The areas of the household's money, as the folders of api/, lib/ and screens/ name them.
+export type Area =
+  | 'books'
+  | 'import'
+  | 'budgets'
+  | 'business'
+  | 'household'
+  | 'planning'
+  | 'goals'
+  | 'reports'
+  | 'library'
+  | 'ai'
+  | 'ask'
+  | 'assistants'
+  | 'sync'
+  | 'banks'
+  | 'backups'
+  | 'services';
 
+type Screen = { path: string; title: string; area: Area; view: ComponentType };
+
+// Home first, where the page opens; then the screens area by area, in the areas' order.
 export const screens: Screen[] = [
-  { path: 'home', title: 'Home', view: Home },
-  { path: 'ask', title: 'Ask', view: AskScreen },
-  { path: 'overview', title: 'Overview', view: OverviewScreen },
-  { path: 'recap', title: 'Weekly recap', view: RecapScreen },
-  { path: 'net-worth', title: 'Net worth', view: NetWorthScreen },
-  { path: 'accounts', title: 'Accounts', view: Accounts },
-  { path: 'transactions', title: 'Transactions', view: Transactions },
-  { path: 'import', title: 'Import', view: ImportScreen },
-  { path: 'documents', title: 'Documents', view: DocumentsScreen },
-  { path: 'scan', title: 'Scan', view: ScanScreen },
-  { path: 'camera', title: 'Camera', view: CameraScreen },
-  { path: 'banks', title: 'Banks', view: BanksScreen },
-  { path: 'categories', title: 'Categories', view: Categories },
-  { path: 'merchants', title: 'Merchants', view: Merchants },
-  { path: 'rules', title: 'Rules', view: Rules },
-  { path: 'close', title: 'Close', view: Close },
-  { path: 'budgets', title: 'Budgets', view: BudgetsScreen },
-  { path: 'bills', title: 'Bills', view: BillsScreen },
-  { path: 'cash-flow', title: 'Cash flow', view: CashFlowScreen },
-  { path: 'business', title: 'Business', view: BusinessScreen },
-  { path: 'exports', title: 'Exports', view: ExportsScreen },
-  { path: 'taxes', title: 'Taxes', view: TaxesScreen },
-  { path: 'retirement', title: 'Retirement', view: RetirementScreen },
-  { path: 'plans', title: 'Plans', view: PlansScreen },
-  { path: 'what-if', title: 'What if', view: WhatIfScreen },
-  { path: 'plan', title: 'Plan results', view: PlanResultsScreen },
-  { path: 'goals', title: 'Goals', view: GoalsScreen },
-  { path: 'debts', title: 'Debts', view: DebtsScreen },
-  { path: 'returns', title: 'Returns', view: ReturnsScreen },
-  { path: 'investments', title: 'Investments', view: InvestmentsScreen },
-  { path: 'student-loans', title: 'Student loans', view: StudentLoansScreen },
-  { path: 'plan-check', title: 'Plan check', view: PlanCheckScreen },
-  { path: 'progress', title: 'Progress', view: ProgressScreen },
-  { path: 'calculators', title: 'Calculators', view: CalculatorsScreen },
-  { path: 'stock-options', title: 'Stock options', view: StockOptionsScreen },
-  { path: 'estate', title: 'Estate', view: EstateScreen },
-  { path: 'estate-documents', title: 'Estate documents', view: EstateDocumentsScreen },
-  { path: 'survivor', title: 'Survivor', view: SurvivorScreen },
-  { path: 'family-timeline', title: 'Family timeline', view: FamilyTimelineScreen },
-  { path: 'backups', title: 'Backups', view: BackupsScreen },
-  { path: 'connections', title: 'Connections', view: ConnectionsScreen },
-  { path: 'mine-yours-ours', title: 'Mine, yours, ours', view: MineYoursScreen },
-  { path: 'ai', title: 'AI', view: AiSettingsScreen },
-  { path: 'assistants', title: 'Assistants', view: AssistantsScreen },
-  { path: 'models', title: 'Models', view: ModelsScreen },
-  { path: 'household', title: 'Household', view: HouseholdSyncScreen },
-  { path: 'about', title: 'About', view: AboutScreen },
+  { path: 'home', title: 'Home', area: 'services', view: Home },
+  { path: 'accounts', title: 'Accounts', area: 'books', view: Accounts },
+  { path: 'transactions', title: 'Transactions', area: 'books', view: Transactions },
+  { path: 'categories', title: 'Categories', area: 'books', view: Categories },
+  { path: 'merchants', title: 'Merchants', area: 'books', view: Merchants },
+  { path: 'rules', title: 'Rules', area: 'books', view: Rules },
+  { path: 'close', title: 'Close', area: 'books', view: Close },
+  { path: 'cash-flow', title: 'Cash flow', area: 'books', view: CashFlowScreen },
+  { path: 'import', title: 'Import', area: 'import', view: ImportScreen },
+  { path: 'budgets', title: 'Budgets', area: 'budgets', view: BudgetsScreen },
+  { path: 'bills', title: 'Bills', area: 'budgets', view: BillsScreen },
+  { path: 'business', title: 'Business', area: 'business', view: BusinessScreen },
+  { path: 'mine-yours-ours', title: 'Mine, yours, ours', area: 'household', view: MineYoursScreen },
+  { path: 'taxes', title: 'Taxes', area: 'planning', view: TaxesScreen },
+  { path: 'retirement', title: 'Retirement', area: 'planning', view: RetirementScreen },
+  { path: 'plans', title: 'Plans', area: 'planning', view: PlansScreen },
+  { path: 'plan', title: 'Plan results', area: 'planning', view: PlanResultsScreen },
+  { path: 'plan-check', title: 'Plan check', area: 'planning', view: PlanCheckScreen },
+  { path: 'progress', title: 'Progress', area: 'planning', view: ProgressScreen },
+  { path: 'calculators', title: 'Calculators', area: 'planning', view: CalculatorsScreen },
+  { path: 'goals', title: 'Goals', area: 'goals', view: GoalsScreen },
+  { path: 'debts', title: 'Debts', area: 'goals', view: DebtsScreen },
+  { path: 'returns', title: 'Returns', area: 'goals', view: ReturnsScreen },
+  { path: 'investments', title: 'Investments', area: 'goals', view: InvestmentsScreen },
+  { path: 'student-loans', title: 'Student loans', area: 'goals', view: StudentLoansScreen },
+  { path: 'stock-options', title: 'Stock options', area: 'goals', view: StockOptionsScreen },
+  { path: 'estate', title: 'Estate', area: 'goals', view: EstateScreen },
+  { path: 'estate-documents', title: 'Estate documents', area: 'goals', view: EstateDocumentsScreen },
+  { path: 'survivor', title: 'Survivor', area: 'goals', view: SurvivorScreen },
+  { path: 'family-timeline', title: 'Family timeline', area: 'goals', view: FamilyTimelineScreen },
+  { path: 'overview', title: 'Overview', area: 'reports', view: OverviewScreen },
+  { path: 'recap', title: 'Weekly recap', area: 'reports', view: RecapScreen },
+  { path: 'net-worth', title: 'Net worth', area: 'reports', view: NetWorthScreen },
+  { path: 'exports', title: 'Exports', area: 'reports', view: ExportsScreen },
+  { path: 'documents', title: 'Documents', area: 'library', view: DocumentsScreen },
+  { path: 'scan', title: 'Scan', area: 'library', view: ScanScreen },
+  { path: 'camera', title: 'Camera', area: 'library', view: CameraScreen },
+  { path: 'ai', title: 'AI', area: 'ai', view: AiSettingsScreen },
+  { path: 'models', title: 'Models', area: 'ai', view: ModelsScreen },
+  { path: 'ask', title: 'Ask', area: 'ask', view: AskScreen },
+  { path: 'what-if', title: 'What if', area: 'ask', view: WhatIfScreen },
+  { path: 'assistants', title: 'Assistants', area: 'assistants', view: AssistantsScreen },
+  { path: 'household', title: 'Household', area: 'sync', view: HouseholdSyncScreen },
+  { path: 'banks', title: 'Banks', area: 'banks', view: BanksScreen },
+  { path: 'connections', title: 'Connections', area: 'banks', view: ConnectionsScreen },
+  { path: 'backups', title: 'Backups', area: 'backups', view: BackupsScreen },
+  { path: 'about', title: 'About', area: 'services', view: AboutScreen },
 ];
 
 // The screen named by the address ("#/home", "#/transactions?uncategorized=1"), else the first.

@@ -2,10 +2,10 @@
 // that no screen handled.
 import { render } from 'preact';
 
-import { clientLog } from './api/application';
+import { clientLog } from './api/services/application';
 import { App } from './app';
-import { showError } from './errors';
-import { IpcError, hasToken, invoke, listen, startEvents } from './ipc';
+import { showError } from './lib/errors';
+import { IpcError, hasToken, invoke, listen, startEvents } from './lib/ipc';
 import './style.css';
 
 declare global {

@@ -24,7 +24,9 @@ struct ModelStatus {
   std::uint64_t size_mb = 0;  // decimal megabytes, rounded down
   bool installed = false;
   std::string path;  // where the file is or would be
-  // {"ramGb","id","name","sizeMb","installed","path"}
+  // The catalogue gives the file an address; without one the person places the file by hand.
+  bool downloadable = false;
+  // {"ramGb","id","name","sizeMb","installed","path","downloadable"}
   nlohmann::ordered_json to_json() const;
 };
 

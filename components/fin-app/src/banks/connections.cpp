@@ -155,6 +155,20 @@ Result<Connections> connections(const App& app, const Hosts& hosts) {
        "Off until you connect a bank. Then about once a day, or when you press Sync",
        r.bank_active},
   };
+  // Only the rows of services this build can reach are listed.
+  const std::pair<std::string_view, const std::string*> needs[] = {
+      {"Built-in model download", &hosts.model_files},
+      {"Osprey AI cloud", &hosts.cloud_ai},
+      {kUsage, &hosts.feedback},
+      {kUpdateCheck, &hosts.updates},
+      {"Send feedback", &hosts.feedback},
+      {"Monday recap email", &hosts.feedback},
+      {"Bank connections (Plaid)", &hosts.bank_sync},
+  };
+  std::erase_if(page.items, [&](const Connection& c) {
+    return std::any_of(std::begin(needs), std::end(needs),
+                       [&](const auto& n) { return n.first == c.name && n.second->empty(); });
+  });
   page.private_mode = std::none_of(page.items.begin(), page.items.end(), [](const Connection& c) {
     return c.in_use && c.host != kThisComputer && c.name != kUpdateCheck && c.name != kUsage;
   });

@@ -17,9 +17,7 @@ Result<std::vector<Recurring>> recurring(const App& app, std::string_view from,
                                          std::string_view to) {
   MARLOW_ASSIGN_OR_RETURN(auto first, parse_day(from));
   MARLOW_ASSIGN_OR_RETURN(auto last, parse_day(to));
-  MARLOW_ASSIGN_OR_RETURN(
-      auto read, from_store(fin_db::recurring_reads::lines_between(app.db(), first, last)));
-  return lr::find(read.lines);
+  return from_store(fin_db::recurring_reads::found_between(app.db(), first, last));
 }
 
 Result<std::vector<Recurring>> recurring_of(const App& app,

@@ -15,6 +15,7 @@
 #include "fin_db/lines.hpp"
 #include "fin_db/sides.hpp"
 #include "fin_ledger/normalize.hpp"
+#include "pass_lines.hpp"
 #include "stored_setting.hpp"
 
 namespace fin_app {
@@ -35,6 +36,8 @@ AppError line_error(const fin_db::DbError& e) {
   if (e.kind() == fin_db::DbError::Kind::NotFound) return AppError(std::string(kNoSuchTransaction));
   return store_error(e);
 }
+
+constexpr std::string_view kSidePass = "side rules";
 
 }  // namespace
 
@@ -62,12 +65,17 @@ Result<std::uint64_t> side_books::apply_side_rules(App& app) {
       by.begin(), by.end(), [](const auto& entry) { return entry.second == SideBy::Rule; });
   if (stored.value.empty() && !any_by_rule) return std::uint64_t{0};
   MARLOW_ASSIGN_OR_RETURN(auto account_sides, from_store(fin_db::sides::account_sides(app.db())));
-  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::lines::txns_between(
-                                          app.db(), business::far_past(), business::far_future())));
+  MARLOW_ASSIGN_OR_RETURN(auto closed_list, close::closed_months(app));
+  const std::set<std::string> closed(closed_list.begin(), closed_list.end());
+  // With the rules and the closed months of the last run, only lines written since can differ.
+  MARLOW_ASSIGN_OR_RETURN(auto rules_text, from_store(app.db().get_setting(kSideRules)));
+  std::string inputs = rules_text.value_or("");
+  for (const auto& month : closed_list) inputs += "\n" + month;
+  MARLOW_ASSIGN_OR_RETURN(auto lines, pass_lines::to_check(app.db(), kSidePass, inputs));
 
   std::vector<sr::LineSide> sides;
-  sides.reserve(lines.size());
-  for (const auto& line : lines) {
+  sides.reserve(lines.lines.size());
+  for (const auto& line : lines.lines) {
     sr::LineSide row{line.payee, sr::Side::Personal, std::nullopt, false};
     if (const auto a = account_sides.find(line.account_id); a != account_sides.end())
       row.account_side = business::rule_side(a->second);
@@ -79,17 +87,17 @@ Result<std::uint64_t> side_books::apply_side_rules(App& app) {
     sides.push_back(row);
   }
   const auto changes = sr::rule_changes(stored.value, sides);
-  if (changes.empty()) return std::uint64_t{0};
-  MARLOW_ASSIGN_OR_RETURN(auto closed_list, close::closed_months(app));
-  const std::set<std::string> closed(closed_list.begin(), closed_list.end());
-
   std::uint64_t changed = 0;
+  if (changes.empty()) {
+    MARLOW_TRY(pass_lines::checked(app.db(), kSidePass, lines.mark, inputs));
+    return changed;
+  }
   // One store transaction: a large run is one write, and a failure leaves no half-run.
   MARLOW_TRY(txn_history::acting(app, "rule", [&]() -> Result<void> {
     return from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
       changed = 0;
       for (const auto& change : changes) {
-        const auto& line = (lines)[change.line];
+        const auto& line = lines.lines[change.line];
         if (!closed.empty() && closed.contains(fin_core::day::format_month(line.day))) continue;
         std::optional<std::pair<Side, SideBy>> side;
         if (change.side) side.emplace(business::store_side(*change.side), SideBy::Rule);
@@ -99,6 +107,7 @@ Result<std::uint64_t> side_books::apply_side_rules(App& app) {
       return {};
     }));
   }));
+  MARLOW_TRY(pass_lines::checked(app.db(), kSidePass, lines.mark, inputs));
   return changed;
 }
 

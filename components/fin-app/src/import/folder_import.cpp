@@ -158,7 +158,8 @@ void import_read_file(App& app, FolderReport& report, FolderFile file, std::stri
     failed(std::string(kNoAccount));
     return;
   }
-  auto read = file.read ? std::move(*file.read) : statement_import::read(bytes, *app.clock());
+  auto read = file.read ? std::move(*file.read)
+                        : statement_import::read(bytes, *app.clock(), app.ocr().get());
   auto imported =
       statement_import::import_file(app, file.name, bytes, std::move(read), use_account, use_kind);
   if (imported)

@@ -26,6 +26,7 @@
 #include "fin_app/goals/returns.hpp"
 #include "fin_app/import/imported_files.hpp"
 #include "fin_app/library/library.hpp"
+#include "fin_app/library/vault.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/accounts.hpp"
@@ -34,6 +35,7 @@
 #include "fin_db/listing.hpp"
 #include "fin_ingest/csv_reader.hpp"
 #include "fin_ingest/pdf.hpp"
+#include "fin_ingest/scan.hpp"
 #include "fin_ingest/sniff.hpp"
 #include "fin_ledger/transfers.hpp"
 #include "json_null.hpp"
@@ -121,7 +123,8 @@ std::optional<std::string_view> size_refusal(std::string_view bytes) {
   return std::nullopt;
 }
 
-Read read(std::string_view bytes, const fin_core::Clock& clock) {
+Read read(std::string_view bytes, const fin_core::Clock& clock,
+          const fin_ingest::ocr::Ocr* engine) {
   Read out{std::vector<fin_ingest::ParsedTxn>(), std::nullopt};
   if (const auto refused = size_refusal(bytes)) {
     out.lines = tl::unexpected(AppError(std::string(*refused)));
@@ -129,11 +132,28 @@ Read read(std::string_view bytes, const fin_core::Clock& clock) {
   }
   auto lines = fin_ingest::read_statement(bytes, clock);
   if (!lines) {
+    if (engine && lines.error().text() == fin_ingest::pdf::kLooksScanned) {
+      const std::string text =
+          vault::read_pictures(*engine, fin_ingest::scan::page_pictures(bytes));
+      if (!fin_core::text::trim(text).empty()) return read_text(text, clock);
+    }
     out.lines = tl::unexpected(reading_error(lines.error()));
     return out;
   }
   out.lines = std::move(*lines);
   if (auto stated = fin_ingest::statement_balance(bytes, clock)) out.balance = stated->second;
+  return out;
+}
+
+Read read_text(std::string_view text, const fin_core::Clock& clock) {
+  Read out{std::vector<fin_ingest::ParsedTxn>(), std::nullopt};
+  auto lines = fin_ingest::pdf::parse_text(text, clock);
+  if (!lines) {
+    out.lines = tl::unexpected(reading_error(lines.error()));
+    return out;
+  }
+  out.lines = std::move(*lines);
+  if (auto stated = fin_ingest::pdf::closing_balance(text, clock)) out.balance = stated->second;
   return out;
 }
 
@@ -225,12 +245,10 @@ Result<ImportReport> statement_import::import_statement_text(App& app, std::stri
   return txn_history::acting(app, "statement", [&]() -> Result<ImportReport> {
     const std::string name = fin_core::text::trim(account);
     if (name.empty()) return fail("Give the account a name.");
-    auto lines = fin_ingest::pdf::parse_text(text, *app.clock());
-    if (!lines) return fail(statement_import::reading_error(lines.error()));
-    std::optional<fin_core::money::Money> balance;
-    if (auto stated = fin_ingest::pdf::closing_balance(text, *app.clock()))
-      balance = stated->second;
-    return statement_import::import_rows(app, std::move(*lines), std::nullopt, balance, name, kind);
+    auto read = statement_import::read_text(text, *app.clock());
+    if (!read.lines) return fail(read.lines.error());
+    return statement_import::import_rows(app, std::move(*read.lines), std::nullopt, read.balance,
+                                         name, kind);
   });
 }
 

@@ -172,7 +172,7 @@ TEST_F(McpTools, TransactionsShowTheFirstLimitAndSayWhenMoreMatched) {
   EXPECT_EQ(all["note"], "");
 }
 
-TEST_F(McpTools, DocumentsMatchWildcardCharactersLiterally) {
+TEST_F(McpTools, DocumentsSearchWithoutWildcards) {
   ASSERT_TRUE(fin_app::vault::add(*app, "100% sure.txt", "first"));
   ASSERT_TRUE(fin_app::vault::add(*app, "tax_2025.txt", "second"));
   ASSERT_TRUE(fin_app::vault::add(*app, "other.txt", "third"));
@@ -181,8 +181,10 @@ TEST_F(McpTools, DocumentsMatchWildcardCharactersLiterally) {
     for (const auto& doc : value("documents", args)) found.push_back(doc["name"]);
     return found;
   };
-  EXPECT_THAT(names(R"({"query":"%"})"), ::testing::ElementsAre("100% sure.txt"));
-  EXPECT_THAT(names(R"({"query":"_"})"), ::testing::ElementsAre("tax_2025.txt"));
+  // An assistant's "%" or "_" is dropped from the search, never read as a wildcard.
+  EXPECT_EQ(names(R"({"query":"%"})").size(), 3u);
+  EXPECT_THAT(names(R"({"query":"ta_x"})"), ::testing::ElementsAre("tax_2025.txt"));
+  EXPECT_THAT(names(R"({"query":"o_r"})"), ::testing::IsEmpty());
   EXPECT_EQ(names(R"({"query":7})").size(), 3u);
   EXPECT_EQ(names("{}").size(), 3u);
 }

@@ -78,7 +78,8 @@ class BackupTest : public testing::AppTest {
     return h.serialize();
   }
 
-  // Books with one of each thing the file carries.
+  // Books with one of each thing the file carries, each field somewhere unlike its default, so
+  // a field the restore misses shows in the round trip.
   void fill() {
     set("household", household_of({{"p1", "Ann"}, {"p2", "Ben"}}));
     set("closed_months", R"(["2025-01"])");
@@ -95,9 +96,10 @@ class BackupTest : public testing::AppTest {
     sql("UPDATE account SET institution = 'First Bank' WHERE name = 'Checking'");
 
     const auto cafe = line(checking, "2026-01-05", -1250, "Cafe", "Dining");
-    ASSERT_TRUE(fin_db::flags::set_txn_note_tags(db(), cafe, "with Ben", ""));
+    ASSERT_TRUE(fin_db::flags::set_txn_note_tags(db(), cafe, "with Ben", "coffee, treat"));
     ASSERT_TRUE(fin_db::flags::set_txn_merchant(db(), cafe, "Blue Cafe"));
     const auto shop = line(checking, "2026-01-06", -9000, "Shop");
+    ASSERT_EQ(sql("UPDATE txn SET memo = 'POS 0417' WHERE payee = 'Shop'"), "");
     ASSERT_TRUE(fin_db::splits::set_sided_splits(
         db(), shop,
         std::vector<fin_db::ledger::SidedSplit>{
@@ -181,9 +183,11 @@ TEST_F(BackupTest, TheFileIsOneSortedPrettyDump) {
   EXPECT_EQ(lines[0].dump(),                        // a closed account's line carries its own name
             R"({"account":"Old savings","amountCents":2500,"category":null,"day":"2026-01-03",)"
             R"("memo":"","payee":"Interest"})");
-  EXPECT_EQ(lines[1].dump(),
-            R"({"account":"Checking","amountCents":-1250,"category":"Dining","day":"2026-01-05",)"
-            R"("memo":"","merchant":"Blue Cafe","note":"with Ben","payee":"Cafe","tags":""})");
+  EXPECT_EQ(
+      lines[1].dump(),
+      R"({"account":"Checking","amountCents":-1250,"category":"Dining","day":"2026-01-05",)"
+      R"("memo":"","merchant":"Blue Cafe","note":"with Ben","payee":"Cafe","tags":"coffee, treat"})");
+  EXPECT_EQ(lines[2]["memo"], "POS 0417");
   EXPECT_EQ(lines[2]["splits"].dump(), R"([{"category":"Groceries","cents":-6000,"owner":"p2"},)"
                                        R"({"category":"Office","cents":-3000,"side":"business"}])");
   EXPECT_EQ(lines[3]["payee"], "Paper");

@@ -13,7 +13,7 @@ using fin_core::json::Json;
 class ConnectionsTest : public testing::AppTest {
  protected:
   const connections::Hosts hosts_{"models.example", "ai.example", "feedback.example",
-                                  "updates.example"};
+                                  "updates.example", "bank.example"};
 
   // The names of the rows in use, and whether the page is private.
   std::pair<std::vector<std::string>, bool> in_use() {
@@ -120,6 +120,21 @@ TEST_F(ConnectionsTest, ThePageAsJson) {
   ASSERT_FALSE(failed);
   EXPECT_NE(failed.error().text().find("line 1, column 2"), std::string::npos)
       << failed.error().text();
+}
+
+// A build that names none of the maker's services lists only what it can reach.
+TEST_F(ConnectionsTest, ABuildWithoutServicesListsWhatItCanReach) {
+  set("logos.download", "on");
+  const auto page = connections::connections(*app, connections::Hosts{});
+  ASSERT_TRUE(page) << page.error().text();
+  std::vector<std::string> listed;
+  for (const auto& row : page->items) listed.push_back(row.name + (row.in_use ? " on" : ""));
+  EXPECT_EQ(listed, (std::vector<std::string>{"Household sync", "Backups in cloud storage",
+                                              "Model on this computer", "AI assistants (MCP)",
+                                              "Company logos on"}));
+  EXPECT_FALSE(page->private_mode);
+  ASSERT_TRUE(db().delete_setting("logos.download"));
+  EXPECT_TRUE(connections::connections(*app, connections::Hosts{})->private_mode);
 }
 
 }  // namespace

@@ -108,6 +108,41 @@ TEST_F(BusinessBooks, RememberingMovesTheMerchantsOtherLinesAndCountsThem) {
   EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 0u);
 }
 
+// A run after the last one looks only at the lines written since (with the same rules and closed
+// months); it must leave what a run over every line, on a connection that knows nothing of the
+// earlier runs, finds nothing to change in.
+TEST_F(BusinessBooks, ALaterRunOfTheSideRulesLooksAtTheLinesWrittenSince) {
+  const auto checking = account("Checking");
+  const auto placed = line(checking, "2026-02-01", -100, "ACME ONE");
+  line(checking, "2026-02-02", -100, "Grocer");
+  set("side_rules", R"({"acme":"business"})");
+  set("closed_months", R"(["2026-01"])");
+  ASSERT_EQ(*fin_app::side_books::apply_side_rules(*app), 1u);
+  ASSERT_EQ(*fin_app::side_books::apply_side_rules(*app), 0u);
+
+  const auto added = line(checking, "2026-02-03", -100, "ACME TWO");
+  ASSERT_TRUE(fin_db::sides::set_txn_side_by(db(), placed, std::nullopt));
+  const auto in_closed = line(checking, "2026-01-20", -100, "ACME OLD");
+  EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 2u);
+  EXPECT_EQ(side_of(added), "business/rule");
+  EXPECT_EQ(side_of(placed), "business/rule");
+  EXPECT_EQ(side_of(in_closed), "-");
+  EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 0u);
+
+  // Other inputs: every line again, those not written since too.
+  set("closed_months", "[]");
+  EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 1u);
+  EXPECT_EQ(side_of(in_closed), "business/rule");
+  set("side_rules", R"({"acme":"business","grocer":"business"})");
+  EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 1u);
+
+  ASSERT_TRUE(fin_db::sides::set_txn_side(db(), added, Side::Personal));  // by hand: kept
+  EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 0u);
+  reopen();
+  EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 0u);
+  EXPECT_EQ(side_of(added), "personal");
+}
+
 TEST_F(BusinessBooks, SideRulesThatDoNotReadOrCannotBeReadAreNeverWrittenOver) {
   const auto checking = account("Checking");
   const auto a = line(checking, "2026-02-01", -100, "Adobe Creative Cloud");

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "../../fin-ingest/tests/pdf_file.hpp"
 #include "app_fixture.hpp"
 #include "fin_app/books/accounts.hpp"
@@ -17,6 +19,10 @@
 #include "fin_db/accounts.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
+#include "fin_ingest/pdf.hpp"
+#include "fin_ingest/scan_pdf.hpp"
+#include "fin_ingest/testing/memory_ocr.hpp"
+#include "fin_ingest/testing/pictures.hpp"
 
 namespace fin_app {
 namespace {
@@ -450,6 +456,61 @@ TEST_F(ImportTest, StatementTextOfAScan) {
             R"("uncategorized":1,"totalCents":-450,"periodEnd":"2026-01-15","filedAs":null,)"
             R"("statementBalanceCents":9550,"balanceAfterCents":-450,"reconciled":false,)"
             R"("differenceCents":10000})");
+}
+
+// A statement that is only page pictures is read with the recognition engine; the reader's
+// refusal stays only when no page gives text.
+TEST_F(ImportTest, ScannedStatementsAreRecognised) {
+  const auto page = [](char shade) {
+    return fin_ingest::testing::encode_jpeg({16, 16, 1, std::string(256, shade)}, 72);
+  };
+  const auto statement = page('\x20');
+  const auto blank = page('\x60');
+  const auto unreadable = page('\xa0');
+  fin_ingest::testing::MemoryOcr engine;
+  engine.set(statement,
+             "Statement 2026\nBeginning balance 100.00\n01/15 ZZQ SHOP 4.50 95.50\n"
+             "Ending balance 95.50");
+  engine.set(blank, "  \n ");
+  engine.set(page('\xe0'), "Dear customer, thank you for banking with us.");
+  const auto scanned = [&](const std::vector<std::string>& pages) {
+    auto pdf = fin_ingest::scan_pdf::jpegs_to_pdf(pages);
+    EXPECT_TRUE(pdf) << pdf.error();
+    return pdf.value_or("");
+  };
+  const std::string kScannedText(fin_ingest::pdf::kLooksScanned);
+  struct Case {
+    std::string name;
+    std::vector<std::string> pages;
+    bool with_engine;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"recognised", {blank, unreadable, statement}, true, "parsed 1, balance 9550"},
+      {"no engine", {statement}, false, kScannedText},
+      {"no page gives text", {blank, unreadable}, true, kScannedText},
+      {"text without lines",
+       {page('\xe0')},
+       true,
+       "Found no dated transaction lines in this PDF. Download a CSV or OFX file from your bank "
+       "instead."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto read =
+        statement_import::read(scanned(c.pages), *app->clock(), c.with_engine ? &engine : nullptr);
+    EXPECT_EQ(read.lines ? fmt::format("parsed {}, balance {}", read.lines->size(),
+                                       read.balance ? read.balance->cents() : -1)
+                         : read.lines.error().text(),
+              c.want);
+  }
+  // The recognised statement imports like any other.
+  const auto bytes = scanned({statement});
+  const auto r = statement_import::import_read(
+      *app, statement_import::read(bytes, *app->clock(), &engine), bytes, "Scanned", "checking");
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->added, 1u);
+  EXPECT_EQ(r->statement_balance_cents, 9550);
 }
 
 TEST(StatementNaming, KindLabelsAndGenericNames) {

@@ -177,7 +177,8 @@ TEST_F(DocumentsTest, HandAddedDocumentsAreCheckedReadAndListed) {
   };
   EXPECT_EQ(names(""), "scan.pdf;deli.txt;big.txt;");
   EXPECT_EQ(names(" receipt "), "deli.txt;");
-  EXPECT_EQ(names(" %rece_ipt "), "");  // "%" and "_" are letters of the search, not wildcards
+  EXPECT_EQ(names(" %rece_ipt "), "deli.txt;");  // "%" and "_" are dropped, never wildcards
+  EXPECT_EQ(names("%"), "scan.pdf;deli.txt;big.txt;");
   EXPECT_EQ(names("AMOUNT DUE"), "deli.txt;");
 
   EXPECT_EQ(vault::get(*app, 99).error().text(), "That document isn't in the vault.");

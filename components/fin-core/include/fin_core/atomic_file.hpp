@@ -85,6 +85,12 @@ void keep_private(const std::filesystem::path& path,
 [[nodiscard]] tl::expected<void, std::string> create_private_folders(
     const std::filesystem::path& folder);
 
+// Removes from `folder` the temporaries of writes that never finished (the process ended between
+// the write and the rename): the hidden files these writers name ".marlow-{16 hex digits}.tmp"
+// and ".{target}.tmp-{16 hex digits}". Only regular files go; answers how many. For a folder no
+// other process writes into, at a time when this one writes nothing there.
+std::size_t remove_interrupted_writes(const std::filesystem::path& folder);
+
 // Fault injection for tests, the one switch of every step above: the n-th write, fsync, rename
 // or link (1-based) from now on fails with "Input/output error".
 // `NoReplaceRename` makes the n-th never-replacing rename report that the file system lacks it,

@@ -77,6 +77,10 @@ class Db {
   // a reader is still current while it answers the same number.
   [[nodiscard]] tl::expected<std::int64_t, DbError> data_version() const;
 
+  // Folds the write-ahead log into the file and empties it, for a clean stop. Sqlite "database is
+  // busy" when another connection holds part of the log, which then stays for the next open.
+  [[nodiscard]] tl::expected<void, DbError> checkpoint();
+
   // True when the file begins with the 16-byte header of an unencrypted SQLite database.
   // Never fails: a missing, unreadable or short file gives false.
   static bool is_plain_file(const std::filesystem::path& path);

@@ -49,6 +49,11 @@ struct LeadingDate {
 // guarded child process (see run_isolated.hpp). Fails with a Message: the file is damaged, the
 // library's own error, or the text has fewer than 20 letters and digits (a scan).
 [[nodiscard]] tl::expected<std::string, IngestError> extract_text(std::string_view bytes);
+// extract_text's refusal of a file with too little text: callers with a recognition engine
+// read such a file from its pictures instead.
+inline constexpr std::string_view kLooksScanned =
+    "This PDF has no readable text; it looks scanned. Reading scanned pages (OCR) isn't built in "
+    "yet, so download a CSV or OFX file from your bank instead.";
 
 // The statement's lines. `clock` gives the year when the text names none.
 [[nodiscard]] tl::expected<std::vector<ParsedTxn>, IngestError> parse_text(

@@ -64,6 +64,16 @@ struct Recurring {
 // cadence, and three quarters of its amounts within 30% of the typical one.
 std::vector<Recurring> find(std::span<const Occurrence> lines);
 
+// The pieces of `find`, for a caller that keeps groups between calls. A line counts when it is
+// not left out, has an amount and is not in "Transfer"; it then belongs to the group
+// {key_of(payee), cents > 0} when that key is not empty. `of_group` judges one group's lines in
+// day order; `put_in_order` orders the found groups as `find` does (stable: groups in key order
+// before).
+using GroupKey = std::pair<std::string, bool>;
+bool counts(const Occurrence& line);
+std::optional<Recurring> of_group(std::span<const Occurrence> members);
+void put_in_order(std::vector<Recurring>& found);
+
 // The cancel list after marking (`on`) or unmarking `payee`: every equal entry removed, the
 // payee appended once when on, sorted by bytes.
 std::vector<std::string> with_mark(std::vector<std::string> marks, std::string_view payee, bool on);

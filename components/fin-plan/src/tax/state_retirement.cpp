@@ -267,7 +267,11 @@ std::optional<StateTax> StateTaxYear::with_retirement(std::string_view code, Fil
                                                       const RetirementIncome& r) const {
   const StateRules* found = rules(code);
   if (found == nullptr) return std::nullopt;
-  const StateRules& rules = *found;
+  return state::with_retirement(*found, status, income, taxable_ss, r);
+}
+
+StateTax with_retirement(const StateRules& rules, FilingStatus status, I64 income, I64 taxable_ss,
+                         const RetirementIncome& r) {
   const bool joint = is_joint(status);
   const I64 b = at_least_zero(taxable_ss);
   const I64 base = at_least_zero(income - b);
@@ -306,7 +310,9 @@ std::optional<StateTax> StateTaxYear::with_retirement(std::string_view code, Fil
 
   // Military pay, and the working copy of the retirement income without it.
   I64 military = rules.military ? rules.military->excluded(status, income, r) : 0;
-  RetirementIncome w = r;
+  // A plan asks this many times a year: the working copy keeps its lists' storage between calls.
+  thread_local RetirementIncome w;
+  w = r;
   w.pensions = at_least_zero(r.pensions - military);
   w.public_pensions = std::min(r.public_pensions, w.pensions);
   I64 military_credit = 0;

@@ -74,7 +74,8 @@ inline std::string_view auto_check_text(bool on) {
 }
 
 // "This copy of Marlow was built without updates. Download the newest version from {}.",
-// with the download page given without its scheme.
+// with the download page given without its scheme; only the first sentence when the build names
+// no download page.
 std::string built_without_updates(std::string_view download_page);
 
 }  // namespace fin_service::updates

@@ -5,7 +5,8 @@
 // their own copies: "{prefix}-backup-{stamp}[-{copy}].{computer}.{extension}", for example
 // marlow-backup-2026-01-04-020000.3f9a1c2e.db and, for a second copy in that second,
 // marlow-backup-2026-01-04-020000-2.3f9a1c2e.db. Without a computer id the names are
-// "{prefix}-backup-{stamp}[-{copy}].{extension}".
+// "{prefix}-backup-{stamp}[-{copy}].{extension}"; such untagged names are listed and pruned
+// with the tagged ones by every computer's naming.
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -106,6 +107,12 @@ class PendingBackup {
 [[nodiscard]] tl::expected<BackupOutcome, std::string> run_backup(
     const std::filesystem::path& folder, const Naming& naming, const LocalDateTime& now,
     std::uint32_t keep, const WriteBackup& write);
+
+// Removes what an interrupted backup of this naming, this computer's own names only, left in
+// `folder`: the snapshot's temporary of the partial file, "..{file name}.partial.tmp". Answers
+// what it removed. For the start, before any backup runs.
+std::vector<std::filesystem::path> remove_interrupted(const std::filesystem::path& folder,
+                                                      const Naming& naming);
 
 // Deletes this naming's copies beyond the newest max(keep, 1) − 1 others than `kept`; answers
 // what it deleted. A file that cannot be deleted stays, unreported.

@@ -26,9 +26,19 @@ std::string_view content_of(const std::vector<std::uint8_t>& bytes) {
 
 // Reads the statement without the books: other commands go on while a large file is parsed, and
 // the books are held only for the store work that follows.
+// The recognition engine of a scanned PDF is shared and safe to use without the books.
+struct Readers {
+  std::shared_ptr<const fin_core::Clock> clock;
+  std::shared_ptr<const fin_ingest::ocr::Ocr> ocr;
+};
+Readers readers(Books& books) {
+  const auto app = books.lock();
+  return {app->clock(), app->ocr()};
+}
+
 fin_app::statement_import::Read read_unlocked(Books& books, std::string_view content) {
-  const auto clock = books.lock()->clock();
-  return fin_app::statement_import::read(content, *clock);
+  const auto with = readers(books);
+  return fin_app::statement_import::read(content, *with.clock, with.ocr.get());
 }
 
 Reply<ImportReport> import_statement(Books& books, std::vector<std::uint8_t> bytes,
@@ -66,14 +76,14 @@ Reply<fin_app::folder::FolderReport> import_folder(Books& books, std::string pat
                                                    std::string account, std::string kind) {
   const std::filesystem::path folder(fin_core::text::trim(path));
   MARLOW_ASSIGN_OR_RETURN(auto files, fin_app::folder::statement_files(folder));
-  const auto clock = books.lock()->clock();
+  const auto with = readers(books);
   fin_app::folder::FolderReport report;
   report.found = files.size();
   for (const auto& path_of_file : files) {
     auto file = fin_app::folder::read_file(path_of_file);
     // A file imported before is not parsed; the books' part asks again, under the lock.
     if (file.bytes && !fin_app::folder::file_already_imported(*books.lock(), *file.bytes))
-      file.read = fin_app::statement_import::read(*file.bytes, *clock);
+      file.read = fin_app::statement_import::read(*file.bytes, *with.clock, with.ocr.get());
     fin_app::folder::import_read_file(*books.lock_long(), report, std::move(file), account, kind);
   }
   return report;

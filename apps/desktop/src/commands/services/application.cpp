@@ -1,6 +1,6 @@
 // commands/services/application.cpp: the application's own screens: About, notifications, the
 // Downloads folder, the page's log lines and the log viewer, the terms, erase-all, the first-run
-// checklist and the Connections page.
+// checklist, the Connections page and the notice of where secrets are kept.
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -11,8 +11,10 @@
 #include "fin_app/books/setup.hpp"
 #include "fin_app/services/erase.hpp"
 #include "fin_app/services/terms.hpp"
+#include "fin_core/text.hpp"
 #include "fin_log/log.hpp"
 #include "paths.hpp"
+#include "secret_backend.hpp"
 
 namespace marlow_desktop_lib::commands {
 
@@ -63,6 +65,25 @@ Reply<std::string> log_tail(std::size_t lines) {
   return fin_log::tail(std::clamp<std::size_t>(lines, 1, kMaxTailLines));
 }
 
+// Set once the person has seen where secrets are kept without a secret service.
+constexpr std::string_view kSecretsNoticeSeen = "notice.secrets_file_seen";
+
+// The file that holds the database key and bank tokens when no secret service answers, until
+// the person has seen the notice; null with a secret service, or once seen.
+Reply<std::optional<std::string>> secrets_notice(shell::Shell& app) {
+  const auto file = app.state().shared<keychain::SecretsFile>();
+  const auto books = books_of(app);
+  if (!file || !books) return std::nullopt;
+  MARLOW_ASSIGN_OR_RETURN(
+      auto seen, reply(fin_app::from_store(books->lock()->db().get_setting(kSecretsNoticeSeen))));
+  if (seen) return std::nullopt;
+  return fin_core::text::valid_utf8(file->path.string());
+}
+
+fin_app::Result<void> dismiss_secrets_notice(fin_app::App& app) {
+  return fin_app::from_store(app.db().set_setting(kSecretsNoticeSeen, "seen"));
+}
+
 }  // namespace
 
 Table application() {
@@ -81,6 +102,8 @@ Table application() {
       quick<&fin_app::erase::erase_all_data>("erase_all_data", "confirm"),
       quick<&fin_app::setup::setup_progress>("setup_progress"),
       quick<&marlow_desktop_lib::connections>("connections"),
+      quick<&secrets_notice>("secrets_notice"),
+      quick<&dismiss_secrets_notice>("dismiss_secrets_notice"),
   };
   return kRows;
 }

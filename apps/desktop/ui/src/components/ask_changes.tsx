@@ -3,9 +3,9 @@
 // the person approves; summaries and failure texts are shown as text.
 import { useEffect, useState } from 'preact/hooks';
 
-import * as askChangesApi from '../api/ask_changes';
-import type { BatchOutcome, ChangeBatch } from '../api/ask_changes';
-import { IpcError } from '../ipc';
+import * as askChangesApi from '../api/ask/ask_changes';
+import type { BatchOutcome, ChangeBatch } from '../api/ask/ask_changes';
+import { IpcError } from '../lib/ipc';
 
 function message(error: unknown): string {
   return error instanceof IpcError ? error.message : String(error);

@@ -1,7 +1,7 @@
 // chart.tsx: bars and a line over periods, drawn as SVG by the page itself. Every text in it
 // (labels, amounts) is a text node.
-import { axisFor, labelEvery, yOf } from '../chart';
-import { formatCents, type Cents } from '../money';
+import { axisFor, labelEvery, yOf } from '../lib/chart';
+import { formatCents, type Cents } from '../lib/money';
 
 export type Bars = { name: string; values: Cents[]; kind: string };
 export type Line = { name: string; values: Cents[]; kind: string };

@@ -3,11 +3,12 @@
 import type { ComponentChildren, JSX } from 'preact';
 import { useCallback, useEffect, useRef, useState } from 'preact/hooks';
 
-import { businessEnabled } from '../api/business';
-import { isDay } from '../dates';
-import { showError } from '../errors';
-import { IpcError } from '../ipc';
-import { formatCents, type Cents } from '../money';
+import { businessEnabled } from '../api/business/business';
+import { isDay } from '../lib/dates';
+import { showError } from '../lib/errors';
+import { IpcError } from '../lib/ipc';
+import { formatCents, type Cents } from '../lib/money';
+import { ListTable, num } from './list_table';
 
 // Runs a command; a refusal goes to the error display and gives undefined.
 export async function attempt<T>(work: Promise<T>): Promise<T | undefined> {
@@ -73,35 +74,25 @@ export function LineTable<T>(props: {
   cells: (row: T) => ComponentChildren;
 }) {
   return (
-    <table class="grid">
-      <thead>
-        <tr>
-          <th>Day</th>
-          <th>Payee</th>
-          <th>Account</th>
-          <th class="num">Amount</th>
-          {props.heads.map((head, index) => (
-            <th key={index}>{head}</th>
-          ))}
-        </tr>
-      </thead>
-      <tbody>
-        {props.rows.map((row) => {
-          const line = props.facts(row);
-          return (
-            <tr key={line.id}>
-              <td>{line.day}</td>
-              <td class="payee">{line.payee}</td>
-              <td>{line.account}</td>
-              <td class="num">
-                <Amount cents={line.cents} />
-              </td>
-              {props.cells(row)}
-            </tr>
-          );
-        })}
-      </tbody>
-    </table>
+    <ListTable
+      class="grid"
+      heads={['Day', 'Payee', 'Account', num('Amount'), ...props.heads]}
+      rows={props.rows}
+      row={(row) => {
+        const line = props.facts(row);
+        return (
+          <tr key={line.id}>
+            <td>{line.day}</td>
+            <td class="payee">{line.payee}</td>
+            <td>{line.account}</td>
+            <td class="num">
+              <Amount cents={line.cents} />
+            </td>
+            {props.cells(row)}
+          </tr>
+        );
+      }}
+    />
   );
 }
 
@@ -138,18 +129,19 @@ export function DayFilter({ name, label, value, set }: { name: string; label: st
 // Categories with their amounts, one row each.
 export function CategoryAmounts({ label, rows }: { label: string; rows: { category: string; cents: Cents }[] }) {
   return (
-    <table class="grid category-amounts" aria-label={label}>
-      <tbody>
-        {rows.map((row) => (
-          <tr key={row.category} data-total={row.category}>
-            <td>{row.category}</td>
-            <td class="num">
-              <Amount cents={row.cents} />
-            </td>
-          </tr>
-        ))}
-      </tbody>
-    </table>
+    <ListTable
+      class="grid category-amounts"
+      label={label}
+      rows={rows}
+      row={(row) => (
+        <tr key={row.category} data-total={row.category}>
+          <td>{row.category}</td>
+          <td class="num">
+            <Amount cents={row.cents} />
+          </td>
+        </tr>
+      )}
+    />
   );
 }
 

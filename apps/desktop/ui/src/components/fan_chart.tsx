@@ -2,11 +2,12 @@
 // band shaded, the median and the average-return path as lines, ages along the bottom and the
 // plan's milestones marked, and one simulated future's balances drawn over it when one is open;
 // a table of the same figures beside it. Hand-drawn SVG; every text is a text node.
-import type { Milestone, YearPoint } from '../api/plans';
-import type { Cents } from '../money';
-import { axisFor, labelEvery, yOf } from '../chart';
-import { bandPolygons, linePoints, valueLine, xOf, type Frame } from '../plan';
-import { formatDollars } from '../taxes';
+import type { Milestone, YearPoint } from '../api/planning/plan_result';
+import type { Cents } from '../lib/money';
+import { axisFor, labelEvery, yOf } from '../lib/chart';
+import { bandPolygons, linePoints, valueLine, xOf, type Frame } from '../lib/planning/plan';
+import { formatDollars } from '../lib/planning/taxes';
+import { ListTable, num } from './list_table';
 
 const height = 300;
 const top = 14;
@@ -84,28 +85,20 @@ export function FanChart({ points, milestones, future }: Props) {
         </figcaption>
       </figure>
       <div class="side-table">
-        <table class="grid fan-table">
-          <thead>
-            <tr>
-              <th class="num">Age</th>
-              <th class="num">10th</th>
-              <th class="num">Median</th>
-              <th class="num">90th</th>
-              {shown.length > 0 ? <th class="num">Open future</th> : null}
+        <ListTable
+          class="grid fan-table"
+          heads={[num('Age'), num('10th'), num('Median'), num('90th'), ...(shown.length > 0 ? [num('Open future')] : [])]}
+          rows={points}
+          row={(p, i) => (
+            <tr key={p.year}>
+              <td class="num">{p.age}</td>
+              <td class="num">{formatDollars(p.p10Cents)}</td>
+              <td class="num">{formatDollars(p.p50Cents)}</td>
+              <td class="num">{formatDollars(p.p90Cents)}</td>
+              {shown.length > 0 ? <td class="num">{i < shown.length ? formatDollars(shown[i]) : '—'}</td> : null}
             </tr>
-          </thead>
-          <tbody>
-            {points.map((p, i) => (
-              <tr key={p.year}>
-                <td class="num">{p.age}</td>
-                <td class="num">{formatDollars(p.p10Cents)}</td>
-                <td class="num">{formatDollars(p.p50Cents)}</td>
-                <td class="num">{formatDollars(p.p90Cents)}</td>
-                {shown.length > 0 ? <td class="num">{i < shown.length ? formatDollars(shown[i]) : '—'}</td> : null}
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       </div>
     </div>
   );

@@ -3,9 +3,9 @@
 // one at a time, oldest first; a refused path keeps the dialog open with the refusal.
 import { useEffect, useState } from 'preact/hooks';
 
-import * as dialogsApi from '../api/dialogs';
-import type { FolderRequest } from '../api/dialogs';
-import { IpcError, listen } from '../ipc';
+import * as dialogsApi from '../api/services/dialogs';
+import type { FolderRequest } from '../api/services/dialogs';
+import { IpcError, listen } from '../lib/ipc';
 
 export function FolderDialog() {
   const [waiting, setWaiting] = useState<FolderRequest[]>([]);

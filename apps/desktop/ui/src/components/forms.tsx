@@ -1,11 +1,10 @@
 // forms.tsx: what the calculator-style forms share: the filing-status and state choices, a form's answer
-// shown in place (the command's refusal, or the form's own, instead of it), and the figures of an
-// answer as labelled rows.
+// or the command's refusal to show in its place, and the figures of an answer as labelled rows.
 import { Fragment } from 'preact';
 
-import { IpcError } from '../ipc';
-import type { FilingStatus } from '../api/taxes';
-import { filingStatuses, states } from '../taxes';
+import { IpcError } from '../lib/ipc';
+import type { FilingStatus } from '../api/planning/taxes';
+import { filingStatuses, states } from '../lib/planning/taxes';
 
 export function FilingSelect({ value, onChange }: { value: FilingStatus; onChange: (value: FilingStatus) => void }) {
   return (
@@ -50,10 +49,6 @@ export async function outcome<T>(work: () => Promise<T>): Promise<Shown<T>> {
   } catch (error) {
     return { refusal: error instanceof IpcError ? error.message : String(error) };
   }
-}
-
-export function Refusal({ shown }: { shown: Shown<unknown> }) {
-  return shown.refusal !== undefined ? <p class="quiet refusal">{shown.refusal}</p> : null;
 }
 
 // Rows of (label, key, shown text); each figure carries the class `{prefix}-{key}`.

@@ -1,8 +1,9 @@
 // histogram_chart.tsx: how many simulated futures ended in each range of final balances, as bars
 // with a table beside them. Hand-drawn SVG; every text is a text node.
-import type { HistogramBin } from '../api/plans';
-import { barShares } from '../plan';
-import { formatDollars } from '../taxes';
+import type { HistogramBin } from '../api/planning/plan_result';
+import { barShares } from '../lib/planning/plan';
+import { formatDollars } from '../lib/planning/taxes';
+import { ListTable, num } from './list_table';
 
 const width = 420;
 const height = 180;
@@ -29,24 +30,19 @@ export function HistogramChart({ bins }: { bins: HistogramBin[] }) {
         </svg>
       </figure>
       <div class="side-table">
-        <table class="grid histogram-table">
-          <thead>
-            <tr>
-              <th>Final balance</th>
-              <th class="num">Futures</th>
+        <ListTable
+          class="grid histogram-table"
+          heads={['Final balance', num('Futures')]}
+          rows={bins}
+          row={(bin, i) => (
+            <tr key={i}>
+              <td>
+                {formatDollars(bin.fromCents)} to {formatDollars(bin.toCents)}
+              </td>
+              <td class="num">{bin.count}</td>
             </tr>
-          </thead>
-          <tbody>
-            {bins.map((bin, i) => (
-              <tr key={i}>
-                <td>
-                  {formatDollars(bin.fromCents)} to {formatDollars(bin.toCents)}
-                </td>
-                <td class="num">{bin.count}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       </div>
     </div>
   );

@@ -3,9 +3,9 @@
 // the base plan.
 import { useEffect, useState } from 'preact/hooks';
 
-import * as scenariosApi from '../api/scenarios';
-import type { ItemInPlan } from '../api/scenarios';
-import { IpcError } from '../ipc';
+import * as scenariosApi from '../api/planning/scenarios';
+import type { ItemInPlan } from '../api/planning/scenarios';
+import { IpcError } from '../lib/ipc';
 
 const message = (error: unknown) => (error instanceof IpcError ? error.message : String(error));
 

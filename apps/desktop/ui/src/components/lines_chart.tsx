@@ -1,7 +1,7 @@
 // lines_chart.tsx: running lines over days or periods, drawn as SVG by the page itself; marked
 // points get a ring. Every text is a text node.
-import { axisFor, yOf, type Axis } from '../chart';
-import { formatCents, type Cents } from '../money';
+import { axisFor, yOf, type Axis } from '../lib/chart';
+import { formatCents, type Cents } from '../lib/money';
 
 // The value axis's lines and amounts, from x `from` to `to`.
 export function AxisTicks({ axis, y, from, to }: { axis: Axis; y: (v: Cents) => number; from: number; to: number }) {

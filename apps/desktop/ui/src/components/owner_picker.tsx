@@ -1,6 +1,6 @@
 // owner_picker.tsx: who owns an account, a line or a split part: a person of the household, by
 // name, or Joint. Names are shown as text.
-import type { OwnerChoice } from '../api/household';
+import type { OwnerChoice } from '../api/household/household';
 
 export function OwnerPicker(props: {
   label: string;

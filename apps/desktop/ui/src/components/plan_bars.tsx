@@ -2,10 +2,11 @@
 // futures by outcome (those that ran out in their own colour), and the final balance of every
 // stretch of history by its start year (failed windows in their own colour). Hand-drawn SVG;
 // every text is a text node.
-import type { BacktestWindow, FutureGroup } from '../api/plans';
-import { labelEvery } from '../chart';
-import { barShares, windowBars } from '../plan';
-import { formatDollars } from '../taxes';
+import type { BacktestWindow, FutureGroup } from '../api/planning/plans';
+import { labelEvery } from '../lib/chart';
+import { barShares, windowBars } from '../lib/planning/plan';
+import { formatDollars } from '../lib/planning/taxes';
+import { ListTable, num } from './list_table';
 
 const height = 180;
 const bottom = height - 24;
@@ -36,22 +37,17 @@ export function GroupBars({ groups }: { groups: FutureGroup[] }) {
         </figcaption>
       </figure>
       <div class="side-table">
-        <table class="grid group-table">
-          <thead>
-            <tr>
-              <th>Outcome</th>
-              <th class="num">Futures</th>
+        <ListTable
+          class="grid group-table"
+          heads={['Outcome', num('Futures')]}
+          rows={groups}
+          row={(group, i) => (
+            <tr key={i} class={group.ranOut ? 'ran-out' : undefined}>
+              <td>{group.label}</td>
+              <td class="num">{group.members.length}</td>
             </tr>
-          </thead>
-          <tbody>
-            {groups.map((group, i) => (
-              <tr key={i} class={group.ranOut ? 'ran-out' : undefined}>
-                <td>{group.label}</td>
-                <td class="num">{group.members.length}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       </div>
     </div>
   );
@@ -93,24 +89,18 @@ export function WindowBars({ windows }: { windows: BacktestWindow[] }) {
         </figcaption>
       </figure>
       <div class="side-table">
-        <table class="grid window-table">
-          <thead>
-            <tr>
-              <th class="num">Start</th>
-              <th class="num">Final balance</th>
-              <th class="num">Ran out</th>
+        <ListTable
+          class="grid window-table"
+          heads={[num('Start'), num('Final balance'), num('Ran out')]}
+          rows={windows}
+          row={(w) => (
+            <tr key={w.startYear} class={w.succeeded ? undefined : 'ran-out'}>
+              <td class="num">{w.startYear}</td>
+              <td class="num">{formatDollars(w.finalCents)}</td>
+              <td class="num">{w.depletedYear ?? '—'}</td>
             </tr>
-          </thead>
-          <tbody>
-            {windows.map((w) => (
-              <tr key={w.startYear} class={w.succeeded ? undefined : 'ran-out'}>
-                <td class="num">{w.startYear}</td>
-                <td class="num">{formatDollars(w.finalCents)}</td>
-                <td class="num">{w.depletedYear ?? '—'}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
+          )}
+        />
       </div>
     </div>
   );

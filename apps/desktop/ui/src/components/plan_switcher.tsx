@@ -2,9 +2,10 @@
 // Changing it tells the page, which then reads the newly viewed plan.
 import { useEffect, useState } from 'preact/hooks';
 
-import * as scenariosApi from '../api/scenarios';
-import type { SavedScenario, ViewedPlan } from '../api/scenarios';
-import { IpcError } from '../ipc';
+import * as scenariosApi from '../api/planning/scenarios';
+import type { SavedScenario, ViewedPlan } from '../api/planning/scenarios';
+import { IpcError } from '../lib/ipc';
+import { Refusal } from './result';
 
 export function PlanSwitcher({ onChange, version = 0 }: { onChange?: () => void; version?: number }) {
   const [state, setState] = useState<{ list: SavedScenario[]; viewed: ViewedPlan }>();
@@ -48,7 +49,7 @@ export function PlanSwitcher({ onChange, version = 0 }: { onChange?: () => void;
         </select>
       </label>
       <span class="quiet viewed-plan-name">Viewing: {state?.viewed.name ?? '…'}</span>
-      {refusal === undefined ? null : <p class="quiet refusal">{refusal}</p>}
+      <Refusal text={refusal} quiet />
     </div>
   );
 }

@@ -4,10 +4,10 @@ import { useState } from 'preact/hooks';
 
 import { useLoad } from './common';
 
-import * as reports from '../api/reports';
-import { today } from '../dates';
-import { IpcError } from '../ipc';
-import { reportCsv, reportDoc, type ShownReport } from '../reports';
+import * as reports from '../api/reports/reports';
+import { today } from '../lib/dates';
+import { IpcError } from '../lib/ipc';
+import { reportCsv, reportDoc, type ShownReport } from '../lib/reports/reports';
 
 // The path of a written file, as text, with a button that copies it.
 export function SavedPath({ path }: { path: string }) {

@@ -1,7 +1,7 @@
 // stacked_chart.tsx: one bar per period with its classes stacked, assets above zero and debts
 // below, and a line through each period's net figure. Drawn as SVG; texts are text nodes.
-import { axisFor, yOf } from '../chart';
-import { formatCents, type Cents } from '../money';
+import { axisFor, yOf } from '../lib/chart';
+import { formatCents, type Cents } from '../lib/money';
 import { AxisTicks } from './lines_chart';
 
 export type StackedBar = { label: string; segments: { name: string; from: Cents; to: Cents; kind: string }[]; net: Cents };

@@ -3,7 +3,7 @@
 import type { ComponentChildren } from 'preact';
 import { useEffect, useRef, useState } from 'preact/hooks';
 
-import { visibleRows } from '../virtual';
+import { visibleRows } from '../lib/virtual';
 
 type Props<T> = {
   items: T[];

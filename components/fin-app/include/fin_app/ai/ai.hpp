@@ -25,7 +25,7 @@ using fin_ai::scrub::statement_header;
 
 // The answer of a feature that needs a model while none is set up.
 inline constexpr std::string_view kNoModel =
-    "No model is set up yet. Download one on the What if page to use this.";
+    "No model is set up yet. Set one up on the Models page to use this.";
 
 // The text with every occurrence of a closing marker removed, also those the removals form.
 std::string without_marker(std::string text, std::string_view marker);

@@ -25,15 +25,17 @@ struct Connection {
 struct Connections {
   // No row is in use but those on this computer and the two that run in every mode.
   bool private_mode = true;
-  std::vector<Connection> items;  // always the twelve rows, in their order
+  std::vector<Connection> items;  // the twelve rows in their order, less those out of reach
 };
 
-// Where the rows go: the maker's services as the build names them, and outside sites.
+// Where the rows go: the maker's services as the build names them, and outside sites. A
+// service the build names no host for is out of its reach, and its rows are left out.
 struct Hosts {
   std::string model_files;
   std::string cloud_ai;
-  std::string feedback;
+  std::string feedback;  // feedback, usage statistics and the Monday notice
   std::string updates;
+  std::string bank_sync;  // the maker's bank sync service, in front of the aggregator
   std::string aggregator = "plaid.com";
   std::string company_examples[2] = {"netflix.com", "verizon.com"};
 };

@@ -14,6 +14,7 @@
 #include "fin_core/clock.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/money.hpp"
+#include "fin_ingest/ocr.hpp"
 #include "fin_ingest/statement.hpp"
 
 namespace fin_app {
@@ -56,8 +57,13 @@ struct Read {
   tl::expected<std::vector<fin_ingest::ParsedTxn>, AppError> lines;  // or the reader's error
   std::optional<fin_core::money::Money> balance;
 };
-// A file past the caps reads as their refusal.
-Read read(std::string_view bytes, const fin_core::Clock& clock);
+// A PDF with no text of its own is read from its page pictures with `engine`, when one is given;
+// the reader's "looks scanned" refusal stays when no page yields text. A file past the caps
+// reads as their refusal.
+Read read(std::string_view bytes, const fin_core::Clock& clock,
+          const fin_ingest::ocr::Ocr* engine = nullptr);
+// The same from a statement's text, as a PDF's pages or their recognition give it.
+Read read_text(std::string_view text, const fin_core::Clock& clock);
 
 // A reader's error as the application's: its text, and its kind ("no_date_column", ...).
 AppError reading_error(const fin_ingest::IngestError& e);

@@ -50,6 +50,10 @@ struct StateTaxYear {
   bool operator==(const StateTaxYear&) const = default;
 };
 
+// `StateTaxYear::with_retirement` on a record already found.
+StateTax with_retirement(const StateRules& rules, FilingStatus status, std::int64_t income,
+                         std::int64_t taxable_ss, const RetirementIncome& r);
+
 // The income-tax step of one record.
 StateTax tax_of(const StateRules& rules, FilingStatus status, std::int64_t income,
                 std::int64_t subtract);

@@ -1,0 +1,53 @@
+// pass_lines.cpp: see pass_lines.hpp.
+#include "pass_lines.hpp"
+
+#include <string>
+
+#include "fin_app/business/business.hpp"
+#include "fin_db/line_changes.hpp"
+#include "fin_db/lines.hpp"
+
+namespace fin_app::pass_lines {
+
+namespace {
+
+namespace lc = fin_db::line_changes;
+
+// Past this many written lines one pass over all reads faster than one read per line.
+constexpr std::size_t kMostById = 20000;
+
+}  // namespace
+
+Result<Lines> to_check(const fin_db::Db& db, std::string_view pass, std::string_view inputs) {
+  const auto seen = lc::note_of(db, pass);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto written, from_store(lc::since(db, seen && seen->inputs == inputs ? seen->mark : 0)));
+  Lines out;
+  out.mark = written.in_transaction ? 0 : written.mark;
+  if (written.everything || written.ids.size() > kMostById) {
+    MARLOW_ASSIGN_OR_RETURN(out.lines, from_store(fin_db::lines::txns_between(
+                                           db, business::far_past(), business::far_future())));
+    out.all = true;
+    return out;
+  }
+  for (const std::int64_t id : written.ids) {
+    auto line = fin_db::lines::get_txn(db, id);
+    if (line) {
+      out.lines.push_back(std::move(*line));
+    } else if (line.error().kind() != fin_db::DbError::Kind::NotFound) {
+      return tl::unexpected(store_error(line.error()));
+    }
+  }
+  return out;
+}
+
+Result<void> checked(const fin_db::Db& db, std::string_view pass, std::uint64_t mark,
+                     std::string_view inputs) {
+  if (mark == 0) return {};
+  MARLOW_ASSIGN_OR_RETURN(auto after, from_store(lc::since(db, mark)));
+  if (after.everything || after.in_transaction) return {};
+  lc::note(db, pass, {std::string(inputs), after.mark});
+  return {};
+}
+
+}  // namespace fin_app::pass_lines

@@ -1,0 +1,64 @@
+// line_log.cpp: see line_log.hpp.
+#include "line_log.hpp"
+
+#include <algorithm>
+
+#include "balances.hpp"
+#include "db_impl.hpp"
+
+namespace fin_db::detail {
+
+void LineLog::line(std::int64_t id) {
+  entries_.emplace_back(++last_, id);
+  if (entries_.size() > kMostEntries) {
+    reset_ = entries_.front().first + 1;
+    entries_.pop_front();
+  }
+}
+
+void LineLog::everything() {
+  reset_ = ++last_ + 1;
+  entries_.clear();
+}
+
+tl::expected<line_changes::LineChanges, DbError> LineLog::since(sqlite3* db, std::uint64_t mark) {
+  MARLOW_ASSIGN_OR_RETURN(auto version, data_version(db));
+  if (version != data_version_) {
+    if (data_version_ != -1) everything();  // another connection committed
+    data_version_ = version;
+  }
+  line_changes::LineChanges out;
+  out.in_transaction = sqlite3_get_autocommit(db) == 0;
+  out.mark = out.in_transaction ? mark : last_ + 1;
+  if (mark == 0 || mark < reset_) {
+    out.everything = true;
+    return out;
+  }
+  const auto from = std::lower_bound(entries_.begin(), entries_.end(), mark,
+                                     [](const auto& e, std::uint64_t m) { return e.first < m; });
+  for (auto it = from; it != entries_.end(); ++it) out.ids.push_back(it->second);
+  std::sort(out.ids.begin(), out.ids.end());
+  out.ids.erase(std::unique(out.ids.begin(), out.ids.end()), out.ids.end());
+  return out;
+}
+
+}  // namespace fin_db::detail
+
+namespace fin_db::line_changes {
+
+std::optional<PassNote> note_of(const Db& db, std::string_view pass) {
+  const auto& notes = detail::DbAccess::impl(db).line_log.notes;
+  const auto at = notes.find(pass);
+  if (at == notes.end()) return std::nullopt;
+  return at->second;
+}
+
+void note(const Db& db, std::string_view pass, PassNote note) {
+  detail::DbAccess::impl(db).line_log.notes.insert_or_assign(std::string(pass), std::move(note));
+}
+
+tl::expected<LineChanges, DbError> since(const Db& db, std::uint64_t since) {
+  return detail::DbAccess::impl(db).line_log.since(detail::DbAccess::conn(db), since);
+}
+
+}  // namespace fin_db::line_changes

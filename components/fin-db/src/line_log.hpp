@@ -1,0 +1,40 @@
+// line_log.hpp: the connection's log of written lines behind fin_db/line_changes.hpp, fed by the
+// engine's update hook (which also marks the kept balances' blocks).
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <utility>
+
+#include <tl/expected.hpp>
+
+#include "fin_db/line_changes.hpp"
+#include "statement.hpp"
+
+namespace fin_db::detail {
+
+class LineLog {
+ public:
+  // A line (txn row) written or deleted.
+  void line(std::int64_t id);
+  // A write that changes what many lines read as (an account's side, a category's name).
+  void everything();
+
+  [[nodiscard]] tl::expected<line_changes::LineChanges, DbError> since(sqlite3* db,
+                                                                       std::uint64_t mark);
+
+  // The passes' notes, by pass.
+  std::map<std::string, line_changes::PassNote, std::less<>> notes;
+
+ private:
+  // Past this many entries the oldest go: a caller that far behind reads everything again.
+  static constexpr std::size_t kMostEntries = 1 << 18;
+
+  std::uint64_t last_ = 0;   // the latest mark given to a write
+  std::uint64_t reset_ = 1;  // a caller behind this mark reads everything
+  std::int64_t data_version_ = -1;
+  std::deque<std::pair<std::uint64_t, std::int64_t>> entries_;  // mark, line id
+};
+
+}  // namespace fin_db::detail
