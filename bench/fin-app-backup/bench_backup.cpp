@@ -10,12 +10,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench_books.hpp"
+#include "bench_memory.hpp"
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/backups/backup.hpp"
@@ -91,20 +91,6 @@ void read_everything(fin_db::Db& db) {
   }
 }
 
-// A memory figure of /proc/self/status ("VmRSS:", or "VmHWM:", the peak since the last reset),
-// in bytes.
-std::int64_t status_bytes(std::string_view field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stoll(line.substr(field.size())) * 1024;
-  }
-  return 0;
-}
-void reset_peak() {
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 void BM_BackUpNow(benchmark::State& state) {
   const int lines = large_lines();
   Books books(lines);
@@ -139,12 +125,12 @@ void BM_ExportBackup(benchmark::State& state) {
   std::int64_t peak = 0;
   double seconds = 0;
   for (auto _ : state) {
-    reset_peak();
+    bench_memory::reset_peak();
     const auto start = std::chrono::steady_clock::now();
-    const std::int64_t before = status_bytes("VmRSS:");
+    const auto before = static_cast<std::int64_t>(bench_memory::status_bytes("VmRSS:"));
     auto written = fin_app::backup::export_backup(*books.app, books.dir / "Exports");
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    peak = status_bytes("VmHWM:") - before;
+    peak = static_cast<std::int64_t>(bench_memory::status_bytes("VmHWM:")) - before;
     if (!written) {
       state.SkipWithError(written.error().text().c_str());
       break;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench_books.hpp"
+#include "bench_memory.hpp"
 #include "db_impl.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/import/import.hpp"
@@ -161,28 +162,6 @@ Books& books() {
 std::map<bool, double> seconds;
 std::map<bool, double> peak_mb;
 
-// Starts the process's peak resident size afresh (Linux), so that the next reading is this
-// import's own peak.
-void restart_peak() {
-  std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
-  if (f == nullptr) return;
-  std::fputs("5", f);
-  std::fclose(f);
-}
-
-// The peak resident size since the last restart, in MB; 0 where the system does not say.
-double peak_resident_mb() {
-  std::FILE* f = std::fopen("/proc/self/status", "r");
-  if (f == nullptr) return 0;
-  char line[256];
-  double kb = 0;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
-  }
-  std::fclose(f);
-  return kb / 1024;
-}
-
 void BM_ImportFile(benchmark::State& state, bool again) {
   Books& b = books();
   if (!b.error.empty()) {
@@ -197,13 +176,13 @@ void BM_ImportFile(benchmark::State& state, bool again) {
   }
   fin_app::ImportReport report;
   for (auto _ : state) {
-    restart_peak();
+    bench_memory::reset_peak();
     const auto started = std::chrono::steady_clock::now();
     auto r = fin_app::statement_import::import_file(*b.app, "statement.csv", b.statement,
                                                     "Account 1", "checking");
     seconds[again] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    peak_mb[again] = peak_resident_mb();
+    peak_mb[again] = bench_memory::status_bytes("VmHWM:") / (1024 * 1024);
     if (!r) {
       state.SkipWithError(r.error().text().c_str());
       return;

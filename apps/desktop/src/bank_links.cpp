@@ -3,6 +3,9 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
+#include "books.hpp"
 #include "build_info.hpp"
 #include "fin_core/text.hpp"
 #include "fin_net/curl_client.hpp"
@@ -40,9 +43,25 @@ tl::expected<fin_core::ports::ProxyReply, std::string> Https::post(
   request.url = base_ + std::string(path);
   request.headers = {{"Content-Type", "application/json"}};
   request.body = fin_core::json::write(body);
-  request.timeout = std::chrono::seconds(30);
+  request.timeout = kTimeout;
+  request.max_body = kMaxReplyBytes;
   auto answer = client_->send(request);
-  if (!answer) return tl::unexpected(answer.error().text());
+  if (!answer) {
+    switch (answer.error().kind()) {
+      case HttpError::Kind::NoAnswer:
+        return tl::unexpected(std::string(kUnreachable));
+      case HttpError::Kind::TooLarge:
+        return tl::unexpected(
+            fmt::format("The bank sync service sent a reply Marlow couldn't use: the reply was "
+                        "larger than {} KB.",
+                        kMaxReplyBytes / 1000));
+      case HttpError::Kind::BadAddress:
+      case HttpError::Kind::Stopped:
+      case HttpError::Kind::Setup:
+        break;
+    }
+    return tl::unexpected(answer.error().text());
+  }
   return fin_core::ports::ProxyReply{static_cast<std::uint16_t>(answer->status),
                                      fin_core::text::valid_utf8(answer->body)};
 }
@@ -96,6 +115,11 @@ std::shared_ptr<Links> links_of(shell::Shell& app) {
   };
   app.state().manage(made);  // a racing first use keeps the one placed first
   return app.state().shared<Links>();
+}
+
+fin_app::bank::WithBooks held(Books& books) {
+  return fin_app::bank::WithBooks(
+      [&books](const std::function<void(fin_app::App&)>& step) { books.with(step); });
 }
 
 std::optional<fin_plaid::link::LinkReturn> take_return(Links& links,

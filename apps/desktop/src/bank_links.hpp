@@ -2,6 +2,7 @@
 // the secret store, the link in progress, and the web for company pictures.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "dispatch.hpp"
+#include "fin_app/banks/bank.hpp"
 #include "fin_core/ports/bank_transport.hpp"
 #include "fin_core/ports/http.hpp"
 #include "fin_core/ports/icon_fetch.hpp"
@@ -21,8 +23,15 @@
 namespace marlow_desktop_lib::bank {
 
 inline constexpr std::string_view kNotSetUp = "Bank links are not available in this build.";
+inline constexpr std::string_view kUnreachable =
+    "Couldn't reach the bank sync service. Check your internet connection.";
+// A request to the proxy ends within this time, and its reply's body is at most this long.
+inline constexpr std::chrono::seconds kTimeout{90};
+inline constexpr std::uint64_t kMaxReplyBytes = 5'000'000;
 
 // The bank proxy at `base`: https only, plain http only to a loopback host (test set-ups).
+// No reply (no connection, a time-out) is `kUnreachable`; a body past the limit is refused with
+// a sentence of its own; a client that cannot be made, its own text.
 class Https final : public fin_core::ports::BankTransport {
  public:
   Https(fin_core::ports::HttpClient& client, std::string base);
@@ -77,6 +86,9 @@ struct Links {
 };
 // The process's links: those placed in managed state, else the build's services.
 std::shared_ptr<Links> links_of(shell::Shell& app);
+
+// The books as the bank operations take them: under their lock for each store step only.
+fin_app::bank::WithBooks held(Books& books);
 
 // The return of the browser: the link when it carries the state of the link in progress, which
 // is then no longer expected.

@@ -112,7 +112,8 @@ ArgRead<const Json*> Args::find(std::string_view key) {
     // having one of the two silently win, but only by a parameter that reads it.
     if (!Json::accept(text_.begin(), text_.end())) {
       form_ = Form::Bytes;
-    } else if (auto parsed = fin_core::json::parse_noting_repeats(text_, repeats_)) {
+    } else if (auto parsed = fin_core::json::parse_noting_repeats(text_, repeats_, kUploadKey,
+                                                                  listed_bytes_)) {
       value_ = std::move(*parsed);
       form_ = Form::Json;
     } else {

@@ -216,6 +216,13 @@ class Args {
     }
     MARLOW_ASSIGN_OR_RETURN(auto found, find(key));
     const Json* value = found;
+    if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+      if (key == kUploadKey && listed_bytes_) {
+        std::vector<std::uint8_t> bytes = std::move(*listed_bytes_);
+        listed_bytes_.reset();
+        return bytes;
+      }
+    }
     if constexpr (ReadFromText<T>) {
       if constexpr (IsOptional<T>::value) {
         if (value == nullptr || value->is_null()) return T{};
@@ -256,6 +263,9 @@ class Args {
   std::optional<std::vector<std::uint8_t>>* upload_;
   Form form_ = Form::Unread;
   Json value_;
+  // The parameter `bytes` when the body sent it as a list of byte values: kept apart from
+  // `value_`, whose array would take some twenty times the memory.
+  std::optional<std::vector<std::uint8_t>> listed_bytes_;
   std::string refusal_;
   // For each key of the body, the first key repeated within its value (itself, when it repeats).
   std::map<std::string, std::string, std::less<>> repeats_;

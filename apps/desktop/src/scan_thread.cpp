@@ -19,14 +19,14 @@
 
 namespace marlow_desktop_lib::bank {
 
-void sync_quietly(fin_app::App& app, fin_app::bank::BankTransport& transport,
+void sync_quietly(const fin_app::bank::WithBooks& books, fin_app::bank::BankTransport& transport,
                   fin_app::bank::NamedSecrets& secrets) {
-  const auto items = fin_app::bank::items(app);
+  const auto items = books([](fin_app::App& app) { return fin_app::bank::items(app); });
   if (!items) return;
   if (std::none_of(items->begin(), items->end(),
                    [](const auto& item) { return item.status == fin_plaid::kActive; }))
     return;
-  const auto outcomes = fin_app::bank::sync_all(app, transport, secrets);
+  const auto outcomes = fin_app::bank::sync_all(books, transport, secrets);
   if (!outcomes) {
     fin_log::warn(kLogTarget, "daily bank sync failed: {}", outcomes.error().text());
     return;
@@ -59,9 +59,10 @@ std::chrono::steady_clock::time_point steady_now() {
 namespace {
 
 // Runs one step, logging what it throws, so that nothing ends the thread.
-void guarded(std::string_view what, const Step& step, fin_app::App& app) noexcept {
+template <class StepOf, class Over>
+void guarded(std::string_view what, const StepOf& step, Over& over) noexcept {
   try {
-    if (step) step(app);
+    if (step) step(over);
   } catch (const std::exception& e) {
     fin_log::error(kLogTarget, "{} stopped: {}", what, e.what());
   } catch (...) {
@@ -83,9 +84,9 @@ Steps program_steps(shell::Shell& app) {
       [](fin_app::App& books) {
         log_failure("Receipts folder run", fin_app::receipt_watch::scan_receipts(books));
       },
-      [&app](fin_app::App& books) {
+      [&app](Books& books) {
         const auto links = bank::links_of(app);
-        bank::sync_quietly(books, *links->transport, *links->secrets);
+        bank::sync_quietly(bank::held(books), *links->transport, *links->secrets);
       },
   };
 }
@@ -101,12 +102,12 @@ void run(Books& books, const Steps& steps, const Wait& wait, const Clock& clock)
       if (work.inbox) guarded("Inbox run", steps.inbox, *held);
       if (work.watched_folders) guarded("Watched folders run", steps.watched_folders, *held);
       if (work.receipts) guarded("Receipts folder run", steps.receipts, *held);
-      if (work.bank_sync) {
-        last_bank_sync = clock();
-        guarded("Daily bank sync", steps.bank_sync, *held);
-      }
     } catch (const std::exception& e) {  // the lock itself; the next pass tries again
       fin_log::error(kLogTarget, "scan pass stopped: {}", e.what());
+    }
+    if (work.bank_sync) {
+      last_bank_sync = clock();
+      guarded("Daily bank sync", steps.bank_sync, books);
     }
   }
 }

@@ -1,7 +1,8 @@
 // scan_thread.hpp: the background thread that brings things in without being asked: a pass every
 // 30 seconds under one hold of the books' lock files the Inbox, every second pass the watched
 // folders, every tenth the receipts folder, and a tenth pass once a day syncs the linked banks
-// quietly. Each step runs in its own guard: what fails or throws is logged (target
+// quietly, after the pass has let the books go (the sync holds them only to apply what the bank
+// sent). Each step runs in its own guard: what fails or throws is logged (target
 // "marlow_desktop_lib::scan_thread", the bank sync "marlow_desktop_lib::bank") and the next step
 // and the next pass go on. The lock is let go between passes.
 #pragma once
@@ -18,9 +19,8 @@ namespace marlow_desktop_lib::bank {
 
 inline constexpr std::string_view kLogTarget = "marlow_desktop_lib::bank";
 
-// The daily sync of every active linked bank; never fails, its failures go to the log. The
-// caller holds the books' lock.
-void sync_quietly(fin_app::App& app, fin_app::bank::BankTransport& transport,
+// The daily sync of every active linked bank; never fails, its failures go to the log.
+void sync_quietly(const fin_app::bank::WithBooks& books, fin_app::bank::BankTransport& transport,
                   fin_app::bank::NamedSecrets& secrets);
 
 }  // namespace marlow_desktop_lib::bank
@@ -31,11 +31,13 @@ inline constexpr std::string_view kLogTarget = "marlow_desktop_lib::scan_thread"
 
 // One step of a pass over the books; it logs its own failures.
 using Step = std::function<void(fin_app::App&)>;
+// A step that takes the books itself, for the time it needs them.
+using BooksStep = std::function<void(Books&)>;
 struct Steps {
   Step inbox;
   Step watched_folders;
   Step receipts;
-  Step bank_sync;
+  BooksStep bank_sync;
 };
 // The program's steps; the bank sync reaches the links placed in `app`.
 Steps program_steps(shell::Shell& app);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 
 #include "bank_links.hpp"
 #include "commands_fixture.hpp"
@@ -26,6 +27,7 @@ class FakeClient final : public fin_core::ports::HttpClient {
  public:
   tl::expected<HttpResponse, HttpError> send(const HttpRequest& request) override {
     seen.push_back(request);
+    if (fails) return tl::unexpected(*fails);
     if (!answer) return tl::unexpected(HttpError(HttpError::Kind::NoAnswer, "offline"));
     if (request.on_piece && answer->status == 200) {
       for (std::size_t at = 0; at < answer->body.size(); at += 4) {
@@ -39,6 +41,7 @@ class FakeClient final : public fin_core::ports::HttpClient {
     return *answer;
   }
   std::optional<HttpResponse> answer;
+  std::optional<HttpError> fails;  // answered instead of `answer` when set
   std::vector<HttpRequest> seen;
 };
 
@@ -134,6 +137,40 @@ TEST_F(BankCommandsTest, LinkingSyncingPausingAndUnlinking) {
   EXPECT_TRUE(secrets_->saved.empty());
 }
 
+// While a bank command waits on the proxy, other commands are answered: a slow proxy stalls no
+// one. Each post checks that a quick command gets through in the meantime.
+TEST_F(BankCommandsTest, OtherCommandsAreAnsweredWhileTheProxyIsAsked) {
+  std::vector<std::string> stalled;
+  // Kept to the end, so that a command stuck behind the lock is waited for only once it is free.
+  std::vector<std::future<std::string>> others;
+  transport_->while_posting = [&](std::string_view path) {
+    others.push_back(std::async(std::launch::async, [&] { return answer("bank_items"); }));
+    if (others.back().wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+      stalled.emplace_back(path);
+  };
+  transport_->reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt"})")
+      .reply(proxy::kExchangePath, 200, R"({"access_token":"tok","item_id":"it-1"})")
+      .reply(proxy::kSyncPath, 200, R"({"next_cursor":"c1","has_more":false})")
+      .no_reply(proxy::kInstitutionPath, "offline")
+      .reply(proxy::kSyncPath, 200, R"({"next_cursor":"c2","has_more":false})")
+      .no_reply(proxy::kInstitutionPath, "offline")
+      .reply(proxy::kSyncPath, 200, R"({"next_cursor":"c3","has_more":false})")
+      .no_reply(proxy::kInstitutionPath, "offline")
+      .no_reply(proxy::kRemovePath, "offline");
+  EXPECT_EQ(answer("bank_connect"), "null");
+  EXPECT_EQ(
+      answer("bank_finish_link", R"({"publicToken":"pt","institution":"Hill Bank"})").substr(0, 10),
+      R"({"added":0)");
+  EXPECT_EQ(answer("bank_sync_all").substr(0, 20), R"([{"bank":"Hill Bank")");
+  // The daily sync runs on the scan thread, after its pass let the books go.
+  const auto steps = scan_thread::program_steps(app);
+  steps.bank_sync(*books);
+  EXPECT_EQ(transport_->bodies(proxy::kSyncPath).back(), R"({"access_token":"tok","cursor":"c2"})");
+  EXPECT_EQ(answer("bank_unlink", R"({"itemId":"it-1"})"), "0");
+  EXPECT_EQ(transport_->sent().size(), 9u);
+  EXPECT_TRUE(stalled.empty()) << fmt::format("{}", fmt::join(stalled, " "));
+}
+
 TEST_F(BankCommandsTest, TheScanThreadSyncsActiveBanksOnceADay) {
   transport_->reply(proxy::kExchangePath, 200, R"({"access_token":"tok","item_id":"it-1"})")
       .reply(proxy::kSyncPath, 200, R"({"next_cursor":"c1","has_more":false})")
@@ -193,13 +230,20 @@ TEST(BankHttps, PostsJsonToTheProxyAndRefusesPlainAddresses) {
   EXPECT_EQ(client.seen[0].url, "https://proxy.example/link/token");
   EXPECT_EQ(client.seen[0].body, R"({"a":1})");
   EXPECT_EQ(client.seen[0].method, HttpRequest::Method::Post);
+  EXPECT_EQ(client.seen[0].timeout, std::chrono::seconds(90));
+  EXPECT_EQ(client.seen[0].max_body, 5'000'000u);
 
   EXPECT_EQ(bank::Https(client, "").post("/x", {}).error(), bank::kNotSetUp);
   EXPECT_FALSE(bank::Https(client, "http://proxy.example").post("/x", {}));
   EXPECT_TRUE(bank::Https(client, "http://127.0.0.1:9").post("/x", {}));
   EXPECT_EQ(client.seen.size(), 2u);
   client.answer.reset();
-  EXPECT_EQ(good.post("/x", {}).error(), "offline");
+  EXPECT_EQ(good.post("/x", {}).error(),
+            "Couldn't reach the bank sync service. Check your internet connection.");
+  client.fails = HttpError(HttpError::Kind::TooLarge, "the answer is larger than 5000000 bytes");
+  EXPECT_EQ(good.post("/x", {}).error(),
+            "The bank sync service sent a reply Marlow couldn't use: the reply was larger than "
+            "5000 KB.");
 }
 
 TEST(LogosWeb, AGoodBodyIsCutAtTheLimitAndTheTypeKept) {

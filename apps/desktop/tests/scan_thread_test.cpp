@@ -34,7 +34,10 @@ TEST_F(ScanThreadTest, StepsRunInTheirOrderAndAFailingStepStopsNothing) {
         trail += "receipts ";
         throw 7;  // not even an exception class
       },
-      [&](fin_app::App&) { trail += "bank "; },
+      [&](Books& held) {
+        trail += "bank ";
+        held.with([](fin_app::App&) {});  // the pass let the books go, or this waits for ever
+      },
   };
   // The first ten pauses move the clock 2.5 hours each, so the tenth pass is more than a day
   // after the start; the next ten an hour each, so the twentieth is less than a day after the

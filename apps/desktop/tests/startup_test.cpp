@@ -281,9 +281,9 @@ TEST_F(Startup, TheAssistantModeIsChosenByAnExactArgument) {
 }
 
 // The real server on a real store, line by line as an assistant writes them: every line it writes
-// is an answer, blank lines and notifications get none, and input that is not UTF-8 ends it with
-// the error on standard error.
-TEST_F(Startup, TheAssistantServerAnswersOnlyRequestsAndStopsAtBadInput) {
+// is an answer, blank lines and notifications get none, a line that is not UTF-8 is answered as
+// one that does not parse and the next is read, and the end of input ends it normally.
+TEST_F(Startup, TheAssistantServerAnswersOnlyRequestsAndGoesOnAfterBadInput) {
   {
     auto desktop = start();  // makes the store and its key
     ASSERT_TRUE(desktop->line_matching(ready_line, 60s)) << desktop->error_text();
@@ -306,9 +306,12 @@ TEST_F(Startup, TheAssistantServerAnswersOnlyRequestsAndStopsAtBadInput) {
   EXPECT_EQ(mcp.rest_of_output(30s),
             "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{\"content\":[{\"text\":\"" + off +
                 "\",\"type\":\"text\"}],\"isError\":true}}\n"
-                "{\"id\":99999999999999999999999,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
-  EXPECT_EQ(mcp.wait(30s), 1);
-  EXPECT_EQ(mcp.error_text(), "marlow --mcp: stream did not contain valid UTF-8\n");
+                "{\"id\":99999999999999999999999,\"jsonrpc\":\"2.0\",\"result\":{}}\n"
+                "{\"error\":{\"code\":-32700,\"message\":\"Parse error\"},\"id\":null,"
+                "\"jsonrpc\":\"2.0\"}\n"
+                "{\"id\":4,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+  EXPECT_EQ(mcp.wait(30s), 0);
+  EXPECT_EQ(mcp.error_text(), "");
 }
 
 }  // namespace

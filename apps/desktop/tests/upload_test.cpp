@@ -44,6 +44,34 @@ TEST_F(Upload, ARawFileReadsAsItsByteList) {
   EXPECT_NE(report.find(R"("parsed":2,"added":2)"), std::string::npos) << report;
 }
 
+// A list of byte values is read apart from the other arguments, and a list that holds anything
+// else is read, and refused, as any list is.
+TEST_F(Upload, AByteListReadsAsTheRawFileAndOtherListsAsBefore) {
+  std::string list;
+  for (const char c : kCsv) list += fmt::format("{}{}", list.empty() ? "" : ",", int{c});
+  const std::string preview = raw("csv_preview", "{}", kCsv);
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"bytes":[)" + list + "]}", preview},
+      {R"({"other":{"bytes":[1]},"bytes":[)" + list + "]}", preview},
+      {R"({"bytes":[1,300]})",
+       "! invalid args `bytes` for command `csv_preview`: invalid value: integer `300`, expected "
+       "u8"},
+      {R"({"bytes":[7,-1]})",
+       "! invalid args `bytes` for command `csv_preview`: invalid value: integer `-1`, expected "
+       "u8"},
+      {R"({"bytes":[1,"a",2]})",
+       "! invalid args `bytes` for command `csv_preview`: invalid type: string \"a\", expected "
+       "u8"},
+      {R"({"bytes":[1],"bytes":[2]})",
+       "! invalid args `bytes` for command `csv_preview`: duplicate field `bytes`"},
+      {R"({"bytes":[]})", answer("csv_preview", R"({"bytes":[]})")},
+  };
+  for (const auto& [json, want] : cases) {
+    SCOPED_TRACE(json.substr(0, 60));
+    EXPECT_EQ(answer("csv_preview", json), want);
+  }
+}
+
 TEST_F(Upload, TheOtherArgumentsMustComeBesideIt) {
   const std::string_view cases[][3] = {
       {"import_file", "",

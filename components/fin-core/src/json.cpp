@@ -74,11 +74,22 @@ class Builder {
   // With `repeats`, a repeated key is noted under its top-level key instead of refused.
   explicit Builder(Json& root, std::map<std::string, std::string, std::less<>>* repeats = nullptr)
       : root_(root), repeats_(repeats) {}
+  // The top-level member `key`'s array of byte values goes to `bytes` instead of the value.
+  void keep_bytes(std::string_view key, std::optional<std::vector<std::uint8_t>>& bytes) {
+    bytes_key_ = key;
+    bytes_ = &bytes;
+  }
 
   bool null() { return put(nullptr) != nullptr; }
   bool boolean(bool v) { return put(v) != nullptr; }
-  bool number_integer(Json::number_integer_t v) { return put(v) != nullptr; }
-  bool number_unsigned(Json::number_unsigned_t v) { return put(v) != nullptr; }
+  bool number_integer(Json::number_integer_t v) {
+    if (in_bytes() && v >= 0 && v <= 255) return byte(static_cast<std::uint8_t>(v));
+    return put(v) != nullptr;
+  }
+  bool number_unsigned(Json::number_unsigned_t v) {
+    if (in_bytes() && v <= 255) return byte(static_cast<std::uint8_t>(v));
+    return put(v) != nullptr;
+  }
   bool number_float(Json::number_float_t v, const std::string&) { return put(v) != nullptr; }
   bool string(Json::string_t& v) { return put(std::move(v)) != nullptr; }
   bool binary(Json::binary_t& v) { return put(std::move(v)) != nullptr; }
@@ -89,6 +100,7 @@ class Builder {
   bool key(Json::string_t& k) {
     Json& object = *stack_.back();
     if (stack_.size() == 1) top_key_ = k;
+    key_ = k;
     if (object.contains(k)) {
       if (repeats_ == nullptr) {
         error_ = duplicate_field(k);
@@ -104,10 +116,21 @@ class Builder {
     return true;
   }
   bool start_array(std::size_t) {
+    const bool of_bytes =
+        bytes_ != nullptr && stack_.size() == 1 && stack_.back()->is_object() && key_ == bytes_key_;
     stack_.push_back(put(Json::array()));
+    if (of_bytes) {
+      collecting_ = true;
+      collected_.clear();
+    }
     return true;
   }
   bool end_array() {
+    if (in_bytes()) {
+      *bytes_ = std::move(collected_);
+      collected_ = {};
+      collecting_ = false;
+    }
     stack_.pop_back();
     return true;
   }
@@ -119,8 +142,22 @@ class Builder {
   const std::string& error() const { return error_; }
 
  private:
+  // Directly inside the array of bytes, while it holds only bytes.
+  bool in_bytes() const { return collecting_ && stack_.size() == 2; }
+  bool byte(std::uint8_t b) {
+    collected_.push_back(b);
+    return true;
+  }
+
   template <class V>
   Json* put(V&& v) {
+    if (collecting_ && stack_.size() == 2) {
+      // Something other than a byte: the array is an ordinary value after all.
+      collecting_ = false;
+      Json& array = *stack_.back();
+      for (const std::uint8_t b : collected_) array.emplace_back(b);
+      collected_ = {};
+    }
     if (stack_.empty()) {
       root_ = Json(std::forward<V>(v));
       return &root_;
@@ -139,7 +176,12 @@ class Builder {
   std::vector<Json*> stack_;
   Json* slot_ = nullptr;
   std::string top_key_;  // the top-level object's key being read
+  std::string key_;      // the last key read, at any level
   std::string error_;
+  std::string_view bytes_key_;
+  std::optional<std::vector<std::uint8_t>>* bytes_ = nullptr;
+  bool collecting_ = false;
+  std::vector<std::uint8_t> collected_;
 };
 
 // The value the builder makes of the text, or its error.
@@ -164,6 +206,15 @@ tl::expected<Json, std::string> parse_noting_repeats(
     std::string_view text, std::map<std::string, std::string, std::less<>>& repeats) {
   Json root;
   Builder builder(root, &repeats);
+  return built(text, builder, root);
+}
+
+tl::expected<Json, std::string> parse_noting_repeats(
+    std::string_view text, std::map<std::string, std::string, std::less<>>& repeats,
+    std::string_view bytes_key, std::optional<std::vector<std::uint8_t>>& bytes) {
+  Json root;
+  Builder builder(root, &repeats);
+  builder.keep_bytes(bytes_key, bytes);
   return built(text, builder, root);
 }
 

@@ -31,6 +31,41 @@ TEST(Text, InvalidUtf8ReadsAsReplacement) {
   EXPECT_EQ(text::encode(text::decode("\U0001F600 ok")), "\U0001F600 ok");
 }
 
+TEST(Text, ValidUtf8IsTheStrictForm) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"", true},
+      {"plain", true},
+      {"\u00e9\u20ac\U0001F600", true},
+      {"\xc3", false},              // cut short
+      {"\xc0\xaf", false},          // overlong
+      {"\xed\xa0\x80", false},      // a surrogate
+      {"\xf4\x90\x80\x80", false},  // past U+10FFFF
+      {"a\xff"
+       "b",
+       false},
+  };
+  for (const auto& [bytes, valid] : cases) {
+    SCOPED_TRACE(std::string(bytes));
+    EXPECT_EQ(text::is_valid_utf8(bytes), valid);
+    EXPECT_EQ(text::valid_utf8(bytes) == bytes, valid);
+  }
+}
+
+TEST(Text, PlainTextLosesControlsAndDirectionMarks) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Caf\u00e9 Luna", "Caf\u00e9 Luna"},
+      {"a\nb\x1b[31m.pdf", "a b [31m.pdf"},
+      {"\t\x7f\u0085x", "   x"},
+      {"evil\u202egpj.exe", "evilgpj.exe"},
+      {"\u200e\u200f\u061c\u2066\u2067\u2068\u2069\u202a\u202b\u202c\u202dok", "ok"},
+      {"bad\xff", "bad\uFFFD"},
+  };
+  for (const auto& [given, plain] : cases) {
+    SCOPED_TRACE(std::string(given));
+    EXPECT_EQ(text::plain_text(given), plain);
+  }
+}
+
 TEST(Text, CharacterByCharacter) {
   const std::string_view s = "a\u00e9\xff\U0001F600";
   std::size_t pos = 0;

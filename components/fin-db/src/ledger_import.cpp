@@ -4,6 +4,7 @@
 // rest are inserted. Every batch records the day span it covered per account.
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -260,12 +261,18 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
   std::vector<std::string> keys = [&] {
     std::vector<std::string> out;
     out.reserve(rows.size());
-    std::unordered_map<std::string, std::uint64_t> occurrences;
-    for (const auto& row : rows) {
-      std::string base = statement_base(row);
-      const std::uint64_t n = occurrences[base]++;
-      out.push_back(statement_key(base, n));
+    for (const auto& row : rows) out.push_back(statement_base(row));
+    // The rows of one base are its occurrences 0, 1, ... in file order; counted over the bases
+    // sorted in place of a map of them, which would hold every base twice over.
+    std::vector<std::size_t> order(out.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return out[a] < out[b]; });
+    std::vector<std::uint64_t> nth(out.size(), 0);
+    for (std::size_t k = 1; k < order.size(); ++k) {
+      if (out[order[k]] == out[order[k - 1]]) nth[order[k]] = nth[order[k - 1]] + 1;
     }
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = statement_key(out[i], nth[i]);
     return out;
   }();
   std::vector<bool> settled(rows.size(), false);

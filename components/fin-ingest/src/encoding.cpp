@@ -104,15 +104,30 @@ std::string from_mixed(std::string_view s) {
 
 }  // namespace
 
-std::string decode_text(std::string_view bytes) {
+std::optional<std::string_view> utf8_as_is(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF"))
     bytes.remove_prefix(3);
-  else if (bytes.starts_with("\xFF\xFE"))
-    return from_utf16(bytes.substr(2), false);
-  else if (bytes.starts_with("\xFE\xFF"))
-    return from_utf16(bytes.substr(2), true);
-  if (is_valid_utf8(bytes)) return std::string(bytes);
+  else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+    return std::nullopt;
+  if (!is_valid_utf8(bytes)) return std::nullopt;
+  return bytes;
+}
+
+std::string decode_text(std::string_view bytes) {
+  if (const auto as_is = utf8_as_is(bytes)) return std::string(*as_is);
+  if (bytes.starts_with("\xFF\xFE")) return from_utf16(bytes.substr(2), false);
+  if (bytes.starts_with("\xFE\xFF")) return from_utf16(bytes.substr(2), true);
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   return from_mixed(bytes);
+}
+
+Decoded::Decoded(std::string_view bytes) {
+  if (const auto as_is = utf8_as_is(bytes)) {
+    text = *as_is;
+  } else {
+    owned_ = decode_text(bytes);
+    text = owned_;
+  }
 }
 
 }  // namespace fin_ingest

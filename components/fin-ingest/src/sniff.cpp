@@ -16,21 +16,25 @@ namespace {
 
 enum class Kind { Pdf, Ofx, Csv };
 
+// The file's kind and its decoded text (empty for a PDF), read in place where it needs no
+// decoding: a statement is never copied whole only to be read.
 struct Sniffed {
+  explicit Sniffed(std::string_view bytes)
+      : decoded(bytes.starts_with("%PDF") ? std::string_view() : bytes), text(decoded.text) {
+    if (bytes.starts_with("%PDF")) {
+      kind = Kind::Pdf;
+      return;
+    }
+    const std::string_view trimmed = fin_core::text::trim_view(text);
+    if ((trimmed.size() > 8 && trimmed.starts_with("OFXHEADER")) ||
+        text.find("<OFX>") != std::string_view::npos ||
+        text.find("<ofx>") != std::string_view::npos)
+      kind = Kind::Ofx;
+  }
   Kind kind = Kind::Csv;
-  std::string text;  // decoded; empty for a PDF
+  Decoded decoded;
+  std::string_view text;
 };
-
-Sniffed sniff(std::string_view bytes) {
-  if (bytes.starts_with("%PDF")) return {Kind::Pdf, {}};
-  Sniffed s{Kind::Csv, decode_text(bytes)};
-  const std::string_view t = s.text;
-  const std::string_view trimmed = fin_core::text::trim_view(t);
-  if ((trimmed.size() > 8 && trimmed.starts_with("OFXHEADER")) ||
-      t.find("<OFX>") != std::string_view::npos || t.find("<ofx>") != std::string_view::npos)
-    s.kind = Kind::Ofx;
-  return s;
-}
 
 }  // namespace
 
@@ -38,7 +42,7 @@ tl::expected<std::vector<ParsedTxn>, IngestError> read_statement(std::string_vie
                                                                  const fin_core::Clock& clock) {
   return read_guarded<std::vector<ParsedTxn>>(
       [&]() -> tl::expected<std::vector<ParsedTxn>, IngestError> {
-        const Sniffed s = sniff(bytes);
+        const Sniffed s(bytes);
         switch (s.kind) {
           case Kind::Pdf: {
             auto text = pdf::extract_text(bytes);
@@ -56,7 +60,7 @@ tl::expected<std::vector<ParsedTxn>, IngestError> read_statement(std::string_vie
 
 std::optional<SignLayout> csv_sign_layout(std::string_view bytes) {
   try {
-    const Sniffed s = sniff(bytes);
+    const Sniffed s(bytes);
     if (s.kind != Kind::Csv) return std::nullopt;
     return csv_reader::sign_layout(s.text);
   } catch (const std::bad_alloc&) {
@@ -67,7 +71,7 @@ std::optional<SignLayout> csv_sign_layout(std::string_view bytes) {
 std::optional<std::pair<Day, Money>> statement_balance(std::string_view bytes,
                                                        const fin_core::Clock& clock) {
   try {
-    const Sniffed s = sniff(bytes);
+    const Sniffed s(bytes);
     switch (s.kind) {
       case Kind::Pdf: {
         const auto text = pdf::extract_text(bytes);

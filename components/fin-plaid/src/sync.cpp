@@ -5,6 +5,9 @@
 #include <limits>
 #include <set>
 
+#include <fmt/format.h>
+
+#include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
 
 namespace fin_plaid {
@@ -59,8 +62,10 @@ Mapped map_txn(const PlaidTxn& txn) {
   Mapped out;
   out.transaction_id = txn.transaction_id;
   out.account_id = txn.account_id;
-  const std::string description = fin_core::text::trim(txn.name);
-  std::string merchant = txn.merchant_name ? fin_core::text::trim(*txn.merchant_name) : "";
+  using fin_core::text::plain_text;
+  using fin_core::text::trim;
+  const std::string description = trim(plain_text(txn.name));
+  std::string merchant = txn.merchant_name ? trim(plain_text(*txn.merchant_name)) : "";
   out.payee = merchant.empty() ? description : std::move(merchant);
   if (description != out.payee) out.memo = description;
   out.pending_transaction_id = txn.pending_transaction_id;
@@ -72,12 +77,17 @@ Mapped map_txn(const PlaidTxn& txn) {
 }
 
 tl::expected<Synced, PlaidError> sync_all(PlaidApi& api, const std::optional<std::string>& cursor) {
+  std::size_t pages = 0;
   for (int restarts = 0;; ++restarts) {
     Synced out;
     std::set<std::string> seen;
     std::optional<std::string> request = cursor;
     bool restart = false;
     for (;;) {
+      if (++pages > kMaxPages) {
+        return tl::unexpected(PlaidError::unexpected(
+            fmt::format("more than {} pages of changes in one sync", kMaxPages)));
+      }
       auto page = api.sync(request);
       if (!page) {
         if (page.error().kind() == PlaidError::Kind::MutationDuringPagination &&
@@ -87,8 +97,24 @@ tl::expected<Synced, PlaidError> sync_all(PlaidApi& api, const std::optional<std
         }
         return tl::unexpected(std::move(page.error()));
       }
-      for (const PlaidTxn& t : page->added) out.added.push_back(map_txn(t));
-      for (const PlaidTxn& t : page->modified) out.modified.push_back(map_txn(t));
+      if (out.added.size() + out.modified.size() + out.removed.size() + page->added.size() +
+              page->modified.size() + page->removed.size() >
+          kMaxLines) {
+        return tl::unexpected(PlaidError::unexpected(
+            fmt::format("more than {} changed lines in one sync", kMaxLines)));
+      }
+      for (const auto& [from, to] :
+           {std::pair{&page->added, &out.added}, std::pair{&page->modified, &out.modified}}) {
+        for (const PlaidTxn& t : *from) {
+          Mapped m = map_txn(t);
+          // Refused whole, as a statement with such a line is: nothing of it reaches the books.
+          if (!fin_core::money::within_line_limit(m.cents)) {
+            return tl::unexpected(PlaidError::unexpected(fmt::format(
+                "transaction {} has an amount too large for the books", m.transaction_id)));
+          }
+          to->push_back(std::move(m));
+        }
+      }
       for (RemovedTxn& r : page->removed) out.removed.push_back(std::move(r.transaction_id));
       for (PlaidAccount& a : page->accounts) {
         if (seen.insert(a.account_id).second) out.accounts.push_back(std::move(a));

@@ -136,6 +136,83 @@ TEST(SyncPaging, AnEmptyCursorIsPassedOnAndAccountsKeepTheirFirstReport) {
   EXPECT_EQ(t.bodies(proxy::kSyncPath).front(), R"({"access_token":"tok"})");
 }
 
+// Pages made in memory: each says more follow, with a fresh cursor, until `last`.
+class EndlessFeed final : public fin_plaid::PlaidApi {
+ public:
+  EndlessFeed(std::size_t removed_per_page, std::size_t last)
+      : removed_per_page_(removed_per_page), last_(last) {}
+  tl::expected<fin_plaid::SyncPage, PlaidError> sync(const std::optional<std::string>&) override {
+    fin_plaid::SyncPage page;
+    page.removed.resize(removed_per_page_, fin_plaid::RemovedTxn{"gone"});
+    page.next_cursor = fmt::format("c{}", ++requests);
+    page.has_more = requests < last_;
+    return page;
+  }
+  std::size_t requests = 0;
+
+ private:
+  std::size_t removed_per_page_;
+  std::size_t last_;
+};
+
+TEST(SyncPaging, AFeedPastThePageOrLineCapStopsWithNothingKept) {
+  const struct {
+    std::string_view name;
+    std::size_t removed_per_page;
+    std::size_t last;
+    std::string_view want;
+    std::size_t requests;
+  } cases[] = {
+      {"pages to the cap are taken", 0, fin_plaid::kMaxPages, "ok", fin_plaid::kMaxPages},
+      {"a page more is refused before it is asked for", 0, fin_plaid::kMaxPages + 1,
+       "the sync service sent something unexpected: more than 1000 pages of changes in one sync",
+       fin_plaid::kMaxPages},
+      {"an endless feed stops there too", 0, std::numeric_limits<std::size_t>::max(),
+       "the sync service sent something unexpected: more than 1000 pages of changes in one sync",
+       fin_plaid::kMaxPages},
+      {"lines to the cap are taken", fin_plaid::kMaxLines / 4, 4, "ok", 4},
+      {"a page that passes the line cap is refused", fin_plaid::kMaxLines / 4, 5,
+       "the sync service sent something unexpected: more than 200000 changed lines in one sync", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EndlessFeed feed(c.removed_per_page, c.last);
+    const auto got = fin_plaid::sync_all(feed, std::nullopt);
+    EXPECT_EQ(got ? std::string("ok") : got.error().text(), c.want);
+    EXPECT_EQ(feed.requests, c.requests);
+  }
+}
+
+TEST(SyncPaging, AnAmountPastWhatALineHoldsRefusesTheWholeSync) {
+  const std::pair<double, std::string_view> cases[] = {
+      {1e9, "ok"},  // one thousand million dollars either way is a line's most
+      {-1e9, "ok"},
+      {1000000000.01,
+       "the sync service sent something unexpected: transaction t2 has an amount too large for "
+       "the books"},
+      {-5e16,
+       "the sync service sent something unexpected: transaction t2 has an amount too large for "
+       "the books"},
+      {1e300,
+       "the sync service sent something unexpected: transaction t2 has an amount too large for "
+       "the books"},
+  };
+  for (const auto& [dollars, want] : cases) {
+    SCOPED_TRACE(dollars);
+    ScriptedTransport t;
+    const std::string amount = fmt::format("{}", dollars);
+    t.reply(proxy::kSyncPath, 200, page({txn("t1")}, "c1", true))
+        .reply(
+            proxy::kSyncPath, 200,
+            fmt::format(
+                R"({{"modified":[{{"transaction_id":"t2","account_id":"a","date":"2026-03-02","amount":{}}}],"next_cursor":"c2"}})",
+                amount));
+    proxy::Service api(t, "tok");
+    const auto got = fin_plaid::sync_all(api, std::nullopt);
+    EXPECT_EQ(got ? std::string("ok") : got.error().text(), want);
+  }
+}
+
 TEST(SyncMapping, PayeeMemoAndCategory) {
   struct Case {
     std::optional<std::string> merchant;
@@ -150,6 +227,8 @@ TEST(SyncMapping, PayeeMemoAndCategory) {
       {"   ", "Store", "Store|"},
       {"\u00a0", "\u2003Store\u3000", "Store|"},  // Unicode white space
       {std::nullopt, "   ", "|"},
+      // Control bytes and direction marks are made plain, as a statement's payees are.
+      {"Caf\u00e9\x1b[31m\u202e", "\u200fCAFE\n#12\u2066", "Caf\u00e9 [31m|CAFE #12"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

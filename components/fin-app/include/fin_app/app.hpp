@@ -132,23 +132,31 @@ class App {
   bool whole_import_open_ = false;
 };
 
-// The JSON text decoded into T, a list or a map; T's empty value when there is no text or it
-// is not JSON of T's shape.
+// The JSON text decoded into T, a list or a map; the reader's message when it is not JSON of
+// T's shape.
 template <class T>
-T decode_or_empty(const std::optional<std::string>& text) {
-  if (!text) return T{};
-  const auto value = fin_core::json::parse(*text);
-  if (!value) return T{};
+tl::expected<T, std::string> decode_as(std::string_view text) {
+  auto value = fin_core::json::parse(text);
+  if (!value) return tl::unexpected(std::move(value.error()));
   if constexpr (requires { typename T::mapped_type; }) {
-    if (!value->is_object()) return T{};
+    if (!value->is_object()) return tl::unexpected(fin_core::json::invalid_type(*value, "a map"));
   } else {
-    if (!value->is_array()) return T{};
+    if (!value->is_array())
+      return tl::unexpected(fin_core::json::invalid_type(*value, "a sequence"));
   }
   try {
     return value->template get<T>();
-  } catch (const nlohmann::json::exception&) {
-    return T{};
+  } catch (const nlohmann::json::exception& e) {
+    return tl::unexpected(std::string(e.what()));
   }
+}
+
+// As decode_as, T's empty value when there is no text or it does not read.
+template <class T>
+T decode_or_empty(const std::optional<std::string>& text) {
+  if (!text) return T{};
+  auto value = decode_as<T>(*text);
+  return value ? std::move(*value) : T{};
 }
 
 template <class T>

@@ -110,10 +110,7 @@ class IdNotingReader {
   }
   bool string(Json::string_t& s) { return leaf(), dom_.string(s); }
   bool binary(Json::binary_t& b) { return leaf(), dom_.binary(b); }
-  bool start_object(std::size_t n) {
-    open();
-    return dom_.start_object(n);
-  }
+  bool start_object(std::size_t n) { return open() && dom_.start_object(n); }
   bool key(Json::string_t& k) {
     id_next_ = depth_ == 1 && k == "id";
     return dom_.key(k);
@@ -123,10 +120,7 @@ class IdNotingReader {
     id_next_ = false;
     return dom_.end_object();
   }
-  bool start_array(std::size_t n) {
-    open();
-    return dom_.start_array(n);
-  }
+  bool start_array(std::size_t n) { return open() && dom_.start_array(n); }
   bool end_array() {
     --depth_;
     return dom_.end_array();
@@ -141,9 +135,11 @@ class IdNotingReader {
  private:
   bool at_id() const { return depth_ == 1 && id_next_; }
   void leaf() { id_next_ = false; }
-  void open() {
+  // False past the depth limit, which ends the parse: a value nested that deep would take the
+  // stack of every recursive copy and walk made of it later.
+  bool open() {
     id_next_ = false;
-    ++depth_;
+    return ++depth_ <= kMaxDepth;
   }
 
   nlohmann::detail::json_sax_dom_parser<Json> dom_;
@@ -419,16 +415,48 @@ std::optional<std::string> respond(std::string_view line, const ToolHandler& too
   return error_to(id, -32601, "Method not found");
 }
 
+namespace {
+
+enum class LineRead { Line, TooLong, End };
+
+// The next line without its line feed, kept only up to kMaxLineBytes: a longer one is read past
+// to its line feed and answered TooLong, so it never takes more memory than the cap.
+LineRead next_line(std::istream& in, std::string& buffer, std::string_view& line) {
+  buffer.resize(kMaxLineBytes + 1);
+  in.getline(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+  const auto kept = static_cast<std::size_t>(in.gcount());
+  if (in.bad()) return LineRead::End;
+  if (in.fail() && !in.eof()) {
+    // The buffer filled before a line feed came.
+    in.clear();
+    in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    return in.bad() ? LineRead::End : LineRead::TooLong;
+  }
+  if (in.fail() && kept == 0) return LineRead::End;
+  // gcount counts the line feed it took; the last line may end without one.
+  const std::size_t length = in.eof() ? kept : kept - 1;
+  line = std::string_view(buffer.data(), length);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return LineRead::Line;
+}
+
+}  // namespace
+
 tl::expected<void, std::string> serve_with(std::istream& in, std::ostream& out,
                                            const LineHandler& handle) {
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (fin_core::text::valid_utf8(line) != line) {
-      return tl::unexpected(std::string("stream did not contain valid UTF-8"));
+  std::string buffer;
+  std::string_view line;
+  for (;;) {
+    const LineRead read = next_line(in, buffer, line);
+    if (read == LineRead::End) break;
+    std::optional<std::string> answer;
+    if (read == LineRead::TooLong || fin_core::text::valid_utf8(line) != line) {
+      answer = error(nullptr, -32700, "Parse error");
+    } else if (blank(line)) {
+      continue;
+    } else {
+      answer = handle(line);
     }
-    if (blank(line)) continue;
-    const auto answer = handle(line);
     if (!answer) continue;
     out << *answer << '\n';
     out.flush();

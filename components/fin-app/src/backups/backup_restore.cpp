@@ -1,11 +1,17 @@
 // backup_restore.cpp: merging a portable backup into the open books. The whole file is checked
-// and read before anything is written; the writing is one store transaction.
+// and read before anything is written; the writing is one store transaction. The text is read
+// as a stream, twice: once for its small members (the app, the version, the settings), then
+// entry by entry for its lists, each entry read into the restore's own form and dropped, so a
+// large file never stands in memory as a JSON value.
 #include <sodium.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <set>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -20,6 +26,7 @@
 #include "fin_app/books/smart_rules.hpp"
 #include "fin_app/days.hpp"
 #include "fin_app/household/household_app.hpp"
+#include "fin_app/setting_shapes.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/accounts.hpp"
@@ -31,6 +38,7 @@
 #include "fin_db/owners.hpp"
 #include "fin_db/sides.hpp"
 #include "fin_db/splits.hpp"
+#include "fin_log/log.hpp"
 
 namespace fin_app::backup {
 
@@ -60,17 +68,20 @@ std::string text(const Json& entry, std::string_view key, std::string_view other
 }
 
 // A whole number within the signed 64-bit range; none for a fraction or anything else.
-std::optional<std::int64_t> opt_i64(const Json& entry, std::string_view key) {
-  const Json* v = field(entry, key);
-  if (v == nullptr) return std::nullopt;
-  if (v->is_number_unsigned()) {
-    const auto u = v->get<std::uint64_t>();
+std::optional<std::int64_t> as_i64(const Json& v) {
+  if (v.is_number_unsigned()) {
+    const auto u = v.get<std::uint64_t>();
     if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
       return std::nullopt;
     return static_cast<std::int64_t>(u);
   }
-  if (v->is_number_integer()) return v->get<std::int64_t>();
+  if (v.is_number_integer()) return v.get<std::int64_t>();
   return std::nullopt;
+}
+
+std::optional<std::int64_t> opt_i64(const Json& entry, std::string_view key) {
+  const Json* v = field(entry, key);
+  return v == nullptr ? std::nullopt : as_i64(*v);
 }
 
 bool flag(const Json& entry, std::string_view key) {
@@ -96,6 +107,175 @@ std::optional<std::string> from_base64(std::string_view text) {
     return std::nullopt;
   out.resize(length);
   return out;
+}
+
+// ---- Reading the text as a stream ----
+
+// Reads a backup's text, building JSON values only of what is asked for: the top-level members
+// `members` whole (the last of a repeated one counts), and the entries of the top-level arrays
+// `lists` one at a time, each handed to `take` and dropped (a list given again starts again,
+// through `restart`). Everything else is only checked as JSON.
+class StreamReader {
+ public:
+  using Take = std::function<void(std::string_view list, std::size_t position, Json entry)>;
+  using Restart = std::function<void(std::string_view list)>;
+
+  StreamReader(std::span<const std::string_view> members, std::span<const std::string_view> lists,
+               Take take = {}, Restart restart = {})
+      : members_(members), lists_(lists), take_(std::move(take)), restart_(std::move(restart)) {}
+
+  // False when the text is not one JSON value.
+  bool read(std::string_view text) {
+    try {
+      return Json::sax_parse(text.begin(), text.end(), this);
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+  bool is_object() const { return root_is_object_; }
+  // The member's value; nullptr when the text has none.
+  const Json* member(std::string_view name) const {
+    const auto found = found_.find(name);
+    return found == found_.end() ? nullptr : &found->second;
+  }
+
+  // The reader's events, as nlohmann's SAX parser calls them.
+  bool null() {
+    return leaf([](Dom& d) { return d.null(); });
+  }
+  bool boolean(bool v) {
+    return leaf([v](Dom& d) { return d.boolean(v); });
+  }
+  bool number_integer(Json::number_integer_t v) {
+    return leaf([v](Dom& d) { return d.number_integer(v); });
+  }
+  bool number_unsigned(Json::number_unsigned_t v) {
+    return leaf([v](Dom& d) { return d.number_unsigned(v); });
+  }
+  bool number_float(Json::number_float_t v, const Json::string_t& text) {
+    return leaf([v, &text](Dom& d) { return d.number_float(v, text); });
+  }
+  bool string(Json::string_t& v) {
+    return leaf([&v](Dom& d) { return d.string(v); });
+  }
+  bool binary(Json::binary_t& v) {
+    return leaf([&v](Dom& d) { return d.binary(v); });
+  }
+  bool key(Json::string_t& k) {
+    if (dom_) return dom_->key(k);
+    if (depth_ == 1) member_ = k;
+    return true;
+  }
+  bool start_object(std::size_t n) {
+    return open(true, [n](Dom& d) { return d.start_object(n); });
+  }
+  bool start_array(std::size_t n) {
+    return open(false, [n](Dom& d) { return d.start_array(n); });
+  }
+  bool end_object() {
+    return close([](Dom& d) { return d.end_object(); });
+  }
+  bool end_array() {
+    return close([](Dom& d) { return d.end_array(); });
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+
+ private:
+  using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+  enum class Into { Member, Entry };
+
+  static bool among(std::span<const std::string_view> names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  }
+
+  // Where a value that starts now goes: a member kept whole, an entry of a list, or nowhere.
+  std::optional<Into> target() const {
+    if (depth_ == 1 && root_is_object_ && among(members_, member_)) return Into::Member;
+    if (depth_ == 2 && list_) return Into::Entry;
+    return std::nullopt;
+  }
+  void begin(Into into) {
+    into_ = into;
+    built_ = Json();
+    dom_.emplace(built_, false);
+    start_depth_ = depth_;
+  }
+  void finish() {
+    dom_.reset();
+    if (into_ == Into::Member) {
+      found_.insert_or_assign(member_, std::move(built_));
+    } else if (take_) {
+      take_(*list_, position_++, std::move(built_));
+    }
+    built_ = Json();
+  }
+  // A member's value other than an array of a list: the list is given again, as nothing.
+  void member_value(bool is_array) {
+    if (depth_ != 1 || !root_is_object_ || !among(lists_, member_)) return;
+    if (restart_) restart_(member_);
+    if (is_array) {
+      list_ = member_;
+      position_ = 0;
+    }
+  }
+
+  template <class Forward>
+  bool leaf(Forward forward) {
+    if (!dom_) {
+      member_value(false);
+      const auto into = target();
+      if (!into) return true;
+      begin(*into);
+    }
+    const bool ok = forward(*dom_);
+    if (depth_ == start_depth_) finish();
+    return ok;
+  }
+  template <class Forward>
+  bool open(bool object, Forward forward) {
+    if (!dom_) {
+      if (depth_ == 0) root_is_object_ = object;
+      member_value(!object);
+      if (const auto into = target()) begin(*into);
+    }
+    ++depth_;
+    return !dom_ || forward(*dom_);
+  }
+  template <class Forward>
+  bool close(Forward forward) {
+    --depth_;
+    if (!dom_) {
+      if (depth_ == 1) list_.reset();
+      return true;
+    }
+    const bool ok = forward(*dom_);
+    if (depth_ == start_depth_) finish();
+    return ok;
+  }
+
+  std::span<const std::string_view> members_;
+  std::span<const std::string_view> lists_;
+  Take take_;
+  Restart restart_;
+  std::map<std::string, Json, std::less<>> found_;
+  bool root_is_object_ = false;
+  std::size_t depth_ = 0;
+  std::string member_;               // the top-level key read last
+  std::optional<std::string> list_;  // the list whose entries are being read
+  std::size_t position_ = 0;         // of the next entry in it
+  std::optional<Dom> dom_;           // building `built_` while set
+  Json built_;
+  Into into_ = Into::Member;
+  std::size_t start_depth_ = 0;
+};
+
+// "Line {n} of the backup: That amount is too large." past what one line of the books holds,
+// as a statement's line is refused.
+Result<void> within_limit(std::int64_t cents, std::size_t position) {
+  if (fin_core::money::within_line_limit(cents)) return {};
+  return fail(fmt::format("Line {} of the backup: That amount is too large.", position + 1));
 }
 
 // ---- What the file holds, read whole before anything is written ----
@@ -142,17 +322,12 @@ struct DocIn {
 
 struct Contents {
   std::vector<AccountIn> accounts;
-  std::vector<LineIn> lines;
+  // Grown without moving what it holds: a large file's lines are never held twice.
+  std::deque<LineIn> lines;
   std::uint64_t skipped_closed = 0;
   std::vector<DocIn> documents;
   std::vector<std::pair<std::string, std::string>> settings;
 };
-
-const Json& array_of(const Json& file, std::string_view key) {
-  static const Json empty = Json::array();
-  const Json* v = field(file, key);
-  return v != nullptr && v->is_array() ? *v : empty;
-}
 
 Result<AccountIn> read_account(const Json& entry, const People& people) {
   const auto name = opt_text(entry, "name");
@@ -163,6 +338,8 @@ Result<AccountIn> read_account(const Json& entry, const People& people) {
   a.institution = opt_text(entry, "institution");
   if (a.institution && a.institution->empty()) a.institution.reset();
   a.opening = opt_i64(entry, "openingCents");
+  if (a.opening && !fin_core::money::within_line_limit(*a.opening))
+    return fail(fmt::format("The backed-up account \"{}\": That amount is too large.", a.name));
   a.side = opt_side(entry, "side");
   a.owner = people.owner(opt_text(entry, "owner"));
   if (const Json* v = field(entry, "amountsReversed"); v != nullptr && v->is_boolean())
@@ -176,6 +353,7 @@ Result<std::optional<LineIn>> read_line(const App& app, const Json& entry, std::
   MARLOW_ASSIGN_OR_RETURN(auto day, parse_day(text(entry, "day")));
   const auto cents = opt_i64(entry, "amountCents");
   if (!cents) return fail("A backed-up transaction has no amount.");
+  MARLOW_TRY(within_limit(*cents, position));
   MARLOW_ASSIGN_OR_RETURN(auto closed, close::is_month_closed(app, day));
   if (closed) return std::optional<LineIn>();
   LineIn l;
@@ -195,6 +373,7 @@ Result<std::optional<LineIn>> read_line(const App& app, const Json& entry, std::
       const auto category = opt_text(part, "category");
       const auto part_cents = opt_i64(part, "cents");
       if (!category || !part_cents) continue;
+      MARLOW_TRY(within_limit(*part_cents, position));
       l.parts.push_back({*category, fin_core::money::Money(*part_cents), opt_side(part, "side")});
       l.part_owners.push_back(people.owner(opt_text(part, "owner")));
     }
@@ -235,8 +414,7 @@ Result<DocIn> read_document(const Json& entry) {
 }
 
 // The household's people, read as the owner lookup reads them.
-Result<People> people_map(const App& app, const Json& file) {
-  const Json* settings = field(file, "settings");
+Result<People> people_map(const App& app, const Json* settings) {
   const Json* household = settings != nullptr ? field(*settings, "household") : nullptr;
   const auto file_people = household != nullptr ? people_of(*household) : std::vector<Person>();
   MARLOW_ASSIGN_OR_RETURN(auto saved, household::is_saved(app));
@@ -247,32 +425,63 @@ Result<People> people_map(const App& app, const Json& file) {
   return match(file_people, people);
 }
 
-Result<Contents> read_contents(const App& app, const Json& file, const People& people) {
+// The lists read entry by entry, and the settings of the file's settings member. A list's first
+// fault is kept while the reading goes on; the accounts' come before the lines', the lines'
+// before the documents'.
+Result<Contents> read_contents(const App& app, std::string_view text, const Json* settings,
+                               const People& people) {
   Contents c;
-  for (const Json& entry : array_of(file, "accounts")) {
-    MARLOW_ASSIGN_OR_RETURN(auto a, read_account(entry, people));
-    c.accounts.push_back(std::move(a));
-  }
-  const Json& lines = array_of(file, "transactions");
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    MARLOW_ASSIGN_OR_RETURN(auto l, read_line(app, lines[i], i, people));
-    if (l) {
-      c.lines.push_back(std::move(*l));
-    } else {
-      ++c.skipped_closed;
+  std::map<std::string, AppError, std::less<>> faults;
+  const auto restart = [&](std::string_view list) {
+    faults.erase(std::string(list));
+    if (list == "accounts") c.accounts.clear();
+    if (list == "transactions") {
+      c.lines.clear();
+      c.skipped_closed = 0;
     }
+    if (list == "documents") c.documents.clear();
+  };
+  const auto take = [&](std::string_view list, std::size_t position, Json entry) {
+    if (faults.contains(list)) return;
+    const auto note = [&](const AppError& e) { faults.emplace(std::string(list), e); };
+    if (list == "accounts") {
+      if (auto a = read_account(entry, people))
+        c.accounts.push_back(std::move(*a));
+      else
+        note(a.error());
+    } else if (list == "transactions") {
+      auto l = read_line(app, entry, position, people);
+      if (!l) {
+        note(l.error());
+      } else if (*l) {
+        c.lines.push_back(std::move(**l));
+      } else {
+        ++c.skipped_closed;
+      }
+    } else if (auto d = read_document(entry)) {
+      c.documents.push_back(std::move(*d));
+    } else {
+      note(d.error());
+    }
+  };
+  static constexpr std::string_view kLists[] = {"accounts", "transactions", "documents"};
+  StreamReader reader({}, kLists, take, restart);
+  if (!reader.read(text)) return fail("That file isn't a Marlow backup (it isn't valid JSON).");
+  for (const std::string_view list : kLists) {
+    if (const auto fault = faults.find(list); fault != faults.end())
+      return tl::unexpected(fault->second);
   }
-  for (const Json& entry : array_of(file, "documents")) {
-    MARLOW_ASSIGN_OR_RETURN(auto d, read_document(entry));
-    c.documents.push_back(std::move(d));
-  }
-  if (const Json* settings = field(file, "settings");
-      settings != nullptr && settings->is_object()) {
+  if (settings != nullptr && settings->is_object()) {
     for (const std::string_view key : kSettingKeys) {
       const Json* v = field(*settings, key);
       if (v == nullptr) continue;
-      c.settings.emplace_back(key,
-                              v->is_string() ? v->get<std::string>() : fin_core::json::write(*v));
+      std::string value = v->is_string() ? v->get<std::string>() : fin_core::json::write(*v);
+      // A setting its own page could not read would break that page, and every later restore.
+      if (auto fault = setting_shapes::fault(key, value)) {
+        fin_log::warn("fin_app::backup", "the backed-up setting {} does not read: {}", key, *fault);
+        return fail(fmt::format("The backed-up setting \"{}\" is damaged.", key));
+      }
+      c.settings.emplace_back(key, std::move(value));
     }
   }
   return c;
@@ -324,7 +533,7 @@ Result<std::map<std::string, std::int64_t, std::less<>>> restore_accounts(
 // The stored line standing for each restored one (inserted now, or the duplicate held before),
 // with the extras it lacks filled in.
 Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
-    fin_db::Db& db, const std::vector<LineIn>& lines,
+    fin_db::Db& db, const std::deque<LineIn>& lines,
     const std::vector<fin_db::ledger::NewTxn>& rows) {
   MARLOW_ASSIGN_OR_RETURN(auto notes, store(fin_db::lines::txn_extras(db)));
   MARLOW_ASSIGN_OR_RETURN(auto splits, store(fin_db::splits::all_splits(db)));
@@ -332,7 +541,9 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
   MARLOW_ASSIGN_OR_RETURN(auto owners, store(fin_db::owners::txn_owners(db)));
   MARLOW_ASSIGN_OR_RETURN(auto merchants, store(fin_db::lines::txn_merchants(db)));
 
-  std::map<std::tuple<std::int64_t, Day, std::int64_t, std::string, std::string>, std::uint64_t>
+  // Keyed by the rows' own texts, which outlive the map.
+  std::map<std::tuple<std::int64_t, Day, std::int64_t, std::string_view, std::string_view>,
+           std::uint64_t>
       seen;
   std::vector<std::optional<std::int64_t>> ids;
   ids.reserve(lines.size());
@@ -340,7 +551,8 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
     const LineIn& l = lines[i];
     const auto& row = rows[i];
     const std::uint64_t occurrence =
-        seen[{row.account_id.value, row.day, row.cents, row.payee, row.memo}]++;
+        seen[{row.account_id.value, row.day, row.cents, std::string_view(row.payee),
+              std::string_view(row.memo)}]++;
     MARLOW_ASSIGN_OR_RETURN(auto found, store(fin_db::imports::imported_id(db, row, occurrence)));
     ids.push_back(found);
     if (!found) continue;
@@ -406,12 +618,12 @@ Result<std::uint64_t> restore_documents(fin_db::Db& db, const std::vector<DocIn>
   return added;
 }
 
-Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) {
+Result<void> write_contents(App& app, Contents& c, RestoreReport& report) {
   fin_db::Db& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto ids, restore_accounts(db, c.accounts));
   std::vector<fin_db::ledger::NewTxn> rows;
   rows.reserve(c.lines.size());
-  for (const LineIn& l : c.lines) {
+  for (LineIn& l : c.lines) {
     auto id = ids.find(l.account);
     if (id == ids.end()) {
       // Named by a line only; a closed account of that name is found again.
@@ -419,8 +631,9 @@ Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) 
           auto account, store(fin_db::accounts::find_or_add_account(db, l.account, "checking")));
       id = ids.emplace(l.account, account.value).first;
     }
-    rows.push_back({fin_db::ledger::AccountId{id->second}, l.day, l.cents, l.payee, l.memo,
-                    l.category, std::nullopt});
+    // The texts move to the row; the line keeps what only its extras need.
+    rows.push_back({fin_db::ledger::AccountId{id->second}, l.day, l.cents, std::move(l.payee),
+                    std::move(l.memo), std::move(l.category), std::nullopt});
   }
   report.accounts = ids.size();
   MARLOW_ASSIGN_OR_RETURN(auto imported, store(fin_db::imports::import_batch(db, rows)));
@@ -446,12 +659,16 @@ Result<void> write_contents(App& app, const Contents& c, RestoreReport& report) 
 }  // namespace
 
 Result<RestoreReport> restore_backup(App& app, std::string_view text) {
-  const Json file = Json::parse(text, nullptr, false);
-  if (file.is_discarded()) return fail("That file isn't a Marlow backup (it isn't valid JSON).");
-  const Json* name = field(file, "app");
-  if (name == nullptr || !name->is_string() || name->get<std::string>() != "Marlow")
+  static constexpr std::string_view kMembers[] = {"app", "backupVersion", "settings"};
+  StreamReader top(kMembers, {});
+  if (!top.read(text)) return fail("That file isn't a Marlow backup (it isn't valid JSON).");
+  const Json* name = top.member("app");
+  if (!top.is_object() || name == nullptr || !name->is_string() ||
+      name->get<std::string>() != "Marlow")
     return fail("That file isn't a Marlow backup.");
-  const auto version = opt_i64(file, "backupVersion");
+  const Json* version_value = top.member("backupVersion");
+  const auto version =
+      version_value != nullptr ? as_i64(*version_value) : std::optional<std::int64_t>();
   if (!version) return fail("That file isn't a Marlow backup (no version).");
   if (*version != 1) {
     return fail(fmt::format(
@@ -459,8 +676,9 @@ Result<RestoreReport> restore_backup(App& app, std::string_view text) {
         "again.",
         *version));
   }
-  MARLOW_ASSIGN_OR_RETURN(auto people, people_map(app, file));
-  MARLOW_ASSIGN_OR_RETURN(auto contents, read_contents(app, file, people));
+  const Json* settings = top.member("settings");
+  MARLOW_ASSIGN_OR_RETURN(auto people, people_map(app, settings));
+  MARLOW_ASSIGN_OR_RETURN(auto contents, read_contents(app, text, settings, people));
 
   RestoreReport report;
   report.skipped_closed = contents.skipped_closed;

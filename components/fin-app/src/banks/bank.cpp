@@ -150,38 +150,67 @@ Result<BankSyncReport> take_changes(App& app, std::vector<LinkedItem>& list, Lin
   return report;
 }
 
-Result<BankSyncReport> sync_as_bank(App& app, BankTransport& transport, NamedSecrets& secrets,
-                                    std::string_view item_id) {
+// The item as it stands now; "not linked" when the list no longer holds it.
+Result<LinkedItem> item_now(const App& app, std::string_view item_id) {
   MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
-  LinkedItem* item = fin_plaid::find_item(list, item_id);
+  const LinkedItem* item = fin_plaid::find_item(std::span<const LinkedItem>(list), item_id);
   if (item == nullptr) return fail(std::string(fin_plaid::kNotLinked));
-  auto synced = fin_plaid::fetch_changes(transport, secrets, *item);
-  if (!synced) {
-    if (synced.error().recorded) {
-      MARLOW_TRY(save_items(app, list));
-    }
-    return fail(std::move(synced.error().message));
-  }
-  return take_changes(app, list, *item, *synced);
+  return *item;
+}
+
+// What a failed fetch recorded on its copy of the item (the last error, a new sign-in's status),
+// written on the item as it stands; an item unlinked meanwhile takes nothing.
+Result<void> record_failure(App& app, const LinkedItem& fetched) {
+  MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
+  LinkedItem* item = fin_plaid::find_item(list, fetched.item_id);
+  if (item == nullptr) return {};
+  item->status = fetched.status;
+  item->last_error = fetched.last_error;
+  return save_items(app, list);
+}
+
+// The changes that arrived, into the books as the bank's.
+Result<BankSyncReport> apply_as_bank(App& app, std::string_view item_id,
+                                     const fin_plaid::Synced& synced) {
+  fin_db::Db& db = app.db();
+  MARLOW_ASSIGN_OR_RETURN(auto actor, from_store(fin_db::history::history_actor(db)));
+  MARLOW_TRY(from_store(fin_db::history::set_history_actor(db, kActor)));
+  auto report = [&]() -> Result<BankSyncReport> {
+    MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
+    LinkedItem* item = fin_plaid::find_item(list, item_id);
+    if (item == nullptr) return fail(std::string(fin_plaid::kNotLinked));
+    return take_changes(app, list, *item, synced);
+  }();
+  (void)fin_db::history::set_history_actor(
+      db, actor.has_value() ? std::optional<std::string_view>(*actor) : std::nullopt);
+  return report;
 }
 
 // The bank's logo and colour, once per item; silent on every failure.
-void refresh_look(App& app, BankTransport& transport, NamedSecrets& secrets,
+void refresh_look(const WithBooks& books, BankTransport& transport, NamedSecrets& secrets,
                   std::string_view item_id) {
-  auto list = items(app);
-  if (!list) return;
-  LinkedItem* item = fin_plaid::find_item(*list, item_id);
-  if (item == nullptr) return;
-  if (fin_plaid::refresh_look(transport, secrets, *item)) (void)save_items(app, *list);
+  auto item = books([&](App& app) { return item_now(app, item_id); });
+  if (!item || !fin_plaid::refresh_look(transport, secrets, *item)) return;
+  (void)books([&](App& app) -> Result<void> {
+    MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
+    LinkedItem* now = fin_plaid::find_item(list, item_id);
+    if (now == nullptr) return {};
+    now->logo_checked = item->logo_checked;
+    now->logo = item->logo;
+    now->color = item->color;
+    return save_items(app, list);
+  });
 }
 
 // A relinked item made active again and synced; none when any step fails.
-std::optional<BankSyncReport> finish_relink(App& app, BankTransport& transport,
+std::optional<BankSyncReport> finish_relink(const WithBooks& books, BankTransport& transport,
                                             NamedSecrets& secrets, std::string_view item_id) {
-  auto list = items(app);
-  if (!list || !fin_plaid::reactivate(*list, item_id)) return std::nullopt;
-  if (!save_items(app, *list)) return std::nullopt;
-  auto report = sync(app, transport, secrets, item_id);
+  const bool active = books([&](App& app) {
+    auto list = items(app);
+    return list && fin_plaid::reactivate(*list, item_id) && save_items(app, *list).has_value();
+  });
+  if (!active) return std::nullopt;
+  auto report = sync(books, transport, secrets, item_id);
   if (!report) return std::nullopt;
   return *report;
 }
@@ -217,61 +246,80 @@ Result<void> save_items(App& app, std::span<const LinkedItem> list) {
   return from_store(app.db().set_setting(kItemsSetting, fin_plaid::write_items(list)));
 }
 
-Result<std::string> link_token(App& app, BankTransport& transport) {
-  MARLOW_ASSIGN_OR_RETURN(auto user, bank_user(app));
+Result<std::string> link_token(const WithBooks& books, BankTransport& transport) {
+  MARLOW_ASSIGN_OR_RETURN(auto user, books([](App& app) { return bank_user(app); }));
   return said(fin_plaid::link_token(transport, user));
 }
 
-Result<std::string> relink_token(App& app, BankTransport& transport, NamedSecrets& secrets,
-                                 std::string_view item_id) {
-  MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
-  // The item and its token are checked before the bank user is made.
-  if (fin_plaid::find_item(std::span<const LinkedItem>(list), item_id) == nullptr)
-    return fail(std::string(fin_plaid::kNotLinked));
-  MARLOW_ASSIGN_OR_RETURN(auto user, bank_user(app));
-  auto token = said(fin_plaid::relink_token(transport, secrets, list, item_id, user));
+Result<std::string> relink_token(const WithBooks& books, BankTransport& transport,
+                                 NamedSecrets& secrets, std::string_view item_id) {
+  using Ready = std::pair<std::vector<LinkedItem>, std::string>;
+  MARLOW_ASSIGN_OR_RETURN(
+      auto ready, books([&](App& app) -> Result<Ready> {
+        MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
+        // The item and its token are checked before the bank user is made.
+        if (fin_plaid::find_item(std::span<const LinkedItem>(list), item_id) == nullptr)
+          return fail(std::string(fin_plaid::kNotLinked));
+        MARLOW_ASSIGN_OR_RETURN(auto user, bank_user(app));
+        return Ready{std::move(list), std::move(user)};
+      }));
+  auto token =
+      said(fin_plaid::relink_token(transport, secrets, ready.first, item_id, ready.second));
   if (!token) return token;
-  MARLOW_TRY(from_store(app.db().set_setting(kRelinkingSetting, item_id)));
+  MARLOW_TRY(books(
+      [&](App& app) { return from_store(app.db().set_setting(kRelinkingSetting, item_id)); }));
   return token;
 }
 
-Result<BankSyncReport> finish_link(App& app, BankTransport& transport, NamedSecrets& secrets,
-                                   std::string_view public_token, std::string_view institution) {
-  MARLOW_ASSIGN_OR_RETURN(auto relinking, from_store(app.db().get_setting(kRelinkingSetting)));
-  if (relinking && !(relinking)->empty()) {
-    MARLOW_TRY(from_store(app.db().set_setting(kRelinkingSetting, "")));
-    if (auto report = finish_relink(app, transport, secrets, *relinking)) return *report;
+Result<BankSyncReport> finish_link(const WithBooks& books, BankTransport& transport,
+                                   NamedSecrets& secrets, std::string_view public_token,
+                                   std::string_view institution) {
+  // A pending relink is taken whatever comes of it.
+  MARLOW_ASSIGN_OR_RETURN(auto relinking, books([](App& app) -> Result<std::optional<std::string>> {
+                            MARLOW_ASSIGN_OR_RETURN(
+                                auto id, from_store(app.db().get_setting(kRelinkingSetting)));
+                            if (id && !id->empty())
+                              MARLOW_TRY(from_store(app.db().set_setting(kRelinkingSetting, "")));
+                            return id;
+                          }));
+  if (relinking && !relinking->empty()) {
+    if (auto report = finish_relink(books, transport, secrets, *relinking)) return *report;
   }
   MARLOW_ASSIGN_OR_RETURN(auto item_id,
                           said(fin_plaid::exchange(transport, secrets, public_token)));
-  MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
-  fin_plaid::add_linked(list, item_id, institution);
-  MARLOW_TRY(save_items(app, list));
-  auto report = sync(app, transport, secrets, item_id);
+  MARLOW_TRY(books([&](App& app) -> Result<void> {
+    MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
+    fin_plaid::add_linked(list, item_id, institution);
+    return save_items(app, list);
+  }));
+  auto report = sync(books, transport, secrets, item_id);
   if (!report) return report;
-  MARLOW_TRY(pause_replaced_items(app, item_id));
+  MARLOW_TRY(books([&](App& app) { return pause_replaced_items(app, item_id); }));
   return report;
 }
 
-Result<BankSyncReport> sync(App& app, BankTransport& transport, NamedSecrets& secrets,
+Result<BankSyncReport> sync(const WithBooks& books, BankTransport& transport, NamedSecrets& secrets,
                             std::string_view item_id) {
-  fin_db::Db& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(auto actor, from_store(fin_db::history::history_actor(db)));
-  MARLOW_TRY(from_store(fin_db::history::set_history_actor(db, kActor)));
-  auto report = sync_as_bank(app, transport, secrets, item_id);
-  (void)fin_db::history::set_history_actor(
-      db, actor.has_value() ? std::optional<std::string_view>(*actor) : std::nullopt);
-  if (report) refresh_look(app, transport, secrets, item_id);
+  MARLOW_ASSIGN_OR_RETURN(auto item, books([&](App& app) { return item_now(app, item_id); }));
+  auto synced = fin_plaid::fetch_changes(transport, secrets, item);
+  if (!synced) {
+    if (synced.error().recorded)
+      MARLOW_TRY(books([&](App& app) { return record_failure(app, item); }));
+    return fail(std::move(synced.error().message));
+  }
+  MARLOW_ASSIGN_OR_RETURN(auto report,
+                          books([&](App& app) { return apply_as_bank(app, item_id, *synced); }));
+  refresh_look(books, transport, secrets, item_id);
   return report;
 }
 
-Result<std::vector<BankOutcome>> sync_all(App& app, BankTransport& transport,
+Result<std::vector<BankOutcome>> sync_all(const WithBooks& books, BankTransport& transport,
                                           NamedSecrets& secrets) {
-  MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
+  MARLOW_ASSIGN_OR_RETURN(auto list, books([](App& app) { return items(app); }));
   std::vector<BankOutcome> out;
   for (const LinkedItem& item : list) {
     if (item.status != fin_plaid::kActive) continue;
-    auto report = sync(app, transport, secrets, item.item_id);
+    auto report = sync(books, transport, secrets, item.item_id);
     if (report) {
       out.push_back(BankOutcome{item.institution, *report, std::nullopt});
     } else {
@@ -296,15 +344,18 @@ Result<void> set_paused(App& app, std::string_view item_id, bool paused) {
   return save_items(app, list);
 }
 
-Result<std::uint64_t> unlink(App& app, BankTransport& transport, NamedSecrets& secrets,
-                             std::string_view item_id) {
-  MARLOW_ASSIGN_OR_RETURN(auto list, items(app));
+Result<std::uint64_t> unlink(const WithBooks& books, BankTransport& transport,
+                             NamedSecrets& secrets, std::string_view item_id) {
+  MARLOW_ASSIGN_OR_RETURN(auto list, books([](App& app) { return items(app); }));
   MARLOW_TRY(said(fin_plaid::forget_at_proxy(transport, secrets, list, item_id)));
-  auto removed = from_store(fin_db::bank::unlink_bank_item(app.db(), item_id));
-  if (!removed) return removed;
-  fin_plaid::remove_item(list, item_id);
-  MARLOW_TRY(save_items(app, list));
-  return removed;
+  return books([&](App& app) -> Result<std::uint64_t> {
+    MARLOW_ASSIGN_OR_RETURN(auto removed,
+                            from_store(fin_db::bank::unlink_bank_item(app.db(), item_id)));
+    MARLOW_ASSIGN_OR_RETURN(auto now, items(app));
+    fin_plaid::remove_item(now, item_id);
+    MARLOW_TRY(save_items(app, now));
+    return removed;
+  });
 }
 
 Result<std::size_t> linked_bank_count(const App& app) {

@@ -115,10 +115,14 @@ std::optional<std::string> check(const EstateDocs& d) {
   return std::nullopt;
 }
 
+tl::expected<EstateDocs, std::string> read_text(std::string_view text) {
+  return rows::from_text<EstateDocs>(text);
+}
+
 Result<EstateDocs> estate_documents(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(const auto text, app.db().get_setting(kSetting));
   if (!text) return EstateDocs{};
-  auto docs = rows::from_text<EstateDocs>(*text);
+  auto docs = read_text(*text);
   if (!docs) return fail(std::move(docs.error()));
   return std::move(*docs);
 }

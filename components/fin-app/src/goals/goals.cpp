@@ -47,12 +47,6 @@ std::optional<std::string> random_id() {
   return out;
 }
 
-Result<std::vector<Goal>> read_list(std::string_view text) {
-  auto list = rows_io::from_text<std::vector<Goal>>(text);
-  if (!list) return fail("saved goals are unreadable: " + list.error());
-  return std::move(*list);
-}
-
 Result<std::vector<Goal>> read_value(const fin_core::json::Json& value) {
   std::vector<Goal> list;
   if (auto r = rows_io::read_value(value, list); !r)
@@ -95,6 +89,12 @@ std::int64_t months_until(Day today, Day by) {
 }
 
 }  // namespace
+
+Result<std::vector<Goal>> read_list(std::string_view text) {
+  auto list = rows_io::from_text<std::vector<Goal>>(text);
+  if (!list) return fail("saved goals are unreadable: " + list.error());
+  return std::move(*list);
+}
 
 OrderedJson to_json(const GoalRow& row) {
   OrderedJson links = OrderedJson::array();

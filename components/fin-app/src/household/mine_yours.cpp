@@ -17,8 +17,9 @@ namespace {
 
 constexpr std::string_view kLogTarget = "mine_yours";
 
-// The stored map, or why it does not read.
-tl::expected<BudgetMap, std::string> decode(std::string_view text) {
+}  // namespace
+
+tl::expected<BudgetMap, std::string> read_budget_map(std::string_view text) {
   MARLOW_ASSIGN_OR_RETURN(auto value, fin_core::json::parse(text));
   if (!value.is_object()) return tl::unexpected(fin_core::json::invalid_type(value, "a map"));
   BudgetMap out;
@@ -35,6 +36,8 @@ tl::expected<BudgetMap, std::string> decode(std::string_view text) {
   return out;
 }
 
+namespace {
+
 std::int64_t months_between(Day from, Day to) {
   const std::int64_t span =
       (std::int64_t{fin_core::day::year_of(to)} - fin_core::day::year_of(from)) * 12 +
@@ -47,7 +50,7 @@ std::int64_t months_between(Day from, Day to) {
 Result<BudgetMap> owner_budget_map(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kBudgetsSetting)));
   if (!text) return BudgetMap{};
-  auto map = decode(*text);
+  auto map = read_budget_map(*text);
   if (!map) return fail(fmt::format("saved owner budgets are unreadable: {}", map.error()));
   return std::move(*map);
 }
@@ -62,7 +65,7 @@ Result<MineYoursOurs> report(App& app, std::string_view from, std::string_view t
   MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kBudgetsSetting)));
   if (text) {
     // Unreadable budgets show as none; the setting stays as it is until it is repaired.
-    if (auto map = decode(*text))
+    if (auto map = read_budget_map(*text))
       budgets = std::move(*map);
     else
       fin_log::warn(kLogTarget, "saved owner budgets are unreadable: {}", map.error());

@@ -160,7 +160,10 @@ tl::expected<ColumnPick, std::string> read_pick(const fin_core::json::Json& valu
 }
 
 tl::expected<std::string, std::string> mapped_file(std::string_view bytes, const ColumnPick& pick) {
-  const std::string text = fin_ingest::decode_text(bytes);
+  if (const auto refused = statement_import::size_refusal(bytes))
+    return tl::unexpected(std::string(*refused));
+  const fin_ingest::Decoded decoded(bytes);
+  const std::string_view text = decoded.text;
   const auto table = fin_ingest::csv_reader::table(text, 0);
   if (!table) return tl::unexpected(std::string(kNotATable));
   const std::size_t columns = table->headers.size();
@@ -195,8 +198,11 @@ tl::expected<std::string, std::string> mapped_file(std::string_view bytes, const
 
 Result<csv_mapping::CsvPreview> csv_mapping::csv_preview(const App& /*app*/,
                                                          std::string_view bytes) {
+  if (const auto refused = statement_import::size_refusal(bytes))
+    return fail(std::string(*refused));
   // Decoded as the statement reader decodes, so Windows-1252 and UTF-16 exports preview too.
-  const std::string text = fin_ingest::decode_text(bytes);
+  const fin_ingest::Decoded decoded(bytes);
+  const std::string_view text = decoded.text;
   auto table = fin_ingest::csv_reader::table(text, csv_mapping::kPreviewRows);
   if (!table) return fail(std::string(csv_mapping::kNotATable));
   csv_mapping::CsvPreview preview;

@@ -21,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTooLarge = "This file is too large to be a statement.";
 constexpr std::string_view kNoAccount =
     "Choose an account for CSV files; they don't say which account they are from.";
 
@@ -137,10 +136,10 @@ FolderFile read_file(const std::filesystem::path& file) {
   std::error_code size_ec;
   const auto size = fs::file_size(file, size_ec);
   if (size_ec || size > kMaxFileBytes) {
-    out.bytes = tl::unexpected(std::string(kTooLarge));
+    out.bytes = tl::unexpected(std::string(statement_import::kTooLarge));
     return out;
   }
-  auto bytes = fin_core::file_io::read_file(file, kMaxFileBytes, kTooLarge);
+  auto bytes = fin_core::file_io::read_file(file, kMaxFileBytes, statement_import::kTooLarge);
   if (!bytes) {
     out.bytes = tl::unexpected(bytes.error());
     return out;

@@ -115,9 +115,21 @@ AppError reading_error(const fin_ingest::IngestError& e) {
   return AppError(e.text(), std::string(e.kind_name()));
 }
 
+std::optional<std::string_view> size_refusal(std::string_view bytes) {
+  if (bytes.size() > kMaxStatementBytes) return kTooLarge;
+  const auto feeds = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  const auto returns = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\r'));
+  if (std::max(feeds, returns) > kMaxStatementLines) return kTooManyLines;
+  return std::nullopt;
+}
+
 Read read(std::string_view bytes, const fin_core::Clock& clock,
           const fin_ingest::ocr::Ocr* engine) {
   Read out{std::vector<fin_ingest::ParsedTxn>(), std::nullopt};
+  if (const auto refused = size_refusal(bytes)) {
+    out.lines = tl::unexpected(AppError(std::string(*refused)));
+    return out;
+  }
   auto lines = fin_ingest::read_statement(bytes, clock);
   if (!lines) {
     if (engine && lines.error().text() == fin_ingest::pdf::kLooksScanned) {
@@ -243,9 +255,13 @@ Result<ImportReport> statement_import::import_rows(App& app,
                                                    std::string_view kind) {
   // A line no hand entry could hold refuses the statement: such sums would not fit the books.
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::int64_t cents = lines[i].cents.cents();
-    if (cents > transactions::kMaxLineCents || cents < -transactions::kMaxLineCents)
+    if (!fin_core::money::within_line_limit(lines[i].cents.cents()))
       return fail(fmt::format("Line {} of the statement: That amount is too large.", i + 1));
+  }
+  // What a file names is kept and shown plain: no control bytes, no direction marks.
+  for (auto& line : lines) {
+    line.payee = fin_core::text::plain_text(line.payee);
+    line.memo = fin_core::text::plain_text(line.memo);
   }
   // Inside import_file's transaction a failure takes that back whole.
   if (app.whole_import_open())
@@ -311,18 +327,6 @@ Result<ImportReport> statement_import::store_rows(App& app,
   ImportReport report;
   report.account = std::string(account);
   report.parsed = lines.size();
-  std::vector<fin_db::ledger::NewTxn> rows;
-  rows.reserve(lines.size());
-  for (const auto& line : lines) {
-    std::optional<std::string> category;
-    if (investment && fin_ledger::transfers::is_trade(line.payee))
-      category = "Transfer";
-    else
-      category = app.rules().categorize(line.payee, line.cents.cents());
-    if (!category) ++report.uncategorized;
-    rows.push_back({account_id, line.day, line.cents.cents(), line.payee, line.memo,
-                    std::move(category), std::nullopt});
-  }
 
   // Only lines near the statement's days can gain or lose a refund or transfer mark, and only
   // when the statement added or merged a line.
@@ -337,11 +341,25 @@ Result<ImportReport> statement_import::store_rows(App& app,
     report.period_end = fin_core::day::format_day(high->day);
   }
   report.total_cents = fin_ingest::total(lines).cents();
+
+  // The lines' texts move to the rows: a large statement is not held twice.
+  std::vector<fin_db::ledger::NewTxn> rows;
+  rows.reserve(lines.size());
+  for (auto& line : lines) {
+    std::optional<std::string> category;
+    if (investment && fin_ledger::transfers::is_trade(line.payee))
+      category = "Transfer";
+    else
+      category = app.rules().categorize(line.payee, line.cents.cents());
+    if (!category) ++report.uncategorized;
+    rows.push_back({account_id, line.day, line.cents.cents(), std::move(line.payee),
+                    std::move(line.memo), std::move(category), std::nullopt});
+  }
+  std::vector<fin_ingest::ParsedTxn>().swap(lines);
   MARLOW_ASSIGN_OR_RETURN(const auto imported,
                           import_outside_closed(app.db(), rows, closed, newest));
-  // Let go of the statement's lines before the passes read the books around them.
+  // Let go of the rows before the passes read the books around them.
   std::vector<fin_db::ledger::NewTxn>().swap(rows);
-  std::vector<fin_ingest::ParsedTxn>().swap(lines);
   MARLOW_ASSIGN_OR_RETURN(const std::uint64_t merged,
                           from_store(fin_db::bank::reconcile_bank(app.db(), account_id)));
   // A statement that changed no line leaves every mark as it was.

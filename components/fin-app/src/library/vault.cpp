@@ -9,6 +9,7 @@
 #include "fin_core/text.hpp"
 #include "fin_db/documents.hpp"
 #include "fin_ingest/docclass.hpp"
+#include "fin_ingest/library_names.hpp"
 #include "fin_ingest/pdf.hpp"
 #include "fin_ingest/scan.hpp"
 #include "fin_ingest/split.hpp"
@@ -176,8 +177,11 @@ std::vector<std::string> read_pages(const App& app, std::string_view pdf) {
 Result<DocumentRow> store_document(App& app, std::string_view name, std::string_view bytes,
                                    std::string_view kind, const Reading& reading) {
   const auto added = fin_core::day::format_day(app.today());
+  // Kept as the library's file names are: no control bytes, separators or direction marks.
+  std::string kept = fin_ingest::library::clean(fin_core::text::plain_text(name));
+  if (kept.empty()) kept = "Document";
   MARLOW_ASSIGN_OR_RETURN(auto row, from_store(fin_db::documents::add_document(
-                                        app.db(), name, kind, reading.year, added,
+                                        app.db(), kept, kind, reading.year, added,
                                         static_cast<std::int64_t>(bytes.size()),
                                         reading.fields_json, reading.text, bytes)));
   return view(row);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -131,6 +132,19 @@ bool inside(const fs::path& a, const fs::path& b) {
   return cb.size() <= ca.size() && std::equal(cb.begin(), cb.end(), ca.begin());
 }
 
+std::optional<std::string> unwatchable(const fs::path& path) {
+  // A watched folder's files are filed, and in move mode taken away: never the computer's own.
+  static constexpr std::string_view kSystem[] = {"/bin",   "/boot",  "/dev",    "/etc", "/lib",
+                                                 "/lib32", "/lib64", "/libx32", "/opt", "/proc",
+                                                 "/run",   "/sbin",  "/sys",    "/usr", "/var"};
+  if (components(path).size() <= 1 ||
+      std::ranges::any_of(kSystem, [&](std::string_view s) { return inside(path, s); }))
+    return std::string(kSystemFolder);
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && *home != '\0' && same_folder(path, home)) return std::string(kHomeFolder);
+  return std::nullopt;
+}
+
 std::optional<std::string> stamp_of(const fs::path& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return std::nullopt;
@@ -210,6 +224,7 @@ Result<std::vector<WatchedFolder>> add_watched_folder(App& app, std::string_view
   const auto path = fin_core::text::trim(raw);
   std::error_code ec;
   if (path.empty() || !fs::is_directory(path, ec)) return fail("That folder doesn't exist.");
+  if (auto refusal = unwatchable(path)) return fail(std::move(*refusal));
   if (app.library() && inside(path, *app.library()))
     return fail(
         "That's inside your Marlow folder, where Marlow files things. Use its Inbox instead, which "

@@ -199,10 +199,14 @@ Result<std::optional<ProgressReport>> progress(const App& app) {
   return std::optional<ProgressReport>(std::move(out));
 }
 
+tl::expected<std::vector<JournalEntry>, std::string> read_journal(std::string_view text) {
+  return fin_core::json::read_list<JournalEntry>(text, entry_from, "a sequence");
+}
+
 Result<std::vector<JournalEntry>> journal_entries(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(const auto text, from_store(app.db().get_setting(kJournalSetting)));
   if (!text || text->empty()) return std::vector<JournalEntry>{};
-  auto entries = fin_core::json::read_list<JournalEntry>(*text, entry_from, "a sequence");
+  auto entries = read_journal(*text);
   if (!entries) return fail(entries.error());
   return std::move(*entries);
 }

@@ -137,18 +137,44 @@ TEST(McpServe, SkipsBlankLinesAndAnswersInOrder) {
             "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
 }
 
-TEST(McpServe, StopsAtInputThatIsNotUtf8AndAtAFailedWrite) {
-  std::istringstream in(
-      "{\"id\":1,\"method\":\"ping\"}\n\"\xff\"\n{\"id\":2,\"method\":\"ping\"}\n");
+TEST(McpServe, AnswersABadLineAndGoesOnButStopsAtAFailedWrite) {
+  constexpr std::string_view kParseError =
+      R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
+  const std::string ping = R"({"id":1,"method":"ping"})";
+  // A line of exactly the cap is read; one byte more is refused without ending the server.
+  const std::string at_cap = ping + std::string(mcp::kMaxLineBytes - ping.size(), ' ');
+  std::istringstream in("{\"id\":1,\"method\":\"ping\"}\n\"\xff\"\n{\"id\":\"\xc3\"}\n" + at_cap +
+                        "\n" + at_cap + " \r\n{\"id\":2,\"method\":\"ping\"}");
   std::ostringstream out;
-  const auto served = mcp::serve_unavailable(in, out, "no data");
-  ASSERT_FALSE(served);
-  EXPECT_EQ(out.str(), "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
+  ASSERT_TRUE(mcp::serve_unavailable(in, out, "no data"));
+  const std::string pong = "{\"id\":1,\"jsonrpc\":\"2.0\",\"result\":{}}\n";
+  EXPECT_EQ(out.str(), pong + std::string(kParseError) + "\n" + std::string(kParseError) + "\n" +
+                           pong + std::string(kParseError) + "\n" +
+                           "{\"id\":2,\"jsonrpc\":\"2.0\",\"result\":{}}\n");
 
   std::istringstream again("{\"id\":1,\"method\":\"ping\"}\n");
   std::ostringstream closed;
   closed.setstate(std::ios::badbit);
   EXPECT_FALSE(mcp::serve_unavailable(again, closed, "no data"));
+}
+
+TEST(McpRespond, RefusesValuesNestedPastTheLimit) {
+  const auto nested = [](std::size_t depth, std::string_view open, std::string_view leaf,
+                         std::string_view close) {
+    std::string text = R"({"id":1,"method":"tools/call","params":{"name":"x","arguments":)";
+    for (std::size_t i = 0; i < depth; ++i) text += open;
+    text += leaf;
+    for (std::size_t i = 0; i < depth; ++i) text += close;
+    return text + "}}";
+  };
+  constexpr std::string_view kParseError =
+      R"({"error":{"code":-32700,"message":"Parse error"},"id":null,"jsonrpc":"2.0"})";
+  // The request and its params are two levels; the arguments may take the rest.
+  const std::size_t room = static_cast<std::size_t>(mcp::kMaxDepth) - 2;
+  EXPECT_THAT(answer(nested(room, "[", "1", "]")), ::testing::HasSubstr(R"("isError":false)"));
+  EXPECT_EQ(answer(nested(room + 1, "[", "1", "]")), kParseError);
+  EXPECT_EQ(answer(nested(200'000, "[", "", "]")), kParseError);
+  EXPECT_EQ(answer(nested(100'000, R"({"a":)", "1", "}")), kParseError);
 }
 
 TEST(McpFallback, ListsTheToolsAndAnswersEveryCallWithTheReason) {

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 
 #include <set>
+#include <tuple>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "fin_app/household/household.hpp"
 #include "fin_app/household/household_app.hpp"
+#include "fin_app/setting_shapes.hpp"
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/money.hpp"
 #include "fin_db/accounts.hpp"
@@ -80,7 +83,7 @@ class BackupTest : public testing::AppTest {
   void fill() {
     set("household", household_of({{"p1", "Ann"}, {"p2", "Ben"}}));
     set("closed_months", R"(["2025-01"])");
-    set("budgets", "not json");
+    set("budgets", R"({"monthly":{"Ads":500},"rollover":[]})");
     set("business_enabled", "1");
     set("categories.aliases", R"([["Food","Groceries"]])");
     set("device.only", "stays out");
@@ -159,6 +162,7 @@ TEST_F(BackupTest, AnEmptyStore) {
 
 TEST_F(BackupTest, TheFileIsOneSortedPrettyDump) {
   fill();
+  set("watch_lists", "not json");  // written as the text it is
   closed_account_line();
   line(account("Cash", "other"), "2026-02-01", -1, "Caf\xe9");
   const std::string text = file();
@@ -197,10 +201,10 @@ TEST_F(BackupTest, TheFileIsOneSortedPrettyDump) {
   Json settings = parsed["settings"];
   EXPECT_EQ(settings["household"], Json::parse(household_of({{"p1", "Ann"}, {"p2", "Ben"}})));
   settings.erase("household");
-  EXPECT_EQ(
-      settings.dump(),
-      R"({"budgets":"not json","business_enabled":1,"categories.aliases":[["Food","Groceries"]],)"
-      R"("closed_months":["2025-01"]})");
+  EXPECT_EQ(settings.dump(),
+            R"({"budgets":{"monthly":{"Ads":500},"rollover":[]},"business_enabled":1,)"
+            R"("categories.aliases":[["Food","Groceries"]],"closed_months":["2025-01"],)"
+            R"("watch_lists":"not json"})");
   ASSERT_EQ(parsed["documents"].size(), 2u);
   EXPECT_EQ(parsed["documents"][0].dump(),
             R"({"added":"2026-01-05","body":"CAFE 12.50","content":"JVBERgA=",)"
@@ -338,6 +342,33 @@ TEST_F(BackupTest, Refusals) {
        "The backed-up document \"a\" is damaged."},
       {R"({"app":"Marlow","backupVersion":1,"documents":[{"name":"a","content":"JVBE-gA="}]})",
        "The backed-up document \"a\" is damaged."},
+      // Every amount passes the range of one line, as a statement's lines do.
+      {R"({"app":"Marlow","backupVersion":1,"transactions":[)" + good_line +
+           R"(,{"day":"2026-01-05","amountCents":5000000000000000000}]})",
+       "Line 2 of the backup: That amount is too large."},
+      {R"({"app":"Marlow","backupVersion":1,"transactions":[{"day":"2026-01-05","amountCents":-100000000001}]})",
+       "Line 1 of the backup: That amount is too large."},
+      {R"({"app":"Marlow","backupVersion":1,"transactions":[{"day":"2026-01-05","amountCents":100,)"
+       R"("splits":[{"category":"A","cents":5000000000000000000},)"
+       R"({"category":"B","cents":-4999999999999999900}]}]})",
+       "Line 1 of the backup: That amount is too large."},
+      {R"({"app":"Marlow","backupVersion":1,"accounts":[{"name":"A","openingCents":9000000000000000000}]})",
+       "The backed-up account \"A\": That amount is too large."},
+      // Every setting reads as its key's shape, by the reader of its own page.
+      {R"({"app":"Marlow","backupVersion":1,"settings":{"closed_months":"not json"}})",
+       "The backed-up setting \"closed_months\" is damaged."},
+      {R"({"app":"Marlow","backupVersion":1,"settings":{"smart_rules":"{\"x\":"}})",
+       "The backed-up setting \"smart_rules\" is damaged."},
+      {R"({"app":"Marlow","backupVersion":1,"settings":{"goals":12}})",
+       "The backed-up setting \"goals\" is damaged."},
+      {R"({"app":"Marlow","backupVersion":1,"settings":{"business_enabled":"yes"}})",
+       "The backed-up setting \"business_enabled\" is damaged."},
+      {R"({"app":"Marlow","backupVersion":1,"settings":{"budgets":{"monthly":{"Food":"a lot"}}}})",
+       "The backed-up setting \"budgets\" is damaged."},
+      // The lists' faults come in their order, whatever the file's.
+      {R"({"documents":[{"name":" "}],"transactions":[{"day":"x"}],"app":"Marlow","backupVersion":1,)"
+       R"("accounts":[{}]})",
+       "A backed-up account has no name."},
   };
   fill();
   const std::string before = dump_tables(db());
@@ -346,6 +377,57 @@ TEST_F(BackupTest, Refusals) {
     EXPECT_EQ(report(backup::restore_backup(*app, text)), "! " + message);
   }
   EXPECT_EQ(dump_tables(db()), before);
+}
+
+TEST_F(BackupTest, TheLimitsThemselvesAreRestored) {
+  const std::string text =
+      R"({"app":"Marlow","backupVersion":1,"accounts":[{"name":"A","openingCents":-100000000000}],)"
+      R"("transactions":[{"day":"2026-01-05","amountCents":100000000000,"account":"A"}]})";
+  EXPECT_EQ(report(backup::restore_backup(*app, text)),
+            R"({"accounts":1,"added":1,"skippedDuplicates":0,"skippedClosed":0,)"
+            R"("settingsRestored":[],"documentsRestored":0,"unmatchedPeople":[]})");
+}
+
+// A file refused for a setting leaves nothing behind that would refuse the next, good file.
+TEST_F(BackupTest, AGoodFileRestoresAfterABadOne) {
+  fill();
+  const std::string written = file();
+  const auto books = other_books();
+  App& other = *books->app;
+  Json bad = Json::parse(written);
+  bad["settings"]["smart_rules"] = "{\"x\":";
+  EXPECT_EQ(report(backup::restore_backup(other, bad.dump(2))),
+            "! The backed-up setting \"smart_rules\" is damaged.");
+  EXPECT_EQ(other.db().get_setting("smart_rules").value(), std::nullopt);
+  const auto restored = backup::restore_backup(other, written);
+  ASSERT_TRUE(restored) << restored.error().text();
+  EXPECT_EQ(restored->added, 7u);
+}
+
+// The file is read as a stream, as its JSON value reads: a member given twice counts as the
+// last, and a list that is no array holds nothing.
+TEST_F(BackupTest, TheStreamReadsAsTheValueWould) {
+  const std::string line = R"({"day":"2026-01-05","amountCents":-5,"account":"A"})";
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"app":"Marlow","backupVersion":1,"transactions":[{"day":"x"}],"transactions":[)" + line +
+           "]}",
+       "1 added"},
+      {R"({"app":"Marlow","backupVersion":1,"transactions":[)" + line +
+           R"(],"transactions":{"day":"x"}})",
+       "0 added"},
+      {R"({"app":"Marlow","app":"other","backupVersion":1})", "! That file isn't a Marlow backup."},
+      {R"({"app":"Marlow","backupVersion":2,"backupVersion":1,"transactions":[)" + line + "]}",
+       "1 added"},
+      {R"({"app":"Marlow","backupVersion":1,"x":[[{"transactions":[1]}]]} )", "0 added"},
+      {R"({"app":"Marlow","backupVersion":1} x)",
+       "! That file isn't a Marlow backup (it isn't valid JSON)."},
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    const auto books = other_books();
+    const auto r = backup::restore_backup(*books->app, text);
+    EXPECT_EQ(r ? std::to_string(r->added) + " added" : "! " + r.error().text(), want);
+  }
 }
 
 TEST_F(BackupTest, AFailedWriteLeavesEveryTableAsItWas) {
@@ -392,6 +474,32 @@ TEST_F(BackupTest, AFailedWriteLeavesEveryTableAsItWas) {
   Json got = Json::parse(backup::backup_json(other).value());
   expect["settings"]["budgets"] = "kept";
   EXPECT_EQ(got, expect);
+}
+
+TEST(BackupSettings, EveryKeyTheFileCarriesHasAShape) {
+  for (const std::string_view key : backup::kSettingKeys) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(setting_shapes::known(key));
+  }
+  // Texts the pages write read; a few that they could not read do not.
+  const std::tuple<std::string_view, std::string, bool> cases[] = {
+      {"closed_months", R"(["2026-01"])", true},
+      {"closed_months", R"([2026])", false},
+      {"goals", "", true},
+      {"goals", "[]", true},
+      {"categories.hidden", R"(["Fees"])", true},
+      {"categories.hidden", R"({"Fees":1})", false},
+      {"refine.kept", R"({"inflation":"2.5"})", true},
+      {"refine.kept", R"({"inflation":2.5})", false},
+      {"plan_vs_actual", " ", true},
+      {"business_enabled", "0", true},
+      {"household", household::Household::sample().serialize(), true},
+      {"household", R"({"people":)", false},
+  };
+  for (const auto& [key, text, reads] : cases) {
+    SCOPED_TRACE(std::string(key) + " " + std::string(text));
+    EXPECT_EQ(!setting_shapes::fault(key, text).has_value(), reads);
+  }
 }
 
 TEST(BackupPeople, Passes) {

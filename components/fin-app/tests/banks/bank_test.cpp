@@ -2,6 +2,8 @@
 // pausing and unlinking, against a scripted proxy and an in-memory secret store.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +108,61 @@ class BankTest : public AppTest {
   fin_plaid::testing::ScriptedTransport proxy_;
   fin_plaid::testing::MemorySecrets secrets_;
 };
+
+// Every request to the proxy is made with the books let go: a slow bank holds up no one else.
+TEST_F(BankTest, TheProxyIsAskedWithTheBooksLetGo) {
+  std::mutex lock;
+  const bank::WithBooks books([&](const std::function<void(App&)>& step) {
+    std::lock_guard held(lock);
+    step(*app);
+  });
+  std::vector<std::string> held_while;
+  proxy_.while_posting = [&](std::string_view path) {
+    if (!lock.try_lock()) {
+      held_while.emplace_back(path);
+      return;
+    }
+    lock.unlock();
+  };
+  proxy_.reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt-1"})")
+      .reply(proxy::kExchangePath, 200, exchanged("it-1"))
+      .reply(proxy::kSyncPath, 200, page(kChecking, txn("t1", "acc-1", "12.5"), "c1"))
+      .reply(proxy::kInstitutionPath, 200, R"({"primary_color":"#ABCDEF"})")
+      .reply(proxy::kLinkTokenPath, 200, R"({"link_token":"lt-2"})")
+      .reply(proxy::kSyncPath, 200, page(kChecking, txn("t2", "acc-1", "3"), "c2"))
+      .reply(proxy::kSyncPath, 200, page(kChecking, "", "c3"))
+      .reply(proxy::kRemovePath, 200, "{}");
+  EXPECT_TRUE(bank::link_token(books, proxy_));
+  const auto linked = bank::finish_link(books, proxy_, secrets_, "p", "Hill Bank");
+  ASSERT_TRUE(linked) << linked.error().text();
+  EXPECT_EQ(linked->added, 1u);
+  EXPECT_EQ(item("it-1").color, "#abcdef");
+  EXPECT_TRUE(bank::relink_token(books, proxy_, secrets_, "it-1"));
+  const auto relinked = bank::finish_link(books, proxy_, secrets_, "p", "Hill Bank");
+  ASSERT_TRUE(relinked) << relinked.error().text();
+  EXPECT_EQ(relinked->added, 1u);
+  const auto all = bank::sync_all(books, proxy_, secrets_);
+  ASSERT_TRUE(all && all->size() == 1u);
+  EXPECT_EQ(item("it-1").cursor, "c3");
+  EXPECT_EQ(outcome(bank::unlink(books, proxy_, secrets_, "it-1"),
+                    [](auto n) { return std::to_string(n); }),
+            "2");
+  EXPECT_EQ(proxy_.sent().size(), 8u);
+  EXPECT_TRUE(held_while.empty()) << fmt::format("{}", fmt::join(held_while, " "));
+}
+
+// An item unlinked while its changes were on the way takes none of them.
+TEST_F(BankTest, WhatArrivesForAnItemUnlinkedMeanwhileIsNotApplied) {
+  linked("it-1");
+  proxy_.reply(proxy::kSyncPath, 200, page(kChecking, txn("t1", "acc-1", "12.5"), "c1"));
+  proxy_.while_posting = [&](std::string_view) {
+    ASSERT_TRUE(bank::save_items(*app, std::vector<LinkedItem>{}));
+  };
+  EXPECT_EQ(outcome(bank::sync(*app, proxy_, secrets_, "it-1"), [](auto&) { return "ok"; }),
+            "That bank is not linked.");
+  EXPECT_EQ(lines(), 0u);
+  EXPECT_TRUE(accounts().empty());
+}
 
 TEST_F(BankTest, AnAbsentListIsEmptyAndAnEmptyTextDoesNotRead) {
   auto none = bank::items(*app);

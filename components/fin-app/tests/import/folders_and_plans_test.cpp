@@ -1,6 +1,8 @@
 // Watched folders and their scans, the receipts folder, and paystubs and Social Security
 // statements applied to the household, on a real store with a fixed clock.
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -46,6 +48,32 @@ class FoldersTest : public testing::AppTest {
     return watch::scan_one_watched(*app, **watch::watched_folder(*app), settle);
   }
 };
+
+TEST_F(FoldersTest, TheComputersOwnFoldersAndTheHomeFolderAreRefused) {
+  fs::create_directories(dir / "home" / "Downloads");
+  const char* was = std::getenv("HOME");
+  const std::optional<std::string> home_before =
+      was ? std::optional<std::string>(was) : std::nullopt;
+  ASSERT_EQ(::setenv("HOME", (dir / "home").c_str(), 1), 0);
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"/", watch::kSystemFolder},
+      {"//", watch::kSystemFolder},
+      {"/etc", watch::kSystemFolder},
+      {"/usr/share", watch::kSystemFolder},
+      {(dir / "home").string(), watch::kHomeFolder},
+      {(dir / "home").string() + "/", watch::kHomeFolder},
+      {(dir / "home" / "Downloads").string(), "1"},
+  };
+  for (const auto& [path, want] : cases) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(added(path, WatchMode::Move), want);
+  }
+  if (home_before) {
+    ::setenv("HOME", home_before->c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+}
 
 TEST_F(FoldersTest, AddingChangingAndRemovingFolders) {
   EXPECT_EQ(added("/no/such/folder"), "That folder doesn't exist.");

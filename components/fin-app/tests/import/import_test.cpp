@@ -2,6 +2,7 @@
 // same file again, overlapping files, signs, trades, closed months, the library copy and the
 // remembered hash.
 #include "fin_app/import/import.hpp"
+#include "fin_app/import/column_map.hpp"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,47 @@ TEST_F(ImportTest, ALineTooLargeRefusesTheWholeStatement) {
   }
   EXPECT_EQ(fin_app::accounts::list(*app)->size(), 2u);  // the refused ones added no account
   EXPECT_EQ(fin_app::folder::seen_hashes(*app).size(), 2u);
+}
+
+// A file past the caps is refused before any reader looks at it, by each way a statement comes in.
+TEST_F(ImportTest, AFilePastTheSizeOrLineCapIsRefusedBeforeItIsRead) {
+  namespace si = fin_app::statement_import;
+  const std::string header = "Date,Description,Amount\n2026-01-05,ZZQ ONE,-4.50\n";
+  // `n` lines counted by `end`, the header's two line feeds among them.
+  const auto lines_of = [&](std::uint64_t n, char end) {
+    return header + std::string(end == '\n' ? n - 2 : n, end);
+  };
+  const std::pair<std::string, std::string_view> cases[] = {
+      {header + std::string(si::kMaxStatementBytes - header.size(), ' '), "1 added"},
+      {header + std::string(si::kMaxStatementBytes - header.size() + 1, ' '), si::kTooLarge},
+      {lines_of(si::kMaxStatementLines, '\n'), "1 added"},
+      {lines_of(si::kMaxStatementLines + 1, '\n'), si::kTooManyLines},
+      {lines_of(si::kMaxStatementLines + 1, '\r'), si::kTooManyLines},
+  };
+  int n = 0;
+  for (const auto& [file, want] : cases) {
+    SCOPED_TRACE(std::to_string(file.size()) + " bytes");
+    const std::string account = "Acme " + std::to_string(++n);
+    const auto r = si::import_statement(*app, file, account, "checking");
+    EXPECT_EQ(r ? std::to_string(r->added) + " added" : r.error().text(), want);
+    if (want == "1 added") continue;
+    EXPECT_EQ(fin_app::csv_mapping::csv_preview(*app, file).error().text(), want);
+    fin_app::csv_mapping::ColumnPick pick;
+    pick.date = 0;
+    pick.amount = 2;
+    EXPECT_EQ(fin_app::csv_mapping::mapped_file(file, pick).error(), want);
+  }
+}
+
+TEST_F(ImportTest, PayeesAndMemosAreKeptPlain) {
+  const std::string csv =
+      "Date,Description,Memo,Amount\n2026-01-05,\"ZZQ\nONE\x1b[31m\",\"note\u202e\",-4.50\n";
+  ASSERT_TRUE(fin_app::statement_import::import_statement(*app, csv, "Acme", "checking"));
+  EXPECT_EQ(lines(), "2026-01-05 -450 ZZQ ONE [31m");
+  const auto all =
+      fin_db::lines::txns_between(db(), testing::day("1900-01-01"), testing::day("2999-12-31"));
+  ASSERT_TRUE(all && all->size() == 1u);
+  EXPECT_EQ(all->front().memo, "note");
 }
 
 TEST_F(ImportTest, AFailingStepTakesTheWholeImportBack) {

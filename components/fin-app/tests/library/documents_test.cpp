@@ -135,6 +135,22 @@ TEST(VaultText, ExportNamesAreCleanedAndCapped) {
   EXPECT_EQ(fin_core::text::valid_utf8(accented), accented);
 }
 
+TEST_F(DocumentsTest, StoredNamesAreCleanedAsTheLibrarysFileNames) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a\nb\x1b[31m.pdf", "a b [31m.pdf"},
+      {"report\u202efdp.exe", "reportfdp.exe"},
+      {"Q1: taxes/2026.pdf", "Q1 taxes 2026.pdf"},
+      {"...", "Document"},
+      {"Caf\u00e9 receipt.jpg", "Caf\u00e9 receipt.jpg"},
+  };
+  for (const auto& [given, stored] : cases) {
+    SCOPED_TRACE(std::string(given));
+    const auto added = vault::add(*app, given, "some text");
+    ASSERT_TRUE(added) << added.error().text();
+    EXPECT_EQ(added->name, stored);
+  }
+}
+
 TEST_F(DocumentsTest, HandAddedDocumentsAreCheckedReadAndListed) {
   EXPECT_EQ(vault::add(*app, "   ", "").error().text(), "Give the document a name.");
   EXPECT_EQ(vault::add(*app, "a.txt", "").error().text(), "That file is empty.");

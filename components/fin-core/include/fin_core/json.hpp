@@ -4,6 +4,7 @@
 // "missing field `x`", a repeated key with "duplicate field `x`", unknown keys are
 // ignored, and an array of the values in field order is accepted in place of the object.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <map>
@@ -29,6 +30,13 @@ using OrderedJson = nlohmann::ordered_json;
 // so that a reader can refuse a repeat only where it reads one. Of repeated keys the last stays.
 [[nodiscard]] tl::expected<Json, std::string> parse_noting_repeats(
     std::string_view text, std::map<std::string, std::string, std::less<>>& repeats);
+// The same for arguments that may carry a file as a list of its bytes: when the top-level
+// member `bytes_key` is an array of whole numbers 0 to 255 and nothing else, its values go to
+// `bytes`, one byte each, and the member is left an empty array. A JSON array takes some twenty
+// times the memory of its text; this takes a quarter of it.
+[[nodiscard]] tl::expected<Json, std::string> parse_noting_repeats(
+    std::string_view text, std::map<std::string, std::string, std::less<>>& repeats,
+    std::string_view bytes_key, std::optional<std::vector<std::uint8_t>>& bytes);
 
 // Compact text with keys in insertion order; invalid UTF-8 is written as U+FFFD.
 std::string write(const OrderedJson& value);

@@ -30,6 +30,15 @@ class MoneyError {
   std::string text_;  // the caller's untrimmed text, for Invalid
 };
 
+// The most one line of the books may hold either way, in cents (one thousand million dollars):
+// every line that comes from outside, typed, read from a file or sent by a bank, stays within
+// it, so that sums of lines cannot near the 64-bit range.
+inline constexpr std::int64_t kMaxLineCents = 100'000'000'000;
+
+constexpr bool within_line_limit(std::int64_t cents) {
+  return cents >= -kMaxLineCents && cents <= kMaxLineCents;
+}
+
 // A sum kept in 128 bits, held within what a 64-bit figure can show: at most 2^63 - 1 either
 // way, so that its negation fits too.
 constexpr std::int64_t held(__int128 cents) {

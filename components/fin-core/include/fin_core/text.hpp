@@ -12,6 +12,8 @@ std::string encode(std::u32string_view text);
 std::string encode(char32_t c);
 // Re-encodes `utf8` with invalid sequences replaced by U+FFFD.
 std::string valid_utf8(std::string_view utf8);
+// Whether `utf8` holds no invalid sequence; copies nothing.
+bool is_valid_utf8(std::string_view utf8);
 // Number of Unicode scalar values.
 std::size_t char_count(std::string_view utf8);
 // Reads the character at byte `pos` and moves `pos` past it; an invalid sequence reads as
@@ -27,6 +29,12 @@ bool is_alphabetic(char32_t c);
 // Unicode numeric: general categories Nd, Nl and No.
 bool is_numeric(char32_t c);
 bool is_alphanumeric(char32_t c);
+
+// An outside text (a payee, a file's name) made safe to keep and show: every control character
+// (U+0000 to U+001F, U+007F to U+009F) becomes a space and the bidirectional formatting marks
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) are dropped, so it can neither
+// drive a terminal nor turn the text around it; invalid sequences become U+FFFD.
+std::string plain_text(std::string_view utf8);
 
 // Trims Unicode white space at both ends.
 std::string trim(std::string_view utf8);

@@ -2,6 +2,7 @@
 // loop that pulls every page since a saved cursor into ledger form. Touches no store, setting or
 // secret: saving the cursor and applying the lines are the application's.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -97,12 +98,20 @@ class PlaidApi {
       const std::optional<std::string>& cursor) = 0;
 };
 
+// One sync takes at most this many pages, over all its passes, and this many lines (added,
+// modified and removed) in a pass: far beyond what a bank sends for years of an account, so a
+// feed that never ends costs neither the program's time nor its memory.
+inline constexpr std::size_t kMaxPages = 1'000;
+inline constexpr std::size_t kMaxLines = 200'000;
+
 // Pages through the feed from `cursor` until a page says no more follow. A change during paging
 // starts again from `cursor` with nothing kept, at most 3 times; any other error ends it at once
-// and nothing received is kept.
+// and nothing received is kept. So does a feed past the caps above, and a line whose amount is
+// beyond what one line of the books may hold (`Unexpected` for both).
 [[nodiscard]] tl::expected<Synced, PlaidError> sync_all(PlaidApi& api,
                                                         const std::optional<std::string>& cursor);
 
+// The payee and memo made plain as a statement's are (fin_core::text::plain_text).
 Mapped map_txn(const PlaidTxn& txn);
 
 // Dollars to ledger cents: times 100 in double precision, rounded half away from zero, the sign

@@ -76,7 +76,7 @@ Reply<std::string> export_backup(shell::Shell& app) {
 Reply<fin_app::backup::RestoreReport> restore_backup(shell::Shell& app,
                                                      std::vector<std::uint8_t> bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (fin_core::text::valid_utf8(text) != text)
+  if (!fin_core::text::is_valid_utf8(text))
     return tl::unexpected(std::string("That file isn't a Marlow backup."));
   return with_books(app, "restore_backup", [&](Books& books) {
     return reply(fin_app::backup::restore_backup(*books.lock(), text));

@@ -1,6 +1,7 @@
 // commands/banks/banks.cpp: linking banks through the browser, syncing and unlinking them, and the
 // company pictures beside merchants. The exchanges with the proxy and the web run on the worker
-// pool, each taking the books' lock for its application work.
+// pool, each taking the books' lock only for its application work, never while it waits on the
+// network.
 #include <utility>
 
 #include "bank_links.hpp"
@@ -37,8 +38,7 @@ void on_worker(Call& call, Work work) {
 
 void bank_connect_arm(Call& call) {
   on_worker(call, [](Books& books, bank::Links& links) {
-    auto token = reply(books.with(
-        [&](fin_app::App& app) { return fin_app::bank::link_token(app, *links.transport); }));
+    auto token = reply(fin_app::bank::link_token(bank::held(books), *links.transport));
     if (!token) return answer_of<void>(tl::unexpected(std::move(token.error())));
     return answer_of(open_link_page(links, *token));
   });
@@ -49,9 +49,8 @@ void bank_relink_arm(Call& call) {
   auto item_id = args.read<std::string>("itemId");
   if (!item_id) return call.responder.reject(std::move(item_id.error()));
   on_worker(call, [item_id = std::move(*item_id)](Books& books, bank::Links& links) {
-    auto token = reply(books.with([&](fin_app::App& app) {
-      return fin_app::bank::relink_token(app, *links.transport, *links.secrets, item_id);
-    }));
+    auto token = reply(
+        fin_app::bank::relink_token(bank::held(books), *links.transport, *links.secrets, item_id));
     if (!token) return answer_of<void>(tl::unexpected(std::move(token.error())));
     return answer_of(open_link_page(links, *token));
   });
@@ -65,18 +64,15 @@ void bank_finish_link_arm(Call& call) {
   if (!institution) return call.responder.reject(std::move(institution.error()));
   on_worker(call, [public_token = std::move(*public_token), institution = std::move(*institution)](
                       Books& books, bank::Links& links) {
-    return answer_of(reply(books.with([&](fin_app::App& app) {
-      return fin_app::bank::finish_link(app, *links.transport, *links.secrets, public_token,
-                                        institution);
-    })));
+    return answer_of(reply(fin_app::bank::finish_link(bank::held(books), *links.transport,
+                                                      *links.secrets, public_token, institution)));
   });
 }
 
 void bank_sync_all_arm(Call& call) {
   on_worker(call, [](Books& books, bank::Links& links) {
-    return answer_of(reply(books.with([&](fin_app::App& app) {
-      return fin_app::bank::sync_all(app, *links.transport, *links.secrets);
-    })));
+    return answer_of(
+        reply(fin_app::bank::sync_all(bank::held(books), *links.transport, *links.secrets)));
   });
 }
 
@@ -85,9 +81,8 @@ void bank_unlink_arm(Call& call) {
   auto item_id = args.read<std::string>("itemId");
   if (!item_id) return call.responder.reject(std::move(item_id.error()));
   on_worker(call, [item_id = std::move(*item_id)](Books& books, bank::Links& links) {
-    return answer_of(reply(books.with([&](fin_app::App& app) {
-      return fin_app::bank::unlink(app, *links.transport, *links.secrets, item_id);
-    })));
+    return answer_of(
+        reply(fin_app::bank::unlink(bank::held(books), *links.transport, *links.secrets, item_id)));
   });
 }
 

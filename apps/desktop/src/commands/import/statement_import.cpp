@@ -19,9 +19,9 @@ namespace {
 using fin_app::ImportReport;
 using fin_app::csv_mapping::ColumnPick;
 
-// The page sends a file as its bytes; the operations read them as one string.
-std::string content_of(const std::vector<std::uint8_t>& bytes) {
-  return std::string(bytes.begin(), bytes.end());
+// The page sends a file as its bytes; the operations read them in place, as one text.
+std::string_view content_of(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 // Reads the statement without the books: other commands go on while a large file is parsed, and
@@ -40,7 +40,7 @@ fin_app::statement_import::Read read_unlocked(Books& books, std::string_view con
 
 Reply<ImportReport> import_statement(Books& books, std::vector<std::uint8_t> bytes,
                                      std::string account, std::string kind) {
-  const std::string content = content_of(bytes);
+  const std::string_view content = content_of(bytes);
   auto read = read_unlocked(books, content);
   return reply(fin_app::statement_import::import_read(*books.lock_long(), std::move(read), content,
                                                       account, kind));
@@ -48,7 +48,7 @@ Reply<ImportReport> import_statement(Books& books, std::vector<std::uint8_t> byt
 
 Reply<ImportReport> import_file(Books& books, std::string name, std::vector<std::uint8_t> bytes,
                                 std::string account, std::string kind) {
-  const std::string content = content_of(bytes);
+  const std::string_view content = content_of(bytes);
   auto read = read_unlocked(books, content);
   auto app = books.lock_long();
   auto report = reply(

@@ -61,9 +61,16 @@ std::optional<std::string> respond(std::string_view line, const ToolHandler& too
 std::string reply(const Json& id, const Json& result);
 std::string error(const Json& id, int code, std::string_view message);
 
-// Reads lines until the input ends (success) or a read fails, a line is not UTF-8, or a write or
-// flush fails (that error). Blank lines are skipped; each answer is written and flushed before
-// the next line is read.
+// A request line longer than this is answered "Parse error" without being kept: the rest of it
+// is read past up to its line feed.
+inline constexpr std::size_t kMaxLineBytes = std::size_t{4} << 20;
+// Arrays and objects nested deeper than this make a line "Parse error".
+inline constexpr int kMaxDepth = 64;
+
+// Reads lines until the input ends (success) or a read, write or flush fails (that error). Blank
+// lines are skipped; a line that is not UTF-8, or longer than kMaxLineBytes, is answered
+// "Parse error" and the next one is read; each answer is written and flushed before the next
+// line is read.
 [[nodiscard]] tl::expected<void, std::string> serve_with(std::istream& in, std::ostream& out,
                                                          const LineHandler& handle);
 // The real server. A call is logged as it is answered unless the desktop program is writing

@@ -1,12 +1,17 @@
 // fin_app/banks/bank.hpp: linked banks over the books: the items list in "bank.items", link tokens,
 // finishing a link or a relink, syncing items into the ledger, pausing and unlinking. The proxy
-// and the secret store come from the caller on every call; the caller holds the application lock.
+// and the secret store come from the caller on every call. The operations that talk to the proxy
+// take the books through `WithBooks` and hold them only for their store work; the others run
+// with the application lock held by their caller.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fin_app/app_error.hpp"
@@ -46,6 +51,31 @@ struct BankOutcome {
   bool operator==(const BankOutcome&) const = default;
 };
 
+// How an operation that talks to the proxy reaches the books: it holds them for each piece of
+// store work and lets them go for every request to the proxy and the secret store, so that no
+// other command waits on the network. What it read before a request it reads again after: an
+// item unlinked meanwhile is "not linked", and a sync applies only to the item as it stands.
+class WithBooks {
+ public:
+  // Runs the step once, with the books' lock held for it.
+  using Hold = std::function<void(const std::function<void(App&)>&)>;
+  explicit WithBooks(Hold hold) : hold_(std::move(hold)) {}
+  // Books the caller already holds, for callers with no one else waiting on them.
+  WithBooks(App& app)  // NOLINT(google-explicit-constructor)
+      : hold_([&app](const std::function<void(App&)>& step) { step(app); }) {}
+
+  // The step's answer, the books held while it runs.
+  template <class Step>
+  auto operator()(Step&& step) const -> std::invoke_result_t<Step&, App&> {
+    std::optional<std::invoke_result_t<Step&, App&>> out;
+    hold_([&](App& app) { out.emplace(step(app)); });
+    return std::move(*out);
+  }
+
+ private:
+  Hold hold_;
+};
+
 fin_core::json::OrderedJson to_json(const BankSyncReport& report);
 fin_core::json::OrderedJson to_json(const BankOutcome& outcome);
 
@@ -54,28 +84,29 @@ Result<std::vector<LinkedItem>> items(const App& app);
 Result<void> save_items(App& app, std::span<const LinkedItem> items);
 
 // A link token for a new link; makes this installation's bank user once.
-Result<std::string> link_token(App& app, BankTransport& transport);
+Result<std::string> link_token(const WithBooks& books, BankTransport& transport);
 // A link token that repairs an item's sign-in; remembers the item for the link's return.
-Result<std::string> relink_token(App& app, BankTransport& transport, NamedSecrets& secrets,
-                                 std::string_view item_id);
+Result<std::string> relink_token(const WithBooks& books, BankTransport& transport,
+                                 NamedSecrets& secrets, std::string_view item_id);
 // The link page came back with a public token: completes a pending relink, else links a new
 // item; the report of its first sync.
-Result<BankSyncReport> finish_link(App& app, BankTransport& transport, NamedSecrets& secrets,
-                                   std::string_view public_token, std::string_view institution);
+Result<BankSyncReport> finish_link(const WithBooks& books, BankTransport& transport,
+                                   NamedSecrets& secrets, std::string_view public_token,
+                                   std::string_view institution);
 
-// One item's changes into the books, with the history actor "bank" for the while.
-Result<BankSyncReport> sync(App& app, BankTransport& transport, NamedSecrets& secrets,
+// One item's changes into the books, applied with the history actor "bank".
+Result<BankSyncReport> sync(const WithBooks& books, BankTransport& transport, NamedSecrets& secrets,
                             std::string_view item_id);
 // Every active item, in list order; one item's failure does not stop the others.
-Result<std::vector<BankOutcome>> sync_all(App& app, BankTransport& transport,
+Result<std::vector<BankOutcome>> sync_all(const WithBooks& books, BankTransport& transport,
                                           NamedSecrets& secrets);
 
 // Pauses the active items whose every linked account the new item also covers.
 Result<void> pause_replaced_items(App& app, std::string_view new_item_id);
 Result<void> set_paused(App& app, std::string_view item_id, bool paused);
 // Forgets the item at the proxy and here, its bank-fed lines included: how many lines went.
-Result<std::uint64_t> unlink(App& app, BankTransport& transport, NamedSecrets& secrets,
-                             std::string_view item_id);
+Result<std::uint64_t> unlink(const WithBooks& books, BankTransport& transport,
+                             NamedSecrets& secrets, std::string_view item_id);
 
 // The entries of "bank.items".
 Result<std::size_t> linked_bank_count(const App& app);

@@ -15,6 +15,7 @@
 
 #include "fin_core/day.hpp"
 #include "fin_core/json.hpp"
+#include "fin_core/money.hpp"
 #include "fin_db/ledger.hpp"
 #include "fin_ledger/rules.hpp"
 
@@ -115,7 +116,7 @@ std::string join_tags(std::span<const std::string> tags);
 std::string parts_text(std::span<const fin_db::ledger::Split> parts);
 
 // The most a single line may hold either way, in cents.
-inline constexpr std::int64_t kMaxLineCents = 100'000'000'000;
+inline constexpr std::int64_t kMaxLineCents = fin_core::money::kMaxLineCents;
 
 }  // namespace fin_app::transactions
 

@@ -50,6 +50,8 @@ struct EstateDocs {
 };
 
 [[nodiscard]] tl::expected<EstateDocs, std::string> from_json(const fin_core::json::Json& v);
+// The record as its setting holds it: repeated keys refused, faults with their place.
+[[nodiscard]] tl::expected<EstateDocs, std::string> read_text(std::string_view text);
 fin_core::json::OrderedJson to_json(const EstateDocs& docs);
 fin_core::json::OrderedJson to_json(const EstateDoc& doc);
 fin_core::json::OrderedJson to_json(const WillPlan& will);

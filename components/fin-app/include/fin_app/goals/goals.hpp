@@ -63,6 +63,8 @@ struct GoalRow {
 fin_core::json::OrderedJson to_json(const GoalRow& row);
 // An object, or an array in member order; the reader's message on failure.
 [[nodiscard]] tl::expected<Goal, std::string> goal_from_json(const fin_core::json::Json& value);
+// The base list as its setting holds it; "saved goals are unreadable: ..." when it does not read.
+Result<std::vector<Goal>> read_list(std::string_view text);
 
 // The household's typical monthly net: the months of `months` from the first with a line on,
 // averaged, truncating toward zero; none when no month has a line.

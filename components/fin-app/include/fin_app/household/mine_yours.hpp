@@ -50,6 +50,8 @@ fin_core::json::OrderedJson to_json(const OwnerView& view);
 fin_core::json::OrderedJson to_json(const MineYoursOurs& report);
 
 using BudgetMap = std::map<std::string, std::map<std::string, std::int64_t>>;
+// The owners' budgets as their setting holds them, or why the text does not read.
+tl::expected<BudgetMap, std::string> read_budget_map(std::string_view text);
 
 Result<MineYoursOurs> report(App& app, std::string_view from, std::string_view to);
 // Absent: none. Unreadable: "saved owner budgets are unreadable: {reason}".

@@ -20,7 +20,7 @@ class App;
 namespace fin_app::folder {
 
 inline constexpr std::size_t kMaxFiles = 200;
-inline constexpr std::uint64_t kMaxFileBytes = 20'000'000;
+inline constexpr std::uint64_t kMaxFileBytes = statement_import::kMaxStatementBytes;
 
 struct FolderFailure {
   std::string name;  // the file's name, invalid UTF-8 replaced

@@ -43,6 +43,16 @@ fin_core::json::OrderedJson to_json(const ImportReport& report);
 
 namespace statement_import {
 
+// A file larger than this, or of more lines, is refused before it is read: no real statement
+// comes near either, and reading one costs several times its size.
+inline constexpr std::uint64_t kMaxStatementBytes = 20'000'000;
+inline constexpr std::uint64_t kMaxStatementLines = 500'000;
+inline constexpr std::string_view kTooLarge = "This file is too large to be a statement.";
+inline constexpr std::string_view kTooManyLines = "This file has too many lines to be a statement.";
+// The refusal of a file past either cap (lines counted by their line feeds, or carriage returns
+// where it has more of those); none within them.
+std::optional<std::string_view> size_refusal(std::string_view bytes);
+
 // A statement's lines and stated closing balance, read from its bytes. Reading touches neither
 // the store nor the application, so it can run before the books are taken for the import.
 // A closing balance as the statement states it, with the day it is for.
@@ -52,7 +62,8 @@ struct Read {
   std::optional<Stated> balance;
 };
 // A PDF with no text of its own is read from its page pictures with `engine`, when one is given;
-// the reader's "looks scanned" refusal stays when no page yields text.
+// the reader's "looks scanned" refusal stays when no page yields text. A file past the caps
+// reads as their refusal.
 Read read(std::string_view bytes, const fin_core::Clock& clock,
           const fin_ingest::ocr::Ocr* engine = nullptr);
 // The same from a statement's text, as a PDF's pages or their recognition give it.

@@ -63,6 +63,14 @@ fin_core::json::OrderedJson to_json(const WatchScan& scan);  // {"path","filed",
 bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b);
 // `a` lies inside `b` (or is it).
 bool inside(const std::filesystem::path& a, const std::filesystem::path& b);
+inline constexpr std::string_view kSystemFolder =
+    "That folder holds the computer's own files. Choose a folder of your documents instead.";
+inline constexpr std::string_view kHomeFolder =
+    "That's your whole home folder. Choose a folder inside it, such as Downloads.";
+// Why a folder may not be watched: the root, a folder of the system's own (the programs, their
+// settings and libraries, devices and the running system), or the home folder itself; none
+// for any other.
+std::optional<std::string> unwatchable(const std::filesystem::path& path);
 // "path|size|seconds since 1970"; none without readable metadata or before 1970.
 std::optional<std::string> stamp_of(const std::filesystem::path& path);
 

@@ -41,6 +41,9 @@ struct JournalEntry {
 };
 // {"date","savingsCents","note"}.
 fin_core::json::OrderedJson to_json(const JournalEntry& entry);
+// The journal as its setting holds it.
+[[nodiscard]] tl::expected<std::vector<JournalEntry>, std::string> read_journal(
+    std::string_view text);
 
 struct ProgressPoint {
   std::string month;  // "%Y-%m"

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,7 @@ class ScriptedTransport final : public fin_core::ports::BankTransport {
 
   tl::expected<fin_core::ports::ProxyReply, std::string> post(
       std::string_view path, const fin_core::json::Json& body) override {
+    if (while_posting) while_posting(path);
     sent_.push_back(Sent{std::string(path), body});
     auto& queue = script_[std::string(path)];
     if (queue.empty()) return tl::unexpected("nothing scripted for " + std::string(path));
@@ -43,6 +45,9 @@ class ScriptedTransport final : public fin_core::ports::BankTransport {
     queue.pop_front();
     return next;
   }
+
+  // Called at every post, before its reply is taken: a test's look at the world meanwhile.
+  std::function<void(std::string_view path)> while_posting;
 
   const std::vector<Sent>& sent() const { return sent_; }
   // The bodies posted to `path`, as compact text, in order.
