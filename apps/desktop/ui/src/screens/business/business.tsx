@@ -387,9 +387,13 @@ export function BusinessScreen() {
   const [yearText, setYearText] = useState(today().slice(0, 4));
   const [version, setVersion] = useState(0);
   const changed = () => setVersion(version + 1);
+  // The box shows what was clicked while the change is saved, not the stale answer.
+  const [asked, setAsked] = useState<boolean | null>(null);
   const flip = async (on: boolean) => {
+    setAsked(on);
     await attempt(business.setBusinessEnabled(on));
     await reload();
+    setAsked(null);
   };
   const [estimate, , estimateRefusal] = useLoad(() => (enabled ? business.quarterlyEstimate() : Promise.resolve(undefined)), [enabled, version], true);
   if (enabled === undefined) return <Loading />;
@@ -398,7 +402,7 @@ export function BusinessScreen() {
     <div class="stack">
       <section class="card" aria-label="Business side">
         <label class="check">
-          <input type="checkbox" name="business" checked={enabled} onChange={(e) => void flip(e.currentTarget.checked)} />
+          <input type="checkbox" name="business" checked={asked ?? enabled} disabled={asked !== null} onChange={(e) => void flip(e.currentTarget.checked)} />
           Keep business books
         </label>
         {enabled ? (
