@@ -260,10 +260,12 @@ Result<Taken> take_roster(Secrets& secrets, const members::Opened& theirs,
 
   Taken taken;
   if (r.gen > secrets.gen || !mine) {
+    // A computer that joined after a key change holds that key already, under no generation.
+    taken.rekeyed = !mine || !(*mine == theirs.key);
     keys::wipe(secrets.key);
     secrets.key = keys::hex(theirs.key.bytes());
     secrets.gen = r.gen;
-    taken.changed = taken.rekeyed = true;
+    taken.changed = true;
   }
   for (const auto& [device, note] : r.removed) {
     if (device == own_device || secrets.removed.contains(device)) continue;
