@@ -3,6 +3,7 @@
 // partner and leaving.
 #include <fmt/format.h>
 
+#include "fin_app/library/library.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_core/day.hpp"
 #include "fin_db/outbox.hpp"
@@ -197,6 +198,7 @@ InviteInfo publish_new_invite_info(const fin_sync::pair::Code& code, std::string
 Result<InviteInfo> create_household(App& app, const fs::path& chosen, Day today) {
   MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
   if (record) return fail(std::string(hh::kAlreadyIn));
+  if (!chosen.is_absolute()) return fail(std::string(fin_app::library::kFullPathNeeded));
   const std::string id = hh::new_id();
   const auto key = fin_sync::keys::HouseholdKey::random();
   const auto signer = fin_sync::keys::SigningKey::generate();
@@ -267,6 +269,7 @@ Result<Joined> join_household(App& app, const fs::path& chosen, std::string_view
   if (record) return fail(std::string(hh::kAlreadyIn));
   const auto code = fin_sync::pair::parse_code(typed);
   if (!code) return fail(std::string(hh::kCodeNotRight));
+  if (!chosen.is_absolute()) return fail(std::string(fin_app::library::kFullPathNeeded));
   MARLOW_ASSIGN_OR_RETURN(const auto found, detail::app(hh::find_invite(chosen, *code)));
   MARLOW_ASSIGN_OR_RETURN(const auto invite_keys,
                           detail::app(hh::check_invite(found.invite, today)));

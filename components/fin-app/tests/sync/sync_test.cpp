@@ -11,6 +11,7 @@
 #include "app_fixture.hpp"
 #include "fin_app/books/accounts.hpp"
 #include "fin_app/books/transactions.hpp"
+#include "fin_app/library/library.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_core/atomic_file.hpp"
 #include "fin_db/accounts.hpp"
@@ -116,6 +117,17 @@ class SyncTest : public ::testing::Test {
 };
 
 TEST_F(SyncTest, PairingShowsOnePhraseAndRefusesWhatDoesNotFit) {
+  // A relative folder would land under whatever folder the program runs in.
+  const std::string full_path = std::string(fin_app::library::kFullPathNeeded);
+  EXPECT_EQ(outcome(sync::create_household(*a_.app, "relative", day("2026-03-15")),
+                    [](auto&) { return "made"; }),
+            full_path);
+  EXPECT_FALSE(fs::exists("relative"));
+  EXPECT_EQ(outcome(sync::join_household(*b_.app, "relative",
+                                         fin_sync::pair::format_code(fin_sync::pair::new_code()),
+                                         day("2026-03-15")),
+                    [](auto&) { return "joined"; }),
+            full_path);
   EXPECT_EQ(outcome(sync::join_household(*b_.app, shared_.path(), "ABCD", day("2026-03-15")),
                     [](auto&) { return "joined"; }),
             "That code isn't right: it has 26 letters and numbers.");
@@ -221,6 +233,15 @@ TEST_F(SyncTest, PrivacyKeepsBalanceOnlyLinesAndPrivateDetailsHome) {
   ASSERT_TRUE(accounts);
   for (const auto& row : *accounts) balances[row.name] = row.balance_cents;
   EXPECT_EQ(balances.at("Savings"), 300);
+  // A line added to b's copy of the balance-only account would stay on b alone.
+  const auto b_savings = *fin_db::gids::id_of_gid(
+      b_.db(), "account", **fin_db::gids::gid_of(a_.db(), "account", savings));
+  ASSERT_TRUE(b_savings);
+  EXPECT_EQ(outcome(fin_app::transactions::add_transaction(*b_.app, *b_savings, day("2026-03-12"),
+                                                           "Deposit", 100, std::nullopt, ""),
+                    [](auto&) { return "added"; }),
+            "A partner shares this account as its balance only, so its lines are kept on the "
+            "partner's computer. Add or import this one there.");
   // The partner's write to the masked payee never lands on the real line.
   const auto b_gift =
       *fin_db::gids::id_of_gid(b_.db(), "txn", **fin_db::gids::gid_of(a_.db(), "txn", gift));
@@ -228,6 +249,14 @@ TEST_F(SyncTest, PrivacyKeepsBalanceOnlyLinesAndPrivateDetailsHome) {
   round();
   EXPECT_TRUE(a_.lines().contains("Gift Shop"));
   EXPECT_EQ(a_.lines().at("Gift Shop"), "|-2500");
+
+  // Shared whole again, the account takes b's lines, and they reach a.
+  ASSERT_TRUE(fin_app::accounts::set_account_visibility(*a_.app, savings, "shared"));
+  round();
+  ASSERT_TRUE(fin_app::transactions::add_transaction(*b_.app, *b_savings, day("2026-03-12"),
+                                                     "Deposit", 100, std::nullopt, ""));
+  round();
+  EXPECT_TRUE(a_.lines().contains("Deposit"));
 }
 
 TEST_F(SyncTest, RefusedFilesChangeNothingAndGapsWaitForTheMissingFile) {

@@ -174,6 +174,10 @@ Result<bool> may_write(const App& app, std::string_view table, std::string_view 
                        std::optional<std::string_view> field,
                        const fin_core::json::Json* value = nullptr);
 
+// Refuses new lines in an account that a partner shares as its balance only: they would stay
+// on this computer, and the two would disagree on its balance without a word.
+Result<void> ensure_lines_here(const App& app, std::int64_t account_id);
+
 // ---- The cycle ----
 
 // The captured local changes as operations, recorded as sent; the outbox is cleared. The
