@@ -11,6 +11,7 @@
 #include "app_fixture.hpp"
 #include "fin_app/books/accounts.hpp"
 #include "fin_app/books/transactions.hpp"
+#include "fin_app/import/import.hpp"
 #include "fin_app/library/library.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_core/atomic_file.hpp"
@@ -240,6 +241,12 @@ TEST_F(SyncTest, PrivacyKeepsBalanceOnlyLinesAndPrivateDetailsHome) {
   EXPECT_EQ(outcome(fin_app::transactions::add_transaction(*b_.app, *b_savings, day("2026-03-12"),
                                                            "Deposit", 100, std::nullopt, ""),
                     [](auto&) { return "added"; }),
+            "A partner shares this account as its balance only, so its lines are kept on the "
+            "partner's computer. Add or import this one there.");
+  EXPECT_EQ(outcome(fin_app::statement_import::import_rows(
+                        *b_.app, {{day("2026-03-12"), fin_core::money::Money(100), "Deposit", ""}},
+                        std::nullopt, std::nullopt, "Savings", "checking"),
+                    [](auto&) { return "imported"; }),
             "A partner shares this account as its balance only, so its lines are kept on the "
             "partner's computer. Add or import this one there.");
   // The partner's write to the masked payee never lands on the real line.
