@@ -72,7 +72,7 @@ Result<std::vector<std::string>> follow_members(App& app) {
       if (!taken->changed) continue;
       total.changed = learnt = true;
       total.rekeyed = total.rekeyed || taken->rekeyed;
-      for (const auto& [refused, _] : problems) done.erase(refused);
+      for (const auto& [left, _] : problems) done.erase(left);
     }
   }
   if (total.changed) {

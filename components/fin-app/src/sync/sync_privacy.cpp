@@ -195,9 +195,13 @@ class Planner {
       wanted[std::string(privacy::VISIBILITY)] = "balance";
       return {};
     }
+    // A row taken back and sent anew has its remembered values forgotten here, while the
+    // partners may still hold "balance" for it.
     MARLOW_ASSIGN_OR_RETURN(const auto known,
                             fin_db::sync_apply::sync_field_values(db(), "account", gid));
-    if (known.contains(privacy::VISIBILITY)) wanted[std::string(privacy::VISIBILITY)] = level;
+    MARLOW_ASSIGN_OR_RETURN(const auto tomb, fin_db::sync_apply::sync_tomb(db(), "account", gid));
+    if (known.contains(privacy::VISIBILITY) || tomb)
+      wanted[std::string(privacy::VISIBILITY)] = level;
     return {};
   }
 

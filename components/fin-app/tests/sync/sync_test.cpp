@@ -264,6 +264,17 @@ TEST_F(SyncTest, PrivacyKeepsBalanceOnlyLinesAndPrivateDetailsHome) {
                                                      "Deposit", 100, std::nullopt, ""));
   round();
   EXPECT_TRUE(a_.lines().contains("Deposit"));
+
+  // Balance-only, then private (b's copy goes), then shared whole again: b may add lines again.
+  for (const char* level : {"balance", "private", "shared"}) {
+    ASSERT_TRUE(fin_app::accounts::set_account_visibility(*a_.app, savings, level));
+    round();
+  }
+  const auto b_again = *fin_db::gids::id_of_gid(
+      b_.db(), "account", **fin_db::gids::gid_of(a_.db(), "account", savings));
+  ASSERT_TRUE(b_again);
+  EXPECT_TRUE(fin_app::transactions::add_transaction(*b_.app, *b_again, day("2026-03-13"), "Refund",
+                                                     50, std::nullopt, ""));
 }
 
 TEST_F(SyncTest, RefusedFilesChangeNothingAndGapsWaitForTheMissingFile) {
@@ -589,7 +600,9 @@ TEST_F(HouseholdOfManyTest, EveryMemberLearnsEveryOtherAndEveryChangeReachesAllI
     const auto status = *sync::household_status(*at(i).app);
     EXPECT_EQ(status.partners.size(), 3u);
     ASSERT_TRUE(status.phrase);
-    if (phrase) EXPECT_EQ(*status.phrase, *phrase);
+    if (phrase) {
+      EXPECT_EQ(*status.phrase, *phrase);
+    }
     phrase = status.phrase;
   }
   // Who let each in, as every member now records it.
