@@ -26,6 +26,23 @@ Result<void> publish_roster(const Secrets& record, std::string_view device) {
   return {};
 }
 
+namespace {
+
+// Whether this computer's roster in the folder says what its record says; one is wanted once
+// the household has more than two computers, or once one was written.
+bool roster_current(const fin_sync::folder::Folder& folder, const Secrets& record,
+                    std::string_view device, const fin_sync::keys::SigningKey& own) {
+  const auto bytes = folder.read_named(device, members::kMembersFile);
+  if (!bytes) return record.partners.size() < 2;
+  const auto key = hh::household_key(record);
+  if (!key) return true;
+  const auto opened = members::open_roster(*bytes, record.household, device, own.verifying_key(),
+                                           device, own, *key);
+  return opened && opened->roster == hh::roster_of(record, device, own);
+}
+
+}  // namespace
+
 Result<std::vector<std::string>> follow_members(App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto record, secrets(app));
   if (!record) return std::vector<std::string>();
@@ -75,14 +92,14 @@ Result<std::vector<std::string>> follow_members(App& app) {
       for (const auto& [left, _] : problems) done.erase(left);
     }
   }
-  if (total.changed) {
-    MARLOW_TRY(save_secrets(app, *record));
-    if (total.rekeyed) {
-      MARLOW_ASSIGN_OR_RETURN(const auto k, keys(app));
-      if (k) MARLOW_TRY(rekey_files(app, *k, dev));
-    }
-    MARLOW_TRY(publish_roster(*record, dev));
+  // Resealed before the new key is stored, so a failure here is met again next cycle.
+  if (total.rekeyed) {
+    MARLOW_ASSIGN_OR_RETURN(auto k, detail::app(hh::keys_of(*record)));
+    MARLOW_TRY(rekey_files(app, SyncKeys{folder, std::move(k)}, dev));
   }
+  if (total.changed) MARLOW_TRY(save_secrets(app, *record));
+  if (total.changed || !roster_current(folder, *record, dev, own))
+    MARLOW_TRY(publish_roster(*record, dev));
   std::vector<std::string> out;
   for (auto& [_, sentence] : problems) out.push_back(std::move(sentence));
   return out;

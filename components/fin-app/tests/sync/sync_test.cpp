@@ -649,14 +649,17 @@ TEST_F(HouseholdOfManyTest, RemovingOneOfSeveralCutsOffOnlyThatOne) {
   for (const auto& p : cut_off.problems)
     EXPECT_TRUE(p.ends_with("can't be opened with this household's key.")) << p;
 
-  // The roster from before the removal, put back: refused, and the computer stays out.
+  // The roster from before the removal, put back: refused, and the computer stays out, though
+  // it still writes into the folder.
   ASSERT_TRUE(folder().write_named(at(0).device(), fin_sync::members::kMembersFile, old_roster));
   const auto replayed = at(1).sync(now_ += 1000);
-  EXPECT_EQ(replayed.problems,
-            std::vector<std::string>{fmt::format(
-                "A membership record ({}) was left alone: it was made before the household key "
-                "last changed.",
-                at(0).device())});
+  EXPECT_EQ(
+      replayed.problems,
+      (std::vector<std::string>{
+          fmt::format("A membership record ({}) was left alone: it was made before the "
+                      "household key last changed.",
+                      at(0).device()),
+          fmt::format("Files from an unknown device ({}) were left alone.", at(3).device())}));
   EXPECT_FALSE(sync::secrets(*at(1).app)->value().partners.contains(at(3).device()));
 }
 
