@@ -32,8 +32,12 @@ TEST_F(HouseholdSyncCommands, StartInviteAndRefusals) {
       {"settle_household_conflict", R"({"id":1,"useLost":true})",
        "! That conflict is already settled."},
       {"household_conflicts", "{}", "[]"},
+      {"start_household", R"({"folder":"relative"})",
+       "! Enter the full path of the folder, for example /Users/you/Documents/Marlow or "
+       "C:\\Users\\you\\Documents\\Marlow."},
   };
   run(before);
+  EXPECT_FALSE(std::filesystem::exists("relative"));
 
   const auto started =
       value("start_household",

@@ -1,7 +1,10 @@
 // household.cpp: the membership record and the store-free steps of pairing.
 #include "fin_sync/household.hpp"
 
+#include <limits>
 #include <system_error>
+
+#include <fmt/format.h>
 
 #include "fin_sync/json.hpp"
 #include "read.hpp"
@@ -37,6 +40,16 @@ std::string secrets_text(const Secrets& secrets) {
   out += '}';
   key(out, "folder");
   json::append_string(out, secrets.folder);
+  if (secrets.gen > 0) {
+    key(out, "gen");
+    out += std::to_string(secrets.gen);
+  }
+  for (const auto& [name, notes] :
+       {std::pair{"accepted", &secrets.accepted}, std::pair{"removed", &secrets.removed}}) {
+    if (notes->empty()) continue;
+    key(out, name);
+    members::append_notes(out, *notes);
+  }
   out += '}';
   return out;
 }
@@ -57,6 +70,19 @@ std::optional<Secrets> parse_secrets(std::string_view text) {
   for (const auto& [device, public_key] : partners->items()) {
     if (!public_key.is_string()) return std::nullopt;
     s.partners.emplace(device, public_key.get<std::string>());
+  }
+  if (const json::Json* gen = detail::member(*value, "gen")) {
+    auto n = detail::unsigned_value(*gen, "gen", std::numeric_limits<std::uint64_t>::max());
+    if (!n) return std::nullopt;
+    s.gen = *n;
+  }
+  for (auto [name, notes] :
+       {std::pair{"accepted", &s.accepted}, std::pair{"removed", &s.removed}}) {
+    const json::Json* listed = detail::member(*value, name);
+    if (listed == nullptr) continue;
+    auto read = members::read_notes(*listed);
+    if (!read) return std::nullopt;
+    *notes = std::move(*read);
   }
   return s;
 }
@@ -199,6 +225,72 @@ Result<std::vector<pair::Member>> members(const Secrets& secrets, const SigningK
     out.push_back({device, *key});
   }
   return out;
+}
+
+members::Roster roster_of(const Secrets& secrets, std::string_view own_device,
+                          const SigningKey& own_signer) {
+  const auto note = [&](const std::string& device) {
+    const auto it = secrets.accepted.find(device);
+    return it == secrets.accepted.end() ? members::Note{} : it->second;
+  };
+  members::Roster roster{secrets.household, secrets.gen, std::string(own_device), {}, {}};
+  roster.members[std::string(own_device)] = {keys::hex(own_signer.verifying_key().bytes()),
+                                             note(std::string(own_device))};
+  for (const auto& [device, key] : secrets.partners) roster.members[device] = {key, note(device)};
+  roster.removed = secrets.removed;
+  return roster;
+}
+
+Result<Taken> take_roster(Secrets& secrets, const members::Opened& theirs,
+                          std::string_view own_device) {
+  const members::Roster& r = theirs.roster;
+  const auto refuse = [](std::string why) { return tl::unexpected(std::move(why)); };
+  if (r.gen < secrets.gen) return refuse("it was made before the household key last changed");
+  for (const auto& [device, m] : r.members) {
+    if (secrets.removed.contains(device))
+      return refuse(fmt::format("it names a computer that was taken out ({})", device));
+    const auto known = secrets.partners.find(device);
+    if (known != secrets.partners.end() &&
+        keys::verifying_key(known->second) != keys::verifying_key(m.key))
+      return refuse(fmt::format("it names {} with another key", device));
+  }
+  auto mine = household_key(secrets);
+  if (r.gen == secrets.gen && mine && !(*mine == theirs.key))
+    return refuse("another computer changed the household key at the same time");
+
+  Taken taken;
+  if (r.gen > secrets.gen || !mine) {
+    // A computer that joined after a key change holds that key already, under no generation.
+    taken.rekeyed = !mine || !(*mine == theirs.key);
+    keys::wipe(secrets.key);
+    secrets.key = keys::hex(theirs.key.bytes());
+    secrets.gen = r.gen;
+    taken.changed = true;
+  }
+  for (const auto& [device, note] : r.removed) {
+    if (device == own_device || secrets.removed.contains(device)) continue;
+    secrets.removed[device] = note;
+    secrets.partners.erase(device);
+    secrets.accepted.erase(device);
+    taken.changed = true;
+  }
+  for (const auto& [device, m] : r.members) {
+    if (r.removed.contains(device)) continue;
+    if (device != own_device && !secrets.partners.contains(device)) {
+      secrets.partners[device] = m.key;
+      taken.changed = true;
+    }
+    if (m.accepted.by.empty()) continue;
+    const auto note = secrets.accepted.find(device);
+    if (note == secrets.accepted.end() || note->second.by.empty()) {
+      secrets.accepted[device] = m.accepted;
+      taken.changed = true;
+    }
+  }
+  std::erase_if(secrets.accepted, [&](const auto& entry) {
+    return entry.first != own_device && !secrets.partners.contains(entry.first);
+  });
+  return taken;
 }
 
 }  // namespace fin_sync::household

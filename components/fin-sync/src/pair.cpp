@@ -223,6 +223,13 @@ std::string encrypt(std::string_view magic, std::span<const std::uint8_t, 32> ke
   return out;
 }
 
+std::optional<std::string> open_encrypted(std::string_view sealed, std::string_view magic,
+                                          std::span<const std::uint8_t, 32> key,
+                                          std::string_view associated) {
+  if (sealed.size() < kMinInvite || sealed.substr(0, HEAD) != magic) return std::nullopt;
+  return decrypt(sealed.substr(HEAD + NONCE), sealed.substr(HEAD, NONCE), key, associated);
+}
+
 std::string seal_invite(const Invite& invite, const Code& code) {
   std::string plain = invite_text(invite);
   const auto key = invite_key(code);
@@ -233,10 +240,7 @@ std::string seal_invite(const Invite& invite, const Code& code) {
 
 std::optional<Invite> open_invite(std::string_view bytes, const Code& code) {
   const auto key = invite_key(code);
-  if (bytes.size() < kMinInvite || bytes.substr(0, HEAD) != labels::kInviteMagic)
-    return std::nullopt;
-  auto plain = decrypt(bytes.substr(HEAD + NONCE), bytes.substr(HEAD, NONCE), key.bytes(),
-                       labels::kInviteDataLabel);
+  auto plain = open_encrypted(bytes, labels::kInviteMagic, key.bytes(), labels::kInviteDataLabel);
   if (!plain) return std::nullopt;
   auto invite = parse_invite(*plain);
   keys::wipe(*plain);

@@ -26,6 +26,8 @@ TEST(Golden, LabelsAndMagics) {
   EXPECT_EQ(labels::kChangeMagic, "MCH1");
   EXPECT_EQ(labels::kInviteMagic, "MCI1");
   EXPECT_EQ(labels::kJoinMagic, "MCJ1");
+  EXPECT_EQ(labels::kMembersMagic, "MCM1");
+  EXPECT_EQ(labels::kMembersLabel, "marlow-members-v1");
   EXPECT_EQ(labels::kChangeLabel, "marlow-change-v1");
   EXPECT_EQ(labels::kInviteKeyLabel, "marlow-invite-v1");
   EXPECT_EQ(labels::kInviteDataLabel, "marlow-mci-v1");

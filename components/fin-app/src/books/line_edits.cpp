@@ -10,6 +10,7 @@
 #include "fin_app/books/transactions.hpp"
 #include "fin_app/business/business.hpp"
 #include "fin_app/business/side_books.hpp"
+#include "fin_app/sync/sync.hpp"
 #include "fin_app/text_limits.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
@@ -118,6 +119,7 @@ Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t accoun
     return fail("That amount is too large.");
   MARLOW_ASSIGN_OR_RETURN(auto open_accounts, from_store(fin_db::listing::account_names(app.db())));
   if (!open_accounts.contains(account_id)) return fail("Choose an account.");
+  MARLOW_TRY(sync::ensure_lines_here(app, account_id));
 
   fin_db::ledger::NewTxn row;
   row.account_id = fin_db::ledger::AccountId{account_id};

@@ -27,6 +27,7 @@
 #include "fin_app/import/imported_files.hpp"
 #include "fin_app/library/library.hpp"
 #include "fin_app/library/vault.hpp"
+#include "fin_app/sync/sync.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/accounts.hpp"
@@ -300,6 +301,7 @@ Result<ImportReport> statement_import::store_rows(App& app,
   }
   MARLOW_ASSIGN_OR_RETURN(
       auto account_id, from_store(fin_db::accounts::find_or_add_account(app.db(), account, kind)));
+  MARLOW_TRY(sync::ensure_lines_here(app, account_id.value));
   MARLOW_ASSIGN_OR_RETURN(auto stored, from_store(fin_db::accounts::accounts(app.db())));
   std::string stored_kind;
   for (const auto& a : stored)

@@ -201,10 +201,7 @@ Result<std::string> set_library_folder(App& app, std::string_view path) {
                                  : std::string();
   }
   const std::filesystem::path folder(trimmed);
-  if (!folder.is_absolute())
-    return fail(
-        "Enter the full path of the folder, for example /Users/you/Documents/Marlow or "
-        "C:\\Users\\you\\Documents\\Marlow.");
+  if (!folder.is_absolute()) return fail(std::string(kFullPathNeeded));
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail("Couldn't use that folder: " + ec.message());

@@ -493,10 +493,13 @@ Result<FolderReport> sync_with_folder(App& app, const SyncKeys& keys, std::uint6
 
 Result<std::optional<FolderReport>> sync_now(App& app, std::uint64_t now) {
   std::uint64_t received = 0;
-  auto k = keys(app);
+  // Membership first: the partners and the key the rest of the cycle works with.
+  auto heard = follow_members(app);
+  auto k = heard ? keys(app) : Result<std::optional<SyncKeys>>(tl::unexpected(heard.error()));
   if (k && !*k) return std::optional<FolderReport>();
   auto report = k ? sync_with_folder_counting(app, **k, now, received)
                   : Result<FolderReport>(tl::unexpected(k.error()));
+  if (report) report->problems.insert(report->problems.begin(), heard->begin(), heard->end());
   LastSync last;
   last.at_ms = now;
   last.received = received;

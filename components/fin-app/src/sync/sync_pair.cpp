@@ -3,6 +3,7 @@
 // partner and leaving.
 #include <fmt/format.h>
 
+#include "fin_app/library/library.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_core/day.hpp"
 #include "fin_db/outbox.hpp"
@@ -10,6 +11,7 @@
 #include "fin_sync/compact.hpp"
 #include "fin_sync/json.hpp"
 #include "fin_sync/keys.hpp"
+#include "fin_sync/members.hpp"
 #include "fin_sync/pair.hpp"
 #include "fin_sync/settings.hpp"
 #include "sync/sync_internal.hpp"
@@ -26,9 +28,6 @@ using namespace detail::keys;
 
 constexpr std::string_view kNotInHousehold = "This computer isn't in a household.";
 constexpr std::string_view kNotAPartner = "That device isn't in this household.";
-constexpr std::string_view kOthersRemain =
-    "Others share this household too. Removing one computer would cut them off; everyone leaves "
-    "and pairs again instead.";
 
 // A path as text, bytes that are not UTF-8 replaced.
 std::string path_text(const fs::path& path) {
@@ -199,6 +198,7 @@ InviteInfo publish_new_invite_info(const fin_sync::pair::Code& code, std::string
 Result<InviteInfo> create_household(App& app, const fs::path& chosen, Day today) {
   MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
   if (record) return fail(std::string(hh::kAlreadyIn));
+  if (!chosen.is_absolute()) return fail(std::string(fin_app::library::kFullPathNeeded));
   const std::string id = hh::new_id();
   const auto key = fin_sync::keys::HouseholdKey::random();
   const auto signer = fin_sync::keys::SigningKey::generate();
@@ -254,9 +254,13 @@ Result<void> accept_join(App& app, std::string_view device) {
   const fin_sync::folder::Folder folder(record->folder);
   MARLOW_ASSIGN_OR_RETURN(const auto vk,
                           detail::app(hh::answered_join(folder, *record, key, device)));
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
   record->partners[std::string(device)] = hex(vk.bytes());
+  record->accepted[std::string(device)] = {dev, fin_core::day::format_day(app.today())};
   MARLOW_TRY(save_secrets(app, *record));
   (void)folder.remove_invite();
+  // With two computers each knows the other from pairing; a third must be told of the rest.
+  if (record->partners.size() > 1) MARLOW_TRY(publish_roster(*record, dev));
   return {};
 }
 
@@ -265,6 +269,7 @@ Result<Joined> join_household(App& app, const fs::path& chosen, std::string_view
   if (record) return fail(std::string(hh::kAlreadyIn));
   const auto code = fin_sync::pair::parse_code(typed);
   if (!code) return fail(std::string(hh::kCodeNotRight));
+  if (!chosen.is_absolute()) return fail(std::string(fin_app::library::kFullPathNeeded));
   MARLOW_ASSIGN_OR_RETURN(const auto found, detail::app(hh::find_invite(chosen, *code)));
   MARLOW_ASSIGN_OR_RETURN(const auto invite_keys,
                           detail::app(hh::check_invite(found.invite, today)));
@@ -317,20 +322,26 @@ Result<void> remove_partner(App& app, std::string_view device) {
   if (!record) return fail(std::string(kNotInHousehold));
   const auto it = record->partners.find(std::string(device));
   if (it == record->partners.end()) return fail(std::string(kNotAPartner));
-  // A new key reaches no one: with another partner left, that one would be cut off unnoticed.
-  if (record->partners.size() > 1) return fail(std::string(kOthersRemain));
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
   record->partners.erase(it);
+  record->accepted.erase(std::string(device));
+  record->removed[std::string(device)] = {dev, fin_core::day::format_day(app.today())};
   const auto key = fin_sync::keys::HouseholdKey::random();
   fin_sync::keys::wipe(record->key);
   record->key = hex(key.bytes());
+  ++record->gen;
   MARLOW_TRY(save_secrets(app, *record));
   const fin_sync::folder::Folder folder(record->folder);
   (void)folder.remove_invite();
   MARLOW_ASSIGN_OR_RETURN(const auto k, keys(app));
   if (!k) return fail(std::string(kNotInHousehold));
-  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
   if (fin_sync::folder::valid_device(device)) (void)folder.remove_device(device);
   MARLOW_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, device), ""));
+  // The new key reaches the remaining members sealed to each in the roster; a household that
+  // never had more than two computers has no roster and needs none.
+  if (!record->partners.empty() ||
+      folder.read_named(dev, fin_sync::members::kMembersFile).has_value())
+    MARLOW_TRY(publish_roster(*record, dev));
   return rekey_files(app, *k, dev);
 }
 

@@ -179,7 +179,30 @@ class Planner {
     FieldValues wanted = plain(*values);
     wanted.erase(std::string(privacy::VISIBILITY));
     if (level == "balance") wanted["opening_cents"] = acct.balance;
+    MARLOW_TRY(tell_balance_only(gid, level, wanted));
     return row("account", gid, wanted);
+  }
+
+  // The partners are told that one of this computer's accounts is shared as its balance only,
+  // so they refuse lines added to it there, and told again once it is shared whole. Nothing is
+  // said of an account that was never balance-only, nor of one that came from a partner.
+  Result<void> tell_balance_only(std::string_view gid, std::string_view level,
+                                 FieldValues& wanted) {
+    MARLOW_ASSIGN_OR_RETURN(const bool from_partner,
+                            fin_db::gids::sync_from_partner(db(), "account", gid));
+    if (from_partner) return {};
+    if (level == "balance") {
+      wanted[std::string(privacy::VISIBILITY)] = "balance";
+      return {};
+    }
+    // A row taken back and sent anew has its remembered values forgotten here, while the
+    // partners may still hold "balance" for it.
+    MARLOW_ASSIGN_OR_RETURN(const auto known,
+                            fin_db::sync_apply::sync_field_values(db(), "account", gid));
+    MARLOW_ASSIGN_OR_RETURN(const auto tomb, fin_db::sync_apply::sync_tomb(db(), "account", gid));
+    if (known.contains(privacy::VISIBILITY) || tomb)
+      wanted[std::string(privacy::VISIBILITY)] = level;
+    return {};
   }
 
   Result<std::optional<FieldValues>> txn_wanted(std::int64_t id, bool is_private,
@@ -284,6 +307,17 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
     }
   }
 
+  // Accounts the partners hold as a balance since before they were told it is one.
+  for (const auto& [gid, level] : send) {
+    if (level != "balance" || handled.contains(gid) || shared_as[gid] != "balance") continue;
+    MARLOW_ASSIGN_OR_RETURN(const auto known,
+                            fin_db::sync_apply::sync_field_values(db(), "account", gid));
+    const auto told = known.find(privacy::VISIBILITY);
+    if (known.empty() || (told != known.end() && told->second == "balance")) continue;
+    MARLOW_TRY(account(gid, accts[gid], "balance"));
+    handled.insert(gid);
+  }
+
   std::set<std::string> refresh;
   for (const auto& c : changes) {
     if (c.table != "txn") continue;
@@ -349,6 +383,23 @@ Result<std::vector<Planned>> Planner::run(const std::vector<fin_db::outbox::Chan
 }
 
 }  // namespace
+
+Result<void> ensure_lines_here(const App& app, std::int64_t account_id) {
+  auto& db = app.db();
+  MARLOW_ASSIGN_OR_RETURN(const auto gid, fin_db::gids::gid_of(db, "account", account_id));
+  if (!gid) return {};
+  MARLOW_ASSIGN_OR_RETURN(const bool from_partner,
+                          fin_db::gids::sync_from_partner(db, "account", *gid));
+  if (!from_partner) return {};
+  MARLOW_ASSIGN_OR_RETURN(const auto known,
+                          fin_db::sync_apply::sync_field_values(db, "account", *gid));
+  const auto level = known.find(privacy::VISIBILITY);
+  if (level != known.end() && level->second == "balance")
+    return fail(
+        "A partner shares this account as its balance only, so its lines are kept on the "
+        "partner's computer. Add or import this one there.");
+  return {};
+}
 
 Result<std::vector<Planned>> plan(App& app, const std::vector<fin_db::outbox::Change>& changes) {
   Planner planner(app);

@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include <fmt/format.h>
 
 #include "app_fixture.hpp"
 #include "fin_app/books/accounts.hpp"
 #include "fin_app/books/transactions.hpp"
+#include "fin_app/import/import.hpp"
+#include "fin_app/library/library.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_core/atomic_file.hpp"
 #include "fin_db/accounts.hpp"
@@ -18,6 +21,7 @@
 #include "fin_db/visibility.hpp"
 #include "fin_sync/folder.hpp"
 #include "fin_sync/household.hpp"
+#include "fin_sync/members.hpp"
 #include "fin_sync/pair.hpp"
 #include "fin_sync/seal.hpp"
 
@@ -114,6 +118,17 @@ class SyncTest : public ::testing::Test {
 };
 
 TEST_F(SyncTest, PairingShowsOnePhraseAndRefusesWhatDoesNotFit) {
+  // A relative folder would land under whatever folder the program runs in.
+  const std::string full_path = std::string(fin_app::library::kFullPathNeeded);
+  EXPECT_EQ(outcome(sync::create_household(*a_.app, "relative", day("2026-03-15")),
+                    [](auto&) { return "made"; }),
+            full_path);
+  EXPECT_FALSE(fs::exists("relative"));
+  EXPECT_EQ(outcome(sync::join_household(*b_.app, "relative",
+                                         fin_sync::pair::format_code(fin_sync::pair::new_code()),
+                                         day("2026-03-15")),
+                    [](auto&) { return "joined"; }),
+            full_path);
   EXPECT_EQ(outcome(sync::join_household(*b_.app, shared_.path(), "ABCD", day("2026-03-15")),
                     [](auto&) { return "joined"; }),
             "That code isn't right: it has 26 letters and numbers.");
@@ -219,6 +234,21 @@ TEST_F(SyncTest, PrivacyKeepsBalanceOnlyLinesAndPrivateDetailsHome) {
   ASSERT_TRUE(accounts);
   for (const auto& row : *accounts) balances[row.name] = row.balance_cents;
   EXPECT_EQ(balances.at("Savings"), 300);
+  // A line added to b's copy of the balance-only account would stay on b alone.
+  const auto b_savings = *fin_db::gids::id_of_gid(
+      b_.db(), "account", **fin_db::gids::gid_of(a_.db(), "account", savings));
+  ASSERT_TRUE(b_savings);
+  EXPECT_EQ(outcome(fin_app::transactions::add_transaction(*b_.app, *b_savings, day("2026-03-12"),
+                                                           "Deposit", 100, std::nullopt, ""),
+                    [](auto&) { return "added"; }),
+            "A partner shares this account as its balance only, so its lines are kept on the "
+            "partner's computer. Add or import this one there.");
+  EXPECT_EQ(outcome(fin_app::statement_import::import_rows(
+                        *b_.app, {{day("2026-03-12"), fin_core::money::Money(100), "Deposit", ""}},
+                        std::nullopt, std::nullopt, "Savings", "checking"),
+                    [](auto&) { return "imported"; }),
+            "A partner shares this account as its balance only, so its lines are kept on the "
+            "partner's computer. Add or import this one there.");
   // The partner's write to the masked payee never lands on the real line.
   const auto b_gift =
       *fin_db::gids::id_of_gid(b_.db(), "txn", **fin_db::gids::gid_of(a_.db(), "txn", gift));
@@ -226,6 +256,25 @@ TEST_F(SyncTest, PrivacyKeepsBalanceOnlyLinesAndPrivateDetailsHome) {
   round();
   EXPECT_TRUE(a_.lines().contains("Gift Shop"));
   EXPECT_EQ(a_.lines().at("Gift Shop"), "|-2500");
+
+  // Shared whole again, the account takes b's lines, and they reach a.
+  ASSERT_TRUE(fin_app::accounts::set_account_visibility(*a_.app, savings, "shared"));
+  round();
+  ASSERT_TRUE(fin_app::transactions::add_transaction(*b_.app, *b_savings, day("2026-03-12"),
+                                                     "Deposit", 100, std::nullopt, ""));
+  round();
+  EXPECT_TRUE(a_.lines().contains("Deposit"));
+
+  // Balance-only, then private (b's copy goes), then shared whole again: b may add lines again.
+  for (const char* level : {"balance", "private", "shared"}) {
+    ASSERT_TRUE(fin_app::accounts::set_account_visibility(*a_.app, savings, level));
+    round();
+  }
+  const auto b_again = *fin_db::gids::id_of_gid(
+      b_.db(), "account", **fin_db::gids::gid_of(a_.db(), "account", savings));
+  ASSERT_TRUE(b_again);
+  EXPECT_TRUE(fin_app::transactions::add_transaction(*b_.app, *b_again, day("2026-03-13"), "Refund",
+                                                     50, std::nullopt, ""));
 }
 
 TEST_F(SyncTest, RefusedFilesChangeNothingAndGapsWaitForTheMissingFile) {
@@ -302,13 +351,6 @@ TEST_F(SyncTest, LeavingRemovesThisComputersFilesAndThePartnerMarksItGone) {
   EXPECT_FALSE(sync::household_status(*b_.app)->paired);
   EXPECT_EQ(sync::household_status(*a_.app)->partners_gone,
             std::vector<std::string>{sync::secrets(*a_.app)->value().partners.begin()->first});
-  // A second partner would be cut off by a new key, so removing one is refused.
-  auto record = sync::secrets(*a_.app)->value();
-  record.partners["00000000000000aa"] = record.partners.begin()->second;
-  ASSERT_TRUE(sync::save_secrets(*a_.app, record));
-  EXPECT_EQ(outcome(sync::remove_partner(*a_.app, "00000000000000aa")),
-            "Others share this household too. Removing one computer would cut them off; "
-            "everyone leaves and pairs again instead.");
 }
 
 // Each store write of the outgoing step, and the file write, failing in turn: the cycle fails,
@@ -482,6 +524,173 @@ TEST_F(SyncTest, RemovingThePartnerResealsUnderANewKey) {
                         "household's key.",
                         a_.device()));
   EXPECT_FALSE(b_.lines().contains("After"));
+}
+
+// Households of three and four computers, each a program with its own store, on one folder.
+class HouseholdOfManyTest : public ::testing::Test {
+ protected:
+  Computer& at(std::size_t i) { return *computers_[i]; }
+  void start() {
+    auto invite = sync::create_household(*at(0).app, shared_.path(), day("2026-03-15"));
+    ASSERT_TRUE(invite) << invite.error().text();
+    code_ = invite->code;
+  }
+  // `joiner` answers an invite made by `host` (the first one's, or a new one), `host` accepts.
+  void join(std::size_t host, std::size_t joiner) {
+    if (code_.empty()) {
+      auto invite = sync::new_invite(*at(host).app, day("2026-03-15"));
+      ASSERT_TRUE(invite) << invite.error().text();
+      code_ = invite->code;
+    }
+    auto joined = sync::join_household(*at(joiner).app, shared_.path(), code_, day("2026-03-15"));
+    ASSERT_TRUE(joined) << joined.error().text();
+    code_.clear();
+    ASSERT_TRUE(sync::accept_join(*at(host).app, at(joiner).device()));
+  }
+  // Every computer in `who` syncs once, in order; the problems each reported.
+  std::vector<std::vector<std::string>> round(const std::vector<std::size_t>& who) {
+    std::vector<std::vector<std::string>> problems;
+    for (const auto i : who) problems.push_back(at(i).sync(now_ += 1000).problems);
+    return problems;
+  }
+  std::set<std::string> payees(std::size_t i) {
+    std::set<std::string> out;
+    for (const auto& [payee, _] : at(i).lines()) out.insert(payee);
+    return out;
+  }
+  // A line added on computer `i` to the account `checking_` of the first computer.
+  void add_line(std::size_t i, const std::string& payee) {
+    const auto gid = **fin_db::gids::gid_of(at(0).db(), "account", checking_);
+    const auto here = *fin_db::gids::id_of_gid(at(i).db(), "account", gid);
+    ASSERT_TRUE(here) << "computer " << i << " lacks the account";
+    at(i).line(*here, payee, -100);
+  }
+  fin_sync::folder::Folder folder() {
+    return fin_sync::folder::Folder(sync::secrets(*at(0).app)->value().folder);
+  }
+
+  TempDir shared_;
+  std::array<std::unique_ptr<Computer>, 4> computers_{
+      std::make_unique<Computer>(), std::make_unique<Computer>(), std::make_unique<Computer>(),
+      std::make_unique<Computer>()};
+  std::string code_;
+  std::uint64_t now_ = kNow;
+  std::int64_t checking_ = 0;
+};
+
+TEST_F(HouseholdOfManyTest, EveryMemberLearnsEveryOtherAndEveryChangeReachesAllInTwoRounds) {
+  checking_ = at(0).account("Checking");
+  start();
+  join(0, 1);
+  round({0, 1});
+  join(0, 2);  // the founder lets a third in
+  join(2, 3);  // and the third a fourth, whom the first two never saw pair
+  const std::vector<std::size_t> all{0, 1, 2, 3};
+  round(all);
+  for (const auto& problems : round(all)) EXPECT_EQ(problems, std::vector<std::string>{});
+
+  for (std::size_t i = 0; i < 4; ++i) add_line(i, fmt::format("From {}", i));
+  round(all);
+  round(all);
+  const std::set<std::string> everything{"From 0", "From 1", "From 2", "From 3"};
+  std::optional<std::string> phrase;
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(payees(i), everything);
+    const auto status = *sync::household_status(*at(i).app);
+    EXPECT_EQ(status.partners.size(), 3u);
+    ASSERT_TRUE(status.phrase);
+    if (phrase) {
+      EXPECT_EQ(*status.phrase, *phrase);
+    }
+    phrase = status.phrase;
+  }
+  // Who let each in, as every member now records it.
+  const auto record = sync::secrets(*at(1).app)->value();
+  EXPECT_EQ(record.accepted.at(at(2).device()).by, at(0).device());
+  EXPECT_EQ(record.accepted.at(at(3).device()).by, at(2).device());
+  EXPECT_EQ(record.accepted.at(at(3).device()).at, "2026-03-15");
+}
+
+TEST_F(HouseholdOfManyTest, RemovingOneOfSeveralCutsOffOnlyThatOne) {
+  checking_ = at(0).account("Checking");
+  start();
+  join(0, 1);
+  join(0, 2);
+  join(1, 3);
+  const std::vector<std::size_t> all{0, 1, 2, 3};
+  round(all);
+  round(all);
+  ASSERT_EQ(payees(3), std::set<std::string>{});
+  add_line(3, "Before");
+  round(all);
+  round(all);
+  ASSERT_TRUE(payees(2).contains("Before"));
+  const auto old_roster = *folder().read_named(at(0).device(), fin_sync::members::kMembersFile);
+
+  ASSERT_TRUE(sync::remove_partner(*at(0).app, at(3).device()));
+  const std::vector<std::size_t> rest{0, 1, 2};
+  for (const std::size_t i : rest) add_line(i, fmt::format("After {}", i));
+  round(rest);
+  for (const auto& problems : round(rest)) EXPECT_EQ(problems, std::vector<std::string>{});
+  for (const std::size_t i : rest) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(payees(i), (std::set<std::string>{"Before", "After 0", "After 1", "After 2"}));
+    const auto record = sync::secrets(*at(i).app)->value();
+    EXPECT_EQ(record.gen, 1u);
+    EXPECT_EQ(record.key, sync::secrets(*at(0).app)->value().key);
+    EXPECT_FALSE(record.partners.contains(at(3).device()));
+    EXPECT_EQ(record.removed.at(at(3).device()).by, at(0).device());
+  }
+  // The removed computer opens nothing written since, membership included.
+  const auto cut_off = at(3).sync(now_ += 1000);
+  EXPECT_EQ(payees(3), std::set<std::string>{"Before"});
+  ASSERT_FALSE(cut_off.problems.empty());
+  for (const auto& p : cut_off.problems)
+    EXPECT_TRUE(p.ends_with("can't be opened with this household's key.")) << p;
+
+  // The roster from before the removal, put back: refused, and the computer stays out, though
+  // it still writes into the folder.
+  ASSERT_TRUE(folder().write_named(at(0).device(), fin_sync::members::kMembersFile, old_roster));
+  const auto replayed = at(1).sync(now_ += 1000);
+  EXPECT_EQ(
+      replayed.problems,
+      (std::vector<std::string>{
+          fmt::format("A membership record ({}) was left alone: it was made before the "
+                      "household key last changed.",
+                      at(0).device()),
+          fmt::format("Files from an unknown device ({}) were left alone.", at(3).device())}));
+  EXPECT_FALSE(sync::secrets(*at(1).app)->value().partners.contains(at(3).device()));
+}
+
+TEST_F(HouseholdOfManyTest, ARosterNotSignedByItsWriterIsRefused) {
+  start();
+  join(0, 1);
+  join(0, 2);
+  round({0, 1, 2});
+  // A stranger with the household key (it heard the invite) writes a roster naming itself
+  // into the founder's folder, and one into a folder of its own.
+  const auto record = sync::secrets(*at(0).app)->value();
+  const auto key = *fin_sync::household::household_key(record);
+  const auto stranger = fin_sync::keys::SigningKey::generate();
+  const std::string stranger_id = "00000000000000ff";
+  fin_sync::members::Roster forged{record.household, 0, at(0).device(), {}, {}};
+  forged.members[at(0).device()] = {record.partners.begin()->second, {}};
+  forged.members[stranger_id] = {fin_sync::keys::hex(stranger.verifying_key().bytes()),
+                                 {at(0).device(), "2026-03-15"}};
+  ASSERT_TRUE(folder().write_named(at(0).device(), fin_sync::members::kMembersFile,
+                                   fin_sync::members::seal_roster(forged, key, stranger)));
+  forged.writer = stranger_id;
+  ASSERT_TRUE(folder().write_named(stranger_id, fin_sync::members::kMembersFile,
+                                   fin_sync::members::seal_roster(forged, key, stranger)));
+  const auto report = at(1).sync(now_ += 1000);
+  EXPECT_EQ(report.problems,
+            (std::vector<std::string>{
+                fmt::format("A membership record ({}) was left alone: signature doesn't match "
+                            "the partner's device.",
+                            at(0).device()),
+                fmt::format("Files from an unknown device ({}) were left alone.", stranger_id)}));
+  EXPECT_FALSE(sync::secrets(*at(1).app)->value().partners.contains(stranger_id));
 }
 
 TEST(LastSyncText, ReadsWhatItWritesAndRefusesWhatLacksARequiredKey) {

@@ -6,6 +6,7 @@
 // Every failure is one of the sentences below, or one of them followed by the file system's
 // text; no key, seed or code ever appears in one.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -18,6 +19,7 @@
 #include "fin_core/day.hpp"
 #include "fin_sync/folder.hpp"
 #include "fin_sync/keys.hpp"
+#include "fin_sync/members.hpp"
 #include "fin_sync/pair.hpp"
 
 namespace fin_sync::household {
@@ -63,6 +65,12 @@ struct Secrets {
   std::string signer;                           // this computer's Ed25519 seed, 64 hex digits
   std::map<std::string, std::string> partners;  // device id -> public key, 64 hex digits
   std::string folder;                           // the household folder
+  // How many times the household key has changed while this computer was in it.
+  std::uint64_t gen = 0;
+  // Who let each member (this computer too) in and when, where that is known.
+  std::map<std::string, members::Note> accepted;
+  // The computers taken out of the household: never let back in under the same id.
+  std::map<std::string, members::Note> removed;
 
   Secrets() = default;
   Secrets(const Secrets&) = default;
@@ -73,7 +81,9 @@ struct Secrets {
   bool operator==(const Secrets&) const = default;
 };
 
-// Compact JSON {"household","key","signer","partners","folder"} in that order, partners by id.
+// Compact JSON {"household","key","signer","partners","folder"} in that order, partners by id,
+// then "gen", "accepted" and "removed" only when they hold something, so the record of a
+// household that never grew past two computers reads as it always did.
 std::string secrets_text(const Secrets& secrets);
 // None when the text does not read: such a record counts as no household.
 std::optional<Secrets> parse_secrets(std::string_view text);
@@ -147,5 +157,22 @@ Result<VerifyingKey> answered_join(const folder::Folder& folder, const Secrets& 
 // id) for the household's safety phrase; kPartnerKeyDamaged when a stored key does not read.
 Result<std::vector<pair::Member>> members(const Secrets& secrets, const SigningKey& own_signer,
                                           std::string_view own_device);
+
+// This computer's roster: itself and its partners, with who let each in where it is known.
+members::Roster roster_of(const Secrets& secrets, std::string_view own_device,
+                          const SigningKey& own_signer);
+
+// What a partner's roster changed here.
+struct Taken {
+  bool changed = false;  // the record differs and must be stored (and this roster rewritten)
+  bool rekeyed = false;  // the household key changed: this computer's files need resealing
+};
+// Takes in a partner's opened roster: members this computer did not know, who let them in,
+// removals, and a newer household key. Refused, with the reason as the end of a sentence, when
+// it is older than the key this computer holds, names a computer that was taken out, names a
+// member under another key, or holds another key of the same generation (two computers changed
+// it at once). A refused roster changes nothing.
+Result<Taken> take_roster(Secrets& secrets, const members::Opened& theirs,
+                          std::string_view own_device);
 
 }  // namespace fin_sync::household

@@ -10,12 +10,15 @@
 namespace fin_sync::labels {
 
 // First four bytes of each file kind, with its format version.
-inline constexpr std::string_view kChangeMagic = "MCH1";  // change and snapshot files
-inline constexpr std::string_view kInviteMagic = "MCI1";  // "invite.mci"
-inline constexpr std::string_view kJoinMagic = "MCJ1";    // "join.mcj"
+inline constexpr std::string_view kChangeMagic = "MCH1";   // change and snapshot files
+inline constexpr std::string_view kInviteMagic = "MCI1";   // "invite.mci"
+inline constexpr std::string_view kJoinMagic = "MCJ1";     // "join.mcj"
+inline constexpr std::string_view kMembersMagic = "MCM1";  // "members.mcm"
 
 // Begins the additional data of change and snapshot files.
 inline constexpr std::string_view kChangeLabel = "marlow-change-v1";
+// Begins the additional data of a roster's body.
+inline constexpr std::string_view kMembersLabel = "marlow-members-v1";
 // Hashed with "|" and the 16 code bytes into the invite file's key (16 bytes).
 inline constexpr std::string_view kInviteKeyLabel = "marlow-invite-v1";
 // Additional data of every invite file (13 bytes).

@@ -104,5 +104,10 @@ std::optional<OpenedJoin> open_join(std::string_view bytes, std::string_view hou
 // Magic, a fresh nonce, and the plaintext sealed under `key` with `associated` data.
 std::string encrypt(std::string_view magic, std::span<const std::uint8_t, 32> key,
                     std::string_view associated, std::string_view plaintext);
+// The plaintext of what `encrypt` made with the same magic, key and associated data; none for a
+// shorter text, another magic, or one that does not authenticate.
+std::optional<std::string> open_encrypted(std::string_view sealed, std::string_view magic,
+                                          std::span<const std::uint8_t, 32> key,
+                                          std::string_view associated);
 
 }  // namespace fin_sync::pair

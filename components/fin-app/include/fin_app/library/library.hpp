@@ -68,6 +68,12 @@ std::string old_institution(std::string_view file_name);
 // holds a non-blank text, else `root`. A store failure reading it is ignored.
 App& with_library(App& app, std::optional<std::filesystem::path> root);
 
+// The answer to a folder given by a relative path, which would land under whatever folder the
+// program happens to run in.
+inline constexpr std::string_view kFullPathNeeded =
+    "Enter the full path of the folder, for example /Users/you/Documents/Marlow or "
+    "C:\\Users\\you\\Documents\\Marlow.";
+
 // Moves the library to the trimmed absolute `path` after a write test, or back to the default
 // for a blank one; the folder now in use as text. "Enter the full path of the folder, ...",
 // "Couldn't use that folder: {}", "Marlow can't write to that folder: {}".

@@ -140,11 +140,19 @@ Result<Joined> join_household(App& app, const std::filesystem::path& folder, std
                               Day today);
 
 Result<HouseholdStatus> household_status(App& app);
-// Refused while another partner remains: a new key would cut that one off.
+// Takes the computer out: a new household key, sealed to every remaining member in this
+// computer's roster, and this computer's files resealed with it.
 Result<void> remove_partner(App& app, std::string_view device);
 Result<void> rekey_files(App& app, const SyncKeys& keys, std::string_view device);
 // Resets the store's sync state and removes this device's folder from the household folder.
 Result<void> leave_household(App& app);
+
+// Writes this computer's roster ("members.mcm") into its device folder.
+Result<void> publish_roster(const Secrets& record, std::string_view device);
+// Takes in the rosters of the partners: members let in by another member, removals and a new
+// household key (this computer's files are then resealed with it), storing the record and
+// rewriting this computer's roster when anything changed. The sentences of rosters left alone.
+Result<std::vector<std::string>> follow_members(App& app);
 
 // ---- What partners see ----
 
@@ -165,6 +173,10 @@ Result<std::vector<Planned>> plan(App& app, const std::vector<fin_db::outbox::Ch
 Result<bool> may_write(const App& app, std::string_view table, std::string_view gid,
                        std::optional<std::string_view> field,
                        const fin_core::json::Json* value = nullptr);
+
+// Refuses new lines in an account that a partner shares as its balance only: they would stay
+// on this computer, and the two would disagree on its balance without a word.
+Result<void> ensure_lines_here(const App& app, std::int64_t account_id);
 
 // ---- The cycle ----
 
