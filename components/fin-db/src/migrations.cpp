@@ -82,8 +82,11 @@ constexpr std::array<Watched, 17> kTxnColumns{{{"account", "account_id"},
                                                {"hidden", "hidden"},
                                                {"private", "private"},
                                                {"external_id", "external_id"}}};
-constexpr std::array<Watched, 5> kDocumentColumns{
-    {{"name", "name"}, {"kind", "kind"}, {"year", "year"}, {"added", "added"}, {"fields", "fields"}}};
+constexpr std::array<Watched, 5> kDocumentColumns{{{"name", "name"},
+                                                   {"kind", "kind"},
+                                                   {"year", "year"},
+                                                   {"added", "added"},
+                                                   {"fields", "fields"}}};
 constexpr std::array<CarriedTable, 3> kCarriedTables{
     {{"account", kAccountColumns}, {"txn", kTxnColumns}, {"document", kDocumentColumns}}};
 
@@ -91,7 +94,7 @@ constexpr std::array<CarriedTable, 3> kCarriedTables{
 // not watched, so the gid trigger's update does not queue every new part twice; a receipt link
 // is watched whole.
 struct CarriedPart {
-  std::string_view name;      // of the triggers: sync_{name}_insert
+  std::string_view name;  // of the triggers: sync_{name}_insert
   std::string_view table;
   std::string_view owner;     // the table of the row it belongs to
   std::string_view owner_id;  // its column holding that row's id
@@ -123,9 +126,9 @@ std::string capture(std::string_view name, std::string_view event, std::string_v
 }
 
 std::string carried_rows(const CarriedTable& t) {
-  std::string out = capture(fmt::format("sync_{}_ins", t.table),
-                            fmt::format("AFTER INSERT ON {}", t.table), "", t.table, "NEW.id",
-                            "NULL", "*", "0");
+  std::string out =
+      capture(fmt::format("sync_{}_ins", t.table), fmt::format("AFTER INSERT ON {}", t.table), "",
+              t.table, "NEW.id", "NULL", "*", "0");
   std::string columns;
   std::string changed;
   for (const Watched& w : t.columns) {
@@ -176,8 +179,8 @@ std::string generated_part(int script) {
       for (const CarriedPart& p : kCarriedParts) out += carried_part(p);
       break;
     case 26:
-      out += capture("sync_setting_ins", "AFTER INSERT ON setting", listed("NEW"), "setting", "NULL",
-                     "NEW.key", "*", "0");
+      out += capture("sync_setting_ins", "AFTER INSERT ON setting", listed("NEW"), "setting",
+                     "NULL", "NEW.key", "*", "0");
       out += capture("sync_setting_upd", "AFTER UPDATE OF value ON setting",
                      listed("NEW") + " AND NEW.value IS NOT OLD.value", "setting", "NULL",
                      "NEW.key", "*", "0");
