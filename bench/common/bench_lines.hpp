@@ -34,24 +34,28 @@ struct Line {
   std::string payee;
   std::optional<std::int64_t> category;  // none: uncategorised
   std::string dedupe_key;
-  std::string gid;
+  std::optional<std::string> gid;  // none: the store's trigger makes it from the line
 };
+
+// A page cache that holds the indexes of a million lines while they grow. It stays for the
+// connection's later reads too, so a benchmark's figures depend on whether its fill asked for it.
+inline tl::expected<void, fin_db::DbError> grow_cache(fin_db::Db& db) {
+  return fin_db::detail::exec(fin_db::detail::DbAccess::conn(db), "PRAGMA cache_size = -524288");
+}
 
 class Writer {
  public:
-  // Begins the transaction, with a page cache that holds the indexes while they grow.
+  // Begins the transaction.
   static tl::expected<Writer, fin_db::DbError> begin(fin_db::Db& db) {
     using fin_db::detail::Statement;
     sqlite3* conn = fin_db::detail::DbAccess::conn(db);
-    MARLOW_TRY(fin_db::detail::exec(conn, "PRAGMA cache_size = -524288"));
     MARLOW_ASSIGN_OR_RETURN(auto tx, fin_db::detail::Transaction::begin(conn));
     MARLOW_ASSIGN_OR_RETURN(
-        auto account, Statement::prepare(
-                          conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, 'checking')"));
+        auto account,
+        Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, ?3)"));
     MARLOW_ASSIGN_OR_RETURN(
         auto category,
-        Statement::prepare(conn,
-                           "INSERT INTO category(id, name, kind) VALUES (?1, ?2, 'expense')"));
+        Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, ?3)"));
     MARLOW_ASSIGN_OR_RETURN(
         auto line,
         Statement::prepare(conn,
@@ -61,12 +65,14 @@ class Writer {
     return Writer(std::move(tx), std::move(account), std::move(category), std::move(line));
   }
 
-  tl::expected<void, fin_db::DbError> account(std::int64_t id, std::string_view name) {
-    MARLOW_TRY(account_.bind(id, name).run());
+  tl::expected<void, fin_db::DbError> account(std::int64_t id, std::string_view name,
+                                              std::string_view kind = "checking") {
+    MARLOW_TRY(account_.bind(id, name, kind).run());
     return {};
   }
-  tl::expected<void, fin_db::DbError> category(std::int64_t id, std::string_view name) {
-    MARLOW_TRY(category_.bind(id, name).run());
+  tl::expected<void, fin_db::DbError> category(std::int64_t id, std::string_view name,
+                                               std::string_view kind = "expense") {
+    MARLOW_TRY(category_.bind(id, name, kind).run());
     return {};
   }
   tl::expected<void, fin_db::DbError> line(const Line& l) {

@@ -30,6 +30,7 @@ inline fin_core::day::Day today() {
 
 // Fills the store with bench_lines::line_count() lines.
 inline tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
+  MARLOW_TRY(bench_lines::grow_cache(db));
   MARLOW_ASSIGN_OR_RETURN(auto writer, bench_lines::Writer::begin(db));
   for (int a = 1; a <= kAccounts; ++a)
     MARLOW_TRY(writer.account(a, "Account " + std::to_string(a)));

@@ -42,6 +42,7 @@ constexpr int kCategories = 40;
 // Lines over ten years, all in one account; every eighth payee is a coffee shop, so a search
 // word keeps about one line in eight.
 tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
+  MARLOW_TRY(bench_lines::grow_cache(db));
   MARLOW_ASSIGN_OR_RETURN(auto writer, bench_lines::Writer::begin(db));
   MARLOW_TRY(writer.account(1, "Main"));
   for (int c = 1; c <= kCategories; ++c)

@@ -12,12 +12,10 @@
 #include <fmt/format.h>
 
 #include "bench_books.hpp"
-#include "db_impl.hpp"
+#include "bench_lines.hpp"
 #include "fin_app/ask/ask.hpp"
 #include "fin_app/ask/insights.hpp"
 #include "fin_core/day.hpp"
-#include "fin_db/ledger.hpp"
-#include "statement.hpp"
 
 namespace {
 
@@ -31,26 +29,11 @@ constexpr int kDays = 3652;
 const Day kToday = kFirst + std::chrono::days(kDays + 14);
 
 tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
-  using fin_db::detail::Statement;
-  sqlite3* conn = fin_db::detail::DbAccess::conn(db);
-  auto tx = fin_db::detail::Transaction::begin(conn);
-  if (!tx) return tl::unexpected(tx.error());
-  auto account =
-      Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, 'checking')");
-  auto cat = Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, ?3)");
-  auto line = Statement::prepare(
-      conn,
-      "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, payee, "
-      "category_id, dedupe_key) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
-  if (!account || !cat || !line) return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
-  for (int a = 1; a <= kAccounts; ++a)
-    if (auto r = account->bind(a, fmt::format("Account {}", a)).run(); !r)
-      return tl::unexpected(r.error());
+  MARLOW_ASSIGN_OR_RETURN(auto writer, bench_lines::Writer::begin(db));
+  for (int a = 1; a <= kAccounts; ++a) MARLOW_TRY(writer.account(a, fmt::format("Account {}", a)));
   for (int k = 1; k <= kCategories; ++k)
-    if (auto r = cat->bind(k, fmt::format("Category {}", k), "expense").run(); !r)
-      return tl::unexpected(r.error());
-  if (auto r = cat->bind(kCategories + 1, "Salary", "income").run(); !r)
-    return tl::unexpected(r.error());
+    MARLOW_TRY(writer.category(k, fmt::format("Category {}", k)));
+  MARLOW_TRY(writer.category(kCategories + 1, "Salary", "income"));
   std::mt19937_64 rng(7);
   std::uniform_int_distribution<int> pct(0, 99);
   std::uniform_int_distribution<std::int64_t> amount(100, 50000);
@@ -58,11 +41,10 @@ tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
   std::uniform_int_distribution<int> acct(1, kAccounts);
   for (int n = 0; n < kLines; ++n) {
     const Day d = kFirst + std::chrono::days(static_cast<long long>(n) * kDays / kLines);
-    const auto keys = fin_db::ledger::PeriodKeys::of(d);
     const int shape = pct(rng);
     const int k = which(rng);
     std::int64_t cents = -amount(rng);
-    std::optional<int> category = k;
+    std::optional<std::int64_t> category = k;
     std::string payee = fmt::format("Shop {}", k);
     if (shape < 5) {
       cents = 400000;
@@ -72,16 +54,12 @@ tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
       category = std::nullopt;
       payee = "UNKNOWN MERCHANT";
     }
-    auto ran = line->bind(acct(rng), fin_core::day::format_day(d), keys.week, keys.month,
-                          keys.quarter, keys.year, cents, payee, category, fmt::format("a|{}", n))
-                   .run();
-    if (!ran) return tl::unexpected(ran.error());
+    MARLOW_TRY(writer.line(
+        {acct(rng), d, cents, std::move(payee), category, fmt::format("a|{}", n), std::nullopt}));
   }
-  if (auto r = db.set_setting("budgets",
-                              R"({"monthly":{"*":500000,"Category 1":20000,"Category 2":30000}})");
-      !r)
-    return tl::unexpected(r.error());
-  return tx->commit();
+  MARLOW_TRY(db.set_setting("budgets",
+                            R"({"monthly":{"*":500000,"Category 1":20000,"Category 2":30000}})"));
+  return writer.commit();
 }
 
 bench_books::Books& books() {

@@ -19,7 +19,7 @@
 #include <fmt/format.h>
 
 #include "bench_books.hpp"
-#include "db_impl.hpp"
+#include "bench_lines.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/books/marking.hpp"
 #include "fin_app/budgets/bills.hpp"
@@ -29,7 +29,6 @@
 #include "fin_core/day.hpp"
 #include "fin_db/documents.hpp"
 #include "fin_db/lines.hpp"
-#include "statement.hpp"
 
 namespace {
 
@@ -66,30 +65,12 @@ struct Store : bench_books::Books {
   }
 
   static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db, int count) {
-    using fin_db::detail::Statement;
-    sqlite3* conn = fin_db::detail::DbAccess::conn(db);
-    auto tx = fin_db::detail::Transaction::begin(conn);
-    if (!tx) return tl::unexpected(tx.error());
-    auto account =
-        Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, ?3)");
-    auto cat =
-        Statement::prepare(conn, "INSERT INTO category(id, name, kind) VALUES (?1, ?2, 'expense')");
-    auto line = Statement::prepare(
-        conn,
-        "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
-        "cents, payee, category_id, dedupe_key) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
-    if (!account || !cat || !line) return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
-    for (int a = 1; a <= kAccounts; ++a) {
-      if (auto r = account
-                       ->bind(a, fmt::format("Account {}", a),
-                              a == kAccounts ? "investment" : "checking")
-                       .run();
-          !r)
-        return tl::unexpected(r.error());
-    }
+    MARLOW_ASSIGN_OR_RETURN(auto writer, bench_lines::Writer::begin(db));
+    for (int a = 1; a <= kAccounts; ++a)
+      MARLOW_TRY(writer.account(a, fmt::format("Account {}", a),
+                                a == kAccounts ? "investment" : "checking"));
     for (int k = 0; k < kMerchants; ++k)
-      if (auto r = cat->bind(k + 1, fmt::format("Category {}", k)).run(); !r)
-        return tl::unexpected(r.error());
+      MARLOW_TRY(writer.category(k + 1, fmt::format("Category {}", k)));
     std::mt19937_64 rng(42);
     std::uniform_int_distribution<int> pct(0, 99);
     std::uniform_int_distribution<std::int64_t> amount(100, 50000);
@@ -97,13 +78,9 @@ struct Store : bench_books::Books {
     std::uniform_int_distribution<int> acct(1, kAccounts);
     int n = 0;
     const auto add = [&](int a, Day d, std::int64_t cents, const std::string& payee,
-                         std::optional<int> category) {
-      const auto keys = fin_db::ledger::PeriodKeys::of(d);
+                         std::optional<std::int64_t> category) {
       ++n;
-      auto ran = line->bind(a, fin_core::day::format_day(d), keys.week, keys.month, keys.quarter,
-                            keys.year, cents, payee, category, fmt::format("b|{}", n))
-                     .run();
-      return ran ? tl::expected<void, fin_db::DbError>() : tl::unexpected(ran.error());
+      return writer.line({a, d, cents, payee, category, fmt::format("b|{}", n), std::nullopt});
     };
     while (n < count) {
       const Day d = kFirst + std::chrono::days(static_cast<long long>(n) * kDays / count);
@@ -138,7 +115,7 @@ struct Store : bench_books::Books {
                                                  "2026-01-01", 1, "{}", text, "x");
       if (!doc) return tl::unexpected(doc.error());
     }
-    return tx->commit();
+    return writer.commit();
   }
 };
 

@@ -102,6 +102,11 @@ TEST_F(CalculatorCommands, CoverHomeAndCare) {
        "! Add at least one person who needs cover."},
       {"aca_estimate", R"({"ages":[40],"householdSize":21,"incomeCents":3000000})",
        "! Household size should be between 1 and 20."},
+      {"aca_estimate", R"({"ages":[40],"householdSize":0,"incomeCents":3000000})",
+       "! Household size should be between 1 and 20."},
+      {"aca_estimate",
+       R"({"ages":[40,40,40,40,40,40,40,40,40,40,40,40,40,40,40,40,40,40,40,40,40],"householdSize":1,"incomeCents":3000000})",
+       "! Add at most 20 people who need cover."},
       {"aca_estimate", R"({"ages":[40.5],"householdSize":1,"incomeCents":3000000})",
        "! invalid args `ages` for command `aca_estimate`: invalid type: floating point `40.5`, "
        "expected i32"},

@@ -46,6 +46,29 @@ TEST_F(PlanPageCommands, LastYearsTaxAndTheOffset) {
   EXPECT_EQ(some["interestSavedCents"].get<std::int64_t>(),
             some["interestWithoutCents"].get<std::int64_t>() -
                 some["interestWithCents"].get<std::int64_t>());
+  // The payment's rounding does not stretch a loan past its term.
+  const auto dear =
+      value("mortgage_offset",
+            R"({"balanceCents":30000000,"rateBp":3000,"yearsLeft":25,"offsetCents":1000000})");
+  EXPECT_EQ(dear["monthsWithout"], 300);
+  EXPECT_LT(dear["monthsWith"].get<int>(), 300);
+}
+
+TEST_F(PlanPageCommands, PlanVersusActualSettingsAsAnObjectOrAnArray) {
+  const Step steps[] = {
+      {"save_plan_vs_actual", R"({"settings":["2026-03-01",0.02]})", "null"},
+      {"save_plan_vs_actual", R"({"settings":{"start":"2026-03-01","inflation":"abc"}})",
+       "! invalid args `settings` for command `save_plan_vs_actual`: invalid type: string "
+       "\"abc\", expected f64"},
+      {"save_plan_vs_actual", R"({"settings":["2026-03-01",0.02,1]})",
+       "! invalid args `settings` for command `save_plan_vs_actual`: invalid length 3, expected "
+       "fewer elements in array"},
+  };
+  run(steps);
+  const auto pva = value("plan_vs_actual");
+  EXPECT_EQ(pva["start"], "2026-03-01");
+  EXPECT_EQ(pva["startSource"], "chosen");
+  EXPECT_EQ(pva["inflation"], 0.02);
 }
 
 TEST_F(PlanPageCommands, ThePlanFile) {

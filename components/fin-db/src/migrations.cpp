@@ -9,7 +9,9 @@
 #include "never_reused_ids.hpp"
 
 #include <array>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -31,33 +33,165 @@ namespace {
   "txn.account_id) || substr(dedupe_key, instr(dedupe_key, '|')) "                          \
   "ELSE 't:' || " FIN_DB_RANDOM_HEX32 " END"
 
-// A history trigger for one recorded column of txn.
-#define FIN_DB_HISTORY_TRIGGER(field, column)                                               \
-  "CREATE TRIGGER txn_history_" field " AFTER UPDATE OF " column " ON txn WHEN OLD." column \
-  " IS NOT NEW." column                                                                     \
-  " BEGIN INSERT INTO txn_history(txn_id, at, field, before, after, who) "                  \
-  "VALUES (NEW.id, datetime('now','localtime'), '" field "', OLD." column ", NEW." column   \
-  ", " FIN_DB_ACTOR_OR("you") "); END;\n"
+// A column a trigger watches: its name in the change records, and in its table.
+struct Watched {
+  std::string_view field;
+  std::string_view column;
+};
 
-// One outbox row per changed column, in the order of the trigger's column list.
-#define FIN_DB_CHANGED(tbl, field, column)                                                 \
-  "SELECT '" tbl "', NEW.id, NEW.gid, '" field "', 0, " FIN_DB_NOW_MS " WHERE OLD." column \
-  " IS NOT NEW." column
+// The recorded columns of txn, each with its history trigger.
+constexpr std::array<Watched, 7> kHistoryColumns{{{"category", "category_id"},
+                                                  {"hidden", "hidden"},
+                                                  {"note", "note"},
+                                                  {"tags", "tags"},
+                                                  {"merchant", "merchant"},
+                                                  {"side", "side"},
+                                                  {"owner", "owner"}}};
+
+// A table whose rows household sync carries: each row queued when added, column by column when
+// changed, and by its household id when deleted.
+struct CarriedTable {
+  std::string_view table;
+  std::span<const Watched> columns;
+};
+
+constexpr std::array<Watched, 10> kAccountColumns{{{"name", "name"},
+                                                   {"kind", "kind"},
+                                                   {"institution", "institution"},
+                                                   {"last4", "last4"},
+                                                   {"closed", "closed"},
+                                                   {"opening_cents", "opening_cents"},
+                                                   {"amounts_reversed", "amounts_reversed"},
+                                                   {"side", "side"},
+                                                   {"owner", "owner"},
+                                                   {"visibility", "visibility"}}};
+constexpr std::array<Watched, 17> kTxnColumns{{{"account", "account_id"},
+                                               {"day", "day"},
+                                               {"cents", "cents"},
+                                               {"payee", "payee"},
+                                               {"memo", "memo"},
+                                               {"category", "category_id"},
+                                               {"stream", "stream"},
+                                               {"pending", "pending"},
+                                               {"note", "note"},
+                                               {"tags", "tags"},
+                                               {"side", "side"},
+                                               {"owner", "owner"},
+                                               {"side_by", "side_by"},
+                                               {"merchant", "merchant"},
+                                               {"hidden", "hidden"},
+                                               {"private", "private"},
+                                               {"external_id", "external_id"}}};
+constexpr std::array<Watched, 5> kDocumentColumns{{{"name", "name"},
+                                                   {"kind", "kind"},
+                                                   {"year", "year"},
+                                                   {"added", "added"},
+                                                   {"fields", "fields"}}};
+constexpr std::array<CarriedTable, 3> kCarriedTables{
+    {{"account", kAccountColumns}, {"txn", kTxnColumns}, {"document", kDocumentColumns}}};
+
+// A table whose rows travel as one field of the row they belong to. A split part's own gid is
+// not watched, so the gid trigger's update does not queue every new part twice; a receipt link
+// is watched whole.
+struct CarriedPart {
+  std::string_view name;  // of the triggers: sync_{name}_insert
+  std::string_view table;
+  std::string_view owner;     // the table of the row it belongs to
+  std::string_view owner_id;  // its column holding that row's id
+  std::string_view field;     // the owner's field it travels as
+  std::string_view watched;   // the columns an update is watched on; empty: every one
+};
+constexpr std::array<CarriedPart, 2> kCarriedParts{{
+    {"split", "split", "txn", "txn_id", "splits", "txn_id, category_id, cents, side, owner"},
+    {"receipt", "receipt_link", "document", "document_id", "txn", ""},
+}};
+
+std::string history_trigger(const Watched& w) {
+  return fmt::format(
+      "CREATE TRIGGER txn_history_{0} AFTER UPDATE OF {1} ON txn WHEN OLD.{1} IS NOT NEW.{1}"
+      " BEGIN INSERT INTO txn_history(txn_id, at, field, before, after, who) "
+      "VALUES (NEW.id, datetime('now','localtime'), '{0}', OLD.{1}, NEW.{1}, {2}); END;\n",
+      w.field, w.column, FIN_DB_ACTOR_OR("you"));
+}
 
 // A capture trigger queueing one outbox row; `also` adds to its condition.
-#define FIN_DB_CAPTURE_IF(name, event, also, tbl, rid, gid, field, del)                            \
-  "CREATE TRIGGER " name " " event " WHEN " FIN_DB_CAPTURING also                                  \
-  " BEGIN INSERT INTO sync_outbox(tbl, rid, gid, field, del, ms) VALUES ('" tbl "', " rid ", " gid \
-  ", '" field "', " del ", " FIN_DB_NOW_MS "); END;\n"
-#define FIN_DB_CAPTURE(name, event, tbl, rid, gid, field, del) \
-  FIN_DB_CAPTURE_IF(name, event, "", tbl, rid, gid, field, del)
-// The head of an update trigger whose rows follow as FIN_DB_CHANGED selects.
-#define FIN_DB_CAPTURE_CHANGES(name, event)                  \
-  "CREATE TRIGGER " name " " event " WHEN " FIN_DB_CAPTURING \
-  " BEGIN INSERT INTO sync_outbox(tbl, rid, gid, field, del, ms) "
+std::string capture(std::string_view name, std::string_view event, std::string_view also,
+                    std::string_view tbl, std::string_view rid, std::string_view gid,
+                    std::string_view field, std::string_view del) {
+  return fmt::format(
+      "CREATE TRIGGER {} {} WHEN " FIN_DB_CAPTURING
+      "{} BEGIN INSERT INTO sync_outbox(tbl, rid, gid, field, del, ms) VALUES ('{}', {}, {}, "
+      "'{}', {}, " FIN_DB_NOW_MS "); END;\n",
+      name, event, also, tbl, rid, gid, field, del);
+}
+
+std::string carried_rows(const CarriedTable& t) {
+  std::string out =
+      capture(fmt::format("sync_{}_ins", t.table), fmt::format("AFTER INSERT ON {}", t.table), "",
+              t.table, "NEW.id", "NULL", "*", "0");
+  std::string columns;
+  std::string changed;
+  for (const Watched& w : t.columns) {
+    if (!columns.empty()) {
+      columns += ", ";
+      changed += " UNION ALL ";
+    }
+    columns += w.column;
+    // One outbox row per changed column, in the order of the trigger's column list.
+    changed += fmt::format("SELECT '{}', NEW.id, NEW.gid, '{}', 0, " FIN_DB_NOW_MS
+                           " WHERE OLD.{} IS NOT NEW.{}",
+                           t.table, w.field, w.column, w.column);
+  }
+  out += fmt::format("CREATE TRIGGER sync_{}_upd AFTER UPDATE OF {} ON {} WHEN " FIN_DB_CAPTURING
+                     " BEGIN INSERT INTO sync_outbox(tbl, rid, gid, field, del, ms) {}; END;\n",
+                     t.table, columns, t.table, changed);
+  out += capture(fmt::format("sync_{}_del", t.table), fmt::format("AFTER DELETE ON {}", t.table),
+                 "", t.table, "OLD.id", "OLD.gid", "", "1");
+  return out;
+}
+
+std::string carried_part(const CarriedPart& p) {
+  const std::string update = p.watched.empty()
+                                 ? fmt::format("AFTER UPDATE ON {}", p.table)
+                                 : fmt::format("AFTER UPDATE OF {} ON {}", p.watched, p.table);
+  return capture(fmt::format("sync_{}_insert", p.name), fmt::format("AFTER INSERT ON {}", p.table),
+                 "", p.owner, fmt::format("NEW.{}", p.owner_id), "NULL", p.field, "0") +
+         capture(fmt::format("sync_{}_update", p.name), update, "", p.owner,
+                 fmt::format("NEW.{}", p.owner_id), "NULL", p.field, "0") +
+         capture(fmt::format("sync_{}_delete", p.name), fmt::format("AFTER DELETE ON {}", p.table),
+                 "", p.owner, fmt::format("OLD.{}", p.owner_id), "NULL", p.field, "0");
+}
+
 // The setting's key is one that household sync carries.
-#define FIN_DB_LISTED(row) \
-  " AND EXISTS (SELECT 1 FROM sync_setting_key s WHERE s.key = " row ".key)"
+std::string listed(std::string_view row) {
+  return fmt::format(" AND EXISTS (SELECT 1 FROM sync_setting_key s WHERE s.key = {}.key)", row);
+}
+
+// The triggers that follow a script's fixed text.
+std::string generated_part(int script) {
+  std::string out;
+  switch (script) {
+    case 21:
+      for (const Watched& w : kHistoryColumns) out += history_trigger(w);
+      break;
+    case 24:
+      for (const CarriedTable& t : kCarriedTables) out += carried_rows(t);
+      for (const CarriedPart& p : kCarriedParts) out += carried_part(p);
+      break;
+    case 26:
+      out += capture("sync_setting_ins", "AFTER INSERT ON setting", listed("NEW"), "setting",
+                     "NULL", "NEW.key", "*", "0");
+      out += capture("sync_setting_upd", "AFTER UPDATE OF value ON setting",
+                     listed("NEW") + " AND NEW.value IS NOT OLD.value", "setting", "NULL",
+                     "NEW.key", "*", "0");
+      out += capture("sync_setting_del", "AFTER DELETE ON setting", listed("OLD"), "setting",
+                     "NULL", "OLD.key", "*", "0");
+      break;
+    default:
+      break;
+  }
+  return out;
+}
 
 // clang-format off
 constexpr std::array<const char*, latest> kScripts = {
@@ -264,14 +398,7 @@ BEGIN
   INSERT INTO txn_history(txn_id, at, field, before, after, who)
   VALUES (NEW.id, datetime('now','localtime'), 'added', NULL, NULL, )" FIN_DB_ACTOR_OR("import") R"();
 END;
-)"
-    FIN_DB_HISTORY_TRIGGER("category", "category_id")
-    FIN_DB_HISTORY_TRIGGER("hidden", "hidden")
-    FIN_DB_HISTORY_TRIGGER("note", "note")
-    FIN_DB_HISTORY_TRIGGER("tags", "tags")
-    FIN_DB_HISTORY_TRIGGER("merchant", "merchant")
-    FIN_DB_HISTORY_TRIGGER("side", "side")
-    FIN_DB_HISTORY_TRIGGER("owner", "owner"),
+)",  // then the history trigger of each recorded column
     // 22: household ids, backfilled before the unique indexes and the triggers exist; accounts
     // first, so that the 'd:' ids of lines can use them.
     R"(
@@ -326,60 +453,7 @@ CREATE TABLE sync_outbox (
   del INTEGER NOT NULL DEFAULT 0,
   ms INTEGER NOT NULL
 );
-)"
-    FIN_DB_CAPTURE("sync_account_ins", "AFTER INSERT ON account", "account", "NEW.id", "NULL", "*", "0")
-    FIN_DB_CAPTURE_CHANGES("sync_account_upd", "AFTER UPDATE OF name, kind, institution, last4, closed, opening_cents, amounts_reversed, side, owner, visibility ON account")
-      FIN_DB_CHANGED("account", "name", "name")
-      " UNION ALL " FIN_DB_CHANGED("account", "kind", "kind")
-      " UNION ALL " FIN_DB_CHANGED("account", "institution", "institution")
-      " UNION ALL " FIN_DB_CHANGED("account", "last4", "last4")
-      " UNION ALL " FIN_DB_CHANGED("account", "closed", "closed")
-      " UNION ALL " FIN_DB_CHANGED("account", "opening_cents", "opening_cents")
-      " UNION ALL " FIN_DB_CHANGED("account", "amounts_reversed", "amounts_reversed")
-      " UNION ALL " FIN_DB_CHANGED("account", "side", "side")
-      " UNION ALL " FIN_DB_CHANGED("account", "owner", "owner")
-      " UNION ALL " FIN_DB_CHANGED("account", "visibility", "visibility")
-      "; END;\n"
-    FIN_DB_CAPTURE("sync_account_del", "AFTER DELETE ON account", "account", "OLD.id", "OLD.gid", "", "1")
-    FIN_DB_CAPTURE("sync_txn_ins", "AFTER INSERT ON txn", "txn", "NEW.id", "NULL", "*", "0")
-    FIN_DB_CAPTURE_CHANGES("sync_txn_upd", "AFTER UPDATE OF account_id, day, cents, payee, memo, category_id, stream, pending, note, tags, side, owner, side_by, merchant, hidden, private, external_id ON txn")
-      FIN_DB_CHANGED("txn", "account", "account_id")
-      " UNION ALL " FIN_DB_CHANGED("txn", "day", "day")
-      " UNION ALL " FIN_DB_CHANGED("txn", "cents", "cents")
-      " UNION ALL " FIN_DB_CHANGED("txn", "payee", "payee")
-      " UNION ALL " FIN_DB_CHANGED("txn", "memo", "memo")
-      " UNION ALL " FIN_DB_CHANGED("txn", "category", "category_id")
-      " UNION ALL " FIN_DB_CHANGED("txn", "stream", "stream")
-      " UNION ALL " FIN_DB_CHANGED("txn", "pending", "pending")
-      " UNION ALL " FIN_DB_CHANGED("txn", "note", "note")
-      " UNION ALL " FIN_DB_CHANGED("txn", "tags", "tags")
-      " UNION ALL " FIN_DB_CHANGED("txn", "side", "side")
-      " UNION ALL " FIN_DB_CHANGED("txn", "owner", "owner")
-      " UNION ALL " FIN_DB_CHANGED("txn", "side_by", "side_by")
-      " UNION ALL " FIN_DB_CHANGED("txn", "merchant", "merchant")
-      " UNION ALL " FIN_DB_CHANGED("txn", "hidden", "hidden")
-      " UNION ALL " FIN_DB_CHANGED("txn", "private", "private")
-      " UNION ALL " FIN_DB_CHANGED("txn", "external_id", "external_id")
-      "; END;\n"
-    FIN_DB_CAPTURE("sync_txn_del", "AFTER DELETE ON txn", "txn", "OLD.id", "OLD.gid", "", "1")
-    FIN_DB_CAPTURE("sync_document_ins", "AFTER INSERT ON document", "document", "NEW.id", "NULL", "*", "0")
-    FIN_DB_CAPTURE_CHANGES("sync_document_upd", "AFTER UPDATE OF name, kind, year, added, fields ON document")
-      FIN_DB_CHANGED("document", "name", "name")
-      " UNION ALL " FIN_DB_CHANGED("document", "kind", "kind")
-      " UNION ALL " FIN_DB_CHANGED("document", "year", "year")
-      " UNION ALL " FIN_DB_CHANGED("document", "added", "added")
-      " UNION ALL " FIN_DB_CHANGED("document", "fields", "fields")
-      "; END;\n"
-    FIN_DB_CAPTURE("sync_document_del", "AFTER DELETE ON document", "document", "OLD.id", "OLD.gid", "", "1")
-    // A split part travels as its line's field 'splits'; its own gid is not watched, so the gid
-    // trigger's update does not queue every new part twice.
-    FIN_DB_CAPTURE("sync_split_insert", "AFTER INSERT ON split", "txn", "NEW.txn_id", "NULL", "splits", "0")
-    FIN_DB_CAPTURE("sync_split_update", "AFTER UPDATE OF txn_id, category_id, cents, side, owner ON split", "txn", "NEW.txn_id", "NULL", "splits", "0")
-    FIN_DB_CAPTURE("sync_split_delete", "AFTER DELETE ON split", "txn", "OLD.txn_id", "NULL", "splits", "0")
-    // A receipt link travels as its document's field 'txn'.
-    FIN_DB_CAPTURE("sync_receipt_insert", "AFTER INSERT ON receipt_link", "document", "NEW.document_id", "NULL", "txn", "0")
-    FIN_DB_CAPTURE("sync_receipt_update", "AFTER UPDATE ON receipt_link", "document", "NEW.document_id", "NULL", "txn", "0")
-    FIN_DB_CAPTURE("sync_receipt_delete", "AFTER DELETE ON receipt_link", "document", "OLD.document_id", "NULL", "txn", "0"),
+)",  // then the capture triggers of the carried tables and their parts
     // 25: what household sync remembers of its exchanges.
     R"(
 CREATE TABLE sync_field (
@@ -417,10 +491,7 @@ CREATE TABLE sync_cursor (
 CREATE TABLE sync_setting_key (
   key TEXT PRIMARY KEY
 );
-)"
-    FIN_DB_CAPTURE_IF("sync_setting_ins", "AFTER INSERT ON setting", FIN_DB_LISTED("NEW"), "setting", "NULL", "NEW.key", "*", "0")
-    FIN_DB_CAPTURE_IF("sync_setting_upd", "AFTER UPDATE OF value ON setting", FIN_DB_LISTED("NEW") " AND NEW.value IS NOT OLD.value", "setting", "NULL", "NEW.key", "*", "0")
-    FIN_DB_CAPTURE_IF("sync_setting_del", "AFTER DELETE ON setting", FIN_DB_LISTED("OLD"), "setting", "NULL", "OLD.key", "*", "0"),
+)",  // then the capture triggers of the carried settings
     // 27: rows created from a partner's change.
     R"(
 CREATE TABLE sync_origin (
@@ -443,14 +514,12 @@ CREATE INDEX txn_day_lines ON txn(day, id, month_key, cents, category_id, accoun
 #undef FIN_DB_ACTOR_OR
 #undef FIN_DB_RANDOM_HEX32
 #undef FIN_DB_TXN_GID
-#undef FIN_DB_HISTORY_TRIGGER
-#undef FIN_DB_CHANGED
-#undef FIN_DB_CAPTURE_IF
-#undef FIN_DB_CAPTURE
-#undef FIN_DB_CAPTURE_CHANGES
-#undef FIN_DB_LISTED
 
 }  // namespace
+
+std::string script(int n) {
+  return std::string(kScripts[static_cast<std::size_t>(n - 1)]) + generated_part(n);
+}
 
 tl::expected<int, DbError> version(sqlite3* db, const char* schema) {
   MARLOW_ASSIGN_OR_RETURN(auto v,
@@ -470,7 +539,8 @@ tl::expected<void, DbError> run_to(sqlite3* db, int target) {
   }
   for (int script = v < 0 ? 1 : v + 1; script <= target && script <= latest; ++script) {
     MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
-    if (auto r = detail::exec(db, kScripts[static_cast<std::size_t>(script - 1)]); !r) return r;
+    const std::string text = migrations::script(script);
+    if (auto r = detail::exec(db, text.c_str()); !r) return r;
     const std::string set_version = fmt::format("PRAGMA user_version = {}", script);
     if (auto r = detail::exec(db, set_version.c_str()); !r) return r;
     if (auto r = tx.commit(); !r) return r;

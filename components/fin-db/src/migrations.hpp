@@ -1,5 +1,7 @@
 // migrations.hpp: the schema's numbered scripts and their driver.
 #pragma once
+#include <string>
+
 #include <tl/expected.hpp>
 
 #include "fin_db/db_error.hpp"
@@ -9,6 +11,9 @@ namespace fin_db::migrations {
 
 // The schema version this program writes and reads up to.
 inline constexpr int latest = 28;
+
+// The text of script `n` (1 to latest), which brings a database from version n-1 to n.
+std::string script(int n);
 
 // The database's schema version ("PRAGMA user_version") of `schema` ("main" or an attached name
 // from the store's own code).

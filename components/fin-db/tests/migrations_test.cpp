@@ -337,6 +337,40 @@ TEST(Migrate, TheSequenceStartsAboveIdsOnlyTheTrashAndHistoryRemember) {
             "split|7\ntxn|12");
 }
 
+TEST(Migrate, ReleasedScriptsKeepTheirTextToTheByte) {
+  // Stores already migrated were made by these texts; a script whose text changed would give a
+  // new store a schema that differs from theirs. Length and FNV-1a hash of each released script.
+  const struct {
+    int version;
+    std::size_t size;
+    std::uint64_t hash;
+  } released[] = {
+      {1, 1155, 0x9309f619f52f0010u},  {2, 141, 0xdd7aaade1a980f09u},
+      {3, 73, 0x122e3b1a0c76e9c6u},    {4, 74, 0x2576b7adf30eaf3du},
+      {5, 256, 0xbbcf831c91b503c9u},   {6, 356, 0xaf21c744765b1fe4u},
+      {7, 117, 0x55a0b18901e5f252u},   {8, 251, 0xc1f93da16d7021f0u},
+      {9, 227, 0x717d55e93d7e975fu},   {10, 63, 0xce231c2cc3a847d4u},
+      {11, 138, 0xca169c75addad3c5u},  {12, 395, 0x0d51ceb6ba950438u},
+      {13, 58, 0x74226a72afd4056au},   {14, 63, 0xe6bdb93bff2da492u},
+      {15, 301, 0xaaf72228ef266093u},  {16, 124, 0x09f5924575ec7708u},
+      {17, 98, 0xf9fcfaa3e40a8d86u},   {18, 70, 0xe2d30be1f1647965u},
+      {19, 105, 0x092ec8926bc824ebu},  {20, 653, 0x3cc71cf31252af19u},
+      {21, 2779, 0xff9ef9ea0c653c58u}, {22, 1676, 0x8cac1535f5d96e9fu},
+      {23, 191, 0xff2d2f7b2f0afa9au},  {24, 9648, 0xac8263d1ad7dc488u},
+      {25, 629, 0x630d4e544dc4bb9fu},  {26, 1179, 0x4a95e2434690c57au},
+      {27, 98, 0x76cfe9ef9b8c40bdu},   {28, 125, 0xbf1b585cc81199dfu},
+  };
+  ASSERT_EQ(std::size(released), static_cast<std::size_t>(migrations::latest));
+  for (const auto& r : released) {
+    SCOPED_TRACE(r.version);
+    const std::string text = migrations::script(r.version);
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const unsigned char c : text) hash = (hash ^ c) * 0x100000001b3u;
+    EXPECT_EQ(text.size(), r.size);
+    EXPECT_EQ(hash, r.hash);
+  }
+}
+
 TEST(Migrate, FailingScriptLeavesNoTraceAndIsRetried) {
   TempDir dir;
   const auto path = dir / "marlow.db";

@@ -96,7 +96,9 @@ tl::expected<AcaEstimate, std::string> estimate(std::span<const std::int32_t> ag
   if (benchmark_monthly_cents < 1 || income_cents < 0)
     return tl::unexpected(std::string("Income and premium must be positive."));
   const auto covered = static_cast<std::int64_t>(ages.size());
-  if (covered > kMostPeople || household_size > kMostPeople)
+  if (covered > kMostPeople)
+    return tl::unexpected(std::string("Add at most 20 people who need cover."));
+  if (household_size < 1 || household_size > kMostPeople)
     return tl::unexpected(std::string("Household size should be between 1 and 20."));
 
   const double base = static_cast<double>(benchmark_monthly_cents) * 12.0 / kQuotedFactor;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "fin_core/money.hpp"
+#include "fin_plan/tax/amounts.hpp"
 #include "fin_plan/tax/brackets.hpp"
 #include "json_numbers.hpp"
 #include "state_code.hpp"
@@ -101,9 +103,10 @@ std::vector<std::int64_t> split(std::int64_t amount, const std::vector<std::uint
 
 }  // namespace
 
-std::int64_t Pots::sum() const {
+std::optional<std::int64_t> Pots::sum() const {
   std::int64_t total = 0;
-  for (const std::int64_t b : balance) total += b;
+  for (const std::int64_t b : balance)
+    if (__builtin_add_overflow(total, b, &total)) return std::nullopt;
   return total;
 }
 
@@ -132,7 +135,8 @@ std::int64_t Pots::pay_in_order(std::initializer_list<Pot> order, std::string_vi
 }
 
 std::int64_t Pots::take_even(std::string_view to, std::int64_t wanted) {
-  const std::int64_t amount = std::clamp<std::int64_t>(wanted, 0, sum());
+  const std::int64_t amount =
+      std::clamp<std::int64_t>(wanted, 0, sum().value_or(std::numeric_limits<std::int64_t>::max()));
   if (amount == 0) return 0;  // also when every pot is empty: nothing to weigh by
   const std::vector<std::uint64_t> weights(balance.begin(), balance.end());
   const std::vector<std::int64_t> parts = split(amount, weights);
@@ -191,7 +195,7 @@ bool has_inheritance_tax(std::string_view state) {
   return inheritance_rules(state) != nullptr;
 }
 
-EstateReport settle(const EstateInput& in) {
+tl::expected<EstateReport, std::string> settle(const EstateInput& in) {
   EstateReport r;
   r.year = in.year;
   r.state = state_code(in.state);
@@ -202,7 +206,11 @@ EstateReport settle(const EstateInput& in) {
   pots.balance = {positive(in.deferred), positive(in.taxable), positive(in.roth), positive(in.real),
                   positive(in.cash)};
   r.assets = pots.balance;
-  r.gross_cents = pots.sum();
+  const std::optional<std::int64_t> gross = pots.sum();
+  if (!gross) return tl::unexpected(tax::amount_too_large());
+  r.gross_cents = *gross;
+  // Every later step only lowers the pots, so what is left always adds up.
+  const auto left = [&pots] { return *pots.sum(); };
   const std::int64_t probate = pots.balance[Taxable] + pots.balance[Real] + pots.balance[Cash];
 
   // 2 to 6. Selling costs, debts, the final return, administration and charity.
@@ -227,7 +235,7 @@ EstateReport settle(const EstateInput& in) {
       r.charity_from_deferred_cents = link.cents;
 
   // 7, 8. The state estate tax, then the federal one on what the state leaves.
-  const std::int64_t before_taxes = pots.sum();
+  const std::int64_t before_taxes = left();
   const auto [state_tax, cliff] = state_estate_tax(r.state, before_taxes);
   r.state_cliff = cliff;
   r.state_tax_cents = pots.take_even("stateTax", state_tax);
@@ -252,7 +260,7 @@ EstateReport settle(const EstateInput& in) {
   const std::vector<std::uint64_t> weights = weights_of(heirs, share_sum);
 
   // 11, 12. What each inherits, and their inheritance taxes.
-  const std::vector<std::int64_t> inherited = split(pots.sum(), weights);
+  const std::vector<std::int64_t> inherited = split(left(), weights);
   std::vector<std::int64_t> inheritance(heirs.size());
   std::int64_t inheritance_sum = 0;
   for (std::size_t i = 0; i < heirs.size(); ++i) {
@@ -271,7 +279,7 @@ EstateReport settle(const EstateInput& in) {
   for (const Pot pot : {Deferred, Taxable, Roth, Real, Cash})
     if (pots.balance[pot] > 0) pots.add(pot, "heirs", pots.balance[pot]);
   r.roth_to_heirs_cents = pots.balance[Roth];
-  r.heirs_cents = pots.sum();
+  r.heirs_cents = left();
 
   // 15 to 17. Each heir's line; the first absorbs the rounding.
   const std::vector<std::int64_t> income_tax = split(r.heir_income_tax_cents, weights);

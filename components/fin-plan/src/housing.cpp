@@ -47,7 +47,10 @@ Payoff offset_payoff(std::int64_t balance, std::int32_t years, std::int64_t offs
   double owed = static_cast<double>(balance);
   double interest_total = 0;
   std::int64_t months = 0;
-  while (months < kMostMonths) {
+  // The payment is rounded to the cent, so a long or dear loan can reach its term owing the
+  // rounding, grown by the interest; the term's last payment settles it, as a lender's would.
+  const std::int64_t term = std::max<std::int64_t>(static_cast<std::int64_t>(years) * 12, 1);
+  while (months < std::min<std::int64_t>(term, kMostMonths)) {
     const double interest = rate / 12 * std::max(owed - keep, 0.0);
     if (interest >= payment && owed > keep) break;
     owed += interest - payment;

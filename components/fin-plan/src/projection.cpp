@@ -760,6 +760,12 @@ Projection project(const PlanInput& in, Returns returns) {
       pots.roth = add(pots.roth, conversion);
     }
 
+    // The year's contributions are in the accounts before anything is drawn, so a working year
+    // whose pay falls short draws on them in the plan's order, and runs out only when every pot
+    // is empty.
+    pots.traditional = add(sub(add(pots.traditional, pretax), hsa), match);
+    pots.roth = add(pots.roth, hsa);
+
     const std::int64_t ordinary0 = add(base_income, conversion);
     FederalTax fed;
     std::int64_t ss_taxable = 0;
@@ -903,8 +909,8 @@ Projection project(const PlanInput& in, Returns returns) {
     // Growth.
     const double g = 1 + r;
     pots.taxable = round_times(g, pots.taxable);
-    pots.traditional = round_times(g, add(sub(add(pots.traditional, pretax), hsa), match));
-    pots.roth = round_times(g, add(pots.roth, hsa));
+    pots.traditional = round_times(g, pots.traditional);
+    pots.roth = round_times(g, pots.roth);
 
     YearRow row;
     row.earned = earned;

@@ -128,6 +128,13 @@ TEST(Costs, HomeMortgageAndSale) {
   EXPECT_EQ(housing::offset_payoff(1200000, 10, 2000000, 0.06), (housing::Payoff{91, 0}));
   EXPECT_EQ(housing::offset_payoff(1200000, 10, 0, 0.0), (housing::Payoff{120, 0}));
   EXPECT_EQ(housing::offset_payoff(0, 10, 0, 0.06), (housing::Payoff{0, 0}));
+  // A payment rounded down to the cent leaves the rounding, grown over the term, to the last
+  // payment: a 25-year loan at 30% still ends in its 300th month.
+  for (const double rate : {0.30, 0.25, 0.0725}) {
+    SCOPED_TRACE(rate);
+    EXPECT_EQ(housing::offset_payoff(30000000, 25, 0, rate).months, 300);
+    EXPECT_LT(housing::offset_payoff(30000000, 25, 1000000, rate).months, 300);
+  }
 }
 
 TEST(Costs, GlidePathShareScaleAndTimeline) {

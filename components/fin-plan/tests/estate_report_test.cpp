@@ -14,7 +14,8 @@ namespace fin_plan::estate_report {
 namespace {
 
 std::string report_json(const EstateInput& in) {
-  return fin_core::json::write(to_json(settle(in)));
+  const auto r = settle(in);
+  return r ? fin_core::json::write(to_json(*r)) : r.error();
 }
 
 EstateInput cash_estate(std::string state, std::vector<Heir> heirs, std::int64_t cash) {
@@ -147,7 +148,8 @@ TEST(EstateSettlement, Reports) {
 
 std::string heir_lines(const EstateInput& in) {
   std::string out;
-  for (const HeirResult& h : settle(in).heirs) {
+  const EstateReport report = settle(in).value();
+  for (const HeirResult& h : report.heirs) {
     out += h.name + " " + std::to_string(h.share_bp) + " " + std::to_string(h.inherited_cents) +
            " " + std::to_string(h.net_cents) + " " + std::to_string(h.ira_per_year_cents) + "; ";
   }
@@ -192,13 +194,28 @@ TEST(EstateSettlement, OutOfRangeInputsAreHeld) {
   in.heir_rate = -1;    // held to 0
   in.charity_rate = 2;  // held to everything
   in.gain_share = 7;    // held to 1
-  const EstateReport r = settle(in);
+  const EstateReport r = settle(in).value();
   EXPECT_EQ(r.assets, (std::array<std::int64_t, 5>{0, 0, 0, 10'000, 10'000}));
   EXPECT_EQ(r.selling_cents, 0);
   EXPECT_EQ(r.admin_cents, 4'000);
   EXPECT_EQ(r.charity_cents, 16'000);
   EXPECT_EQ(r.heirs_cents, 0);
   EXPECT_EQ(r.heirs_share_of_intended, 0.0);
+}
+
+TEST(EstateSettlement, PotsAddingUpBeyondSixtyFourBitsAreRefused) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  EstateInput in = cash_estate("NY", {{"A", 1, true}, {"B", 1, false}}, kMax - 1);
+  in.roth = 1;
+  const auto full = settle(in);  // exactly at the limit: settled
+  ASSERT_TRUE(full.has_value());
+  EXPECT_EQ(full->gross_cents, kMax);
+  EXPECT_EQ(full->heirs_cents + full->drag_cents, kMax);
+  in.deferred = 1;
+  EXPECT_EQ(report_json(in), "That amount is too large.");
+  in.deferred = 0;
+  in.taxable = kMax;
+  EXPECT_EQ(report_json(in), "That amount is too large.");
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ TEST(PremiumCredit, Cases) {
        R"({"benchmarkCents":2209507,"fplPercent":189.1,"expectedCents":243034,"creditCents":1966473,"netCents":243034,"netPerPersonCents":121517,"cliffCents":8460000,"medicaidLikely":false})"},
       // A household size below the number of ages: the ages count.
       {{30, 33, 5},
-       0,
+       1,
        5000000,
        62500,
        R"({"benchmarkCents":1811738,"fplPercent":187.6,"expectedCents":300158,"creditCents":1511580,"netCents":300158,"netPerPersonCents":100052,"cliffCents":10660000,"medicaidLikely":false})"},
@@ -112,8 +112,10 @@ TEST(PremiumCredit, Cases) {
       {{40}, 1, -1, 62500, "Income and premium must be positive."},
       {{40}, 1, 0, 0, "Income and premium must be positive."},
       // Twenty people at most, by either count; then the percent cannot overflow.
-      {twenty_one, 1, 3000000, 62500, "Household size should be between 1 and 20."},
+      {twenty_one, 1, 3000000, 62500, "Add at most 20 people who need cover."},
       {{40}, 21, 3000000, 62500, "Household size should be between 1 and 20."},
+      {{40}, 0, 3000000, 62500, "Household size should be between 1 and 20."},
+      {{40}, -1, 3000000, 62500, "Household size should be between 1 and 20."},
       {twenty, 20, kMax, 62500,
        R"({"benchmarkCents":15000000,"fplPercent":76765476794463.4,"expectedCents":15000000,"creditCents":0,"netCents":15000000,"netPerPersonCents":750000,"cliffCents":48060000,"medicaidLikely":false})"},
       // A benchmark whose total passes 64 bits.

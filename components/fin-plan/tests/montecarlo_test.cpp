@@ -101,6 +101,34 @@ TEST(MonteCarlo, SameArgumentsSameResultOnAnyNumberOfThreads) {
   EXPECT_LE(a.bands[20].p50, a.bands[20].p90);
 }
 
+TEST(MonteCarlo, KnownSeedsGiveKnownResults) {
+  // Saved plans are compared run to run, so a seed must always draw the same futures.
+  const struct {
+    std::uint64_t seed;
+    double first_return;
+    double success_rate;
+    std::int64_t year10_p10, year10_p50, p90;
+  } cases[] = {
+      {20260101, 0.096814848391901159, 0.36, 4016145, 20771548, 27739149},
+      {1, -0.0052270587833881457, 0.285, 5350422, 16285476, 33550896},
+      {0, 0.13499411919402232, 0.345, 5560575, 17386064, 31624791},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.seed);
+    const MonteCarloResult r = run(retiree(), 200, c.seed, 0.03, 0.15);
+    EXPECT_DOUBLE_EQ(r.trials.at(0).returns.at(0), c.first_return);
+    EXPECT_DOUBLE_EQ(r.success_rate, c.success_rate);
+    EXPECT_EQ(r.bands.at(10).p10, c.year10_p10);
+    EXPECT_EQ(r.bands.at(10).p50, c.year10_p50);
+    EXPECT_EQ(r.p90, c.p90);
+  }
+  const std::vector<double> history{0.1, -0.2, 0.05, 0.3};
+  const MonteCarloResult boot = run_bootstrap(retiree(), history, 2, 50, 7);
+  EXPECT_EQ(boot.trials.at(3).returns.at(0), -0.2);
+  EXPECT_EQ(boot.bands.at(10).p10, 9516441);
+  EXPECT_EQ(boot.p50, 10880206);
+}
+
 TEST(MonteCarlo, WithoutVolatilityEveryTrialIsTheConstantProjection) {
   const PlanInput in = retiree();
   for (const double v : {0.0, -0.2, std::numeric_limits<double>::quiet_NaN()}) {

@@ -83,6 +83,59 @@ TEST(Projection, ShortfallEndsThePlanAndLaterRowsKeepOnlyYearAgeAndSpending) {
   EXPECT_TRUE(flat(in).summary.ran_out);
 }
 
+TEST(Projection, AWorkingYearShortOfItsContributionsDrawsOnThem) {
+  // Pay of 100,000 with half of it contributed, 40,000 spent and 1,000 in cash: the pay does
+  // not cover the year, and the shortfall comes out of the traditional pot the contribution
+  // went into.
+  PlanInput in = plan_aged(60, 62);
+  in.cash = 100000;
+  in.spending = 4000000;
+  projection::IncomeStream pay = stream(10000000, 2026, 2062);
+  pay.contribution = 5000000;
+  pay.employer_match = 200000;
+  in.streams.push_back(pay);
+  const Projection p = flat(in);
+  EXPECT_FALSE(p.summary.ran_out);
+  ASSERT_EQ(p.rows.size(), 3u);
+  const YearRow& first = p.rows[0];
+  EXPECT_EQ(first.cash, 0);
+  EXPECT_GT(first.withdrawals, 100000);
+  EXPECT_EQ(first.traditional, 5000000 + 200000 - (first.withdrawals - 100000));
+  EXPECT_EQ(p.rows[1].earned, 10000000);
+  EXPECT_GT(p.rows[2].traditional, first.traditional);
+
+  // With nothing put by, a year the pay cannot meet still runs out.
+  in.streams[0].contribution = 0;
+  in.streams[0].employer_match = 0;
+  in.spending = 12000000;
+  EXPECT_TRUE(flat(in).summary.ran_out);
+}
+
+TEST(Projection, TheWithdrawalOrderDecidesWhichPotPaysFirst) {
+  // A retiree with 1,000,000 in each pot spends 300,000: the pots the order names first pay.
+  const struct {
+    WithdrawalOrder order;
+    bool taxable, traditional, roth;  // drawn from
+  } cases[] = {
+      {WithdrawalOrder::Standard, true, false, false},
+      {WithdrawalOrder::TraditionalFirst, false, true, false},
+      {WithdrawalOrder::RothFirst, false, false, true},
+      {WithdrawalOrder::Blended, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(order_text(c.order));
+    PlanInput in = plan_aged(70, 70);
+    in.taxable = in.traditional = in.roth = 1000000;
+    in.spending = 300000;
+    in.withdrawal_order = c.order;
+    const YearRow r = flat(in).rows.at(0);
+    EXPECT_EQ(r.taxable < 1000000, c.taxable);
+    EXPECT_EQ(r.traditional < 1000000, c.traditional);
+    EXPECT_EQ(r.roth < 1000000, c.roth);
+    EXPECT_EQ(r.end_balance, 3000000 - r.withdrawals);
+  }
+}
+
 TEST(Projection, GuardrailsCutAfterACrashButNotBelowTheFloor) {
   const struct {
     double second_year;

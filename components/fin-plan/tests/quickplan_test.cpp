@@ -171,6 +171,29 @@ TEST(QuickPlan, RunsAreClampedAndTheSeedIsFixed) {
                       "ssClaimAge", "milestones", "legacy", "alerts", "selfEmployedLimits"}));
 }
 
+TEST(QuickPlan, SavingMoreThanThePayLeavesDrawsOnTheSavingsNotARunOut) {
+  // Pay of 100,000 with half of it saved and 40,000 spent: the pay falls short each working
+  // year, and the savings pay the gap.
+  QuickPlanRequest q = form();
+  q.age = 60;
+  q.state = "TX";
+  q.salary_cents = 10000000;
+  q.contribution_cents = 5000000;
+  q.spending_cents = 4000000;
+  q.cash_cents = 100000;
+  q.taxable_cents = q.traditional_cents = q.roth_cents = q.ss_annual_cents = 0;
+  q.runs = 10;
+  const auto r = run(q);
+  ASSERT_TRUE(r);
+  // With no Social Security the savings run out, but years after the pay stops in 2031.
+  EXPECT_GT(r->depleted_year.value_or(0), 2031);
+  ASSERT_GT(r->years.size(), 5u);
+  EXPECT_GT(r->years[0].withdrawals_cents, 0);
+  EXPECT_GT(r->years[0].balance_cents, 0);
+  for (int i = 1; i < 5; ++i)
+    EXPECT_EQ(r->years[static_cast<std::size_t>(i)].earned_cents, 10000000);
+}
+
 TEST(QuickPlan, LegacyView) {
   const struct {
     FilingStatus filing;

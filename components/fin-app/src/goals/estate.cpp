@@ -222,7 +222,9 @@ Result<EstateView> report_of(const Household& household, std::optional<std::int3
   in.selling_rate = selling_rate;
   in.year = row.year;
   in.couple = plan.filing == fin_plan::tax::federal::FilingStatus::MarriedJoint;
-  view.report = fin_plan::estate_report::settle(in);
+  auto report = fin_plan::estate_report::settle(in);
+  if (!report) return fail(std::move(report.error()));
+  view.report = std::move(*report);
 
   for (const auto& c : household.children)
     view.children.push_back(

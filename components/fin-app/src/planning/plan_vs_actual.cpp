@@ -11,10 +11,22 @@
 #include "fin_app/planning/plans.hpp"
 #include "fin_app/planning/progress.hpp"
 #include "fin_app/reports/net_worth.hpp"
+#include "fin_core/json_rows.hpp"
 #include "fin_core/text.hpp"
 #include "fin_plan/params.hpp"
 #include "fin_plan/scenario.hpp"
 #include "wide_sum.hpp"
+
+template <>
+struct fin_core::json::rows::RowTable<fin_app::plan_vs_actual::PlanVsActualSettings> {
+  static const Table<fin_app::plan_vs_actual::PlanVsActualSettings>& get() {
+    using R = fin_app::plan_vs_actual::PlanVsActualSettings;
+    static const Table<R> table{
+        "PlanVsActualSettings",
+        {member("start", &R::start, false), member("inflation", &R::inflation, false)}};
+    return table;
+  }
+};
 
 namespace fin_app::plan_vs_actual {
 
@@ -92,17 +104,7 @@ OrderedJson to_json(const PlanVsActualSettings& s) {
 }
 
 tl::expected<PlanVsActualSettings, std::string> settings_from_json(const Json& value) {
-  if (!value.is_object())
-    return tl::unexpected(std::string("invalid type: expected struct PlanVsActualSettings"));
-  PlanVsActualSettings out;
-  if (const auto s = value.find("start"); s != value.end() && !s->is_null()) {
-    if (!s->is_string())
-      return tl::unexpected(std::string("invalid type for field `start`: expected a string"));
-    out.start = s->get<std::string>();
-  }
-  if (const auto i = value.find("inflation"); i != value.end() && !i->is_null())
-    out.inflation = i->is_number() ? i->get<double>() : std::nan("");
-  return out;
+  return fin_core::json::rows::from_value<PlanVsActualSettings>(value);
 }
 
 OrderedJson to_json(const MonthPoint& p) {
@@ -166,9 +168,8 @@ Path::At Path::on(Day day) const {
   const double f = t - static_cast<double>(k);
   const auto along = [&](const std::vector<std::int64_t>& list) {
     if (list.empty()) return start_cents;
-    const std::size_t m = list.size();
-    const std::int64_t prev = k == 0 ? start_cents : list[std::min(k - 1, m - 1)];
-    const std::int64_t next = list[std::min(k, m - 1)];
+    const auto [prev, next] =
+        progress::year_ends(list.size(), start_cents, k, [&](std::size_t i) { return list[i]; });
     return rounded(g * (static_cast<double>(prev) +
                         f * static_cast<double>(static_cast<__int128>(next) - prev)));
   };
@@ -206,7 +207,7 @@ Result<PlanVsActual> plan_vs_actual(App& app) {
   const Day today = app.today();
   MARLOW_ASSIGN_OR_RETURN(const PlanVsActualSettings chosen, settings(app));
   MARLOW_ASSIGN_OR_RETURN(Start start, choose_start(app, today, chosen));
-  const int count = std::min(progress::months_between(start.day, today), kMostMonths - 1) + 1;
+  const int count = progress::months_to_read(start.day, today);
   MARLOW_ASSIGN_OR_RETURN(const auto series, net_worth::net_worth_series(
                                                  app, "month", static_cast<std::uint32_t>(count),
                                                  std::nullopt, std::nullopt));

@@ -54,6 +54,10 @@ int months_between(Day from, Day to) {
   return std::max(count, 0);
 }
 
+int months_to_read(Day from, Day to) {
+  return std::min(months_between(from, to), 119) + 1;
+}
+
 OrderedJson to_json(const Baseline& b) {
   OrderedJson out;
   out["started"] = b.started;
@@ -131,21 +135,17 @@ Day month_end(Day day) {
 std::int64_t projected(const Baseline& b, Day day) {
   const std::int32_t year = fin_core::day::year_of(day);
   if (b.years.empty() || year < b.years.front().first) return b.start_savings_cents;
-  const auto at =
-      std::find_if(b.years.begin(), b.years.end(), [&](const auto& p) { return p.first == year; });
-  if (at == b.years.end()) return b.years.back().second;
-  std::int64_t prev = b.start_savings_cents;
-  if (at != b.years.begin()) {
-    const auto before = std::find_if(b.years.begin(), b.years.end(),
-                                     [&](const auto& p) { return p.first == year - 1; });
-    if (before != b.years.end()) prev = before->second;
-  }
+  // The baseline holds one year after another from its first.
+  const auto k = static_cast<std::size_t>(year - b.years.front().first);
+  if (k >= b.years.size()) return b.years.back().second;
+  const auto [prev, end] = year_ends(b.years.size(), b.start_savings_cents, k,
+                                     [&](std::size_t i) { return b.years[i].second; });
   const Day first = *fin_core::day::make_day(year, 1, 1);
   const double day_of_year = static_cast<double>((day - first).count() + 1);
   const double days =
       static_cast<double>((*fin_core::day::make_day(year + 1, 1, 1) - first).count());
-  const double step = std::round(day_of_year / days *
-                                 (static_cast<double>(at->second) - static_cast<double>(prev)));
+  const double step =
+      std::round(day_of_year / days * (static_cast<double>(end) - static_cast<double>(prev)));
   return static_cast<std::int64_t>(static_cast<double>(prev) + step);
 }
 
@@ -174,7 +174,7 @@ Result<std::optional<ProgressReport>> progress(const App& app) {
   if (!baseline) return std::optional<ProgressReport>();
   MARLOW_ASSIGN_OR_RETURN(const Day started, read_day(baseline->started));
   const Day today = app.today();
-  const auto months = std::min(months_between(started, today), 119) + 1;
+  const auto months = months_to_read(started, today);
   MARLOW_ASSIGN_OR_RETURN(const auto history,
                           history::net_worth_history(app, static_cast<std::uint32_t>(months)));
   ProgressReport out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "books_fixture.hpp"
@@ -211,6 +212,13 @@ TEST_F(EstateTest, SavingStoresTheSettingsAsGiven) {
   EXPECT_EQ(view.settings.heirs[0].name, "Cy");
   EXPECT_EQ(view.settings.heir_rate_bp, 0);
   EXPECT_EQ(view.report.heir_income_tax_cents, 0);
+}
+
+TEST_F(EstateTest, PotsTooLargeToAddUpAreRefused) {
+  household::Household h = family();
+  h.cashCents = h.taxableCents = std::numeric_limits<std::int64_t>::max() / 2;
+  store(h);
+  EXPECT_EQ(error_of(es::estate_report(*app, 2026)), "That amount is too large.");
 }
 
 TEST_F(EstateTest, PlanFailuresAnswerTheirMessage) {

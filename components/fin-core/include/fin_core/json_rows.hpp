@@ -106,6 +106,17 @@ struct ValueIo<bool> {
   static OrderedJson write(bool b) { return b; }
 };
 
+// Any JSON number, integers included.
+template <>
+struct ValueIo<double> {
+  static Read read(const Json& v, double& out) {
+    if (!v.is_number()) return tl::unexpected(type_fault(v, "f64"));
+    out = v.get<double>();
+    return {};
+  }
+  static OrderedJson write(double d) { return d; }
+};
+
 template <class I>
 requires std::is_integral_v<I> &&(!std::is_same_v<I, bool>)struct ValueIo<I> {
   static constexpr std::string_view width() {

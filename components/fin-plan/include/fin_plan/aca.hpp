@@ -39,9 +39,9 @@ fin_core::json::OrderedJson to_json(const AcaEstimate& estimate);
 // `benchmark_monthly_cents` is the premium quoted for a 40-year-old. The poverty line counts the
 // larger of the number of ages and `household_size`. Fails, testing in this order, with "Add at
 // least one person who needs cover.", "Income and premium must be positive." (a negative income
-// or a benchmark below 1 cent), "Household size should be between 1 and 20." (more than 20
-// ages, or a household above 20) and "That amount is too large." (a benchmark total beyond 64
-// bits).
+// or a benchmark below 1 cent), "Add at most 20 people who need cover." (more than 20 ages),
+// "Household size should be between 1 and 20." and "That amount is too large." (a benchmark
+// total beyond 64 bits).
 [[nodiscard]] tl::expected<AcaEstimate, std::string> estimate(std::span<const std::int32_t> ages,
                                                               std::int64_t household_size,
                                                               std::int64_t income_cents,

@@ -2,7 +2,7 @@
 // in five pots, pays its selling costs, debts, final income-tax return, administration and gifts
 // to charity in fixed orders, then the state and federal estate taxes, each heir's state
 // inheritance tax and the heirs' income tax on inherited pre-tax money; what is left reaches the
-// heirs. Every movement of money is a link from a pot to a destination. Pure; never fails.
+// heirs. Every movement of money is a link from a pot to a destination. Pure.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include <tl/expected.hpp>
 
 #include "fin_core/json.hpp"
 
@@ -60,7 +62,8 @@ struct Pots {
   std::array<std::int64_t, 5> balance{};
   std::vector<Link> links;
 
-  std::int64_t sum() const;
+  // None when the balances add up beyond 64 bits.
+  std::optional<std::int64_t> sum() const;
   // Adds to the link of the same pot and destination, else appends one; the balances are the
   // caller's to lower.
   void add(Pot pot, std::string_view to, std::int64_t cents);
@@ -117,7 +120,8 @@ fin_core::json::OrderedJson to_json(const Link& link);            // {"from","to
 fin_core::json::OrderedJson to_json(const HeirResult& heir);      // "name","shareBp",...
 fin_core::json::OrderedJson to_json(const EstateReport& report);  // "year","state",...
 
-EstateReport settle(const EstateInput& input);
+// Fails only with "That amount is too large." when the pots add up beyond 64 bits.
+[[nodiscard]] tl::expected<EstateReport, std::string> settle(const EstateInput& input);
 
 // A state's estate-tax rule, amounts in whole dollars.
 struct StateRule {

@@ -42,8 +42,8 @@ struct Payoff {
 };
 
 // The months to pay off `balance` with the level payment over `years` when interest is charged
-// only on the part above `offset`, and the interest paid; at most 1,200 months, and it stops
-// when the interest reaches the payment.
+// only on the part above `offset`, and the interest paid; never past the loan's term (at least
+// one month), and it stops when the interest reaches the payment.
 Payoff offset_payoff(std::int64_t balance, std::int32_t years, std::int64_t offset, double rate);
 
 }  // namespace fin_plan::housing

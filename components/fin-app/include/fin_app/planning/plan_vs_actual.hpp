@@ -25,11 +25,12 @@ inline constexpr double kDefaultInflation = 0.025;
 
 struct PlanVsActualSettings {
   std::optional<std::string> start;  // as typed
-  std::optional<double> inflation;   // a fraction; NaN when given as something else than a number
+  std::optional<double> inflation;   // a fraction
 };
 // {"start","inflation"}, null for what is unset.
 fin_core::json::OrderedJson to_json(const PlanVsActualSettings& settings);
-// A missing member is null; other members are ignored.
+// An object (a missing member is null, other members are ignored) or an array of the members in
+// that order; a member of the wrong JSON type is refused.
 [[nodiscard]] tl::expected<PlanVsActualSettings, std::string> settings_from_json(
     const fin_core::json::Json& value);
 

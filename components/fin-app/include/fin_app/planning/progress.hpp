@@ -2,6 +2,7 @@
 // the day tracking starts, set beside the books' net worth month by month) and the journal of the
 // user's own savings readings.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,6 +73,20 @@ fin_core::json::OrderedJson to_json(const ProgressReport& report);
 
 // Calendar months from the month of `from` to the month of `to`; 0 when `to` is earlier.
 int months_between(Day from, Day to);
+// The monthly periods to read from the month of `from` through that of `to`: at least 1, and at
+// most the 120 months the books' series goes back.
+int months_to_read(Day from, Day to);
+
+// The two values a yearly savings path is read between in its year `k` (0: the first projected
+// year): the end of the year before, which is the path's start value in the first year, and the
+// end of year k; past the last year, the last year's end twice. `end_of(i)` gives the end of
+// year i of the `years`; there is at least one.
+template <class EndOf>
+std::pair<std::int64_t, std::int64_t> year_ends(std::size_t years, std::int64_t start,
+                                                std::size_t k, EndOf end_of) {
+  const std::int64_t before = k == 0 ? start : end_of(std::min(k - 1, years - 1));
+  return {before, end_of(std::min(k, years - 1))};
+}
 // The last day of the day's month.
 Day month_end(Day day);
 // The baseline's projected savings on a day: a straight line through each year from the one
