@@ -133,7 +133,7 @@ TEST_F(Budgets, FillSuggestsFromWholeMonthsAndAppliesPicks) {
        {main_, "2026-05-02", -2000, "Grocer", "Food"},
        {main_, "2026-05-03", -900, "Mystery", std::nullopt}});
   budget_of("Food", 3000);
-  auto fill = fin_app::budget_fill::budget_fill(*app, day("2026-06-15"), 3, std::nullopt);
+  auto fill = fin_app::budget_fill::budget_fill(*app, "2026-06-15", 3, std::nullopt);
   ASSERT_TRUE(fill) << fill.error().text();
   EXPECT_EQ(fin_core::json::write(fin_ledger::budget_fill::to_json(*fill)),
             "{\"months\":3,\"fromMonth\":\"2026-03\",\"toMonth\":\"2026-05\",\"rows\":["
@@ -141,7 +141,7 @@ TEST_F(Budgets, FillSuggestsFromWholeMonthsAndAppliesPicks) {
             "\"monthsWithSpending\":1,\"currentCents\":null},"
             "{\"category\":\"Food\",\"averageCents\":700,\"lastMonthCents\":2000,"
             "\"monthsWithSpending\":1,\"currentCents\":3000}],\"totalAverageCents\":4100}");
-  EXPECT_EQ(error_of(fin_app::budget_fill::budget_fill(*app, day("2026-06-15"), 25, std::nullopt)),
+  EXPECT_EQ(error_of(fin_app::budget_fill::budget_fill(*app, "2026-06-15", 25, std::nullopt)),
             "Average over 1 to 24 months.");
 
   using Pick = fin_app::budget_fill::BudgetPick;
