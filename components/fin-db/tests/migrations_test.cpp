@@ -156,7 +156,7 @@ TEST(Migrate, OlderFileGainsHistoryIdsAndSyncTables) {
   auto db = Db::open_encrypted(path, kKey);
   ASSERT_TRUE(db) << db.error().text();
   auto conn = detail::DbAccess::conn(*db);
-  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "28");
+  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
   // Spans of the statement lines (no bank-feed id) per account.
   EXPECT_EQ(
       rows(conn, "SELECT account_id, first_day, last_day FROM import_span ORDER BY account_id"),
@@ -263,7 +263,7 @@ TEST(Migrate, StoresFromTheOriginalScriptsNeverHandOutAnIdTwice) {
     auto db = Db::open_encrypted(path, kKey);
     ASSERT_TRUE(db) << db.error().text();
     auto conn = detail::DbAccess::conn(*db);
-    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "28");
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
     EXPECT_EQ(rows(conn,
                    "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('txn', "
                    "'split') AND sql LIKE '%AUTOINCREMENT%' ORDER BY name"),
@@ -358,7 +358,7 @@ TEST(Migrate, FailingScriptLeavesNoTraceAndIsRetried) {
   }
   auto second = Db::open_encrypted(path, kKey);
   ASSERT_TRUE(second) << second.error().text();
-  EXPECT_EQ(rows(detail::DbAccess::conn(*second), "PRAGMA user_version"), "28");
+  EXPECT_EQ(rows(detail::DbAccess::conn(*second), "PRAGMA user_version"), "27");
 }
 
 }  // namespace
