@@ -129,6 +129,7 @@ Result<std::vector<txn_history::HistoryEntry>> transaction_history(const App& ap
     } else if (row.field == "added") {
       entry.what = row.who == "bank"      ? "Added by bank sync"
                    : row.who == "restore" ? "Restored from Recently deleted"
+                   : row.who == kYou      ? "Added by hand"
                                           : "Added from a statement";
     } else {
       entry.what = row.field;

@@ -94,6 +94,22 @@ TEST_F(History, NotesHidingSplitsAndAdds) {
   EXPECT_FALSE(fin_db::flags::hidden_ids(db())->contains(id));
 }
 
+// A line typed in is the person's; one added while an approved proposal acts is its source's.
+TEST_F(History, ALineTypedInArrivesAsThePersonsOwn) {
+  const auto typed = fin_app::transactions::add_transaction(*app, main_, day("2026-05-02"), "Cafe",
+                                                            -500, std::nullopt, "");
+  ASSERT_TRUE(typed) << typed.error().text();
+  EXPECT_THAT(shown(*typed), ::testing::ElementsAre("Added by hand | You"));
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
+
+  ASSERT_TRUE(fin_db::history::set_history_actor(db(), "assistant"));
+  const auto proposed = fin_app::transactions::add_transaction(*app, main_, day("2026-05-03"),
+                                                               "Deli", -700, std::nullopt, "");
+  ASSERT_TRUE(proposed) << proposed.error().text();
+  EXPECT_THAT(shown(*proposed), ::testing::ElementsAre(::testing::EndsWith("| An AI assistant")));
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), "assistant");
+}
+
 TEST_F(History, UndoRespectsTheLock) {
   const auto id = add({main_, "2026-04-01", -500, "Cafe", std::nullopt});
   ASSERT_TRUE(fin_app::transactions::set_hidden(*app, id, true));

@@ -15,6 +15,9 @@ class App;
 
 namespace fin_app::txn_history {
 
+// The person's own word, for what they do on the page.
+inline constexpr std::string_view kYou = "you";
+
 // Records `actor` as the author of the changes that follow; answers the one it replaced.
 Result<std::optional<std::string>> take_actor(App& app, std::string_view actor);
 // Puts the earlier actor back; a failure here leaves only the label of later changes.
