@@ -523,6 +523,19 @@ CREATE INDEX IF NOT EXISTS txn_day_lines ON txn(day, id, month_key, cents, categ
 )";
 // ---- End of day-range index ----
 
+// ---- Former category names ----
+// History keeps category ids; the name a category gave up (renamed, or merged away) is kept with
+// the newest history entry written while it held it, so each entry reads the names of its time.
+constexpr const char* kFormerNames = R"(
+CREATE TABLE IF NOT EXISTS category_former_name (
+  category_id INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  until_entry INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS category_former_name_at ON category_former_name(category_id, until_entry);
+)";
+// ---- End of former category names ----
+
 // ---- Receipt look-up index ----
 // Receipt matching asks for the lines of one amount, or of a narrow band of amounts, near a day.
 constexpr const char* kReceiptIndexes = R"(
@@ -548,6 +561,7 @@ tl::expected<void, DbError> run(sqlite3* db) {
   if (auto r = detail::exec(db, kArrivalIndexes); !r) return r;
   if (auto r = detail::exec(db, kReceiptIndexes); !r) return r;
   if (auto r = detail::exec(db, kDayRangeIndexes); !r) return r;
+  if (auto r = detail::exec(db, kFormerNames); !r) return r;
   return detail::exec(db, kLedgerIndexes);
 }
 // ---- End of ledger query indexes ----

@@ -66,10 +66,28 @@ TEST_F(History, CategoryChangesAndTheirUndo) {
   EXPECT_EQ(shown(id).front(), "Category: Treats \u2192 Coffee | You | undo");
   EXPECT_EQ(error_of(fin_app::txn_history::undo_history(*app, 987654)),
             "That change is no longer in the history.");
+}
 
-  // The category is gone since: its name reads "no category".
+// Each change reads the names the categories had when it was made, also after they were renamed
+// or merged away.
+TEST_F(History, CategoryNamesAreThoseOfTheirTime) {
+  const auto id = add({main_, "2026-05-01", -500, "Cafe", "Food"});
+  ASSERT_TRUE(fin_app::transactions::set_category(*app, id, "Coffee", false));
+  ASSERT_TRUE(fin_app::categories::rename_category(*app, "Coffee", "Java"));
+  ASSERT_TRUE(fin_app::transactions::set_category(*app, id, "Treats", false));
+  ASSERT_EQ(error_of(fin_app::categories::rename_category(*app, "Food", "Eats")), "ok");
+  ASSERT_EQ(error_of(fin_app::categories::rename_category(*app, "Eats", "Bites")), "ok");
   ASSERT_TRUE(fin_app::categories::merge_category(*app, "Treats", "Sweets", false));
-  EXPECT_EQ(shown(id).at(1), "Category: Coffee \u2192 no category | You");
+  ASSERT_TRUE(fin_app::transactions::set_category(*app, id, "Java", false));
+  EXPECT_THAT(shown(id), ::testing::ElementsAre("Category: Sweets \u2192 Java | You | undo",
+                                                "Category: Treats \u2192 Sweets | You",
+                                                "Category: Java \u2192 Treats | You",
+                                                "Category: Food \u2192 Coffee | You",
+                                                "Added from a statement | Statement import"));
+  // A category made later under the id of one merged away does not rename the older changes.
+  ASSERT_TRUE(fin_app::categories::merge_category(*app, "Sweets", "Java", false));
+  ASSERT_TRUE(fin_app::categories::add_category(*app, "Pets", "expense", std::nullopt));
+  EXPECT_EQ(shown(id).at(1), "Category: Treats \u2192 Sweets | You");
 }
 
 TEST_F(History, NotesHidingSplitsAndAdds) {

@@ -59,7 +59,9 @@ Result<void> undo_history(App& app, std::int64_t entry);
 // Brings the line back from Recently deleted, unless its month is closed.
 Result<void> restore_transaction(App& app, std::int64_t id);
 
-// The name of a category id as history keeps it, or "no category".
-std::string cat_name(const App& app, const std::optional<std::string>& raw);
+// The name of a category id as history keeps it, as it was when the entry `as_of_entry` was
+// written, or "no category".
+std::string cat_name(const App& app, const std::optional<std::string>& raw,
+                     std::int64_t as_of_entry);
 
 }  // namespace fin_app::txn_history
