@@ -35,12 +35,19 @@ tl::expected<AccountId, DbError> accounts::add_account(Db& store, std::string_vi
   return AccountId{sqlite3_last_insert_rowid(db)};
 }
 
-tl::expected<AccountId, DbError> accounts::find_or_add_account(Db& store, std::string_view name,
-                                                               std::string_view kind) {
+tl::expected<std::optional<AccountId>, DbError> accounts::find_account(const Db& store,
+                                                                       std::string_view name) {
   MARLOW_ASSIGN_OR_RETURN(auto found,
                           detail::query_i64(detail::DbAccess::conn(store),
                                             "SELECT id FROM account WHERE name=?1", name));
-  if (found) return AccountId{*found};
+  if (!found) return std::optional<AccountId>();
+  return std::optional<AccountId>(AccountId{*found});
+}
+
+tl::expected<AccountId, DbError> accounts::find_or_add_account(Db& store, std::string_view name,
+                                                               std::string_view kind) {
+  MARLOW_ASSIGN_OR_RETURN(auto found, accounts::find_account(store, name));
+  if (found) return *found;
   return accounts::add_account(store, name, kind, std::nullopt, std::nullopt);
 }
 
