@@ -211,6 +211,48 @@ class Args {
   // The parameter `key`: a missing or null optional reads as none; keys are matched exactly.
   template <class T>
   ArgRead<T> read(std::string_view key) {
+    MARLOW_ASSIGN_OR_RETURN(auto sent, read_sent<T>(key));
+    return finish<T>(std::move(sent));
+  }
+
+  // What the first reading of a parameter keeps: its value, or, for a value its own reader takes
+  // from a text, the text (none for an absent optional), so that a request is refused for a key
+  // missing or of the wrong kind before any text is judged, as the operation judged them.
+  template <class T>
+  using Sent = std::conditional_t<ReadFromText<T>, std::optional<std::string>, T>;
+
+  template <class T>
+  ArgRead<Sent<T>> read_sent(std::string_view key) {
+    if constexpr (ReadFromText<T>) {
+      MARLOW_ASSIGN_OR_RETURN(auto found, find(key));
+      const Json* value = found;
+      if constexpr (IsOptional<T>::value) {
+        if (value == nullptr || value->is_null()) return std::optional<std::string>();
+      }
+      if (value == nullptr) return tl::unexpected(missing(key));
+      auto text = ArgReader<std::string>::read(*value);
+      if (!text) return tl::unexpected(invalid_args(key, command_, text.error()));
+      return std::optional<std::string>(std::move(*text));
+    } else {
+      return read_value<T>(key);
+    }
+  }
+
+  // The value from what `read_sent` kept: a text through its reader, whose refusal is the
+  // reader's message as it is.
+  template <class T>
+  static ArgRead<T> finish(Sent<T>&& sent) {
+    if constexpr (ReadFromText<T>) {
+      if (!sent) return T{};
+      return ArgReader<T>::from_text(*sent);
+    } else {
+      return std::move(sent);
+    }
+  }
+
+ private:
+  template <class T>
+  ArgRead<T> read_value(std::string_view key) {
     if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
       if (key == kUploadKey && upload_ != nullptr && upload_->has_value()) return take_upload();
     }
@@ -223,15 +265,7 @@ class Args {
         return bytes;
       }
     }
-    if constexpr (ReadFromText<T>) {
-      if constexpr (IsOptional<T>::value) {
-        if (value == nullptr || value->is_null()) return T{};
-      }
-      if (value == nullptr) return tl::unexpected(missing(key));
-      auto text = ArgReader<std::string>::read(*value);
-      if (!text) return tl::unexpected(invalid_args(key, command_, text.error()));
-      return ArgReader<T>::from_text(*text);
-    } else if constexpr (IsOptional<T>::value) {
+    if constexpr (IsOptional<T>::value) {
       if (value == nullptr || value->is_null()) return T{};
       auto inner = ArgReader<typename T::value_type>::read(*value);
       if (!inner) return tl::unexpected(invalid_args(key, command_, inner.error()));
@@ -244,7 +278,6 @@ class Args {
     }
   }
 
- private:
   // The key's value; nullptr when absent. Fails when the body is no JSON at all (the request
   // carried bytes), or when a key repeats in the key's own value or the key itself repeats.
   ArgRead<const Json*> find(std::string_view key);
@@ -296,25 +329,35 @@ std::string command_failed(const std::exception& e);
 
 namespace detail {
 
-// Reads the parameters in order, then calls `run` with them. The first parameter that does not
-// read is the answer, and `run` is not called.
+// Reads the parameters in order, then judges the texts that their own readers take, in order,
+// then calls `run` with them. The first parameter that does not read is the answer, and `run` is
+// not called.
 template <class R, class... P, class Run>
 shell::IpcReply run_command(std::string_view command, shell::IpcArgs& sent, Run run,
                             std::span<const std::string_view> keys) {
   Args args(command, sent.json, &sent.bytes);
+  std::tuple<std::optional<Args::Sent<P>>...> read_values;
   std::tuple<std::optional<P>...> values;
   std::optional<std::string> failure;
-  const auto read = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
-    auto value = args.read<std::tuple_element_t<I, std::tuple<P...>>>(keys[I]);
+  const auto keep = [&](auto& slot, auto&& value) {
     if (!value) {
       failure = std::move(value.error());
       return false;
     }
-    std::get<I>(values).emplace(std::move(*value));
+    slot.emplace(std::move(*value));
     return true;
   };
+  const auto read = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+    using T = std::tuple_element_t<I, std::tuple<P...>>;
+    return keep(std::get<I>(read_values), args.read_sent<T>(keys[I]));
+  };
+  const auto finish = [&]<std::size_t I>(std::integral_constant<std::size_t, I>) {
+    using T = std::tuple_element_t<I, std::tuple<P...>>;
+    return keep(std::get<I>(values), Args::finish<T>(std::move(*std::get<I>(read_values))));
+  };
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    (void)(read(std::integral_constant<std::size_t, I>{}) && ...);
+    (void)((read(std::integral_constant<std::size_t, I>{}) && ...) &&
+           (finish(std::integral_constant<std::size_t, I>{}) && ...));
   }
   (std::index_sequence_for<P...>{});
   if (failure) return tl::unexpected(std::move(*failure));

@@ -76,6 +76,51 @@ TEST_F(BudgetCommands, FillGroupsNeedsAndTheGrid) {
   run(steps);
 }
 
+// A request wrong in several ways is told about the first fault in the order the operation
+// judges them: every argument's kind, then the operation's own checks in their order.
+TEST_F(BudgetCommands, FaultsAreToldInTheOperationsOrder) {
+  const Step steps[] = {
+      {"cash_flow", R"({"from":"2026-11-01","to":"2026-11-01","grain":"day","side":"sideways"})",
+       "! Unknown side \"sideways\"."},
+      {"cash_flow", R"({"from":"x","to":"2026-11-01","grain":"day","side":"sideways"})",
+       "! not a date: x"},
+      {"cash_flow", R"({"from":"x","to":"2026-11-01","grain":5})",
+       "! invalid args `grain` for command `cash_flow`: invalid type: integer `5`, expected a "
+       "string"},
+      {"categories", R"({"day":"2026-03-01","grain":"day","income":false,"side":"sideways"})",
+       "! Unknown side \"sideways\"."},
+      {"budget_status", R"({"day":"2026-03-01","grain":"day","side":"sideways"})",
+       "! unknown grain: day"},
+      {"budget_status", R"({"day":"x","grain":"month","side":7})",
+       "! invalid args `side` for command `budget_status`: invalid type: integer `7`, expected a "
+       "string"},
+      {"budget_fill", R"({"day":"x","months":30,"side":"sideways"})",
+       "! Average over 1 to 24 months."},
+      {"budget_fill", R"({"day":"x","months":3,"side":"sideways"})", "! not a date: x"},
+      {"apply_budget_fill",
+       R"({"picks":[{"category":"Fun","monthlyCents":-5}],"total":false,"side":"sideways"})",
+       "! a budget can't be negative"},
+      {"apply_budget_fill", R"({"picks":[],"total":false,"side":"sideways"})",
+       "! Unknown side \"sideways\"."},
+      {"set_budget_months", R"({"category":" ","months":["soon"],"cents":5,"side":"sideways"})",
+       "! Choose a category."},
+      {"set_budget_months", R"({"category":"Fun","months":["soon"],"cents":5,"side":"sideways"})",
+       "! Unknown side \"sideways\"."},
+      {"set_planned_income", R"({"category":"Pay","monthlyCents":-1,"side":"sideways"})",
+       "! Planned income can't be negative."},
+      {"budget_grid", R"({"from":"later","grain":"month","count":0,"side":"sideways"})",
+       "! Show between 1 and 120 months."},
+      {"budget_grid", R"({"from":"later","grain":"month","count":2,"side":"sideways"})",
+       "! not a date: later"},
+      {"budget_grid", R"({"from":"2026-03","grain":"month","count":2,"side":"sideways"})",
+       "! Unknown side \"sideways\"."},
+      {"all_transactions", R"({"from":"x","to":5})",
+       "! invalid args `to` for command `all_transactions`: invalid type: integer `5`, expected a "
+       "string"},
+  };
+  run(steps);
+}
+
 TEST_F(BudgetCommands, CancelMarksRecurringAndBills) {
   add_lines(1, 1, "2026-01-09", -1500, "Streamly", "Fun");
   add_lines(1, 1, "2026-02-09", -1500, "Streamly", "Fun");

@@ -170,9 +170,15 @@ TEST_F(TxnCommands, NotesSplitsHidingDeletingAndHistory) {
        "! Unknown side \"home\"."},
       {"set_splits", R"({"id":1,"parts":[{"category":"Office","cents":-600},{"cents":-400}]})",
        "! invalid args `parts` for command `set_splits`: missing field `category`"},
+      // As arrays the three elements are all required; the side may be null.
+      {"set_splits", R"({"id":1,"parts":[["Office",-600],["Gifts",-400]],"remember":false})",
+       "! invalid args `parts` for command `set_splits`: invalid length 2, expected struct "
+       "SplitPart with 3 elements"},
+      {"set_splits", R"({"id":1,"parts":[["Office",-600,null],[]],"remember":false})",
+       "! invalid args `parts` for command `set_splits`: invalid length 0, expected struct "
+       "SplitPart with 3 elements"},
       {"set_splits",
-       R"({"id":1,"parts":[{"category":"Office","cents":-600},{"category":"Gifts","cents":-400}],"remember":null})",
-       "0"},
+       R"({"id":1,"parts":[["Office",-600,null],["Gifts",-400,null]],"remember":null})", "0"},
       {"set_hidden", R"({"id":1,"hidden":true})", "null"},
       {"set_hidden", R"({"id":1})",
        "! invalid args `hidden` for command `set_hidden`: command set_hidden missing required key "

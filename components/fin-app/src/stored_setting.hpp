@@ -1,6 +1,7 @@
 // stored_setting.hpp: a setting kept as JSON text, read so that a store failure fails the read
-// and text that does not read is told apart from an absent setting: reads show it as empty,
-// changes refuse it rather than write over what was kept.
+// and text that does not read is told apart from an absent setting: reads show it as empty;
+// changes either refuse it rather than write over what was kept, or, for settings whose
+// unreadable text counts as empty, write over it and leave the text replaced in the log.
 #pragma once
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "fin_app/app_error.hpp"
 #include "fin_db/db.hpp"
+#include "fin_log/log.hpp"
 
 namespace fin_app::stored {
 
@@ -18,6 +20,7 @@ template <class T>
 struct Stored {
   T value{};                              // empty when absent or unreadable
   std::optional<std::string> unreadable;  // the reader's message
+  std::string text;                       // the stored text, kept while it does not read
 };
 
 // `read` takes the stored text and answers tl::expected<T, std::string>.
@@ -26,10 +29,12 @@ Result<Stored<T>> read(const fin_db::Db& db, std::string_view key, Reader&& read
   MARLOW_ASSIGN_OR_RETURN(auto text, from_store(db.get_setting(key)));
   Stored<T> out;
   if (!text) return out;
-  if (auto value = read_text(*text))
+  if (auto value = read_text(*text)) {
     out.value = std::move(*value);
-  else
+  } else {
     out.unreadable = std::move(value.error());
+    out.text = std::move(*text);
+  }
   return out;
 }
 
@@ -38,6 +43,17 @@ template <class T>
 Result<T> to_change(Result<Stored<T>> stored, std::string_view what) {
   if (!stored) return tl::unexpected(stored.error());
   if (stored->unreadable) return fail(fmt::format("{}: {}", what, *stored->unreadable));
+  return std::move(stored->value);
+}
+
+// The value to change of a setting whose unreadable text counts as empty, so that the change
+// writes over it; the text it replaces goes to the log ("{what}: {message}; ...").
+template <class T>
+Result<T> replacing(Result<Stored<T>> stored, std::string_view what) {
+  if (!stored) return tl::unexpected(stored.error());
+  if (stored->unreadable)
+    fin_log::warn("fin_app::settings", "{}: {}; a change writes over the saved text: {}", what,
+                  *stored->unreadable, stored->text);
   return std::move(stored->value);
 }
 

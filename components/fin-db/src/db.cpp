@@ -210,7 +210,7 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   MARLOW_TRY(detail::add_held_sum(db));
   if (impl->read_only) {
     MARLOW_ASSIGN_OR_RETURN(auto version, migrations::version(db));
-    if (version != migrations::latest) {
+    if (!migrations::reads_as_latest(version)) {
       return tl::unexpected(DbError::invalid("the store's schema is not this program's"));
     }
   } else {

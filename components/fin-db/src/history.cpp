@@ -92,9 +92,17 @@ tl::expected<void, DbError> history::set_history_actor(Db& store,
 }
 
 tl::expected<std::optional<std::string>, DbError> history::category_name(const Db& store,
-                                                                         std::int64_t category_id) {
-  return detail::query_text(detail::DbAccess::conn(store),
-                            "SELECT name FROM category WHERE id = ?1", category_id);
+                                                                         std::int64_t category_id,
+                                                                         std::int64_t as_of_entry) {
+  sqlite3* db = detail::DbAccess::conn(store);
+  MARLOW_ASSIGN_OR_RETURN(auto former,
+                          detail::query_text(db,
+                                             "SELECT name FROM category_former_name "
+                                             "WHERE category_id = ?1 AND until_entry "
+                                             ">= ?2 ORDER BY until_entry, rowid LIMIT 1",
+                                             category_id, as_of_entry));
+  if (former) return former;
+  return detail::query_text(db, "SELECT name FROM category WHERE id = ?1", category_id);
 }
 
 tl::expected<std::optional<std::string>, DbError> history::txn_field_raw(const Db& store,

@@ -35,12 +35,19 @@ tl::expected<AccountId, DbError> accounts::add_account(Db& store, std::string_vi
   return AccountId{sqlite3_last_insert_rowid(db)};
 }
 
-tl::expected<AccountId, DbError> accounts::find_or_add_account(Db& store, std::string_view name,
-                                                               std::string_view kind) {
+tl::expected<std::optional<AccountId>, DbError> accounts::find_account(const Db& store,
+                                                                       std::string_view name) {
   MARLOW_ASSIGN_OR_RETURN(auto found,
                           detail::query_i64(detail::DbAccess::conn(store),
                                             "SELECT id FROM account WHERE name=?1", name));
-  if (found) return AccountId{*found};
+  if (!found) return std::optional<AccountId>();
+  return std::optional<AccountId>(AccountId{*found});
+}
+
+tl::expected<AccountId, DbError> accounts::find_or_add_account(Db& store, std::string_view name,
+                                                               std::string_view kind) {
+  MARLOW_ASSIGN_OR_RETURN(auto found, accounts::find_account(store, name));
+  if (found) return *found;
   return accounts::add_account(store, name, kind, std::nullopt, std::nullopt);
 }
 
@@ -174,6 +181,21 @@ tl::expected<std::vector<ledger::CategoryUse>, DbError> accounts::category_usage
   return out;
 }
 
+namespace {
+
+// Keeps the category's present name for the history entries written so far (the lines a merge
+// moves included), before the name goes.
+tl::expected<void, DbError> remember_name(sqlite3* db, std::int64_t id) {
+  return detail::run(db,
+                     "INSERT INTO category_former_name(category_id, name, until_entry) SELECT id, "
+                     "name, (SELECT coalesce(max(id), 0) FROM txn_history) FROM category WHERE "
+                     "id=?1",
+                     id)
+      .map([](std::int64_t) {});
+}
+
+}  // namespace
+
 tl::expected<void, DbError> accounts::rename_category(Db& store, std::string_view old_name,
                                                       std::string_view new_name) {
   const std::string name = fin_core::text::trim(new_name);
@@ -183,9 +205,14 @@ tl::expected<void, DbError> accounts::rename_category(Db& store, std::string_vie
                           detail::query_i64(db, "SELECT id FROM category WHERE name=?1", name));
   if (taken && old_name != name)
     return tl::unexpected(DbError::invalid(fmt::format("{} is already a category", name)));
+  MARLOW_ASSIGN_OR_RETURN(auto id,
+                          detail::query_i64(db, "SELECT id FROM category WHERE name=?1", old_name));
+  if (!id || old_name == name) return {};
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  MARLOW_TRY(remember_name(db, *id));
   // Lines and parts refer to the id, so they follow without being touched.
-  MARLOW_TRY(detail::run(db, "UPDATE category SET name=?1 WHERE name=?2", name, old_name));
-  return {};
+  MARLOW_TRY(detail::run(db, "UPDATE category SET name=?1 WHERE id=?2", name, *id));
+  return tx.commit();
 }
 
 tl::expected<std::uint64_t, DbError> accounts::merge_category(Db& store, std::string_view source,
@@ -204,6 +231,7 @@ tl::expected<std::uint64_t, DbError> accounts::merge_category(Db& store, std::st
   MARLOW_ASSIGN_OR_RETURN(
       auto parts,
       detail::run(db, "UPDATE split SET category_id=?1 WHERE category_id=?2", to, *from));
+  MARLOW_TRY(remember_name(db, *from));
   MARLOW_TRY(detail::run(db, "DELETE FROM category WHERE id=?1", *from));
   MARLOW_TRY(tx.commit());
   return static_cast<std::uint64_t>(lines + parts);

@@ -1,4 +1,4 @@
-// migrations.cpp: the store's schema as 28 numbered scripts, and the driver that applies them.
+// migrations.cpp: the store's schema as 27 numbered scripts, and the driver that applies them.
 //
 // Script N brings a database from version N-1 to N. Scripts are never edited once released:
 // a change of the schema is a new script.
@@ -500,12 +500,6 @@ CREATE TABLE sync_origin (
   PRIMARY KEY (tbl, gid)
 );
 )",
-    // 28: a second day index that carries what the range reads of whole months and years need
-    // (the plan grid's totals, the repeating-payment search), so they read no line's own page.
-    // The narrow one stays for the reads of whole lines, which would otherwise walk the wide one.
-    R"(
-CREATE INDEX txn_day_lines ON txn(day, id, month_key, cents, category_id, account_id, side, netted, refund, hidden, payee);
-)",
 };
 // clang-format on
 
@@ -528,9 +522,20 @@ tl::expected<int, DbError> version(sqlite3* db, const char* schema) {
   return static_cast<int>(*v);
 }
 
+bool reads_as_latest(int v) {
+  return v == latest || v == kIndexedLatest;
+}
+
 tl::expected<void, DbError> run_to(sqlite3* db, int target) {
   MARLOW_ASSIGN_OR_RETURN(auto current, version(db));
-  const int v = current;
+  int v = current;
+  if (v == kIndexedLatest) {
+    // The latest schema with the covering day index, which is now made at every opening: the
+    // file is given back the version other copies of the program read.
+    const std::string set_version = fmt::format("PRAGMA user_version = {}", latest);
+    if (auto r = detail::exec(db, set_version.c_str()); !r) return r;
+    v = latest;
+  }
   if (v > latest) {
     return tl::unexpected(DbError::invalid(
         fmt::format("This data was saved by a newer version of Marlow (database version {}; this "
@@ -579,6 +584,28 @@ CREATE INDEX IF NOT EXISTS txn_bank ON txn(account_id, day) WHERE external_id IS
 )";
 // ---- End of import and bank-feed look-up indexes ----
 
+// ---- Day-range index ----
+// A second day index that carries what the range reads of whole months and years need (the plan
+// grid's totals, the repeating-payment search), so they read no line's own page. The narrow one
+// stays for the reads of whole lines, which would otherwise walk the wide one.
+constexpr const char* kDayRangeIndexes = R"(
+CREATE INDEX IF NOT EXISTS txn_day_lines ON txn(day, id, month_key, cents, category_id, account_id, side, netted, refund, hidden, payee);
+)";
+// ---- End of day-range index ----
+
+// ---- Former category names ----
+// History keeps category ids; the name a category gave up (renamed, or merged away) is kept with
+// the newest history entry written while it held it, so each entry reads the names of its time.
+constexpr const char* kFormerNames = R"(
+CREATE TABLE IF NOT EXISTS category_former_name (
+  category_id INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  until_entry INTEGER NOT NULL
+);
+CREATE INDEX IF NOT EXISTS category_former_name_at ON category_former_name(category_id, until_entry);
+)";
+// ---- End of former category names ----
+
 // ---- Receipt look-up index ----
 // Receipt matching asks for the lines of one amount, or of a narrow band of amounts, near a day.
 constexpr const char* kReceiptIndexes = R"(
@@ -603,6 +630,8 @@ tl::expected<void, DbError> run(sqlite3* db) {
   if (auto r = make_ids_never_reused(db); !r) return r;
   if (auto r = detail::exec(db, kArrivalIndexes); !r) return r;
   if (auto r = detail::exec(db, kReceiptIndexes); !r) return r;
+  if (auto r = detail::exec(db, kDayRangeIndexes); !r) return r;
+  if (auto r = detail::exec(db, kFormerNames); !r) return r;
   return detail::exec(db, kLedgerIndexes);
 }
 // ---- End of ledger query indexes ----

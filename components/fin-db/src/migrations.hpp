@@ -10,7 +10,13 @@
 namespace fin_db::migrations {
 
 // The schema version this program writes and reads up to.
-inline constexpr int latest = 28;
+inline constexpr int latest = 27;
+// The version an earlier copy of the program wrote for `latest` with one more index, which is now
+// made at every opening instead: such a file opens as `latest` and is written back as `latest`.
+inline constexpr int kIndexedLatest = 28;
+
+// Whether a file of version `v` holds this program's schema.
+[[nodiscard]] bool reads_as_latest(int v);
 
 // The text of script `n` (1 to latest), which brings a database from version n-1 to n.
 std::string script(int n);

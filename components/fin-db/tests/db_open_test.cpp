@@ -108,7 +108,7 @@ TEST(Open, NewFileIsEncryptedAtTheLatestVersion) {
     auto db = Db::open_encrypted(path, kKey);
     ASSERT_TRUE(db) << db.error().text();
     auto conn = detail::DbAccess::conn(*db);
-    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "28");
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
     EXPECT_EQ(rows(conn, "PRAGMA foreign_keys"), "1");
     EXPECT_EQ(rows(conn, "PRAGMA journal_mode"), "wal");
     EXPECT_EQ(rows(conn, "SELECT k, on_, applying FROM sync_state"), "1|0|0");
@@ -167,13 +167,41 @@ TEST(Open, NewerFileIsRefusedAndLeftAlone) {
   TempDir dir;
   const auto path = dir / "marlow.db";
   {
-    auto conn = raw_store(path, kKey, 28);
+    auto conn = raw_store(path, kKey, 27);
     ASSERT_EQ(exec(conn.get(), "PRAGMA user_version = 29"), "");
   }
   EXPECT_EQ(outcome(Db::open_encrypted(path, kKey)),
             "invalid: This data was saved by a newer version of Marlow (database version 29; this "
-            "copy reads up to 28). Update Marlow to open it.");
+            "copy reads up to 27). Update Marlow to open it.");
   EXPECT_EQ(version_of(path, kKey), "29");
+}
+
+// An earlier copy wrote the latest schema with one more index as version 28: the file opens,
+// keeps its lines and index, and is written back at the version the other copies read.
+TEST(Open, FileOfTheLatestSchemaWithTheDayIndexOpensAsTheLatest) {
+  TempDir dir;
+  const auto path = dir / "marlow.db";
+  {
+    auto conn = raw_store(path, kKey, 27);
+    ASSERT_EQ(exec(conn.get(),
+                   "CREATE INDEX txn_day_lines ON txn(day, id, month_key, cents, category_id, "
+                   "account_id, side, netted, refund, hidden, payee);"
+                   "INSERT INTO account(id, name, kind) VALUES (1, 'Main', 'checking');"
+                   "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+                   "cents, payee, dedupe_key) VALUES (1, '2026-01-05', '2026-W02', '2026-01', "
+                   "'2026-Q1', '2026', -450, 'CAFE', 'k1');"
+                   "PRAGMA user_version = 28"),
+              "");
+  }
+  {
+    auto db = Db::open_encrypted(path, kKey);
+    ASSERT_TRUE(db) << db.error().text();
+    auto conn = detail::DbAccess::conn(*db);
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
+    EXPECT_EQ(rows(conn, "SELECT payee, cents FROM txn"), "CAFE|-450");
+    EXPECT_EQ(rows(conn, "SELECT count(*) FROM sqlite_master WHERE name = 'txn_day_lines'"), "1");
+  }
+  EXPECT_EQ(version_of(path, kKey), "27");
 }
 
 TEST(IsPlainFile, Cases) {
@@ -210,7 +238,7 @@ TEST(Convert, KeepsVersionAndDataThenMigrates) {
   auto db = Db::open_encrypted(path, key);
   ASSERT_TRUE(db) << db.error().text();
   auto conn = detail::DbAccess::conn(*db);
-  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "28");
+  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
   EXPECT_EQ(rows(conn, "SELECT payee, substr(gid, 1, 2), substr(gid, 37) FROM txn"),
             "CAFE|d:||2026-01-05|-450|CAFE||#0");
 }
@@ -279,7 +307,7 @@ TEST_F(SnapshotTest, HoldsChangesStillInTheLog) {
   auto copy = Db::open_encrypted(target, kKey);
   ASSERT_TRUE(copy) << copy.error().text();
   auto conn = detail::DbAccess::conn(*copy);
-  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "28");
+  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
   EXPECT_EQ(copy->get_setting("recent").value(), "yes");
   EXPECT_EQ(rows(conn, "SELECT name, seq FROM sqlite_sequence WHERE name = 'txn'"), "txn|2");
   // The triggers came along.

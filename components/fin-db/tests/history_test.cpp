@@ -45,8 +45,8 @@ TEST_F(HistoryTest, EntriesNewestFirstWithTheirActor) {
   const auto newest = entries->front();
   EXPECT_EQ(fin_db::history::history_entry(*db, newest.id).value(), newest);
   EXPECT_EQ(fin_db::history::history_entry(*db, newest.id + 100).value(), std::nullopt);
-  EXPECT_EQ(fin_db::history::category_name(*db, 12).value(), "Food");
-  EXPECT_EQ(fin_db::history::category_name(*db, 13).value(), std::nullopt);
+  EXPECT_EQ(fin_db::history::category_name(*db, 12, 0).value(), "Food");
+  EXPECT_EQ(fin_db::history::category_name(*db, 13, 0).value(), std::nullopt);
 }
 
 TEST_F(HistoryTest, RawFieldTexts) {

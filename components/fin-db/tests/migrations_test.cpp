@@ -27,11 +27,13 @@ class SchemaTest : public StoreTest {
 
 TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
   EXPECT_EQ(names("table"),
-            "account bank_account bank_reconciled category document history_actor import_span "
+            "account bank_account bank_reconciled category category_former_name document "
+            "history_actor import_span "
             "person receipt_link setting split sync_conflict sync_cursor sync_field sync_origin "
             "sync_outbox sync_setting_key sync_state sync_tomb txn txn_history txn_trash");
   EXPECT_EQ(names("index"),
-            "account_gid document_gid import_span_account receipt_link_txn split_category "
+            "account_gid category_former_name_at document_gid import_span_account "
+            "receipt_link_txn split_category "
             "split_gid split_txn txn_account txn_account_cents txn_bank txn_category txn_cents_day "
             "txn_day txn_day_lines "
             "txn_external txn_flagged txn_gid txn_hidden txn_history_txn txn_manual txn_merchant "
@@ -156,7 +158,7 @@ TEST(Migrate, OlderFileGainsHistoryIdsAndSyncTables) {
   auto db = Db::open_encrypted(path, kKey);
   ASSERT_TRUE(db) << db.error().text();
   auto conn = detail::DbAccess::conn(*db);
-  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "28");
+  EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
   // Spans of the statement lines (no bank-feed id) per account.
   EXPECT_EQ(
       rows(conn, "SELECT account_id, first_day, last_day FROM import_span ORDER BY account_id"),
@@ -263,7 +265,7 @@ TEST(Migrate, StoresFromTheOriginalScriptsNeverHandOutAnIdTwice) {
     auto db = Db::open_encrypted(path, kKey);
     ASSERT_TRUE(db) << db.error().text();
     auto conn = detail::DbAccess::conn(*db);
-    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "28");
+    EXPECT_EQ(rows(conn, "PRAGMA user_version"), "27");
     EXPECT_EQ(rows(conn,
                    "SELECT name FROM sqlite_master WHERE type = 'table' AND name IN ('txn', "
                    "'split') AND sql LIKE '%AUTOINCREMENT%' ORDER BY name"),
@@ -392,7 +394,7 @@ TEST(Migrate, FailingScriptLeavesNoTraceAndIsRetried) {
   }
   auto second = Db::open_encrypted(path, kKey);
   ASSERT_TRUE(second) << second.error().text();
-  EXPECT_EQ(rows(detail::DbAccess::conn(*second), "PRAGMA user_version"), "28");
+  EXPECT_EQ(rows(detail::DbAccess::conn(*second), "PRAGMA user_version"), "27");
 }
 
 }  // namespace

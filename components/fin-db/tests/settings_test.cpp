@@ -105,7 +105,9 @@ TEST_F(SettingsTest, EraseKeepsOnlyTheListedKeysAndTheCategories) {
          std::to_string(a) +
          ");"
          "INSERT INTO import_span(account_id, first_day, last_day) VALUES (" +
-         std::to_string(a) + ", 'a', 'b');")
+         std::to_string(a) +
+         ", 'a', 'b');"
+         "INSERT INTO category_former_name VALUES (12, 'Meals', 1);")
             .c_str());
     ASSERT_TRUE(fin_db::history::set_history_actor(*db, "rule"));
     for (const char* key : {"terms_accepted", "user_rules", "sync.seq"}) {
@@ -114,8 +116,9 @@ TEST_F(SettingsTest, EraseKeepsOnlyTheListedKeysAndTheCategories) {
 
     ASSERT_TRUE(db->erase_personal_data(keep));
     EXPECT_EQ(q("SELECT group_concat(key) FROM setting"), keep.empty() ? "NULL" : "terms_accepted");
-    for (const char* table : {"txn", "split", "account", "person", "document", "txn_trash",
-                              "txn_history", "bank_account", "import_span"}) {
+    for (const char* table :
+         {"txn", "split", "account", "person", "document", "txn_trash", "txn_history",
+          "bank_account", "import_span", "category_former_name"}) {
       EXPECT_EQ(q(std::string("SELECT count(*) FROM ") + table), "0") << table;
     }
     EXPECT_EQ(q("SELECT name FROM category"), "Food");

@@ -306,9 +306,9 @@ std::optional<Outcome> evaluate(std::span<const SmartRule> rules, const RuleLine
   return PreparedRules(rules).evaluate(line);
 }
 
-std::int64_t next_id(std::span<const SmartRule> rules) {
+std::int64_t next_id(std::span<const SmartRule> rules, std::int64_t given) {
   constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-  std::int64_t largest = 0;
+  std::int64_t largest = std::max<std::int64_t>(given, 0);
   for (const SmartRule& r : rules) largest = std::max(largest, r.id);
   if (largest < kMax) return largest + 1;
   // No id above the largest: take the smallest positive one not in use.

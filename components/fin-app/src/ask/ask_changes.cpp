@@ -107,7 +107,8 @@ void category_changes(const App& app, std::vector<p::ProposedChange>& out) {
 
 Result<void> budget_changes(const App& app, std::vector<p::ProposedChange>& out) {
   MARLOW_ASSIGN_OR_RETURN(auto fill,
-                          budget_fill::budget_fill(app, app.today(), kBudgetMonths, std::nullopt));
+                          budget_fill::budget_fill(app, fin_core::day::format_day(app.today()),
+                                                   kBudgetMonths, std::nullopt));
   for (const auto& row : fill.rows)
     if (!row.current && row.average >= 1 && row.months_with_spending >= kMonthsWithSpending)
       out.push_back(p::BudgetChange{row.category, row.average});

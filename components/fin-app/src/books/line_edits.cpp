@@ -8,6 +8,7 @@
 #include "fin_app/books/close.hpp"
 #include "fin_app/books/marking.hpp"
 #include "fin_app/books/transactions.hpp"
+#include "fin_app/books/txn_history.hpp"
 #include "fin_app/business/business.hpp"
 #include "fin_app/business/side_books.hpp"
 #include "fin_app/sync/sync.hpp"
@@ -133,14 +134,21 @@ Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t accoun
   if (!row.category) row.category = app.rules().categorize(name, cents);
   const std::string kept_note = fin_core::text::trim(note);
 
+  // A line typed in arrives in its history as the person's own, not as a statement's (whose
+  // word the store gives an added line when no one is recorded as acting); a proposal approved
+  // for an assistant keeps its source.
+  MARLOW_ASSIGN_OR_RETURN(auto acting_now, from_store(fin_db::history::history_actor(app.db())));
+  const std::string actor = acting_now.value_or(std::string(txn_history::kYou));
   // The line and its note go in together, so a failure leaves neither and a retry adds one line.
   std::int64_t id = 0;
-  MARLOW_TRY(from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-    MARLOW_ASSIGN_OR_RETURN(auto new_id, fin_db::manual::add_manual_txn(app.db(), row));
-    id = new_id;
-    if (kept_note.empty()) return {};
-    return fin_db::flags::set_txn_note_tags(app.db(), id, kept_note, "");
-  })));
+  MARLOW_TRY(txn_history::acting(app, actor, [&]() -> Result<void> {
+    return from_store(app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+      MARLOW_ASSIGN_OR_RETURN(auto new_id, fin_db::manual::add_manual_txn(app.db(), row));
+      id = new_id;
+      if (kept_note.empty()) return {};
+      return fin_db::flags::set_txn_note_tags(app.db(), id, kept_note, "");
+    }));
+  }));
 
   // The line stands; a failure of the rules that follow must not make the page add it again.
   if (auto paired = marking::mark_transfers(app); !paired)

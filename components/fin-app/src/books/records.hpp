@@ -1,11 +1,13 @@
 // records.hpp: reading and writing the page's small records (split parts and shares, the
 // category undo).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
 #include <tl/expected.hpp>
 
 #include "fin_core/json.hpp"
@@ -20,10 +22,15 @@ struct CategoryNumber {
   std::optional<std::string> side;
 };
 
-// `category` and the number are required; `side` may be absent or null.
+// `category` and the number are required; `side` may be absent or null. As an array all three
+// elements are required, `side` as null at least.
 inline tl::expected<CategoryNumber, std::string> category_number(const fin_core::json::Json& value,
                                                                  std::string_view what,
                                                                  std::string_view number_key) {
+  constexpr std::size_t kElements = 3;
+  if (value.is_array() && value.size() < kElements)
+    return tl::unexpected(fmt::format("invalid length {}, expected {} with {} elements",
+                                      value.size(), what, kElements));
   MARLOW_ASSIGN_OR_RETURN(
       auto r, fin_core::json::Record::from(value, {"category", number_key, "side"}, what));
   MARLOW_ASSIGN_OR_RETURN(auto category, r.str("category"));

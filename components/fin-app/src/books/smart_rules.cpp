@@ -187,6 +187,19 @@ Result<void> texts_fit(const SmartRule& rule) {
   return {};
 }
 
+// The highest id given so far, of the rules kept and the mark; an unreadable mark counts as none.
+Result<std::int64_t> highest_given(const App& app, std::span<const SmartRule> rules) {
+  MARLOW_ASSIGN_OR_RETURN(auto text,
+                          from_store(app.db().get_setting(smart_rules::kHighestIdSetting)));
+  std::int64_t highest = text ? fin_core::parse_i64(*text).value_or(0) : 0;
+  for (const SmartRule& r : rules) highest = std::max(highest, r.id);
+  return highest;
+}
+
+Result<void> keep_highest(App& app, std::int64_t id) {
+  return from_store(app.db().set_setting(smart_rules::kHighestIdSetting, std::to_string(id)));
+}
+
 }  // namespace
 
 Result<std::vector<SmartRule>> smart_rules::load_smart_rules(const App& app) {
@@ -231,7 +244,10 @@ Result<smart_rules::SmartRuleRow> smart_rules::save_smart_rule(App& app, SmartRu
     if (it == rules.end()) return fail("That rule no longer exists.");
     *it = rule;
   } else {
-    rule.id = fin_ledger::smart_rules::next_id(rules);
+    MARLOW_ASSIGN_OR_RETURN(auto highest, highest_given(app, rules));
+    rule.id = fin_ledger::smart_rules::next_id(rules, highest);
+    // Kept first: should the rules fail to be written, the id is only skipped.
+    MARLOW_TRY(keep_highest(app, rule.id));
     rules.push_back(rule);
   }
   MARLOW_TRY(smart_rules::store_smart_rules(app, rules));
@@ -252,6 +268,8 @@ Result<void> smart_rules::delete_smart_rule(App& app, std::int64_t id) {
   MARLOW_ASSIGN_OR_RETURN(auto rules, smart_rules::load_smart_rules(app));
   auto kept = smart_rules::without(rules, id);
   if (kept.size() == rules.size()) return fail("That rule no longer exists.");
+  MARLOW_ASSIGN_OR_RETURN(auto highest, highest_given(app, rules));
+  MARLOW_TRY(keep_highest(app, highest));
   return smart_rules::store_smart_rules(app, kept);
 }
 

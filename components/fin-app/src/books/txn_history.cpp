@@ -92,12 +92,13 @@ std::string_view or_nothing(const std::optional<std::string>& value) {
 
 }  // namespace
 
-std::string cat_name(const App& app, const std::optional<std::string>& raw) {
+std::string cat_name(const App& app, const std::optional<std::string>& raw,
+                     std::int64_t as_of_entry) {
   const std::string none = "no category";
   if (!raw) return none;
   const auto id = fin_core::parse_i64(*raw);
   if (!id) return none;
-  auto name = fin_db::history::category_name(app.db(), *id);
+  auto name = fin_db::history::category_name(app.db(), *id, as_of_entry);
   if (!name || !*name) return none;
   return **name;
 }
@@ -120,8 +121,8 @@ Result<std::vector<txn_history::HistoryEntry>> transaction_history(const App& ap
     const auto old_text = txn_history::or_nothing(row.before);
     const auto new_text = txn_history::or_nothing(row.after);
     if (row.field == "category") {
-      entry.what = fmt::format("Category: {} \u2192 {}", cat_name(app, row.before),
-                               cat_name(app, row.after));
+      entry.what = fmt::format("Category: {} \u2192 {}", cat_name(app, row.before, row.id),
+                               cat_name(app, row.after, row.id));
     } else if (const auto label = txn_history::change_label(row.field)) {
       entry.what = fmt::format("{}: {} \u2192 {}", *label, old_text, new_text);
     } else if (row.field == "hidden") {
@@ -129,6 +130,7 @@ Result<std::vector<txn_history::HistoryEntry>> transaction_history(const App& ap
     } else if (row.field == "added") {
       entry.what = row.who == "bank"      ? "Added by bank sync"
                    : row.who == "restore" ? "Restored from Recently deleted"
+                   : row.who == kYou      ? "Added by hand"
                                           : "Added from a statement";
     } else {
       entry.what = row.field;

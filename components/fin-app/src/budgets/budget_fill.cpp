@@ -12,9 +12,11 @@ namespace fin_app::budget_fill {
 namespace lb = fin_ledger::budget;
 namespace lf = fin_ledger::budget_fill;
 
-Result<Fill> budget_fill(const App& app, Day day, std::uint32_t months,
-                         std::optional<fin_db::sides::Side> side) {
+Result<Fill> budget_fill(const App& app, std::string_view day_text, std::uint32_t months,
+                         std::optional<std::string_view> side_text) {
   if (months < 1 || months > 24) return fail("Average over 1 to 24 months.");
+  MARLOW_ASSIGN_OR_RETURN(const Day day, parse_day(day_text));
+  MARLOW_ASSIGN_OR_RETURN(const auto side, business::side_filter(side_text));
   const auto resolved = budget_reads::resolve(app, side);
   MARLOW_ASSIGN_OR_RETURN(auto current, budget::side_budgets(app, side));
   MARLOW_ASSIGN_OR_RETURN(auto floor, budget_reads::first_complete_month(app));
@@ -27,8 +29,9 @@ Result<Fill> budget_fill(const App& app, Day day, std::uint32_t months,
 }
 
 Result<Budgets> apply_budget_fill(App& app, std::span<const BudgetPick> picks, bool total,
-                                  std::optional<fin_db::sides::Side> side) {
+                                  std::optional<std::string_view> side_text) {
   if (const auto problem = lf::check_picks(picks)) return fail(*problem);
+  MARLOW_ASSIGN_OR_RETURN(const auto side, business::side_filter(side_text));
   auto budgets = budget::side_budgets(app, side);
   if (!budgets) return tl::unexpected(budgets.error());
   for (const auto& pick : picks) {

@@ -9,6 +9,7 @@
 #include "fin_core/quoted.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/sides.hpp"
+#include "stored_setting.hpp"
 
 namespace fin_app::budget_groups {
 
@@ -22,9 +23,9 @@ Result<ChosenKinds> budget_kinds(const App& app) {
 Result<void> set_budget_kind(App& app, std::string_view category, std::string_view group) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose a category.");
-  MARLOW_ASSIGN_OR_RETURN(auto kinds,
-                          budget_reads::for_change<ChosenKinds>(
-                              app, kSetting, "saved budget kinds are unreadable", lg::read_kinds));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto kinds, stored::replacing(stored::read<ChosenKinds>(app.db(), kSetting, lg::read_kinds),
+                                    "saved budget kinds are unreadable"));
   const std::string_view wanted = fin_core::text::trim_view(group);
   if (wanted.empty()) {
     kinds.erase(name);

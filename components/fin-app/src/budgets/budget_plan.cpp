@@ -8,6 +8,7 @@
 #include "fin_app/budgets/budget.hpp"
 #include "fin_app/budgets/budget_groups.hpp"
 #include "fin_app/budgets/recurring.hpp"
+#include "fin_app/business/business.hpp"
 #include "fin_app/planning/plans.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/quoted.hpp"
@@ -83,12 +84,13 @@ Result<void> save_budget_plan(App& app, const BudgetPlan& plan,
 Result<void> set_budget_months(App& app, std::string_view category,
                                std::span<const std::string> months,
                                std::optional<std::int64_t> cents,
-                               std::optional<fin_db::sides::Side> side) {
+                               std::optional<std::string_view> side_text) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose a category.");
   if (cents && *cents < 0) return fail("A planned amount can't be negative.");
   if (cents && *cents > lb::kMaxAmount) return fail(std::string(lb::kTooLarge));
   if (months.size() > lp::kMaxMonths) return fail("Too many months at once.");
+  MARLOW_ASSIGN_OR_RETURN(const auto side, business::side_filter(side_text));
   MARLOW_ASSIGN_OR_RETURN(auto loaded, load(app, side));
   std::vector<Day> days;
   for (const auto& text : months) {
@@ -100,11 +102,12 @@ Result<void> set_budget_months(App& app, std::string_view category,
 }
 
 Result<void> set_planned_income(App& app, std::string_view category, std::int64_t cents,
-                                std::optional<fin_db::sides::Side> side) {
+                                std::optional<std::string_view> side_text) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose a category.");
   if (cents < 0) return fail("Planned income can't be negative.");
   if (cents > lb::kMaxAmount) return fail(std::string(lb::kTooLarge));
+  MARLOW_ASSIGN_OR_RETURN(const auto side, business::side_filter(side_text));
   MARLOW_ASSIGN_OR_RETURN(auto loaded, load(app, side));
   lp::set_income(loaded.plan, name, cents);
   return save(app, loaded);
@@ -144,10 +147,11 @@ std::string_view text_of(GridGrain grain) {
 }
 
 Result<BudgetGrid> budget_grid(const App& app, std::string_view from, GridGrain g,
-                               std::uint64_t count, std::optional<fin_db::sides::Side> side) {
+                               std::uint64_t count, std::optional<std::string_view> side_text) {
   const std::uint64_t most = g == GridGrain::Month ? lp::kMaxMonths : lp::kMaxMonths / 12;
   if (count < 1 || count > most) return fail(std::string(kCountMessage));
   MARLOW_ASSIGN_OR_RETURN(auto start, start_of(from));
+  MARLOW_ASSIGN_OR_RETURN(const auto side, business::side_filter(side_text));
   const Day today = app.today();
   const Day current = lb::month_start(today);
   const auto resolved = budget_reads::resolve(app, side);

@@ -7,6 +7,7 @@
 #include "budgets/budget_reads.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/sides.hpp"
+#include "stored_setting.hpp"
 
 namespace fin_app::needs_wants {
 
@@ -32,9 +33,9 @@ Result<NeedChoices> need_choices(const App& app) {
 Result<void> set_category_need(App& app, std::string_view category, std::optional<bool> need) {
   const std::string name = fin_core::text::trim(category);
   if (name.empty()) return fail("Choose a category.");
-  MARLOW_ASSIGN_OR_RETURN(
-      auto choices, budget_reads::for_change<NeedChoices>(
-                        app, kSetting, "saved needs and wants are unreadable", ln::read_choices));
+  MARLOW_ASSIGN_OR_RETURN(auto choices, stored::replacing(stored::read<NeedChoices>(
+                                                              app.db(), kSetting, ln::read_choices),
+                                                          "saved needs and wants are unreadable"));
   if (need)
     (choices)[name] = *need;
   else

@@ -46,7 +46,7 @@ Result<EstPayment> add(App& app, std::int32_t year, std::string_view day, std::i
                        std::string_view kind, std::optional<std::int64_t> txn_id) {
   auto payment = ep::check_new(day, cents, kind);
   if (!payment) return fail(std::move(payment.error()));
-  MARLOW_ASSIGN_OR_RETURN(auto list, stored::to_change(stored_list(app.db()),
+  MARLOW_ASSIGN_OR_RETURN(auto list, stored::replacing(stored_list(app.db()),
                                                        "saved estimated payments are unreadable"));
   bool file_line = false;
   if (txn_id) {
@@ -70,7 +70,7 @@ Result<EstPayment> add(App& app, std::int32_t year, std::string_view day, std::i
 }
 
 Result<void> remove(App& app, std::int64_t id) {
-  MARLOW_ASSIGN_OR_RETURN(auto list, stored::to_change(stored_list(app.db()),
+  MARLOW_ASSIGN_OR_RETURN(auto list, stored::replacing(stored_list(app.db()),
                                                        "saved estimated payments are unreadable"));
   if (!ep::remove(list, id)) return fail("That payment isn't recorded.");
   return from_store(save(app.db(), list));

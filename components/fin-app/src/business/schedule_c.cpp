@@ -38,7 +38,7 @@ Result<sc::CategoryMap> category_map(const App& app) {
 
 Result<void> set_line(App& app, std::string_view category, std::optional<std::string_view> line) {
   MARLOW_ASSIGN_OR_RETURN(
-      auto map, stored::to_change(stored_map(app.db()), "saved Schedule C lines are unreadable"));
+      auto map, stored::replacing(stored_map(app.db()), "saved Schedule C lines are unreadable"));
   if (auto chosen = sc::choose_line(map, category, line); !chosen)
     return fail(std::move(chosen.error()));
   return from_store(app.db().set_setting(kSetting, sc::write_map(map)));

@@ -119,11 +119,11 @@ Result<std::uint64_t> side_books::move_txn_side(App& app, std::int64_t id,
   MARLOW_TRY(close::ensure_open(app, line->day));
   const std::string stem =
       remember ? fin_ledger::normalize::merchant_stem(line->payee) : std::string();
-  // The rules are read before the line moves, so unreadable rules change nothing.
+  // Rules that do not read count as none: the rule learned now replaces them.
   std::optional<sr::RuleSet> learned;
   if (!stem.empty()) {
     MARLOW_ASSIGN_OR_RETURN(
-        auto set, stored::to_change(stored_rules(app.db()), "saved side rules are unreadable"));
+        auto set, stored::replacing(stored_rules(app.db()), "saved side rules are unreadable"));
     learned = std::move(set);
   }
   if (auto set = fin_db::sides::set_txn_side(app.db(), id, wanted); !set)

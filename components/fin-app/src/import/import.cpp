@@ -299,6 +299,13 @@ Result<ImportReport> statement_import::store_rows(App& app,
                                                                  business::far_future())));
     newest = highest;
   }
+  // A kind matters only for an account still to be added; one the store would refuse is refused
+  // here in words.
+  MARLOW_ASSIGN_OR_RETURN(auto existing,
+                          from_store(fin_db::accounts::find_account(app.db(), account)));
+  const auto& kinds = fin_db::accounts::kAccountKinds;
+  if (!existing && std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+    return fail(fmt::format("Choose one of: {}.", fmt::join(kinds, ", ")));
   MARLOW_ASSIGN_OR_RETURN(
       auto account_id, from_store(fin_db::accounts::find_or_add_account(app.db(), account, kind)));
   MARLOW_TRY(sync::ensure_lines_here(app, account_id.value));

@@ -365,6 +365,17 @@ TEST_F(BackupTest, Refusals) {
        "The backed-up setting \"business_enabled\" is damaged."},
       {R"({"app":"Marlow","backupVersion":1,"settings":{"budgets":{"monthly":{"Food":"a lot"}}}})",
        "The backed-up setting \"budgets\" is damaged."},
+      // Those whose unreadable text a change would write over are refused too.
+      {R"({"app":"Marlow","backupVersion":1,"settings":{"budget.kinds":{"Rent":"weekly"}}})",
+       "The backed-up setting \"budget.kinds\" is damaged."},
+      {R"({"app":"Marlow","backupVersion":1,"settings":{"spending.needs":{"Rent":"often"}}})",
+       "The backed-up setting \"spending.needs\" is damaged."},
+      {R"({"app":"Marlow","backupVersion":1,"settings":{"side_rules":["business"]}})",
+       "The backed-up setting \"side_rules\" is damaged."},
+      {R"({"app":"Marlow","backupVersion":1,"settings":{"schedule_c_map":{"Ads":8}}})",
+       "The backed-up setting \"schedule_c_map\" is damaged."},
+      {R"({"app":"Marlow","backupVersion":1,"settings":{"estimated_payments":[{"id":"lost"}]}})",
+       "The backed-up setting \"estimated_payments\" is damaged."},
       // The lists' faults come in their order, whatever the file's.
       {R"({"documents":[{"name":" "}],"transactions":[{"day":"x"}],"app":"Marlow","backupVersion":1,)"
        R"("accounts":[{}]})",

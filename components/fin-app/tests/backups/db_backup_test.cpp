@@ -176,7 +176,7 @@ TEST_F(DbBackupTest, ACopyIsTheEncryptedBooks) {
                                &version, nullptr),
             SQLITE_OK);
   ASSERT_EQ(sqlite3_step(version), SQLITE_ROW);
-  EXPECT_EQ(sqlite3_column_int(version, 0), 28);
+  EXPECT_EQ(sqlite3_column_int(version, 0), 27);
   sqlite3_finalize(version);
 }
 

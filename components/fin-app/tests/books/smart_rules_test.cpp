@@ -165,6 +165,30 @@ TEST_F(SmartRules, KeepingTheList) {
               ::testing::StartsWith("saved rules: "));
 }
 
+// A page still showing a deleted rule must not change a newer one under its id.
+TEST_F(SmartRules, IdsOfDeletedRulesAreNotGivenAgain) {
+  EXPECT_EQ(save(rule_for("cafe")), 1);
+  EXPECT_EQ(save(rule_for("bakery")), 2);
+  ASSERT_EQ(error_of(fin_app::smart_rules::delete_smart_rule(*app, 2)), "ok");
+  EXPECT_EQ(save(rule_for("deli")), 3);
+  ASSERT_EQ(error_of(fin_app::smart_rules::delete_smart_rule(*app, 1)), "ok");
+  ASSERT_EQ(error_of(fin_app::smart_rules::delete_smart_rule(*app, 3)), "ok");
+  SmartRule stale = rule_for("bakery");
+  stale.id = 2;
+  EXPECT_EQ(error_of(fin_app::smart_rules::save_smart_rule(*app, stale)),
+            "That rule no longer exists.");
+  EXPECT_EQ(save(rule_for("tea")), 4);
+  EXPECT_EQ(ids(), (std::vector<std::int64_t>{4}));
+
+  // A rule that came in with an id of its own (a restored list) keeps it from being given again.
+  const auto listed = fin_app::smart_rules::list(*app);
+  SmartRule kept = listed->at(0).rule;
+  kept.id = 9;
+  ASSERT_TRUE(fin_app::smart_rules::store_smart_rules(*app, std::vector<SmartRule>{kept}));
+  ASSERT_EQ(error_of(fin_app::smart_rules::delete_smart_rule(*app, 9)), "ok");
+  EXPECT_EQ(save(rule_for("juice")), 10);
+}
+
 TEST_F(SmartRules, ApplyingARuleCarriesEveryActionOut) {
   const auto plain = add({main_, "2026-05-01", -1000, "BLUE CAFE 1", std::nullopt});
   const auto split = add({main_, "2026-05-02", -1200, "BLUE CAFE 2", std::nullopt});

@@ -66,10 +66,28 @@ TEST_F(History, CategoryChangesAndTheirUndo) {
   EXPECT_EQ(shown(id).front(), "Category: Treats \u2192 Coffee | You | undo");
   EXPECT_EQ(error_of(fin_app::txn_history::undo_history(*app, 987654)),
             "That change is no longer in the history.");
+}
 
-  // The category is gone since: its name reads "no category".
+// Each change reads the names the categories had when it was made, also after they were renamed
+// or merged away.
+TEST_F(History, CategoryNamesAreThoseOfTheirTime) {
+  const auto id = add({main_, "2026-05-01", -500, "Cafe", "Food"});
+  ASSERT_TRUE(fin_app::transactions::set_category(*app, id, "Coffee", false));
+  ASSERT_TRUE(fin_app::categories::rename_category(*app, "Coffee", "Java"));
+  ASSERT_TRUE(fin_app::transactions::set_category(*app, id, "Treats", false));
+  ASSERT_EQ(error_of(fin_app::categories::rename_category(*app, "Food", "Eats")), "ok");
+  ASSERT_EQ(error_of(fin_app::categories::rename_category(*app, "Eats", "Bites")), "ok");
   ASSERT_TRUE(fin_app::categories::merge_category(*app, "Treats", "Sweets", false));
-  EXPECT_EQ(shown(id).at(1), "Category: Coffee \u2192 no category | You");
+  ASSERT_TRUE(fin_app::transactions::set_category(*app, id, "Java", false));
+  EXPECT_THAT(shown(id), ::testing::ElementsAre("Category: Sweets \u2192 Java | You | undo",
+                                                "Category: Treats \u2192 Sweets | You",
+                                                "Category: Java \u2192 Treats | You",
+                                                "Category: Food \u2192 Coffee | You",
+                                                "Added from a statement | Statement import"));
+  // A category made later under the id of one merged away does not rename the older changes.
+  ASSERT_TRUE(fin_app::categories::merge_category(*app, "Sweets", "Java", false));
+  ASSERT_TRUE(fin_app::categories::add_category(*app, "Pets", "expense", std::nullopt));
+  EXPECT_EQ(shown(id).at(1), "Category: Treats \u2192 Sweets | You");
 }
 
 TEST_F(History, NotesHidingSplitsAndAdds) {
@@ -92,6 +110,22 @@ TEST_F(History, NotesHidingSplitsAndAdds) {
             "ok");
   EXPECT_EQ(shown(id).front(), "Counted again | You | undo");
   EXPECT_FALSE(fin_db::flags::hidden_ids(db())->contains(id));
+}
+
+// A line typed in is the person's; one added while an approved proposal acts is its source's.
+TEST_F(History, ALineTypedInArrivesAsThePersonsOwn) {
+  const auto typed = fin_app::transactions::add_transaction(*app, main_, day("2026-05-02"), "Cafe",
+                                                            -500, std::nullopt, "");
+  ASSERT_TRUE(typed) << typed.error().text();
+  EXPECT_THAT(shown(*typed), ::testing::ElementsAre("Added by hand | You"));
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
+
+  ASSERT_TRUE(fin_db::history::set_history_actor(db(), "assistant"));
+  const auto proposed = fin_app::transactions::add_transaction(*app, main_, day("2026-05-03"),
+                                                               "Deli", -700, std::nullopt, "");
+  ASSERT_TRUE(proposed) << proposed.error().text();
+  EXPECT_THAT(shown(*proposed), ::testing::ElementsAre(::testing::EndsWith("| An AI assistant")));
+  EXPECT_EQ(fin_db::history::history_actor(db()).value(), "assistant");
 }
 
 TEST_F(History, UndoRespectsTheLock) {

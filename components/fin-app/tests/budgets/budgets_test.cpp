@@ -1,4 +1,5 @@
 // Side budgets, fill, groups, needs and wants, the plan grid and the cancel list on a real store.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,6 +19,7 @@
 #include "fin_db/lines.hpp"
 #include "fin_db/sides.hpp"
 #include "fin_db/splits.hpp"
+#include "program_log.hpp"
 
 namespace {
 
@@ -133,7 +135,7 @@ TEST_F(Budgets, FillSuggestsFromWholeMonthsAndAppliesPicks) {
        {main_, "2026-05-02", -2000, "Grocer", "Food"},
        {main_, "2026-05-03", -900, "Mystery", std::nullopt}});
   budget_of("Food", 3000);
-  auto fill = fin_app::budget_fill::budget_fill(*app, day("2026-06-15"), 3, std::nullopt);
+  auto fill = fin_app::budget_fill::budget_fill(*app, "2026-06-15", 3, std::nullopt);
   ASSERT_TRUE(fill) << fill.error().text();
   EXPECT_EQ(fin_core::json::write(fin_ledger::budget_fill::to_json(*fill)),
             "{\"months\":3,\"fromMonth\":\"2026-03\",\"toMonth\":\"2026-05\",\"rows\":["
@@ -141,7 +143,7 @@ TEST_F(Budgets, FillSuggestsFromWholeMonthsAndAppliesPicks) {
             "\"monthsWithSpending\":1,\"currentCents\":null},"
             "{\"category\":\"Food\",\"averageCents\":700,\"lastMonthCents\":2000,"
             "\"monthsWithSpending\":1,\"currentCents\":3000}],\"totalAverageCents\":4100}");
-  EXPECT_EQ(error_of(fin_app::budget_fill::budget_fill(*app, day("2026-06-15"), 25, std::nullopt)),
+  EXPECT_EQ(error_of(fin_app::budget_fill::budget_fill(*app, "2026-06-15", 25, std::nullopt)),
             "Average over 1 to 24 months.");
 
   using Pick = fin_app::budget_fill::BudgetPick;
@@ -185,21 +187,22 @@ TEST_F(Budgets, GroupsGuessOrTakeTheChosenKind) {
   EXPECT_EQ(setting("budget.kinds"), "{}");
 }
 
-// The three lists that a change rewrites whole read as empty when they do not read, but a
-// change then fails and leaves the stored text alone.
-TEST_F(Budgets, UnreadableChoicesAreNeverWrittenOver) {
+// Saved kinds and needs that do not read count as no choices: the next change replaces them,
+// and the text it replaced is left in the log.
+TEST_F(Budgets, UnreadableChoicesAreReplacedByTheNextChange) {
+  fin_app::testing::start_log();
   set("budget.kinds", "{\"Rent\":\"weekly\"}");
-  set("spending.needs", "{\"Rent\":1}");
+  set("spending.needs", "{\"Rent\":\"often\"}");
   EXPECT_TRUE(fin_app::budget_groups::budget_kinds(*app)->empty());
   EXPECT_TRUE(fin_app::needs_wants::need_choices(*app)->empty());
-  EXPECT_EQ(error_of(fin_app::budget_groups::set_budget_kind(*app, "Food", "fixed"))
-                .rfind("saved budget kinds are unreadable: ", 0),
-            0u);
-  EXPECT_EQ(error_of(fin_app::needs_wants::set_category_need(*app, "Food", true))
-                .rfind("saved needs and wants are unreadable: ", 0),
-            0u);
-  EXPECT_EQ(setting("budget.kinds"), "{\"Rent\":\"weekly\"}");
-  EXPECT_EQ(setting("spending.needs"), "{\"Rent\":1}");
+  EXPECT_EQ(error_of(fin_app::budget_groups::set_budget_kind(*app, "Food", "fixed")), "ok");
+  EXPECT_EQ(error_of(fin_app::needs_wants::set_category_need(*app, "Food", true)), "ok");
+  EXPECT_EQ(setting("budget.kinds"), "{\"Food\":\"fixed\"}");
+  EXPECT_EQ(setting("spending.needs"), "{\"Food\":true}");
+  const std::string log = fin_app::testing::log_tail(5);
+  EXPECT_THAT(log, ::testing::ContainsRegex("WARN .*saved budget kinds are unreadable: .*weekly"));
+  EXPECT_THAT(log,
+              ::testing::ContainsRegex("WARN .*saved needs and wants are unreadable: .*often"));
 }
 
 TEST_F(Budgets, NeedsAndWantsScaleWholeMonthsToAYear) {

@@ -1,6 +1,8 @@
 // The business books over a real store: the side rules run for real, Schedule C, the estimated
 // payments and the withholding entries, with what a stored text that does not read or a failing
 // store must not destroy.
+#include <gmock/gmock.h>
+
 #include <algorithm>
 
 #include "app_fixture.hpp"
@@ -14,6 +16,7 @@
 #include "fin_core/json.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/sides.hpp"
+#include "program_log.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -143,23 +146,25 @@ TEST_F(BusinessBooks, ALaterRunOfTheSideRulesLooksAtTheLinesWrittenSince) {
   EXPECT_EQ(side_of(added), "personal");
 }
 
-TEST_F(BusinessBooks, SideRulesThatDoNotReadOrCannotBeReadAreNeverWrittenOver) {
+// Rules that do not read count as none: the next rule learned replaces them, with the text it
+// replaced in the log. Rules the store cannot read are never written over.
+TEST_F(BusinessBooks, SideRulesThatDoNotReadAreReplacedAndOnesThatCannotBeReadAreKept) {
+  fin_app::testing::start_log();
   const auto checking = account("Checking");
   const auto a = line(checking, "2026-02-01", -100, "Adobe Creative Cloud");
   const auto b = line(checking, "2026-02-02", -100, "Adobe Creative Cloud");
   ASSERT_TRUE(fin_db::sides::set_txn_side_by(
       db(), b, std::pair{Side(Side::Business), SideBy(SideBy::Rule)}));
-  set("side_rules", R"({"adobe creative cloud":1})");
-  const auto refused = fin_app::side_books::move_txn_side(*app, a, Side::Business, true);
-  ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().text().starts_with("saved side rules are unreadable: "))
-      << refused.error().text();
-  EXPECT_EQ(side_of(a), "-");  // nothing written
+  set("side_rules", R"({"adobe creative cloud":["sideways"]})");
   EXPECT_EQ(*fin_app::side_books::apply_side_rules(*app), 0u);
   EXPECT_EQ(side_of(b), "business/rule");  // what the rules placed stays
   EXPECT_TRUE(fin_app::side_books::side_rules(*app)->empty());
-  EXPECT_EQ(*fin_app::side_books::move_txn_side(*app, a, Side::Business, false),
-            0u);  // without remember, no rules read
+  EXPECT_EQ(*fin_app::side_books::move_txn_side(*app, a, Side::Business, true), 0u);
+  EXPECT_EQ(setting("side_rules"), R"({"adobe creative cloud":"business"})");
+  EXPECT_EQ(side_of(a), "business");
+  EXPECT_EQ(side_of(b), "business/rule");
+  EXPECT_THAT(fin_app::testing::log_tail(5),
+              ::testing::ContainsRegex("WARN .*saved side rules are unreadable: .*sideways"));
 
   fail_reading("side_rules");
   EXPECT_EQ(outcome(fin_app::side_books::side_rules(*app), [](const auto&) { return "read"; }),
@@ -171,7 +176,7 @@ TEST_F(BusinessBooks, SideRulesThatDoNotReadOrCannotBeReadAreNeverWrittenOver) {
                     [](auto n) { return std::to_string(n); }),
             "database error: integer overflow");
   read_settings_again();
-  EXPECT_EQ(setting("side_rules"), R"({"adobe creative cloud":1})");
+  EXPECT_EQ(setting("side_rules"), R"({"adobe creative cloud":"business"})");
   EXPECT_EQ(side_of(a), "business");
 }
 
@@ -223,11 +228,14 @@ TEST_F(BusinessBooks, ScheduleCSumsTheBusinessSideOnItsLines) {
   EXPECT_EQ(*schedule_c::business_tax_paid(*app, day("2026-01-01"), day("2026-12-31")), 40000);
   EXPECT_EQ(*schedule_c::business_tax_paid(*app, day("2026-03-01"), day("2026-03-31")), 0);
 
-  set("schedule_c_map", "[]");
+  // A map that does not read counts as empty; the next choice replaces it.
+  fin_app::testing::start_log();
+  set("schedule_c_map", R"(["Software"])");
   EXPECT_EQ(schedule_c::report(*app, 2026)->lines.front().line, "18");  // reads as no choices
-  EXPECT_TRUE(outcome(schedule_c::set_line(*app, "Software", "27a"))
-                  .starts_with("saved Schedule C lines are unreadable: "));
-  EXPECT_EQ(setting("schedule_c_map"), "[]");
+  EXPECT_EQ(outcome(schedule_c::set_line(*app, "Ads", "8")), "ok");
+  EXPECT_EQ(setting("schedule_c_map"), R"({"Ads":"8"})");
+  EXPECT_THAT(fin_app::testing::log_tail(5),
+              ::testing::ContainsRegex("WARN .*saved Schedule C lines are unreadable: .*Software"));
   fail_reading("schedule_c_map");
   EXPECT_EQ(outcome(schedule_c::report(*app, 2026), json), "database error: integer overflow");
   EXPECT_EQ(outcome(schedule_c::set_line(*app, "Software", std::nullopt)),
@@ -286,18 +294,22 @@ TEST_F(BusinessBooks, RecordingAFoundPaymentFilesItsLineWithTheListAtOnce) {
   EXPECT_EQ(category_of(federal), "Estimated tax");  // removing leaves the line's category
 }
 
-TEST_F(BusinessBooks, PaymentsThatDoNotReadOrCannotBeReadAreNeverWrittenOver) {
+// A list that does not read counts as empty: removing finds nothing, the next payment recorded
+// replaces it, and the text replaced is in the log. A list the store cannot read is kept.
+TEST_F(BusinessBooks, PaymentsThatDoNotReadAreReplacedAndOnesThatCannotBeReadAreKept) {
+  fin_app::testing::start_log();
   const auto list = [](const std::vector<est_payments::EstPayment>& l) {
     return std::to_string(l.size());
   };
-  set("estimated_payments", R"([{"id":1}])");
+  set("estimated_payments", R"([{"id":"lost"}])");
   EXPECT_EQ(outcome(est_payments::of_year(*app, 2026), list), "0");
-  const auto refused = est_payments::add(*app, 2026, "2026-04-15", 100, "federal", std::nullopt);
-  ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().text().starts_with("saved estimated payments are unreadable: "));
-  EXPECT_TRUE(outcome(est_payments::remove(*app, 1))
-                  .starts_with("saved estimated payments are unreadable: "));
-  EXPECT_EQ(setting("estimated_payments"), R"([{"id":1}])");
+  EXPECT_EQ(outcome(est_payments::remove(*app, 1)), "That payment isn't recorded.");
+  EXPECT_EQ(setting("estimated_payments"), R"([{"id":"lost"}])");
+  const auto added = est_payments::add(*app, 2026, "2026-04-15", 100, "federal", std::nullopt);
+  ASSERT_TRUE(added) << added.error().text();
+  EXPECT_EQ(outcome(est_payments::of_year(*app, 2026), list), "1");
+  EXPECT_THAT(fin_app::testing::log_tail(5),
+              ::testing::ContainsRegex("WARN .*saved estimated payments are unreadable: .*lost"));
   fail_reading("estimated_payments");
   EXPECT_EQ(outcome(est_payments::of_year(*app, 2026), list), "database error: integer overflow");
   EXPECT_EQ(outcome(est_payments::add(*app, 2026, "2026-04-15", 100, "federal", std::nullopt),

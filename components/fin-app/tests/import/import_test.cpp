@@ -211,6 +211,22 @@ TEST_F(ImportTest, AClosedMonthRefusesTheWholeStatement) {
   EXPECT_EQ(fin_db::history::history_actor(db()).value(), std::nullopt);
 }
 
+// A kind is the store's word for a new account; any other is refused in words, and a kind does
+// not matter for an account the books already hold.
+TEST_F(ImportTest, ANewAccountNeedsAKindTheBooksKnow) {
+  const std::string want =
+      "Choose one of: checking, savings, credit, investment, retirement, loan, property, other.";
+  for (const char* kind : {"foo", "brokerage", "Checking", ""}) {
+    SCOPED_TRACE(kind);
+    EXPECT_EQ(report_json(fin_app::statement_import::import_statement(*app, kJan, "Acme", kind)),
+              want);
+  }
+  EXPECT_TRUE(fin_app::accounts::list(*app)->empty());
+  EXPECT_EQ(lines(), "");
+  ASSERT_TRUE(fin_app::statement_import::import_statement(*app, kJan, "Acme", "savings"));
+  EXPECT_TRUE(fin_app::statement_import::import_statement(*app, kJanFeb, "Acme", "foo"));
+}
+
 // Only a line the statement would add to a closed month refuses it: the lines the books already
 // hold there are skipped, whether by their key or as another layout's near twin.
 TEST_F(ImportTest, DuplicatesInAClosedMonthNeverBlockAnImport) {

@@ -1,5 +1,6 @@
 // fin_db/accounts.hpp: accounts and categories.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -23,10 +24,17 @@ namespace fin_db::accounts {
 // Account names are not unique and compare byte for byte; category names are unique and
 // compare byte for byte. Kinds outside the schema's lists fail its check (Sqlite).
 
+// The account kinds the schema allows, in its order.
+inline constexpr std::array<std::string_view, 8> kAccountKinds = {
+    "checking", "savings", "credit", "investment", "retirement", "loan", "property", "other"};
+
 // A new account; absent optional texts are stored as NULL.
 [[nodiscard]] tl::expected<ledger::AccountId, DbError> add_account(
     Db& db, std::string_view name, std::string_view kind,
     std::optional<std::string_view> institution, std::optional<std::string_view> last4);
+// The first account of exactly that name, closed ones included; none when there is none.
+[[nodiscard]] tl::expected<std::optional<ledger::AccountId>, DbError> find_account(
+    const Db& db, std::string_view name);
 // The first account of exactly that name, closed ones included, else a new one.
 [[nodiscard]] tl::expected<ledger::AccountId, DbError> find_or_add_account(Db& db,
                                                                            std::string_view name,

@@ -46,8 +46,11 @@ namespace fin_db::history {
 [[nodiscard]] tl::expected<std::optional<std::string>, DbError> history_actor(const Db& db);
 [[nodiscard]] tl::expected<void, DbError> set_history_actor(Db& db,
                                                             std::optional<std::string_view> who);
+// The name the category had when the history entry `as_of_entry` was written: one it gave up
+// since (renamed, or merged away) is remembered, else its present name; none for an id that
+// never named a category.
 [[nodiscard]] tl::expected<std::optional<std::string>, DbError> category_name(
-    const Db& db, std::int64_t category_id);
+    const Db& db, std::int64_t category_id, std::int64_t as_of_entry);
 // The stored text of an undoable field (note, tags, side, owner, merchant, hidden, category) in
 // the form history entries hold it; none for another name, a missing line or NULL.
 [[nodiscard]] tl::expected<std::optional<std::string>, DbError> txn_field_raw(

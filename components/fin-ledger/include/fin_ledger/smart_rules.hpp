@@ -118,8 +118,9 @@ class PreparedRules {
   std::unique_ptr<Impl> impl_;
 };
 
-// The largest id plus one (disabled rules count); 1 when there is no positive id.
-std::int64_t next_id(std::span<const SmartRule> rules);
+// The largest id plus one (disabled rules count), above `given` too, the highest id ever given
+// (deleted rules keep theirs); 1 when there is no positive id.
+std::int64_t next_id(std::span<const SmartRule> rules, std::int64_t given = 0);
 
 // White-space runs become one space, ends trimmed, then full Unicode lower case.
 std::string norm(std::string_view text);

@@ -36,9 +36,13 @@ void all_transactions(Call& call) {
   const auto books = books_of(call.app);
   if (!books) return call.responder.reject(state_not_managed("app", call.command));
   Args args(call.command, call.args.json);
-  auto from = args.read<fin_core::day::Day>("from");
+  auto from_sent = args.read_sent<fin_core::day::Day>("from");
+  if (!from_sent) return call.responder.reject(std::move(from_sent.error()));
+  auto to_sent = args.read_sent<fin_core::day::Day>("to");
+  if (!to_sent) return call.responder.reject(std::move(to_sent.error()));
+  auto from = Args::finish<fin_core::day::Day>(std::move(*from_sent));
   if (!from) return call.responder.reject(std::move(from.error()));
-  auto to = args.read<fin_core::day::Day>("to");
+  auto to = Args::finish<fin_core::day::Day>(std::move(*to_sent));
   if (!to) return call.responder.reject(std::move(to.error()));
   try {
     auto written = reply(books->read([&](const App& app) -> fin_app::Result<shell::AnswerText> {

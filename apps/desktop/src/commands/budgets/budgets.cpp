@@ -50,7 +50,7 @@ Reply<void> set_budget_rollover(App& app, std::string_view category, bool on,
 }
 
 Reply<void> apply_budget_fill(App& app, std::span<const budget_fill::BudgetPick> picks, bool total,
-                              std::optional<fin_db::sides::Side> side) {
+                              std::optional<std::string_view> side) {
   return dropped(budget_fill::apply_budget_fill(app, picks, total, side));
 }
 

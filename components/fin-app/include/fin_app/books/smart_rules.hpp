@@ -27,6 +27,9 @@ using fin_ledger::smart_rules::SmartRule;
 
 inline constexpr std::string_view kSetting = "smart_rules";
 inline constexpr std::string_view kLastIdSetting = "smart_rules_last_id";
+// The highest rule id ever given: ids of deleted rules are not given again, so a page still
+// showing a deleted rule cannot change another under its id.
+inline constexpr std::string_view kHighestIdSetting = "smart_rules_highest_id";
 
 // One ledger line as the rules see it.
 struct LineState {

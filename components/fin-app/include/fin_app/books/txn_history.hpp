@@ -15,6 +15,9 @@ class App;
 
 namespace fin_app::txn_history {
 
+// The person's own word, for what they do on the page.
+inline constexpr std::string_view kYou = "you";
+
 // Records `actor` as the author of the changes that follow; answers the one it replaced.
 Result<std::optional<std::string>> take_actor(App& app, std::string_view actor);
 // Puts the earlier actor back; a failure here leaves only the label of later changes.
@@ -56,7 +59,9 @@ Result<void> undo_history(App& app, std::int64_t entry);
 // Brings the line back from Recently deleted, unless its month is closed.
 Result<void> restore_transaction(App& app, std::int64_t id);
 
-// The name of a category id as history keeps it, or "no category".
-std::string cat_name(const App& app, const std::optional<std::string>& raw);
+// The name of a category id as history keeps it, as it was when the entry `as_of_entry` was
+// written, or "no category".
+std::string cat_name(const App& app, const std::optional<std::string>& raw,
+                     std::int64_t as_of_entry);
 
 }  // namespace fin_app::txn_history

@@ -23,12 +23,13 @@ using fin_ledger::budget_fill::Fill;
 using BudgetPick = fin_ledger::budget_fill::Pick;
 
 // The suggestion from up to `months` (1 to 24) complete months before the one holding `day`.
-Result<Fill> budget_fill(const App& app, Day day, std::uint32_t months,
-                         std::optional<fin_db::sides::Side> side);
+// The months are judged first, then the day, then the side.
+Result<Fill> budget_fill(const App& app, std::string_view day, std::uint32_t months,
+                         std::optional<std::string_view> side);
 
 // Saves each pick in order (0 removes a budget), all checked first; with `total` the overall
-// budget becomes the sum of the others.
+// budget becomes the sum of the others. The side is judged after the picks.
 Result<Budgets> apply_budget_fill(App& app, std::span<const BudgetPick> picks, bool total,
-                                  std::optional<fin_db::sides::Side> side);
+                                  std::optional<std::string_view> side);
 
 }  // namespace fin_app::budget_fill

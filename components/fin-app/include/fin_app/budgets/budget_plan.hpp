@@ -41,20 +41,23 @@ Result<void> save_budget_plan(App& app, const BudgetPlan& plan,
                               std::optional<fin_db::sides::Side> side);
 
 // Plans `cents` for each of up to 120 months of the trimmed category, or with none clears them.
+// The side is judged after the category, the amount and the number of months.
 Result<void> set_budget_months(App& app, std::string_view category,
                                std::span<const std::string> months,
                                std::optional<std::int64_t> cents,
-                               std::optional<fin_db::sides::Side> side);
-// The planned monthly income of an income category; 0 removes it.
+                               std::optional<std::string_view> side);
+// The planned monthly income of an income category; 0 removes it. The side is judged after the
+// category and the amount.
 Result<void> set_planned_income(App& app, std::string_view category, std::int64_t cents,
-                                std::optional<fin_db::sides::Side> side);
+                                std::optional<std::string_view> side);
 
 // "month" or "year"; any other text gives "The budget shows months or years, not \"{}\".".
 Result<GridGrain> grid_grain_of(std::string_view text);
 std::string_view text_of(GridGrain grain);
 
-// `count` months or years from the one holding `from` ("2026", "2026-05" or a day).
+// `count` months or years from the one holding `from` ("2026", "2026-05" or a day). The count
+// is judged first, then `from`, then the side.
 Result<BudgetGrid> budget_grid(const App& app, std::string_view from, GridGrain grain,
-                               std::uint64_t count, std::optional<fin_db::sides::Side> side);
+                               std::uint64_t count, std::optional<std::string_view> side);
 
 }  // namespace fin_app::budget_plan
