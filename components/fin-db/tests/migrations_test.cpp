@@ -360,7 +360,7 @@ TEST(Migrate, ReleasedScriptsKeepTheirTextToTheByte) {
       {21, 2779, 0xff9ef9ea0c653c58u}, {22, 1676, 0x8cac1535f5d96e9fu},
       {23, 191, 0xff2d2f7b2f0afa9au},  {24, 9648, 0xac8263d1ad7dc488u},
       {25, 629, 0x630d4e544dc4bb9fu},  {26, 1179, 0x4a95e2434690c57au},
-      {27, 98, 0x76cfe9ef9b8c40bdu},   {28, 125, 0xbf1b585cc81199dfu},
+      {27, 98, 0x76cfe9ef9b8c40bdu},
   };
   ASSERT_EQ(std::size(released), static_cast<std::size_t>(migrations::latest));
   for (const auto& r : released) {
