@@ -164,7 +164,9 @@ void BM_ListNewest500Uncategorized(benchmark::State& state) {
 
 // The 100 rules over the whole ledger, as after an import: every line counts as new. The first
 // run files the uncategorised hundredth and tags lines (BM_..._FirstRun, registered first);
-// later runs find nothing to change (BM_..._NothingLeft).
+// later runs find nothing to change (BM_..._NothingLeft): the first of them looks again at the
+// lines the first run changed, the later ones only at the lines written since the run before
+// (none, or one in .../OneLineEdited).
 void apply_rules(benchmark::State& state) {
   measure(
       state, "changed",
@@ -186,6 +188,26 @@ void BM_Apply100SmartRules_FirstRun(benchmark::State& state) {
 void BM_Apply100SmartRules_NothingLeft(benchmark::State& state) {
   apply_rules(state);
 }
+void BM_Apply100SmartRules_OneLineEdited(benchmark::State& state) {
+  bool up = false;
+  measure(
+      state, "changed",
+      [&](fin_app::App& app, benchmark::State& st) {
+        st.PauseTiming();
+        up = !up;
+        auto reset = app.db().set_setting("smart_rules_last_id", "0");
+        if (reset)
+          reset = fin_db::detail::exec(fin_db::detail::DbAccess::conn(app.db()),
+                                       up ? "UPDATE txn SET memo = 'edited' WHERE id = 500000"
+                                          : "UPDATE txn SET memo = '' WHERE id = 500000");
+        st.ResumeTiming();
+        if (!reset)
+          return fin_app::Result<std::uint64_t>(
+              tl::unexpected(fin_app::store_error(reset.error())));
+        return fin_app::smart_rules::apply_smart_rules_to_new(app);
+      },
+      [](std::uint64_t n) { return n; });
+}
 
 // The preview of one rule: the whole ledger read and the rule matched against every line.
 void BM_PreviewOneSmartRule(benchmark::State& state) {
@@ -202,7 +224,15 @@ BENCHMARK(BM_ListNewest500OfAYear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNewest500OfTenYears)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNewest500Uncategorized)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Apply100SmartRules_FirstRun)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Apply100SmartRules_NothingLeft)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Apply100SmartRules_NothingLeft)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Name("BM_Apply100SmartRules_NothingLeft/after_the_first_run");
+BENCHMARK(BM_Apply100SmartRules_NothingLeft)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Name("BM_Apply100SmartRules_NothingLeft/again");
+BENCHMARK(BM_Apply100SmartRules_OneLineEdited)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PreviewOneSmartRule)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -13,18 +13,16 @@ namespace {
 
 namespace lc = fin_db::line_changes;
 
-// Past this many written lines one pass over all reads faster than one read per line.
-constexpr std::size_t kMostById = 20000;
-
 }  // namespace
 
-Result<Written> written(const fin_db::Db& db, std::string_view pass, std::string_view inputs) {
+Result<Written> written(const fin_db::Db& db, std::string_view pass, std::string_view inputs,
+                        std::size_t most_by_id) {
   const auto seen = lc::note_of(db, pass);
   MARLOW_ASSIGN_OR_RETURN(
       auto since, from_store(lc::since(db, seen && seen->inputs == inputs ? seen->mark : 0)));
   Written out;
   out.mark = since.in_transaction ? 0 : since.mark;
-  out.all = since.everything || since.ids.size() > kMostById;
+  out.all = since.everything || since.ids.size() > most_by_id;
   if (!out.all) out.ids = std::move(since.ids);
   return out;
 }

@@ -20,13 +20,15 @@ struct Lines {
 };
 
 // The ids of the lines `pass` must look at with `inputs`, for a pass that reads them itself:
-// `all` (and no ids) when it must look at every line.
+// `all` (and no ids) when it must look at every line, or at more than `most_by_id` (past which
+// one pass over all reads faster than one read per line).
 struct Written {
   std::vector<std::int64_t> ids;  // ascending
   bool all = false;
   std::uint64_t mark = 0;  // as in Lines
 };
-Result<Written> written(const fin_db::Db& db, std::string_view pass, std::string_view inputs);
+Result<Written> written(const fin_db::Db& db, std::string_view pass, std::string_view inputs,
+                        std::size_t most_by_id = 20000);
 
 // The lines `pass` must look at with `inputs` (its rules and settings as text).
 Result<Lines> to_check(const fin_db::Db& db, std::string_view pass, std::string_view inputs);

@@ -1,6 +1,7 @@
 // rule_lines.cpp: see fin_db/rule_lines.hpp.
 #include "fin_db/rule_lines.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include <fmt/format.h>
@@ -55,21 +56,33 @@ tl::expected<std::vector<RuleLine>, DbError> read(const Db& db, std::string_view
   return out;
 }
 
+// Read along the ids (an ordered read would go down the day index through every line), then
+// put in day order.
+tl::expected<std::vector<RuleLine>, DbError> by_day(
+    tl::expected<std::vector<RuleLine>, DbError>&& read) {
+  if (read)
+    std::stable_sort(read->begin(), read->end(),
+                     [](const RuleLine& a, const RuleLine& b) { return a.line.day < b.line.day; });
+  return std::move(read);
+}
+
 }  // namespace
 
 tl::expected<std::vector<RuleLine>, DbError> after(const Db& db, std::int64_t after_id) {
-  return read(db, "WHERE t.id > ?1 ORDER BY t.day, t.id", after_id);
+  if (after_id <= 0) return read(db, "ORDER BY t.day, t.id");
+  return by_day(read(db, "WHERE t.id > ?1 ORDER BY t.id", after_id));
 }
 
 tl::expected<std::vector<RuleLine>, DbError> of(const Db& db, std::span<const std::int64_t> ids) {
-  return read(db, "WHERE t.id IN (SELECT value FROM json_each(?1)) ORDER BY t.day, t.id",
-              id_list(ids));
+  return by_day(
+      read(db, "WHERE t.id IN (SELECT value FROM json_each(?1)) ORDER BY t.id", id_list(ids)));
 }
 
 tl::expected<std::vector<std::pair<std::int64_t, std::string>>, DbError> payees(
     const Db& db, const Filter& filter) {
   // Each test keeps a superset of the lines the rule's own test passes; sizes are compared
-  // without abs(), which fails on the smallest amount.
+  // without abs(), which fails on the smallest amount. Without an order the read goes down an
+  // index that holds both columns, never through the whole rows.
   MARLOW_ASSIGN_OR_RETURN(
       auto st,
       Statement::prepare(detail::DbAccess::conn(db),
@@ -77,7 +90,7 @@ tl::expected<std::vector<std::pair<std::int64_t, std::string>>, DbError> payees(
                          "WHERE (?1 = '[]' OR account_id IN (SELECT value FROM json_each(?1))) "
                          "AND (?2 = 0 OR (?2 > 0 AND cents > 0) OR (?2 < 0 AND cents < 0)) "
                          "AND (?3 <= 0 OR cents >= ?3 OR cents <= -?3) "
-                         "AND (?4 < 0 OR cents BETWEEN -?4 AND ?4) ORDER BY id"));
+                         "AND (?4 < 0 OR cents BETWEEN -?4 AND ?4)"));
   std::vector<std::pair<std::int64_t, std::string>> out;
   MARLOW_TRY(st.bind(id_list(filter.accounts), std::int64_t{filter.direction},
                      filter.min_size.value_or(0), filter.max_size.value_or(-1))

@@ -395,6 +395,8 @@ Result<std::uint64_t> smart_rules::apply_smart_rule(App& app, std::int64_t id) {
 namespace {
 
 constexpr std::string_view kRulesPass = "smart rules";
+// Past this many lines one pass over all reads faster than the lines by id in one query.
+constexpr std::size_t kMostById = 250'000;
 
 // What the rules' outcome on a line depends on besides the line itself: the rules, the lines
 // taken as new, the closed months, the household's people and the split parts written.
@@ -422,7 +424,8 @@ Result<std::uint64_t> smart_rules::apply_smart_rules_to_new(App& app) {
       // With the inputs of a run that left nothing to change, only the new lines written since
       // can hold something.
       MARLOW_ASSIGN_OR_RETURN(auto inputs, pass_inputs(app, rules, after));
-      MARLOW_ASSIGN_OR_RETURN(auto written, pass_lines::written(app.db(), kRulesPass, inputs));
+      MARLOW_ASSIGN_OR_RETURN(auto written,
+                              pass_lines::written(app.db(), kRulesPass, inputs, kMostById));
       std::erase_if(written.ids, [&](std::int64_t id) { return id <= after; });
       MARLOW_ASSIGN_OR_RETURN(
           auto lines, from_store(written.all ? fin_db::rule_lines::after(app.db(), after)
@@ -462,8 +465,6 @@ Result<smart_rules::Ledger> lines_for(const App& app, const SmartRule& rule) {
     }
     ids.push_back(id);
   }
-  // Past this many a pass over every line reads faster than one by id.
-  constexpr std::size_t kMostById = 100'000;
   MARLOW_ASSIGN_OR_RETURN(
       auto lines, from_store(ids.size() > kMostById ? fin_db::rule_lines::after(app.db(), 0)
                                                     : fin_db::rule_lines::of(app.db(), ids)));

@@ -40,7 +40,7 @@ struct RuleLine {
                                                               std::span<const std::int64_t> ids);
 // The ids and payees of the lines that can pass a rule's conditions on the line's account and
 // amount: `accounts` (none: any), money in or out only (`direction` 1 or -1; 0 either), and
-// sizes from `min_size` to `max_size`. By id.
+// sizes from `min_size` to `max_size`. In no set order.
 struct Filter {
   std::vector<std::int64_t> accounts;
   int direction = 0;
