@@ -4,6 +4,7 @@
 // every line).
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <random>
@@ -167,12 +168,16 @@ void BM_ListNewest500Uncategorized(benchmark::State& state) {
 // later runs find nothing to change (BM_..._NothingLeft): the first of them looks again at the
 // lines the first run changed, the later ones only at the lines written since the run before
 // (none, or one in .../OneLineEdited).
-void apply_rules(benchmark::State& state) {
+// `edit` (untimed, before each run): SQL of the two edits a run follows in turn, or none.
+void apply_rules(benchmark::State& state, std::array<const char*, 2> edit = {}) {
+  std::size_t runs = 0;
   measure(
       state, "changed",
-      [](fin_app::App& app, benchmark::State& st) {
+      [&](fin_app::App& app, benchmark::State& st) {
         st.PauseTiming();
         auto reset = app.db().set_setting("smart_rules_last_id", "0");
+        if (const char* sql = edit[runs++ % 2]; reset && sql != nullptr)
+          reset = fin_db::detail::exec(fin_db::detail::DbAccess::conn(app.db()), sql);
         st.ResumeTiming();
         if (!reset)
           return fin_app::Result<std::uint64_t>(
@@ -189,27 +194,11 @@ void BM_Apply100SmartRules_NothingLeft(benchmark::State& state) {
   apply_rules(state);
 }
 void BM_Apply100SmartRules_OneLineEdited(benchmark::State& state) {
-  bool up = false;
-  measure(
-      state, "changed",
-      [&](fin_app::App& app, benchmark::State& st) {
-        st.PauseTiming();
-        up = !up;
-        auto reset = app.db().set_setting("smart_rules_last_id", "0");
-        if (reset)
-          reset = fin_db::detail::exec(fin_db::detail::DbAccess::conn(app.db()),
-                                       up ? "UPDATE txn SET memo = 'edited' WHERE id = 500000"
-                                          : "UPDATE txn SET memo = '' WHERE id = 500000");
-        st.ResumeTiming();
-        if (!reset)
-          return fin_app::Result<std::uint64_t>(
-              tl::unexpected(fin_app::store_error(reset.error())));
-        return fin_app::smart_rules::apply_smart_rules_to_new(app);
-      },
-      [](std::uint64_t n) { return n; });
+  apply_rules(state, {"UPDATE txn SET memo = 'edited' WHERE id = 500000",
+                      "UPDATE txn SET memo = '' WHERE id = 500000"});
 }
 
-// The preview of one rule: the whole ledger read and the rule matched against every line.
+// The preview of one rule: the lines its merchant can name, and the rule matched against those.
 void BM_PreviewOneSmartRule(benchmark::State& state) {
   const SmartRule rule = Store::rules().front();
   measure(
