@@ -68,14 +68,24 @@ tl::expected<std::vector<RuleLine>, DbError> by_day(
 
 }  // namespace
 
-tl::expected<std::vector<RuleLine>, DbError> after(const Db& db, std::int64_t after_id) {
-  if (after_id <= 0) return read(db, "ORDER BY t.day, t.id");
-  return by_day(read(db, "WHERE t.id > ?1 ORDER BY t.id", after_id));
+tl::expected<std::vector<RuleLine>, DbError> after(const Db& db, const Days& days,
+                                                   std::int64_t after_id) {
+  // "%Y-%m-%d" texts compare as the days do.
+  const auto first = fin_core::day::format_day(days.first);
+  const auto last = fin_core::day::format_day(days.last);
+  if (after_id <= 0)
+    return read(db, "WHERE t.day BETWEEN ?1 AND ?2 ORDER BY t.day, t.id", first, last);
+  return by_day(read(db, "WHERE t.id > ?3 AND +t.day BETWEEN ?1 AND ?2 ORDER BY t.id", first, last,
+                     after_id));
 }
 
-tl::expected<std::vector<RuleLine>, DbError> of(const Db& db, std::span<const std::int64_t> ids) {
-  return by_day(
-      read(db, "WHERE t.id IN (SELECT value FROM json_each(?1)) ORDER BY t.id", id_list(ids)));
+tl::expected<std::vector<RuleLine>, DbError> of(const Db& db, const Days& days,
+                                                std::span<const std::int64_t> ids) {
+  return by_day(read(db,
+                     "WHERE t.id IN (SELECT value FROM json_each(?3)) AND +t.day BETWEEN ?1 AND ?2 "
+                     "ORDER BY t.id",
+                     fin_core::day::format_day(days.first), fin_core::day::format_day(days.last),
+                     id_list(ids)));
 }
 
 tl::expected<std::vector<std::pair<std::int64_t, std::string>>, DbError> payees(

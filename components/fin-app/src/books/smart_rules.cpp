@@ -263,6 +263,10 @@ Result<void> smart_rules::delete_smart_rule(App& app, std::int64_t id) {
 
 namespace {
 
+fin_db::rule_lines::Days all_days() {
+  return {business::far_past(), business::far_future()};
+}
+
 // The rules' view of the lines read, with the open accounts' names.
 Result<smart_rules::Ledger> view_of(const App& app,
                                     std::vector<fin_db::rule_lines::RuleLine>&& lines) {
@@ -303,8 +307,8 @@ Result<smart_rules::Ledger> view_of(const App& app,
 
 Result<smart_rules::Ledger> smart_rules::ledger_state(const App& app,
                                                       std::optional<std::int64_t> after_id) {
-  MARLOW_ASSIGN_OR_RETURN(auto lines,
-                          from_store(fin_db::rule_lines::after(app.db(), after_id.value_or(0))));
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::rule_lines::after(app.db(), all_days(),
+                                                                           after_id.value_or(0))));
   return view_of(app, std::move(lines));
 }
 
@@ -428,8 +432,9 @@ Result<std::uint64_t> smart_rules::apply_smart_rules_to_new(App& app) {
                               pass_lines::written(app.db(), kRulesPass, inputs, kMostById));
       std::erase_if(written.ids, [&](std::int64_t id) { return id <= after; });
       MARLOW_ASSIGN_OR_RETURN(
-          auto lines, from_store(written.all ? fin_db::rule_lines::after(app.db(), after)
-                                             : fin_db::rule_lines::of(app.db(), written.ids)));
+          auto lines,
+          from_store(written.all ? fin_db::rule_lines::after(app.db(), all_days(), after)
+                                 : fin_db::rule_lines::of(app.db(), all_days(), written.ids)));
       MARLOW_ASSIGN_OR_RETURN(auto ledger, view_of(app, std::move(lines)));
       MARLOW_ASSIGN_OR_RETURN(auto changed, smart_rules::apply_rules_to(app, rules, ledger.lines));
       count = changed;
@@ -466,8 +471,9 @@ Result<smart_rules::Ledger> lines_for(const App& app, const SmartRule& rule) {
     ids.push_back(id);
   }
   MARLOW_ASSIGN_OR_RETURN(
-      auto lines, from_store(ids.size() > kMostById ? fin_db::rule_lines::after(app.db(), 0)
-                                                    : fin_db::rule_lines::of(app.db(), ids)));
+      auto lines,
+      from_store(ids.size() > kMostById ? fin_db::rule_lines::after(app.db(), all_days(), 0)
+                                        : fin_db::rule_lines::of(app.db(), all_days(), ids)));
   return view_of(app, std::move(lines));
 }
 

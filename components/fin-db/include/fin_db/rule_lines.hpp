@@ -32,11 +32,16 @@ struct RuleLine {
   bool split = false;  // has split parts
 };
 
-// Every line of id above `after_id` (0: every line), by day then id.
-[[nodiscard]] tl::expected<std::vector<RuleLine>, DbError> after(const Db& db,
+// The lines with first <= day <= last, by day then id.
+struct Days {
+  ledger::Day first;
+  ledger::Day last;
+};
+// Every line of id above `after_id` (0: every line).
+[[nodiscard]] tl::expected<std::vector<RuleLine>, DbError> after(const Db& db, const Days& days,
                                                                  std::int64_t after_id);
-// The lines of these ids that are in the books, by day then id.
-[[nodiscard]] tl::expected<std::vector<RuleLine>, DbError> of(const Db& db,
+// The lines of these ids that are in the books.
+[[nodiscard]] tl::expected<std::vector<RuleLine>, DbError> of(const Db& db, const Days& days,
                                                               std::span<const std::int64_t> ids);
 // The ids and payees of the lines that can pass a rule's conditions on the line's account and
 // amount: `accounts` (none: any), money in or out only (`direction` 1 or -1; 0 either), and
