@@ -199,6 +199,7 @@ void BM_Apply100SmartRules_OneLineEdited(benchmark::State& state) {
 }
 
 // The preview of one rule: the lines its merchant can name, and the rule matched against those.
+// The first (registered first) reads every line's payee; later ones only the lines written since.
 void BM_PreviewOneSmartRule(benchmark::State& state) {
   const SmartRule rule = Store::rules().front();
   measure(
@@ -222,6 +223,12 @@ BENCHMARK(BM_Apply100SmartRules_NothingLeft)
     ->Iterations(3)
     ->Name("BM_Apply100SmartRules_NothingLeft/again");
 BENCHMARK(BM_Apply100SmartRules_OneLineEdited)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PreviewOneSmartRule)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewOneSmartRule)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Name("BM_PreviewOneSmartRule/first");
+BENCHMARK(BM_PreviewOneSmartRule)
+    ->Unit(benchmark::kMillisecond)
+    ->Name("BM_PreviewOneSmartRule/again");
 
 }  // namespace

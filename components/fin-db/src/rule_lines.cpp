@@ -88,23 +88,27 @@ tl::expected<std::vector<RuleLine>, DbError> of(const Db& db, const Days& days,
                      id_list(ids)));
 }
 
-tl::expected<std::vector<std::pair<std::int64_t, std::string>>, DbError> payees(
-    const Db& db, const Filter& filter) {
+tl::expected<std::vector<std::int64_t>, DbError> payee_lines(
+    const Db& db, const std::function<bool(std::string_view)>& passes) {
+  return detail::DbAccess::impl(db).payees.ids(db, passes);
+}
+
+tl::expected<std::vector<std::int64_t>, DbError> within(const Db& db, const Filter& filter) {
   // Each test keeps a superset of the lines the rule's own test passes; sizes are compared
   // without abs(), which fails on the smallest amount. Without an order the read goes down an
-  // index that holds both columns, never through the whole rows.
+  // index that holds the columns, never through the whole rows.
   MARLOW_ASSIGN_OR_RETURN(
       auto st,
       Statement::prepare(detail::DbAccess::conn(db),
-                         "SELECT id, payee FROM txn "
+                         "SELECT id FROM txn "
                          "WHERE (?1 = '[]' OR account_id IN (SELECT value FROM json_each(?1))) "
                          "AND (?2 = 0 OR (?2 > 0 AND cents > 0) OR (?2 < 0 AND cents < 0)) "
                          "AND (?3 <= 0 OR cents >= ?3 OR cents <= -?3) "
                          "AND (?4 < 0 OR cents BETWEEN -?4 AND ?4)"));
-  std::vector<std::pair<std::int64_t, std::string>> out;
+  std::vector<std::int64_t> out;
   MARLOW_TRY(st.bind(id_list(filter.accounts), std::int64_t{filter.direction},
                      filter.min_size.value_or(0), filter.max_size.value_or(-1))
-                 .each([&](const Statement& row) { out.emplace_back(row.i64(0), row.text(1)); }));
+                 .each([&](const Statement& row) { out.push_back(row.i64(0)); }));
   return out;
 }
 

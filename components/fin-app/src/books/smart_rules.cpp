@@ -4,7 +4,6 @@
 #include "fin_app/text_limits.hpp"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -449,26 +448,23 @@ Result<std::uint64_t> smart_rules::apply_smart_rules_to_new(App& app) {
 
 namespace {
 
-// The lines a previewed rule can match: those its merchant, account and amount conditions pass
-// (each payee tested once), or every line when it has none of them.
+// The lines a previewed rule can match: those of the payees its merchant test passes (each payee
+// tested once), else those its account and amount conditions pass, or every line when it has
+// none of these conditions.
 Result<smart_rules::Ledger> lines_for(const App& app, const SmartRule& rule) {
   namespace fsr = fin_ledger::smart_rules;
   const fsr::Conditions& c = rule.when;
-  const bool merchant = c.merchant && !fin_core::text::trim_view(c.merchant->text).empty();
-  fin_db::rule_lines::Filter filter{c.accounts, 0, c.min_cents, c.max_cents};
-  if (c.direction) filter.direction = *c.direction == fsr::Direction::In ? 1 : -1;
-  if (!merchant && c.accounts.empty() && !c.direction && !c.min_cents && !c.max_cents)
-    return smart_rules::ledger_state(app, std::nullopt);
-  MARLOW_ASSIGN_OR_RETURN(auto payees, from_store(fin_db::rule_lines::payees(app.db(), filter)));
   std::vector<std::int64_t> ids;
-  std::unordered_map<std::string, bool> passes;
-  for (auto& [id, payee] : payees) {
-    if (merchant) {
-      auto [at, added] = passes.try_emplace(std::move(payee), false);
-      if (added) at->second = c.merchant->matches(at->first);
-      if (!at->second) continue;
-    }
-    ids.push_back(id);
+  if (c.merchant && !fin_core::text::trim_view(c.merchant->text).empty()) {
+    MARLOW_ASSIGN_OR_RETURN(
+        ids, from_store(fin_db::rule_lines::payee_lines(
+                 app.db(), [&](std::string_view payee) { return c.merchant->matches(payee); })));
+  } else if (!c.accounts.empty() || c.direction || c.min_cents || c.max_cents) {
+    fin_db::rule_lines::Filter filter{c.accounts, 0, c.min_cents, c.max_cents};
+    if (c.direction) filter.direction = *c.direction == fsr::Direction::In ? 1 : -1;
+    MARLOW_ASSIGN_OR_RETURN(ids, from_store(fin_db::rule_lines::within(app.db(), filter)));
+  } else {
+    return smart_rules::ledger_state(app, std::nullopt);
   }
   MARLOW_ASSIGN_OR_RETURN(
       auto lines,

@@ -425,4 +425,37 @@ TEST_F(SmartRules, PreviewOfRulesOnAccountsAndAmounts) {
   }
 }
 
+// The payees' lines are kept from one preview to the next: a later preview still counts each line
+// as it stands after an edit, an import, a delete and its undo, and a change through another
+// connection.
+TEST_F(SmartRules, APreviewAfterTheLinesChangedCountsThemAsTheyStand) {
+  const auto ids = add({{main_, "2026-05-01", -1000, "Blue Cafe", std::nullopt},
+                        {main_, "2026-05-02", -1100, "Blue Cafe", std::nullopt},
+                        {main_, "2026-05-03", -1200, "Grocer", std::nullopt}});
+  const auto matched = [&] {
+    auto preview = fin_app::smart_rules::preview_smart_rule(*app, rule_for("blue cafe"));
+    EXPECT_TRUE(preview) << preview.error().text();
+    return preview ? preview->matched : 99;
+  };
+  EXPECT_EQ(matched(), 2u);
+  EXPECT_EQ(sql("UPDATE txn SET payee = 'BLUE CAFE 2' WHERE payee = 'Grocer'"), "");
+  EXPECT_EQ(matched(), 3u);
+  EXPECT_EQ(sql("UPDATE txn SET payee = 'Tea House' WHERE payee = 'BLUE CAFE 2'"), "");
+  EXPECT_EQ(matched(), 2u);
+  add({main_, "2026-05-04", -1300, "Blue Cafe", std::nullopt});
+  EXPECT_EQ(matched(), 3u);
+  ASSERT_TRUE(fin_app::trash::delete_transactions(*app, std::vector<std::int64_t>{ids[0]}));
+  EXPECT_EQ(matched(), 2u);
+  ASSERT_TRUE(fin_app::txn_history::restore_transaction(*app, ids[0]));
+  EXPECT_EQ(matched(), 3u);
+  {
+    auto other = fin_db::Db::open_encrypted(dir / "marlow.db", fin_app::testing::kKey);
+    ASSERT_TRUE(other) << other.error().text();
+    ASSERT_TRUE(
+        fin_db::detail::exec(fin_db::detail::DbAccess::conn(*other),
+                             "UPDATE txn SET payee = 'Blue Cafe' WHERE payee = 'Tea House'"));
+  }
+  EXPECT_EQ(matched(), 4u);
+}
+
 }  // namespace

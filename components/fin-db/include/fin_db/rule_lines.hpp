@@ -2,9 +2,11 @@
 // over the lines asked for, so that a run over a few lines reads only those.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -43,16 +45,21 @@ struct Days {
 // The lines of these ids that are in the books.
 [[nodiscard]] tl::expected<std::vector<RuleLine>, DbError> of(const Db& db, const Days& days,
                                                               std::span<const std::int64_t> ids);
-// The ids and payees of the lines that can pass a rule's conditions on the line's account and
-// amount: `accounts` (none: any), money in or out only (`direction` 1 or -1; 0 either), and
-// sizes from `min_size` to `max_size`. In no set order.
+// The ids of the lines whose payee `passes` accepts, ascending. The lines of each payee are kept
+// on the connection from one ask to the next, against the lines written since.
+[[nodiscard]] tl::expected<std::vector<std::int64_t>, DbError> payee_lines(
+    const Db& db, const std::function<bool(std::string_view)>& passes);
+
+// The ids of the lines that can pass a rule's conditions on the line's account and amount:
+// `accounts` (none: any), money in or out only (`direction` 1 or -1; 0 either), and sizes from
+// `min_size` to `max_size`. In no set order.
 struct Filter {
   std::vector<std::int64_t> accounts;
   int direction = 0;
   std::optional<std::int64_t> min_size;
   std::optional<std::int64_t> max_size;
 };
-[[nodiscard]] tl::expected<std::vector<std::pair<std::int64_t, std::string>>, DbError> payees(
-    const Db& db, const Filter& filter);
+[[nodiscard]] tl::expected<std::vector<std::int64_t>, DbError> within(const Db& db,
+                                                                      const Filter& filter);
 
 }  // namespace fin_db::rule_lines
