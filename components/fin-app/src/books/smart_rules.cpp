@@ -408,8 +408,9 @@ Result<std::string> pass_inputs(const App& app, std::span<const SmartRule> rules
   std::string inputs = fin_ledger::smart_rules::write_rules(rules);
   inputs +=
       fmt::format("\nafter {}\nparts {}", after_id, fin_db::line_changes::parts_written(app.db()));
-  MARLOW_ASSIGN_OR_RETURN(auto closed, close::closed_months(app));
-  for (const auto& month : closed) inputs += "\nclosed " + month;
+  // The closed months as stored: a run reads them only for a line it would change.
+  MARLOW_ASSIGN_OR_RETURN(auto closed, from_store(app.db().get_setting(close::kSetting)));
+  inputs += "\nclosed " + closed.value_or("");
   for (const auto& person : household::people_ids(app)) inputs += "\nperson " + person;
   return inputs;
 }
