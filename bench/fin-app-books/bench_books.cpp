@@ -21,6 +21,7 @@
 #include "bench_books.hpp"
 #include "bench_lines.hpp"
 #include "fin_app/app.hpp"
+#include "fin_app/books/accounts.hpp"
 #include "fin_app/books/marking.hpp"
 #include "fin_app/budgets/bills.hpp"
 #include "fin_app/budgets/budget.hpp"
@@ -240,8 +241,36 @@ void BM_MatchBills200(benchmark::State& state) {
   });
 }
 
+// The account list as the first read after a start: each time on a connection of its own,
+// opened (untimed) just before.
+void BM_AccountsFirstAfterAStart(benchmark::State& state) {
+  Store& s = store(static_cast<int>(state.range(0)));
+  if (!s.error.empty()) return state.SkipWithError(s.error.c_str());
+  std::size_t rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = fin_db::Db::open_encrypted(s.dir / "marlow.db", bench_books::kKey);
+    if (!db) return state.SkipWithError(db.error().text().c_str());
+    fin_app::App app(std::move(*db), std::make_shared<fin_core::FixedClock>(kToday));
+    state.ResumeTiming();
+    auto list = fin_app::accounts::list(app);
+    if (!list) return state.SkipWithError(list.error().text().c_str());
+    rows = list->size();
+  }
+  state.counters["accounts"] = static_cast<double>(rows);
+}
+void BM_AccountsAgain(benchmark::State& state) {
+  measure(
+      state, [](fin_app::App& app) { return fin_app::accounts::list(app); }, true);
+}
+
 }  // namespace
 
+BENCHMARK(BM_AccountsFirstAfterAStart)
+    ->Arg(1'000'000)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccountsAgain)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeLedgerRead)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkTransfers)
     ->Arg(100'000)

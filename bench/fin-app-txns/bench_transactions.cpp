@@ -4,6 +4,7 @@
 // every line).
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <optional>
 #include <random>
@@ -164,13 +165,19 @@ void BM_ListNewest500Uncategorized(benchmark::State& state) {
 
 // The 100 rules over the whole ledger, as after an import: every line counts as new. The first
 // run files the uncategorised hundredth and tags lines (BM_..._FirstRun, registered first);
-// later runs find nothing to change (BM_..._NothingLeft).
-void apply_rules(benchmark::State& state) {
+// later runs find nothing to change (BM_..._NothingLeft): the first of them looks again at the
+// lines the first run changed, the later ones only at the lines written since the run before
+// (none, or one in .../OneLineEdited).
+// `edit` (untimed, before each run): SQL of the two edits a run follows in turn, or none.
+void apply_rules(benchmark::State& state, std::array<const char*, 2> edit = {}) {
+  std::size_t runs = 0;
   measure(
       state, "changed",
-      [](fin_app::App& app, benchmark::State& st) {
+      [&](fin_app::App& app, benchmark::State& st) {
         st.PauseTiming();
         auto reset = app.db().set_setting("smart_rules_last_id", "0");
+        if (const char* sql = edit[runs++ % 2]; reset && sql != nullptr)
+          reset = fin_db::detail::exec(fin_db::detail::DbAccess::conn(app.db()), sql);
         st.ResumeTiming();
         if (!reset)
           return fin_app::Result<std::uint64_t>(
@@ -186,8 +193,13 @@ void BM_Apply100SmartRules_FirstRun(benchmark::State& state) {
 void BM_Apply100SmartRules_NothingLeft(benchmark::State& state) {
   apply_rules(state);
 }
+void BM_Apply100SmartRules_OneLineEdited(benchmark::State& state) {
+  apply_rules(state, {"UPDATE txn SET memo = 'edited' WHERE id = 500000",
+                      "UPDATE txn SET memo = '' WHERE id = 500000"});
+}
 
-// The preview of one rule: the whole ledger read and the rule matched against every line.
+// The preview of one rule: the lines its merchant can name, and the rule matched against those.
+// The first (registered first) reads every line's payee; later ones only the lines written since.
 void BM_PreviewOneSmartRule(benchmark::State& state) {
   const SmartRule rule = Store::rules().front();
   measure(
@@ -202,7 +214,21 @@ BENCHMARK(BM_ListNewest500OfAYear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNewest500OfTenYears)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListNewest500Uncategorized)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Apply100SmartRules_FirstRun)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Apply100SmartRules_NothingLeft)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_PreviewOneSmartRule)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Apply100SmartRules_NothingLeft)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Name("BM_Apply100SmartRules_NothingLeft/after_the_first_run");
+BENCHMARK(BM_Apply100SmartRules_NothingLeft)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Name("BM_Apply100SmartRules_NothingLeft/again");
+BENCHMARK(BM_Apply100SmartRules_OneLineEdited)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PreviewOneSmartRule)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Name("BM_PreviewOneSmartRule/first");
+BENCHMARK(BM_PreviewOneSmartRule)
+    ->Unit(benchmark::kMillisecond)
+    ->Name("BM_PreviewOneSmartRule/again");
 
 }  // namespace

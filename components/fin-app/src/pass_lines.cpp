@@ -13,18 +13,25 @@ namespace {
 
 namespace lc = fin_db::line_changes;
 
-// Past this many written lines one pass over all reads faster than one read per line.
-constexpr std::size_t kMostById = 20000;
-
 }  // namespace
 
-Result<Lines> to_check(const fin_db::Db& db, std::string_view pass, std::string_view inputs) {
+Result<Written> written(const fin_db::Db& db, std::string_view pass, std::string_view inputs,
+                        std::size_t most_by_id) {
   const auto seen = lc::note_of(db, pass);
   MARLOW_ASSIGN_OR_RETURN(
-      auto written, from_store(lc::since(db, seen && seen->inputs == inputs ? seen->mark : 0)));
+      auto since, from_store(lc::since(db, seen && seen->inputs == inputs ? seen->mark : 0)));
+  Written out;
+  out.mark = since.in_transaction ? 0 : since.mark;
+  out.all = since.everything || since.ids.size() > most_by_id;
+  if (!out.all) out.ids = std::move(since.ids);
+  return out;
+}
+
+Result<Lines> to_check(const fin_db::Db& db, std::string_view pass, std::string_view inputs) {
+  MARLOW_ASSIGN_OR_RETURN(auto written, pass_lines::written(db, pass, inputs));
   Lines out;
-  out.mark = written.in_transaction ? 0 : written.mark;
-  if (written.everything || written.ids.size() > kMostById) {
+  out.mark = written.mark;
+  if (written.all) {
     MARLOW_ASSIGN_OR_RETURN(out.lines, from_store(fin_db::lines::txns_between(
                                            db, business::far_past(), business::far_future())));
     out.all = true;
@@ -48,6 +55,11 @@ Result<void> checked(const fin_db::Db& db, std::string_view pass, std::uint64_t 
   if (after.everything || after.in_transaction) return {};
   lc::note(db, pass, {std::string(inputs), after.mark});
   return {};
+}
+
+void looked_at(const fin_db::Db& db, std::string_view pass, std::uint64_t mark,
+               std::string_view inputs) {
+  if (mark != 0) lc::note(db, pass, {std::string(inputs), mark});
 }
 
 }  // namespace fin_app::pass_lines

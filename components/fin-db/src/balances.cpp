@@ -1,10 +1,15 @@
 // balances.cpp: the kept account sums of balances.hpp.
 #include "balances.hpp"
 
+#include <algorithm>
+#include <vector>
+
 namespace fin_db::detail {
 namespace {
 
 constexpr int kBlockBits = 10;  // 1,024 line ids a block
+// The blocks a fill gathers in a flat list (about a billion line ids); any others go in a map.
+constexpr std::int64_t kMostListed = std::int64_t{1} << 20;
 
 std::int64_t block_of(std::int64_t id) {
   return id >> kBlockBits;
@@ -26,12 +31,38 @@ tl::expected<void, DbError> Balances::fill(sqlite3* db) {
   // Inside a transaction the blocks it changed stay marked: a rollback would take their lines.
   if (sqlite3_get_autocommit(db) != 0) marked_.clear();
   // The narrowest index holding both columns serves this, in one pass.
+  // The rows come account by account: each block's sums are gathered in a flat list, where the
+  // row's account is almost always the last one, and filed once at the end.
   MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, "SELECT id, account_id, cents FROM txn"));
-  auto walked = st.each(
-      [&](const Statement& row) { blocks_[block_of(row.i64(0))][row.i64(1)] += row.i64(2); });
-  if (!walked) {
-    blocks_.clear();
-    return tl::unexpected(walked.error());
+  std::vector<std::vector<std::pair<std::int64_t, __int128>>> gathered;
+  std::map<std::int64_t, Sums> odd;  // blocks of ids out of the list's range
+  auto walked = st.each([&](const Statement& row) {
+    const std::int64_t block = block_of(row.i64(0));
+    const std::int64_t account = row.i64(1);
+    if (block < 0 || block >= kMostListed) {
+      odd[block][account] += row.i64(2);
+      return;
+    }
+    const auto at = static_cast<std::size_t>(block);
+    if (at >= gathered.size()) gathered.resize(at + 1);
+    auto& sums = gathered[at];
+    if (sums.empty() || sums.back().first != account) {
+      const auto found =
+          std::find_if(sums.begin(), sums.end(), [&](const auto& s) { return s.first == account; });
+      if (found == sums.end()) {
+        sums.emplace_back(account, 0);
+      } else {
+        std::iter_swap(found, sums.end() - 1);
+      }
+    }
+    sums.back().second += row.i64(2);
+  });
+  if (!walked) return tl::unexpected(walked.error());
+  blocks_ = std::move(odd);
+  for (std::size_t b = 0; b < gathered.size(); ++b) {
+    if (gathered[b].empty()) continue;
+    Sums& sums = blocks_[static_cast<std::int64_t>(b)];
+    for (const auto& [account, cents] : gathered[b]) sums.emplace(account, cents);
   }
   filled_ = true;
   return {};

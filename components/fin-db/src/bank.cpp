@@ -12,6 +12,7 @@
 #include "fin_core/day.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/bank.hpp"
+#include "fin_db/line_changes.hpp"
 #include "fin_ledger/bank_pairing.hpp"
 #include "manual_lines.hpp"
 #include "row_lists.hpp"
@@ -143,15 +144,49 @@ tl::expected<std::vector<AccountId>, DbError> bank_item_accounts(const Db& db,
 #define FIN_DB_NOT_FROM_PARTNER \
   "NOT EXISTS (SELECT 1 FROM sync_origin o WHERE o.tbl = 'txn' AND o.gid = txn.gid)"
 
-tl::expected<std::uint64_t, DbError> tag_bank_lines(Db& db) {
+namespace {
+
+constexpr std::string_view kTagPass = "bank tags";
+
+// What decides which lines tagging takes besides the lines: the links of bank accounts.
+tl::expected<std::string, DbError> tag_inputs(sqlite3* db) {
   MARLOW_ASSIGN_OR_RETURN(
-      auto n,
-      detail::run(detail::DbAccess::conn(db),
-                  "UPDATE txn SET dedupe_key = 'bank|' || (SELECT min(item_id) FROM bank_account b "
-                  "WHERE b.account_id = txn.account_id) || '|' || external_id "
-                  "WHERE external_id IS NOT NULL AND dedupe_key = 'bank|' || external_id "
-                  "AND (SELECT count(DISTINCT item_id) FROM bank_account b WHERE b.account_id = "
-                  "txn.account_id) = 1 AND " FIN_DB_NOT_FROM_PARTNER));
+      auto st,
+      Statement::prepare(db, "SELECT account_id, item_id FROM bank_account ORDER BY 1, 2"));
+  std::string out;
+  MARLOW_TRY(st.each(
+      [&](const Statement& row) { out += fmt::format("{}\t{}\n", row.i64(0), row.text(1)); }));
+  return out;
+}
+
+}  // namespace
+
+tl::expected<std::uint64_t, DbError> tag_bank_lines(Db& db) {
+  sqlite3* conn = detail::DbAccess::conn(db);
+  // After a run with the same links, only the lines written since can want a tag.
+  MARLOW_ASSIGN_OR_RETURN(auto inputs, tag_inputs(conn));
+  const auto seen = line_changes::note_of(db, kTagPass);
+  MARLOW_ASSIGN_OR_RETURN(auto written,
+                          line_changes::since(db, seen && seen->inputs == inputs ? seen->mark : 0));
+  if (!written.everything && written.ids.empty()) return std::uint64_t{0};
+  std::string sql =
+      "UPDATE txn SET dedupe_key = 'bank|' || (SELECT min(item_id) FROM bank_account b "
+      "WHERE b.account_id = txn.account_id) || '|' || external_id "
+      "WHERE external_id IS NOT NULL AND dedupe_key = 'bank|' || external_id "
+      "AND (SELECT count(DISTINCT item_id) FROM bank_account b WHERE b.account_id = "
+      "txn.account_id) = 1 AND " FIN_DB_NOT_FROM_PARTNER;
+  std::int64_t n = 0;
+  if (written.everything) {
+    MARLOW_ASSIGN_OR_RETURN(n, detail::run(conn, sql));
+  } else {
+    sql += " AND id IN (SELECT value FROM json_each(?1))";
+    MARLOW_ASSIGN_OR_RETURN(
+        n, detail::run(conn, sql, fmt::format("[{}]", fmt::join(written.ids, ","))));
+  }
+  // Its own writes are looked at: a tagged line never wants a tag again.
+  MARLOW_ASSIGN_OR_RETURN(auto after, line_changes::since(db, written.mark));
+  if (!written.in_transaction && !after.everything && !after.in_transaction)
+    line_changes::note(db, kTagPass, {std::move(inputs), after.mark});
   return static_cast<std::uint64_t>(n);
 }
 

@@ -89,8 +89,8 @@ tl::expected<void, DbError> export_encrypted(sqlite3* db, const std::filesystem:
 }  // namespace
 
 // A written line marks its block of the kept balances and goes into the line log; an account or
-// a category changes what its lines read as.
-void DbAccess::written(void* impl, int, const char* schema, const char* table,
+// a category changes what its lines read as; a split part is only counted (its line is not known).
+void DbAccess::written(void* impl, int op, const char* schema, const char* table,
                        sqlite3_int64 rowid) {
   if (std::strcmp(schema, "main") != 0) return;
   auto& kept = *static_cast<Db::Impl*>(impl);
@@ -99,6 +99,10 @@ void DbAccess::written(void* impl, int, const char* schema, const char* table,
     kept.line_log.line(rowid);
   } else if (std::strcmp(table, "account") == 0 || std::strcmp(table, "category") == 0) {
     kept.line_log.everything();
+  } else if (std::strcmp(table, "split") == 0) {
+    kept.line_log.part();
+  } else if (std::strcmp(table, "sync_origin") == 0 && op == SQLITE_DELETE) {
+    kept.line_log.everything();  // lines no longer a partner's
   }
 }
 

@@ -14,6 +14,7 @@
 #include "balances.hpp"
 #include "fin_db/db.hpp"
 #include "line_log.hpp"
+#include "payees_kept.hpp"
 #include "recurring_kept.hpp"
 #include "statement.hpp"
 
@@ -31,6 +32,8 @@ struct Db::Impl {
   detail::LineLog line_log;
   // The repeating groups of the last ranges asked, kept against the line log.
   detail::RecurringKept recurring;
+  // The lines of each payee, kept against the line log.
+  detail::PayeesKept payees;
   detail::Connection conn;
   // Name to kind of a category made by name; others are "expense".
   std::map<std::string, std::string, std::less<>> new_category_kinds = {};

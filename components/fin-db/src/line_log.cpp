@@ -57,6 +57,10 @@ void note(const Db& db, std::string_view pass, PassNote note) {
   detail::DbAccess::impl(db).line_log.notes.insert_or_assign(std::string(pass), std::move(note));
 }
 
+std::uint64_t parts_written(const Db& db) {
+  return detail::DbAccess::impl(db).line_log.parts();
+}
+
 tl::expected<LineChanges, DbError> since(const Db& db, std::uint64_t since) {
   return detail::DbAccess::impl(db).line_log.since(detail::DbAccess::conn(db), since);
 }

@@ -20,6 +20,10 @@ class LineLog {
   void line(std::int64_t id);
   // A write that changes what many lines read as (an account's side, a category's name).
   void everything();
+  // A split part written or deleted: its line is not known here, only that some line's parts
+  // changed.
+  void part() { ++parts_; }
+  std::uint64_t parts() const { return parts_; }
 
   [[nodiscard]] tl::expected<line_changes::LineChanges, DbError> since(sqlite3* db,
                                                                        std::uint64_t mark);
@@ -34,6 +38,7 @@ class LineLog {
   std::uint64_t last_ = 0;   // the latest mark given to a write
   std::uint64_t reset_ = 1;  // a caller behind this mark reads everything
   std::int64_t data_version_ = -1;
+  std::uint64_t parts_ = 0;
   std::deque<std::pair<std::uint64_t, std::int64_t>> entries_;  // mark, line id
 };
 

@@ -125,10 +125,13 @@ tl::expected<std::vector<fin_core::day::Day>, DbError> money_in_days(const Db& d
 
 tl::expected<std::vector<AddedSpan>, DbError> added_spans(const Db& db,
                                                           std::int64_t newest_before) {
-  MARLOW_ASSIGN_OR_RETURN(
-      auto st, detail::Statement::prepare(detail::DbAccess::conn(db),
-                                          "SELECT account_id, min(day), max(day) FROM txn "
-                                          "WHERE id > ?1 GROUP BY account_id ORDER BY account_id"));
+  MARLOW_ASSIGN_OR_RETURN(auto st, detail::Statement::prepare(
+                                       detail::DbAccess::conn(db),
+                                       // Grouped on "+account_id", so that the read goes
+                                       // down the ids from the first new one rather than
+                                       // through every line of the account index.
+                                       "SELECT account_id, min(day), max(day) FROM txn "
+                                       "WHERE id > ?1 GROUP BY +account_id ORDER BY account_id"));
   st.bind(newest_before);
   std::vector<AddedSpan> out;
   MARLOW_TRY(st.each([&](const detail::Statement& row) -> tl::expected<void, DbError> {

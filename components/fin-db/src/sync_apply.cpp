@@ -361,6 +361,8 @@ tl::expected<std::optional<sync_apply::TxnPlace>, DbError> sync_apply::sync_txn_
 tl::expected<void, DbError> sync_apply::sync_reset(Db& store) {
   sqlite3* db = detail::DbAccess::conn(store);
   MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  // A delete of every row may skip the update hook: lines that were a partner's are no longer.
+  detail::DbAccess::impl(store).line_log.everything();
   // Capture goes off first, so none of the deletions below reaches the outbox.
   if (auto r = detail::exec(
           db,

@@ -10,6 +10,7 @@
 #include "fin_db/bank.hpp"
 #include "fin_db/documents.hpp"
 #include "fin_db/manual.hpp"
+#include "fin_db/sync_apply.hpp"
 #include "fin_db/trash.hpp"
 #include "lines_fixture.hpp"
 
@@ -260,6 +261,37 @@ TEST_F(BankTest, TaggingAndUnlinkingItems) {
   EXPECT_EQ(q("SELECT bank_account_id FROM bank_account ORDER BY 1"), "ba3\nba4");
   EXPECT_EQ(cell(fed, "id"), "");
   EXPECT_EQ(cell(by_hand, "id"), "");
+}
+
+// A tagging after the last one looks only at the lines written since, with the same links; it
+// must still tag a line that wants it after a change of links or of a partner's lines.
+TEST_F(BankTest, ALaterTaggingFindsWhatChangedSince) {
+  const auto one = account("One item");
+  const auto two = account("Two items");
+  ASSERT_TRUE(fin_db::bank::link_bank_account(*db, "ba1", "item1", ledger::AccountId{one}));
+  ASSERT_TRUE(fin_db::bank::link_bank_account(*db, "ba2", "item1", ledger::AccountId{two}));
+  ASSERT_TRUE(fin_db::bank::link_bank_account(*db, "ba3", "item2", ledger::AccountId{two}));
+  put(Line(one).key("bank|O1").external("O1"));
+  const auto old_two = put(Line(two).key("bank|O2").external("O2"));
+  const auto partners = put(Line(one).day("2026-03-09").key("bank|P1").external("P1"));
+  const auto partners_too = put(Line(one).day("2026-03-10").key("bank|P2").external("P2"));
+  for (const auto id : {partners, partners_too})
+    ASSERT_TRUE(detail::run(raw(), "INSERT INTO sync_origin(tbl, gid) VALUES ('txn', ?1)",
+                            cell(id, "gid")));
+  EXPECT_EQ(fin_db::bank::tag_bank_lines(*db).value(), 1u);
+  EXPECT_EQ(fin_db::bank::tag_bank_lines(*db).value(), 0u);
+
+  put(Line(one).day("2026-03-11").key("bank|N1").external("N1"));  // a new line
+  EXPECT_EQ(fin_db::bank::tag_bank_lines(*db).value(), 1u);
+  ASSERT_TRUE(detail::run(raw(), "DELETE FROM bank_account WHERE bank_account_id = 'ba3'"));
+  EXPECT_EQ(fin_db::bank::tag_bank_lines(*db).value(), 1u);  // one item left on the account
+  EXPECT_EQ(cell(old_two, "dedupe_key"), "bank|item1|O2");
+  ASSERT_TRUE(detail::run(raw(), "DELETE FROM sync_origin WHERE gid = ?1", cell(partners, "gid")));
+  EXPECT_EQ(fin_db::bank::tag_bank_lines(*db).value(), 1u);
+  EXPECT_EQ(cell(partners, "dedupe_key"), "bank|item1|P1");
+  ASSERT_TRUE(fin_db::sync_apply::sync_reset(*db));  // every partner's line is one's own now
+  EXPECT_EQ(fin_db::bank::tag_bank_lines(*db).value(), 1u);
+  EXPECT_EQ(fin_db::bank::tag_bank_lines(*db).value(), 0u);
 }
 
 // What a merged line takes from the line it absorbs, case by case: the staying line's own values

@@ -13,18 +13,23 @@
 #include "fin_app/app.hpp"
 #include "fin_app/app_error.hpp"
 #include "fin_app/books/categories.hpp"
+#include "fin_app/books/close.hpp"
 #include "fin_app/books/split_rules.hpp"
 #include "fin_app/books/transactions.hpp"
 #include "fin_app/books/txn_history.hpp"
 #include "fin_app/business/business.hpp"
+#include "fin_app/household/household_app.hpp"
 #include "fin_app/household/owners.hpp"
 #include "fin_core/integer.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/flags.hpp"
-#include "fin_db/lines.hpp"
+#include "fin_db/line_changes.hpp"
 #include "fin_db/listing.hpp"
+#include "fin_db/owners.hpp"
+#include "fin_db/rule_lines.hpp"
 #include "fin_db/sides.hpp"
 #include "fin_db/splits.hpp"
+#include "pass_lines.hpp"
 
 namespace fin_app {
 
@@ -273,27 +278,29 @@ Result<void> smart_rules::delete_smart_rule(App& app, std::int64_t id) {
   return smart_rules::store_smart_rules(app, kept);
 }
 
-Result<smart_rules::Ledger> smart_rules::ledger_state(const App& app,
-                                                      std::optional<std::int64_t> after_id) {
+namespace {
+
+fin_db::rule_lines::Days all_days() {
+  return {business::far_past(), business::far_future()};
+}
+
+// The rules' view of the lines read, with the open accounts' names.
+Result<smart_rules::Ledger> view_of(const App& app,
+                                    std::vector<fin_db::rule_lines::RuleLine>&& lines) {
   MARLOW_ASSIGN_OR_RETURN(auto names, from_store(fin_db::listing::account_names(app.db())));
-  MARLOW_ASSIGN_OR_RETURN(auto extras, from_store(fin_db::lines::txn_extras(app.db())));
-  MARLOW_ASSIGN_OR_RETURN(auto merchants, from_store(fin_db::lines::txn_merchants(app.db())));
-  MARLOW_ASSIGN_OR_RETURN(auto hidden, from_store(fin_db::flags::hidden_ids(app.db())));
-  MARLOW_ASSIGN_OR_RETURN(auto sides, from_store(fin_db::sides::txn_sides(app.db())));
-  MARLOW_ASSIGN_OR_RETURN(auto splits, from_store(fin_db::splits::all_splits(app.db())));
-  MARLOW_ASSIGN_OR_RETURN(auto people, owners::view(app));
-  // Only the lines after `after_id` are read when that is all the caller keeps.
-  MARLOW_ASSIGN_OR_RETURN(
-      auto lines,
-      from_store(after_id ? fin_db::listing::txns_after(app.db(), *after_id, business::far_past(),
-                                                        business::far_future())
-                          : fin_db::lines::txns_between(app.db(), business::far_past(),
-                                                        business::far_future())));
+  MARLOW_ASSIGN_OR_RETURN(auto account_owners,
+                          from_store(fin_db::owners::account_owners(app.db())));
+  std::map<std::int64_t, owners::Owner> own;
+  for (const auto& line : lines)
+    if (line.owner) own.emplace(line.line.id, *line.owner);
+  const owners::Owners people(household::people_ids(app), std::move(account_owners), std::move(own),
+                              {});
 
   smart_rules::Ledger ledger;
   ledger.accounts = std::move(names);
   ledger.lines.reserve(lines.size());
-  for (auto& t : lines) {
+  for (auto& read : lines) {
+    auto& t = read.line;
     smart_rules::LineState s;
     s.id = t.id;
     s.account_id = t.account_id;
@@ -301,18 +308,25 @@ Result<smart_rules::Ledger> smart_rules::ledger_state(const App& app,
     s.cents = t.cents.cents();
     s.payee = std::move(t.payee);
     s.category = std::move(t.category);
-    if (auto it = merchants.find(t.id); it != merchants.end()) s.merchant = it->second;
-    if (auto it = extras.find(t.id); it != extras.end()) {
-      s.note = it->second.note;
-      s.tags = smart_rules::tags_of(it->second.tags);
-    }
+    s.merchant = std::move(read.merchant);
+    s.note = std::move(read.note);
+    s.tags = smart_rules::tags_of(read.tags);
     s.owner = people.line(t.id, t.account_id).value_or("joint");
-    if (auto it = sides.find(t.id); it != sides.end()) s.side = smart_rules::side_word(it->second);
-    s.hidden = hidden.contains(t.id);
-    s.split = splits.contains(t.id);
+    if (read.side) s.side = smart_rules::side_word(*read.side);
+    s.hidden = read.hidden;
+    s.split = read.split;
     ledger.lines.push_back(std::move(s));
   }
   return ledger;
+}
+
+}  // namespace
+
+Result<smart_rules::Ledger> smart_rules::ledger_state(const App& app,
+                                                      std::optional<std::int64_t> after_id) {
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::rule_lines::after(app.db(), all_days(),
+                                                                           after_id.value_or(0))));
+  return view_of(app, std::move(lines));
 }
 
 namespace {
@@ -399,6 +413,28 @@ Result<std::uint64_t> smart_rules::apply_smart_rule(App& app, std::int64_t id) {
   });
 }
 
+namespace {
+
+constexpr std::string_view kRulesPass = "smart rules";
+// Past this many lines one pass over all reads faster than the lines by id in one query.
+constexpr std::size_t kMostById = 250'000;
+
+// What the rules' outcome on a line depends on besides the line itself: the rules, the lines
+// taken as new, the closed months, the household's people and the split parts written.
+Result<std::string> pass_inputs(const App& app, std::span<const SmartRule> rules,
+                                std::int64_t after_id) {
+  std::string inputs = fin_ledger::smart_rules::write_rules(rules);
+  inputs +=
+      fmt::format("\nafter {}\nparts {}", after_id, fin_db::line_changes::parts_written(app.db()));
+  // The closed months as stored: a run reads them only for a line it would change.
+  MARLOW_ASSIGN_OR_RETURN(auto closed, from_store(app.db().get_setting(close::kSetting)));
+  inputs += "\nclosed " + closed.value_or("");
+  for (const auto& person : household::people_ids(app)) inputs += "\nperson " + person;
+  return inputs;
+}
+
+}  // namespace
+
 Result<std::uint64_t> smart_rules::apply_smart_rules_to_new(App& app) {
   return txn_history::acting(app, "rule", [&]() -> Result<std::uint64_t> {
     MARLOW_ASSIGN_OR_RETURN(auto rules, smart_rules::load_smart_rules(app));
@@ -406,15 +442,57 @@ Result<std::uint64_t> smart_rules::apply_smart_rules_to_new(App& app) {
                             from_store(app.db().get_setting(smart_rules::kLastIdSetting)));
     std::uint64_t count = 0;
     if (std::any_of(rules.begin(), rules.end(), [](const SmartRule& r) { return r.enabled; })) {
-      MARLOW_ASSIGN_OR_RETURN(auto ledger,
-                              smart_rules::ledger_state(app, smart_rules::last_seen(last)));
+      const std::int64_t after = smart_rules::last_seen(last);
+      // With the inputs of a run that left nothing to change, only the new lines written since
+      // can hold something.
+      MARLOW_ASSIGN_OR_RETURN(auto inputs, pass_inputs(app, rules, after));
+      MARLOW_ASSIGN_OR_RETURN(auto written,
+                              pass_lines::written(app.db(), kRulesPass, inputs, kMostById));
+      std::erase_if(written.ids, [&](std::int64_t id) { return id <= after; });
+      MARLOW_ASSIGN_OR_RETURN(
+          auto lines,
+          from_store(written.all ? fin_db::rule_lines::after(app.db(), all_days(), after)
+                                 : fin_db::rule_lines::of(app.db(), all_days(), written.ids)));
+      MARLOW_ASSIGN_OR_RETURN(auto ledger, view_of(app, std::move(lines)));
       MARLOW_ASSIGN_OR_RETURN(auto changed, smart_rules::apply_rules_to(app, rules, ledger.lines));
       count = changed;
+      // The lines just changed are looked at again next time: a changed line can meet other
+      // rules.
+      pass_lines::looked_at(app.db(), kRulesPass, written.mark, inputs);
     }
     MARLOW_TRY(smart_rules::mark_rules_seen(app));
     return count;
   });
 }
+
+namespace {
+
+// The lines a previewed rule can match: those of the payees its merchant test passes (each payee
+// tested once), else those its account and amount conditions pass, or every line when it has
+// none of these conditions.
+Result<smart_rules::Ledger> lines_for(const App& app, const SmartRule& rule) {
+  namespace fsr = fin_ledger::smart_rules;
+  const fsr::Conditions& c = rule.when;
+  std::vector<std::int64_t> ids;
+  if (c.merchant && !fin_core::text::trim_view(c.merchant->text).empty()) {
+    MARLOW_ASSIGN_OR_RETURN(
+        ids, from_store(fin_db::rule_lines::payee_lines(
+                 app.db(), [&](std::string_view payee) { return c.merchant->matches(payee); })));
+  } else if (!c.accounts.empty() || c.direction || c.min_cents || c.max_cents) {
+    fin_db::rule_lines::Filter filter{c.accounts, 0, c.min_cents, c.max_cents};
+    if (c.direction) filter.direction = *c.direction == fsr::Direction::In ? 1 : -1;
+    MARLOW_ASSIGN_OR_RETURN(ids, from_store(fin_db::rule_lines::within(app.db(), filter)));
+  } else {
+    return smart_rules::ledger_state(app, std::nullopt);
+  }
+  MARLOW_ASSIGN_OR_RETURN(
+      auto lines,
+      from_store(ids.size() > kMostById ? fin_db::rule_lines::after(app.db(), all_days(), 0)
+                                        : fin_db::rule_lines::of(app.db(), all_days(), ids)));
+  return view_of(app, std::move(lines));
+}
+
+}  // namespace
 
 Result<smart_rules::RulePreview> smart_rules::preview_smart_rule(const App& app,
                                                                  const SmartRule& rule) {
@@ -422,7 +500,7 @@ Result<smart_rules::RulePreview> smart_rules::preview_smart_rule(const App& app,
   SmartRule copy = rule;
   copy.enabled = true;
   const std::span<const SmartRule> one(&copy, 1);
-  MARLOW_ASSIGN_OR_RETURN(auto ledger, smart_rules::ledger_state(app, std::nullopt));
+  MARLOW_ASSIGN_OR_RETURN(auto ledger, lines_for(app, copy));
   MARLOW_ASSIGN_OR_RETURN(auto netted, transactions::netted_set(app));
   const fin_ledger::smart_rules::PreparedRules prepared(one);
   MonthLock lock(app);

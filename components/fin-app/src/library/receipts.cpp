@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "books/sweep.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/budgets/bills.hpp"
 #include "fin_core/money.hpp"
@@ -112,9 +113,7 @@ Result<std::vector<Txn>> between(const App& app, std::int64_t low, std::int64_t 
   return from_store(fin_db::receipts::lines_between_amounts(app.db(), low, high, first, last));
 }
 
-}  // namespace
-
-Result<ReceiptReport> match_receipts(App& app) {
+Result<ReceiptReport> match_in(App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto rows, from_store(fin_db::documents::list_documents(app.db(), "")));
   std::vector<Parsed> receipts;
   for (const auto& row : rows) {
@@ -209,6 +208,14 @@ Result<ReceiptReport> match_receipts(App& app) {
     report.items.push_back(std::move(item));
   }
   return report;
+}
+
+}  // namespace
+
+Result<ReceiptReport> match_receipts(App& app) {
+  // One commit for the run's links; those written before a failure stay, as they would had
+  // each committed alone.
+  return sweep<ReceiptReport>(app.db(), [&] { return match_in(app); });
 }
 
 Result<void> link_receipt(App& app, std::int64_t document_id, std::int64_t txn_id) {

@@ -6,6 +6,8 @@
 
 #include "books_fixture.hpp"
 #include "fin_app/books/transactions.hpp"
+#include "fin_app/books/trash.hpp"
+#include "fin_app/books/txn_history.hpp"
 #include "fin_core/money.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/history.hpp"
@@ -323,6 +325,161 @@ TEST_F(SmartRules, PreviewCountsAndListsTheNewestFirst) {
   EXPECT_EQ(category_of(ids[0]), std::nullopt);  // nothing written
   EXPECT_EQ(error_of(fin_app::smart_rules::preview_smart_rule(*app, SmartRule{})),
             "Add at least one condition.");
+}
+
+// Every line counts as new on each run here ("smart_rules_last_id" back to 0, as in a run over
+// the whole books): a run after one that left nothing to change looks only at the lines written
+// since, and must still find every change a line went through.
+TEST_F(SmartRules, ARunAfterOneThatLeftNothingFindsTheLinesChangedSince) {
+  save(rule_for("blue cafe"));
+  const auto ids = add({{main_, "2026-05-01", -1000, "Blue Cafe", std::nullopt},
+                        {main_, "2026-05-02", -1100, "Blue Cafe", std::nullopt},
+                        {main_, "2026-05-03", -1200, "Grocer", "Food"}});
+  const auto run = [&] {
+    set("smart_rules_last_id", "0");
+    auto changed = fin_app::smart_rules::apply_smart_rules_to_new(*app);
+    EXPECT_TRUE(changed) << changed.error().text();
+    return changed.value_or(99);
+  };
+  EXPECT_EQ(run(), 2u);
+  EXPECT_EQ(run(), 0u);
+
+  ASSERT_TRUE(fin_db::flags::set_txn_category(db(), ids[0], "Food"));  // an edit
+  EXPECT_EQ(run(), 1u);
+  EXPECT_EQ(category_of(ids[0]), "Coffee");
+  EXPECT_EQ(run(), 0u);
+
+  const auto history = fin_app::txn_history::transaction_history(*app, ids[0]).value();
+  const auto by_rule = std::find_if(history.begin(), history.end(),
+                                    [](const auto& e) { return e.can_undo && e.who == "A rule"; });
+  ASSERT_NE(by_rule, history.end());
+  ASSERT_TRUE(fin_app::txn_history::undo_history(*app, by_rule->id));  // an undo
+  EXPECT_EQ(category_of(ids[0]), "Food");
+  EXPECT_EQ(run(), 1u);
+
+  const auto added = add({main_, "2026-05-04", -1300, "Blue Cafe", std::nullopt});  // an import
+  EXPECT_EQ(run(), 1u);
+  EXPECT_EQ(category_of(added), "Coffee");
+
+  // A delete, then its undo.
+  ASSERT_TRUE(fin_db::flags::set_txn_category(db(), ids[1], "Food"));
+  ASSERT_TRUE(fin_app::trash::delete_transactions(*app, std::vector<std::int64_t>{ids[1]}));
+  EXPECT_EQ(run(), 0u);
+  ASSERT_TRUE(fin_app::txn_history::restore_transaction(*app, ids[1]));
+  EXPECT_EQ(run(), 1u);
+  EXPECT_EQ(category_of(ids[1]), "Coffee");
+
+  // Split parts leave the category alone; taking them off lets the rule file the line again.
+  const std::vector<fin_db::ledger::SidedSplit> parts = {
+      {"Food", fin_core::money::Money(-600), std::nullopt},
+      {"Coffee", fin_core::money::Money(-400), std::nullopt}};
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(db(), ids[0], parts));
+  ASSERT_TRUE(fin_db::flags::set_txn_category(db(), ids[0], "Food"));
+  EXPECT_EQ(run(), 0u);
+  ASSERT_TRUE(fin_db::splits::set_sided_splits(db(), ids[0], {}));
+  EXPECT_EQ(run(), 1u);
+
+  // A change through another connection to the store.
+  {
+    auto other = fin_db::Db::open_encrypted(dir / "marlow.db", fin_app::testing::kKey);
+    ASSERT_TRUE(other) << other.error().text();
+    ASSERT_TRUE(fin_db::flags::set_txn_category(*other, added, "Food"));
+  }
+  EXPECT_EQ(run(), 1u);
+  EXPECT_EQ(category_of(added), "Coffee");
+
+  // Other rules: every line again.
+  auto rule = fin_app::smart_rules::list(*app)->front().rule;
+  rule.then.category = "Treats";
+  save(rule);
+  EXPECT_EQ(run(), 3u);
+  reopen();
+  EXPECT_EQ(run(), 0u);
+}
+
+// The preview reads only the lines that can pass the rule's merchant, account and amount
+// conditions; it counts what a test of every line would.
+TEST_F(SmartRules, PreviewOfRulesOnAccountsAndAmounts) {
+  namespace fsr = fin_ledger::smart_rules;
+  const auto other = account("Other");
+  add({{main_, "2026-05-01", -1000, "Blue Cafe", std::nullopt},
+       {main_, "2026-05-02", 500, "BLUE  CAFE refund", std::nullopt},
+       {other, "2026-05-03", -2500, "Blue Cafe", std::nullopt},
+       {other, "2026-05-04", -9'000'000'000'000'000'000, "Blue Cafe", std::nullopt},
+       {main_, "2026-05-05", -300, "Grocer", "Food"}});
+  const auto with = [&](auto change, bool merchant = true) {
+    SmartRule rule = rule_for("blue cafe");
+    if (!merchant) rule.when.merchant.reset();
+    change(rule.when);
+    return rule;
+  };
+  const struct {
+    const char* what;
+    SmartRule rule;
+    std::uint64_t matched;
+  } cases[] = {
+      {"merchant", with([](auto&) {}), 4},
+      {"starts with", with([](auto& w) {
+         w.merchant->how = fsr::TextMatch::StartsWith;
+         w.merchant->text = " BLUE CAFE";
+       }),
+       4},
+      {"account", with([&](auto& w) { w.accounts = {other}; }), 2},
+      {"money in", with([](auto& w) { w.direction = fsr::Direction::In; }), 1},
+      {"money out from", with([](auto& w) {
+         w.direction = fsr::Direction::Out;
+         w.min_cents = 1001;
+       }),
+       2},
+      {"up to", with([](auto& w) { w.max_cents = 1000; }), 2},
+      {"no merchant",
+       with(
+           [](auto& w) {
+             w.direction = fsr::Direction::Out;
+             w.max_cents = 1000;
+           },
+           false),
+       2},
+      {"category only", with([](auto& w) { w.categories = {"food"}; }, false), 1},
+  };
+  for (const auto& c : cases) {
+    const auto preview = fin_app::smart_rules::preview_smart_rule(*app, c.rule);
+    ASSERT_TRUE(preview) << c.what << ": " << preview.error().text();
+    EXPECT_EQ(preview->matched, c.matched) << c.what;
+  }
+}
+
+// The payees' lines are kept from one preview to the next: a later preview still counts each line
+// as it stands after an edit, an import, a delete and its undo, and a change through another
+// connection.
+TEST_F(SmartRules, APreviewAfterTheLinesChangedCountsThemAsTheyStand) {
+  const auto ids = add({{main_, "2026-05-01", -1000, "Blue Cafe", std::nullopt},
+                        {main_, "2026-05-02", -1100, "Blue Cafe", std::nullopt},
+                        {main_, "2026-05-03", -1200, "Grocer", std::nullopt}});
+  const auto matched = [&] {
+    auto preview = fin_app::smart_rules::preview_smart_rule(*app, rule_for("blue cafe"));
+    EXPECT_TRUE(preview) << preview.error().text();
+    return preview ? preview->matched : 99;
+  };
+  EXPECT_EQ(matched(), 2u);
+  EXPECT_EQ(sql("UPDATE txn SET payee = 'BLUE CAFE 2' WHERE payee = 'Grocer'"), "");
+  EXPECT_EQ(matched(), 3u);
+  EXPECT_EQ(sql("UPDATE txn SET payee = 'Tea House' WHERE payee = 'BLUE CAFE 2'"), "");
+  EXPECT_EQ(matched(), 2u);
+  add({main_, "2026-05-04", -1300, "Blue Cafe", std::nullopt});
+  EXPECT_EQ(matched(), 3u);
+  ASSERT_TRUE(fin_app::trash::delete_transactions(*app, std::vector<std::int64_t>{ids[0]}));
+  EXPECT_EQ(matched(), 2u);
+  ASSERT_TRUE(fin_app::txn_history::restore_transaction(*app, ids[0]));
+  EXPECT_EQ(matched(), 3u);
+  {
+    auto other = fin_db::Db::open_encrypted(dir / "marlow.db", fin_app::testing::kKey);
+    ASSERT_TRUE(other) << other.error().text();
+    ASSERT_TRUE(
+        fin_db::detail::exec(fin_db::detail::DbAccess::conn(*other),
+                             "UPDATE txn SET payee = 'Blue Cafe' WHERE payee = 'Tea House'"));
+  }
+  EXPECT_EQ(matched(), 4u);
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ struct PassNote {
 [[nodiscard]] std::optional<PassNote> note_of(const Db& db, std::string_view pass);
 void note(const Db& db, std::string_view pass, PassNote note);
 
+// How many split parts this connection has written or deleted: a pass that reads lines' parts
+// counts this among its inputs (another connection's commit shows as `everything` already).
+[[nodiscard]] std::uint64_t parts_written(const Db& db);
+
 // What this connection wrote to the lines since `since` (a mark from an earlier answer; 0 for
 // none, which is everything). Writes that are rolled back stay in the log: reading such a line
 // again finds it as it was.
