@@ -10,12 +10,14 @@
 namespace fin_sync::labels {
 
 // First four bytes of each file kind, with its format version.
-inline constexpr std::string_view kChangeMagic = "MCH1";  // change and snapshot files
-inline constexpr std::string_view kInviteMagic = "MCI1";  // "invite.mci"
-inline constexpr std::string_view kJoinMagic = "MCJ1";    // "join.mcj"
+inline constexpr std::string_view kChangeMagic = "MCH2";    // change and snapshot files
+inline constexpr std::string_view kChangeMagicV1 = "MCH1";  // the first form, still read
+inline constexpr std::string_view kInviteMagic = "MCI1";    // "invite.mci"
+inline constexpr std::string_view kJoinMagic = "MCJ1";      // "join.mcj"
 
-// Begins the additional data of change and snapshot files.
+// Begins the additional data of change and snapshot files, of the first form and of today's.
 inline constexpr std::string_view kChangeLabel = "marlow-change-v1";
+inline constexpr std::string_view kChangeLabelV2 = "marlow-change-v2";
 // Hashed with "|" and the 16 code bytes into the invite file's key (16 bytes).
 inline constexpr std::string_view kInviteKeyLabel = "marlow-invite-v1";
 // Additional data of every invite file (13 bytes).
