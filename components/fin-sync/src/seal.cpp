@@ -236,23 +236,26 @@ detail::Read<op::Op> read_wire_op(json::Json&& element, const std::string& table
 }  // namespace
 
 std::string wire_text(const Batch& batch) {
+  return wire_text(batch, batch.ops);
+}
+
+std::string wire_text(const Batch& batch, std::span<const op::Op> ops) {
   using detail::key;
   std::string out = head_text(batch);
   key(out, "rows");
   out += '[';
-  for (std::size_t i = 0; i < batch.ops.size();) {
-    const auto& row = batch.ops[i];
+  for (std::size_t i = 0; i < ops.size();) {
+    const auto& row = ops[i];
     if (i != 0) out += ',';
     out += '[';
     json::append_string(out, row.table);
     out += ',';
     json::append_string(out, row.gid);
     out += ",[";
-    for (std::size_t j = i;
-         i < batch.ops.size() && batch.ops[i].table == row.table && batch.ops[i].gid == row.gid;
+    for (std::size_t j = i; i < ops.size() && ops[i].table == row.table && ops[i].gid == row.gid;
          ++i) {
       if (i != j) out += ',';
-      append_wire_op(out, batch.ops[i], batch.device);
+      append_wire_op(out, ops[i], batch.device);
     }
     out += "]]";
   }

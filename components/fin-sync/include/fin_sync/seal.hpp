@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,8 @@ std::string batch_text(const Batch& batch);
 // when it is not the batch's device, and after it the base's ms, n and device when there is a
 // base. An operation of another schema goes whole, as its JSON object.
 std::string wire_text(const Batch& batch);
+// The same with `head`'s schema, household, device, seq and cursors around any operations.
+std::string wire_text(const Batch& head, std::span<const op::Op> ops);
 [[nodiscard]] tl::expected<Batch, std::string> parse_wire(std::string_view text);
 
 // Why a file was refused.
