@@ -266,6 +266,64 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
   return id;
 }
 
+namespace {
+
+// Fields that are more than a value in their own column.
+bool special_field(std::string_view table, std::string_view field) {
+  if (table == "txn")
+    return field == "day" || field == "account" || field == "category" || field == "splits";
+  return table == "document" && field == "txn";
+}
+
+void bind_value(sqlite3_stmt* st, int index, const SqlValue& value) {
+  std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, std::monostate>) {
+          sqlite3_bind_null(st, index);
+        } else if constexpr (std::is_same_v<V, std::int64_t>) {
+          sqlite3_bind_int64(st, index, v);
+        } else if constexpr (std::is_same_v<V, double>) {
+          sqlite3_bind_double(st, index, v);
+        } else if constexpr (std::is_same_v<V, std::string>) {
+          sqlite3_bind_text(st, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        } else {
+          sqlite3_bind_blob(st, index, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                            SQLITE_TRANSIENT);
+        }
+      },
+      value);
+}
+
+}  // namespace
+
+tl::expected<void, DbError> sync_apply::sync_set_fields(
+    Db& store, std::string_view table, std::int64_t id,
+    const std::vector<std::pair<std::string, const Json*>>& fields) {
+  const detail::SyncTable* t = detail::sync_table(table);
+  if (t == nullptr) return tl::unexpected(detail::not_synced(table));
+  std::string sql = fmt::format("UPDATE {} SET ", t->name);
+  std::vector<SqlValue> values;
+  for (const auto& [field, value] : fields) {
+    if (!t->has(field)) return tl::unexpected(detail::not_synced(table, field));
+    if (special_field(t->name, field)) continue;
+    // The field names come from the fixed lists, never from the caller.
+    sql += fmt::format("{}{} = ?{}", values.empty() ? "" : ", ", field, values.size() + 1);
+    values.push_back(sync_apply::sql_value(*value));
+  }
+  if (!values.empty()) {
+    sql += fmt::format(" WHERE id = ?{}", values.size() + 1);
+    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(detail::DbAccess::conn(store), sql));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      bind_value(st.get(), static_cast<int>(i + 1), values[i]);
+    sqlite3_bind_int64(st.get(), static_cast<int>(values.size() + 1), id);
+    MARLOW_TRY(st.run());
+  }
+  for (const auto& [field, value] : fields)
+    if (special_field(t->name, field)) MARLOW_TRY(sync_set(store, table, id, field, *value));
+  return {};
+}
+
 tl::expected<void, DbError> sync_apply::sync_set(Db& store, std::string_view table, std::int64_t id,
                                                  std::string_view field, const Json& value) {
   const detail::SyncTable* t = detail::sync_table(table);
@@ -386,11 +444,28 @@ tl::expected<std::optional<std::string>, DbError> sync_apply::sync_field_at(
 tl::expected<void, DbError> sync_apply::set_sync_field(Db& store, std::string_view table,
                                                        std::string_view gid, std::string_view field,
                                                        std::string_view at, const Json& value) {
-  return detail::update_or_insert(
-      detail::DbAccess::conn(store),
-      "UPDATE sync_field SET at = ?4, value = ?5 WHERE tbl = ?1 AND gid = ?2 AND field = ?3",
-      "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES (?1,?2,?3,?4,?5)", table, gid,
-      field, at, fin_core::json::write(value));
+  sqlite3* db = detail::DbAccess::conn(store);
+  // Fields are recorded by the hundred thousand in one transaction for a first exchange.
+  detail::Transaction::raise_cache(db);
+  return done(
+      detail::run(db,
+                  "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES (?1,?2,?3,?4,?5)"
+                  " ON CONFLICT(tbl, gid, field) DO UPDATE SET at = excluded.at, "
+                  "value = excluded.value",
+                  table, gid, field, at, fin_core::json::write(value)));
+}
+
+tl::expected<std::vector<sync_apply::RowField>, DbError> sync_apply::sync_row_fields(
+    const Db& store, std::string_view table, std::string_view gid) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(detail::DbAccess::conn(store),
+                                  "SELECT field, at, value FROM sync_field WHERE tbl = ?1 AND "
+                                  "gid = ?2 ORDER BY field"));
+  std::vector<sync_apply::RowField> out;
+  MARLOW_TRY(st.bind(table, gid).each([&](const Statement& s) {
+    out.push_back({s.text(0), s.text(1), parsed_or_null(s.text(2))});
+  }));
+  return out;
 }
 
 tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> sync_apply::sync_row_ats(
@@ -434,9 +509,10 @@ tl::expected<std::optional<std::string>, DbError> sync_apply::sync_tomb(const Db
 
 tl::expected<void, DbError> sync_apply::set_sync_tomb(Db& store, std::string_view table,
                                                       std::string_view gid, std::string_view at) {
-  return detail::update_or_insert(
-      detail::DbAccess::conn(store), "UPDATE sync_tomb SET at = ?3 WHERE tbl = ?1 AND gid = ?2",
-      "INSERT INTO sync_tomb(tbl, gid, at) VALUES (?1,?2,?3)", table, gid, at);
+  return done(detail::run(detail::DbAccess::conn(store),
+                          "INSERT INTO sync_tomb(tbl, gid, at) VALUES (?1,?2,?3)"
+                          " ON CONFLICT(tbl, gid) DO UPDATE SET at = excluded.at",
+                          table, gid, at));
 }
 
 tl::expected<void, DbError> sync_apply::add_sync_conflict(

@@ -110,13 +110,63 @@ namespace {
 using RowKey = std::tuple<int, std::string, std::string>;
 using Touched = std::map<RowKey, std::set<std::string>>;
 
-Result<void> write_setting(App& app, const std::string& key, SyncReport& report) {
+// One row's bookkeeping, read from the store once per apply and kept here with the apply's own
+// writes, which reach the store together at the end of the pass over the operations.
+struct Recorded {
+  std::optional<Hlc> at;  // none when the stored stamp does not read
+  Json value;
+  bool written = false;
+};
+struct RowBook {
+  std::map<std::string, Recorded, std::less<>> fields;
+  std::optional<Hlc> tomb;
+  bool tomb_written = false;
+};
+
+class Bookkeeping {
+ public:
+  explicit Bookkeeping(fin_db::Db& db) : db_(db) {}
+
+  Result<RowBook*> row(const std::string& table, const std::string& gid) {
+    auto [it, added] = rows_.try_emplace({table, gid});
+    if (!added) return &it->second;
+    auto& book = it->second;
+    MARLOW_ASSIGN_OR_RETURN(auto fields, fin_db::sync_apply::sync_row_fields(db_, table, gid));
+    for (auto& f : fields)
+      book.fields.emplace(std::move(f.field),
+                          Recorded{clk::hlc_parse(std::string_view(f.at)), std::move(f.value)});
+    MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db_, table, gid));
+    book.tomb = stamp_of(tomb_text);
+    return &book;
+  }
+
+  // Stores every field and deletion stamp this apply recorded.
+  Result<void> flush() {
+    for (const auto& [key, book] : rows_) {
+      const auto& [table, gid] = key;
+      if (book.tomb_written)
+        MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db_, table, gid, clk::hlc_text(*book.tomb)));
+      for (const auto& [field, r] : book.fields)
+        if (r.written)
+          MARLOW_TRY(fin_db::sync_apply::set_sync_field(db_, table, gid, field,
+                                                        clk::hlc_text(*r.at), r.value));
+    }
+    return {};
+  }
+
+ private:
+  fin_db::Db& db_;
+  std::map<std::pair<std::string, std::string>, RowBook> rows_;
+};
+
+Result<void> write_setting(App& app, const std::string& key, const RowBook& book,
+                           SyncReport& report) {
   auto& db = app.db();
   const auto* shape = settings::shape_of(key);
   if (!shape) return {};
   MARLOW_ASSIGN_OR_RETURN(const auto current, db.get_setting(key));
-  MARLOW_ASSIGN_OR_RETURN(const auto fields,
-                          fin_db::sync_apply::sync_field_values(db, "setting", key));
+  FieldValues fields;
+  for (const auto& [field, r] : book.fields) fields.emplace(field, r.value);
   const auto text = settings::setting_text(
       current ? std::optional<std::string_view>(*current) : std::nullopt, fields, *shape);
   if (!text && !current) return {};
@@ -128,19 +178,16 @@ Result<void> write_setting(App& app, const std::string& key, SyncReport& report)
 }
 
 Result<void> write_row(App& app, detail::Privacy& facts, const std::string& table,
-                       const std::string& gid, const std::set<std::string>& fields,
+                       const std::string& gid, const std::set<std::string>& fields, RowBook& book,
                        SyncReport& report) {
   auto& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(const auto ats, fin_db::sync_apply::sync_row_ats(db, table, gid));
   std::optional<Hlc> newest;
-  for (const auto& [field, at] : ats) newest = later(newest, clk::hlc_parse(std::string_view(at)));
-  MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db, table, gid));
-  const auto tomb = stamp_of(tomb_text);
-  const bool alive = newest && (!tomb || *newest > *tomb);
+  for (const auto& [field, r] : book.fields) newest = later(newest, r.at);
+  const bool alive = newest && (!book.tomb || *newest > *book.tomb);
   MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(db, table, gid));
   if (alive) {
-    MARLOW_ASSIGN_OR_RETURN(const auto values,
-                            fin_db::sync_apply::sync_field_values(db, table, gid));
+    FieldValues values;
+    for (auto& [field, r] : book.fields) values.emplace(field, std::move(r.value));
     if (id) {
       // "private" first: a line turns private before a value that must not be seen lands.
       for (const auto& field :
@@ -160,13 +207,18 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
       ++report.waiting;
       return {};
     }
+    // A new line already stands on its day and in its account.
     std::vector<std::string> names;
     for (const auto& [field, _] : values)
-      if (field != fin_sync::privacy::VISIBILITY) names.push_back(field);
-    for (const auto& field : fin_sync::privacy::write_order(std::move(names)))
-      MARLOW_TRY(
-          fin_db::sync_apply::sync_set(db, table, *created, field, values.find(field)->second));
-    return {};
+      if (field != fin_sync::privacy::VISIBILITY &&
+          !(table == "txn" && (field == "day" || field == "account")))
+        names.push_back(field);
+    std::vector<std::pair<std::string, const Json*>> writes;
+    for (auto& field : fin_sync::privacy::write_order(std::move(names))) {
+      const Json* value = &values.find(field)->second;
+      writes.emplace_back(std::move(field), value);
+    }
+    return from_store(fin_db::sync_apply::sync_set_fields(db, table, *created, writes));
   }
   if (!id) return {};
   MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, std::nullopt, nullptr));
@@ -174,14 +226,15 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
   return {};
 }
 
-Result<void> write_rows(App& app, const Touched& touched, SyncReport& report) {
+Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, SyncReport& report) {
   detail::Privacy facts(app);
   for (const auto& [key, fields] : touched) {
     const auto& [kind, table, gid] = key;
+    MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(table, gid));
     if (table == "setting")
-      MARLOW_TRY(write_setting(app, gid, report));
+      MARLOW_TRY(write_setting(app, gid, *book, report));
     else
-      MARLOW_TRY(write_row(app, facts, table, gid, fields, report));
+      MARLOW_TRY(write_row(app, facts, table, gid, fields, *book, report));
   }
   MARLOW_TRY(fin_db::history::set_history_actor(app.db(), std::nullopt));
   MARLOW_TRY(marking::mark_refunds(app));
@@ -197,7 +250,8 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
   std::stable_sort(ops.begin(), ops.end(), [](const Op& a, const Op& b) { return a.at < b.at; });
   SyncReport report;
   Touched touched;
-  for (const auto& op : ops) {
+  Bookkeeping books(db);
+  for (auto& op : ops) {
     if (op.schema > 1) {
       ++report.too_new;
       continue;
@@ -213,54 +267,48 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
       ++report.ignored;
       continue;
     }
+    MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(op.table, op.gid));
     if (op.kind == fin_sync::op::OpKind::Delete) {
-      MARLOW_ASSIGN_OR_RETURN(const auto tomb_text,
-                              fin_db::sync_apply::sync_tomb(db, op.table, op.gid));
-      if (const auto tomb = stamp_of(tomb_text); tomb && *tomb >= op.at) {
+      if (book->tomb && *book->tomb >= op.at) {
         ++report.ignored;
         continue;
       }
-      MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db, op.table, op.gid, clk::hlc_text(op.at)));
+      book->tomb = op.at;
+      book->tomb_written = true;
       touched[{kind, op.table, op.gid}];
       ++report.applied;
       continue;
     }
-    MARLOW_ASSIGN_OR_RETURN(const auto at_text,
-                            fin_db::sync_apply::sync_field_at(db, op.table, op.gid, op.field));
-    const auto recorded = stamp_of(at_text);
-    if (recorded && *recorded >= op.at) {
+    auto& recorded = book->fields[op.field];
+    if (recorded.at && *recorded.at >= op.at) {
       ++report.ignored;
       continue;
     }
-    if (recorded && (!op.base || *op.base != *recorded) && recorded->dev != op.at.dev) {
-      MARLOW_ASSIGN_OR_RETURN(const auto values,
-                              fin_db::sync_apply::sync_field_values(db, op.table, op.gid));
-      const auto it = values.find(op.field);
-      const Json local = it == values.end() ? Json(nullptr) : it->second;
+    if (recorded.at && (!op.base || *op.base != *recorded.at) && recorded.at->dev != op.at.dev) {
       bool exists = op.table == "setting";
       if (!exists) {
         MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(db, op.table, op.gid));
         exists = id.has_value();
       }
-      if (exists && !fin_sync::json::same(local, op.value)) {
-        MARLOW_TRY(fin_db::sync_apply::add_sync_conflict(db, op.table, op.gid, op.field, op.value,
-                                                         local, clk::hlc_text(*recorded),
-                                                         clk::hlc_text(op.at)));
+      if (exists && !fin_sync::json::same(recorded.value, op.value)) {
+        MARLOW_TRY(fin_db::sync_apply::add_sync_conflict(
+            db, op.table, op.gid, op.field, op.value, recorded.value, clk::hlc_text(*recorded.at),
+            clk::hlc_text(op.at)));
         ++report.conflicts;
       }
     }
-    MARLOW_TRY(fin_db::sync_apply::set_sync_field(db, op.table, op.gid, op.field,
-                                                  clk::hlc_text(op.at), op.value));
+    recorded = Recorded{op.at, std::move(op.value), true};
     touched[{kind, op.table, op.gid}].insert(op.field);
     ++report.applied;
   }
+  MARLOW_TRY(books.flush());
   for (const std::string_view table : {"account", "txn", "document"}) {
     MARLOW_ASSIGN_OR_RETURN(const auto missing, fin_db::sync_apply::sync_missing_rows(db, table));
     for (const auto& gid : missing) touched[{kind_number(table), std::string(table), gid}];
   }
   MARLOW_TRY(fin_db::outbox::set_sync_applying(db, true));
   Result<void> written = from_store(fin_db::history::set_history_actor(db, "partner"));
-  if (written) written = write_rows(app, touched, report);
+  if (written) written = write_rows(app, touched, books, report);
   (void)fin_db::history::set_history_actor(db, std::nullopt);
   MARLOW_TRY(fin_db::outbox::set_sync_applying(db, false));
   MARLOW_TRY(written);

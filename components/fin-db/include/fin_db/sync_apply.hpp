@@ -73,6 +73,14 @@ struct FieldRecord {
   bool operator==(const FieldRecord&) const = default;
 };
 
+// One recorded field of a known row.
+struct RowField {
+  std::string field;
+  std::string at;
+  Json value;  // null when the stored text is not JSON
+  bool operator==(const RowField&) const = default;
+};
+
 struct TombRecord {
   std::string table;
   std::string gid;
@@ -115,6 +123,11 @@ namespace fin_db::sync_apply {
 [[nodiscard]] tl::expected<void, DbError> sync_set(Db& db, std::string_view table, std::int64_t id,
                                                    std::string_view field,
                                                    const sync_apply::Json& value);
+// Writes several synced fields of one local row, as `sync_set` would one by one in this order;
+// the plain columns among them go in one statement.
+[[nodiscard]] tl::expected<void, DbError> sync_set_fields(
+    Db& db, std::string_view table, std::int64_t id,
+    const std::vector<std::pair<std::string, const sync_apply::Json*>>& fields);
 // Deletes the row outright (not to the trash), its dependent rows with it.
 [[nodiscard]] tl::expected<void, DbError> sync_delete(Db& db, std::string_view table,
                                                       std::int64_t id);
@@ -136,6 +149,9 @@ namespace fin_db::sync_apply {
                                                          const sync_apply::Json& value);
 // (field, stamp) of every recorded field of the row, in no set order.
 [[nodiscard]] tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> sync_row_ats(
+    const Db& db, std::string_view table, std::string_view gid);
+// Every recorded field of the row with its stamp and value, in field order.
+[[nodiscard]] tl::expected<std::vector<sync_apply::RowField>, DbError> sync_row_fields(
     const Db& db, std::string_view table, std::string_view gid);
 [[nodiscard]] tl::expected<sync_apply::FieldValues, DbError> sync_field_values(
     const Db& db, std::string_view table, std::string_view gid);
