@@ -219,53 +219,6 @@ tl::expected<std::uint64_t, DbError> sync_apply::sync_seed_outbox(Db& store) {
   return added + static_cast<std::uint64_t>(n);
 }
 
-// ---- Applying partner changes ----
-
-tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
-    Db& store, std::string_view table, std::string_view gid, const FieldValues& fields) {
-  sqlite3* db = detail::DbAccess::conn(store);
-  tl::expected<std::int64_t, DbError> inserted = 0;
-  if (table == "txn") {
-    const auto account_gid = text_of(fields, "account");
-    if (!account_gid) return std::nullopt;
-    MARLOW_ASSIGN_OR_RETURN(auto account, gids::id_of_gid(store, "account", *account_gid));
-    if (!account) return std::nullopt;
-    const auto day_text = text_of(fields, "day");
-    const auto day = day_text ? fin_core::day::parse_day(*day_text) : std::nullopt;
-    const Json* cents_value = field_of(fields, "cents");
-    const auto cents = cents_value != nullptr ? sync_apply::integer(*cents_value) : std::nullopt;
-    if (!day || !cents) return std::nullopt;
-    const auto keys = ledger::PeriodKeys::of(*day);
-    inserted = detail::run(db,
-                           "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, "
-                           "year_key, cents, dedupe_key, gid)\n"
-                           "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
-                           *account, fin_core::day::format_day(*day), keys.week, keys.month,
-                           keys.quarter, keys.year, *cents, partner_dedupe_key(gid, *account), gid);
-  } else if (table == "account") {
-    inserted = detail::run(db, "INSERT INTO account(name, kind, gid) VALUES (?1, ?2, ?3)",
-                           text_of(fields, "name").value_or("Shared account"),
-                           text_of(fields, "kind").value_or("other"), gid);
-  } else if (table == "document") {
-    inserted = detail::run(db,
-                           "INSERT INTO document(name, kind, added, size, content, gid) "
-                           "VALUES (?1, ?2, ?3, 0, x'', ?4)",
-                           text_of(fields, "name").value_or("Document"),
-                           text_of(fields, "kind").value_or("Other"),
-                           text_of(fields, "added").value_or(""), gid);
-  } else {
-    return tl::unexpected(detail::not_synced(table));
-  }
-  if (!inserted) return tl::unexpected(inserted.error());
-  // The trash guard skips a line whose key belongs to a trashed line without an error; then no
-  // row was added and the last inserted id names an older row.
-  if (*inserted == 0) return std::nullopt;
-  const std::int64_t id = sqlite3_last_insert_rowid(db);
-  MARLOW_TRY(
-      detail::run(db, "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES (?1, ?2)", table, gid));
-  return id;
-}
-
 namespace {
 
 // Fields that are more than a value in their own column.
@@ -296,6 +249,76 @@ void bind_value(sqlite3_stmt* st, int index, const SqlValue& value) {
 }
 
 }  // namespace
+
+// ---- Applying partner changes ----
+
+tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
+    Db& store, std::string_view table, std::string_view gid, const FieldValues& fields,
+    bool whole) {
+  sqlite3* db = detail::DbAccess::conn(store);
+  tl::expected<std::int64_t, DbError> inserted = 0;
+  if (table == "txn") {
+    const auto account_gid = text_of(fields, "account");
+    if (!account_gid) return std::nullopt;
+    MARLOW_ASSIGN_OR_RETURN(auto account, gids::id_of_gid(store, "account", *account_gid));
+    if (!account) return std::nullopt;
+    const auto day_text = text_of(fields, "day");
+    const auto day = day_text ? fin_core::day::parse_day(*day_text) : std::nullopt;
+    const Json* cents_value = field_of(fields, "cents");
+    const auto cents = cents_value != nullptr ? sync_apply::integer(*cents_value) : std::nullopt;
+    if (!day || !cents) return std::nullopt;
+    const auto keys = ledger::PeriodKeys::of(*day);
+    const auto dedupe = partner_dedupe_key(gid, *account);
+    std::vector<SqlValue> values{*account,        fin_core::day::format_day(*day),
+                                 keys.week,       keys.month,
+                                 keys.quarter,    keys.year,
+                                 *cents,          dedupe ? SqlValue(*dedupe) : SqlValue(),
+                                 std::string(gid)};
+    std::string columns =
+        "account_id, day, week_key, month_key, quarter_key, year_key, cents, dedupe_key, gid";
+    // The line's other plain columns go in with it, so it is written once.
+    const detail::SyncTable* t = detail::sync_table("txn");
+    for (const auto& [field, value] : fields) {
+      if (!whole || !t->has(field) || field == "cents" || special_field("txn", field)) continue;
+      columns += fmt::format(", {}", field);
+      values.push_back(sync_apply::sql_value(value));
+    }
+    std::string places;
+    for (std::size_t i = 1; i <= values.size(); ++i)
+      places += fmt::format("{}?{}", i == 1 ? "" : ",", i);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto st,
+        Statement::prepare(db, fmt::format("INSERT INTO txn({}) VALUES ({})", columns, places)));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      bind_value(st.get(), static_cast<int>(i + 1), values[i]);
+    inserted = st.run();
+  } else if (table == "account") {
+    inserted = detail::run(db, "INSERT INTO account(name, kind, gid) VALUES (?1, ?2, ?3)",
+                           text_of(fields, "name").value_or("Shared account"),
+                           text_of(fields, "kind").value_or("other"), gid);
+  } else if (table == "document") {
+    inserted = detail::run(db,
+                           "INSERT INTO document(name, kind, added, size, content, gid) "
+                           "VALUES (?1, ?2, ?3, 0, x'', ?4)",
+                           text_of(fields, "name").value_or("Document"),
+                           text_of(fields, "kind").value_or("Other"),
+                           text_of(fields, "added").value_or(""), gid);
+  } else {
+    return tl::unexpected(detail::not_synced(table));
+  }
+  if (!inserted) return tl::unexpected(inserted.error());
+  // The trash guard skips a line whose key belongs to a trashed line without an error; then no
+  // row was added and the last inserted id names an older row.
+  if (*inserted == 0) return std::nullopt;
+  const std::int64_t id = sqlite3_last_insert_rowid(db);
+  MARLOW_TRY(
+      detail::run(db, "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES (?1, ?2)", table, gid));
+  if (whole && table == "txn")
+    for (const std::string_view field : {"category", "splits"})
+      if (const Json* value = field_of(fields, field))
+        MARLOW_TRY(sync_apply::sync_set(store, table, id, field, *value));
+  return id;
+}
 
 tl::expected<void, DbError> sync_apply::sync_set_fields(
     Db& store, std::string_view table, std::int64_t id,

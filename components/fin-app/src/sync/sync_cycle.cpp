@@ -201,18 +201,17 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
     }
     MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_create(table, values));
     if (!allowed) return {};
+    // A line is written whole as it is created, once.
     MARLOW_ASSIGN_OR_RETURN(const auto created,
-                            fin_db::sync_apply::sync_create(db, table, gid, values));
+                            fin_db::sync_apply::sync_create(db, table, gid, values, true));
     if (!created) {
       ++report.waiting;
       return {};
     }
-    // A new line already stands on its day and in its account.
+    if (table == "txn") return {};
     std::vector<std::string> names;
     for (const auto& [field, _] : values)
-      if (field != fin_sync::privacy::VISIBILITY &&
-          !(table == "txn" && (field == "day" || field == "account")))
-        names.push_back(field);
+      if (field != fin_sync::privacy::VISIBILITY) names.push_back(field);
     std::vector<std::pair<std::string, const Json*>> writes;
     for (auto& field : fin_sync::privacy::write_order(std::move(names))) {
       const Json* value = &values.find(field)->second;

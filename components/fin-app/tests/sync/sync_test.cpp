@@ -418,7 +418,7 @@ TEST_F(SyncTest, APartnerFileIsAppliedWholeOrNotAtAll) {
   a_.line(checking, "Fine", -100);
   a_.line(checking, "Boom", -200);
   a_.sync(kNow + 1000);
-  ASSERT_EQ(b_.sql("CREATE TRIGGER fault BEFORE UPDATE OF payee ON txn WHEN NEW.payee = 'Boom' "
+  ASSERT_EQ(b_.sql("CREATE TRIGGER fault BEFORE INSERT ON txn WHEN NEW.payee = 'Boom' "
                    "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"),
             "");
   const std::string before = b_.digest();

@@ -116,9 +116,12 @@ namespace fin_db::sync_apply {
 [[nodiscard]] tl::expected<std::uint64_t, DbError> sync_seed_outbox(Db& db);
 // Creates a partner's row under `gid` and marks it as the partner's; none when the fields do
 // not allow it yet (a line's account is not here, its day or cents do not read) or the trash
-// keeps a line with its key. Only the columns needed to create it are written.
+// keeps a line with its key. Only the columns needed to create it are written; a line with
+// `whole` is written entirely: every plain column among the fields in the one insert, then its
+// category and splits.
 [[nodiscard]] tl::expected<std::optional<std::int64_t>, DbError> sync_create(
-    Db& db, std::string_view table, std::string_view gid, const sync_apply::FieldValues& fields);
+    Db& db, std::string_view table, std::string_view gid, const sync_apply::FieldValues& fields,
+    bool whole = false);
 // Writes one synced field of a local row; a missing row or an unusable value changes nothing.
 [[nodiscard]] tl::expected<void, DbError> sync_set(Db& db, std::string_view table, std::int64_t id,
                                                    std::string_view field,
