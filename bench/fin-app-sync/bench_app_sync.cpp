@@ -1,5 +1,8 @@
 // Household sync over households of 10,000 and 100,000 lines: the first cycle after pairing,
-// which sends everything, applying it on the partner, and writing this computer's snapshot.
+// which sends everything (its bytes per line in the shared folder), applying it on the partner
+// (lines a second), and writing this computer's snapshot; and a cycle with nothing new over a
+// store of bench_lines::line_count() lines (a million by default), for the time it holds the
+// books' lock.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +11,7 @@
 #include <string>
 
 #include "bench_books.hpp"
+#include "bench_ten_years.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/manual.hpp"
@@ -93,7 +97,17 @@ void once(benchmark::State& state, const std::string& error, const char* what, S
   }
 }
 
+// The bytes of every change and snapshot file in the shared folder.
+std::uintmax_t folder_bytes(const fs::path& shared) {
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (const auto& e : fs::recursive_directory_iterator(shared, ec))
+    if (e.is_regular_file() && e.path().extension() == ".mch") total += e.file_size();
+  return total;
+}
+
 void BM_FirstCycleAndApply(benchmark::State& state) {
+  const auto lines = static_cast<double>(state.range(0));
   Household h(static_cast<int>(state.range(0)));
   std::uint64_t sent = 0;
   once(state, h.error, "ops_sent", [&]() -> fin_app::Result<std::uint64_t> {
@@ -110,6 +124,8 @@ void BM_FirstCycleAndApply(benchmark::State& state) {
   if (!applied) return state.SkipWithError(applied.error().text().c_str());
   state.counters["ops_applied"] = static_cast<double>((*applied)->merge.applied);
   state.counters["ops_applied_per_s"] = static_cast<double>((*applied)->merge.applied) / seconds;
+  state.counters["lines_applied_per_s"] = lines / seconds;
+  state.counters["bytes_per_line"] = static_cast<double>(folder_bytes(h.shared)) / lines;
 }
 BENCHMARK(BM_FirstCycleAndApply)
     ->Arg(10'000)
@@ -137,5 +153,59 @@ BENCHMARK(BM_WriteSnapshot)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// A cycle that finds nothing to send and nothing to read, over a store whose lines were all
+// exchanged: how long it holds the books' lock, in all and at the longest.
+void BM_QuietCycleLockTime(benchmark::State& state) {
+  bench_books::Books a("marlow-bench-sync-quiet-a-", bench_ten_years::fill,
+                       bench_ten_years::today());
+  bench_books::Books b("marlow-bench-sync-quiet-b-", no_lines, bench_ten_years::today());
+  std::string error = !a.error.empty() ? a.error : b.error;
+  const fs::path shared = a.dir / "shared";
+  if (error.empty()) {
+    fs::create_directories(shared);
+    auto invite = sync::create_household(*a.app, shared, kToday);
+    auto joined = invite ? sync::join_household(*b.app, shared, invite->code, kToday)
+                         : fin_app::Result<sync::Joined>(tl::unexpected(invite.error()));
+    auto accepted = joined ? sync::accept_join(*a.app, *sync::device_id(*b.app))
+                           : fin_app::Result<void>(tl::unexpected(joined.error()));
+    if (!accepted) error = accepted.error().text();
+  }
+  if (error.empty()) {
+    // As after the first exchange: the outbox empty, a field recorded for every line.
+    sqlite3* conn = fin_db::detail::DbAccess::conn(a.app->db());
+    const auto done = fin_db::detail::exec(
+        conn,
+        "DELETE FROM sync_outbox;"
+        "INSERT INTO sync_field(tbl, gid, field, at, value) SELECT 'txn', gid, 'cents', "
+        "'{\"ms\":1,\"n\":0,\"dev\":\"0\"}', cents FROM txn WHERE gid IS NOT NULL;");
+    if (!done) error = done.error().text();
+  }
+  if (error.empty())
+    if (auto r = sync::sync_now(*a.app, kNow); !r) error = r.error().text();
+  if (!error.empty()) return state.SkipWithError(error.c_str());
+  double held = 0, longest = 0;
+  for (auto _ : state) {
+    held = longest = 0;
+    const fin_app::WithBooks books([&](const std::function<void(fin_app::App&)>& step) {
+      const auto start = std::chrono::steady_clock::now();
+      step(*a.app);
+      const double ms =
+          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+              .count();
+      held += ms;
+      longest = std::max(longest, ms);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto r = sync::sync_now(books, kNow + 1000);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (!r) return state.SkipWithError(r.error().text().c_str());
+  }
+  state.counters["lines"] = static_cast<double>(bench_lines::line_count());
+  state.counters["lock_ms"] = held;
+  state.counters["longest_hold_ms"] = longest;
+}
+BENCHMARK(BM_QuietCycleLockTime)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

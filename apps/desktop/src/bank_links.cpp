@@ -117,8 +117,8 @@ std::shared_ptr<Links> links_of(shell::Shell& app) {
   return app.state().shared<Links>();
 }
 
-fin_app::bank::WithBooks held(Books& books) {
-  return fin_app::bank::WithBooks(
+fin_app::WithBooks held(Books& books) {
+  return fin_app::WithBooks(
       [&books](const std::function<void(fin_app::App&)>& step) { books.with(step); });
 }
 

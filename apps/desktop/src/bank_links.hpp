@@ -87,8 +87,9 @@ struct Links {
 // The process's links: those placed in managed state, else the build's services.
 std::shared_ptr<Links> links_of(shell::Shell& app);
 
-// The books as the bank operations take them: under their lock for each store step only.
-fin_app::bank::WithBooks held(Books& books);
+// The books as the bank operations and household sync take them: under their lock for each
+// store step only.
+fin_app::WithBooks held(Books& books);
 
 // The return of the browser: the link when it carries the state of the link in progress, which
 // is then no longer expected.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "bank_links.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_log/log.hpp"
 
@@ -16,8 +17,7 @@ std::uint64_t now_ms() {
 }
 
 void pass(Books& books, std::uint64_t now) {
-  auto app = books.lock();
-  const auto outcome = fin_app::sync::sync_now(*app, now);
+  const auto outcome = fin_app::sync::sync_now(bank::held(books), now);
   if (!outcome)
     fin_log::warn(kLogTarget, "Household sync failed: {}", outcome.error().text());
   else if (*outcome && !(*outcome)->problems.empty())

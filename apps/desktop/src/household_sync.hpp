@@ -16,8 +16,8 @@ inline constexpr std::string_view kLogTarget = "marlow_desktop_lib::household_sy
 // Milliseconds since the Unix epoch; 0 when the clock reads earlier.
 std::uint64_t now_ms();
 
-// One pass of the thread: a cycle under one hold of the lock, its failure or unmerged files
-// logged as warnings.
+// One pass of the thread: a cycle that holds the lock only to capture and to apply, its failure
+// or unmerged files logged as warnings.
 void pass(Books& books, std::uint64_t now);
 
 // The thread's pauses; answering false ends the thread (tests), the program's never does.

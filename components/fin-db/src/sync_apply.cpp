@@ -219,10 +219,42 @@ tl::expected<std::uint64_t, DbError> sync_apply::sync_seed_outbox(Db& store) {
   return added + static_cast<std::uint64_t>(n);
 }
 
+namespace {
+
+// Fields that are more than a value in their own column.
+bool special_field(std::string_view table, std::string_view field) {
+  if (table == "txn")
+    return field == "day" || field == "account" || field == "category" || field == "splits";
+  return table == "document" && field == "txn";
+}
+
+void bind_value(sqlite3_stmt* st, int index, const SqlValue& value) {
+  std::visit(
+      [&](const auto& v) {
+        using V = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, std::monostate>) {
+          sqlite3_bind_null(st, index);
+        } else if constexpr (std::is_same_v<V, std::int64_t>) {
+          sqlite3_bind_int64(st, index, v);
+        } else if constexpr (std::is_same_v<V, double>) {
+          sqlite3_bind_double(st, index, v);
+        } else if constexpr (std::is_same_v<V, std::string>) {
+          sqlite3_bind_text(st, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        } else {
+          sqlite3_bind_blob(st, index, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                            SQLITE_TRANSIENT);
+        }
+      },
+      value);
+}
+
+}  // namespace
+
 // ---- Applying partner changes ----
 
 tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
-    Db& store, std::string_view table, std::string_view gid, const FieldValues& fields) {
+    Db& store, std::string_view table, std::string_view gid, const FieldValues& fields,
+    bool whole) {
   sqlite3* db = detail::DbAccess::conn(store);
   tl::expected<std::int64_t, DbError> inserted = 0;
   if (table == "txn") {
@@ -236,12 +268,30 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
     const auto cents = cents_value != nullptr ? sync_apply::integer(*cents_value) : std::nullopt;
     if (!day || !cents) return std::nullopt;
     const auto keys = ledger::PeriodKeys::of(*day);
-    inserted = detail::run(db,
-                           "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, "
-                           "year_key, cents, dedupe_key, gid)\n"
-                           "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9)",
-                           *account, fin_core::day::format_day(*day), keys.week, keys.month,
-                           keys.quarter, keys.year, *cents, partner_dedupe_key(gid, *account), gid);
+    const auto dedupe = partner_dedupe_key(gid, *account);
+    std::vector<SqlValue> values{*account,        fin_core::day::format_day(*day),
+                                 keys.week,       keys.month,
+                                 keys.quarter,    keys.year,
+                                 *cents,          dedupe ? SqlValue(*dedupe) : SqlValue(),
+                                 std::string(gid)};
+    std::string columns =
+        "account_id, day, week_key, month_key, quarter_key, year_key, cents, dedupe_key, gid";
+    // The line's other plain columns go in with it, so it is written once.
+    const detail::SyncTable* t = detail::sync_table("txn");
+    for (const auto& [field, value] : fields) {
+      if (!whole || !t->has(field) || field == "cents" || special_field("txn", field)) continue;
+      columns += fmt::format(", {}", field);
+      values.push_back(sync_apply::sql_value(value));
+    }
+    std::string places;
+    for (std::size_t i = 1; i <= values.size(); ++i)
+      places += fmt::format("{}?{}", i == 1 ? "" : ",", i);
+    MARLOW_ASSIGN_OR_RETURN(
+        auto st,
+        Statement::prepare(db, fmt::format("INSERT INTO txn({}) VALUES ({})", columns, places)));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      bind_value(st.get(), static_cast<int>(i + 1), values[i]);
+    inserted = st.run();
   } else if (table == "account") {
     inserted = detail::run(db, "INSERT INTO account(name, kind, gid) VALUES (?1, ?2, ?3)",
                            text_of(fields, "name").value_or("Shared account"),
@@ -263,7 +313,38 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
   const std::int64_t id = sqlite3_last_insert_rowid(db);
   MARLOW_TRY(
       detail::run(db, "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES (?1, ?2)", table, gid));
+  if (whole && table == "txn")
+    for (const std::string_view field : {"category", "splits"})
+      if (const Json* value = field_of(fields, field))
+        MARLOW_TRY(sync_apply::sync_set(store, table, id, field, *value));
   return id;
+}
+
+tl::expected<void, DbError> sync_apply::sync_set_fields(
+    Db& store, std::string_view table, std::int64_t id,
+    const std::vector<std::pair<std::string, const Json*>>& fields) {
+  const detail::SyncTable* t = detail::sync_table(table);
+  if (t == nullptr) return tl::unexpected(detail::not_synced(table));
+  std::string sql = fmt::format("UPDATE {} SET ", t->name);
+  std::vector<SqlValue> values;
+  for (const auto& [field, value] : fields) {
+    if (!t->has(field)) return tl::unexpected(detail::not_synced(table, field));
+    if (special_field(t->name, field)) continue;
+    // The field names come from the fixed lists, never from the caller.
+    sql += fmt::format("{}{} = ?{}", values.empty() ? "" : ", ", field, values.size() + 1);
+    values.push_back(sync_apply::sql_value(*value));
+  }
+  if (!values.empty()) {
+    sql += fmt::format(" WHERE id = ?{}", values.size() + 1);
+    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(detail::DbAccess::conn(store), sql));
+    for (std::size_t i = 0; i < values.size(); ++i)
+      bind_value(st.get(), static_cast<int>(i + 1), values[i]);
+    sqlite3_bind_int64(st.get(), static_cast<int>(values.size() + 1), id);
+    MARLOW_TRY(st.run());
+  }
+  for (const auto& [field, value] : fields)
+    if (special_field(t->name, field)) MARLOW_TRY(sync_set(store, table, id, field, *value));
+  return {};
 }
 
 tl::expected<void, DbError> sync_apply::sync_set(Db& store, std::string_view table, std::int64_t id,
@@ -388,11 +469,28 @@ tl::expected<std::optional<std::string>, DbError> sync_apply::sync_field_at(
 tl::expected<void, DbError> sync_apply::set_sync_field(Db& store, std::string_view table,
                                                        std::string_view gid, std::string_view field,
                                                        std::string_view at, const Json& value) {
-  return detail::update_or_insert(
-      detail::DbAccess::conn(store),
-      "UPDATE sync_field SET at = ?4, value = ?5 WHERE tbl = ?1 AND gid = ?2 AND field = ?3",
-      "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES (?1,?2,?3,?4,?5)", table, gid,
-      field, at, fin_core::json::write(value));
+  sqlite3* db = detail::DbAccess::conn(store);
+  // Fields are recorded by the hundred thousand in one transaction for a first exchange.
+  detail::Transaction::raise_cache(db);
+  return done(
+      detail::run(db,
+                  "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES (?1,?2,?3,?4,?5)"
+                  " ON CONFLICT(tbl, gid, field) DO UPDATE SET at = excluded.at, "
+                  "value = excluded.value",
+                  table, gid, field, at, fin_core::json::write(value)));
+}
+
+tl::expected<std::vector<sync_apply::RowField>, DbError> sync_apply::sync_row_fields(
+    const Db& store, std::string_view table, std::string_view gid) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(detail::DbAccess::conn(store),
+                                  "SELECT field, at, value FROM sync_field WHERE tbl = ?1 AND "
+                                  "gid = ?2 ORDER BY field"));
+  std::vector<sync_apply::RowField> out;
+  MARLOW_TRY(st.bind(table, gid).each([&](const Statement& s) {
+    out.push_back({s.text(0), s.text(1), parsed_or_null(s.text(2))});
+  }));
+  return out;
 }
 
 tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> sync_apply::sync_row_ats(
@@ -436,9 +534,10 @@ tl::expected<std::optional<std::string>, DbError> sync_apply::sync_tomb(const Db
 
 tl::expected<void, DbError> sync_apply::set_sync_tomb(Db& store, std::string_view table,
                                                       std::string_view gid, std::string_view at) {
-  return detail::update_or_insert(
-      detail::DbAccess::conn(store), "UPDATE sync_tomb SET at = ?3 WHERE tbl = ?1 AND gid = ?2",
-      "INSERT INTO sync_tomb(tbl, gid, at) VALUES (?1,?2,?3)", table, gid, at);
+  return done(detail::run(detail::DbAccess::conn(store),
+                          "INSERT INTO sync_tomb(tbl, gid, at) VALUES (?1,?2,?3)"
+                          " ON CONFLICT(tbl, gid) DO UPDATE SET at = excluded.at",
+                          table, gid, at));
 }
 
 tl::expected<void, DbError> sync_apply::add_sync_conflict(

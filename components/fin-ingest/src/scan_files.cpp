@@ -7,42 +7,10 @@
 #include <algorithm>
 #include <climits>
 
+#include "fin_core/zlib.hpp"
 #include "fin_ingest/scan.hpp"
 
 namespace fin_ingest::scan {
-
-std::optional<std::string> inflate_at_most(std::string_view zlib, std::size_t limit) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return std::nullopt;
-  std::string out;
-  std::string buffer(64 * 1024, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zlib.data()));
-  std::size_t in_left = zlib.size();
-  bool ok = false;
-  while (true) {
-    if (z.avail_in == 0 && in_left > 0) {
-      z.avail_in = static_cast<uInt>(std::min<std::size_t>(in_left, UINT_MAX));
-      in_left -= z.avail_in;
-    }
-    // Never more than limit + 1 bytes: one byte past the limit tells that the stream is too long.
-    const auto give = static_cast<uInt>(std::min(buffer.size(), limit + 1 - out.size()));
-    z.next_out = reinterpret_cast<Bytef*>(buffer.data());
-    z.avail_out = give;
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
-    const std::size_t produced = give - z.avail_out;
-    out.append(buffer.data(), produced);
-    if (out.size() > limit) break;
-    if (rc == Z_STREAM_END) {
-      ok = true;
-      break;
-    }
-    if (produced == 0 && z.avail_in == 0 && in_left == 0) break;  // the stream ends early
-  }
-  inflateEnd(&z);
-  if (!ok) return std::nullopt;
-  return out;
-}
 
 void chunk(std::string& png, std::string_view type, std::string_view data) {
   auto be32 = [&](std::uint32_t v) {
@@ -65,17 +33,6 @@ namespace {
 
 std::int64_t row_bytes(std::int64_t components, std::int64_t bits, std::int64_t width) {
   return (components * bits * width + 7) / 8;
-}
-
-std::optional<std::string> deflate_fast(std::string_view raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                1) != Z_OK)
-    return std::nullopt;
-  out.resize(size);
-  return out;
 }
 
 void put_be32(std::string& out, std::uint32_t v) {
@@ -135,8 +92,7 @@ std::optional<std::string> png_from_flate(const FlateImage& image) {
       scanlines.append(*data, static_cast<std::size_t>(y * row), static_cast<std::size_t>(row));
     }
   }
-  const auto compressed = deflate_fast(scanlines);
-  if (!compressed) return std::nullopt;
+  const std::string compressed = fin_core::zlib::deflate(scanlines, 1);
 
   const std::size_t entries = std::size_t(1) << bits;
   std::string palette;
@@ -157,7 +113,7 @@ std::optional<std::string> png_from_flate(const FlateImage& image) {
   header.append(3, '\0');
   chunk(png, "IHDR", header);
   if (!palette.empty()) chunk(png, "PLTE", palette);
-  chunk(png, "IDAT", *compressed);
+  chunk(png, "IDAT", compressed);
   chunk(png, "IEND", {});
   return png;
 }

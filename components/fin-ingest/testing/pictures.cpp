@@ -1,6 +1,8 @@
 // pictures.cpp: rendering through poppler's page renderer, encoding through libjpeg and libpng.
 #include "fin_ingest/testing/pictures.hpp"
 
+#include "fin_core/zlib.hpp"
+
 #include <poppler-document.h>
 #include <poppler-image.h>
 #include <poppler-page-renderer.h>
@@ -8,7 +10,6 @@
 
 #include <jpeglib.h>
 #include <png.h>
-#include <zlib.h>
 #include <cstdio>
 
 #include <memory>
@@ -148,14 +149,7 @@ std::string encode_bmp(const Raster& raster) {
 }
 
 std::string zlib_of(std::string_view raw, int level) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string out(size, '\0');
-  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
-                level) != Z_OK)
-    throw std::runtime_error("zlib failed");
-  out.resize(size);
-  return out;
+  return fin_core::zlib::deflate(raw, level);
 }
 
 }  // namespace fin_ingest::testing

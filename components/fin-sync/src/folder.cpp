@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 
 namespace fin_sync::folder {
 
@@ -24,6 +25,12 @@ FolderError FolderError::bad_device() {
 }
 FolderError FolderError::number_used() {
   return {Kind::AlreadyExists, "file number already used"};
+}
+FolderError FolderError::not_regular(std::string_view name) {
+  return {Kind::Other, fmt::format("{} is not a regular file", name)};
+}
+FolderError FolderError::too_large(std::string_view name) {
+  return {Kind::Other, fmt::format("{} is larger than a household file can be", name)};
 }
 FolderError FolderError::os(int errno_value) {
   const Kind kind = errno_value == ENOENT   ? Kind::NotFound
@@ -150,25 +157,32 @@ std::optional<std::uint64_t> snap_seq(std::string_view name) {
       name.substr(kSnapPrefix.size(), name.size() - kSnapPrefix.size() - EXTENSION.size()));
 }
 
-Result<std::string> read_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return tl::unexpected(FolderError::os(errno));
-  std::string bytes;
+Result<std::string> read_file(const fs::path& path, std::size_t limit) {
+  const std::string name = path.filename().string();
+  // Non-blocking, so that a named pipe opens at once instead of waiting for a writer.
+  fin_core::file_io::Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ELOOP) return tl::unexpected(FolderError::not_regular(name));
+    return tl::unexpected(FolderError::os(errno));
+  }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  if (::fstat(fd.get(), &st) != 0) return tl::unexpected(FolderError::os(errno));
+  if (!S_ISREG(st.st_mode)) return tl::unexpected(FolderError::not_regular(name));
+  if (static_cast<std::uint64_t>(st.st_size) > limit)
+    return tl::unexpected(FolderError::too_large(name));
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return tl::unexpected(FolderError::os(err));
+      return tl::unexpected(FolderError::os(errno));
     }
     bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > limit) return tl::unexpected(FolderError::too_large(name));  // it grew
   }
-  ::close(fd);
   return bytes;
 }
 
@@ -196,7 +210,7 @@ Result<fs::path> Folder::write(std::string_view device, std::uint64_t seq,
 Result<std::string> Folder::read(std::string_view device, std::uint64_t seq) const {
   auto dir = device_dir(device);
   if (!dir) return tl::unexpected(dir.error());
-  return read_file(*dir / change_name(seq));
+  return read_file(*dir / change_name(seq), kMaxChangeFileBytes);
 }
 
 Result<std::vector<std::uint64_t>> Folder::seqs(std::string_view device) const {
@@ -256,7 +270,7 @@ Result<std::optional<std::uint64_t>> Folder::latest_snapshot_seq(std::string_vie
 Result<std::string> Folder::read_snapshot(std::string_view device, std::uint64_t seq) const {
   auto dir = device_dir(device);
   if (!dir) return tl::unexpected(dir.error());
-  return read_file(*dir / snapshot_name(seq));
+  return read_file(*dir / snapshot_name(seq), kMaxChangeFileBytes);
 }
 
 Result<std::optional<Snapshot>> Folder::latest_snapshot(std::string_view device) const {
@@ -279,7 +293,7 @@ Result<void> Folder::write_named(std::string_view device, std::string_view name,
 Result<std::string> Folder::read_named(std::string_view device, std::string_view name) const {
   auto dir = device_dir(device);
   if (!dir) return tl::unexpected(dir.error());
-  return read_file(*dir / std::string(name));
+  return read_file(*dir / std::string(name), kMaxPairingFileBytes);
 }
 
 std::vector<std::string> Folder::devices() const {

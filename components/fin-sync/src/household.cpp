@@ -160,7 +160,8 @@ Result<FoundInvite> find_invite(const fs::path& chosen, const pair::Code& code) 
     candidates.push_back(std::move(p));
   bool seen = false;
   for (const auto& candidate : candidates) {
-    auto bytes = folder::read_file(candidate / std::string(folder::kInviteFile));
+    auto bytes = folder::read_file(candidate / std::string(folder::kInviteFile),
+                                   folder::kMaxPairingFileBytes);
     if (!bytes) continue;
     if (auto invite = pair::open_invite(*bytes, code))
       return FoundInvite{candidate, std::move(*invite)};

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include "fin_core/zlib.hpp"
+#include "fin_sync/folder.hpp"
 #include "fin_sync/labels.hpp"
+#include "fin_sync/pair.hpp"
 #include "read.hpp"
 #include "sodium.hpp"
 
@@ -16,6 +19,7 @@ constexpr std::size_t NONCE = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;  // 
 constexpr std::size_t TAG = crypto_aead_xchacha20poly1305_ietf_ABYTES;       // 16
 constexpr std::size_t SIG = crypto_sign_BYTES;                               // 64
 static_assert(MAGIC + NONCE + TAG + SIG == kMinFileSize);
+static_assert(kMaxFileBytes <= folder::kMaxChangeFileBytes);
 
 const unsigned char* u8(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
@@ -38,12 +42,22 @@ std::string additional_data(std::string_view household, std::string_view device,
   return ad;
 }
 
+std::string additional_data_v2(std::string_view household) {
+  std::string ad(labels::kChangeLabelV2);
+  ad += '|';
+  ad += household;
+  return ad;
+}
+
 Batch Batch::make(std::string household, std::string device, std::uint64_t seq,
                   std::vector<op::Op> ops) {
   return Batch{1, std::move(household), std::move(device), seq, std::move(ops), {}};
 }
 
-std::string batch_text(const Batch& batch) {
+namespace {
+
+// "schema", "household", "device" and "seq" of a batch, opening its object.
+std::string head_text(const Batch& batch) {
   using detail::key;
   std::string out = "{";
   key(out, "schema", true);
@@ -54,17 +68,14 @@ std::string batch_text(const Batch& batch) {
   json::append_string(out, batch.device);
   key(out, "seq");
   out += std::to_string(batch.seq);
-  key(out, "ops");
-  out += '[';
-  for (std::size_t i = 0; i < batch.ops.size(); ++i) {
-    if (i != 0) out += ',';
-    op::append_op(out, batch.ops[i]);
-  }
-  out += ']';
-  key(out, "read");
+  return out;
+}
+
+void append_cursors(std::string& out, const std::map<std::string, std::uint64_t>& read) {
+  detail::key(out, "read");
   out += '{';
   bool first = true;
-  for (const auto& [device, upto] : batch.read) {
+  for (const auto& [device, upto] : read) {
     if (!first) out += ',';
     first = false;
     json::append_string(out, device);
@@ -72,32 +83,28 @@ std::string batch_text(const Batch& batch) {
     out += std::to_string(upto);
   }
   out += "}}";
-  return out;
 }
 
-tl::expected<Batch, std::string> parse_batch(std::string_view text) {
-  auto value = json::parse(text);
-  if (!value) return tl::unexpected(value.error());
-  if (auto ok = detail::object_or_error(*value); !ok) return tl::unexpected(ok.error());
+detail::Read<Batch> read_head(json::Json& value) {
+  if (auto ok = detail::object_or_error(value); !ok) return tl::unexpected(ok.error());
   Batch batch;
-  auto schema = detail::u32_member(*value, "schema");
+  auto schema = detail::u32_member(value, "schema");
   if (!schema) return tl::unexpected(schema.error());
   batch.schema = *schema;
-  auto household = detail::take_text(*value, "household");
+  auto household = detail::take_text(value, "household");
   if (!household) return tl::unexpected(household.error());
   batch.household = std::move(*household);
-  auto device = detail::take_text(*value, "device");
+  auto device = detail::take_text(value, "device");
   if (!device) return tl::unexpected(device.error());
   batch.device = std::move(*device);
-  auto seq = detail::u64_member(*value, "seq");
+  auto seq = detail::u64_member(value, "seq");
   if (!seq) return tl::unexpected(seq.error());
   batch.seq = *seq;
-  json::Json* ops = detail::member(*value, "ops");
-  if (ops == nullptr) return tl::unexpected(detail::missing("ops"));
-  auto read_ops = op::read_ops(std::move(*ops));
-  if (!read_ops) return tl::unexpected(read_ops.error());
-  batch.ops = std::move(*read_ops);
-  if (const json::Json* read = detail::member(*value, "read")) {
+  return batch;
+}
+
+detail::Read<void> read_cursors(const json::Json& value, Batch& batch) {
+  if (const json::Json* read = detail::member(value, "read")) {
     if (!read->is_object()) return tl::unexpected(detail::wrong_type("read", "an object"));
     for (const auto& [device_id, upto] : read->items()) {
       auto n = detail::unsigned_value(upto, "read", std::numeric_limits<std::uint64_t>::max());
@@ -105,7 +112,175 @@ tl::expected<Batch, std::string> parse_batch(std::string_view text) {
       batch.read.emplace(device_id, *n);
     }
   }
+  return {};
+}
+
+// A batch: its head, the operations under `name` read by `read_ops`, then the cursors.
+template <class ReadOps>
+tl::expected<Batch, std::string> parse_with(std::string_view text, std::string_view name,
+                                            ReadOps read_ops) {
+  auto value = json::parse(text);
+  if (!value) return tl::unexpected(value.error());
+  auto batch = read_head(*value);
+  if (!batch) return batch;
+  json::Json* ops = detail::member(*value, name);
+  if (ops == nullptr) return tl::unexpected(detail::missing(name));
+  if (auto read = read_ops(*ops, *batch); !read) return tl::unexpected(read.error());
+  if (auto read = read_cursors(*value, *batch); !read) return tl::unexpected(read.error());
   return batch;
+}
+
+}  // namespace
+
+std::string batch_text(const Batch& batch) {
+  std::string out = head_text(batch);
+  detail::key(out, "ops");
+  out += '[';
+  for (std::size_t i = 0; i < batch.ops.size(); ++i) {
+    if (i != 0) out += ',';
+    op::append_op(out, batch.ops[i]);
+  }
+  out += ']';
+  append_cursors(out, batch.read);
+  return out;
+}
+
+tl::expected<Batch, std::string> parse_batch(std::string_view text) {
+  return parse_with(text, "ops", [](json::Json& ops, Batch& batch) -> detail::Read<void> {
+    auto read = op::read_ops(std::move(ops));
+    if (!read) return tl::unexpected(read.error());
+    batch.ops = std::move(*read);
+    return {};
+  });
+}
+
+namespace {
+
+void append_stamp(std::string& out, const clock::Hlc& at) {
+  out += std::to_string(at.ms);
+  out += ',';
+  out += std::to_string(at.n);
+}
+
+void append_wire_op(std::string& out, const op::Op& op, std::string_view device) {
+  if (op.schema != 1) return op::append_op(out, op);
+  out += '[';
+  if (op.kind == op::OpKind::Delete)
+    out += "null";
+  else
+    json::append_string(out, op.field);
+  out += ',';
+  json::append(out, op.value);
+  out += ',';
+  append_stamp(out, op.at);
+  if (op.at.dev != device || op.base) {
+    out += ',';
+    json::append_string(out, op.at.dev);
+  }
+  if (op.base) {
+    out += ',';
+    append_stamp(out, *op.base);
+    out += ',';
+    json::append_string(out, op.base->dev);
+  }
+  out += ']';
+}
+
+detail::Read<clock::Hlc> wire_stamp(const json::Json& ms, const json::Json& n, std::string dev) {
+  auto m = detail::unsigned_value(ms, "ms", std::numeric_limits<std::uint64_t>::max());
+  if (!m) return tl::unexpected(m.error());
+  auto c = detail::unsigned_value(n, "n", std::numeric_limits<std::uint32_t>::max());
+  if (!c) return tl::unexpected(c.error());
+  return clock::Hlc{*m, static_cast<std::uint32_t>(*c), std::move(dev)};
+}
+
+detail::Read<op::Op> read_wire_op(json::Json&& element, const std::string& table,
+                                  const std::string& gid, const std::string& device) {
+  if (element.is_object()) {
+    auto op = op::read_op(std::move(element));
+    if (op) {
+      op->table = table;
+      op->gid = gid;
+    }
+    return op;
+  }
+  const auto size = element.is_array() ? element.size() : 0;
+  if (size != 4 && size != 5 && size != 8)
+    return tl::unexpected(detail::wrong_type("ops", "an operation"));
+  for (std::size_t i : {std::size_t{4}, std::size_t{7}})
+    if (i < size && !element[i].is_string())
+      return tl::unexpected(detail::wrong_type("dev", "a string"));
+  op::Op op;
+  op.table = table;
+  op.gid = gid;
+  if (element[0].is_null()) {
+    op.kind = op::OpKind::Delete;
+  } else if (element[0].is_string()) {
+    op.field = std::move(element[0].get_ref<std::string&>());
+  } else {
+    return tl::unexpected(detail::wrong_type("field", "a string"));
+  }
+  op.value = std::move(element[1]);
+  auto at = wire_stamp(element[2], element[3],
+                       size > 4 ? std::move(element[4].get_ref<std::string&>()) : device);
+  if (!at) return tl::unexpected(at.error());
+  op.at = std::move(*at);
+  if (size == 8) {
+    auto base = wire_stamp(element[5], element[6], std::move(element[7].get_ref<std::string&>()));
+    if (!base) return tl::unexpected(base.error());
+    op.base = std::move(*base);
+  }
+  return op;
+}
+
+}  // namespace
+
+std::string wire_text(const Batch& batch) {
+  return wire_text(batch, batch.ops);
+}
+
+std::string wire_text(const Batch& batch, std::span<const op::Op> ops) {
+  using detail::key;
+  std::string out = head_text(batch);
+  key(out, "rows");
+  out += '[';
+  for (std::size_t i = 0; i < ops.size();) {
+    const auto& row = ops[i];
+    if (i != 0) out += ',';
+    out += '[';
+    json::append_string(out, row.table);
+    out += ',';
+    json::append_string(out, row.gid);
+    out += ",[";
+    for (std::size_t j = i; i < ops.size() && ops[i].table == row.table && ops[i].gid == row.gid;
+         ++i) {
+      if (i != j) out += ',';
+      append_wire_op(out, ops[i], batch.device);
+    }
+    out += "]]";
+  }
+  out += ']';
+  append_cursors(out, batch.read);
+  return out;
+}
+
+tl::expected<Batch, std::string> parse_wire(std::string_view text) {
+  return parse_with(text, "rows", [](json::Json& rows, Batch& batch) -> detail::Read<void> {
+    if (!rows.is_array()) return tl::unexpected(detail::wrong_type("rows", "an array"));
+    for (auto& row : rows) {
+      if (!row.is_array() || row.size() != 3 || !row[0].is_string() || !row[1].is_string() ||
+          !row[2].is_array())
+        return tl::unexpected(detail::wrong_type("rows", "[table, gid, operations]"));
+      const std::string table = std::move(row[0].get_ref<std::string&>());
+      const std::string gid = std::move(row[1].get_ref<std::string&>());
+      for (auto& element : row[2]) {
+        auto op = read_wire_op(std::move(element), table, gid, batch.device);
+        if (!op) return tl::unexpected(op.error());
+        batch.ops.push_back(std::move(*op));
+      }
+    }
+    return {};
+  });
 }
 
 std::string_view error_text(SealError error) {
@@ -118,6 +293,8 @@ std::string_view error_text(SealError error) {
       return "can't be opened with this household's key";
     case SealError::Mismatch:
       return "contents don't match the file's name";
+    case SealError::TooLarge:
+      return "contents are larger than a change file can hold";
   }
   return "not a Marlow change file";
 }
@@ -128,28 +305,27 @@ std::string snapshot_household(std::string_view household) {
   return out;
 }
 
-std::string seal(const Batch& batch, const HouseholdKey& key, const SigningKey& signer) {
-  detail::sodium_ready();
-  const std::string plain = batch_text(batch);
-  const std::string ad = additional_data(batch.household, batch.device, batch.seq);
-  std::string file(MAGIC + NONCE + plain.size() + TAG, '\0');
-  std::copy(labels::kChangeMagic.begin(), labels::kChangeMagic.end(), file.begin());
-  randombytes_buf(file.data() + MAGIC, NONCE);
-  unsigned long long written = 0;
-  if (crypto_aead_xchacha20poly1305_ietf_encrypt(u8(file) + MAGIC + NONCE, &written, u8(plain),
-                                                 plain.size(), u8(ad), ad.size(), nullptr,
-                                                 u8(file) + MAGIC, key.bytes().data()) != 0 ||
-      written != plain.size() + TAG)
-    detail::fatal("encryption can't fail for in-memory data");
+std::string seal_text(std::string_view text, std::string_view household, const HouseholdKey& key,
+                      const SigningKey& signer) {
+  // The fastest level packs a line's operations about as well as the best, at a fraction of
+  // the time.
+  std::string file = pair::encrypt(labels::kChangeMagic, key.bytes(), additional_data_v2(household),
+                                   fin_core::zlib::deflate(text, 1));
   const auto signature = signer.sign(file);
   file.append(reinterpret_cast<const char*>(signature.data()), signature.size());
   return file;
 }
 
+std::string seal(const Batch& batch, const HouseholdKey& key, const SigningKey& signer) {
+  return seal_text(wire_text(batch), batch.household, key, signer);
+}
+
 tl::expected<Batch, SealError> open(std::string_view file, std::string_view household,
                                     std::string_view device, std::uint64_t seq,
                                     const HouseholdKey& key, const VerifyingKey& writer) {
-  if (file.size() < kMinFileSize || file.substr(0, MAGIC) != labels::kChangeMagic)
+  const std::string_view magic = file.substr(0, std::min(file.size(), MAGIC));
+  const bool first_form = magic == labels::kChangeMagicV1;
+  if (file.size() < kMinFileSize || (!first_form && magic != labels::kChangeMagic))
     return tl::unexpected(SealError::NotAChangeFile);
   const std::string_view signed_part = file.substr(0, file.size() - SIG);
   const auto* signature = u8(file) + signed_part.size();
@@ -157,7 +333,8 @@ tl::expected<Batch, SealError> open(std::string_view file, std::string_view hous
   if ((signature[SIG - 1] & 0xE0) != 0) return tl::unexpected(SealError::NotAChangeFile);
   if (!writer.verify(signed_part, std::span<const std::uint8_t>(signature, SIG)))
     return tl::unexpected(SealError::BadSignature);
-  const std::string ad = additional_data(household, device, seq);
+  const std::string ad =
+      first_form ? additional_data(household, device, seq) : additional_data_v2(household);
   const std::string_view sealed = signed_part.substr(MAGIC + NONCE);
   std::string plain(sealed.size() - TAG, '\0');
   unsigned long long plain_size = 0;
@@ -166,7 +343,15 @@ tl::expected<Batch, SealError> open(std::string_view file, std::string_view hous
                                                  sealed.size(), u8(ad), ad.size(), u8(file) + MAGIC,
                                                  key.bytes().data()) != 0)
     return tl::unexpected(SealError::WrongKey);
-  auto batch = parse_batch(plain);
+  tl::expected<Batch, std::string> batch = tl::unexpected(std::string());
+  if (first_form) {
+    batch = parse_batch(plain);
+  } else {
+    bool too_long = false;
+    auto text = fin_core::zlib::inflate_at_most(plain, kMaxBatchText, &too_long);
+    if (too_long) return tl::unexpected(SealError::TooLarge);
+    if (text) batch = parse_wire(*text);
+  }
   if (!batch) return tl::unexpected(SealError::Mismatch);
   if (batch->household != household || batch->device != device || batch->seq != seq)
     return tl::unexpected(SealError::Mismatch);

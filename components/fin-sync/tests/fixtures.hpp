@@ -31,8 +31,9 @@ inline seal::Batch sample_batch(std::uint64_t seq = 7) {
   return batch;
 }
 
-// A file with the change layout around any plaintext, bound as the given household, device and
-// number: for contents a writer could seal but that are not the batch they claim to be.
+// A file of the first form ("MCH1") around any plaintext, bound as the given household, device
+// and number: as the program wrote them before, or contents a writer could seal but that are not
+// the batch they claim to be.
 std::string seal_plaintext(std::string_view plaintext, std::string_view household,
                            std::string_view device, std::uint64_t seq,
                            const keys::HouseholdKey& key, const keys::SigningKey& signer);

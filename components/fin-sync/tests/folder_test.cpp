@@ -190,6 +190,43 @@ TEST(Folder, NamedFilesAndTheInviteGoThroughATemporaryName) {
                 fs::perms::others_read);
 }
 
+// Anyone who can write into the shared folder can put anything under a file's name. Nothing but
+// a regular file of a size the file can have is read, and nothing waits: a named pipe would
+// block a plain open for good (this test then hangs until ctest's timeout).
+TEST(Folder, OnlyRegularFilesOfTheirSizeAreRead) {
+  TempFolder tmp;
+  const Folder folder(tmp.path());
+  const auto dir = tmp / "devices/bb";
+  ASSERT_TRUE(folder.write("bb", 1, "one"));
+  ASSERT_EQ(::mkfifo((dir / "000002.mch").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "join.mcj").c_str(), 0600), 0);
+  fs::create_symlink(dir / "000001.mch", dir / "000003.mch");
+  fs::create_directory(dir / "000004.mch");
+  // Larger than any change file: a sparse file, so the test costs no disk.
+  for (const char* name : {"000005.mch", "snap-000006.mch"}) {
+    write_file(dir / name, "");
+    fs::resize_file(dir / name, fin_sync::folder::kMaxChangeFileBytes + 1);
+  }
+  ASSERT_TRUE(folder.write_invite(std::string(fin_sync::folder::kMaxPairingFileBytes + 1, 'i')));
+
+  EXPECT_EQ(*folder.read("bb", 1), "one");
+  const std::pair<fin_sync::folder::Result<std::string>, const char*> refused[] = {
+      {folder.read("bb", 2), "000002.mch is not a regular file"},
+      {folder.read_named("bb", "join.mcj"), "join.mcj is not a regular file"},
+      {folder.read("bb", 3), "000003.mch is not a regular file"},
+      {folder.read("bb", 4), "000004.mch is not a regular file"},
+      {folder.read("bb", 5), "000005.mch is larger than a household file can be"},
+      {folder.read_snapshot("bb", 6), "snap-000006.mch is larger than a household file can be"},
+      {fin_sync::folder::read_file(tmp / "invite.mci", fin_sync::folder::kMaxPairingFileBytes),
+       "invite.mci is larger than a household file can be"},
+  };
+  for (const auto& [got, want] : refused) {
+    SCOPED_TRACE(want);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().text(), want);
+  }
+}
+
 TEST(Folder, RemovingADeviceNeverFollowsALink) {
   TempFolder tmp;
   const Folder folder(tmp.path());

@@ -23,12 +23,14 @@ std::string bytes_of(std::string_view hex) {
 }
 
 TEST(Golden, LabelsAndMagics) {
-  EXPECT_EQ(labels::kChangeMagic, "MCH1");
+  EXPECT_EQ(labels::kChangeMagic, "MCH2");
+  EXPECT_EQ(labels::kChangeMagicV1, "MCH1");
   EXPECT_EQ(labels::kInviteMagic, "MCI1");
   EXPECT_EQ(labels::kJoinMagic, "MCJ1");
   EXPECT_EQ(labels::kMembersMagic, "MCM1");
   EXPECT_EQ(labels::kMembersLabel, "marlow-members-v1");
   EXPECT_EQ(labels::kChangeLabel, "marlow-change-v1");
+  EXPECT_EQ(labels::kChangeLabelV2, "marlow-change-v2");
   EXPECT_EQ(labels::kInviteKeyLabel, "marlow-invite-v1");
   EXPECT_EQ(labels::kInviteDataLabel, "marlow-mci-v1");
   EXPECT_EQ(labels::kSafetyLabel, "marlow-safety-v1");
@@ -37,6 +39,8 @@ TEST(Golden, LabelsAndMagics) {
   EXPECT_EQ(labels::kSafetyLabel.size(), 16u);
   EXPECT_EQ(fin_sync::seal::additional_data("0123456789abcdef#snapshot", "aa", 1234567),
             "marlow-change-v1|0123456789abcdef#snapshot|aa|1234567");
+  EXPECT_EQ(fin_sync::seal::additional_data_v2("0123456789abcdef#snapshot"),
+            "marlow-change-v2|0123456789abcdef#snapshot");
 }
 
 TEST(Golden, SafetyWords) {

@@ -31,8 +31,7 @@ TEST(Seal, OpensToTheSameBatchWithANewNonceEachTime) {
   const std::string one = seal::seal(batch, household_key(), signer());
   const std::string two = seal::seal(batch, household_key(), signer());
   EXPECT_NE(one, two);
-  EXPECT_EQ(one.size(), seal::batch_text(batch).size() + 108);
-  EXPECT_EQ(one.substr(0, 4), "MCH1");
+  EXPECT_EQ(one.substr(0, 4), "MCH2");
   for (const auto& file : {one, two}) {
     const auto opened =
         seal::open(file, HOUSEHOLD, "aa", 7, household_key(), signer().verifying_key());
@@ -65,17 +64,25 @@ TEST(Seal, TamperedFilesAreRefusedByTheirFirstFailedCheck) {
     EXPECT_EQ(open_as_partner(bad), c.want);
   }
   EXPECT_EQ(open_as_partner(file.substr(0, 107)), "not a Marlow change file");
-  EXPECT_EQ(open_as_partner(std::string(107, 'M').replace(0, 4, "MCH1")),
-            "not a Marlow change file");
+  for (const char* magic : {"MCH1", "MCH2"})
+    EXPECT_EQ(open_as_partner(std::string(107, 'M').replace(0, 4, magic)),
+              "not a Marlow change file");
   EXPECT_EQ(open_as_partner("XXXX" + file.substr(4)), "not a Marlow change file");
   EXPECT_EQ(open_as_partner(""), "not a Marlow change file");
 }
 
 TEST(Seal, ReplayedAndForeignFilesDoNotOpen) {
   const std::string file = seal::seal(sample_batch(), household_key(), signer());
-  // Renumbered, moved to another folder, another household, or a snapshot shown as a change file.
-  EXPECT_EQ(open_as_partner(file, HOUSEHOLD, "aa", 8), "can't be opened with this household's key");
-  EXPECT_EQ(open_as_partner(file, HOUSEHOLD, "bb", 7), "can't be opened with this household's key");
+  // Replayed under another number or in another folder: its contents name the file it was.
+  EXPECT_EQ(open_as_partner(file, HOUSEHOLD, "aa", 8), "contents don't match the file's name");
+  EXPECT_EQ(open_as_partner(file, HOUSEHOLD, "bb", 7), "contents don't match the file's name");
+  // Files of the first form bind their name into the encryption instead.
+  const std::string first = fin_sync::testing::seal_plaintext(
+      seal::batch_text(sample_batch()), HOUSEHOLD, "aa", 7, household_key(), signer());
+  EXPECT_EQ(open_as_partner(first), "opened");
+  EXPECT_EQ(open_as_partner(first, HOUSEHOLD, "aa", 8),
+            "can't be opened with this household's key");
+  // Another household, or a snapshot shown as a change file.
   EXPECT_EQ(open_as_partner(file, "fedcba9876543210", "aa", 7),
             "can't be opened with this household's key");
   auto snapshot = sample_batch();
@@ -95,37 +102,91 @@ TEST(Seal, ReplayedAndForeignFilesDoNotOpen) {
 TEST(Seal, ContentsMustBeABatchOfTheFileItClaims) {
   const auto key = household_key();
   const auto own = signer();
-  const auto sealed = [&](const std::string& plain) {
+  // Each case in both forms: JSON in a first-form file, the compact form packed in today's.
+  const auto first = [&](const std::string& plain) {
     return fin_sync::testing::seal_plaintext(plain, HOUSEHOLD, "aa", 7, key, own);
+  };
+  const auto packed = [&](const std::string& plain) {
+    return seal::seal_text(plain, HOUSEHOLD, key, own);
   };
   auto other_device = sample_batch();
   other_device.device = "bb";
   auto other_number = sample_batch(8);
   auto other_household = sample_batch();
   other_household.household = "fedcba9876543210";
-  const std::string bad_kind =
-      R"({"schema":1,"household":"0123456789abcdef","device":"aa","seq":7,"ops":[{"schema":1,"table":"t",)"
-      R"("gid":"g","kind":"replace","at":{"ms":1,"n":0,"dev":"aa"}}]})";
-  const std::pair<std::string, const char*> cases[] = {
-      {"", "contents don't match the file's name"},
-      {"[]", "contents don't match the file's name"},
-      {seal::batch_text(other_device), "contents don't match the file's name"},
-      {seal::batch_text(other_number), "contents don't match the file's name"},
-      {seal::batch_text(other_household), "contents don't match the file's name"},
-      {bad_kind, "contents don't match the file's name"},
-      {R"({"schema":2,"household":"0123456789abcdef","device":"aa","seq":7,"ops":[],"new":true})",
-       "opened"},
+  const std::string head = R"({"schema":1,"household":"0123456789abcdef","device":"aa","seq":7,)";
+  struct Case {
+    std::string json, wire;
+    const char* want;
   };
-  for (const auto& [plain, want] : cases) {
-    SCOPED_TRACE(plain);
-    EXPECT_EQ(open_as_partner(sealed(plain)), want);
+  const Case cases[] = {
+      {"", "", "contents don't match the file's name"},
+      {"[]", "[]", "contents don't match the file's name"},
+      {seal::batch_text(other_device), seal::wire_text(other_device),
+       "contents don't match the file's name"},
+      {seal::batch_text(other_number), seal::wire_text(other_number),
+       "contents don't match the file's name"},
+      {seal::batch_text(other_household), seal::wire_text(other_household),
+       "contents don't match the file's name"},
+      {head +
+           R"("ops":[{"schema":1,"table":"t","gid":"g","kind":"replace","at":{"ms":1,"n":0,"dev":"aa"}}]})",
+       head +
+           R"("rows":[["t","g",[{"schema":1,"table":"t","gid":"g","kind":"replace","at":{"ms":1,"n":0,"dev":"aa"}}]]]})",
+       "contents don't match the file's name"},
+      {head + R"("ops":[],"new":true})", head + R"("rows":[],"new":true})", "opened"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    EXPECT_EQ(open_as_partner(first(c.json)), c.want);
+    EXPECT_EQ(open_as_partner(packed(c.wire)), c.want);
   }
-  EXPECT_EQ(sealed("").size(), 108u);
-  const auto newer =
-      seal::open(sealed(cases[6].first), HOUSEHOLD, "aa", 7, key, own.verifying_key());
-  ASSERT_TRUE(newer);
-  EXPECT_EQ(newer->schema, 2u);  // the caller decides what a newer batch means
-  EXPECT_TRUE(newer->read.empty());
+  EXPECT_EQ(first("").size(), 108u);
+  for (const auto& file : {first(R"({"schema":2,"household":"0123456789abcdef","device":"aa",)"
+                                 R"("seq":7,"ops":[]})"),
+                           packed(R"({"schema":2,"household":"0123456789abcdef","device":"aa",)"
+                                  R"("seq":7,"rows":[]})")}) {
+    const auto newer = seal::open(file, HOUSEHOLD, "aa", 7, key, own.verifying_key());
+    ASSERT_TRUE(newer);
+    EXPECT_EQ(newer->schema, 2u);  // the caller decides what a newer batch means
+    EXPECT_TRUE(newer->read.empty());
+  }
+}
+
+TEST(BatchWire, RunsOfOneRowWithStampsRelativeToTheWriter) {
+  using fin_sync::op::Op;
+  using fin_sync::testing::stamp;
+  auto batch = Batch::make("h", "aa", 3, {});
+  batch.ops = {Op::set("txn", "x:1", "cents", -120, stamp(10, 0, "aa")),
+               Op::set("txn", "x:1", "payee", "Café", stamp(10, 1, "aa")).after(stamp(9, 4, "bb")),
+               Op::set("txn", "x:2", "memo", nullptr, stamp(11, 0, "bb")),
+               Op::delete_row("txn", "x:1", stamp(12, 0, "aa")),
+               Op::set("setting", "goals", "", fin_sync::json::Json::object(), stamp(13, 0, "aa"))};
+  auto newer = Op::set("txn", "x:1", "cents", 1, stamp(14, 0, "aa"));
+  newer.schema = 2;
+  batch.ops.push_back(newer);
+  batch.read = {{"bb", 4}};
+  const std::string wire = seal::wire_text(batch);
+  EXPECT_EQ(wire,
+            R"({"schema":1,"household":"h","device":"aa","seq":3,"rows":[)"
+            R"(["txn","x:1",[["cents",-120,10,0],["payee","Café",10,1,"aa",9,4,"bb"]]],)"
+            R"(["txn","x:2",[["memo",null,11,0,"bb"]]],["txn","x:1",[[null,null,12,0]]],)"
+            R"(["setting","goals",[["",{},13,0]]],)"
+            R"(["txn","x:1",[{"schema":2,"table":"txn","gid":"x:1","kind":"set","field":"cents",)"
+            R"("value":1,"at":{"ms":14,"n":0,"dev":"aa"}}]]],"read":{"bb":4}})");
+  const auto read = seal::parse_wire(wire);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, batch);
+  const std::string head = R"({"schema":1,"household":"h","device":"aa","seq":3,)";
+  for (const std::string rows :
+       {R"("rows":[["txn","x:1",[["cents",1,10]]]])",
+        R"("rows":[["txn","x:1",[["cents",1,10,0,"aa",9]]]])",
+        R"("rows":[["txn","x:1",[[5,1,10,0]]]])", R"("rows":[["txn","x:1",[["cents",1,-1,0]]]])",
+        R"("rows":[["txn","x:1",[["cents",1,10,4294967296]]]])",
+        R"("rows":[["txn","x:1",[["cents",1,10,0,7]]]])", R"("rows":[["txn",[["cents",1,10,0]]]])",
+        R"("ops":[])"}) {
+    SCOPED_TRACE(rows);
+    EXPECT_FALSE(seal::parse_wire(head + rows + "}"));
+  }
 }
 
 TEST(BatchJson, AllSixKeysInOrderAndStrictReading) {

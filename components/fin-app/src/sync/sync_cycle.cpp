@@ -3,7 +3,9 @@
 // unseen overwrites listed as conflicts), conflicts settled, and this device's files compacted
 // into a snapshot.
 #include <algorithm>
+#include <mutex>
 #include <set>
+#include <span>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -108,13 +110,63 @@ namespace {
 using RowKey = std::tuple<int, std::string, std::string>;
 using Touched = std::map<RowKey, std::set<std::string>>;
 
-Result<void> write_setting(App& app, const std::string& key, SyncReport& report) {
+// One row's bookkeeping, read from the store once per apply and kept here with the apply's own
+// writes, which reach the store together at the end of the pass over the operations.
+struct Recorded {
+  std::optional<Hlc> at;  // none when the stored stamp does not read
+  Json value;
+  bool written = false;
+};
+struct RowBook {
+  std::map<std::string, Recorded, std::less<>> fields;
+  std::optional<Hlc> tomb;
+  bool tomb_written = false;
+};
+
+class Bookkeeping {
+ public:
+  explicit Bookkeeping(fin_db::Db& db) : db_(db) {}
+
+  Result<RowBook*> row(const std::string& table, const std::string& gid) {
+    auto [it, added] = rows_.try_emplace({table, gid});
+    if (!added) return &it->second;
+    auto& book = it->second;
+    MARLOW_ASSIGN_OR_RETURN(auto fields, fin_db::sync_apply::sync_row_fields(db_, table, gid));
+    for (auto& f : fields)
+      book.fields.emplace(std::move(f.field),
+                          Recorded{clk::hlc_parse(std::string_view(f.at)), std::move(f.value)});
+    MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db_, table, gid));
+    book.tomb = stamp_of(tomb_text);
+    return &book;
+  }
+
+  // Stores every field and deletion stamp this apply recorded.
+  Result<void> flush() {
+    for (const auto& [key, book] : rows_) {
+      const auto& [table, gid] = key;
+      if (book.tomb_written)
+        MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db_, table, gid, clk::hlc_text(*book.tomb)));
+      for (const auto& [field, r] : book.fields)
+        if (r.written)
+          MARLOW_TRY(fin_db::sync_apply::set_sync_field(db_, table, gid, field,
+                                                        clk::hlc_text(*r.at), r.value));
+    }
+    return {};
+  }
+
+ private:
+  fin_db::Db& db_;
+  std::map<std::pair<std::string, std::string>, RowBook> rows_;
+};
+
+Result<void> write_setting(App& app, const std::string& key, const RowBook& book,
+                           SyncReport& report) {
   auto& db = app.db();
   const auto* shape = settings::shape_of(key);
   if (!shape) return {};
   MARLOW_ASSIGN_OR_RETURN(const auto current, db.get_setting(key));
-  MARLOW_ASSIGN_OR_RETURN(const auto fields,
-                          fin_db::sync_apply::sync_field_values(db, "setting", key));
+  FieldValues fields;
+  for (const auto& [field, r] : book.fields) fields.emplace(field, r.value);
   const auto text = settings::setting_text(
       current ? std::optional<std::string_view>(*current) : std::nullopt, fields, *shape);
   if (!text && !current) return {};
@@ -126,19 +178,16 @@ Result<void> write_setting(App& app, const std::string& key, SyncReport& report)
 }
 
 Result<void> write_row(App& app, detail::Privacy& facts, const std::string& table,
-                       const std::string& gid, const std::set<std::string>& fields,
+                       const std::string& gid, const std::set<std::string>& fields, RowBook& book,
                        SyncReport& report) {
   auto& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(const auto ats, fin_db::sync_apply::sync_row_ats(db, table, gid));
   std::optional<Hlc> newest;
-  for (const auto& [field, at] : ats) newest = later(newest, clk::hlc_parse(std::string_view(at)));
-  MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db, table, gid));
-  const auto tomb = stamp_of(tomb_text);
-  const bool alive = newest && (!tomb || *newest > *tomb);
+  for (const auto& [field, r] : book.fields) newest = later(newest, r.at);
+  const bool alive = newest && (!book.tomb || *newest > *book.tomb);
   MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(db, table, gid));
   if (alive) {
-    MARLOW_ASSIGN_OR_RETURN(const auto values,
-                            fin_db::sync_apply::sync_field_values(db, table, gid));
+    FieldValues values;
+    for (auto& [field, r] : book.fields) values.emplace(field, std::move(r.value));
     if (id) {
       // "private" first: a line turns private before a value that must not be seen lands.
       for (const auto& field :
@@ -152,19 +201,23 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
     }
     MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_create(table, values));
     if (!allowed) return {};
+    // A line is written whole as it is created, once.
     MARLOW_ASSIGN_OR_RETURN(const auto created,
-                            fin_db::sync_apply::sync_create(db, table, gid, values));
+                            fin_db::sync_apply::sync_create(db, table, gid, values, true));
     if (!created) {
       ++report.waiting;
       return {};
     }
+    if (table == "txn") return {};
     std::vector<std::string> names;
     for (const auto& [field, _] : values)
       if (field != fin_sync::privacy::VISIBILITY) names.push_back(field);
-    for (const auto& field : fin_sync::privacy::write_order(std::move(names)))
-      MARLOW_TRY(
-          fin_db::sync_apply::sync_set(db, table, *created, field, values.find(field)->second));
-    return {};
+    std::vector<std::pair<std::string, const Json*>> writes;
+    for (auto& field : fin_sync::privacy::write_order(std::move(names))) {
+      const Json* value = &values.find(field)->second;
+      writes.emplace_back(std::move(field), value);
+    }
+    return from_store(fin_db::sync_apply::sync_set_fields(db, table, *created, writes));
   }
   if (!id) return {};
   MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, std::nullopt, nullptr));
@@ -172,14 +225,15 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
   return {};
 }
 
-Result<void> write_rows(App& app, const Touched& touched, SyncReport& report) {
+Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, SyncReport& report) {
   detail::Privacy facts(app);
   for (const auto& [key, fields] : touched) {
     const auto& [kind, table, gid] = key;
+    MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(table, gid));
     if (table == "setting")
-      MARLOW_TRY(write_setting(app, gid, report));
+      MARLOW_TRY(write_setting(app, gid, *book, report));
     else
-      MARLOW_TRY(write_row(app, facts, table, gid, fields, report));
+      MARLOW_TRY(write_row(app, facts, table, gid, fields, *book, report));
   }
   MARLOW_TRY(fin_db::history::set_history_actor(app.db(), std::nullopt));
   MARLOW_TRY(marking::mark_refunds(app));
@@ -195,7 +249,8 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
   std::stable_sort(ops.begin(), ops.end(), [](const Op& a, const Op& b) { return a.at < b.at; });
   SyncReport report;
   Touched touched;
-  for (const auto& op : ops) {
+  Bookkeeping books(db);
+  for (auto& op : ops) {
     if (op.schema > 1) {
       ++report.too_new;
       continue;
@@ -211,54 +266,48 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
       ++report.ignored;
       continue;
     }
+    MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(op.table, op.gid));
     if (op.kind == fin_sync::op::OpKind::Delete) {
-      MARLOW_ASSIGN_OR_RETURN(const auto tomb_text,
-                              fin_db::sync_apply::sync_tomb(db, op.table, op.gid));
-      if (const auto tomb = stamp_of(tomb_text); tomb && *tomb >= op.at) {
+      if (book->tomb && *book->tomb >= op.at) {
         ++report.ignored;
         continue;
       }
-      MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db, op.table, op.gid, clk::hlc_text(op.at)));
+      book->tomb = op.at;
+      book->tomb_written = true;
       touched[{kind, op.table, op.gid}];
       ++report.applied;
       continue;
     }
-    MARLOW_ASSIGN_OR_RETURN(const auto at_text,
-                            fin_db::sync_apply::sync_field_at(db, op.table, op.gid, op.field));
-    const auto recorded = stamp_of(at_text);
-    if (recorded && *recorded >= op.at) {
+    auto& recorded = book->fields[op.field];
+    if (recorded.at && *recorded.at >= op.at) {
       ++report.ignored;
       continue;
     }
-    if (recorded && (!op.base || *op.base != *recorded) && recorded->dev != op.at.dev) {
-      MARLOW_ASSIGN_OR_RETURN(const auto values,
-                              fin_db::sync_apply::sync_field_values(db, op.table, op.gid));
-      const auto it = values.find(op.field);
-      const Json local = it == values.end() ? Json(nullptr) : it->second;
+    if (recorded.at && (!op.base || *op.base != *recorded.at) && recorded.at->dev != op.at.dev) {
       bool exists = op.table == "setting";
       if (!exists) {
         MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(db, op.table, op.gid));
         exists = id.has_value();
       }
-      if (exists && !fin_sync::json::same(local, op.value)) {
-        MARLOW_TRY(fin_db::sync_apply::add_sync_conflict(db, op.table, op.gid, op.field, op.value,
-                                                         local, clk::hlc_text(*recorded),
-                                                         clk::hlc_text(op.at)));
+      if (exists && !fin_sync::json::same(recorded.value, op.value)) {
+        MARLOW_TRY(fin_db::sync_apply::add_sync_conflict(
+            db, op.table, op.gid, op.field, op.value, recorded.value, clk::hlc_text(*recorded.at),
+            clk::hlc_text(op.at)));
         ++report.conflicts;
       }
     }
-    MARLOW_TRY(fin_db::sync_apply::set_sync_field(db, op.table, op.gid, op.field,
-                                                  clk::hlc_text(op.at), op.value));
+    recorded = Recorded{op.at, std::move(op.value), true};
     touched[{kind, op.table, op.gid}].insert(op.field);
     ++report.applied;
   }
+  MARLOW_TRY(books.flush());
   for (const std::string_view table : {"account", "txn", "document"}) {
     MARLOW_ASSIGN_OR_RETURN(const auto missing, fin_db::sync_apply::sync_missing_rows(db, table));
     for (const auto& gid : missing) touched[{kind_number(table), std::string(table), gid}];
   }
   MARLOW_TRY(fin_db::outbox::set_sync_applying(db, true));
   Result<void> written = from_store(fin_db::history::set_history_actor(db, "partner"));
-  if (written) written = write_rows(app, touched, report);
+  if (written) written = write_rows(app, touched, books, report);
   (void)fin_db::history::set_history_actor(db, std::nullopt);
   MARLOW_TRY(fin_db::outbox::set_sync_applying(db, false));
   MARLOW_TRY(written);
@@ -319,80 +368,176 @@ Result<std::map<std::string, std::uint64_t>> read_cursors(const App& app, const 
   return out;
 }
 
-Result<void> write_snapshot(App& app, const SyncKeys& keys, std::uint64_t seq) {
-  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
-  MARLOW_ASSIGN_OR_RETURN(auto everything, fin_db::sync_apply::sync_everything(app.db()));
-  auto batch = fin_sync::seal::Batch::make(
-      fin_sync::seal::snapshot_household(keys.keys.household), dev, seq,
-      fin_sync::compact::snapshot_ops(std::move(everything.fields), std::move(everything.tombs)));
-  MARLOW_ASSIGN_OR_RETURN(batch.read, read_cursors(app, keys));
+namespace {
+
+// Whether the household record still gives these keys for the partner (none: for this device
+// alone). A cycle works on the folder without the books' lock; what it brings back is taken
+// only if the household was not left, re-keyed or changed in its members meanwhile.
+Result<bool> still(const App& app, const SyncKeys& was, const std::string* partner = nullptr) {
+  MARLOW_ASSIGN_OR_RETURN(const auto now, keys(app));
+  if (!now || now->keys.household != was.keys.household || !(now->keys.key == was.keys.key))
+    return false;
+  if (partner == nullptr) return true;
+  const auto a = now->keys.partners.find(*partner);
+  const auto b = was.keys.partners.find(*partner);
+  return a != now->keys.partners.end() && b != was.keys.partners.end() &&
+         std::ranges::equal(a->second.bytes(), b->second.bytes());
+}
+
+}  // namespace
+
+Result<void> write_snapshot(const WithBooks& books, const SyncKeys& keys, std::uint64_t seq) {
+  MARLOW_ASSIGN_OR_RETURN(auto batch, books([&](App& app) -> Result<fin_sync::seal::Batch> {
+                            MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
+                            MARLOW_ASSIGN_OR_RETURN(auto everything,
+                                                    fin_db::sync_apply::sync_everything(app.db()));
+                            auto batch = fin_sync::seal::Batch::make(
+                                fin_sync::seal::snapshot_household(keys.keys.household), dev, seq,
+                                fin_sync::compact::snapshot_ops(std::move(everything.fields),
+                                                                std::move(everything.tombs)));
+                            MARLOW_ASSIGN_OR_RETURN(batch.read, read_cursors(app, keys));
+                            return batch;
+                          }));
   const std::string bytes = fin_sync::seal::seal(batch, keys.keys.key, keys.keys.signer);
-  const auto written = keys.folder.write_snapshot(dev, seq, bytes);
+  const auto written = keys.folder.write_snapshot(batch.device, seq, bytes);
   if (!written)
     return fail(fmt::format("Couldn't write a snapshot to the household folder: {}",
                             written.error().text()));
   return {};
 }
 
-Result<std::uint64_t> compact(App& app, const SyncKeys& keys, std::uint64_t keep) {
-  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
+Result<void> write_snapshot(App& app, const SyncKeys& keys, std::uint64_t seq) {
+  return write_snapshot(WithBooks(app), keys, seq);
+}
+
+Result<std::uint64_t> compact(const WithBooks& books, const SyncKeys& keys, std::uint64_t keep) {
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, books([](App& app) { return device_id(app); }));
   MARLOW_ASSIGN_OR_RETURN(const auto seqs, detail::app(keys.folder.seqs(dev)));
   if (seqs.size() <= keep) return std::uint64_t{0};
   const std::uint64_t last = seqs.back();
-  MARLOW_TRY(write_snapshot(app, keys, last));
-  std::vector<std::optional<std::string>> read_by;
-  for (const auto& [device, _] : keys.keys.partners) {
-    MARLOW_ASSIGN_OR_RETURN(auto text,
-                            app.db().get_setting(fmt::format("{}{}", kReadByPrefix, device)));
-    read_by.push_back(std::move(text));
-  }
+  MARLOW_TRY(write_snapshot(books, keys, last));
+  MARLOW_ASSIGN_OR_RETURN(
+      const auto read_by, books([&](App& app) -> Result<std::vector<std::optional<std::string>>> {
+        std::vector<std::optional<std::string>> out;
+        for (const auto& [device, _] : keys.keys.partners) {
+          MARLOW_ASSIGN_OR_RETURN(auto text,
+                                  app.db().get_setting(fmt::format("{}{}", kReadByPrefix, device)));
+          out.push_back(std::move(text));
+        }
+        return out;
+      }));
   return keys.folder.remove_upto(dev, fin_sync::compact::removal_bound(last, read_by))
       .map_error([](const auto& e) { return detail::to_app(e); });
+}
+
+Result<std::uint64_t> compact(App& app, const SyncKeys& keys, std::uint64_t keep) {
+  return compact(WithBooks(app), keys, keep);
 }
 
 // ---- The cycle ----
 
 namespace {
 
-// Seals what is to send into this device's next change file. The operations are kept as unsent
-// in the same transaction that records them and empties the outbox, so no failure loses one.
-Result<void> send(App& app, const SyncKeys& keys, const std::string& dev, std::uint64_t now,
-                  FolderReport& report) {
-  auto& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(const auto unsent_text, db.get_setting(kUnsentSetting));
-  std::vector<Op> all;
-  if (unsent_text)
-    if (auto unsent = fin_sync::op::parse_ops(*unsent_text)) all = std::move(*unsent);
-  MARLOW_TRY(detail::in_transaction(app, [&]() -> Result<void> {
-    MARLOW_ASSIGN_OR_RETURN(auto fresh, outgoing(app, now));
-    if (fresh.empty()) return {};
-    all.insert(all.end(), std::make_move_iterator(fresh.begin()),
-               std::make_move_iterator(fresh.end()));
-    return from_store(db.set_setting(kUnsentSetting, fin_sync::op::ops_text(all)));
-  }));
-  if (all.empty()) return {};
-  MARLOW_ASSIGN_OR_RETURN(const auto stored_seq, db.get_setting(kSeqSetting));
+// What a cycle takes of the books before it goes to the folder.
+struct Captured {
+  std::vector<Op> ops;  // unsent from earlier cycles, then the new ones
+  std::optional<std::string> stored_seq;
+  std::map<std::string, std::uint64_t> read;
+};
+
+// One change file's worth: its packed text and how many operations it carries.
+struct Piece {
+  std::string text;
+  std::size_t ops = 0;
+};
+
+// The operations as files from `seq` on, in order, each packing to at most what a reader takes.
+void split_to_fit(const fin_sync::seal::Batch& head, std::uint64_t seq, std::span<const Op> ops,
+                  std::vector<Piece>& pieces) {
+  auto numbered = head;
+  numbered.seq = seq + pieces.size();
+  std::string text = fin_sync::seal::wire_text(numbered, ops);
+  if (text.size() <= fin_sync::seal::kMaxBatchText || ops.size() < 2) {
+    pieces.push_back({std::move(text), ops.size()});
+    return;
+  }
+  text = {};
+  split_to_fit(head, seq, ops.first(ops.size() / 2), pieces);
+  split_to_fit(head, seq, ops.subspan(ops.size() / 2), pieces);
+}
+
+// Seals what is to send into this device's next change files. The operations are captured and
+// kept as unsent in one transaction that records them and empties the outbox, so no failure
+// loses one; sealing and writing happen without the books' lock, and only a written file's
+// operations leave "sync.unsent".
+Result<void> send(const WithBooks& books, const SyncKeys& keys, const std::string& dev,
+                  std::uint64_t now, FolderReport& report) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto captured, books([&](App& app) -> Result<Captured> {
+        auto& db = app.db();
+        Captured out;
+        MARLOW_ASSIGN_OR_RETURN(const auto unsent_text, db.get_setting(kUnsentSetting));
+        if (unsent_text)
+          if (auto unsent = fin_sync::op::parse_ops(*unsent_text)) out.ops = std::move(*unsent);
+        MARLOW_TRY(detail::in_transaction(app, [&]() -> Result<void> {
+          MARLOW_ASSIGN_OR_RETURN(auto fresh, outgoing(app, now));
+          if (fresh.empty()) return {};
+          out.ops.insert(out.ops.end(), std::make_move_iterator(fresh.begin()),
+                         std::make_move_iterator(fresh.end()));
+          return from_store(db.set_setting(kUnsentSetting, fin_sync::op::ops_text(out.ops)));
+        }));
+        if (out.ops.empty()) return out;
+        MARLOW_ASSIGN_OR_RETURN(out.stored_seq, db.get_setting(kSeqSetting));
+        MARLOW_ASSIGN_OR_RETURN(out.read, read_cursors(app, keys));
+        return out;
+      }));
+  if (captured.ops.empty()) return {};
   const auto listed = keys.folder.seqs(dev);
-  const std::uint64_t seq = fin_sync::compact::next_file_number(
-      stored_seq ? std::optional<std::string_view>(*stored_seq) : std::nullopt,
+  const std::uint64_t first = fin_sync::compact::next_file_number(
+      captured.stored_seq ? std::optional<std::string_view>(*captured.stored_seq) : std::nullopt,
       listed ? *listed : std::vector<std::uint64_t>{});
-  const std::size_t count = all.size();
-  auto batch = fin_sync::seal::Batch::make(keys.keys.household, dev, seq, std::move(all));
-  MARLOW_ASSIGN_OR_RETURN(batch.read, read_cursors(app, keys));
-  const auto written =
-      keys.folder.write(dev, seq, fin_sync::seal::seal(batch, keys.keys.key, keys.keys.signer));
-  if (!written) return fail(fmt::format(kWriteFailed, written.error().text()));
-  MARLOW_TRY(db.set_setting(kSeqSetting, std::to_string(seq)));
-  MARLOW_TRY(db.set_setting(kUnsentSetting, "[]"));
-  report.sent = count;
+  auto head = fin_sync::seal::Batch::make(keys.keys.household, dev, first, {});
+  head.read = std::move(captured.read);
+  std::vector<Piece> pieces;
+  split_to_fit(head, first, captured.ops, pieces);
+  std::size_t written_files = 0;
+  std::size_t sent = 0;
+  std::optional<std::string> write_error;
+  for (auto& piece : pieces) {
+    const auto written =
+        keys.folder.write(dev, first + written_files,
+                          fin_sync::seal::seal_text(piece.text, keys.keys.household, keys.keys.key,
+                                                    keys.keys.signer));
+    piece.text = {};
+    if (!written) {
+      write_error = written.error().text();
+      break;
+    }
+    ++written_files;
+    sent += piece.ops;
+  }
+  MARLOW_TRY(books([&](App& app) -> Result<void> {
+    MARLOW_ASSIGN_OR_RETURN(const bool same, still(app, keys));
+    if (!same || written_files == 0) return {};
+    auto& db = app.db();
+    MARLOW_TRY(db.set_setting(kSeqSetting, std::to_string(first + written_files - 1)));
+    const std::vector<Op> rest(captured.ops.begin() + static_cast<std::ptrdiff_t>(sent),
+                               captured.ops.end());
+    return from_store(db.set_setting(kUnsentSetting, fin_sync::op::ops_text(rest)));
+  }));
+  if (write_error) return fail(fmt::format(kWriteFailed, *write_error));
+  report.sent = sent;
   return {};
 }
 
 // Applies one opened partner file with its bookkeeping, cursor and read position as one
 // transaction: on any error the store is as it was and the file is read again next cycle.
-Result<void> apply_file(App& app, const std::string& partner, const std::string& dev,
-                        fin_sync::seal::Batch batch, std::uint64_t ignored, std::uint64_t now,
-                        FolderReport& report, std::uint64_t& received) {
+// Answers false, applying nothing, when the partner is no longer what the cycle set out with.
+Result<bool> apply_file(App& app, const SyncKeys& keys, const std::string& partner,
+                        const std::string& dev, fin_sync::seal::Batch batch, std::uint64_t ignored,
+                        std::uint64_t now, FolderReport& report, std::uint64_t& received) {
+  MARLOW_ASSIGN_OR_RETURN(const bool same, still(app, keys, &partner));
+  if (!same) return false;
   SyncReport applied;
   const std::size_t count = batch.ops.size() + ignored;
   auto done = detail::in_transaction(app, [&]() -> Result<void> {
@@ -405,21 +550,87 @@ Result<void> apply_file(App& app, const std::string& partner, const std::string&
   });
   if (!done) {
     app.reload_rules();  // the rules may have been read from what was rolled back
-    return done;
+    return tl::unexpected(done.error());
   }
   applied.ignored += ignored;
   add(report.merge, applied);
   ++report.files_read;
   received += count;
+  return true;
+}
+
+// A partner's file read and opened from the folder, or the sentence's reason it was not.
+tl::expected<fin_sync::seal::Batch, std::string> opened(
+    const fin_sync::folder::Result<std::string>& bytes, std::string_view household,
+    const std::string& partner, std::uint64_t seq, const SyncKeys& keys,
+    const fin_sync::keys::VerifyingKey& writer) {
+  if (!bytes) return tl::unexpected(bytes.error().text());
+  return fin_sync::seal::open(*bytes, household, partner, seq, keys.keys.key, writer)
+      .map_error([](auto e) { return std::string(fin_sync::seal::error_text(e)); });
+}
+
+// One partner: its snapshot when the files after the cursor are gone, then its change files in
+// order. Files are read and opened without the books' lock; each is applied under it.
+Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const std::string& partner,
+                          const fin_sync::keys::VerifyingKey& writer, const std::string& dev,
+                          std::uint64_t now, FolderReport& report, std::uint64_t& received) {
+  const auto& household = keys.keys.household;
+  MARLOW_ASSIGN_OR_RETURN(const std::int64_t stored_cursor, books([&](App& app) {
+                            return from_store(fin_db::sync_apply::sync_cursor(app.db(), partner));
+                          }));
+  const std::uint64_t cursor = stored_cursor < 0 ? 0 : static_cast<std::uint64_t>(stored_cursor);
+  MARLOW_ASSIGN_OR_RETURN(const auto seqs, detail::app(keys.folder.seqs(partner)));
+  const auto snap = keys.folder.latest_snapshot_seq(partner);
+  const auto plan =
+      fin_sync::compact::read_plan(cursor, seqs, snap ? *snap : std::optional<std::uint64_t>());
+  const auto apply_opened = [&](fin_sync::seal::Batch batch, std::uint64_t foreign) {
+    return books([&](App& app) {
+      return apply_file(app, keys, partner, dev, std::move(batch), foreign, now, report, received);
+    });
+  };
+  if (plan.snapshot) {
+    const std::uint64_t s = *plan.snapshot;
+    auto batch = opened(keys.folder.read_snapshot(partner, s),
+                        fin_sync::seal::snapshot_household(household), partner, s, keys, writer);
+    if (!batch) {
+      report.problems.push_back(
+          fmt::format("A partner snapshot ({}) was not merged: {}.", partner, batch.error()));
+      return {};
+    }
+    if (batch->schema > 1) {
+      report.merge.too_new += batch->ops.size();
+      return {};
+    }
+    MARLOW_ASSIGN_OR_RETURN(const bool applied, apply_opened(std::move(*batch), 0));
+    if (!applied) return {};
+  }
+  for (const std::uint64_t seq : plan.files) {
+    auto batch = opened(keys.folder.read(partner, seq), household, partner, seq, keys, writer);
+    if (!batch) {
+      report.problems.push_back(
+          fmt::format("A partner file ({}/{}) was not merged: {}.", partner, seq, batch.error()));
+      return {};
+    }
+    if (batch->schema > 1) {
+      report.merge.too_new += batch->ops.size();
+      return {};
+    }
+    // A change file speaks only for its writer: stamps of any other device are not taken.
+    const std::size_t foreign = fin_sync::seal::drop_foreign_stamps(*batch);
+    MARLOW_ASSIGN_OR_RETURN(const bool applied, apply_opened(std::move(*batch), foreign));
+    if (!applied) return {};
+  }
+  if (plan.missing)
+    report.problems.push_back(
+        fmt::format("A partner file ({}/{}) hasn't arrived yet.", partner, *plan.missing));
   return {};
 }
 
-Result<FolderReport> sync_with_folder_counting(App& app, const SyncKeys& keys, std::uint64_t now,
-                                               std::uint64_t& received) {
-  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
+Result<FolderReport> sync_with_folder_counting(const WithBooks& books, const SyncKeys& keys,
+                                               std::uint64_t now, std::uint64_t& received) {
+  MARLOW_ASSIGN_OR_RETURN(const std::string dev, books([](App& app) { return device_id(app); }));
   FolderReport report;
-  MARLOW_TRY(send(app, keys, dev, now, report));
-  const auto& household = keys.keys.household;
+  MARLOW_TRY(send(books, keys, dev, now, report));
   for (const std::string& partner : keys.folder.devices()) {
     if (partner == dev) continue;
     const auto vk = keys.keys.partners.find(partner);
@@ -428,76 +639,36 @@ Result<FolderReport> sync_with_folder_counting(App& app, const SyncKeys& keys, s
           fmt::format("Files from an unknown device ({}) were left alone.", partner));
       continue;
     }
-    MARLOW_ASSIGN_OR_RETURN(const std::int64_t stored_cursor,
-                            fin_db::sync_apply::sync_cursor(app.db(), partner));
-    const std::uint64_t cursor = stored_cursor < 0 ? 0 : static_cast<std::uint64_t>(stored_cursor);
-    MARLOW_ASSIGN_OR_RETURN(const auto seqs, detail::app(keys.folder.seqs(partner)));
-    const auto snap = keys.folder.latest_snapshot_seq(partner);
-    const auto plan =
-        fin_sync::compact::read_plan(cursor, seqs, snap ? *snap : std::optional<std::uint64_t>());
-    if (plan.snapshot) {
-      const std::uint64_t s = *plan.snapshot;
-      auto bytes = keys.folder.read_snapshot(partner, s);
-      tl::expected<fin_sync::seal::Batch, std::string> opened =
-          bytes ? fin_sync::seal::open(*bytes, fin_sync::seal::snapshot_household(household),
-                                       partner, s, keys.keys.key, vk->second)
-                      .map_error([](auto e) { return std::string(fin_sync::seal::error_text(e)); })
-                : tl::unexpected(bytes.error().text());
-      if (!opened) {
-        report.problems.push_back(
-            fmt::format("A partner snapshot ({}) was not merged: {}.", partner, opened.error()));
-        continue;
-      }
-      if (opened->schema > 1) {
-        report.merge.too_new += opened->ops.size();
-        continue;
-      }
-      MARLOW_TRY(apply_file(app, partner, dev, std::move(*opened), 0, now, report, received));
-    }
-    bool stopped = false;
-    for (const std::uint64_t seq : plan.files) {
-      auto bytes = keys.folder.read(partner, seq);
-      tl::expected<fin_sync::seal::Batch, std::string> opened =
-          bytes ? fin_sync::seal::open(*bytes, household, partner, seq, keys.keys.key, vk->second)
-                      .map_error([](auto e) { return std::string(fin_sync::seal::error_text(e)); })
-                : tl::unexpected(bytes.error().text());
-      if (!opened) {
-        report.problems.push_back(fmt::format("A partner file ({}/{}) was not merged: {}.", partner,
-                                              seq, opened.error()));
-        stopped = true;
-        break;
-      }
-      if (opened->schema > 1) {
-        report.merge.too_new += opened->ops.size();
-        stopped = true;
-        break;
-      }
-      // A change file speaks only for its writer: stamps of any other device are not taken.
-      const std::size_t foreign = fin_sync::seal::drop_foreign_stamps(*opened);
-      MARLOW_TRY(apply_file(app, partner, dev, std::move(*opened), foreign, now, report, received));
-    }
-    if (!stopped && plan.missing)
-      report.problems.push_back(
-          fmt::format("A partner file ({}/{}) hasn't arrived yet.", partner, *plan.missing));
+    MARLOW_TRY(read_partner(books, keys, partner, vk->second, dev, now, report, received));
   }
-  MARLOW_TRY(compact(app, keys, fin_sync::compact::kKeepFiles));
+  MARLOW_TRY(compact(books, keys, fin_sync::compact::kKeepFiles));
   return report;
+}
+
+// One cycle at a time in this process: the thread's and one asked for never interleave, though
+// neither holds the books' lock throughout.
+std::mutex& cycle_mutex() {
+  static std::mutex mutex;
+  return mutex;
 }
 
 }  // namespace
 
 Result<FolderReport> sync_with_folder(App& app, const SyncKeys& keys, std::uint64_t now) {
   std::uint64_t received = 0;
-  return sync_with_folder_counting(app, keys, now, received);
+  return sync_with_folder_counting(WithBooks(app), keys, now, received);
 }
 
-Result<std::optional<FolderReport>> sync_now(App& app, std::uint64_t now) {
+Result<std::optional<FolderReport>> sync_now(const WithBooks& books, std::uint64_t now) {
+  const std::lock_guard one_at_a_time(cycle_mutex());
   std::uint64_t received = 0;
-  // Membership first: the partners and the key the rest of the cycle works with.
-  auto heard = follow_members(app);
-  auto k = heard ? keys(app) : Result<std::optional<SyncKeys>>(tl::unexpected(heard.error()));
+  // Membership first: the partners and the key the rest of the cycle works with. Rosters are
+  // small and read through the folder's bounded reader, so they are read with the books held.
+  auto heard = books([](App& app) { return follow_members(app); });
+  auto k = heard ? books([](App& app) { return keys(app); })
+                 : Result<std::optional<SyncKeys>>(tl::unexpected(heard.error()));
   if (k && !*k) return std::optional<FolderReport>();
-  auto report = k ? sync_with_folder_counting(app, **k, now, received)
+  auto report = k ? sync_with_folder_counting(books, **k, now, received)
                   : Result<FolderReport>(tl::unexpected(k.error()));
   if (report) report->problems.insert(report->problems.begin(), heard->begin(), heard->end());
   LastSync last;
@@ -510,10 +681,16 @@ Result<std::optional<FolderReport>> sync_now(App& app, std::uint64_t now) {
   } else {
     last.error = report.error().text();
   }
-  const auto kept = app.db().set_setting(kLastSetting, last_sync_text(last));
+  const auto kept = books([&](App& app) {
+    return from_store(app.db().set_setting(kLastSetting, last_sync_text(last)));
+  });
   if (!report) return tl::unexpected(report.error());
   MARLOW_TRY(kept);
   return std::optional(std::move(*report));
+}
+
+Result<std::optional<FolderReport>> sync_now(App& app, std::uint64_t now) {
+  return sync_now(WithBooks(app), now);
 }
 
 }  // namespace fin_app::sync

@@ -1,6 +1,7 @@
 // Household sync between two computers: two applications over two encrypted stores with fixed
 // clocks, sharing one temporary folder.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -321,6 +322,70 @@ TEST_F(SyncTest, RefusedFilesChangeNothingAndGapsWaitForTheMissingFile) {
   (void)last;
 }
 
+// Anyone who can write into the shared folder can replay a file under another number, or put a
+// named pipe there, which would block a plain open (and the books with it) for good.
+TEST_F(SyncTest, ReplayedFilesAndPipesInAPartnersFolderAreReportedAndNotWaitedFor) {
+  const auto checking = a_.account("Checking");
+  pair();
+  round();
+  a_.line(checking, "Later", -100);
+  const auto folder = device_folder(a_);
+  const auto seqs = *fin_sync::folder::Folder(folder.parent_path().parent_path()).seqs(a_.device());
+  ASSERT_FALSE(seqs.empty());
+  const std::uint64_t next = seqs.back() + 1;
+  const auto planted = folder / fin_sync::folder::change_name(next);
+  fs::copy_file(folder / fin_sync::folder::change_name(seqs.front()), planted);
+  const std::string before = b_.digest();
+  auto report = b_.sync(kNow + 1000);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0],
+            fmt::format("A partner file ({}/{}) was not merged: contents don't match the file's "
+                        "name.",
+                        a_.device(), next));
+  fs::remove(planted);
+  ASSERT_EQ(::mkfifo(planted.c_str(), 0600), 0);
+  report = b_.sync(kNow + 2000);
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0],
+            fmt::format("A partner file ({}/{}) was not merged: {} is not a regular file.",
+                        a_.device(), next, fin_sync::folder::change_name(next)));
+  EXPECT_EQ(b_.digest(), before);
+  fs::remove(planted);
+  a_.sync(kNow + 3000);
+  b_.sync(kNow + 4000);
+  EXPECT_TRUE(b_.lines().contains("Later"));
+}
+
+// A slow or network folder must not stall every command: the books are held to capture and to
+// apply, and the folder is written and read between those holds.
+TEST_F(SyncTest, TheSharedFolderIsWrittenWithoutTheBooksHeld) {
+  const auto checking = a_.account("Checking");
+  pair();
+  round();
+  a_.line(checking, "Out", -100);
+  const auto files = [&] {
+    std::size_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(shared_.path()))
+      n += e.is_regular_file() && e.path().extension() == ".mch";
+    return n;
+  };
+  // The change files in the folder at the start and the end of each hold of the books.
+  std::vector<std::pair<std::size_t, std::size_t>> holds;
+  const WithBooks books([&](const std::function<void(App&)>& step) {
+    const std::size_t before = files();
+    step(*a_.app);
+    holds.emplace_back(before, files());
+  });
+  const auto report = sync::sync_now(books, kNow + 1000);
+  ASSERT_TRUE(report && *report) << (report ? "" : report.error().text());
+  EXPECT_GT((*report)->sent, 0u);
+  ASSERT_GE(holds.size(), 3u);
+  for (const auto& [before, after] : holds) EXPECT_EQ(before, after);
+  EXPECT_EQ(holds.back().first, holds.front().first + 1);
+  b_.sync(kNow + 2000);
+  EXPECT_TRUE(b_.lines().contains("Out"));
+}
+
 TEST_F(SyncTest, AFailedFileWriteLosesNoChange) {
   const auto checking = a_.account("Checking");
   pair();
@@ -395,7 +460,7 @@ TEST_F(SyncTest, APartnerFileIsAppliedWholeOrNotAtAll) {
   a_.line(checking, "Fine", -100);
   a_.line(checking, "Boom", -200);
   a_.sync(kNow + 1000);
-  ASSERT_EQ(b_.sql("CREATE TRIGGER fault BEFORE UPDATE OF payee ON txn WHEN NEW.payee = 'Boom' "
+  ASSERT_EQ(b_.sql("CREATE TRIGGER fault BEFORE INSERT ON txn WHEN NEW.payee = 'Boom' "
                    "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"),
             "");
   const std::string before = b_.digest();

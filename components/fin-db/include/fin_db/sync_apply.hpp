@@ -73,6 +73,14 @@ struct FieldRecord {
   bool operator==(const FieldRecord&) const = default;
 };
 
+// One recorded field of a known row.
+struct RowField {
+  std::string field;
+  std::string at;
+  Json value;  // null when the stored text is not JSON
+  bool operator==(const RowField&) const = default;
+};
+
 struct TombRecord {
   std::string table;
   std::string gid;
@@ -108,13 +116,21 @@ namespace fin_db::sync_apply {
 [[nodiscard]] tl::expected<std::uint64_t, DbError> sync_seed_outbox(Db& db);
 // Creates a partner's row under `gid` and marks it as the partner's; none when the fields do
 // not allow it yet (a line's account is not here, its day or cents do not read) or the trash
-// keeps a line with its key. Only the columns needed to create it are written.
+// keeps a line with its key. Only the columns needed to create it are written; a line with
+// `whole` is written entirely: every plain column among the fields in the one insert, then its
+// category and splits.
 [[nodiscard]] tl::expected<std::optional<std::int64_t>, DbError> sync_create(
-    Db& db, std::string_view table, std::string_view gid, const sync_apply::FieldValues& fields);
+    Db& db, std::string_view table, std::string_view gid, const sync_apply::FieldValues& fields,
+    bool whole = false);
 // Writes one synced field of a local row; a missing row or an unusable value changes nothing.
 [[nodiscard]] tl::expected<void, DbError> sync_set(Db& db, std::string_view table, std::int64_t id,
                                                    std::string_view field,
                                                    const sync_apply::Json& value);
+// Writes several synced fields of one local row, as `sync_set` would one by one in this order;
+// the plain columns among them go in one statement.
+[[nodiscard]] tl::expected<void, DbError> sync_set_fields(
+    Db& db, std::string_view table, std::int64_t id,
+    const std::vector<std::pair<std::string, const sync_apply::Json*>>& fields);
 // Deletes the row outright (not to the trash), its dependent rows with it.
 [[nodiscard]] tl::expected<void, DbError> sync_delete(Db& db, std::string_view table,
                                                       std::int64_t id);
@@ -136,6 +152,9 @@ namespace fin_db::sync_apply {
                                                          const sync_apply::Json& value);
 // (field, stamp) of every recorded field of the row, in no set order.
 [[nodiscard]] tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> sync_row_ats(
+    const Db& db, std::string_view table, std::string_view gid);
+// Every recorded field of the row with its stamp and value, in field order.
+[[nodiscard]] tl::expected<std::vector<sync_apply::RowField>, DbError> sync_row_fields(
     const Db& db, std::string_view table, std::string_view gid);
 [[nodiscard]] tl::expected<sync_apply::FieldValues, DbError> sync_field_values(
     const Db& db, std::string_view table, std::string_view gid);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fin_core/zlib.hpp"
+
 namespace fin_ingest::scan {
 
 // Every picture of every page, pages in order; empty when the file can't be read.
@@ -18,8 +20,7 @@ std::vector<std::string> page_pictures(std::string_view pdf);
 // list); the empty list when the file can't be read.
 std::vector<std::vector<std::string>> pictures_by_page(std::string_view pdf);
 
-// The zlib stream decompressed, or none when it can't be or would be longer than `limit`.
-std::optional<std::string> inflate_at_most(std::string_view zlib, std::size_t limit);
+using fin_core::zlib::inflate_at_most;
 
 // Appends a PNG chunk: length, type, data and the CRC-32 of type and data, big-endian.
 // REQUIRES: type.size() == 4.

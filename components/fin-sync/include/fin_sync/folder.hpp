@@ -10,6 +10,7 @@
 // hidden temporary name and takes its final name by one rename: a reader sees no file or the
 // whole file. Hidden names and names that are not exactly as written here are never listed.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -24,6 +25,12 @@ namespace fin_sync::folder {
 inline constexpr std::string_view kInviteFile = "invite.mci";
 inline constexpr std::string_view kJoinFile = "join.mcj";
 
+// The most each kind of file can take; anyone who can write into the folder could put a larger
+// one there, and it is refused by name before it is read. A change file or snapshot holds at
+// most a gibibyte of packed text with its frame; an invite or a join answer a few hundred bytes.
+inline constexpr std::size_t kMaxChangeFileBytes = (std::size_t{1} << 30) + (std::size_t{2} << 20);
+inline constexpr std::size_t kMaxPairingFileBytes = std::size_t{64} << 10;
+
 // A file system error, or one of the two made here.
 class FolderError {
  public:
@@ -31,6 +38,9 @@ class FolderError {
   static FolderError bad_device();         // InvalidInput "bad device id"
   static FolderError number_used();        // AlreadyExists "file number already used"
   static FolderError os(int errno_value);  // the system's description; ENOENT is NotFound
+  static FolderError not_regular(std::string_view name);  // "{name} is not a regular file"
+  // "{name} is larger than a household file can be"
+  static FolderError too_large(std::string_view name);
 
   Kind kind() const { return kind_; }
   const std::string& text() const { return text_; }
@@ -110,7 +120,9 @@ std::string snapshot_name(std::uint64_t seq);
 std::optional<std::uint64_t> change_seq(std::string_view name);
 // The number of a snapshot name exactly as `snapshot_name` writes it, or none.
 std::optional<std::uint64_t> snap_seq(std::string_view name);
-// The whole file, or its error (a missing file is NotFound).
-Result<std::string> read_file(const std::filesystem::path& path);
+// The whole file, or its error (a missing file is NotFound). Only a regular file of at most
+// `limit` bytes is read: a link, a named pipe (which would block the reader for good) or
+// anything else is refused without waiting, and so is a larger file.
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t limit);
 
 }  // namespace fin_sync::folder

@@ -10,13 +10,15 @@
 namespace fin_sync::labels {
 
 // First four bytes of each file kind, with its format version.
-inline constexpr std::string_view kChangeMagic = "MCH1";   // change and snapshot files
-inline constexpr std::string_view kInviteMagic = "MCI1";   // "invite.mci"
-inline constexpr std::string_view kJoinMagic = "MCJ1";     // "join.mcj"
-inline constexpr std::string_view kMembersMagic = "MCM1";  // "members.mcm"
+inline constexpr std::string_view kChangeMagic = "MCH2";    // change and snapshot files
+inline constexpr std::string_view kChangeMagicV1 = "MCH1";  // the first form, still read
+inline constexpr std::string_view kInviteMagic = "MCI1";    // "invite.mci"
+inline constexpr std::string_view kJoinMagic = "MCJ1";      // "join.mcj"
+inline constexpr std::string_view kMembersMagic = "MCM1";   // "members.mcm"
 
-// Begins the additional data of change and snapshot files.
+// Begins the additional data of change and snapshot files, of the first form and of today's.
 inline constexpr std::string_view kChangeLabel = "marlow-change-v1";
+inline constexpr std::string_view kChangeLabelV2 = "marlow-change-v2";
 // Begins the additional data of a roster's body.
 inline constexpr std::string_view kMembersLabel = "marlow-members-v1";
 // Hashed with "|" and the 16 code bytes into the invite file's key (16 bytes).

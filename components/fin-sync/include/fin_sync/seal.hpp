@@ -1,15 +1,20 @@
 // fin_sync/seal.hpp: change and snapshot files. A file holds one batch of operations, encrypted
 // with the household key (XChaCha20-Poly1305) and signed with the writing device's Ed25519 key.
-// The additional data binds it to the household, the writer and the file's number, so a file
-// given another number or put into another device's folder does not open, and a snapshot
-// (bound to `snapshot_household`) is never taken for a change file.
 //
-// Layout: "MCH1", a 24-byte nonce, the ciphertext of the batch's JSON with its 16-byte tag, and
-// a 64-byte signature over everything before it: the JSON's length plus 108 bytes.
+// Layout: the magic, a 24-byte nonce, the ciphertext with its 16-byte tag, and a 64-byte
+// signature over everything before it: the plaintext's length plus 108 bytes.
+//   "MCH2" (written today): the plaintext is the batch's compact form (`wire_text`) as one zlib
+//     stream. The additional data binds it to the household (a snapshot to `snapshot_household`,
+//     so one is never taken for a change file); the writer and the number are inside, so a file
+//     given another number or put into another device's folder opens to contents that don't
+//     match its name.
+//   "MCH1" (still read): the plaintext is the batch's JSON, and the additional data binds
+//     household, writer and number, so a moved file does not decrypt.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +32,12 @@ using keys::VerifyingKey;
 
 // The smallest file: magic, nonce, tag and signature around nothing.
 inline constexpr std::size_t kMinFileSize = 108;
+// The most a batch's text may take once unpacked: a writer splits its operations over several
+// change files to stay below it, and a reader refuses anything larger.
+inline constexpr std::size_t kMaxBatchText = std::size_t{1} << 30;
+// The most a change or snapshot file can take: the packed text (zlib never adds more than a
+// thousandth to incompressible data) with the frame around it.
+inline constexpr std::size_t kMaxFileBytes = kMaxBatchText + (kMaxBatchText >> 10) + (64 << 10);
 
 struct Batch {
   std::uint32_t schema = 1;
@@ -49,24 +60,42 @@ struct Batch {
 std::string batch_text(const Batch& batch);
 [[nodiscard]] tl::expected<Batch, std::string> parse_batch(std::string_view text);
 
+// The compact form "MCH2" files carry: {"schema","household","device","seq","rows","read"}.
+// "rows" holds runs of operations on one row, in batch order: [table, gid, [op, ...]]. An
+// operation is [field, value, ms, n], a delete's field being null; the stamp's device follows
+// when it is not the batch's device, and after it the base's ms, n and device when there is a
+// base. An operation of another schema goes whole, as its JSON object.
+std::string wire_text(const Batch& batch);
+// The same with `head`'s schema, household, device, seq and cursors around any operations.
+std::string wire_text(const Batch& head, std::span<const op::Op> ops);
+[[nodiscard]] tl::expected<Batch, std::string> parse_wire(std::string_view text);
+
 // Why a file was refused.
-enum class SealError { NotAChangeFile, BadSignature, WrongKey, Mismatch };
+enum class SealError { NotAChangeFile, BadSignature, WrongKey, Mismatch, TooLarge };
 // "not a Marlow change file", "signature doesn't match the partner's device", "can't be opened
-// with this household's key", "contents don't match the file's name".
+// with this household's key", "contents don't match the file's name", "contents are larger
+// than a change file can hold".
 std::string_view error_text(SealError error);
 
 // The household text snapshots are bound to: the id followed by "#snapshot".
 std::string snapshot_household(std::string_view household);
 
-// The additional data a file is bound by: the change-file label, household, device and number
-// in decimal, joined by "|".
+// The additional data of an "MCH1" file: the first change-file label, household, device and
+// number in decimal, joined by "|".
 std::string additional_data(std::string_view household, std::string_view device, std::uint64_t seq);
+// The additional data of an "MCH2" file: today's change-file label, "|" and the household.
+std::string additional_data_v2(std::string_view household);
 
-// The bytes of the file for `batch`, bound to its own household, device and seq.
+// The bytes of the "MCH2" file for `batch`, bound to its own household.
 std::string seal(const Batch& batch, const HouseholdKey& key, const SigningKey& signer);
+// The same around a plaintext of the caller's (the text to pack), for tests of what readers
+// refuse.
+std::string seal_text(std::string_view text, std::string_view household, const HouseholdKey& key,
+                      const SigningKey& signer);
 
-// The batch of a file that the expected partner signed for exactly this household, device and
-// number; else the first check that failed: magic and size, signature, decryption, contents.
+// The batch of a file (either form) that the expected partner signed for exactly this
+// household, device and number; else the first check that failed: magic and size, signature,
+// decryption, unpacking, contents.
 [[nodiscard]] tl::expected<Batch, SealError> open(std::string_view file, std::string_view household,
                                                   std::string_view device, std::uint64_t seq,
                                                   const HouseholdKey& key,

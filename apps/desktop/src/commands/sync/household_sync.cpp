@@ -2,6 +2,7 @@
 // joining and accepting, the status, conflicts, removing a partner and leaving, what the partner
 // sees of an account, and a sync cycle on request, which runs on the worker pool.
 #include "household_sync.hpp"
+#include "bank_links.hpp"
 #include "commands/registry.hpp"
 #include "dialog_commands.hpp"
 #include "fin_app/books/accounts.hpp"
@@ -26,9 +27,9 @@ Result<sync::Joined> join_household(App& app, std::string_view folder, std::stri
   return sync::join_household(app, folder, code, app.today());
 }
 
-// The cycle holds the books' lock throughout, as the sync thread's does.
+// The cycle holds the books' lock only to capture and to apply, as the sync thread's does.
 Reply<std::optional<sync::FolderReport>> household_sync_now(Books& books) {
-  return reply(sync::sync_now(*books.lock(), household_sync::now_ms()));
+  return reply(sync::sync_now(bank::held(books), household_sync::now_ms()));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fin_app/app_error.hpp"
+#include "fin_app/with_books.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/ports/bank_transport.hpp"
 #include "fin_core/ports/key_store.hpp"
@@ -52,29 +53,10 @@ struct BankOutcome {
 };
 
 // How an operation that talks to the proxy reaches the books: it holds them for each piece of
-// store work and lets them go for every request to the proxy and the secret store, so that no
-// other command waits on the network. What it read before a request it reads again after: an
-// item unlinked meanwhile is "not linked", and a sync applies only to the item as it stands.
-class WithBooks {
- public:
-  // Runs the step once, with the books' lock held for it.
-  using Hold = std::function<void(const std::function<void(App&)>&)>;
-  explicit WithBooks(Hold hold) : hold_(std::move(hold)) {}
-  // Books the caller already holds, for callers with no one else waiting on them.
-  WithBooks(App& app)  // NOLINT(google-explicit-constructor)
-      : hold_([&app](const std::function<void(App&)>& step) { step(app); }) {}
-
-  // The step's answer, the books held while it runs.
-  template <class Step>
-  auto operator()(Step&& step) const -> std::invoke_result_t<Step&, App&> {
-    std::optional<std::invoke_result_t<Step&, App&>> out;
-    hold_([&](App& app) { out.emplace(step(app)); });
-    return std::move(*out);
-  }
-
- private:
-  Hold hold_;
-};
+// store work and lets them go for every request to the proxy and the secret store. What it read
+// before a request it reads again after: an item unlinked meanwhile is "not linked", and a sync
+// applies only to the item as it stands.
+using fin_app::WithBooks;
 
 fin_core::json::OrderedJson to_json(const BankSyncReport& report);
 fin_core::json::OrderedJson to_json(const BankOutcome& outcome);

@@ -14,6 +14,7 @@
 
 #include "fin_app/app_error.hpp"
 #include "fin_app/days.hpp"
+#include "fin_app/with_books.hpp"
 #include "fin_core/json.hpp"
 #include "fin_db/outbox.hpp"
 #include "fin_sync/clock.hpp"
@@ -188,12 +189,19 @@ Result<std::vector<SyncConflict>> conflicts(const App& app);
 Result<void> settle_conflict(App& app, std::int64_t id, bool use_lost);
 
 Result<std::map<std::string, std::uint64_t>> read_cursors(const App& app, const SyncKeys& keys);
+// Both take the books only to read the store and write the folder without them; the forms with
+// `App&` are for callers that hold the books anyway.
+Result<void> write_snapshot(const WithBooks& books, const SyncKeys& keys, std::uint64_t seq);
 Result<void> write_snapshot(App& app, const SyncKeys& keys, std::uint64_t seq);
+Result<std::uint64_t> compact(const WithBooks& books, const SyncKeys& keys, std::uint64_t keep);
 Result<std::uint64_t> compact(App& app, const SyncKeys& keys, std::uint64_t keep);
 
 Result<FolderReport> sync_with_folder(App& app, const SyncKeys& keys, std::uint64_t now);
 // One cycle; none when this computer is in no household. The outcome, errors included, is
-// kept in "sync.last".
+// kept in "sync.last". The books are held only to capture the local changes and to apply each
+// partner file, never while the shared folder (perhaps slow, or on a network) is read or
+// written; one cycle runs at a time.
+Result<std::optional<FolderReport>> sync_now(const WithBooks& books, std::uint64_t now);
 Result<std::optional<FolderReport>> sync_now(App& app, std::uint64_t now);
 
 }  // namespace fin_app::sync
