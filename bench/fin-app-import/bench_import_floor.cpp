@@ -1,7 +1,8 @@
 // Statement import beside its floor, in one run: Marlow's import of a CSV statement, and the
 // engine alone (the same SQLCipher library, unencrypted, through its C API) reading the same CSV
 // and inserting its rows, de-duplicated by their keys, into a line table of the same columns and
-// indexes holding the same stored lines. Two cases:
+// indexes holding the same stored lines (the indexes built over them afresh, and the rows written
+// in day order: the engine at its best). Two cases:
 //   (a) a new 100,000-line statement into books of 1,000,000 lines (App::import_file, the whole
 //       command: read, categorised, de-duplicated, the after-import passes, the library copy);
 //   (b) a fresh 1,000,000-line statement into books with no lines (read and imported through
@@ -15,6 +16,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,42 +76,48 @@ struct Plain {
   }
 };
 
-// The floor's store next to the books: the line table with its indexes and the tables its keys
-// name, made from the books' own schema, holding the books' accounts, categories and lines as they
-// are now. No trigger is copied.
+// The floor's store next to the books: the line table and the tables its keys name, made from
+// the books' own schema and holding the books' accounts, categories and lines as they are now,
+// then the line table's indexes, built over those rows as the engine builds them best. No trigger
+// is copied.
 std::optional<fs::path> make_floor(fin_db::Db& books, const fs::path& path) {
+  using fin_db::detail::Statement;
   sqlite3* conn = fin_db::detail::DbAccess::conn(books);
-  std::vector<std::string> schema;
-  auto st = fin_db::detail::Statement::prepare(
+  std::vector<std::string> tables;
+  std::vector<std::string> indexes;
+  auto st = Statement::prepare(
       conn,
-      "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL AND ((type = 'table' AND name IN "
-      "('account', 'category', 'txn')) OR (type = 'index' AND tbl_name = 'txn')) "
-      "ORDER BY type = 'index', rowid");
-  if (!st ||
-      !st->each([&](const fin_db::detail::Statement& row) { schema.push_back(row.text(0)); }))
+      "SELECT type = 'index', sql FROM sqlite_master WHERE sql IS NOT NULL AND ((type = 'table' "
+      "AND name IN ('account', 'category', 'txn')) OR (type = 'index' AND tbl_name = 'txn')) "
+      "ORDER BY rowid");
+  if (!st || !st->each([&](const Statement& row) {
+        (row.i64(0) != 0 ? indexes : tables).push_back(row.text(1));
+      }))
     return std::nullopt;
-  {
-    Plain floor(path);
-    if (floor.db == nullptr || !floor.exec("PRAGMA journal_mode = WAL")) return std::nullopt;
-    for (const auto& sql : schema)
-      if (!floor.exec(sql)) return std::nullopt;
-  }
-  const std::string copy = fmt::format(
-      "ATTACH DATABASE '{}' AS floor KEY ''; "
-      "INSERT INTO floor.account SELECT * FROM main.account; "
-      "INSERT INTO floor.category SELECT * FROM main.category; "
-      "INSERT INTO floor.txn SELECT * FROM main.txn; DETACH DATABASE floor;",
-      path.string());
-  if (auto r = fin_db::detail::exec(conn, copy.c_str()); !r) {
-    std::fprintf(stderr, "floor: %s\n", r.error().text().c_str());
+  const Plain floor(path);
+  if (floor.db == nullptr || !floor.exec("PRAGMA journal_mode = WAL")) return std::nullopt;
+  for (const auto& sql : tables)
+    if (!floor.exec(sql)) return std::nullopt;
+  if (auto attach = Statement::prepare(conn, "ATTACH DATABASE ?1 AS floor KEY ''");
+      !attach || !attach->bind(path.string()).run())
+    return std::nullopt;
+  auto copied = fin_db::detail::exec(conn,
+                                     "INSERT INTO floor.account SELECT * FROM main.account; "
+                                     "INSERT INTO floor.category SELECT * FROM main.category; "
+                                     "INSERT INTO floor.txn SELECT * FROM main.txn;");
+  (void)fin_db::detail::exec(conn, "DETACH DATABASE floor");
+  if (!copied) {
+    std::fprintf(stderr, "floor: %s\n", copied.error().text().c_str());
     return std::nullopt;
   }
+  for (const auto& sql : indexes)
+    if (!floor.exec(sql)) return std::nullopt;
   return path;
 }
 
 // The floor's import of the CSV into account 1: each row's day, period keys, cents, payee, key
-// and household id as the books store them, one prepared insert per row that skips a key already
-// held, in one transaction with the books' import cache. The rows added, or none.
+// and household id as the books store them, one prepared insert per row in day order that skips
+// a key already held, in one transaction with the books' import cache. The rows added, or none.
 std::optional<std::size_t> floor_import(const fs::path& path, std::string_view csv) {
   Plain floor(path);
   if (floor.db == nullptr) return std::nullopt;
@@ -133,18 +141,20 @@ std::optional<std::size_t> floor_import(const fs::path& path, std::string_view c
     std::fprintf(stderr, "floor: %s\n", sqlite3_errmsg(floor.db));
     return std::nullopt;
   }
-  if (!floor.exec("BEGIN")) return std::nullopt;
-  std::size_t added = 0;
+  // The rows as the CSV gives them, then in day order (the file's order within a day).
+  struct Row {
+    std::string day;
+    std::string payee;
+    std::int64_t cents;
+  };
+  std::vector<Row> rows;
   std::size_t at = csv.find('\n') + 1;  // past the header
-  bool ok = true;
-  while (ok && at < csv.size()) {
+  while (at < csv.size()) {
     const std::size_t end = csv.find('\n', at);
     const std::string_view row = csv.substr(at, end - at);
     at = end == std::string_view::npos ? csv.size() : end + 1;
     const std::size_t c1 = row.find(',');
     const std::size_t c2 = row.rfind(',');
-    const std::string day(row.substr(0, c1));
-    const std::string payee(row.substr(c1 + 1, c2 - c1 - 1));
     const std::string_view amount = row.substr(c2 + 1);
     const std::size_t dot = amount.find('.');
     const bool negative = amount.front() == '-';
@@ -153,6 +163,16 @@ std::optional<std::size_t> floor_import(const fs::path& path, std::string_view c
     const std::int64_t cents =
         (whole * 100 + std::atoll(std::string(amount.substr(dot + 1)).c_str())) *
         (negative ? -1 : 1);
+    rows.push_back(
+        {std::string(row.substr(0, c1)), std::string(row.substr(c1 + 1, c2 - c1 - 1)), cents});
+  }
+  std::stable_sort(rows.begin(), rows.end(),
+                   [](const Row& a, const Row& b) { return a.day < b.day; });
+  if (!floor.exec("BEGIN")) return std::nullopt;
+  std::size_t added = 0;
+  bool ok = true;
+  for (const auto& [day, payee, cents] : rows) {
+    if (!ok) break;
     const auto keys = fin_db::ledger::PeriodKeys::of(*fin_core::day::parse_day(day));
     const std::string tail = fmt::format("|{}|{}|{}|#0", day, cents, payee);
     const std::string key = "1" + tail;
