@@ -344,37 +344,46 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     pending.clear();
     return {};
   };
-  // The rows to insert, numbered in file order from the next id; a row the trash guard would keep
-  // out takes no number, so the lines added get the ids they would get one by one.
+  // The rows to insert, in file order: each row's category (a new name is added in this order)
+  // and its id, numbered from the next one; a row the trash guard would keep out takes no
+  // number, so the lines added get the ids they would get one by one.
+  struct Placed {
+    std::size_t row;
+    std::int64_t id;
+    std::optional<std::int64_t> category;
+  };
   MARLOW_ASSIGN_OR_RETURN(auto next_id, detail::query_i64(db, kNextId));
   MARLOW_ASSIGN_OR_RETURN(auto trashed,
                           Statement::prepare(db, "SELECT 1 FROM txn_trash WHERE dedupe_key=?1"));
-  std::vector<std::pair<std::size_t, std::int64_t>> order;  // row, id
+  std::vector<Placed> order;
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (!settled[i]) {
-      MARLOW_ASSIGN_OR_RETURN(auto kept_out,
-                              trashed.bind(keys[i]).first([](const Statement&) { return true; }));
-      if (!kept_out) {
-        order.emplace_back(i, next_id.value_or(1) + static_cast<std::int64_t>(order.size()));
-        continue;
-      }
+    if (settled[i]) {
+      ++result.skipped;
+      continue;
     }
-    ++result.skipped;
-  }
-  std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-    return rows[a.first].day < rows[b.first].day;
-  });
-  for (const auto& [i, line_id] : order) {
-    const auto& row = rows[i];
     std::optional<std::int64_t> category;
-    if (row.category) {
-      auto known = category_ids.find(*row.category);
+    if (const auto& name = rows[i].category) {
+      auto known = category_ids.find(*name);
       if (known == category_ids.end()) {
-        MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *row.category));
-        known = category_ids.emplace(*row.category, id).first;
+        MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
+        known = category_ids.emplace(*name, id).first;
       }
       category = known->second;
     }
+    MARLOW_ASSIGN_OR_RETURN(auto kept_out,
+                            trashed.bind(keys[i]).first([](const Statement&) { return true; }));
+    if (kept_out) {
+      ++result.skipped;
+      continue;
+    }
+    order.push_back({i, next_id.value_or(1) + static_cast<std::int64_t>(order.size()), category});
+  }
+  std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
+    return rows[a.row].day < rows[b.row].day;
+  });
+  for (const Placed& placed : order) {
+    const std::size_t i = placed.row;
+    const auto& row = rows[i];
     std::optional<std::string> gid;
     if (const auto& account_gid = account_gids.at(row.account_id.value)) {
       gid = "d:" + *account_gid + keys[i].substr(keys[i].find('|'));
@@ -382,7 +391,7 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
     if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
     pending.push_back(
-        {line_id, &row, &texts->second, category, std::move(keys[i]), std::move(gid)});
+        {placed.id, &row, &texts->second, placed.category, std::move(keys[i]), std::move(gid)});
     if (pending.size() == kRowsPerMove) {
       MARLOW_TRY(flush());
     }

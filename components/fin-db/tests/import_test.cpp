@@ -243,10 +243,18 @@ TEST_F(ImportTest, LinesOutOfDayOrderTakeTheirIdsInFileOrder) {
   ASSERT_EQ(exec(raw(), trashed.c_str()), "");
   ASSERT_EQ(import({row(a, "2026-02-01", -9)}), (Imported{1, 0}));
   const std::string first = q("SELECT max(id) FROM txn");
-  // Newest first, with a line of the trash between: it takes no id.
-  EXPECT_EQ(import({row(a, "2026-03-09", -1), row(a, "2026-03-02", -2), row(a, "2026-03-05", -3),
-                    row(a, "2026-03-01", -4), row(a, "2026-03-05", -5)}),
-            (Imported{4, 1}));
+  // Newest first, with a line of the trash between: it takes no id. New categories are added in
+  // the file's order, that of the trashed line too.
+  std::vector<NewTxn> file = {row(a, "2026-03-09", -1), row(a, "2026-03-02", -2),
+                              row(a, "2026-03-05", -3), row(a, "2026-03-01", -4),
+                              row(a, "2026-03-05", -5)};
+  file[0].category = "Zoo";
+  file[1].category = "Gone";
+  file[3].category = "Apple";
+  EXPECT_EQ(import(file), (Imported{4, 1}));
+  EXPECT_EQ(q("SELECT group_concat(name) FROM (SELECT name FROM category WHERE name IN "
+              "('Zoo', 'Gone', 'Apple') ORDER BY id)"),
+            "Zoo,Gone,Apple");
   EXPECT_EQ(q("SELECT group_concat(cents) FROM (SELECT cents FROM txn ORDER BY id)"),
             "-9,-1,-3,-4,-5");
   EXPECT_EQ(q("SELECT max(id) - " + first + " FROM txn"), "4");
