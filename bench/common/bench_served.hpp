@@ -81,7 +81,7 @@ struct Read {
 };
 
 // The page's everyday reads over the year 2026 (the line list, the totals, the budgets, the
-// overview's widgets and the reports), each as the page sends it.
+// overview's widgets, the reports and the plan's household), each as the page sends it.
 inline std::vector<Read> everyday_reads() {
   return {
       {"accounts", "{}"},
@@ -97,6 +97,7 @@ inline std::vector<Read> everyday_reads() {
       {"month_close_check", R"({"month":"2026-12"})"},
       {"smart_rules", "{}"},
       {"saved_views", "{}"},
+      {"household", "{}"},
   };
 }
 

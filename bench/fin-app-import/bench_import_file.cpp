@@ -34,7 +34,7 @@
 #include "fin_core/day.hpp"
 #include "fin_db/ledger.hpp"
 #include "fin_db/sides.hpp"
-#include "statement.hpp"
+#include "import_books.hpp"
 
 namespace {
 
@@ -43,30 +43,7 @@ using fin_core::day::Day;
 
 constexpr int kDefaultStored = 1'000'000;
 constexpr int kStatementLines = 100'000;
-constexpr int kAccounts = 10;
-constexpr int kYears = 10;
-const Day kFirst = *fin_core::day::parse_day("2016-01-01");
-const Day kStatementFirst = *fin_core::day::parse_day("2024-01-01");
-const Day kToday = *fin_core::day::parse_day("2026-01-15");
-
-// Payees of distinct first words, so that only lines of one counterparty look alike; some of
-// them are known to the starter rules.
-std::vector<std::string> payees() {
-  static const char* const kStart[] = {"KOR", "BEL", "MAR", "TIS", "VON", "DRU", "PAL",
-                                       "QUE", "SAN", "HOL", "FEN", "GAR", "LUM", "NOR",
-                                       "ORB", "RIV", "WEX", "YAR", "ZEN", "CAL"};
-  static const char* const kEnd[] = {"ANO",  "ETTI", "IKUS", "OLA",  "UMBRA",
-                                     "ESTA", "INGO", "AVIA", "ORTH", "ELLE",
-                                     "AMBO", "IDES", "USTE", "ONNA", "ERRA"};
-  static const char* const kKind[] = {"MARKET", "CAFE",     "FUEL", "PHARMACY",
-                                      "BOOKS",  "HARDWARE", "DINER"};
-  std::vector<std::string> out;
-  for (int i = 0; i < 300; ++i)
-    out.push_back(fmt::format("{}{} {}", kStart[i % 20], kEnd[(i / 20) % 15], kKind[i % 7]));
-  for (const char* known : {"STARBUCKS #1234", "SHELL OIL 5521", "NETFLIX.COM", "PAYROLL ACME INC"})
-    out.emplace_back(known);
-  return out;
-}
+using import_books::kToday;
 
 int stored_lines() {
   static const int n = [] {
@@ -92,65 +69,11 @@ struct Books : bench_books::Books {
     if (!error.empty()) return;
     build_seconds = store.fill_seconds;
     fin_app::library::with_library(*app, dir / "Marlow");
-    statement = make_statement();
+    statement = import_books::statement(kStatementLines);
   }
 
   static tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
-    using fin_db::detail::Statement;
-    sqlite3* conn = fin_db::detail::DbAccess::conn(db);
-    auto tx = fin_db::detail::Transaction::begin(conn);
-    if (!tx) return tl::unexpected(tx.error());
-    auto account =
-        Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, 'checking')");
-    auto line = Statement::prepare(
-        conn,
-        "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
-        "cents, payee, memo, dedupe_key) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
-    auto span = Statement::prepare(
-        conn, "INSERT INTO import_span(account_id, first_day, last_day) VALUES (?1,?2,?3)");
-    if (!account || !line || !span)
-      return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
-    for (int a = 1; a <= kAccounts; ++a) {
-      if (auto r = account->bind(a, fmt::format("Account {}", a)).run(); !r)
-        return tl::unexpected(r.error());
-    }
-    const auto names = payees();
-    std::mt19937_64 rng(7);
-    const int days =
-        static_cast<int>((fin_core::day::add_months(kFirst, 12 * kYears) - kFirst).count());
-    for (int i = 0, n = stored_lines(); i < n; ++i) {
-      const int a = 1 + i % kAccounts;
-      const Day day =
-          kFirst + std::chrono::days(static_cast<int>(rng() % static_cast<unsigned>(days)));
-      const auto keys = fin_db::ledger::PeriodKeys::of(day);
-      const std::int64_t cents = -static_cast<std::int64_t>(100 + rng() % 50'000);
-      const std::string& payee = names[rng() % names.size()];
-      const std::string text_day = fin_core::day::format_day(day);
-      const std::string memo = fmt::format("ref {}", i);
-      auto r = line->bind(a, text_day, keys.week, keys.month, keys.quarter, keys.year, cents, payee,
-                          memo, fmt::format("{}|{}|{}|{}|{}#0", a, text_day, cents, payee, memo))
-                   .run();
-      if (!r) return tl::unexpected(r.error());
-    }
-    const std::string last = fin_core::day::format_day(kFirst + std::chrono::days(days - 1));
-    for (int a = 1; a <= kAccounts; ++a) {
-      if (auto r = span->bind(a, fin_core::day::format_day(kFirst), last).run(); !r)
-        return tl::unexpected(r.error());
-    }
-    return tx->commit();
-  }
-
-  static std::string make_statement() {
-    const auto names = payees();
-    std::mt19937_64 rng(11);
-    std::string csv = "Date,Description,Amount\n";
-    for (int i = 0; i < kStatementLines; ++i) {
-      const Day day = kStatementFirst + std::chrono::days(static_cast<int>(rng() % 731));
-      const std::int64_t cents = -static_cast<std::int64_t>(100 + rng() % 50'000);
-      csv += fmt::format("{},{} {},-{}.{:02}\n", fin_core::day::format_day(day),
-                         names[rng() % names.size()], i, -cents / 100, -cents % 100);
-    }
-    return csv;
+    return import_books::fill(db, stored_lines());
   }
 };
 

@@ -160,21 +160,27 @@ tl::expected<std::vector<fin_ledger::near_dupes::Span>, DbError> spans(
 // into txn with one statement per kRowsPerMove rows. A statement that writes several tables keeps
 // a copy of each page it first changes for as long as it runs, so fewer statements copy each
 // index page fewer times; the bound keeps those copies to tens of megabytes. Each row still runs
-// its own triggers, in order.
+// its own triggers. The rows go in by day, each with the id its place in the file gives it: most
+// of the line indexes lead with the day or with a key that holds it, so the lines of a statement
+// not in day order still reach those indexes' pages one after another, not at random.
 constexpr std::size_t kRowsPerMove = 4'000;
 constexpr const char* kWaitingTable =
-    "CREATE TEMP TABLE IF NOT EXISTS import_waiting(seq INTEGER PRIMARY KEY, account_id, day, "
-    "week_key, month_key, quarter_key, year_key, cents, payee, memo, category_id, stream, "
-    "dedupe_key, gid)";
+    "CREATE TEMP TABLE IF NOT EXISTS import_waiting_by_day(seq INTEGER PRIMARY KEY, id, "
+    "account_id, day, week_key, month_key, quarter_key, year_key, cents, payee, memo, "
+    "category_id, stream, dedupe_key, gid)";
 constexpr const char* kWait =
-    "INSERT INTO temp.import_waiting(account_id, day, week_key, month_key, quarter_key, year_key, "
-    "cents, payee, memo, category_id, stream, dedupe_key, gid) "
-    "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)";
+    "INSERT INTO temp.import_waiting_by_day(id, account_id, day, week_key, month_key, quarter_key, "
+    "year_key, cents, payee, memo, category_id, stream, dedupe_key, gid) "
+    "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)";
 constexpr const char* kMove =
-    "INSERT OR IGNORE INTO main.txn(account_id, day, week_key, month_key, quarter_key, year_key, "
-    "cents, payee, memo, category_id, stream, dedupe_key, gid) "
-    "SELECT account_id, day, week_key, month_key, quarter_key, year_key, cents, payee, memo, "
-    "category_id, stream, dedupe_key, gid FROM temp.import_waiting ORDER BY seq";
+    "INSERT OR IGNORE INTO main.txn(id, account_id, day, week_key, month_key, quarter_key, "
+    "year_key, cents, payee, memo, category_id, stream, dedupe_key, gid) "
+    "SELECT id, account_id, day, week_key, month_key, quarter_key, year_key, cents, payee, memo, "
+    "category_id, stream, dedupe_key, gid FROM temp.import_waiting_by_day ORDER BY seq";
+// The id the engine would give the next line: past every id the line table holds or held.
+constexpr const char* kNextId =
+    "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'txn'), 0), "
+    "coalesce((SELECT max(id) FROM txn), 0)) + 1";
 
 // A day's text and period texts, made once per batch for each day its rows name.
 struct DayTexts {
@@ -183,6 +189,7 @@ struct DayTexts {
 };
 
 struct InsertRow {
+  std::int64_t id;
   const NewTxn* row;
   const DayTexts* texts;
   std::optional<std::int64_t> category;
@@ -195,12 +202,12 @@ struct InsertRow {
 // nor are the rows its triggers write). The waiting table is left empty, whatever happens.
 tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<InsertRow>& rows) {
   MARLOW_TRY(detail::exec(db, kWaitingTable));
-  MARLOW_TRY(detail::exec(db, "DELETE FROM temp.import_waiting"));
+  MARLOW_TRY(detail::exec(db, "DELETE FROM temp.import_waiting_by_day"));
   auto moved = [&]() -> tl::expected<std::size_t, DbError> {
     MARLOW_ASSIGN_OR_RETURN(auto wait, Statement::prepare(db, kWait));
     for (const InsertRow& r : rows) {
       const ledger::PeriodKeys& period = r.texts->period;
-      MARLOW_TRY(wait.bind(r.row->account_id.value, r.texts->day, period.week, period.month,
+      MARLOW_TRY(wait.bind(r.id, r.row->account_id.value, r.texts->day, period.week, period.month,
                            period.quarter, period.year, r.row->cents, r.row->payee, r.row->memo,
                            r.category, r.row->stream, r.key, r.gid)
                      .run());
@@ -209,7 +216,7 @@ tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<In
     MARLOW_ASSIGN_OR_RETURN(auto added, move.run());
     return static_cast<std::size_t>(added);
   }();
-  MARLOW_TRY(detail::exec(db, "DELETE FROM temp.import_waiting"));
+  MARLOW_TRY(detail::exec(db, "DELETE FROM temp.import_waiting_by_day"));
   return moved;
 }
 
@@ -337,28 +344,54 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     pending.clear();
     return {};
   };
+  // The rows to insert, in file order: each row's category (a new name is added in this order)
+  // and its id, numbered from the next one; a row the trash guard would keep out takes no
+  // number, so the lines added get the ids they would get one by one.
+  struct Placed {
+    std::size_t row;
+    std::int64_t id;
+    std::optional<std::int64_t> category;
+  };
+  MARLOW_ASSIGN_OR_RETURN(auto next_id, detail::query_i64(db, kNextId));
+  MARLOW_ASSIGN_OR_RETURN(auto trashed,
+                          Statement::prepare(db, "SELECT 1 FROM txn_trash WHERE dedupe_key=?1"));
+  std::vector<Placed> order;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (settled[i]) {
       ++result.skipped;
       continue;
     }
-    const auto& row = rows[i];
     std::optional<std::int64_t> category;
-    if (row.category) {
-      auto known = category_ids.find(*row.category);
+    if (const auto& name = rows[i].category) {
+      auto known = category_ids.find(*name);
       if (known == category_ids.end()) {
-        MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *row.category));
-        known = category_ids.emplace(*row.category, id).first;
+        MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
+        known = category_ids.emplace(*name, id).first;
       }
       category = known->second;
     }
+    MARLOW_ASSIGN_OR_RETURN(auto kept_out,
+                            trashed.bind(keys[i]).first([](const Statement&) { return true; }));
+    if (kept_out) {
+      ++result.skipped;
+      continue;
+    }
+    order.push_back({i, next_id.value_or(1) + static_cast<std::int64_t>(order.size()), category});
+  }
+  std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
+    return rows[a.row].day < rows[b.row].day;
+  });
+  for (const Placed& placed : order) {
+    const std::size_t i = placed.row;
+    const auto& row = rows[i];
     std::optional<std::string> gid;
     if (const auto& account_gid = account_gids.at(row.account_id.value)) {
       gid = "d:" + *account_gid + keys[i].substr(keys[i].find('|'));
     }
     auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
     if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
-    pending.push_back({&row, &texts->second, category, std::move(keys[i]), std::move(gid)});
+    pending.push_back(
+        {placed.id, &row, &texts->second, placed.category, std::move(keys[i]), std::move(gid)});
     if (pending.size() == kRowsPerMove) {
       MARLOW_TRY(flush());
     }

@@ -233,6 +233,39 @@ TEST_F(ImportTest, FeedLinesAndOtherAccountsSettleNoRow) {
 // A statement longer than one write of the store's: every row in its order with its history,
 // a duplicate at the seam between two writes still settled, and a failure late in the batch
 // taking back the whole of it and leaving nothing waiting for the next import.
+TEST_F(ImportTest, LinesOutOfDayOrderTakeTheirIdsInFileOrder) {
+  const auto a = account();
+  const std::string sa = std::to_string(a);
+  const std::string trashed =
+      "INSERT INTO txn_trash(deleted_at, row_json, dedupe_key) VALUES "
+      "('2026-03-01', '{}', '" +
+      sa + "|2026-03-02|-2|COFFEE|#0')";
+  ASSERT_EQ(exec(raw(), trashed.c_str()), "");
+  ASSERT_EQ(import({row(a, "2026-02-01", -9)}), (Imported{1, 0}));
+  const std::string first = q("SELECT max(id) FROM txn");
+  // Newest first, with a line of the trash between: it takes no id. New categories are added in
+  // the file's order, that of the trashed line too.
+  std::vector<NewTxn> file = {row(a, "2026-03-09", -1), row(a, "2026-03-02", -2),
+                              row(a, "2026-03-05", -3), row(a, "2026-03-01", -4),
+                              row(a, "2026-03-05", -5)};
+  file[0].category = "Zoo";
+  file[1].category = "Gone";
+  file[3].category = "Apple";
+  EXPECT_EQ(import(file), (Imported{4, 1}));
+  EXPECT_EQ(q("SELECT group_concat(name) FROM (SELECT name FROM category WHERE name IN "
+              "('Zoo', 'Gone', 'Apple') ORDER BY id)"),
+            "Zoo,Gone,Apple");
+  EXPECT_EQ(q("SELECT group_concat(cents) FROM (SELECT cents FROM txn ORDER BY id)"),
+            "-9,-1,-3,-4,-5");
+  EXPECT_EQ(q("SELECT max(id) - " + first + " FROM txn"), "4");
+  EXPECT_EQ(q("SELECT group_concat(cents) FROM (SELECT cents FROM txn ORDER BY day, id)"),
+            "-9,-4,-3,-5,-1");
+  EXPECT_EQ(count("txn_history WHERE field = 'added' AND txn_id > " + first), "4");
+  // A later line comes after them all, as the engine would number it.
+  ASSERT_EQ(import({row(a, "2026-01-01", -6)}), (Imported{1, 0}));
+  EXPECT_EQ(q("SELECT max(id) - " + first + " FROM txn WHERE cents = -6"), "5");
+}
+
 TEST_F(ImportTest, LongStatementsKeepTheirOrderAcrossWrites) {
   const auto a = account();
   constexpr int kRows = 9'001;

@@ -50,6 +50,11 @@ Result<Household> peek(const App& app) {
   return std::move(read.first);
 }
 
+Result<void> keep_ids(App& app) {
+  MARLOW_TRY(stored(app));
+  return {};
+}
+
 Result<bool> is_saved(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto text, from_store(app.db().get_setting(kSetting)));
   return text.has_value();
@@ -68,14 +73,14 @@ Result<void> save(App& app, Household household) {
   return {};
 }
 
-Result<Household> of_plan(App& app, PlanRef plan) {
-  auto base = stored(app);
+Result<Household> of_plan(const App& app, PlanRef plan) {
+  auto base = peek(app);
   if (!base || !plan) return base;
   MARLOW_ASSIGN_OR_RETURN(auto entry, scenarios::scenario(app, *plan));
   return scenarios::alt_household(*base, entry);
 }
 
-Result<Household> viewed(App& app) {
+Result<Household> viewed(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto plan, plans::active_plan(app));
   return of_plan(app, plan);
 }

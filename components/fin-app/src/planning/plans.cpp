@@ -338,13 +338,13 @@ Result<void> use_in_base(App& app, std::uint32_t plan, std::string_view key, std
 
 // ---- Engine inputs ----
 
-Result<InputPair> plan(App& app, Day today) {
+Result<InputPair> plan(const App& app, Day today) {
   MARLOW_ASSIGN_OR_RETURN(auto viewed, active_plan(app));
   MARLOW_ASSIGN_OR_RETURN(auto h, household::of_plan(app, viewed));
   return scenarios::input_of(h, today);
 }
 
-Result<FuturesInput> futures_input(App& app, Day today) {
+Result<FuturesInput> futures_input(const App& app, Day today) {
   MARLOW_ASSIGN_OR_RETURN(auto pair, plan(app, today));
   MARLOW_ASSIGN_OR_RETURN(auto saved, household::is_saved(app));
   return FuturesInput{std::move(pair), !saved};
@@ -377,9 +377,9 @@ std::vector<PlanCard> CardsPrep::run(std::uint64_t runs) && {
   return out;
 }
 
-Result<CardsPrep> prepare_plan_cards(App& app, Day today) {
+Result<CardsPrep> prepare_plan_cards(const App& app, Day today) {
   MARLOW_ASSIGN_OR_RETURN(auto viewed, active_plan(app));
-  MARLOW_ASSIGN_OR_RETURN(auto base, household::stored(app));
+  MARLOW_ASSIGN_OR_RETURN(auto base, household::peek(app));
   CardsPrep prep;
   const auto card_of = [&](PlanCard card, const Result<Household>& h) {
     CardsPrep::Card c{std::move(card), std::nullopt, {}};

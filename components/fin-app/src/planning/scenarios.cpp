@@ -417,11 +417,12 @@ tl::expected<CompareReply, std::string> ComparePrep::run(std::uint64_t runs) && 
   return reply;
 }
 
-Result<ComparePrep> prepare_compare(App& app, const std::vector<std::uint32_t>& ids, Day today) {
+Result<ComparePrep> prepare_compare(const App& app, const std::vector<std::uint32_t>& ids,
+                                    Day today) {
   if (ids.empty()) return fail("Choose at least one scenario to compare.");
   if (ids.size() > 3) return fail("You can compare up to 3 scenarios at once.");
   MARLOW_ASSIGN_OR_RETURN(auto entries, read_stored(app));
-  MARLOW_ASSIGN_OR_RETURN(auto base, household::stored(app));
+  MARLOW_ASSIGN_OR_RETURN(auto base, household::peek(app));
   MARLOW_ASSIGN_OR_RETURN(auto base_input, input_of(base, today));
   ComparePrep prep;
   prep.plans.push_back({"Base plan", {}, std::move(base_input)});

@@ -69,6 +69,31 @@ TEST_F(HouseholdAppTest, IdsAreGivenOnReadAndWrittenBackOnce) {
   EXPECT_EQ(setting("household"), written);
 }
 
+TEST_F(HouseholdAppTest, IdsKeptOnceAreWhatEveryReadAnswers) {
+  set(hh::kSetting,
+      R"({"birthDate":"1981-06-15","retireAge":62,"filing":"single","state":"TX","salaryCents":1,)"
+      R"("contributionCents":0,"spendingCents":1,"cashCents":1,"taxableCents":1,"traditionalCents":1,)"
+      R"("rothCents":1,"ssAnnualCents":0})");
+  const std::string flat = setting("household");
+  const App& reader = *app;
+  // A read that may not write gives ids for its own answer only.
+  EXPECT_EQ(hh::viewed(reader)->streams.at(0).id, "id1");
+  EXPECT_EQ(hh::of_plan(reader, std::nullopt)->streams.at(0).id, "id3");
+  EXPECT_EQ(setting("household"), flat);
+
+  ASSERT_EQ(outcome(hh::keep_ids(*app)), "ok");
+  const std::string kept = setting("household");
+  EXPECT_NE(kept, flat);
+  const int given = ids_;
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(hh::viewed(reader)->streams.at(0).id, "id5");
+    EXPECT_EQ(hh::viewed(reader)->people.at(0).id, "id6");
+    ASSERT_EQ(outcome(hh::keep_ids(*app)), "ok");
+  }
+  EXPECT_EQ(ids_, given);
+  EXPECT_EQ(setting("household"), kept);
+}
+
 TEST_F(HouseholdAppTest, RefusalsStoreNothing) {
   store_couple();
   hh::Household h = couple();

@@ -32,14 +32,13 @@ namespace commands {
 
 namespace {
 
-// The household and today copied under the lock; the timeline built after it is released.
+// The household and today copied on a reader; the timeline built after.
 Reply<std::vector<fin_app::family::LifeEvent>> family_timeline(Books& books) {
   fin_core::day::Day today{};
-  MARLOW_ASSIGN_OR_RETURN(auto household, [&] {
-    auto app = books.lock();
-    today = app->today();
-    return reply(fin_app::household::viewed(*app));
-  }());
+  MARLOW_ASSIGN_OR_RETURN(auto household, books.read([&](const fin_app::App& app) {
+    today = app.today();
+    return reply(fin_app::household::viewed(app));
+  }));
   return fin_app::family::timeline(household, today);
 }
 

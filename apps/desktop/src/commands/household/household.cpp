@@ -24,7 +24,7 @@ namespace commands {
 namespace {
 
 // The viewed plan's household.
-fin_app::Result<fin_core::json::OrderedJson> viewed_household(fin_app::App& app) {
+fin_app::Result<fin_core::json::OrderedJson> viewed_household(const fin_app::App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto h, hh::viewed(app));
   return fin_core::json::rows::to_ordered(h);
 }
@@ -44,7 +44,7 @@ Table household() {
   using fin_app::App;
   namespace owners = fin_app::owners;
   static constexpr Command kRows[] = {
-      quick<&viewed_household>("household"),
+      quick_read<&viewed_household>("household"),
       quick<&hh::save_viewed>("save_household", "household"),
       quick_read<&fin_app::household::is_saved>("household_is_saved"),
       blocking<&preview_household>("preview_household", "household", "runs"),

@@ -68,10 +68,9 @@ Reply<qp::QuickPlanResult> quick_plan(qp::QuickPlanRequest req) {
   return qp::run(req);
 }
 
-// The viewed plan's input, copied under the lock.
+// The viewed plan's input, copied on a reader.
 Reply<sc::InputPair> viewed_input(Books& books) {
-  auto app = books.lock();
-  return reply(plans::plan(*app, app->today()));
+  return books.read([](const fin_app::App& app) { return reply(plans::plan(app, app.today())); });
 }
 
 // Runs `engine` on the viewed plan's input once the lock is released.
@@ -82,8 +81,8 @@ Reply<T> on_viewed(Books& books, F engine) {
 }
 
 Reply<plans::FuturesInput> viewed_futures(Books& books) {
-  auto app = books.lock();
-  return reply(plans::futures_input(*app, app->today()));
+  return books.read(
+      [](const fin_app::App& app) { return reply(plans::futures_input(app, app.today())); });
 }
 
 struct ViewedCopy {
@@ -93,26 +92,25 @@ struct ViewedCopy {
 };
 
 Reply<ViewedCopy> viewed_household(Books& books) {
-  auto app = books.lock();
-  MARLOW_ASSIGN_OR_RETURN(auto household, reply(fin_app::household::viewed(*app)));
-  MARLOW_ASSIGN_OR_RETURN(auto saved, reply(fin_app::household::is_saved(*app)));
-  return ViewedCopy{std::move(household), !saved, app->today()};
+  return books.read([](const fin_app::App& app) -> Reply<ViewedCopy> {
+    MARLOW_ASSIGN_OR_RETURN(auto household, reply(fin_app::household::viewed(app)));
+    MARLOW_ASSIGN_OR_RETURN(auto saved, reply(fin_app::household::is_saved(app)));
+    return ViewedCopy{std::move(household), !saved, app.today()};
+  });
 }
 
 Reply<sc::CompareReply> compare_scenarios(Books& books, std::vector<std::uint32_t> ids,
                                           std::uint64_t runs) {
-  MARLOW_ASSIGN_OR_RETURN(auto prep, [&] {
-    auto app = books.lock();
-    return reply(sc::prepare_compare(*app, ids, app->today()));
-  }());
+  MARLOW_ASSIGN_OR_RETURN(auto prep, books.read([&](const fin_app::App& app) {
+    return reply(sc::prepare_compare(app, ids, app.today()));
+  }));
   return reply(std::move(prep).run(runs));
 }
 
 Reply<std::vector<plans::PlanCard>> plan_cards(Books& books, std::uint64_t runs) {
-  MARLOW_ASSIGN_OR_RETURN(auto prep, [&] {
-    auto app = books.lock();
-    return reply(plans::prepare_plan_cards(*app, app->today()));
-  }());
+  MARLOW_ASSIGN_OR_RETURN(auto prep, books.read([](const fin_app::App& app) {
+    return reply(plans::prepare_plan_cards(app, app.today()));
+  }));
   return std::move(prep).run(runs);
 }
 
@@ -148,17 +146,15 @@ Reply<fin_app::plan_summary::PlanSummary> plan_summary(Books& books) {
     bool example;
     fin_core::day::Day today;
   };
-  MARLOW_ASSIGN_OR_RETURN(
-      auto copied, ([&]() -> Reply<Copied> {
-        auto app = books.lock();
-        // Read once: the input and the sentence are dated alike, whatever the
-        // clock does meanwhile.
-        const auto today = app->today();
-        MARLOW_ASSIGN_OR_RETURN(auto pair, reply(plans::plan(*app, today)));
-        MARLOW_ASSIGN_OR_RETURN(auto household, reply(fin_app::household::viewed(*app)));
-        MARLOW_ASSIGN_OR_RETURN(auto saved, reply(fin_app::household::is_saved(*app)));
-        return Copied{std::move(pair), std::move(household), !saved, today};
-      }()));
+  MARLOW_ASSIGN_OR_RETURN(auto copied, books.read([](const fin_app::App& app) -> Reply<Copied> {
+    // Read once: the input and the sentence are dated alike, whatever the
+    // clock does meanwhile.
+    const auto today = app.today();
+    MARLOW_ASSIGN_OR_RETURN(auto pair, reply(plans::plan(app, today)));
+    MARLOW_ASSIGN_OR_RETURN(auto household, reply(fin_app::household::viewed(app)));
+    MARLOW_ASSIGN_OR_RETURN(auto saved, reply(fin_app::household::is_saved(app)));
+    return Copied{std::move(pair), std::move(household), !saved, today};
+  }));
   MARLOW_ASSIGN_OR_RETURN(auto result,
                           reply(qp::run_plan(copied.pair.input, copied.pair.picks, qp::kPlanRuns)));
   return reply(
@@ -246,7 +242,7 @@ Table plans() {
   namespace progress = fin_app::progress;
   static constexpr Command kRows[] = {
       blocking<&quick_plan>("quick_plan", "req"),
-      // The viewed plan's simulations: its input copied under the lock, the engine run after.
+      // The viewed plan's simulations: its input copied on a reader, the engine run after.
       blocking<&compare_scenarios>("compare_scenarios", "ids", "runs"),
       blocking<&plan_cards>("plan_cards", "runs"),
       blocking<&stress_test>("stress_test"),

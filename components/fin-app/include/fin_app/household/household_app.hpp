@@ -30,13 +30,18 @@ Result<Household> stored(App& app);
 // The same without the write-back, for readers that may not write: ids given on the way are
 // not kept.
 Result<Household> peek(const App& app);
+// Writes back the ids the stored household lacks, so that every read after it, on any
+// connection, answers the same ids: when the writer opens the books, and after a household came
+// from elsewhere (a restored backup).
+Result<void> keep_ids(App& app);
 // Upper-cases the state, checks, keeps the stored household's person ids, stores, and renews
 // the names the cloud assistant masks. The caller's record is not changed.
 Result<void> save(App& app, Household household);
 // The setting holds a value, whatever its text.
 Result<bool> is_saved(const App& app);
-Result<Household> of_plan(App& app, PlanRef plan);
-Result<Household> viewed(App& app);
+// The base household (as peek reads it) or an alternate plan's.
+Result<Household> of_plan(const App& app, PlanRef plan);
+Result<Household> viewed(const App& app);
 Result<void> save_in(App& app, PlanRef plan, Household household);
 Result<void> save_viewed(App& app, Household household);
 

@@ -86,12 +86,12 @@ Result<void> use_in_base(App& app, std::uint32_t plan, std::string_view key, std
 
 // ---- Engine inputs ----
 
-Result<InputPair> plan(App& app, Day today);
+Result<InputPair> plan(const App& app, Day today);
 struct FuturesInput {
   InputPair pair;
   bool example = false;
 };
-Result<FuturesInput> futures_input(App& app, Day today);
+Result<FuturesInput> futures_input(const App& app, Day today);
 
 struct PlanCard {
   PlanRef id;
@@ -113,7 +113,7 @@ struct CardsPrep {
   // One engine run per plan; a plan's failure is its card's problem. Needs no lock.
   std::vector<PlanCard> run(std::uint64_t runs) &&;
 };
-Result<CardsPrep> prepare_plan_cards(App& app, Day today);
+Result<CardsPrep> prepare_plan_cards(const App& app, Day today);
 
 // Every plan's engine input for the day, the base plan ("Base plan", no lines) first, then each
 // saved entry in list order with its lines. An entry whose household or input cannot be built

@@ -115,7 +115,8 @@ struct ComparePrep {
   // Runs each plan; the first engine failure is the whole answer. Needs no lock.
   [[nodiscard]] tl::expected<CompareReply, std::string> run(std::uint64_t runs) &&;
 };
-Result<ComparePrep> prepare_compare(App& app, const std::vector<std::uint32_t>& ids, Day today);
+Result<ComparePrep> prepare_compare(const App& app, const std::vector<std::uint32_t>& ids,
+                                    Day today);
 
 // The entry's lines: its descriptions when it has no diffs, else the computed differences.
 std::vector<std::string> lines_of(const SavedScenario& entry, const Household& base,
