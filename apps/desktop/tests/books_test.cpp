@@ -188,7 +188,7 @@ TEST_F(BesideTheWriterTest, AReaderSeesWhatTheWriterLearnedAndStored) {
   EXPECT_NE(value("category_choices").dump().find("Garden"), std::string::npos);
 }
 
-TEST_F(BesideTheWriterTest, TheHouseholdsGoalsAnswerBesideTheWriterAndWriteNothing) {
+TEST_F(BesideTheWriterTest, TheHouseholdsGoalsAndPlanPagesAnswerBesideTheWriterAndWriteNothing) {
   ASSERT_EQ(
       answer(
           "save_household",
@@ -209,6 +209,8 @@ TEST_F(BesideTheWriterTest, TheHouseholdsGoalsAnswerBesideTheWriterAndWriteNothi
       {"student_loans_view", "{}", ""},
       {"student_loan_candidates", "{}", ""},
       {"family_timeline", "{}", ""},
+      {"assumptions", "{}", ""},
+      {"refine_plan", "{}", ""},
   };
   const auto stored = [&] {
     return books->with([](fin_app::App& writer) {
