@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -97,6 +98,21 @@ class BesideTheWriterTest : public CommandsTest {
     return got.get();
   }
 
+  // Each read answers, and answers the same from a reader while a change holds the writer's lock.
+  void expect_same_while_a_change_holds(std::span<const Step> reads) {
+    std::vector<std::string> before;
+    for (const Step& read : reads) {
+      before.push_back(answer(read.command, read.args));
+      EXPECT_NE(before.back().substr(0, 1), "!") << read.command << ": " << before.back();
+    }
+    start_change();
+    for (std::size_t i = 0; i < reads.size(); ++i)
+      EXPECT_EQ(answer_soon(reads[i].command, reads[i].args), before[i]) << reads[i].command;
+    const bool still_holding = holder_.joinable();
+    if (still_holding) finish();
+    ASSERT_TRUE(still_holding);
+  }
+
   std::int64_t account_ = 0;
   std::thread holder_;
   std::mutex mutex_;
@@ -110,18 +126,8 @@ std::int64_t balance_of(const fin_core::json::Json& accounts) {
 }
 
 TEST_F(BesideTheWriterTest, ReadsAnswerFromTheLastCommitWhileAChangeHoldsTheLock) {
-  std::vector<std::string> before;
-  for (const Step& read : kReads) {
-    before.push_back(answer(read.command, read.args));
-    EXPECT_NE(before.back().substr(0, 1), "!") << read.command << ": " << before.back();
-  }
   ASSERT_EQ(value("transactions", kMarch).size(), 3u);
-  start_change();
-  for (std::size_t i = 0; i < std::size(kReads); ++i)
-    EXPECT_EQ(answer_soon(kReads[i].command, kReads[i].args), before[i]) << kReads[i].command;
-  const bool still_holding = holder_.joinable();
-  if (still_holding) finish();
-  ASSERT_TRUE(still_holding);
+  expect_same_while_a_change_holds(kReads);
 
   // Once it committed, reads see its line.
   const auto after = value("accounts");
@@ -180,6 +186,43 @@ TEST_F(BesideTheWriterTest, AReaderSeesWhatTheWriterLearnedAndStored) {
   EXPECT_NE(choices.dump().find("Coffee"), std::string::npos) << choices.dump();
   EXPECT_EQ(answer("add_category", R"({"name":"Garden","kind":"expense"})"), "null");
   EXPECT_NE(value("category_choices").dump().find("Garden"), std::string::npos);
+}
+
+TEST_F(BesideTheWriterTest, TheHouseholdsGoalsAndPlanPagesAnswerBesideTheWriterAndWriteNothing) {
+  ASSERT_EQ(
+      answer(
+          "save_household",
+          R"({"household":{"people":[{"id":"ann","name":"Ann","birthDate":"1970-01-02",)"
+          R"("retireAge":65,"ssAnnualCents":2000000},{"id":"bob","name":"Bob",)"
+          R"("birthDate":"1972-01-02","retireAge":65,"ssAnnualCents":1000000}],)"
+          R"("streams":[{"label":"Pay","person":0,"annualCents":10000000}],)"
+          R"("filing":"married_joint","state":"TX","spendingCents":5000000,"cashCents":1000000,)"
+          R"("taxableCents":20000000,"traditionalCents":30000000,"rothCents":4000000,)"
+          R"("survivor":{"on":true,"person":1},"children":[{"id":"c1","name":"Cy","birthYear":2010}]}})"),
+      "null");
+  ASSERT_EQ(answer("add_debt", R"({"debt":{"name":"Federal","kind":"student loan",)"
+                               R"("owedCents":900000,"aprBp":500,"paymentCents":10000}})"),
+            "2");
+  const Step reads[] = {
+      {"estate_report", R"({"year":2030})", ""},
+      {"survivor_outlook", "{}", ""},
+      {"student_loans_view", "{}", ""},
+      {"student_loan_candidates", "{}", ""},
+      {"family_timeline", "{}", ""},
+      {"assumptions", "{}", ""},
+      {"refine_plan", "{}", ""},
+  };
+  const auto stored = [&] {
+    return books->with([](fin_app::App& writer) {
+      return std::pair(writer.db().get_setting("household").value(),
+                       writer.db().data_version().value());
+    });
+  };
+  const auto kept = stored();
+  EXPECT_NE(answer("student_loan_candidates"), "[]");
+  expect_same_while_a_change_holds(reads);
+  // Nothing committed beside the writer, and the household is as it was saved.
+  EXPECT_EQ(stored(), kept);
 }
 
 }  // namespace

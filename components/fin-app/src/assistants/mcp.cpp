@@ -292,7 +292,7 @@ ToolResult budget_status(App& app, const Json& a) {
   return ser(budget::side_budget_status(app, day, grain, chosen));
 }
 
-ToolResult retirement_plan(App& app) {
+ToolResult retirement_plan(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto pair, plans::plan(app, app.today()));
   auto result = fin_plan::quickplan::run_plan(pair.input, pair.picks, 200);
   if (!result) return fail(result.error());
@@ -308,13 +308,13 @@ ToolResult retirement_plan(App& app) {
               {"selfEmployedLimits", std::move(limits)}};
 }
 
-ToolResult safe_spend(App& app, const Json& a) {
+ToolResult safe_spend(const App& app, const Json& a) {
   MARLOW_ASSIGN_OR_RETURN(auto pair, plans::plan(app, app.today()));
   MARLOW_ASSIGN_OR_RETURN(auto target, number(a, "target"));
   return ser(fin_plan::quickplan::safe_spend(pair.input, pair.picks, target));
 }
 
-ToolResult retire_when(App& app, const Json& a) {
+ToolResult retire_when(const App& app, const Json& a) {
   MARLOW_ASSIGN_OR_RETURN(auto household, household::viewed(app));
   const auto today = app.today();
   MARLOW_ASSIGN_OR_RETURN(auto target, number(a, "target"));

@@ -44,12 +44,12 @@ Json year_property() {
 
 // Runs `engine` on the viewed plan's input for today.
 template <class F>
-ToolResult on_plan(App& app, F engine) {
+ToolResult on_plan(const App& app, F engine) {
   MARLOW_ASSIGN_OR_RETURN(auto pair, plans::plan(app, app.today()));
   return ser(engine(pair));
 }
 
-ToolResult compare_mixes(App& app, const Json& a) {
+ToolResult compare_mixes(const App& app, const Json& a) {
   const Json* given = member(a, "stockShares");
   if (given == nullptr || !given->is_array()) {
     return fail(R"(Missing list argument "stockShares".)");

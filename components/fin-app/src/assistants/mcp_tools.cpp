@@ -115,6 +115,12 @@ ToolResult tax_estimate(const Json& a) {
   return ser(fin_plan::estimate::estimate(*read));
 }
 
+// The viewed plan's household, read without writing.
+ToolResult household_tool(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto viewed, household::viewed(app));
+  return ser(fin_core::json::rows::to_ordered(viewed));
+}
+
 }  // namespace
 
 ToolResult transactions(App& app, const Json& a) {
@@ -186,7 +192,7 @@ ToolResult what_if(App& app, const Json& a) {
   return ser(std::move(prep).run(kRuns));
 }
 
-ToolResult compare(App& app, const Json& a) {
+ToolResult compare(const App& app, const Json& a) {
   const Json* given = member(a, "ids");
   if (given == nullptr || !given->is_array()) return fail(R"(Missing list argument "ids".)");
   std::vector<std::uint32_t> ids;
@@ -302,10 +308,7 @@ Outcome call(App& app, std::string_view name, const Json& a) {
                                     ? query->get_ref<const std::string&>()
                                     : std::string_view()));
   }
-  if (name == "household") {
-    MARLOW_ASSIGN_OR_RETURN(auto viewed, household::viewed(app));
-    return ser(fin_core::json::rows::to_ordered(viewed));
-  }
+  if (name == "household") return household_tool(app);
   if (name == "progress") return ser(progress::progress(app));
   return std::nullopt;
 }

@@ -155,7 +155,7 @@ Result<void> save_estate(App& app, EstateRow settings) {
   return household::save_in(app, again, std::move(household));
 }
 
-Result<EstateView> estate_report(App& app, std::optional<std::int32_t> year) {
+Result<EstateView> estate_report(const App& app, std::optional<std::int32_t> year) {
   MARLOW_ASSIGN_OR_RETURN(const auto plan, plans::active_plan(app));
   MARLOW_ASSIGN_OR_RETURN(const auto household, household::of_plan(app, plan));
   return report_of(household, year, app.today());

@@ -166,7 +166,7 @@ std::vector<LoanCandidate> candidates(const household::Household& h, const debts
   return out;
 }
 
-Result<std::vector<LoanView>> student_loans_view(App& app) {
+Result<std::vector<LoanView>> student_loans_view(const App& app) {
   const Day today = app.today();
   MARLOW_ASSIGN_OR_RETURN(const auto plan, plans::active_plan(app));
   MARLOW_ASSIGN_OR_RETURN(const auto h, household::of_plan(app, plan));
@@ -175,7 +175,7 @@ Result<std::vector<LoanView>> student_loans_view(App& app) {
   return views(h, input->streams, fin_core::day::year_of(today));
 }
 
-Result<std::vector<LoanCandidate>> student_loan_candidates(App& app) {
+Result<std::vector<LoanCandidate>> student_loan_candidates(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(const auto plan, plans::active_plan(app));
   MARLOW_ASSIGN_OR_RETURN(const auto h, household::of_plan(app, plan));
   MARLOW_ASSIGN_OR_RETURN(const auto debts, debts::debt_plan(app, 0));

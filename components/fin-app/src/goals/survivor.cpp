@@ -205,7 +205,7 @@ Result<SurvivorOutlook> outlook(const household::Household& household,
   return out;
 }
 
-Result<SurvivorOutlook> survivor_outlook(App& app) {
+Result<SurvivorOutlook> survivor_outlook(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(const auto plan, plans::active_plan(app));
   MARLOW_ASSIGN_OR_RETURN(const auto household, household::of_plan(app, plan));
   const fin_plan::params::Picks picks(household.picks.begin(), household.picks.end());

@@ -27,7 +27,7 @@ fin_core::json::OrderedJson to_json(const AssumptionRow& row) {
   return out;
 }
 
-Result<std::vector<AssumptionRow>> assumptions(App& app) {
+Result<std::vector<AssumptionRow>> assumptions(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(const Household household, viewed(app));
   const auto& all = fin_plan::params::Assumptions::defaults();
   std::vector<AssumptionRow> rows;

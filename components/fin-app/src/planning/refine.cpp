@@ -220,7 +220,7 @@ Result<std::map<std::string, std::string>> kept(const App& app) {
   return out;
 }
 
-Result<Refine> refine_plan(App& app) {
+Result<Refine> refine_plan(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(const bool saved, household::is_saved(app));
   MARLOW_ASSIGN_OR_RETURN(const Household h, household::viewed(app));
   MARLOW_ASSIGN_OR_RETURN(const auto kept_texts, kept(app));

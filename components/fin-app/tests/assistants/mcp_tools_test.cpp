@@ -236,4 +236,34 @@ TEST_F(McpTools, AnswerTheOperationsRecords) {
   EXPECT_EQ(plan.size(), 6u);
 }
 
+TEST_F(McpTools, TheHouseholdsToolsWriteNothing) {
+  // A household from an older file, its ids not yet given: the tools answer from it and store
+  // nothing, not even the ids.
+  ASSERT_TRUE(db().set_setting(
+      "household",
+      R"({"birthDate":"1981-06-15","retireAge":62,"filing":"single","state":"TX",)"
+      R"("salaryCents":9000000,"contributionCents":0,"spendingCents":5000000,"cashCents":100000,)"
+      R"("taxableCents":1000000,"traditionalCents":1000000,"rothCents":0,"ssAnnualCents":1500000})"));
+  const auto changes = [&] {
+    return sqlite3_total_changes64(fin_db::detail::DbAccess::conn(db()));
+  };
+  const std::int64_t before = changes();
+  const struct {
+    std::string_view tool;
+    std::string_view args;
+  } reads[] = {
+      {"household", "{}"},
+      {"retirement_plan", "{}"},
+      {"safe_spend", R"({"target":0.9})"},
+      {"retire_when", R"({"target":0.9})"},
+      {"social_security_ages", "{}"},
+      {"compare_mixes", R"({"stockShares":[0.6]})"},
+  };
+  for (const auto& read : reads) {
+    const std::string got = run(read.tool, read.args);
+    EXPECT_NE(got.substr(0, 1), "!") << read.tool << ": " << got;
+  }
+  EXPECT_EQ(changes(), before);
+}
+
 }  // namespace

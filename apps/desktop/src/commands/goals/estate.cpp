@@ -1,7 +1,7 @@
 // commands/goals/estate.cpp: stock-option grants, the estate settings and report, the estate
 // documents, the survivor outlook and the family timeline. The estate report and the survivor
-// outlook hold the books' lock through their projections; the timeline is built from a copy of
-// the household after the lock is released.
+// outlook run their projections on a reader; the timeline is built from a copy of the household
+// read on one.
 #include "fin_app/goals/estate.hpp"
 #include "commands/registry.hpp"
 #include "fin_app/goals/estate_docs.hpp"
@@ -52,9 +52,9 @@ Table estate() {
       quick<&so::save_option_grant>("save_option_grant", "index", "grant"),
       quick<&so::delete_option_grant>("delete_option_grant", "index"),
       quick<&so::add_options_to_plan>("add_options_to_plan"),
-      quick<&fin_app::estate::estate_report>("estate_report", "year"),
+      quick_read<&fin_app::estate::estate_report>("estate_report", "year"),
       quick<&fin_app::estate::save_estate>("save_estate", "settings"),
-      quick<&fin_app::survivor::survivor_outlook>("survivor_outlook"),
+      quick_read<&fin_app::survivor::survivor_outlook>("survivor_outlook"),
       quick<&fin_app::survivor::save_survivor>("save_survivor", "row"),
       quick_read<&fin_app::estate_docs::estate_documents>("estate_documents"),
       quick<&fin_app::estate_docs::save_estate_documents>("save_estate_documents", "docs"),

@@ -1,6 +1,6 @@
 // commands/goals/goals.cpp: savings goals, the portfolio's yearly returns and the investment
-// checkup, the debts and their payoff plan, the savings split and the student loans. Each holds the
-// books' lock for its one operation.
+// checkup, the debts and their payoff plan, the savings split and the student loans. The reads run
+// on readers; each change holds the books' lock for its one operation.
 #include "fin_app/goals/goals.hpp"
 #include "commands/registry.hpp"
 #include "fin_app/books/add_accounts.hpp"
@@ -63,8 +63,8 @@ Table goals() {
       quick<&debts::add_debt>("add_debt", "debt"),
       quick_read<&fin_app::allocate::suggest_allocation>("suggest_allocation",
                                                          "yearlySavingsCents"),
-      quick<&loans::student_loans_view>("student_loans_view"),
-      quick<&loans::student_loan_candidates>("student_loan_candidates"),
+      quick_read<&loans::student_loans_view>("student_loans_view"),
+      quick_read<&loans::student_loan_candidates>("student_loan_candidates"),
       quick_read<&fin_app::investments::holdings>("holdings"),
       quick<&fin_app::investments::save_holdings>("save_holdings", "holdings"),
       quick_read<&fin_app::investments::parse_holdings>("parse_holdings", "text"),

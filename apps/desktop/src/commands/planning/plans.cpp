@@ -268,10 +268,10 @@ Table plans() {
                                                "yearsLeft", "offsetCents"),
       // The plan check, the refine page and the picks.
       quick<&fin_app::plan_check::plan_check>("plan_check"),
-      quick<&refine::refine_plan>("refine_plan"),
+      quick_read<&refine::refine_plan>("refine_plan"),
       quick<&refine::keep_assumption>("keep_assumption", "key"),
       quick<&refine::keep_all_assumptions>("keep_all_assumptions"),
-      quick<&fin_app::household::assumptions>("assumptions"),
+      quick_read<&fin_app::household::assumptions>("assumptions"),
       quick<&set_pick>("set_pick", "key", "label"),
       // The books in the plan.
       quick<&fin_app::interview::interview_prefill>("interview_prefill"),

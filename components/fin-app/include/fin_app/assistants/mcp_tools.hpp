@@ -21,6 +21,6 @@ Outcome call(App& app, std::string_view name, const Json& arguments);
 // category, the first `limit` (1 to 200, else 50) shown.
 mcp::ToolResult transactions(App& app, const Json& arguments);
 // The `compare_scenarios` tool, 200 runs a plan.
-mcp::ToolResult compare(App& app, const Json& arguments);
+mcp::ToolResult compare(const App& app, const Json& arguments);
 
 }  // namespace fin_app::mcp_tools

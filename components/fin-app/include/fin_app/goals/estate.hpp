@@ -96,7 +96,7 @@ Result<void> save_estate(App& app, EstateRow settings);
 
 // The viewed plan projected at its real return and settled in `year` (held within the
 // projection's years; its last year when none), today being the application clock's.
-Result<EstateView> estate_report(App& app, std::optional<std::int32_t> year);
+Result<EstateView> estate_report(const App& app, std::optional<std::int32_t> year);
 // The same for a household already read, with `today` given.
 Result<EstateView> report_of(const household::Household& household,
                              std::optional<std::int32_t> year, fin_core::day::Day today);

@@ -81,7 +81,7 @@ std::vector<LoanCandidate> candidates(const household::Household& household,
                                       const debts::DebtPlan& plan,
                                       std::span<const balance::SheetLine> debt_lines);
 
-Result<std::vector<LoanView>> student_loans_view(App& app);
-Result<std::vector<LoanCandidate>> student_loan_candidates(App& app);
+Result<std::vector<LoanView>> student_loans_view(const App& app);
+Result<std::vector<LoanCandidate>> student_loan_candidates(const App& app);
 
 }  // namespace fin_app::student_loans

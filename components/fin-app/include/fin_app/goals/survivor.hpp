@@ -81,7 +81,7 @@ Result<SurvivorOutlook> outlook(const household::Household& household,
                                 const fin_plan::params::Picks& picks, fin_core::day::Day today);
 
 // The viewed plan's outlook, today being the application clock's.
-Result<SurvivorOutlook> survivor_outlook(App& app);
+Result<SurvivorOutlook> survivor_outlook(const App& app);
 // Stores the settings (none removes them) in the viewed plan's household, then its outlook.
 Result<SurvivorOutlook> save_survivor(App& app, std::optional<SurvivorRow> row);
 

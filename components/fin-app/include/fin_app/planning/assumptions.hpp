@@ -34,7 +34,7 @@ struct AssumptionRow {
 fin_core::json::OrderedJson to_json(const AssumptionRow& row);
 
 // The engine's parameters in name order.
-Result<std::vector<AssumptionRow>> assumptions(App& app);
+Result<std::vector<AssumptionRow>> assumptions(const App& app);
 // Sets the viewed plan's pick, or clears it for an empty label, and saves the viewed plan's
 // household (whose check refuses names and labels the engine lacks); answers it read back.
 Result<Household> set_pick(App& app, std::string_view key, std::string_view label);

@@ -43,7 +43,7 @@ fin_core::json::OrderedJson to_json(const Refine& page);
 // "$110,000": the amount's size rounded to whole dollars, without a sign.
 std::string dollars(std::int64_t cents);
 
-Result<Refine> refine_plan(App& app);
+Result<Refine> refine_plan(const App& app);
 // "That value is no longer in the plan." for a key no current row has.
 Result<Refine> keep_assumption(App& app, std::string_view key);
 Result<Refine> keep_all_assumptions(App& app);
