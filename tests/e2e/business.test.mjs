@@ -95,7 +95,7 @@ test('a found payment is recorded with one action and its line filed under Estim
   await found.getByRole('button', { name: 'Record' }).click();
   await payments.locator('tr.payment').waitFor();
   assert.equal(await payments.locator('.paid-federal').textContent(), '$1,500.00');
-  assert.equal(await payments.locator('tr.found-payment').count(), 0);
+  await payments.locator('tr.found-payment').waitFor({ state: 'detached' });
   const lines = await invoke('transactions', { from: `${year}-01-01`, to: `${year}-12-31`, onlyUncategorized: false });
   assert.equal(lines.find((l) => l.payee === 'IRS USATAXPYMT 0414').category, 'Estimated tax');
 

@@ -116,7 +116,7 @@ for (const [width, height] of [
       await go(page, 'Plans');
       await notice.locator('button', { hasText: 'Plan from your books' }).click();
       await page.locator('.example-planned', { hasText: 'Your plan now starts from your books' }).waitFor();
-      assert.equal(await notice.count(), 0);
+      await notice.waitFor({ state: 'detached' });
       // One plan, one chance of success: its summary, its card and its own run agree, once both
       // have been worked out again for the plan from the books.
       await page.waitForFunction(() => {

@@ -199,7 +199,8 @@ test('look-alike merchant names are merged under one name or kept apart', async 
   const traders = page.getByRole('form', { name: 'TRADER JOES 55' });
   await traders.getByRole('button', { name: 'Not the same merchant' }).click();
   await page.locator('p[role=status]', { hasText: "TRADER JOES 55, Trader Joe's #123 stay apart." }).waitFor();
-  assert.equal(await traders.count(), 0);
+  // The list is read again after the answer: wait for the pair to leave it.
+  await traders.waitFor({ state: 'detached' });
 
   // Amazon Prime stays out; the rest show as Amazon.
   await amazon.getByLabel('Merge Amazon Prime').uncheck();
