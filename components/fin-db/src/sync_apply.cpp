@@ -643,9 +643,12 @@ tl::expected<std::vector<std::string>, DbError> sync_apply::sync_missing_rows(
   if (t == nullptr) return tl::unexpected(detail::not_synced(table));
   MARLOW_ASSIGN_OR_RETURN(
       auto st, Statement::prepare(detail::DbAccess::conn(store),
-                                  fmt::format("SELECT DISTINCT gid FROM sync_field WHERE tbl = ?1\n"
-                                              "AND gid NOT IN (SELECT gid FROM {} WHERE gid IS NOT "
-                                              "NULL) ORDER BY gid",
+                                  // Each recorded row is looked up once, by its gid's index,
+                                  // rather than every recorded field against all the rows.
+                                  fmt::format("SELECT gid FROM (SELECT DISTINCT gid FROM "
+                                              "sync_field WHERE tbl = ?1) f\n"
+                                              "WHERE NOT EXISTS (SELECT 1 FROM {} r WHERE r.gid = "
+                                              "f.gid) ORDER BY gid",
                                               t->name)));
   std::vector<std::string> out;
   MARLOW_TRY(st.bind(t->name).each([&](const Statement& s) { out.push_back(s.text(0)); }));
