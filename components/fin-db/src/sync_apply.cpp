@@ -469,15 +469,48 @@ tl::expected<std::optional<std::string>, DbError> sync_apply::sync_field_at(
 tl::expected<void, DbError> sync_apply::set_sync_field(Db& store, std::string_view table,
                                                        std::string_view gid, std::string_view field,
                                                        std::string_view at, const Json& value) {
+  return set_sync_fields(store, table, gid, {{field, at, &value}});
+}
+
+tl::expected<void, DbError> sync_apply::set_sync_fields(Db& store, std::string_view table,
+                                                        std::string_view gid,
+                                                        const std::vector<FieldStamp>& fields) {
   sqlite3* db = detail::DbAccess::conn(store);
   // Fields are recorded by the hundred thousand in one transaction for a first exchange.
   detail::Transaction::raise_cache(db);
-  return done(
-      detail::run(db,
-                  "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES (?1,?2,?3,?4,?5)"
-                  " ON CONFLICT(tbl, gid, field) DO UPDATE SET at = excluded.at, "
-                  "value = excluded.value",
-                  table, gid, field, at, fin_core::json::write(value)));
+  // Up to a whole line's fields in one statement; each row count's text is prepared once.
+  constexpr std::size_t kRowsAtOnce = 24;
+  static const std::vector<std::string> kInserts = [] {
+    std::vector<std::string> out(kRowsAtOnce + 1);
+    for (std::size_t rows = 1; rows <= kRowsAtOnce; ++rows) {
+      std::string& sql = out[rows];
+      sql = "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES ";
+      for (std::size_t i = 0; i < rows; ++i)
+        sql += fmt::format("{}(?1,?2,?{},?{},?{})", i == 0 ? "" : ",", 3 * i + 3, 3 * i + 4,
+                           3 * i + 5);
+      sql += " ON CONFLICT(tbl, gid, field) DO UPDATE SET at = excluded.at, value = excluded.value";
+    }
+    return out;
+  }();
+  std::string text;
+  for (std::size_t from = 0; from < fields.size(); from += kRowsAtOnce) {
+    const std::size_t rows = std::min(kRowsAtOnce, fields.size() - from);
+    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, kInserts[rows]));
+    sqlite3_stmt* raw = st.get();
+    sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(raw, 2, gid.data(), static_cast<int>(gid.size()), SQLITE_TRANSIENT);
+    for (std::size_t i = 0; i < rows; ++i) {
+      const FieldStamp& f = fields[from + i];
+      const int at = static_cast<int>(3 * i + 3);
+      text = fin_core::json::write(*f.value);
+      sqlite3_bind_text(raw, at, f.field.data(), static_cast<int>(f.field.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_text(raw, at + 1, f.at.data(), static_cast<int>(f.at.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(raw, at + 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    MARLOW_TRY(st.run());
+  }
+  return {};
 }
 
 tl::expected<std::vector<sync_apply::RowField>, DbError> sync_apply::sync_row_fields(

@@ -146,10 +146,15 @@ class Bookkeeping {
       const auto& [table, gid] = key;
       if (book.tomb_written)
         MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db_, table, gid, clk::hlc_text(*book.tomb)));
+      std::vector<std::string> ats;
+      std::vector<fin_db::sync_apply::FieldStamp> written;
       for (const auto& [field, r] : book.fields)
-        if (r.written)
-          MARLOW_TRY(fin_db::sync_apply::set_sync_field(db_, table, gid, field,
-                                                        clk::hlc_text(*r.at), r.value));
+        if (r.written) ats.push_back(clk::hlc_text(*r.at));
+      std::size_t next = 0;
+      for (const auto& [field, r] : book.fields)
+        if (r.written) written.push_back({field, ats[next++], &r.value});
+      if (!written.empty())
+        MARLOW_TRY(fin_db::sync_apply::set_sync_fields(db_, table, gid, written));
     }
     return {};
   }
