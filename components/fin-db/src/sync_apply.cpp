@@ -313,10 +313,16 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
   const std::int64_t id = sqlite3_last_insert_rowid(db);
   MARLOW_TRY(
       detail::run(db, "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES (?1, ?2)", table, gid));
-  if (whole && table == "txn")
-    for (const std::string_view field : {"category", "splits"})
-      if (const Json* value = field_of(fields, field))
-        MARLOW_TRY(sync_apply::sync_set(store, table, id, field, *value));
+  if (whole && table == "txn") {
+    // The new line has neither a category nor parts yet, so a blank name or an empty list
+    // would change nothing.
+    if (const Json* value = field_of(fields, "category");
+        value != nullptr && !fin_core::text::trim(sync_apply::text(*value).value_or("")).empty())
+      MARLOW_TRY(sync_apply::sync_set(store, table, id, "category", *value));
+    if (const Json* value = field_of(fields, "splits");
+        value != nullptr && value->is_array() && !value->empty())
+      MARLOW_TRY(sync_apply::sync_set(store, table, id, "splits", *value));
+  }
   return id;
 }
 
