@@ -313,10 +313,16 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
   const std::int64_t id = sqlite3_last_insert_rowid(db);
   MARLOW_TRY(
       detail::run(db, "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES (?1, ?2)", table, gid));
-  if (whole && table == "txn")
-    for (const std::string_view field : {"category", "splits"})
-      if (const Json* value = field_of(fields, field))
-        MARLOW_TRY(sync_apply::sync_set(store, table, id, field, *value));
+  if (whole && table == "txn") {
+    // The new line has neither a category nor parts yet, so a blank name or an empty list
+    // would change nothing.
+    if (const Json* value = field_of(fields, "category");
+        value != nullptr && !fin_core::text::trim(sync_apply::text(*value).value_or("")).empty())
+      MARLOW_TRY(sync_apply::sync_set(store, table, id, "category", *value));
+    if (const Json* value = field_of(fields, "splits");
+        value != nullptr && value->is_array() && !value->empty())
+      MARLOW_TRY(sync_apply::sync_set(store, table, id, "splits", *value));
+  }
   return id;
 }
 
@@ -469,15 +475,48 @@ tl::expected<std::optional<std::string>, DbError> sync_apply::sync_field_at(
 tl::expected<void, DbError> sync_apply::set_sync_field(Db& store, std::string_view table,
                                                        std::string_view gid, std::string_view field,
                                                        std::string_view at, const Json& value) {
+  return set_sync_fields(store, table, gid, {{field, at, &value}});
+}
+
+tl::expected<void, DbError> sync_apply::set_sync_fields(Db& store, std::string_view table,
+                                                        std::string_view gid,
+                                                        const std::vector<FieldStamp>& fields) {
   sqlite3* db = detail::DbAccess::conn(store);
   // Fields are recorded by the hundred thousand in one transaction for a first exchange.
   detail::Transaction::raise_cache(db);
-  return done(
-      detail::run(db,
-                  "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES (?1,?2,?3,?4,?5)"
-                  " ON CONFLICT(tbl, gid, field) DO UPDATE SET at = excluded.at, "
-                  "value = excluded.value",
-                  table, gid, field, at, fin_core::json::write(value)));
+  // Up to a whole line's fields in one statement; each row count's text is prepared once.
+  constexpr std::size_t kRowsAtOnce = 24;
+  static const std::vector<std::string> kInserts = [] {
+    std::vector<std::string> out(kRowsAtOnce + 1);
+    for (std::size_t rows = 1; rows <= kRowsAtOnce; ++rows) {
+      std::string& sql = out[rows];
+      sql = "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES ";
+      for (std::size_t i = 0; i < rows; ++i)
+        sql += fmt::format("{}(?1,?2,?{},?{},?{})", i == 0 ? "" : ",", 3 * i + 3, 3 * i + 4,
+                           3 * i + 5);
+      sql += " ON CONFLICT(tbl, gid, field) DO UPDATE SET at = excluded.at, value = excluded.value";
+    }
+    return out;
+  }();
+  std::string text;
+  for (std::size_t from = 0; from < fields.size(); from += kRowsAtOnce) {
+    const std::size_t rows = std::min(kRowsAtOnce, fields.size() - from);
+    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, kInserts[rows]));
+    sqlite3_stmt* raw = st.get();
+    sqlite3_bind_text(raw, 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(raw, 2, gid.data(), static_cast<int>(gid.size()), SQLITE_TRANSIENT);
+    for (std::size_t i = 0; i < rows; ++i) {
+      const FieldStamp& f = fields[from + i];
+      const int at = static_cast<int>(3 * i + 3);
+      text = fin_core::json::write(*f.value);
+      sqlite3_bind_text(raw, at, f.field.data(), static_cast<int>(f.field.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_text(raw, at + 1, f.at.data(), static_cast<int>(f.at.size()), SQLITE_TRANSIENT);
+      sqlite3_bind_text(raw, at + 2, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    MARLOW_TRY(st.run());
+  }
+  return {};
 }
 
 tl::expected<std::vector<sync_apply::RowField>, DbError> sync_apply::sync_row_fields(
@@ -643,9 +682,12 @@ tl::expected<std::vector<std::string>, DbError> sync_apply::sync_missing_rows(
   if (t == nullptr) return tl::unexpected(detail::not_synced(table));
   MARLOW_ASSIGN_OR_RETURN(
       auto st, Statement::prepare(detail::DbAccess::conn(store),
-                                  fmt::format("SELECT DISTINCT gid FROM sync_field WHERE tbl = ?1\n"
-                                              "AND gid NOT IN (SELECT gid FROM {} WHERE gid IS NOT "
-                                              "NULL) ORDER BY gid",
+                                  // Each recorded row is looked up once, by its gid's index,
+                                  // rather than every recorded field against all the rows.
+                                  fmt::format("SELECT gid FROM (SELECT DISTINCT gid FROM "
+                                              "sync_field WHERE tbl = ?1) f\n"
+                                              "WHERE NOT EXISTS (SELECT 1 FROM {} r WHERE r.gid = "
+                                              "f.gid) ORDER BY gid",
                                               t->name)));
   std::vector<std::string> out;
   MARLOW_TRY(st.bind(t->name).each([&](const Statement& s) { out.push_back(s.text(0)); }));

@@ -65,6 +65,30 @@ TEST_F(SyncBookkeepingTest, FieldRecordsAreReplacedAndKeptAsCompactJson) {
   EXPECT_EQ(q("SELECT gid FROM sync_field"), "t:2");
 }
 
+// More fields than one statement takes, one of them recorded before: every one lands, the
+// earlier record replaced, and no other row is touched.
+TEST_F(SyncBookkeepingTest, ManyFieldsOfARowAreRecordedAtOnce) {
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "txn", "t:1", "f07", "old", "before"));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "txn", "t:2", "f07", "other", 1));
+  std::vector<std::string> names, stamps;
+  std::vector<Json> values;
+  for (int i = 0; i < 50; ++i) {
+    names.push_back((i < 10 ? "f0" : "f") + std::to_string(i));
+    stamps.push_back("s" + std::to_string(i % 3));
+    values.push_back(i % 2 == 0 ? Json(i) : Json{{"n", i}});
+  }
+  std::vector<fin_db::sync_apply::FieldStamp> fields;
+  for (int i = 0; i < 50; ++i) fields.push_back({names[i], stamps[i], &values[i]});
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_fields(*db, "txn", "t:1", fields));
+
+  auto got = fin_db::sync_apply::sync_row_fields(*db, "txn", "t:1");
+  ASSERT_TRUE(got);
+  ASSERT_EQ(got->size(), 50u);
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ((*got)[i], (fin_db::sync_apply::RowField{names[i], stamps[i], values[i]}));
+  EXPECT_EQ(q("SELECT at || '|' || value FROM sync_field WHERE gid = 't:2'"), "other|1");
+}
+
 TEST_F(SyncBookkeepingTest, StoredTextThatIsNotJsonReadsAsNull) {
   sql("INSERT INTO sync_field(tbl, gid, field, at, value) VALUES ('txn', 't:1', 'note', 's', "
       "'{not json'), ('txn', 't:1', 'tags', 's', '{\"a\":1,\"a\":2}')");

@@ -146,10 +146,15 @@ class Bookkeeping {
       const auto& [table, gid] = key;
       if (book.tomb_written)
         MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db_, table, gid, clk::hlc_text(*book.tomb)));
+      std::vector<std::string> ats;
+      std::vector<fin_db::sync_apply::FieldStamp> written;
       for (const auto& [field, r] : book.fields)
-        if (r.written)
-          MARLOW_TRY(fin_db::sync_apply::set_sync_field(db_, table, gid, field,
-                                                        clk::hlc_text(*r.at), r.value));
+        if (r.written) ats.push_back(clk::hlc_text(*r.at));
+      std::size_t next = 0;
+      for (const auto& [field, r] : book.fields)
+        if (r.written) written.push_back({field, ats[next++], &r.value});
+      if (!written.empty())
+        MARLOW_TRY(fin_db::sync_apply::set_sync_fields(db_, table, gid, written));
     }
     return {};
   }
@@ -246,10 +251,19 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
 Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
   auto& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto clock, sync::clock(app));
-  std::stable_sort(ops.begin(), ops.end(), [](const Op& a, const Op& b) { return a.at < b.at; });
+  const auto by_stamp = [](const Op& a, const Op& b) { return a.at < b.at; };
+  // A file is written in stamp order; moving a first exchange's ops around costs more than
+  // checking.
+  if (!std::is_sorted(ops.begin(), ops.end(), by_stamp))
+    std::stable_sort(ops.begin(), ops.end(), by_stamp);
   SyncReport report;
   Touched touched;
   Bookkeeping books(db);
+  // A row's ops mostly come one after the other: its book and its touched fields are kept at
+  // hand rather than looked up by table and gid for every op.
+  const Op* last = nullptr;
+  RowBook* book = nullptr;
+  std::set<std::string>* touched_fields = nullptr;
   for (auto& op : ops) {
     if (op.schema > 1) {
       ++report.too_new;
@@ -266,7 +280,15 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
       ++report.ignored;
       continue;
     }
-    MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(op.table, op.gid));
+    if (last == nullptr || last->gid != op.gid || last->table != op.table) {
+      MARLOW_ASSIGN_OR_RETURN(book, books.row(op.table, op.gid));
+      touched_fields = nullptr;
+      last = &op;
+    }
+    const auto touch = [&]() -> std::set<std::string>& {
+      if (touched_fields == nullptr) touched_fields = &touched[{kind, op.table, op.gid}];
+      return *touched_fields;
+    };
     if (op.kind == fin_sync::op::OpKind::Delete) {
       if (book->tomb && *book->tomb >= op.at) {
         ++report.ignored;
@@ -274,7 +296,7 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
       }
       book->tomb = op.at;
       book->tomb_written = true;
-      touched[{kind, op.table, op.gid}];
+      touch();
       ++report.applied;
       continue;
     }
@@ -297,7 +319,7 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
       }
     }
     recorded = Recorded{op.at, std::move(op.value), true};
-    touched[{kind, op.table, op.gid}].insert(op.field);
+    touch().insert(op.field);
     ++report.applied;
   }
   MARLOW_TRY(books.flush());

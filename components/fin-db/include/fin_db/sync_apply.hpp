@@ -150,6 +150,17 @@ namespace fin_db::sync_apply {
                                                          std::string_view field,
                                                          std::string_view at,
                                                          const sync_apply::Json& value);
+// One field of a row to record, for set_sync_fields.
+struct FieldStamp {
+  std::string_view field;
+  std::string_view at;
+  const sync_apply::Json* value = nullptr;  // never null
+};
+// Records several fields of one row, as set_sync_field would one by one in this order, in a
+// few statements rather than one a field.
+[[nodiscard]] tl::expected<void, DbError> set_sync_fields(
+    Db& db, std::string_view table, std::string_view gid,
+    const std::vector<sync_apply::FieldStamp>& fields);
 // (field, stamp) of every recorded field of the row, in no set order.
 [[nodiscard]] tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> sync_row_ats(
     const Db& db, std::string_view table, std::string_view gid);
