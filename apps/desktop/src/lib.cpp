@@ -24,7 +24,7 @@
 #include "fin_ai/manager.hpp"
 #include "fin_app/ai/ai_chain.hpp"
 #include "fin_app/assistants/mcp.hpp"
-#include "fin_app/household/household_app.hpp"
+#include "fin_app/kept_ids.hpp"
 #include "fin_app/library/library.hpp"
 #include "fin_app/services/updates.hpp"
 #include "fin_core/atomic_file.hpp"
@@ -166,10 +166,10 @@ void place_application(shell::Shell& app, fin_db::Db db, const fs::path& data_fo
   }
   books.set_ocr(fin_ocr::system_engine());
   fin_app::ai_chain::refresh_interpreter(books);
-  // Ids the household lacks are written once, here, so that reads beside the writer, which may
-  // not write, answer the same ids each time.
-  if (auto kept = fin_app::household::keep_ids(books); !kept)
-    std::fprintf(stderr, "could not keep the household's ids: %s\n", kept.error().text().c_str());
+  // Ids the household and the goals lack are written once, here, so that reads beside the
+  // writer, which may not write, answer the same ids each time.
+  if (auto kept = fin_app::keep_ids(books); !kept)
+    std::fprintf(stderr, "could not keep the books' ids: %s\n", kept.error().text().c_str());
   auto cloud = osprey_ai::OspreyCloud::make(std::string(build::version));
   fin_app::ai_chain::set_cloud_backend(books, cloud);
   app.state().manage(std::move(cloud));

@@ -170,6 +170,38 @@ TEST_F(BackupCommands, ExportAndRestore) {
             "! That file isn't a Marlow backup (it isn't valid JSON).");
 }
 
+// A household and goals from an older file, without ids, are given them as they are restored, so
+// that reads beside the writer, which may not write, answer the ids kept.
+TEST_F(BackupCommands, RestoredRecordsAreGivenTheirIdsBeforeAnyRead) {
+  Json backup = Json::parse(testing::read_file(value("export_backup").get<std::string>()));
+  backup["settings"]["household"] = Json::parse(
+      R"({"birthDate":"1981-06-15","retireAge":62,"filing":"single","state":"TX",)"
+      R"("salaryCents":9000000,"contributionCents":0,"spendingCents":5000000,"cashCents":100000,)"
+      R"("taxableCents":1000000,"traditionalCents":1000000,"rothCents":0,"ssAnnualCents":1500000})");
+  backup["settings"]["goals"] =
+      Json::parse(R"([{"name":"Car","targetCents":500000,"savedCents":0,"byDate":"2028-01-01"}])");
+  Json bytes = Json::array();
+  for (const unsigned char c : backup.dump()) bytes.push_back(c);
+  const Json report = value("restore_backup", Json{{"bytes", bytes}}.dump());
+  ASSERT_EQ(report["settingsRestored"], Json::parse(R"(["household","goals"])"));
+
+  const auto stored = [&](std::string_view key) {
+    return Json::parse(
+        books->with([&](fin_app::App& a) { return *a.db().get_setting(key).value(); }));
+  };
+  const Json household = stored("household");
+  const Json goals = stored("goals");
+  // Kept as they were restored: the flat form written in full, each goal with its id.
+  ASSERT_TRUE(household.contains("people")) << household.dump();
+  ASSERT_TRUE(goals[0].contains("id")) << goals.dump();
+  for (int i = 0; i < 2; ++i) {
+    const Json read = value("household");
+    EXPECT_EQ(read["people"][0]["id"], household["people"][0]["id"]);
+    EXPECT_EQ(read["streams"][0]["id"], household["streams"][0]["id"]);
+    EXPECT_EQ(value("goals")[0]["id"], goals[0]["id"]);
+  }
+}
+
 // Moments an hour apart from 2026-03-16 03:00, a Monday.
 struct Hours {
   int next = 0;

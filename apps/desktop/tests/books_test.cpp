@@ -9,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "commands_fixture.hpp"
@@ -203,6 +204,13 @@ TEST_F(BesideTheWriterTest, TheHouseholdsGoalsAndPlanPagesAnswerBesideTheWriterA
   ASSERT_EQ(answer("add_debt", R"({"debt":{"name":"Federal","kind":"student loan",)"
                                R"("owedCents":900000,"aprBp":500,"paymentCents":10000}})"),
             "2");
+  ASSERT_EQ(answer("set_goal", R"({"goal":{"name":"Car","targetCents":500000,"savedCents":0,)"
+                               R"("byDate":"2028-01-01","links":[{"accountId":)" +
+                                   std::to_string(account_) + "}]}}"),
+            "null");
+  ASSERT_EQ(answer("set_account_owner",
+                   R"({"owner":"bob","accountId":)" + std::to_string(account_) + "}"),
+            "null");
   const Step reads[] = {
       {"estate_report", R"({"year":2030})", ""},
       {"survivor_outlook", "{}", ""},
@@ -211,17 +219,27 @@ TEST_F(BesideTheWriterTest, TheHouseholdsGoalsAndPlanPagesAnswerBesideTheWriterA
       {"family_timeline", "{}", ""},
       {"assumptions", "{}", ""},
       {"refine_plan", "{}", ""},
+      {"goals", "{}", ""},
+      {"owner_choices", "{}", ""},
+      {"mine_yours_ours", R"({"from":"2026-03-01","to":"2026-03-31"})", ""},
+      {"plan_check", "{}", ""},
+      {"plan_from_books", "{}", ""},
+      {"interview_prefill", "{}", ""},
+      {"export_plan_file", "{}", ""},
   };
   const auto stored = [&] {
     return books->with([](fin_app::App& writer) {
-      return std::pair(writer.db().get_setting("household").value(),
-                       writer.db().data_version().value());
+      return std::tuple(writer.db().get_setting("household").value(),
+                        writer.db().get_setting("goals").value(),
+                        writer.db().data_version().value());
     });
   };
   const auto kept = stored();
   EXPECT_NE(answer("student_loan_candidates"), "[]");
+  EXPECT_NE(answer("goals").find(R"("name":"Car")"), std::string::npos);
+  EXPECT_NE(answer("owner_choices").find(R"("label":"Bob")"), std::string::npos);
   expect_same_while_a_change_holds(reads);
-  // Nothing committed beside the writer, and the household is as it was saved.
+  // Nothing committed beside the writer, and the household and goals are as they were saved.
   EXPECT_EQ(stored(), kept);
 }
 

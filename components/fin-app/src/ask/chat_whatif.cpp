@@ -10,8 +10,8 @@ namespace fin_app::chat {
 namespace {
 
 // The household the what-if starts from: the scenario `on`, else the viewed plan's.
-Result<Household> starting_household(App& app, std::optional<std::int64_t> on) {
-  MARLOW_ASSIGN_OR_RETURN(auto base, household::stored(app));
+Result<Household> starting_household(const App& app, std::optional<std::int64_t> on) {
+  MARLOW_ASSIGN_OR_RETURN(auto base, household::peek(app));
   if (!on) return household::viewed(app);
   MARLOW_ASSIGN_OR_RETURN(auto entries, scenarios::list(app));
   for (const auto& entry : entries)
@@ -33,7 +33,7 @@ fin_core::json::OrderedJson to_json(const WhatIfReply& reply) {
   return out;
 }
 
-Result<WhatIfPrep> prepare_whatif_on(App& app, std::string_view question, Day today,
+Result<WhatIfPrep> prepare_whatif_on(const App& app, std::string_view question, Day today,
                                      std::optional<std::int64_t> on) {
   MARLOW_ASSIGN_OR_RETURN(const Household start, starting_household(app, on));
   WhatIfPrep prep;

@@ -180,7 +180,7 @@ ToolResult transactions(App& app, const Json& a) {
       {"transactions", std::move(shown)}};
 }
 
-ToolResult what_if(App& app, const Json& a) {
+ToolResult what_if(const App& app, const Json& a) {
   std::optional<std::int64_t> on;
   if (const Json* given = member(a, "onScenario"); given != nullptr && !given->is_null()) {
     const auto id = scenario_id(*given);

@@ -219,14 +219,20 @@ Result<bool> fill_item_ids(const App& app, std::vector<Goal>& goals) {
   return given;
 }
 
-Result<std::vector<Goal>> base_goals(App& app) {
+Result<std::vector<Goal>> base_goals(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto list, read_base(app));
-  MARLOW_ASSIGN_OR_RETURN(const bool given, fill_item_ids(app, list));
-  if (given) MARLOW_TRY(from_store(app.db().set_setting(kSetting, compact(list))));
+  MARLOW_TRY(fill_item_ids(app, list));
   return list;
 }
 
-Result<std::vector<Goal>> saved_goals(App& app) {
+Result<void> keep_ids(App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto list, read_base(app));
+  MARLOW_ASSIGN_OR_RETURN(const bool given, fill_item_ids(app, list));
+  if (given) MARLOW_TRY(from_store(app.db().set_setting(kSetting, compact(list))));
+  return {};
+}
+
+Result<std::vector<Goal>> saved_goals(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto base, base_goals(app));
   return viewed_over(app, std::move(base));
 }
@@ -240,7 +246,7 @@ Result<void> write_goals(App& app, std::span<const Goal> goals) {
   return from_store(app.db().set_setting(kSetting, compact(goals)));
 }
 
-Result<std::vector<GoalRow>> goals(App& app) {
+Result<std::vector<GoalRow>> goals(const App& app) {
   const Day today = app.today();
   const Day month = *day::make_day(day::year_of(today), day::month_of(today), 1);
   const Day first = day::add_months(month, -3);

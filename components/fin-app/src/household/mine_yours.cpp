@@ -55,7 +55,7 @@ Result<BudgetMap> owner_budget_map(const App& app) {
   return std::move(*map);
 }
 
-Result<MineYoursOurs> report(App& app, std::string_view from, std::string_view to) {
+Result<MineYoursOurs> report(const App& app, std::string_view from, std::string_view to) {
   MARLOW_ASSIGN_OR_RETURN(auto prep, workbook::prepare(app, from, to));
   MineYoursOurs out;
   out.from = prep.from;

@@ -49,8 +49,8 @@ fin_core::json::OrderedJson to_json(const OwnerChoice& choice) {
   return {{"id", choice.id}, {"label", choice.label}};
 }
 
-Result<std::vector<OwnerChoice>> choices(App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto h, household::stored(app));
+Result<std::vector<OwnerChoice>> choices(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto h, household::peek(app));
   std::vector<OwnerChoice> out;
   for (std::size_t i = 0; i < h.people.size(); ++i) {
     std::string label = fin_core::text::trim(h.people[i].name);

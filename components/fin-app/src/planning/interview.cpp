@@ -51,7 +51,7 @@ fin_core::json::OrderedJson to_json(const Prefill& p) {
   return out;
 }
 
-Result<Prefill> interview_prefill(App& app) {
+Result<Prefill> interview_prefill(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(const auto accounts, accounts::list(app));
   // cash, taxable, traditional, roth, debts
   std::array<__int128, 5> sums{};

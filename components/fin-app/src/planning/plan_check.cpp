@@ -116,7 +116,7 @@ std::string dollars(std::int64_t cents) {
   return text;
 }
 
-Result<PlanCheck> plan_check(App& app) {
+Result<PlanCheck> plan_check(const App& app) {
   const auto today = app.today();
   MARLOW_ASSIGN_OR_RETURN(const Household h, household::viewed(app));
   MARLOW_ASSIGN_OR_RETURN(const bool saved, household::is_saved(app));

@@ -59,11 +59,11 @@ std::pair<Day, Day> window(Day today) {
   return {fin_core::day::add_months(first_of_month, -12), first_of_month - std::chrono::days(1)};
 }
 
-Result<PlanFromBooks> plan_from_books(App& app) {
+Result<PlanFromBooks> plan_from_books(const App& app) {
   PlanFromBooks out;
   std::tie(out.from, out.to) = window(app.today());
   out.business = business::business_enabled(app);
-  MARLOW_ASSIGN_OR_RETURN(const household::Household h, household::stored(app));
+  MARLOW_ASSIGN_OR_RETURN(const household::Household h, household::peek(app));
   MARLOW_ASSIGN_OR_RETURN(const auto all,
                           side_books::side_cash_flow(app, out.from, out.to, kMonth, {}));
   out.months_with_data =

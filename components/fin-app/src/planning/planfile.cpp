@@ -80,8 +80,8 @@ OrderedJson to_json(const Imported& imported) {
   return out;
 }
 
-Result<std::string> export_plan_file(App& app) {
-  MARLOW_ASSIGN_OR_RETURN(auto h, household::stored(app));
+Result<std::string> export_plan_file(const App& app) {
+  MARLOW_ASSIGN_OR_RETURN(auto h, household::peek(app));
   MARLOW_ASSIGN_OR_RETURN(auto holdings, investments::holdings(app));
   OrderedJson doc;
   doc["format"] = kFormat;

@@ -400,8 +400,8 @@ Result<CardsPrep> prepare_plan_cards(const App& app, Day today) {
   return prep;
 }
 
-Result<AllPlans> all_plans(App& app, Day today) {
-  MARLOW_ASSIGN_OR_RETURN(auto base, household::stored(app));
+Result<AllPlans> all_plans(const App& app, Day today) {
+  MARLOW_ASSIGN_OR_RETURN(auto base, household::peek(app));
   MARLOW_ASSIGN_OR_RETURN(auto base_input, scenarios::input_of(base, today));
   AllPlans out;
   out.plans.push_back({"Base plan", {}, std::move(base_input)});

@@ -148,7 +148,7 @@ Result<std::vector<Line>> workbook_lines(const App& app, Day from, Day to,
   return out;
 }
 
-Result<WorkbookPrep> prepare(App& app, std::string_view from_text, std::string_view to_text) {
+Result<WorkbookPrep> prepare(const App& app, std::string_view from_text, std::string_view to_text) {
   MARLOW_ASSIGN_OR_RETURN(const Day from, read_day(from_text));
   MARLOW_ASSIGN_OR_RETURN(const Day to, read_day(to_text));
   if (to < from) return fail("The start date is after the end date.");
@@ -178,7 +178,7 @@ Result<WorkbookPrep> prepare(App& app, std::string_view from_text, std::string_v
   MARLOW_ASSIGN_OR_RETURN(prep.budget_rows, budget::side_budget_status(app, to, Grain::Month, {}));
   MARLOW_ASSIGN_OR_RETURN(const auto budgets, budget::side_budgets(app, {}));
   prep.budgets.insert(budgets.monthly.begin(), budgets.monthly.end());
-  MARLOW_ASSIGN_OR_RETURN(prep.household, household::stored(app));
+  MARLOW_ASSIGN_OR_RETURN(prep.household, household::peek(app));
   MARLOW_ASSIGN_OR_RETURN(const auto assumptions, household::assumptions(app));
   for (const auto& row : assumptions) {
     Assumption kept{row.key, {}, row.active};

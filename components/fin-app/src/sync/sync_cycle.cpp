@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/books/marking.hpp"
+#include "fin_app/kept_ids.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_db/gids.hpp"
 #include "fin_db/history.hpp"
@@ -335,9 +336,14 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
   MARLOW_TRY(written);
   MARLOW_TRY(save_clock(app, clock));
   const auto& changed = report.settings_changed;
-  if (std::find(changed.begin(), changed.end(), "categories.aliases") != changed.end() ||
-      std::find(changed.begin(), changed.end(), "user_rules") != changed.end())
-    app.reload_rules();
+  const auto was_changed = [&](std::string_view key) {
+    return std::find(changed.begin(), changed.end(), key) != changed.end();
+  };
+  if (was_changed("categories.aliases") || was_changed("user_rules")) app.reload_rules();
+  // A partner's household or goals may lack ids this computer gives; they are written with the
+  // change, as a local one, for the reads that may not write. One that does not read keeps its
+  // own reads' message and does not stop the apply.
+  if (was_changed("household") || was_changed("goals")) (void)keep_ids(app);
   return report;
 }
 

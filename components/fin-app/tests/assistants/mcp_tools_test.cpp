@@ -237,8 +237,10 @@ TEST_F(McpTools, AnswerTheOperationsRecords) {
 }
 
 TEST_F(McpTools, TheHouseholdsToolsWriteNothing) {
-  // A household from an older file, its ids not yet given: the tools answer from it and store
-  // nothing, not even the ids.
+  // A household and goals from an older file, their ids not yet given: the tools answer from them
+  // and store nothing, not even the ids.
+  ASSERT_TRUE(db().set_setting(
+      "goals", R"([{"name":"Car","targetCents":500000,"savedCents":0,"byDate":"2028-01-01"}])"));
   ASSERT_TRUE(db().set_setting(
       "household",
       R"({"birthDate":"1981-06-15","retireAge":62,"filing":"single","state":"TX",)"
@@ -258,6 +260,8 @@ TEST_F(McpTools, TheHouseholdsToolsWriteNothing) {
       {"retire_when", R"({"target":0.9})"},
       {"social_security_ages", "{}"},
       {"compare_mixes", R"({"stockShares":[0.6]})"},
+      {"goals", "{}"},
+      {"what_if", R"({"question":"what if I retire at 65"})"},
   };
   for (const auto& read : reads) {
     const std::string got = run(read.tool, read.args);

@@ -173,18 +173,29 @@ TEST_F(GoalsTest, RemoveMatchesTheWholeNameIgnoringCase) {
   EXPECT_EQ(names(), (std::vector<std::string>{"id2:boat"}));
 }
 
-TEST_F(GoalsTest, ReadsGiveMissingAndRepeatedIdsOnce) {
+TEST_F(GoalsTest, ReadsGiveMissingAndRepeatedIdsKeptOnce) {
   set("goals", "");
   EXPECT_EQ(outcome(goals::goals(*app), [](const auto& r) { return std::to_string(r.size()); }),
             "0");
+  ASSERT_EQ(outcome(goals::keep_ids(*app)), "ok");
   EXPECT_EQ(setting("goals"), "");
-  set("goals",
+  const std::string given =
       R"([{"id":"x","name":"a","targetCents":1,"savedCents":0,"byDate":"2027-01-01"},)"
-      R"(["x","b",1,0,"2027-01-01"],{"name":"c","targetCents":1,"savedCents":0,"byDate":"2027-01-01","extra":1}])");
+      R"(["x","b",1,0,"2027-01-01"],{"name":"c","targetCents":1,"savedCents":0,"byDate":"2027-01-01","extra":1}])";
+  set("goals", given);
+  // A read, which may not write, gives ids for its own answer only.
   EXPECT_EQ(names(), (std::vector<std::string>{"x:a", "id1:b", "id2:c"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"x:a", "id3:b", "id4:c"}));
+  EXPECT_EQ(setting("goals"), given);
+
+  ASSERT_EQ(outcome(goals::keep_ids(*app)), "ok");
   const std::string written = setting("goals");
-  EXPECT_NE(written.find(R"({"id":"id2","name":"c","targetCents":1)"), std::string::npos);
-  EXPECT_EQ(names(), (std::vector<std::string>{"x:a", "id1:b", "id2:c"}));
+  EXPECT_NE(written.find(R"({"id":"id6","name":"c","targetCents":1)"), std::string::npos);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(names(), (std::vector<std::string>{"x:a", "id5:b", "id6:c"}));
+    ASSERT_EQ(outcome(goals::keep_ids(*app)), "ok");
+  }
+  EXPECT_EQ(ids_, 6);
   EXPECT_EQ(setting("goals"), written);
 
   set("goals", "[{]");
@@ -202,6 +213,7 @@ TEST_F(GoalsTest, AFailedRandomSourceWritesNothing) {
       "Marlow could not give the goal an id: the system's random source failed.";
   EXPECT_EQ(outcome(goals::goals(*app), [](const auto&) { return "rows"; }), said);
   EXPECT_EQ(save(goal("b", 1, 0, "2027-01-01")), said);
+  EXPECT_EQ(outcome(goals::keep_ids(*app)), said);
   EXPECT_EQ(setting("goals"), unsaved);
 }
 

@@ -191,17 +191,20 @@ TEST_F(HouseholdAppTest, OwnersResolveThroughLinesPartsAndAccounts) {
 }
 
 TEST_F(HouseholdAppTest, AChoiceNamesTheSamePersonLater) {
-  // A stored flat household's person has no id until one is given; the list's id must stay
-  // that person's.
+  // A stored flat household's person has no id until one is kept, as the books open; the
+  // list, read where nothing may be written, must give that person's id each time.
   const auto a = account("Checking");
   set(hh::kSetting, R"({"birthDate":"1981-06-15","retireAge":62,"filing":"single","state":"TX",)"
                     R"("salaryCents":0,"contributionCents":0,"spendingCents":1,"cashCents":1,)"
                     R"("taxableCents":1,"traditionalCents":1,"rothCents":1,"ssAnnualCents":0})");
-  auto choices = owners::choices(*app);
+  ASSERT_EQ(outcome(hh::keep_ids(*app)), "ok");
+  const App& reader = *app;
+  auto choices = owners::choices(reader);
   ASSERT_TRUE(choices);
   EXPECT_EQ((*choices)[0].id, "id1");
   EXPECT_EQ(outcome(owners::set_account_owner(*app, a, (*choices)[0].id)), "ok");
   EXPECT_EQ(fin_app::owners::view(*app)->account(a), (*choices)[0].id);
+  EXPECT_EQ(owners::choices(reader)->at(0).id, "id1");
 }
 
 TEST_F(HouseholdAppTest, OwnerChangesAnswerPlainly) {

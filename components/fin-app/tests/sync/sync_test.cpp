@@ -12,6 +12,8 @@
 #include "app_fixture.hpp"
 #include "fin_app/books/accounts.hpp"
 #include "fin_app/books/transactions.hpp"
+#include "fin_app/goals/goals.hpp"
+#include "fin_app/household/household_app.hpp"
 #include "fin_app/import/import.hpp"
 #include "fin_app/library/library.hpp"
 #include "fin_app/sync/sync.hpp"
@@ -521,6 +523,45 @@ TEST_F(SyncTest, UseMineOnASettingRebuildsItWithTheLostValue) {
   a_.sync(kNow + 5000);
   EXPECT_EQ(**a_.db().get_setting("budgets"), R"({"Food":20000,"Fun":500})");
   EXPECT_EQ(**b_.db().get_setting("budgets"), R"({"Food":20000,"Fun":500})");
+}
+
+// A partner's household and goals that lack ids are given them here as they are applied, so that
+// reads, which may not write, answer the ids kept; the ids then go back to the partner.
+TEST_F(SyncTest, APartnersRecordsAreGivenTheirIdsAsTheyAreApplied) {
+  pair();
+  round();
+  ASSERT_TRUE(a_.db().set_setting(
+      "household",
+      R"({"birthDate":"1981-06-15","retireAge":62,"filing":"single","state":"TX",)"
+      R"("salaryCents":9000000,"contributionCents":0,"spendingCents":5000000,"cashCents":100000,)"
+      R"("taxableCents":1000000,"traditionalCents":1000000,"rothCents":0,"ssAnnualCents":1500000})"));
+  ASSERT_TRUE(a_.db().set_setting(
+      "goals", R"([{"name":"Car","targetCents":500000,"savedCents":0,"byDate":"2028-01-01"}])"));
+  a_.sync(kNow + 1000);
+  const auto report = b_.sync(kNow + 2000);
+  const std::set<std::string> changed(report.merge.settings_changed.begin(),
+                                      report.merge.settings_changed.end());
+  ASSERT_EQ(changed, (std::set<std::string>{"household", "goals"}));
+
+  const App& reader = *b_.app;
+  const std::string household = **b_.db().get_setting("household");
+  const auto kept = goals::read_list(**b_.db().get_setting("goals"));
+  ASSERT_TRUE(kept);
+  for (int i = 0; i < 2; ++i) {
+    const auto read = household::peek(reader);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->people.at(0).id.empty());
+    EXPECT_FALSE(read->streams.at(0).id.empty());
+    EXPECT_EQ(read->serialize(), household);
+    EXPECT_EQ(goals::base_goals(reader), *kept);
+  }
+  EXPECT_FALSE(kept->at(0).id.empty());
+
+  b_.sync(kNow + 3000);
+  a_.sync(kNow + 4000);
+  const App& partner = *a_.app;
+  EXPECT_EQ(household::peek(partner)->serialize(), household);
+  EXPECT_EQ(goals::base_goals(partner), *kept);
 }
 
 // A partner may not place lines in an account that is not shared here, nor link a document to

@@ -6,7 +6,7 @@
 #include "dialog_commands.hpp"
 #include "fin_app/backups/backup.hpp"
 #include "fin_app/backups/db_backup.hpp"
-#include "fin_app/household/household_app.hpp"
+#include "fin_app/kept_ids.hpp"
 #include "fin_core/text.hpp"
 
 namespace marlow_desktop_lib {
@@ -82,9 +82,9 @@ Reply<fin_app::backup::RestoreReport> restore_backup(shell::Shell& app,
   return with_books(app, "restore_backup", [&](Books& books) {
     auto books_now = books.lock();
     auto report = fin_app::backup::restore_backup(*books_now, text);
-    // A household from an older file may lack ids; the reads beside the writer cannot write
-    // them, so they are written here, as they are when the books open.
-    if (report) (void)fin_app::household::keep_ids(*books_now);
+    // A household or goals from an older file may lack ids; the reads beside the writer cannot
+    // write them, so they are written here, as they are when the books open.
+    if (report) (void)fin_app::keep_ids(*books_now);
     return reply(std::move(report));
   });
 }

@@ -52,7 +52,7 @@ Table goals() {
   namespace debts = fin_app::debts;
   namespace loans = fin_app::student_loans;
   static constexpr Command kRows[] = {
-      quick<&goals::goals>("goals"),
+      quick_read<&goals::goals>("goals"),
       quick<&goals::set_goal>("set_goal", "goal"),
       quick<&goals::remove_goal>("remove_goal", "name"),
       quick_read<&returns::yearly_returns>("yearly_returns"),

@@ -1,6 +1,7 @@
 // commands/household/household.cpp: the household page, who owns accounts, lines and split parts,
-// and the mine, yours and ours report with its per-owner budgets. Each holds the books' lock for
-// its one operation; the preview's plan runs after it is released.
+// and the mine, yours and ours report with its per-owner budgets. The reads run on readers; each
+// change holds the books' lock for its one operation, and the preview's plan runs after it is
+// released.
 #include <algorithm>
 
 #include "commands/registry.hpp"
@@ -48,12 +49,12 @@ Table household() {
       quick<&hh::save_viewed>("save_household", "household"),
       quick_read<&fin_app::household::is_saved>("household_is_saved"),
       blocking<&preview_household>("preview_household", "household", "runs"),
-      quick<&owners::choices>("owner_choices"),
+      quick_read<&owners::choices>("owner_choices"),
       quick<&owners::set_account_owner>("set_account_owner", "accountId", "owner"),
       quick<&owners::set_txn_owner>("set_txn_owner", "id", "owner"),
       quick<&owners::set_split_owners>("set_split_owners", "id", "owners"),
       quick<&owners::set_txn_private>("set_txn_private", "id", "private"),
-      quick<&fin_app::mine_yours::report>("mine_yours_ours", "from", "to"),
+      quick_read<&fin_app::mine_yours::report>("mine_yours_ours", "from", "to"),
       quick<&fin_app::mine_yours::set_owner_budget>("set_owner_budget", "owner", "category",
                                                     "monthlyCents"),
   };

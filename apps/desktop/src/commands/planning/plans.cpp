@@ -1,9 +1,9 @@
 // commands/planning/plans.cpp: the planning commands. A simulation can run thousands of
-// projections, so those run on the worker pool: the viewed plan's input is copied under the books'
-// lock and the engine runs after it is released. The quick plan needs nothing of the books and
-// takes no lock, and its request carries its own year, so no clock is read. The Plan page's saves,
-// the plan file, the plan check, plan versus actual, progress and last year's tax hold the lock for
-// their one operation.
+// projections, so those run on the worker pool: the viewed plan's input is copied on a reader and
+// the engine runs after. The quick plan needs nothing of the books and takes no lock, and its
+// request carries its own year, so no clock is read. The plan check, the books in the plan and the
+// plan file's export read on readers; the Plan page's saves, the plan file's import and plan
+// versus actual hold the lock for their one operation.
 #include "fin_app/planning/plans.hpp"
 #include "commands/registry.hpp"
 #include "fin_app/business/prior_year_tax.hpp"
@@ -267,18 +267,18 @@ Table plans() {
       quick<&fin_app::offset::mortgage_offset>("mortgage_offset", "balanceCents", "rateBp",
                                                "yearsLeft", "offsetCents"),
       // The plan check, the refine page and the picks.
-      quick<&fin_app::plan_check::plan_check>("plan_check"),
+      quick_read<&fin_app::plan_check::plan_check>("plan_check"),
       quick_read<&refine::refine_plan>("refine_plan"),
       quick<&refine::keep_assumption>("keep_assumption", "key"),
       quick<&refine::keep_all_assumptions>("keep_all_assumptions"),
       quick_read<&fin_app::household::assumptions>("assumptions"),
       quick<&set_pick>("set_pick", "key", "label"),
       // The books in the plan.
-      quick<&fin_app::interview::interview_prefill>("interview_prefill"),
-      quick<&link::plan_from_books>("plan_from_books"),
+      quick_read<&fin_app::interview::interview_prefill>("interview_prefill"),
+      quick_read<&link::plan_from_books>("plan_from_books"),
       quick<&link::use_books_spending>("use_books_spending"),
       quick<&link::use_books_business>("use_books_business"),
-      quick<&fin_app::planfile::export_plan_file>("export_plan_file"),
+      quick_read<&fin_app::planfile::export_plan_file>("export_plan_file"),
       quick<&fin_app::planfile::import_plan_file>("import_plan_file", "text"),
       // Plan versus actual and progress: their engine runs hold the lock, as the page's one
       // read of the books and the plan together.

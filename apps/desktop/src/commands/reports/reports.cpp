@@ -79,8 +79,8 @@ Reply<std::string> save_pdf_report(shell::Shell& app, std::string_view stem,
   return path_text(fin_report::pdf_report::save_pdf(folder, stem, doc));
 }
 
-// The save dialog waits without the lock; the lock is held only while the books are copied, and
-// the plans run and the file is written without it. Without a window there is no dialog: the
+// The save dialog waits without the lock; the books are copied on a reader, and the plans run and
+// the file is written after. Without a window there is no dialog: the
 // workbook goes into Exports under its suggested name. Cancel answers null.
 void export_household_workbook(Call& call) {
   Args args(call.command, call.args.json);
@@ -105,8 +105,8 @@ void export_household_workbook(Call& call) {
         if (!choice) return to_ipc(Answer(tl::unexpected(shell::Refusal(choice.error()))));
         if (choice->kind == shell::SaveChoice::Kind::Cancelled)
           return to_ipc(Answer(std::optional<std::string>()));
-        auto prep = reply(books->with(
-            [&](fin_app::App& app) { return fin_app::workbook::prepare(app, from, to); }));
+        auto prep = reply(books->read(
+            [&](const fin_app::App& app) { return fin_app::workbook::prepare(app, from, to); }));
         if (!prep) return to_ipc(Answer(tl::unexpected(std::move(prep.error()))));
         auto path = reply(choice->kind == shell::SaveChoice::Kind::Chosen
                               ? fin_app::workbook::save(std::move(*prep), choice->path)

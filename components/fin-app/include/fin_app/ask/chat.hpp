@@ -189,11 +189,10 @@ inline constexpr std::string_view kHelpText =
     "month\", \"buy a house for $400k in 2030\", \"college costs $30k a year from 2036 to 2040\" "
     "or \"an inheritance of $200k in 2032\".";
 
-// Under the application lock: the household of the viewed plan, or of the saved scenario `on`
-// ("That scenario no longer exists." for any id none has, negative ones included), read by the
-// application's interpreter and changed on a copy. Stores nothing of the what-if (reading the
-// household gives its rows the ids they lack, as every read of it does).
-Result<WhatIfPrep> prepare_whatif_on(App& app, std::string_view question, Day today,
+// The household of the viewed plan, or of the saved scenario `on` ("That scenario no longer
+// exists." for any id none has, negative ones included), read by the application's interpreter
+// and changed on a copy. Writes nothing: the household's ids are those kept when the books open.
+Result<WhatIfPrep> prepare_whatif_on(const App& app, std::string_view question, Day today,
                                      std::optional<std::int64_t> on);
 
 // Keeps a what-if: the changes applied in order to the viewed plan's household and saved into

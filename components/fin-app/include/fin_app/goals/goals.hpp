@@ -79,14 +79,19 @@ std::vector<GoalRow> rows(std::span<const Goal> goals, std::span<const AccountRo
 // source that fails answers a sentence saying so, and the list may be partly changed.
 Result<bool> fill_item_ids(const App& app, std::vector<Goal>& goals);
 
-// The base plan's list, ids given and written back at once when any was missing.
-Result<std::vector<Goal>> base_goals(App& app);
+// The base plan's list with ids given to those that lack one, for this answer only: reads may not
+// write, so the ids are kept by `keep_ids`.
+Result<std::vector<Goal>> base_goals(const App& app);
+// Writes back the ids the base list lacks, so that every read after it, on any connection, answers
+// the same ids: when the books open, and after a list came from elsewhere (a restored backup, a
+// partner's sync).
+Result<void> keep_ids(App& app);
 // The viewed plan's list, in stored order.
-Result<std::vector<Goal>> saved_goals(App& app);
+Result<std::vector<Goal>> saved_goals(const App& app);
 // Stores the list for the viewed plan.
 Result<void> write_goals(App& app, std::span<const Goal> goals);
 
-Result<std::vector<GoalRow>> goals(App& app);
+Result<std::vector<GoalRow>> goals(const App& app);
 // Adds the goal, or replaces the one of the same name (ASCII case ignored) in its place.
 Result<void> set_goal(App& app, Goal goal);
 // Removes every goal of that name: same length, ASCII case ignored, not trimmed.

@@ -32,7 +32,7 @@ Result<Household> stored(App& app);
 Result<Household> peek(const App& app);
 // Writes back the ids the stored household lacks, so that every read after it, on any
 // connection, answers the same ids: when the writer opens the books, and after a household came
-// from elsewhere (a restored backup).
+// from elsewhere (a restored backup, a partner's sync). See fin_app::keep_ids.
 Result<void> keep_ids(App& app);
 // Upper-cases the state, checks, keeps the stored household's person ids, stores, and renews
 // the names the cloud assistant masks. The caller's record is not changed.

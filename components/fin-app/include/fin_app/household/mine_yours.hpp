@@ -53,7 +53,7 @@ using BudgetMap = std::map<std::string, std::map<std::string, std::int64_t>>;
 // The owners' budgets as their setting holds them, or why the text does not read.
 tl::expected<BudgetMap, std::string> read_budget_map(std::string_view text);
 
-Result<MineYoursOurs> report(App& app, std::string_view from, std::string_view to);
+Result<MineYoursOurs> report(const App& app, std::string_view from, std::string_view to);
 // Absent: none. Unreadable: "saved owner budgets are unreadable: {reason}".
 Result<BudgetMap> owner_budget_map(const App& app);
 // No budget removes the category's; an owner left with none is dropped.

@@ -60,9 +60,9 @@ struct OwnerChoice {
 };
 fin_core::json::OrderedJson to_json(const OwnerChoice& choice);  // {"id","label"}
 
-// The household's people in order, then Joint. Reading the household may store the ids it
-// gives, so that a choice made from the list names the same person later.
-Result<std::vector<OwnerChoice>> choices(App& app);
+// The household's people in order, then Joint. The people's ids are the ones kept when the books
+// opened, so that a choice made from the list names the same person later.
+Result<std::vector<OwnerChoice>> choices(const App& app);
 // Joint, or a person of the household: "Pick someone in the household, or Joint.", "That
 // person isn't in the household.".
 Result<Owner> owner_from(App& app, std::string_view text);

@@ -44,6 +44,6 @@ fin_core::json::OrderedJson to_json(const Prefill& prefill);
 
 // The open accounts sorted into the pots, the debts added up, and the books' yearly spending.
 // "These amounts are too large to add up." past 64 bits.
-Result<Prefill> interview_prefill(App& app);
+Result<Prefill> interview_prefill(const App& app);
 
 }  // namespace fin_app::interview

@@ -43,6 +43,6 @@ PlanGap gap(std::string_view key, std::string_view title, std::string detail, st
 // Whole dollars, rounded: 123,450 cents are "$1,235".
 std::string dollars(std::int64_t cents);
 
-Result<PlanCheck> plan_check(App& app);
+Result<PlanCheck> plan_check(const App& app);
 
 }  // namespace fin_app::plan_check

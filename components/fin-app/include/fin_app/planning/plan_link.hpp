@@ -34,7 +34,7 @@ fin_core::json::OrderedJson to_json(const PlanFromBooks& books);
 // The twelve whole calendar months before today's month.
 std::pair<Day, Day> window(Day today);
 
-Result<PlanFromBooks> plan_from_books(App& app);
+Result<PlanFromBooks> plan_from_books(const App& app);
 // The books' yearly spending (0 when negative) written into the base plan; the cents written.
 Result<std::int64_t> use_books_spending(App& app);
 // The books' yearly business profit (0 when negative) into the base plan's business income.

@@ -23,7 +23,7 @@ struct Imported {
 };
 fin_core::json::OrderedJson to_json(const Imported& imported);
 
-Result<std::string> export_plan_file(App& app);
+Result<std::string> export_plan_file(const App& app);
 // Checks everything before anything is written; then the household and the holdings (when the
 // file has any) are stored together or not at all.
 Result<Imported> import_plan_file(App& app, std::string_view text);

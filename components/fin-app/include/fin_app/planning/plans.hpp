@@ -123,7 +123,7 @@ struct AllPlans {
   std::vector<scenarios::ComparePrep::Plan> plans;
   std::vector<std::string> problems;
 };
-Result<AllPlans> all_plans(App& app, Day today);
+Result<AllPlans> all_plans(const App& app, Day today);
 
 // The plain lines saying how another household differs from the base.
 std::vector<std::string> differences(const Household& base, const Household& other);

@@ -115,7 +115,7 @@ struct WorkbookPrep {
 // "not a date: {}" for a day that does not read (trimmed, "%Y-%m-%d"); "The start date is after
 // the end date.". A plan list that cannot be made leaves no plans and the note "The plan can't
 // run yet: {}".
-Result<WorkbookPrep> prepare(App& app, std::string_view from, std::string_view to);
+Result<WorkbookPrep> prepare(const App& app, std::string_view from, std::string_view to);
 
 // The range's lines, a split line as one line per part.
 Result<std::vector<Line>> workbook_lines(const App& app, Day from, Day to,
