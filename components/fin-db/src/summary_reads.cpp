@@ -72,36 +72,36 @@ tl::expected<MonthSums, DbError> month_sums(const Db& db, Day first, Day last) {
   MonthSums out;
   const int first_month = month_number(first);
   out.months.assign(static_cast<std::size_t>(std::max(0, month_number(last) - first_month + 1)), 0);
-  // The engine's sum() stops at 64 bits; an amount's high and low 32 bits each add up far
-  // within them, and join again in 128.
-  MARLOW_ASSIGN_OR_RETURN(
-      auto before,
-      Statement::prepare(detail::DbAccess::conn(db),
-                         "SELECT coalesce(sum(cents >> 32), 0), coalesce(sum(cents & 4294967295), "
-                         "0) FROM txn INDEXED BY txn_day_lines WHERE day < ?1"));
-  MARLOW_TRY(before.bind(text(first)).each([&](const Statement& row) {
-    out.before = static_cast<__int128>(row.i64(0)) * (__int128{1} << 32) + row.i64(1);
-  }));
-  MARLOW_ASSIGN_OR_RETURN(
-      auto window, Statement::prepare(detail::DbAccess::conn(db),
-                                      "SELECT day, cents FROM txn INDEXED BY txn_day_lines WHERE "
-                                      "day BETWEEN ?1 AND ?2 ORDER BY day"));
+  // Every line's sum is what the account balances keep (balances.hpp); the lines before
+  // `first` are that less the lines from `first` on, read here, so the years before the range are
+  // never walked.
+  MARLOW_ASSIGN_OR_RETURN(auto balances,
+                          detail::DbAccess::impl(db).balances.sums(detail::DbAccess::conn(db)));
+  for (const auto& [account, cents] : balances) out.before += cents;
+  MARLOW_ASSIGN_OR_RETURN(auto window,
+                          Statement::prepare(detail::DbAccess::conn(db),
+                                             "SELECT day, cents FROM txn INDEXED BY txn_day_lines "
+                                             "WHERE day >= ?1 ORDER BY day"));
   // Lines come by day, so a month's come together: each new month's text is read once.
   std::string month;
   __int128* into = nullptr;
-  MARLOW_TRY(window.bind(text(first), text(last))
-                 .each([&](const Statement& row) -> tl::expected<void, DbError> {
-                   const std::string_view day = row.text_view(0);
-                   if (into == nullptr || day.substr(0, 7) != month) {
-                     MARLOW_ASSIGN_OR_RETURN(auto read, detail::day_at(row, 0));
-                     const int at = month_number(read) - first_month;
-                     if (at < 0 || at >= static_cast<int>(out.months.size())) return {};
-                     month = day.substr(0, 7);
-                     into = &out.months[static_cast<std::size_t>(at)];
-                   }
-                   *into += row.i64(1);
-                   return {};
-                 }));
+  const std::string last_text = text(last);
+  MARLOW_TRY(
+      window.bind(text(first)).each([&](const Statement& row) -> tl::expected<void, DbError> {
+        out.before -= row.i64(1);
+        // "%Y-%m-%d" texts compare as the days do.
+        const std::string_view day = row.text_view(0);
+        if (day > last_text) return {};
+        if (into == nullptr || day.substr(0, 7) != month) {
+          MARLOW_ASSIGN_OR_RETURN(auto read, detail::day_at(row, 0));
+          const int at = month_number(read) - first_month;
+          if (at < 0 || at >= static_cast<int>(out.months.size())) return {};
+          month = day.substr(0, 7);
+          into = &out.months[static_cast<std::size_t>(at)];
+        }
+        *into += row.i64(1);
+        return {};
+      }));
   return out;
 }
 
