@@ -58,14 +58,18 @@ tl::expected<std::vector<MonthLine>, DbError> lines_between(const Db& db, Day fi
 
 tl::expected<void, DbError> each_amount(
     const Db& db, Day first, Day last,
-    const std::function<void(std::int64_t, std::string_view, std::int64_t)>& visit) {
-  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(detail::DbAccess::conn(db),
-                                                      "SELECT account_id, payee, cents FROM txn "
-                                                      "INDEXED BY txn_day_lines WHERE day "
-                                                      "BETWEEN ?1 AND ?2"));
-  return st.bind(text(first), text(last)).each([&](const Statement& row) {
-    visit(row.i64(0), row.text_view(1), row.i64(2));
-  });
+    const std::function<void(std::int64_t, Day, std::string_view, std::int64_t)>& visit) {
+  MARLOW_ASSIGN_OR_RETURN(auto st,
+                          Statement::prepare(detail::DbAccess::conn(db),
+                                             "SELECT account_id, day, payee, cents FROM txn "
+                                             "INDEXED BY txn_day_lines WHERE day "
+                                             "BETWEEN ?1 AND ?2"));
+  return st.bind(text(first), text(last))
+      .each([&](const Statement& row) -> tl::expected<void, DbError> {
+        MARLOW_ASSIGN_OR_RETURN(auto day, detail::day_at(row, 1));
+        visit(row.i64(0), day, row.text_view(2), row.i64(3));
+        return {};
+      });
 }
 
 tl::expected<MonthSums, DbError> month_sums(const Db& db, Day first, Day last) {

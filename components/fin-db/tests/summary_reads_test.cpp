@@ -55,12 +55,14 @@ TEST_F(SummaryReads, LinesAccountsAndAmountsOfARange) {
   std::multiset<std::string> seen;
   ASSERT_TRUE(summary_reads::each_amount(
       *db, d("2026-02-28"), d("2026-03-08"),
-      [&](std::int64_t account_id, std::string_view payee, std::int64_t cents) {
-        seen.insert(std::to_string(account_id) + " " + std::string(payee) + " " +
-                    std::to_string(cents));
+      [&](std::int64_t account_id, fin_core::day::Day day, std::string_view payee,
+          std::int64_t cents) {
+        seen.insert(std::to_string(account_id) + " " + fin_core::day::format_day(day) + " " +
+                    std::string(payee) + " " + std::to_string(cents));
       }));
-  EXPECT_EQ(seen, (std::multiset<std::string>{std::to_string(checking) + " Before -100",
-                                              std::to_string(checking) + " Early -500"}));
+  EXPECT_EQ(seen,
+            (std::multiset<std::string>{std::to_string(checking) + " 2026-02-28 Before -100",
+                                        std::to_string(checking) + " 2026-03-02 Early -500"}));
 }
 
 TEST_F(SummaryReads, MonthSumsAddInWideFiguresAndKeepToTheRange) {

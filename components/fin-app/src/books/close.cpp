@@ -184,7 +184,7 @@ Result<void> unusual_amounts(const App& app, Day first,
   if (usual.empty()) return {};
   MARLOW_TRY(from_store(fin_db::summary_reads::each_amount(
       app.db(), fin_core::day::add_months(first, -kHistoryMonths), first - std::chrono::days(1),
-      [&](std::int64_t account_id, std::string_view payee, std::int64_t cents) {
+      [&](std::int64_t account_id, Day, std::string_view payee, std::int64_t cents) {
         if (const auto group = usual.find({account_id, key_of(payee)}); group != usual.end())
           group->second.push_back(std::llabs(cents));
       })));

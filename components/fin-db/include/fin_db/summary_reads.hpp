@@ -37,12 +37,12 @@ struct MonthLine {
 [[nodiscard]] tl::expected<std::vector<MonthLine>, DbError> lines_between(const Db& db, Day first,
                                                                           Day last);
 
-// Each line of [first, last] handed to `visit` as its account, payee and amount, in no set
+// Each line of [first, last] handed to `visit` as its account, day, payee and amount, in no set
 // order; the payee's text lasts only for the call.
 [[nodiscard]] tl::expected<void, DbError> each_amount(
     const Db& db, Day first, Day last,
-    const std::function<void(std::int64_t account_id, std::string_view payee, std::int64_t cents)>&
-        visit);
+    const std::function<void(std::int64_t account_id, Day day, std::string_view payee,
+                             std::int64_t cents)>& visit);
 
 // The amounts of every line before `first`, and of the lines of [first, last] month by month
 // (the months from the one holding `first` to the one holding `last`, oldest first), added in
