@@ -85,7 +85,8 @@ void reset_peak() {
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// Each read on its own, one client, five times: the median, the floor under any load.
+// Each read on its own, one client, five times: the first answer (a reader may keep it for the
+// rest) and the median, the floor under any load.
 void BM_EachReadAlone(benchmark::State& state) {
   Books* ready = books_for(state);
   if (ready == nullptr) return;
@@ -103,9 +104,10 @@ void BM_EachReadAlone(benchmark::State& state) {
           std::fprintf(stderr, "%s failed: %s\n", std::string(read.command).c_str(),
                        failure.c_str());
       }
+      const double first = waits.front();
       std::sort(waits.begin(), waits.end());
-      std::printf("  %-18s median %5.0f ms\n", std::string(read.command).c_str(),
-                  bench_served::at(waits, 0.5));
+      std::printf("  %-18s first %5.0f ms, median %5.0f ms\n", std::string(read.command).c_str(),
+                  first, bench_served::at(waits, 0.5));
     }
   }
 }

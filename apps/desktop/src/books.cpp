@@ -65,6 +65,7 @@ bool Books::refresh(Reader& reader) {
   fin_db::Db db = std::move(reader.app.db());
   reader.app = reader_app(std::move(db));
   reader.version = *version;
+  reader.kept.clear();
   return true;
 }
 

@@ -8,12 +8,16 @@
 // again when another commit came since it last answered, so it holds everything stored (the
 // learned rules and settings its application keeps in memory as well as the lines).
 #pragma once
+#include <any>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -72,20 +76,15 @@ class Books {
   // writer's lock when no reader opens.
   template <typename F>
   auto read(F&& f) -> std::invoke_result_t<F&, const fin_app::App&> {
-    using R = std::invoke_result_t<F&, const fin_app::App&>;
-    if (Lease lease(*this); lease.app() != nullptr) {
-      std::optional<R> answer;
-      const fin_app::App& app = *lease.app();
-      const auto read =
-          lease.app()->db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-            answer.emplace(f(app));
-            return {};
-          });
-      (void)read;  // a read transaction that fails to end has still answered
-      if (answer) return std::move(*answer);
-    }
-    auto guard = lock();
-    return f(std::as_const(*guard));
+    return read_on(nullptr, std::forward<F>(f));
+  }
+
+  // As `read`, for an answer that the store and the day alone decide, named by `key` (what was
+  // asked, with its arguments): the reader keeps the answer, when it succeeded, until another
+  // commit comes, and gives it again for the same key and day without reading.
+  template <typename F>
+  auto read_kept(std::string_view key, F&& f) -> std::invoke_result_t<F&, const fin_app::App&> {
+    return read_on(&key, std::forward<F>(f));
   }
 
   // Every "today" of the books.
@@ -98,7 +97,51 @@ class Books {
   struct Reader {
     fin_app::App app;
     std::int64_t version = 0;  // the store's data version it was made at
+    // The answers of read_kept at that version, by key and day; dropped with the application.
+    std::map<std::string, std::any, std::less<>> kept = {};
   };
+  // Past this many kept answers a reader lets go of them all.
+  static constexpr std::size_t kMostKept = 64;
+
+  template <typename F>
+  auto read_on(const std::string_view* key, F&& f)
+      -> std::invoke_result_t<F&, const fin_app::App&> {
+    using R = std::invoke_result_t<F&, const fin_app::App&>;
+    if (Lease lease(*this); lease.reader() != nullptr) {
+      Reader& reader = *lease.reader();
+      std::string named;
+      if (key != nullptr) {
+        named = std::string(*key) + '\n' + fin_core::day::format_day(reader.app.today());
+        if (const auto at = reader.kept.find(named); at != reader.kept.end())
+          if (const R* answer = std::any_cast<R>(&at->second)) return *answer;
+      }
+      std::optional<R> answer;
+      const fin_app::App& app = reader.app;
+      const auto read =
+          reader.app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+            answer.emplace(f(app));
+            return {};
+          });
+      (void)read;  // a read transaction that fails to end has still answered
+      if (answer) {
+        if (key != nullptr && succeeded(*answer)) {
+          if (reader.kept.size() >= kMostKept) reader.kept.clear();
+          reader.kept.insert_or_assign(std::move(named), *answer);
+        }
+        return std::move(*answer);
+      }
+    }
+    auto guard = lock();
+    return f(std::as_const(*guard));
+  }
+  template <typename R>
+  static bool succeeded(const R& answer) {
+    if constexpr (requires { answer.has_value(); })
+      return answer.has_value();
+    else
+      return true;
+  }
+
   // A reader while the lease lives, given back when it ends; dropped instead when an exception
   // leaves the read, which may have left its transaction open.
   class Lease {
@@ -110,7 +153,7 @@ class Books {
       if (reader_) books_.give_back(std::move(reader_), std::uncaught_exceptions() > exceptions_);
     }
     // None when no reader opens.
-    fin_app::App* app() const { return reader_ ? &reader_->app : nullptr; }
+    Reader* reader() const { return reader_.get(); }
 
    private:
     Books& books_;

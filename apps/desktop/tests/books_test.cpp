@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <span>
@@ -14,6 +15,7 @@
 
 #include "commands_fixture.hpp"
 #include "fin_db/accounts.hpp"
+#include "fin_db/lines.hpp"
 #include "fin_db/manual.hpp"
 
 namespace marlow_desktop_lib::testing {
@@ -177,6 +179,56 @@ TEST_F(BesideTheWriterTest, AReadThatThrowsLeavesTheReadersWorking) {
   }
   EXPECT_EQ(answer_soon("transactions", kMarch), answer("transactions", kMarch));
   EXPECT_EQ(value("transactions", kMarch).size(), 3u);
+}
+
+TEST_F(BesideTheWriterTest, AKeptAnswerLastsUntilTheNextCommitOrDay) {
+  int runs = 0;
+  bool fail = false;
+  // The lines of March, counted by a read that tells how often it ran.
+  const auto lines = [&](const fin_app::App& app) -> fin_app::Result<std::size_t> {
+    ++runs;
+    if (fail) return fin_app::fail("no");
+    auto read = fin_db::lines::txns_between(app.db(), *fin_core::day::parse_day("2026-03-01"),
+                                            *fin_core::day::parse_day("2026-03-31"));
+    if (!read) return fin_app::fail(read.error().text());
+    return read->size();
+  };
+  const auto kept = [&](std::string_view key) {
+    const auto got = books->read_kept(key, lines);
+    return got ? static_cast<int>(*got) : -1;
+  };
+  struct Ask {
+    std::string_view what;
+    std::function<void()> before;
+    std::string_view key;
+    int lines;
+    int runs;
+  };
+  const Ask asks[] = {
+      {"made", [] {}, "march", 3, 1},
+      {"kept", [] {}, "march", 3, 1},
+      {"another key is its own", [] {}, "other", 3, 2},
+      {"a commit lets go", [&] { add_lines(account_, 1, "2026-03-20", -100, "SHOP"); }, "march", 4,
+       3},
+      {"kept again", [] {}, "march", 4, 3},
+      {"a new day lets go", [&] { clock->set(*fin_core::day::parse_day("2026-03-16")); }, "march",
+       4, 4},
+      {"a failure is not kept", [&] { fail = true; }, "failing", -1, 5},
+      {"so it runs again", [] {}, "failing", -1, 6},
+  };
+  for (const Ask& ask : asks) {
+    SCOPED_TRACE(ask.what);
+    ask.before();
+    EXPECT_EQ(kept(ask.key), ask.lines);
+    EXPECT_EQ(runs, ask.runs);
+  }
+
+  // The page's kept reads follow a commit too.
+  const std::string_view flow = R"({"from":"2026-03-01","to":"2026-03-31","grain":"month"})";
+  const auto spent = [&] { return value("cash_flow", flow).at(0).at("spendingCents"); };
+  EXPECT_EQ(spent(), 3100);
+  add_lines(account_, 1, "2026-03-21", -900, "SHOP");
+  EXPECT_EQ(spent(), 4000);
 }
 
 TEST_F(BesideTheWriterTest, AReaderSeesWhatTheWriterLearnedAndStored) {

@@ -8,7 +8,9 @@
 // held_sum in the engine, or here), so no set of stored amounts can make a total fail.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "db_impl.hpp"
 #include "fin_core/money.hpp"
@@ -75,6 +77,9 @@ std::string part_side(int p) {
       p);
 }
 
+// A range of at most this many days finds its lines' parts by its lines.
+constexpr int kFewDays = 92;
+
 std::optional<std::string_view> side_text(const std::optional<sides::Side>& side) {
   if (!side) return std::nullopt;
   return side->text();
@@ -85,18 +90,25 @@ std::optional<std::string_view> side_text(const std::optional<sides::Side>& side
 tl::expected<std::vector<ledger::PeriodTotal>, DbError> lines::side_totals(
     const Db& store, Day first, Day last, Grain grain, std::optional<sides::Side> side) {
   const std::string_view k = period_column(grain);
-  // One pass over the period's lines in day order (the day index), each followed by its parts:
-  // a row is a whole line (no part) or one part, with the category that files it. The sums are
-  // made here, so the engine neither reads the lines twice nor sorts them.
-  const std::string sql = fmt::format(
-      "SELECT t.id, t.{k}, CASE WHEN s.id IS NULL THEN t.cents ELSE s.cents END, t.refund "
-      "FROM txn t LEFT JOIN split s ON s.txn_id = t.id "
-      "WHERE t.day BETWEEN ?1 AND ?2 AND t.netted = 0 AND t.hidden = 0 AND CASE WHEN s.id IS NULL "
-      "THEN coalesce(t.category_id <> {transfer}, 1) AND {line_side} "
-      "ELSE coalesce(s.category_id <> {transfer}, 1) AND {part_side} END",
-      fmt::arg("k", k), fmt::arg("transfer", kTransferId), fmt::arg("line_side", line_side(3)),
-      fmt::arg("part_side", part_side(3)));
-  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(detail::DbAccess::conn(store), sql));
+  const Day from = PeriodKey::containing(grain, first).start();
+  const Day to = PeriodKey::containing(grain, last).end();
+  // Two passes: the parts of the range's lines, then its whole lines by the day index without
+  // looking for parts of each (which would cost a search per line). A short range finds its
+  // few lines' parts by them; a long one walks the parts, which are far fewer than its lines.
+  const bool by_lines = to - from <= std::chrono::days(kFewDays);
+  const std::string parts_sql = fmt::format(
+      "SELECT t.id, t.{k}, s.cents, t.refund, coalesce(s.category_id <> {transfer}, 1) AND "
+      "{part_side} FROM {from} WHERE t.day BETWEEN ?1 AND ?2 AND t.netted = 0 AND t.hidden = 0",
+      fmt::arg("k", k), fmt::arg("transfer", kTransferId), fmt::arg("part_side", part_side(3)),
+      fmt::arg("from", by_lines ? "txn t CROSS JOIN split s ON s.txn_id = t.id"
+                                : "split s CROSS JOIN txn t ON t.id = s.txn_id"));
+  const std::string lines_sql = fmt::format(
+      "SELECT t.id, t.{k}, t.cents, t.refund FROM txn t "
+      "WHERE t.day BETWEEN ?1 AND ?2 AND t.netted = 0 AND t.hidden = 0 "
+      "AND coalesce(t.category_id <> {transfer}, 1) AND {line_side}",
+      fmt::arg("k", k), fmt::arg("transfer", kTransferId), fmt::arg("line_side", line_side(3)));
+  MARLOW_ASSIGN_OR_RETURN(auto parts, Statement::prepare(detail::DbAccess::conn(store), parts_sql));
+  MARLOW_ASSIGN_OR_RETURN(auto lines, Statement::prepare(detail::DbAccess::conn(store), lines_sql));
 
   // Added up in 128 bits and held, as held_sum would: no stored amounts make a total fail.
   struct Sums {
@@ -107,28 +119,36 @@ tl::expected<std::vector<ledger::PeriodTotal>, DbError> lines::side_totals(
   std::unordered_map<std::string, Sums> by_key;
   Sums* current = nullptr;
   std::string current_key;
-  std::optional<std::int64_t> last_id;
-  const Day from = PeriodKey::containing(grain, first).start();
-  const Day to = PeriodKey::containing(grain, last).end();
-  MARLOW_TRY(
-      st.bind(fin_core::day::format_day(from), fin_core::day::format_day(to), side_text(side))
-          .each([&](const Statement& row) {
-            // The rows of one period come together, so its key is looked up once.
-            const std::string_view key = row.text_view(1);
-            if (current == nullptr || key != current_key) {
-              current_key = key;
-              current = &by_key[current_key];
-            }
-            const std::int64_t cents = row.i64(2);
-            if (cents > 0 && row.i64(3) == 0) {
-              current->in += cents;
-            } else {
-              current->out += cents;
-            }
-            // A line counts once however many of its parts count.
-            if (last_id != row.i64(0)) ++current->count;
-            last_id = row.i64(0);
-          }));
+  const auto add = [&](const Statement& row, bool counted) {
+    // The rows of one period mostly come together, so its key is looked up once.
+    const std::string_view key = row.text_view(1);
+    if (current == nullptr || key != current_key) {
+      current_key = key;
+      current = &by_key[current_key];
+    }
+    const std::int64_t cents = row.i64(2);
+    if (cents > 0 && row.i64(3) == 0) {
+      current->in += cents;
+    } else {
+      current->out += cents;
+    }
+    if (!counted) ++current->count;
+  };
+  const std::string from_text = fin_core::day::format_day(from);
+  const std::string to_text = fin_core::day::format_day(to);
+  const auto side_param = side_text(side);
+  // A line with parts counts through them, once however many of its parts count.
+  std::vector<std::int64_t> parted;
+  std::unordered_set<std::int64_t> counted;
+  MARLOW_TRY(parts.bind(from_text, to_text, side_param).each([&](const Statement& row) {
+    parted.push_back(row.i64(0));
+    if (row.i64(4) != 0) add(row, !counted.insert(row.i64(0)).second);
+  }));
+  std::sort(parted.begin(), parted.end());
+  MARLOW_TRY(lines.bind(from_text, to_text, side_param).each([&](const Statement& row) {
+    if (!parted.empty() && std::binary_search(parted.begin(), parted.end(), row.i64(0))) return;
+    add(row, false);
+  }));
 
   std::vector<ledger::PeriodTotal> out;
   for (const PeriodKey& key : PeriodKey::range(grain, first, last)) {

@@ -28,7 +28,8 @@ tl::expected<line_changes::LineChanges, DbError> LineLog::since(sqlite3* db, std
     data_version_ = version;
   }
   line_changes::LineChanges out;
-  out.in_transaction = sqlite3_get_autocommit(db) == 0;
+  // Only a transaction that wrote can be rolled back: what a read transaction reads is committed.
+  out.in_transaction = sqlite3_txn_state(db, nullptr) == SQLITE_TXN_WRITE;
   out.mark = out.in_transaction ? mark : last_ + 1;
   if (mark == 0 || mark < reset_) {
     out.everything = true;

@@ -75,6 +75,11 @@ class TotalsTest : public LedgerTest {
     if (!t) return t.error().text();
     if (t->size() != 1) return fmt::format("{} periods", t->size());
     const auto& p = t->front();
+    // A long range finds the parts its own way: its October is the same.
+    auto year =
+        fin_db::lines::side_totals(*db, d("2025-11-01"), d("2026-10-31"), Grain::Month, side);
+    if (!year) return year.error().text();
+    if (year->size() != 12 || !(year->back() == p)) return "the year's October differs";
     std::string out = fmt::format("in {} out {} net {} n{}", p.income.cents(), p.spending.cents(),
                                   p.net.cents(), p.count);
     const auto october = PeriodKey::containing(Grain::Month, d("2026-10-01"));

@@ -203,7 +203,9 @@ void quick_arm(Call& call, const Command& row) {
 
 // A const member of the books, or a feature function over const books, through `Books::read`: on
 // a reader of the last commit. The operation runs once.
-template <auto Op, class... P>
+// With `kept`, the reader keeps the answer for the same arguments until another commit
+// (Books::read_kept).
+template <auto Op, bool Kept, class... P>
 void answer_read(Call& call, const Command& row, std::tuple<P...>*) {
   using R = ValueOf<Op>;
   const auto books = books_of(call.app);
@@ -211,19 +213,23 @@ void answer_read(Call& call, const Command& row, std::tuple<P...>*) {
   call.responder.answer(marlow_desktop_lib::detail::run_quick<R, WireOf<P>...>(
       call,
       [&](auto&&... value) {
-        return as_reply(books->read([&](const fin_app::App& app) {
+        const auto run = [&](const fin_app::App& app) {
           if constexpr (Traits<Op>::member)
             return (app.*Op)(std::move(value)...);
           else
             return Op(app, std::move(value)...);
-        }));
+        };
+        if constexpr (Kept)
+          return as_reply(books->read_kept(std::string(call.command) + '\n' + call.args.json, run));
+        else
+          return as_reply(books->read(run));
       },
       row.keys()));
 }
 
-template <auto Op>
+template <auto Op, bool Kept>
 void read_arm(Call& call, const Command& row) {
-  answer_read<Op>(call, row, static_cast<typename Traits<Op>::Params*>(nullptr));
+  answer_read<Op, Kept>(call, row, static_cast<typename Traits<Op>::Params*>(nullptr));
 }
 
 template <auto Op, class... P>
@@ -300,7 +306,17 @@ template <auto Op, class... K>
 constexpr Command quick_read(std::string_view name, K... keys) {
   static_assert(detail::Traits<Op>::reads,
                 "a const member of the books or a reader of const books");
-  return detail::make<Op>(name, Thread::Quick, &detail::read_arm<Op>, keys...);
+  return detail::make<Op>(name, Thread::Quick, &detail::read_arm<Op, false>, keys...);
+}
+
+// A quick read whose answer the store and the day alone decide, costly to make and small to keep
+// (a summary, not a list of lines): each reader keeps it for the same arguments until another
+// commit comes.
+template <auto Op, class... K>
+constexpr Command kept_read(std::string_view name, K... keys) {
+  static_assert(detail::Traits<Op>::reads,
+                "a const member of the books or a reader of const books");
+  return detail::make<Op>(name, Thread::Quick, &detail::read_arm<Op, true>, keys...);
 }
 
 // A row whose operation runs on the worker pool.

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -14,6 +16,7 @@
 #include "fin_core/text.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/listing.hpp"
+#include "fin_db/summary_reads.hpp"
 #include "fin_ledger/recurring.hpp"
 #include "fin_log/log.hpp"
 
@@ -148,27 +151,62 @@ std::string summary(Day first, std::int64_t count, std::int64_t income, std::int
 
 // The lines whose size stands out against the same payee's lines in the same account over the
 // year before: a rent or a paycheck is its own usual, whatever else the month holds. A payee
-// without such a history has no usual to stand out from.
-void unusual_amounts(const std::vector<fin_db::ledger::Txn>& lines,
-                     const std::vector<fin_db::ledger::Txn>& history,
-                     const std::map<std::int64_t, std::string>& accounts,
-                     std::vector<CloseCheck>& issues) {
-  std::map<std::pair<std::int64_t, std::string>, std::vector<std::int64_t>> usual;
-  for (const auto& t : history)
-    usual[{t.account_id, fin_ledger::recurring::key_of(t.payee)}].push_back(
-        std::llabs(t.cents.cents()));
+// without such a history has no usual to stand out from. Only a line at the floor or above can
+// stand out, so only its payee's history is gathered, each payee text's key made once.
+Result<void> unusual_amounts(const App& app, Day first,
+                             const std::vector<fin_db::summary_reads::MonthLine>& lines,
+                             const std::map<std::int64_t, std::string>& accounts,
+                             std::vector<CloseCheck>& issues) {
+  const auto may_stand_out = [&](const fin_db::summary_reads::MonthLine& t) {
+    return std::llabs(t.cents) >= kUnusualFloorCents && accounts.contains(t.account_id);
+  };
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
+  };
+  // Each payee text's key, made once and numbered: the history's payees are few beside its lines.
+  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> key_of_text;
+  std::map<std::string, std::size_t, std::less<>> numbers;
+  const auto key_of = [&](std::string_view payee) {
+    auto at = key_of_text.find(payee);
+    if (at == key_of_text.end()) {
+      const auto key =
+          numbers.try_emplace(fin_ledger::recurring::key_of(payee), numbers.size()).first;
+      at = key_of_text.emplace(std::string(payee), key->second).first;
+    }
+    return at->second;
+  };
+  std::map<std::pair<std::int64_t, std::size_t>, std::vector<std::int64_t>> usual;
+  for (const auto& t : lines)
+    if (may_stand_out(t)) usual.try_emplace({t.account_id, key_of(t.payee)});
+  if (usual.empty()) return {};
+  MARLOW_TRY(from_store(fin_db::summary_reads::each_amount(
+      app.db(), fin_core::day::add_months(first, -kHistoryMonths), first - std::chrono::days(1),
+      [&](std::int64_t account_id, Day, std::string_view payee, std::int64_t cents) {
+        if (const auto group = usual.find({account_id, key_of(payee)}); group != usual.end())
+          group->second.push_back(std::llabs(cents));
+      })));
+  // Each group's threshold once, however many of the month's lines it has.
+  std::map<std::pair<std::int64_t, std::size_t>, std::int64_t> thresholds;
+  for (auto& [group, sizes] : usual) {
+    if (sizes.size() < kUnusualMinHistory) continue;
+    thresholds.emplace(group,
+                       std::max<std::int64_t>(4 * fin_ledger::recurring::median(std::move(sizes)),
+                                              kUnusualFloorCents));
+  }
   for (const auto& t : lines) {
-    const auto account = accounts.find(t.account_id);
-    if (account == accounts.end()) continue;
-    const auto past = usual.find({t.account_id, fin_ledger::recurring::key_of(t.payee)});
-    if (past == usual.end() || past->second.size() < kUnusualMinHistory) continue;
-    const std::int64_t median = fin_ledger::recurring::median(past->second);
-    const std::int64_t threshold = std::max<std::int64_t>(4 * median, kUnusualFloorCents);
-    if (std::llabs(t.cents.cents()) < threshold) continue;
+    if (!may_stand_out(t)) continue;
+    const auto past = thresholds.find({t.account_id, key_of(t.payee)});
+    if (past == thresholds.end()) continue;
+    const std::int64_t threshold = past->second;
+    if (std::llabs(t.cents) < threshold) continue;
     issues.push_back({"unusual_amount",
                       fmt::format("{} on {} in {} is much larger than usual ({}).", t.payee,
-                                  short_day(t.day), account->second, dollars(t.cents.cents()))});
+                                  short_day(t.day), accounts.at(t.account_id), dollars(t.cents))});
   }
+  return {};
 }
 
 }  // namespace
@@ -189,7 +227,7 @@ Result<close::CloseReport> month_close_check(const App& app, std::string_view mo
   MARLOW_ASSIGN_OR_RETURN(auto first, close::parse_month(month));
   const Day last = fin_core::day::month_end(first);
   MARLOW_ASSIGN_OR_RETURN(auto lines,
-                          from_store(fin_db::lines::txns_between(app.db(), first, last)));
+                          from_store(fin_db::summary_reads::lines_between(app.db(), first, last)));
   MARLOW_ASSIGN_OR_RETURN(auto totals,
                           side_books::side_cash_flow(app, first, last, Grain::Month, std::nullopt));
   MARLOW_ASSIGN_OR_RETURN(auto names, from_store(fin_db::listing::account_names(app.db())));
@@ -204,28 +242,24 @@ Result<close::CloseReport> month_close_check(const App& app, std::string_view mo
   }
 
   const auto uncategorized = static_cast<std::size_t>(
-      std::count_if(lines.begin(), lines.end(), [](const auto& t) { return !t.category; }));
+      std::count_if(lines.begin(), lines.end(), [](const auto& t) { return !t.categorized; }));
   if (uncategorized != 0)
     report.issues.push_back({"uncategorized", close::uncategorized_text(uncategorized)});
 
-  MARLOW_ASSIGN_OR_RETURN(auto before,
-                          from_store(fin_db::lines::txns_between(app.db(), close::prev_month(first),
-                                                                 first - std::chrono::days(1))));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto before, from_store(fin_db::summary_reads::accounts_with_lines(
+                       app.db(), {{close::prev_month(first), first - std::chrono::days(1)}})));
+  std::set<std::int64_t> active;
+  for (const auto& t : lines) active.insert(t.account_id);
   for (const auto& [account_id, name] : names) {
-    const auto on_account = [id = account_id](const auto& t) { return t.account_id == id; };
-    if (std::any_of(before.begin(), before.end(), on_account) &&
-        std::none_of(lines.begin(), lines.end(), on_account)) {
+    if (before.contains(account_id) && !active.contains(account_id)) {
       report.issues.push_back(
           {"quiet_account",
            fmt::format("{} had activity last month but none in this one. Is a statement missing?",
                        name)});
     }
   }
-  MARLOW_ASSIGN_OR_RETURN(auto year_before,
-                          from_store(fin_db::lines::txns_between(
-                              app.db(), fin_core::day::add_months(first, -kHistoryMonths),
-                              first - std::chrono::days(1))));
-  close::unusual_amounts(lines, year_before, names, report.issues);
+  MARLOW_TRY(close::unusual_amounts(app, first, lines, names, report.issues));
 
   report.summary = close::summary(first, report.count, report.income_cents, report.spending_cents,
                                   report.net_cents);

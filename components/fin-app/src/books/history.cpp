@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 
 #include "fin_app/app.hpp"
 #include "fin_app/import/past_balances.hpp"
 #include "fin_db/net_worth_reads.hpp"
+#include "fin_db/summary_reads.hpp"
 #include "wide_sum.hpp"
 
 namespace fin_app::history {
@@ -29,27 +29,27 @@ Result<std::vector<NetWorthPoint>> net_worth_history(const App& app, std::uint32
   const Day this_month = today - std::chrono::days(day::day_of(today) - 1);
   const Day first_month = day::add_months(this_month, -static_cast<int>(months - 1));
 
-  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::net_worth_reads::all_lines(app.db())));
+  // Added up by the engine month by month, rather than every line read out.
+  MARLOW_ASSIGN_OR_RETURN(
+      auto sums, from_store(fin_db::summary_reads::month_sums(app.db(), first_month, today)));
   MARLOW_ASSIGN_OR_RETURN(auto openings,
                           from_store(fin_db::net_worth_reads::all_openings(app.db())));
+  MARLOW_ASSIGN_OR_RETURN(auto summed,  // closed accounts count when their lines are summed
+                          from_store(fin_db::summary_reads::accounts_with_lines(app.db())));
   MARLOW_ASSIGN_OR_RETURN(auto past, past_balances::list(app));
 
-  std::set<std::int64_t> summed;  // closed accounts count when their lines are summed
-  for (const auto& l : lines) summed.insert(l.account_id);
-  __int128 running = 0;
+  __int128 running = sums.before;
   for (const auto& [id, opening] : openings)
-    if (!opening.closed || summed.count(id)) running += opening.cents;
+    if (!opening.closed || summed.contains(id)) running += opening.cents;
 
   std::map<std::string, std::int64_t> recorded;
   for (const auto& p : past) recorded[p.month] = p.net_worth_cents;  // the later entry wins
 
   std::vector<NetWorthPoint> points;
   points.reserve(months);
-  std::size_t next = 0;
   for (std::uint32_t i = 0; i < months; ++i) {
     const Day month = day::add_months(first_month, static_cast<int>(i));
-    const Day valued = std::min(today, day::month_end(month));
-    for (; next < lines.size() && lines[next].day <= valued; ++next) running += lines[next].cents;
+    running += sums.months[i];
     NetWorthPoint point{day::format_month(month), 0, false};
     if (const auto it = recorded.find(point.month); it != recorded.end()) {
       point.net_worth_cents = it->second;

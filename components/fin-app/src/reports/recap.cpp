@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <map>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -18,6 +19,7 @@
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/lines.hpp"
+#include "fin_db/summary_reads.hpp"
 #include "reports/recap_moves.hpp"
 #include "wide_sum.hpp"
 
@@ -138,19 +140,30 @@ Result<std::vector<recurring::Recurring>> recurring_all(const App& app) {
 
 namespace {
 
-// The lines of the last 400 days, read once: the recurring payments and the price rises look
-// at all of them, the fees at the last 90 days of them.
+// What the moves read of the last 400 days: the repeating payments (kept by the store between
+// reads), the money out of their payees, which the price rises look at, and every line of the
+// last 90 days, which the fees look at.
 struct Window {
-  std::vector<fin_db::ledger::Txn> lines;  // by day then id
   std::vector<recurring::Recurring> repeating;
+  std::vector<fin_db::ledger::Txn> charges;
+  std::vector<fin_db::ledger::Txn> recent;  // by day then id
 };
 
 Result<Window> read_window(const App& app) {
   const Day today = app.today();
   Window w;
+  MARLOW_ASSIGN_OR_RETURN(w.repeating, recurring_all(app));
+  std::set<std::string, std::less<>> payees;
+  for (const auto& r : w.repeating) payees.insert(r.payee);
+  MARLOW_TRY(from_store(fin_db::summary_reads::each_amount(
+      app.db(), today - days(400), today,
+      [&](std::int64_t account_id, Day on, std::string_view payee, std::int64_t cents) {
+        if (cents < 0 && payees.contains(payee))
+          w.charges.push_back(
+              {0, account_id, on, fin_core::money::Money(cents), std::string(payee), {}, {}, {}});
+      })));
   MARLOW_ASSIGN_OR_RETURN(
-      w.lines, from_store(fin_db::lines::txns_between(app.db(), today - days(400), today)));
-  MARLOW_ASSIGN_OR_RETURN(w.repeating, recurring::recurring_of(app, w.lines));
+      w.recent, from_store(fin_db::lines::txns_between(app.db(), today - days(90), today)));
   return w;
 }
 
@@ -165,13 +178,9 @@ Result<std::vector<SavingMove>> moves_with(const App& app, const Window& window)
   };
 
   // Every line of each window, however busy the books.
-  const auto recent = std::partition_point(
-      window.lines.begin(), window.lines.end(),
-      [since = today - days(90)](const fin_db::ledger::Txn& t) { return t.day < since; });
-  const std::vector<fin_db::ledger::Txn> fee_lines(recent, window.lines.end());
-  MARLOW_TRY(add(moves::fees(fee_lines)));
+  MARLOW_TRY(add(moves::fees(window.recent)));
 
-  MARLOW_ASSIGN_OR_RETURN(auto rises, moves::price_rises(window.lines, window.repeating));
+  MARLOW_ASSIGN_OR_RETURN(auto rises, moves::price_rises(window.charges, window.repeating));
   found.insert(found.end(), rises.begin(), rises.end());
 
   MARLOW_ASSIGN_OR_RETURN(auto accounts, accounts::list(app));

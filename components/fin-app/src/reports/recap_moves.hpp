@@ -25,7 +25,7 @@ struct Debt {
 // The fee lines of the last 90 days (`lines`), as a yearly figure.
 Result<std::optional<SavingMove>> fees(const std::vector<fin_db::ledger::Txn>& lines);
 // Monthly and yearly payments charged at least three times whose price went up by a dollar and
-// a tenth; `lines` are those of the last 400 days.
+// a tenth; `lines` hold the money out of the last 400 days (of the payments' payees at least).
 Result<std::vector<SavingMove>> price_rises(const std::vector<fin_db::ledger::Txn>& lines,
                                             const std::vector<recurring::Recurring>& repeating);
 // The costliest debt of at least 10% with saved terms, paid from the cash beyond a month of

@@ -19,8 +19,8 @@ struct LineChanges {
   // The log cannot tell line by line: another connection committed, an account or a category
   // changed, the books were erased, or the log let go of what came after `since`.
   bool everything = false;
-  // Inside a transaction: what is read now may still be rolled back, so keep nothing of it (the
-  // mark is the one asked with).
+  // Inside a transaction that wrote: what is read now may still be rolled back, so keep nothing
+  // of it (the mark is the one asked with). A transaction that only read reads what is committed.
   bool in_transaction = false;
   // The lines written or deleted since (ids, ascending, each once); empty when `everything`.
   std::vector<std::int64_t> ids;

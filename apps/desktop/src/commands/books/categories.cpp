@@ -9,7 +9,7 @@ using fin_app::App;
 
 Table categories() {
   static constexpr Command kRows[] = {
-      quick_read<&fin_app::categories::category_list>("category_list"),
+      kept_read<&fin_app::categories::category_list>("category_list"),
       quick_read<&fin_app::categories::category_choices>("category_choices"),
       quick<&fin_app::categories::add_category>("add_category", "name", "kind", "group"),
       quick<&fin_app::categories::rename_category>("rename_category", "old", "new"),

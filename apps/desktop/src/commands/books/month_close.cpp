@@ -8,7 +8,7 @@ using fin_app::App;
 
 Table month_close() {
   static constexpr Command kRows[] = {
-      quick_read<&fin_app::close::month_close_check>("month_close_check", "month"),
+      kept_read<&fin_app::close::month_close_check>("month_close_check", "month"),
       quick<&fin_app::close::close_month>("close_month", "month"),
       quick<&fin_app::close::reopen_month>("reopen_month", "month"),
   };

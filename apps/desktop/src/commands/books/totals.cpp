@@ -47,8 +47,8 @@ fin_app::Result<std::vector<fin_app::PeriodRow>> cash_flow(const App& app, Day f
 
 Table totals() {
   static constexpr Command kRows[] = {
-      quick_read<&categories>("categories", "day", "grain", "income", "side"),
-      quick_read<&cash_flow>("cash_flow", "from", "to", "grain", "side"),
+      kept_read<&categories>("categories", "day", "grain", "income", "side"),
+      kept_read<&cash_flow>("cash_flow", "from", "to", "grain", "side"),
   };
   return kRows;
 }

@@ -58,7 +58,7 @@ Reply<void> apply_budget_fill(App& app, std::span<const budget_fill::BudgetPick>
 
 Table budgets() {
   static constexpr Command kRows[] = {
-      quick_read<&budget::side_budget_status>("budget_status", "day", "grain", "side"),
+      kept_read<&budget::side_budget_status>("budget_status", "day", "grain", "side"),
       quick<&set_budget>("set_budget", "category", "monthlyCents", "side"),
       quick<&set_budget_rollover>("set_budget_rollover", "category", "on", "side"),
       quick_read<&budget_fill::budget_fill>("budget_fill", "day", "months", "side"),

@@ -30,12 +30,12 @@ Table overview() {
   namespace recap = fin_app::recap;
   namespace dashboard = fin_app::dashboard;
   static constexpr Command kRows[] = {
-      quick_read<&recap::weekly_recap>("weekly_recap"),
+      kept_read<&recap::weekly_recap>("weekly_recap"),
       quick<&recap::mark_recap_seen>("mark_recap_seen", "weekOf"),
-      quick_read<&dashboard::spending_pace>("spending_pace", "today"),
+      kept_read<&dashboard::spending_pace>("spending_pace", "today"),
       quick_read<&dashboard::dashboard_layout>("dashboard_layout"),
       quick<&dashboard::save_dashboard_layout>("save_dashboard_layout", "layout"),
-      quick_read<&fin_app::history::net_worth_history>("net_worth_history", "months"),
+      kept_read<&fin_app::history::net_worth_history>("net_worth_history", "months"),
       quick<&fin_app::net_worth::net_worth_series>("net_worth_series", "grain", "periods", "owner",
                                                    "side"),
       quick_read<&fin_app::balance::balance_sheet>("balance_sheet"),
