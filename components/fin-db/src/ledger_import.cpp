@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "bulk_indexes.hpp"
 #include "db_impl.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/result.hpp"
@@ -381,22 +382,24 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
   std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
     return rows[a.row].day < rows[b.row].day;
   });
-  for (const Placed& placed : order) {
-    const std::size_t i = placed.row;
-    const auto& row = rows[i];
-    std::optional<std::string> gid;
-    if (const auto& account_gid = account_gids.at(row.account_id.value)) {
-      gid = "d:" + *account_gid + keys[i].substr(keys[i].find('|'));
+  MARLOW_TRY(detail::with_bulk_indexes(db, order.size(), [&]() -> tl::expected<void, DbError> {
+    for (const Placed& placed : order) {
+      const std::size_t i = placed.row;
+      const auto& row = rows[i];
+      std::optional<std::string> gid;
+      if (const auto& account_gid = account_gids.at(row.account_id.value)) {
+        gid = "d:" + *account_gid + keys[i].substr(keys[i].find('|'));
+      }
+      auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
+      if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
+      pending.push_back(
+          {placed.id, &row, &texts->second, placed.category, std::move(keys[i]), std::move(gid)});
+      if (pending.size() == kRowsPerMove) {
+        MARLOW_TRY(flush());
+      }
     }
-    auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
-    if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
-    pending.push_back(
-        {placed.id, &row, &texts->second, placed.category, std::move(keys[i]), std::move(gid)});
-    if (pending.size() == kRowsPerMove) {
-      MARLOW_TRY(flush());
-    }
-  }
-  MARLOW_TRY(flush());
+    return flush();
+  }));
 
   MARLOW_ASSIGN_OR_RETURN(
       auto span,

@@ -1,0 +1,24 @@
+// bulk_indexes.hpp: a large write of lines that builds the line table's plain indexes once
+// afterwards instead of row by row.
+#pragma once
+#include <cstddef>
+#include <functional>
+
+#include <tl/expected.hpp>
+
+#include "fin_db/db_error.hpp"
+#include "statement.hpp"
+
+namespace fin_db::detail {
+
+// Runs `write`, which adds about `adding` lines, inside the connection's transaction (joined, or
+// begun here). When those lines are many beside the ones held, the line table's indexes that
+// neither keep a value unique nor hold only some lines are dropped first and made again from
+// their own stored text before this returns: one sort of every line instead of a write into each
+// index at a random place per line. `write` must not need those indexes; the unique ones stay
+// and keep refusing what they refuse. A failure of `write` or of the rebuild takes back the
+// whole transaction, the dropped indexes with it.
+[[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
+    sqlite3* db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write);
+
+}  // namespace fin_db::detail

@@ -1,0 +1,118 @@
+// Large writes of lines with the line table's plain indexes set aside and made again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bulk_indexes.hpp"
+#include "fin_db/import.hpp"
+#include "lines_fixture.hpp"
+
+namespace fin_db::testing {
+namespace {
+
+class BulkIndexesTest : public LinesTest {
+ protected:
+  // The line table's indexes as the file holds them, with the text that makes each.
+  std::string indexes() {
+    return q(
+        "SELECT name, coalesce(sql, '') FROM sqlite_master WHERE type = 'index' AND "
+        "tbl_name = 'txn' ORDER BY name");
+  }
+  std::string index_count() {
+    return q("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'txn'");
+  }
+  void hold(std::int64_t a, int n) {
+    for (int i = 0; i < n; ++i) put(Line(a).key("held-" + std::to_string(i)));
+  }
+  std::vector<ledger::NewTxn> statement(std::int64_t a, int n) {
+    std::vector<ledger::NewTxn> out;
+    for (int i = 0; i < n; ++i)
+      out.push_back(row(a, i % 2 == 0 ? "2026-03-09" : "2026-03-02", -100 - i, "SHOP"));
+    return out;
+  }
+};
+
+// Many new lines beside few held ones set the plain indexes aside while they are written; a few
+// beside many leave every index in place. Either way the unique keys are refused as always and
+// every index is back, holding every line, when the write is done.
+TEST_F(BulkIndexesTest, PlainIndexesStepAsideOnlyForManyNewLines) {
+  struct Case {
+    int held;
+    std::size_t adding;
+    bool aside;
+  };
+  for (const Case c : {Case{0, 10, true}, Case{2, 10, true}, Case{40, 2, false}}) {
+    SCOPED_TRACE(c.held);
+    sql("DELETE FROM txn");
+    const auto a = account();
+    hold(a, c.held);
+    const std::string before = indexes();
+    const std::string all = index_count();
+    std::string during;
+    std::string again;
+    auto r = detail::with_bulk_indexes(raw(), c.adding, [&]() -> tl::expected<void, DbError> {
+      during = index_count();
+      put(Line(a).day("2026-02-01").key("new"));
+      auto twice = detail::run(raw(),
+                               "INSERT OR IGNORE INTO txn(account_id, day, week_key, month_key, "
+                               "quarter_key, year_key, cents, dedupe_key) SELECT account_id, day, "
+                               "week_key, month_key, quarter_key, year_key, cents, dedupe_key FROM "
+                               "txn WHERE dedupe_key = 'new'");
+      if (!twice) return tl::unexpected(twice.error());
+      again = std::to_string(*twice);
+      return {};
+    });
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(during != all, c.aside);
+    EXPECT_EQ(again, "0");
+    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(q("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(q("SELECT count(*) FROM txn INDEXED BY txn_day WHERE day = '2026-02-01'"), "1");
+  }
+}
+
+// A failing write, or a rebuild that cannot be made, takes back the lines written and leaves the
+// indexes as they were.
+TEST_F(BulkIndexesTest, AFailureTakesBackTheLinesAndKeepsTheIndexes) {
+  const auto a = account();
+  hold(a, 1);
+  const std::string before = indexes();
+  const std::vector<const char*> failures = {"", "CREATE TABLE txn_day(x)"};
+  for (const char* left : failures) {
+    SCOPED_TRACE(left);
+    auto r = detail::with_bulk_indexes(raw(), 100, [&]() -> tl::expected<void, DbError> {
+      put(Line(a).key("new"));
+      if (*left == '\0') return tl::unexpected(DbError::sqlite("write failed"));
+      return detail::exec(raw(), left);
+    });
+    ASSERT_FALSE(r);
+    EXPECT_EQ(count("txn"), "1");
+    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE name = 'txn_day' AND type = 'table'"),
+              "0");
+  }
+}
+
+// A statement into empty books, written with its indexes set aside, stores the same lines, in
+// the same order, readable through every index, as when it lands beside held lines.
+TEST_F(BulkIndexesTest, AFreshImportLeavesTheStoreAsAnyImportWould) {
+  const auto a = account();
+  const std::string before = indexes();
+  auto r = imports::import_batch(*db, statement(a, 30));
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(r->added, 30u);
+  EXPECT_EQ(indexes(), before);
+  EXPECT_EQ(q("PRAGMA integrity_check"), "ok");
+  // Ids in file order, whatever order the days came in.
+  EXPECT_EQ(q("SELECT group_concat(cents, ',') FROM (SELECT cents FROM txn ORDER BY id LIMIT 4)"),
+            "-100,-101,-102,-103");
+  EXPECT_EQ(q("SELECT count(*) FROM txn INDEXED BY txn_day_lines WHERE day = '2026-03-02'"), "15");
+  EXPECT_EQ(q("SELECT count(*) FROM txn INDEXED BY txn_account_cents WHERE account_id = " +
+              std::to_string(a) + " AND cents = -129"),
+            "1");
+  EXPECT_EQ(count("txn_history WHERE field = 'added'"), "30");
+}
+
+}  // namespace
+}  // namespace fin_db::testing
