@@ -31,7 +31,8 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> plain_in
 }  // namespace
 
 tl::expected<void, DbError> with_bulk_indexes(
-    sqlite3* db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write) {
+    sqlite3* db, std::size_t adding,
+    const std::function<tl::expected<void, DbError>(bool aside)>& write) {
   MARLOW_ASSIGN_OR_RETURN(auto tx, Transaction::join(db));
   MARLOW_ASSIGN_OR_RETURN(auto held, query_i64(db, "SELECT count(*) FROM txn"));
   std::vector<std::pair<std::string, std::string>> aside;
@@ -41,7 +42,7 @@ tl::expected<void, DbError> with_bulk_indexes(
     for (const auto& [name, sql] : aside)
       MARLOW_TRY(exec(db, fmt::format("DROP INDEX \"{}\"", name).c_str()));
   }
-  MARLOW_TRY(write());
+  MARLOW_TRY(write(!aside.empty()));
   for (const auto& [name, sql] : aside) MARLOW_TRY(exec(db, sql.c_str()));
   return tx.commit();
 }

@@ -15,10 +15,12 @@ namespace fin_db::detail {
 // begun here). When those lines are many beside the ones held, the line table's indexes that
 // neither keep a value unique nor hold only some lines are dropped first and made again from
 // their own stored text before this returns: one sort of every line instead of a write into each
-// index at a random place per line. `write` must not need those indexes; the unique ones stay
-// and keep refusing what they refuse. A failure of `write` or of the rebuild takes back the
-// whole transaction, the dropped indexes with it.
+// index at a random place per line. `write` learns whether they are set aside, so that it can
+// order its lines for the structures that stay; it must not need the ones set aside. The unique
+// indexes stay and keep refusing what they refuse. A failure of `write` or of the rebuild takes
+// back the whole transaction, the dropped indexes with it.
 [[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
-    sqlite3* db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write);
+    sqlite3* db, std::size_t adding,
+    const std::function<tl::expected<void, DbError>(bool aside)>& write);
 
 }  // namespace fin_db::detail

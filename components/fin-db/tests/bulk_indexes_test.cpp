@@ -51,20 +51,25 @@ TEST_F(BulkIndexesTest, PlainIndexesStepAsideOnlyForManyNewLines) {
     const std::string all = index_count();
     std::string during;
     std::string again;
-    auto r = detail::with_bulk_indexes(raw(), c.adding, [&]() -> tl::expected<void, DbError> {
-      during = index_count();
-      put(Line(a).day("2026-02-01").key("new"));
-      auto twice = detail::run(raw(),
-                               "INSERT OR IGNORE INTO txn(account_id, day, week_key, month_key, "
-                               "quarter_key, year_key, cents, dedupe_key) SELECT account_id, day, "
-                               "week_key, month_key, quarter_key, year_key, cents, dedupe_key FROM "
-                               "txn WHERE dedupe_key = 'new'");
-      if (!twice) return tl::unexpected(twice.error());
-      again = std::to_string(*twice);
-      return {};
-    });
+    bool told = !c.aside;
+    auto r =
+        detail::with_bulk_indexes(raw(), c.adding, [&](bool aside) -> tl::expected<void, DbError> {
+          told = aside;
+          during = index_count();
+          put(Line(a).day("2026-02-01").key("new"));
+          auto twice =
+              detail::run(raw(),
+                          "INSERT OR IGNORE INTO txn(account_id, day, week_key, month_key, "
+                          "quarter_key, year_key, cents, dedupe_key) SELECT account_id, day, "
+                          "week_key, month_key, quarter_key, year_key, cents, dedupe_key FROM "
+                          "txn WHERE dedupe_key = 'new'");
+          if (!twice) return tl::unexpected(twice.error());
+          again = std::to_string(*twice);
+          return {};
+        });
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(during != all, c.aside);
+    EXPECT_EQ(told, c.aside);
     EXPECT_EQ(again, "0");
     EXPECT_EQ(indexes(), before);
     EXPECT_EQ(q("PRAGMA integrity_check"), "ok");
@@ -81,7 +86,7 @@ TEST_F(BulkIndexesTest, AFailureTakesBackTheLinesAndKeepsTheIndexes) {
   const std::vector<const char*> failures = {"", "CREATE TABLE txn_day(x)"};
   for (const char* left : failures) {
     SCOPED_TRACE(left);
-    auto r = detail::with_bulk_indexes(raw(), 100, [&]() -> tl::expected<void, DbError> {
+    auto r = detail::with_bulk_indexes(raw(), 100, [&](bool) -> tl::expected<void, DbError> {
       put(Line(a).key("new"));
       if (*left == '\0') return tl::unexpected(DbError::sqlite("write failed"));
       return detail::exec(raw(), left);
@@ -94,24 +99,34 @@ TEST_F(BulkIndexesTest, AFailureTakesBackTheLinesAndKeepsTheIndexes) {
   }
 }
 
-// A statement into empty books, written with its indexes set aside, stores the same lines, in
-// the same order, readable through every index, as when it lands beside held lines.
-TEST_F(BulkIndexesTest, AFreshImportLeavesTheStoreAsAnyImportWould) {
-  const auto a = account();
-  const std::string before = indexes();
-  auto r = imports::import_batch(*db, statement(a, 30));
-  ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(r->added, 30u);
-  EXPECT_EQ(indexes(), before);
-  EXPECT_EQ(q("PRAGMA integrity_check"), "ok");
-  // Ids in file order, whatever order the days came in.
-  EXPECT_EQ(q("SELECT group_concat(cents, ',') FROM (SELECT cents FROM txn ORDER BY id LIMIT 4)"),
-            "-100,-101,-102,-103");
-  EXPECT_EQ(q("SELECT count(*) FROM txn INDEXED BY txn_day_lines WHERE day = '2026-03-02'"), "15");
-  EXPECT_EQ(q("SELECT count(*) FROM txn INDEXED BY txn_account_cents WHERE account_id = " +
-              std::to_string(a) + " AND cents = -129"),
-            "1");
-  EXPECT_EQ(count("txn_history WHERE field = 'added'"), "30");
+// A statement out of day order stores the same lines whether it outweighs the books (written by
+// id with the indexes set aside) or not (written by day into them): ids in file order, every
+// index holding every line, one history entry each.
+TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
+  for (const int held : {0, 100}) {
+    SCOPED_TRACE(held);
+    sql("DELETE FROM txn");
+    const auto a = account();
+    hold(a, held);
+    const std::string before = indexes();
+    const std::string first = q("SELECT coalesce(max(id), 0) FROM txn");
+    auto r = imports::import_batch(*db, statement(a, 30));
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->added, 30u);
+    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(q("PRAGMA integrity_check"), "ok");
+    const std::string mine = " FROM txn WHERE id > " + first;
+    EXPECT_EQ(q("SELECT min(id) - " + first + ", max(id) - " + first + mine), "1|30");
+    EXPECT_EQ(
+        q("SELECT group_concat(cents, ',') FROM (SELECT cents" + mine + " ORDER BY id LIMIT 4)"),
+        "-100,-101,-102,-103");
+    EXPECT_EQ(q("SELECT count(*) FROM txn INDEXED BY txn_day_lines WHERE day = '2026-03-02'"),
+              "15");
+    EXPECT_EQ(q("SELECT count(*) FROM txn INDEXED BY txn_account_cents WHERE account_id = " +
+                std::to_string(a) + " AND cents = -129"),
+              "1");
+    EXPECT_EQ(count("txn_history WHERE field = 'added' AND txn_id > " + first), "30");
+  }
 }
 
 }  // namespace
