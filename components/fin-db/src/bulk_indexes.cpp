@@ -10,9 +10,10 @@
 namespace fin_db::detail {
 namespace {
 
-// Rebuilding sorts every line once per index; writing into an index costs a few times a sorted
-// entry per line. Past this share of new lines to held ones the rebuild costs less.
-constexpr std::size_t kHeldPerAdded = 2;
+// Rebuilding reads and sorts every line, held and new, once per index; writing a new line into a
+// large index costs about one and a half times that per line (a 100,000-line statement into a
+// million lines takes over twice as long with the rebuild). It pays once a write adds at least
+// as many lines as the books hold.
 
 // The line table's indexes over every line that allow repeated values, by name with the text
 // that made them (the engine keeps it without "IF NOT EXISTS").
@@ -36,7 +37,7 @@ tl::expected<void, DbError> with_bulk_indexes(
   MARLOW_ASSIGN_OR_RETURN(auto tx, Transaction::join(db));
   MARLOW_ASSIGN_OR_RETURN(auto held, query_i64(db, "SELECT count(*) FROM txn"));
   std::vector<std::pair<std::string, std::string>> aside;
-  if (adding > 0 && static_cast<std::size_t>(held.value_or(0)) <= adding * kHeldPerAdded) {
+  if (adding > 0 && static_cast<std::size_t>(held.value_or(0)) <= adding) {
     MARLOW_ASSIGN_OR_RETURN(aside, plain_indexes(db));
     // The names and texts are the store's own schema, read from the file itself.
     for (const auto& [name, sql] : aside)

@@ -33,8 +33,8 @@ class BulkIndexesTest : public LinesTest {
   }
 };
 
-// Many new lines beside few held ones set the plain indexes aside while they are written; a few
-// beside many leave every index in place. Either way the unique keys are refused as always and
+// New lines at least as many as the held ones set the plain indexes aside while they are written;
+// fewer leave every index in place. Either way the unique keys are refused as always and
 // every index is back, holding every line, when the write is done.
 TEST_F(BulkIndexesTest, PlainIndexesStepAsideOnlyForManyNewLines) {
   struct Case {
@@ -42,7 +42,8 @@ TEST_F(BulkIndexesTest, PlainIndexesStepAsideOnlyForManyNewLines) {
     std::size_t adding;
     bool aside;
   };
-  for (const Case c : {Case{0, 10, true}, Case{2, 10, true}, Case{40, 2, false}}) {
+  for (const Case c :
+       {Case{0, 10, true}, Case{10, 10, true}, Case{11, 10, false}, Case{40, 2, false}}) {
     SCOPED_TRACE(c.held);
     sql("DELETE FROM txn");
     const auto a = account();
