@@ -1,6 +1,8 @@
 // bulk_indexes.cpp: the line table's plain indexes set aside while many lines are written.
 #include "bulk_indexes.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -9,11 +11,6 @@
 
 namespace fin_db::detail {
 namespace {
-
-// Rebuilding reads and sorts every line, held and new, once per index; writing a new line into a
-// large index costs about one and a half times that per line (a 100,000-line statement into a
-// million lines takes over twice as long with the rebuild). It pays once a write adds at least
-// as many lines as the books hold.
 
 // The line table's indexes over every line that allow repeated values, by name with the text
 // that made them (the engine keeps it without "IF NOT EXISTS").
@@ -35,9 +32,16 @@ tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,
     const std::function<tl::expected<void, DbError>(bool aside)>& write) {
   MARLOW_ASSIGN_OR_RETURN(auto tx, Transaction::join(db));
-  MARLOW_ASSIGN_OR_RETURN(auto held, query_i64(db, "SELECT count(*) FROM txn"));
+  // Rebuilding reads and sorts every line, held and new, once per index; writing a new line into
+  // a large index costs about one and a half times that per line (a 100,000-line statement into
+  // a million lines takes over twice as long with the rebuild). It pays once a write adds at
+  // least as many lines as the books hold.
   std::vector<std::pair<std::string, std::string>> aside;
-  if (adding > 0 && static_cast<std::size_t>(held.value_or(0)) <= adding) {
+  std::optional<std::int64_t> held;
+  if (adding > 0) {
+    MARLOW_ASSIGN_OR_RETURN(held, query_i64(db, "SELECT count(*) FROM txn"));
+  }
+  if (held && static_cast<std::size_t>(*held) <= adding) {
     MARLOW_ASSIGN_OR_RETURN(aside, plain_indexes(db));
     // The names and texts are the store's own schema, read from the file itself.
     for (const auto& [name, sql] : aside)
