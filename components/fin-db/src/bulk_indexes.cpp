@@ -33,15 +33,15 @@ tl::expected<void, DbError> with_bulk_indexes(
     const std::function<tl::expected<void, DbError>(bool aside)>& write) {
   MARLOW_ASSIGN_OR_RETURN(auto tx, Transaction::join(db));
   // Rebuilding reads and sorts every line, held and new, once per index; writing a new line into
-  // a large index costs about one and a half times that per line (a 100,000-line statement into
-  // a million lines takes over twice as long with the rebuild). It pays once a write adds at
-  // least as many lines as the books hold.
+  // a large index costs a few times that per line. A 100,000-line statement takes a quarter
+  // longer with the rebuild into 100,000 lines, over twice as long into a million; a write of
+  // at least twice the lines the books hold is where the rebuild pays.
   std::vector<std::pair<std::string, std::string>> aside;
   std::optional<std::int64_t> held;
   if (adding > 0) {
     MARLOW_ASSIGN_OR_RETURN(held, query_i64(db, "SELECT count(*) FROM txn"));
   }
-  if (held && static_cast<std::size_t>(*held) <= adding) {
+  if (held && static_cast<std::size_t>(*held) * 2 <= adding) {
     MARLOW_ASSIGN_OR_RETURN(aside, plain_indexes(db));
     // The names and texts are the store's own schema, read from the file itself.
     for (const auto& [name, sql] : aside)

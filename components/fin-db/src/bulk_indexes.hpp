@@ -12,8 +12,8 @@
 namespace fin_db::detail {
 
 // Runs `write`, which adds about `adding` lines, inside the connection's transaction (joined, or
-// begun here). When they are at least as many as the lines held, the line table's indexes that
-// neither keep a value unique nor hold only some lines are dropped first and made again from
+// begun here). When they are at least twice as many as the lines held, the line table's indexes
+// that neither keep a value unique nor hold only some lines are dropped first and made again from
 // their own stored text before this returns: one sort of every line instead of a write into each
 // index at a random place per line. `write` learns whether they are set aside, so that it can
 // order its lines for the structures that stay; it must not need the ones set aside. The unique

@@ -33,8 +33,8 @@ class BulkIndexesTest : public LinesTest {
   }
 };
 
-// New lines at least as many as the held ones set the plain indexes aside while they are written;
-// fewer leave every index in place. Either way the unique keys are refused as always and
+// New lines at least twice as many as the held ones set the plain indexes aside while they are
+// written; fewer leave every index in place. Either way the unique keys are refused as always and
 // every index is back, holding every line, when the write is done.
 TEST_F(BulkIndexesTest, PlainIndexesStepAsideOnlyForManyNewLines) {
   struct Case {
@@ -43,7 +43,7 @@ TEST_F(BulkIndexesTest, PlainIndexesStepAsideOnlyForManyNewLines) {
     bool aside;
   };
   for (const Case c :
-       {Case{0, 10, true}, Case{10, 10, true}, Case{11, 10, false}, Case{40, 2, false}}) {
+       {Case{0, 10, true}, Case{5, 10, true}, Case{6, 10, false}, Case{40, 2, false}}) {
     SCOPED_TRACE(c.held);
     sql("DELETE FROM txn");
     const auto a = account();
