@@ -6,54 +6,29 @@
 // those years as near duplicates.
 // Each store is built once per run (every trigger runs for every line, so that takes a while).
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bench_store.hpp"
 #include "db_impl.hpp"
-#include "fin_core/day.hpp"
 #include "fin_db/db.hpp"
 #include "fin_db/import.hpp"
 #include "fin_db/ledger.hpp"
+#include "import_books.hpp"
 #include "statement.hpp"
 
 namespace {
 
-using fin_core::day::Day;
 using fin_db::Db;
 using fin_db::ledger::NewTxn;
 
-constexpr int kAccounts = 10;
 constexpr int kStatementLines = 100'000;
-constexpr int kYears = 10;
-const Day kFirst = *fin_core::day::parse_day("2016-01-01");
-const Day kStatementFirst = *fin_core::day::parse_day("2024-01-01");
-
-// Payees of distinct first words, so that only lines of one counterparty look alike.
-std::vector<std::string> payees() {
-  static const char* const kStart[] = {"KOR", "BEL", "MAR", "TIS", "VON", "DRU", "PAL",
-                                       "QUE", "SAN", "HOL", "FEN", "GAR", "LUM", "NOR",
-                                       "ORB", "RIV", "WEX", "YAR", "ZEN", "CAL"};
-  static const char* const kEnd[] = {"ANO",  "ETTI", "IKUS", "OLA",  "UMBRA",
-                                     "ESTA", "INGO", "AVIA", "ORTH", "ELLE",
-                                     "AMBO", "IDES", "USTE", "ONNA", "ERRA"};
-  static const char* const kKind[] = {"MARKET", "CAFE",     "FUEL", "PHARMACY",
-                                      "BOOKS",  "HARDWARE", "DINER"};
-  std::vector<std::string> out;
-  for (int i = 0; i < 300; ++i) {
-    out.push_back(fmt::format("{}{} {}", kStart[i % 20], kEnd[(i / 20) % 15], kKind[i % 7]));
-  }
-  return out;
-}
 
 struct Store : bench_store::Store {
   std::vector<NewTxn> statement;
@@ -72,77 +47,18 @@ struct Store : bench_store::Store {
                                   .value_or(std::nullopt)
                                   .value_or("-2000");
     (void)fin_db::detail::exec(conn, "PRAGMA cache_size = -262144");
-    auto filled = fill(db, stored);
+    auto filled = import_books::fill(db, stored, {.fed_and_by_hand = true, .known = false});
     (void)fin_db::detail::exec(conn, ("PRAGMA cache_size = " + cache).c_str());
     std::fprintf(stderr, "built a store of %d lines in %.1f s\n", stored,
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     return filled;
   }
 
-  static tl::expected<void, fin_db::DbError> fill(Db& db, int stored) {
-    using fin_db::detail::Statement;
-    sqlite3* conn = fin_db::detail::DbAccess::conn(db);
-    auto tx = fin_db::detail::Transaction::begin(conn);
-    if (!tx) return tl::unexpected(tx.error());
-    auto account =
-        Statement::prepare(conn, "INSERT INTO account(id, name, kind) VALUES (?1, ?2, 'checking')");
-    auto line = Statement::prepare(
-        conn,
-        "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
-        "cents, payee, memo, dedupe_key, external_id) "
-        "VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
-    auto span = Statement::prepare(
-        conn, "INSERT INTO import_span(account_id, first_day, last_day) VALUES (?1,?2,?3)");
-    if (!account || !line || !span)
-      return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
-    const auto names = payees();
-    std::mt19937_64 rng(7);
-    const int days =
-        static_cast<int>((fin_core::day::add_months(kFirst, 12 * kYears) - kFirst).count());
-    for (int a = 1; a <= kAccounts; ++a) {
-      if (auto r = account->bind(a, fmt::format("Account {}", a)).run(); !r)
-        return tl::unexpected(r.error());
-    }
-    for (int i = 0; i < stored; ++i) {
-      const int a = 1 + i % kAccounts;
-      const Day day =
-          kFirst + std::chrono::days(static_cast<int>(rng() % static_cast<unsigned>(days)));
-      const auto keys = fin_db::ledger::PeriodKeys::of(day);
-      const std::int64_t cents = -static_cast<std::int64_t>(100 + rng() % 50'000);
-      const std::string& payee = names[rng() % names.size()];
-      const std::string text_day = fin_core::day::format_day(day);
-      std::optional<std::string> external;
-      std::string key;
-      if (i % 50 == 0) {
-        external = fmt::format("X{}", i);
-        key = fmt::format("bank|item|X{}", i);
-      } else if (i % 100 == 1) {
-        key = fmt::format("manual|{}|0", i);
-      } else {
-        key = fmt::format("{}|{}|{}|{}|ref {}#0", a, text_day, cents, payee, i);
-      }
-      auto r = line->bind(a, text_day, keys.week, keys.month, keys.quarter, keys.year, cents, payee,
-                          fmt::format("ref {}", i), key, external)
-                   .run();
-      if (!r) return tl::unexpected(r.error());
-    }
-    const std::string last = fin_core::day::format_day(kFirst + std::chrono::days(days - 1));
-    for (int a = 1; a <= kAccounts; ++a) {
-      if (auto r = span->bind(a, fin_core::day::format_day(kFirst), last).run(); !r)
-        return tl::unexpected(r.error());
-    }
-    return tx->commit();
-  }
-
   void make_statement() {
-    const auto names = payees();
-    std::mt19937_64 rng(11);
-    for (int i = 0; i < kStatementLines; ++i) {
-      const Day day = kStatementFirst + std::chrono::days(static_cast<int>(rng() % 731));
-      statement.push_back({fin_db::ledger::AccountId{1}, day,
-                           -static_cast<std::int64_t>(100 + rng() % 50'000),
-                           names[rng() % names.size()], "", std::nullopt, std::nullopt});
-    }
+    const auto names = import_books::payees(false);
+    for (const auto& [day, cents, payee] : import_books::statement_lines(kStatementLines, names))
+      statement.push_back(
+          {fin_db::ledger::AccountId{1}, day, cents, *payee, "", std::nullopt, std::nullopt});
     // Statements list their lines by day.
     std::stable_sort(statement.begin(), statement.end(),
                      [](const NewTxn& a, const NewTxn& b) { return a.day < b.day; });

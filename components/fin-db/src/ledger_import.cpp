@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "bulk_indexes.hpp"
 #include "db_impl.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/result.hpp"
@@ -162,7 +163,9 @@ tl::expected<std::vector<fin_ledger::near_dupes::Span>, DbError> spans(
 // index page fewer times; the bound keeps those copies to tens of megabytes. Each row still runs
 // its own triggers. The rows go in by day, each with the id its place in the file gives it: most
 // of the line indexes lead with the day or with a key that holds it, so the lines of a statement
-// not in day order still reach those indexes' pages one after another, not at random.
+// not in day order still reach those indexes' pages one after another, not at random. While
+// those indexes are set aside the rows go in by id instead: the line table and the history of
+// its lines, the largest of what is left to write, then only grow at their ends.
 constexpr std::size_t kRowsPerMove = 4'000;
 constexpr const char* kWaitingTable =
     "CREATE TEMP TABLE IF NOT EXISTS import_waiting_by_day(seq INTEGER PRIMARY KEY, id, "
@@ -378,25 +381,30 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     }
     order.push_back({i, next_id.value_or(1) + static_cast<std::int64_t>(order.size()), category});
   }
-  std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
-    return rows[a.row].day < rows[b.row].day;
-  });
-  for (const Placed& placed : order) {
-    const std::size_t i = placed.row;
-    const auto& row = rows[i];
-    std::optional<std::string> gid;
-    if (const auto& account_gid = account_gids.at(row.account_id.value)) {
-      gid = "d:" + *account_gid + keys[i].substr(keys[i].find('|'));
-    }
-    auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
-    if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
-    pending.push_back(
-        {placed.id, &row, &texts->second, placed.category, std::move(keys[i]), std::move(gid)});
-    if (pending.size() == kRowsPerMove) {
-      MARLOW_TRY(flush());
-    }
-  }
-  MARLOW_TRY(flush());
+  MARLOW_TRY(
+      detail::with_bulk_indexes(db, order.size(), [&](bool aside) -> tl::expected<void, DbError> {
+        if (!aside) {
+          std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
+            return rows[a.row].day < rows[b.row].day;
+          });
+        }
+        for (const Placed& placed : order) {
+          const std::size_t i = placed.row;
+          const auto& row = rows[i];
+          std::optional<std::string> gid;
+          if (const auto& account_gid = account_gids.at(row.account_id.value)) {
+            gid = "d:" + *account_gid + keys[i].substr(keys[i].find('|'));
+          }
+          auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
+          if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
+          pending.push_back({placed.id, &row, &texts->second, placed.category, std::move(keys[i]),
+                             std::move(gid)});
+          if (pending.size() == kRowsPerMove) {
+            MARLOW_TRY(flush());
+          }
+        }
+        return flush();
+      }));
 
   MARLOW_ASSIGN_OR_RETURN(
       auto span,

@@ -2,12 +2,14 @@
 // import. The stored lines span ten years of ten accounts with one import span each, filled with
 // SQL of their own (household sync capture off, as on a computer without a household; the
 // change-history trigger of every line still runs, so a large store takes a while). A statement
-// is a CSV over the last two years of the first account, a payee and a number distinct per line.
+// covers the last two years of the first account; as a CSV file it gives each line's payee a
+// number of its own.
 #pragma once
 #include <fmt/format.h>
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,9 +32,9 @@ inline const Day kFirst = *fin_core::day::parse_day("2016-01-01");
 inline const Day kStatementFirst = *fin_core::day::parse_day("2024-01-01");
 inline const Day kToday = *fin_core::day::parse_day("2026-01-15");
 
-// Payees of distinct first words, so that only lines of one counterparty look alike; some of
-// them are known to the starter rules.
-inline std::vector<std::string> payees() {
+// Payees of distinct first words, so that only lines of one counterparty look alike; with
+// `known`, four more that the starter rules know.
+inline std::vector<std::string> payees(bool known = true) {
   static const char* const kStart[] = {"KOR", "BEL", "MAR", "TIS", "VON", "DRU", "PAL",
                                        "QUE", "SAN", "HOL", "FEN", "GAR", "LUM", "NOR",
                                        "ORB", "RIV", "WEX", "YAR", "ZEN", "CAL"};
@@ -44,13 +46,23 @@ inline std::vector<std::string> payees() {
   std::vector<std::string> out;
   for (int i = 0; i < 300; ++i)
     out.push_back(fmt::format("{}{} {}", kStart[i % 20], kEnd[(i / 20) % 15], kKind[i % 7]));
-  for (const char* known : {"STARBUCKS #1234", "SHELL OIL 5521", "NETFLIX.COM", "PAYROLL ACME INC"})
-    out.emplace_back(known);
+  if (known)
+    for (const char* name :
+         {"STARBUCKS #1234", "SHELL OIL 5521", "NETFLIX.COM", "PAYROLL ACME INC"})
+      out.emplace_back(name);
   return out;
 }
 
+// Which keys the stored lines carry: all a statement's, or a bank-feed id on every 50th line and
+// a hand-entered key on every 100th (the one after it) among them, over payees of `known` ones or
+// not.
+struct Kinds {
+  bool fed_and_by_hand = false;
+  bool known = true;
+};
+
 // The ten accounts and `stored` lines over ten years, in one transaction.
-inline tl::expected<void, fin_db::DbError> fill(fin_db::Db& db, int stored) {
+inline tl::expected<void, fin_db::DbError> fill(fin_db::Db& db, int stored, Kinds kinds = {}) {
   using fin_db::detail::Statement;
   sqlite3* conn = fin_db::detail::DbAccess::conn(db);
   auto tx = fin_db::detail::Transaction::begin(conn);
@@ -60,7 +72,7 @@ inline tl::expected<void, fin_db::DbError> fill(fin_db::Db& db, int stored) {
   auto line = Statement::prepare(
       conn,
       "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
-      "cents, payee, memo, dedupe_key) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10)");
+      "cents, payee, memo, dedupe_key, external_id) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11)");
   auto span = Statement::prepare(
       conn, "INSERT INTO import_span(account_id, first_day, last_day) VALUES (?1,?2,?3)");
   if (!account || !line || !span) return tl::unexpected(fin_db::DbError::sqlite("prepare failed"));
@@ -68,7 +80,7 @@ inline tl::expected<void, fin_db::DbError> fill(fin_db::Db& db, int stored) {
     if (auto r = account->bind(a, fmt::format("Account {}", a)).run(); !r)
       return tl::unexpected(r.error());
   }
-  const auto names = payees();
+  const auto names = payees(kinds.known);
   std::mt19937_64 rng(7);
   const int days =
       static_cast<int>((fin_core::day::add_months(kFirst, 12 * kYears) - kFirst).count());
@@ -81,8 +93,18 @@ inline tl::expected<void, fin_db::DbError> fill(fin_db::Db& db, int stored) {
     const std::string& payee = names[rng() % names.size()];
     const std::string text_day = fin_core::day::format_day(day);
     const std::string memo = fmt::format("ref {}", i);
+    std::optional<std::string> external;
+    std::string key;
+    if (kinds.fed_and_by_hand && i % 50 == 0) {
+      external = fmt::format("X{}", i);
+      key = fmt::format("bank|item|X{}", i);
+    } else if (kinds.fed_and_by_hand && i % 100 == 1) {
+      key = fmt::format("manual|{}|0", i);
+    } else {
+      key = fmt::format("{}|{}|{}|{}|{}#0", a, text_day, cents, payee, memo);
+    }
     auto r = line->bind(a, text_day, keys.week, keys.month, keys.quarter, keys.year, cents, payee,
-                        memo, fmt::format("{}|{}|{}|{}|{}#0", a, text_day, cents, payee, memo))
+                        memo, key, external)
                  .run();
     if (!r) return tl::unexpected(r.error());
   }
@@ -96,17 +118,33 @@ inline tl::expected<void, fin_db::DbError> fill(fin_db::Db& db, int stored) {
   return tx->commit();
 }
 
-// A CSV statement of `lines` lines over two years, "Date,Description,Amount".
-inline std::string statement(int lines) {
-  const auto names = payees();
+// The lines of a statement over two years, in no order of days.
+struct StatementLine {
+  Day day;
+  std::int64_t cents;
+  const std::string* payee;  // one of the given payees
+};
+inline std::vector<StatementLine> statement_lines(int lines,
+                                                  const std::vector<std::string>& names) {
   std::mt19937_64 rng(11);
-  std::string csv = "Date,Description,Amount\n";
+  std::vector<StatementLine> out;
+  out.reserve(static_cast<std::size_t>(lines));
   for (int i = 0; i < lines; ++i) {
     const Day day = kStatementFirst + std::chrono::days(static_cast<int>(rng() % 731));
     const std::int64_t cents = -static_cast<std::int64_t>(100 + rng() % 50'000);
-    csv += fmt::format("{},{} {},-{}.{:02}\n", fin_core::day::format_day(day),
-                       names[rng() % names.size()], i, -cents / 100, -cents % 100);
+    out.push_back({day, cents, &names[rng() % names.size()]});
   }
+  return out;
+}
+
+// A CSV statement of `lines` lines, "Date,Description,Amount".
+inline std::string statement(int lines) {
+  const auto names = payees();
+  std::string csv = "Date,Description,Amount\n";
+  int i = 0;
+  for (const auto& [day, cents, payee] : statement_lines(lines, names))
+    csv += fmt::format("{},{} {},-{}.{:02}\n", fin_core::day::format_day(day), *payee, i++,
+                       -cents / 100, -cents % 100);
   return csv;
 }
 

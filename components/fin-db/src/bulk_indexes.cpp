@@ -1,0 +1,55 @@
+// bulk_indexes.cpp: the line table's plain indexes set aside while many lines are written.
+#include "bulk_indexes.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace fin_db::detail {
+namespace {
+
+// The line table's indexes over every line that allow repeated values, by name with the text
+// that made them (the engine keeps it without "IF NOT EXISTS").
+tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> plain_indexes(sqlite3* db) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(
+                   db,
+                   "SELECT m.name, m.sql FROM pragma_index_list('txn') AS l JOIN sqlite_master AS "
+                   "m ON m.type = 'index' AND m.name = l.name WHERE l.\"unique\" = 0 AND "
+                   "l.partial = 0 AND m.sql IS NOT NULL ORDER BY m.rowid"));
+  std::vector<std::pair<std::string, std::string>> out;
+  MARLOW_TRY(st.each([&](const Statement& row) { out.emplace_back(row.text(0), row.text(1)); }));
+  return out;
+}
+
+}  // namespace
+
+tl::expected<void, DbError> with_bulk_indexes(
+    sqlite3* db, std::size_t adding,
+    const std::function<tl::expected<void, DbError>(bool aside)>& write) {
+  MARLOW_ASSIGN_OR_RETURN(auto tx, Transaction::join(db));
+  // Rebuilding reads and sorts every line, held and new, once per index; writing a new line into
+  // a large index costs a few times that per line. A 100,000-line statement takes a quarter
+  // longer with the rebuild into 100,000 lines, over twice as long into a million; a write of
+  // at least twice the lines the books hold is where the rebuild pays.
+  std::vector<std::pair<std::string, std::string>> aside;
+  std::optional<std::int64_t> held;
+  if (adding > 0) {
+    MARLOW_ASSIGN_OR_RETURN(held, query_i64(db, "SELECT count(*) FROM txn"));
+  }
+  if (held && static_cast<std::size_t>(*held) * 2 <= adding) {
+    MARLOW_ASSIGN_OR_RETURN(aside, plain_indexes(db));
+    // The names and texts are the store's own schema, read from the file itself.
+    for (const auto& [name, sql] : aside)
+      MARLOW_TRY(exec(db, fmt::format("DROP INDEX \"{}\"", name).c_str()));
+  }
+  MARLOW_TRY(write(!aside.empty()));
+  for (const auto& [name, sql] : aside) MARLOW_TRY(exec(db, sql.c_str()));
+  return tx.commit();
+}
+
+}  // namespace fin_db::detail

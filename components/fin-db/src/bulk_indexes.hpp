@@ -1,0 +1,26 @@
+// bulk_indexes.hpp: a large write of lines that builds the line table's plain indexes once
+// afterwards instead of row by row.
+#pragma once
+#include <cstddef>
+#include <functional>
+
+#include <tl/expected.hpp>
+
+#include "fin_db/db_error.hpp"
+#include "statement.hpp"
+
+namespace fin_db::detail {
+
+// Runs `write`, which adds about `adding` lines, inside the connection's transaction (joined, or
+// begun here). When they are at least twice as many as the lines held, the line table's indexes
+// that neither keep a value unique nor hold only some lines are dropped first and made again from
+// their own stored text before this returns: one sort of every line instead of a write into each
+// index at a random place per line. `write` learns whether they are set aside, so that it can
+// order its lines for the structures that stay; it must not need the ones set aside. The unique
+// indexes stay and keep refusing what they refuse. A failure of `write` or of the rebuild takes
+// back the whole transaction, the dropped indexes with it.
+[[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
+    sqlite3* db, std::size_t adding,
+    const std::function<tl::expected<void, DbError>(bool aside)>& write);
+
+}  // namespace fin_db::detail

@@ -1,0 +1,134 @@
+// Large writes of lines with the line table's plain indexes set aside and made again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bulk_indexes.hpp"
+#include "fin_db/import.hpp"
+#include "lines_fixture.hpp"
+
+namespace fin_db::testing {
+namespace {
+
+class BulkIndexesTest : public LinesTest {
+ protected:
+  // The line table's indexes as the file holds them, with the text that makes each.
+  std::string indexes() {
+    return q(
+        "SELECT name, coalesce(sql, '') FROM sqlite_master WHERE type = 'index' AND "
+        "tbl_name = 'txn' ORDER BY name");
+  }
+  std::string index_count() {
+    return q("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'txn'");
+  }
+  void hold(std::int64_t a, int n) {
+    for (int i = 0; i < n; ++i) put(Line(a).key("held-" + std::to_string(i)));
+  }
+  std::vector<ledger::NewTxn> statement(std::int64_t a, int n) {
+    std::vector<ledger::NewTxn> out;
+    for (int i = 0; i < n; ++i)
+      out.push_back(row(a, i % 2 == 0 ? "2026-03-09" : "2026-03-02", -100 - i, "SHOP"));
+    return out;
+  }
+};
+
+// New lines at least twice as many as the held ones set the plain indexes aside while they are
+// written; fewer leave every index in place. Either way the unique keys are refused as always and
+// every index is back, holding every line, when the write is done.
+TEST_F(BulkIndexesTest, PlainIndexesStepAsideOnlyForManyNewLines) {
+  struct Case {
+    int held;
+    std::size_t adding;
+    bool aside;
+  };
+  for (const Case c :
+       {Case{0, 10, true}, Case{5, 10, true}, Case{6, 10, false}, Case{40, 2, false}}) {
+    SCOPED_TRACE(c.held);
+    sql("DELETE FROM txn");
+    const auto a = account();
+    hold(a, c.held);
+    const std::string before = indexes();
+    const std::string all = index_count();
+    std::string during;
+    std::string again;
+    bool told = !c.aside;
+    auto r =
+        detail::with_bulk_indexes(raw(), c.adding, [&](bool aside) -> tl::expected<void, DbError> {
+          told = aside;
+          during = index_count();
+          put(Line(a).day("2026-02-01").key("new"));
+          auto twice =
+              detail::run(raw(),
+                          "INSERT OR IGNORE INTO txn(account_id, day, week_key, month_key, "
+                          "quarter_key, year_key, cents, dedupe_key) SELECT account_id, day, "
+                          "week_key, month_key, quarter_key, year_key, cents, dedupe_key FROM "
+                          "txn WHERE dedupe_key = 'new'");
+          if (!twice) return tl::unexpected(twice.error());
+          again = std::to_string(*twice);
+          return {};
+        });
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(during != all, c.aside);
+    EXPECT_EQ(told, c.aside);
+    EXPECT_EQ(again, "0");
+    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(q("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(q("SELECT count(*) FROM txn INDEXED BY txn_day WHERE day = '2026-02-01'"), "1");
+  }
+}
+
+// A failing write, or a rebuild that cannot be made, takes back the lines written and leaves the
+// indexes as they were.
+TEST_F(BulkIndexesTest, AFailureTakesBackTheLinesAndKeepsTheIndexes) {
+  const auto a = account();
+  hold(a, 1);
+  const std::string before = indexes();
+  const std::vector<const char*> failures = {"", "CREATE TABLE txn_day(x)"};
+  for (const char* left : failures) {
+    SCOPED_TRACE(left);
+    auto r = detail::with_bulk_indexes(raw(), 100, [&](bool) -> tl::expected<void, DbError> {
+      put(Line(a).key("new"));
+      if (*left == '\0') return tl::unexpected(DbError::sqlite("write failed"));
+      return detail::exec(raw(), left);
+    });
+    ASSERT_FALSE(r);
+    EXPECT_EQ(count("txn"), "1");
+    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE name = 'txn_day' AND type = 'table'"),
+              "0");
+  }
+}
+
+// A statement out of day order stores the same lines whether it outweighs the books (written by
+// id with the indexes set aside) or not (written by day into them): ids in file order, every
+// index holding every line, one history entry each.
+TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
+  for (const int held : {0, 100}) {
+    SCOPED_TRACE(held);
+    sql("DELETE FROM txn");
+    const auto a = account();
+    hold(a, held);
+    const std::string before = indexes();
+    const std::string first = q("SELECT coalesce(max(id), 0) FROM txn");
+    auto r = imports::import_batch(*db, statement(a, 30));
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(r->added, 30u);
+    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(q("PRAGMA integrity_check"), "ok");
+    const std::string mine = " FROM txn WHERE id > " + first;
+    EXPECT_EQ(q("SELECT min(id) - " + first + ", max(id) - " + first + mine), "1|30");
+    EXPECT_EQ(
+        q("SELECT group_concat(cents, ',') FROM (SELECT cents" + mine + " ORDER BY id LIMIT 4)"),
+        "-100,-101,-102,-103");
+    EXPECT_EQ(q("SELECT count(*) FROM txn INDEXED BY txn_day_lines WHERE day = '2026-03-02'"),
+              "15");
+    EXPECT_EQ(q("SELECT count(*) FROM txn INDEXED BY txn_account_cents WHERE account_id = " +
+                std::to_string(a) + " AND cents = -129"),
+              "1");
+    EXPECT_EQ(count("txn_history WHERE field = 'added' AND txn_id > " + first), "30");
+  }
+}
+
+}  // namespace
+}  // namespace fin_db::testing
