@@ -12,6 +12,7 @@
 
 #include "fin_app/books/marking.hpp"
 #include "fin_app/sync/sync.hpp"
+#include "fin_db/bulk_indexes.hpp"
 #include "fin_db/gids.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/outbox.hpp"
@@ -230,15 +231,42 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
   return {};
 }
 
+// A batch of at least this many lines, and no fewer than the books hold, is written with the
+// lines' secondary indexes built once after it (a first exchange into new books).
+constexpr std::size_t kBulkLines = 2'000;
+
 Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, SyncReport& report) {
   detail::Privacy facts(app);
-  for (const auto& [key, fields] : touched) {
-    const auto& [kind, table, gid] = key;
-    MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(table, gid));
-    if (table == "setting")
-      MARLOW_TRY(write_setting(app, gid, *book, report));
-    else
-      MARLOW_TRY(write_row(app, facts, table, gid, fields, *book, report));
+  const auto write_all = [&]() -> Result<void> {
+    for (const auto& [key, fields] : touched) {
+      const auto& [kind, table, gid] = key;
+      MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(table, gid));
+      if (table == "setting")
+        MARLOW_TRY(write_setting(app, gid, *book, report));
+      else
+        MARLOW_TRY(write_row(app, facts, table, gid, fields, *book, report));
+    }
+    return {};
+  };
+  const auto lines = static_cast<std::size_t>(std::count_if(
+      touched.begin(), touched.end(), [](const auto& t) { return std::get<0>(t.first) == 1; }));
+  bool bulk = lines >= kBulkLines;
+  if (bulk) {
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t held, fin_db::bulk_indexes::line_count(app.db()));
+    bulk = static_cast<std::int64_t>(lines) >= held;
+  }
+  if (!bulk) {
+    MARLOW_TRY(write_all());
+  } else {
+    Result<void> written;
+    const auto indexed = fin_db::bulk_indexes::with_txn_indexes_rebuilt(
+        app.db(), [&]() -> tl::expected<void, fin_db::DbError> {
+          written = write_all();
+          if (!written) return tl::unexpected(fin_db::DbError::invalid(written.error().text()));
+          return {};
+        });
+    MARLOW_TRY(written);
+    MARLOW_TRY(from_store(indexed));
   }
   MARLOW_TRY(fin_db::history::set_history_actor(app.db(), std::nullopt));
   MARLOW_TRY(marking::mark_refunds(app));
