@@ -122,6 +122,7 @@ struct RowBook {
   std::map<std::string, Recorded, std::less<>> fields;
   std::optional<Hlc> tomb;
   bool tomb_written = false;
+  bool new_row = false;  // no field of it was recorded before this apply
 };
 
 class Bookkeeping {
@@ -136,6 +137,7 @@ class Bookkeeping {
     for (auto& f : fields)
       book.fields.emplace(std::move(f.field),
                           Recorded{clk::hlc_parse(std::string_view(f.at)), std::move(f.value)});
+    book.new_row = fields.empty();
     MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db_, table, gid));
     book.tomb = stamp_of(tomb_text);
     return &book;
@@ -154,7 +156,11 @@ class Bookkeeping {
       std::size_t next = 0;
       for (const auto& [field, r] : book.fields)
         if (r.written) written.push_back({field, ats[next++], &r.value});
-      if (!written.empty())
+      if (written.empty()) continue;
+      // A row first heard of here (a first exchange brings every row so) is recorded whole.
+      if (book.new_row)
+        MARLOW_TRY(fin_db::sync_apply::set_sync_new_row(db_, table, gid, written));
+      else
         MARLOW_TRY(fin_db::sync_apply::set_sync_fields(db_, table, gid, written));
     }
     return {};
