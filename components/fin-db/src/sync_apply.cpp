@@ -4,6 +4,7 @@
 #include "fin_db/sync_apply.hpp"
 #include "fin_db/accounts.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -176,6 +177,21 @@ struct Stamped {
 };
 using RowRecords = std::map<std::string, Stamped, std::less<>>;
 
+// `text` as a JSON string. Field names and stamps are mostly plain ASCII, which needs no
+// escaping; anything else goes through the JSON writer.
+void append_string(std::string& out, std::string_view text) {
+  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  if (!plain) {
+    out += fin_core::json::write(Json(text));
+    return;
+  }
+  out += '"';
+  out += text;
+  out += '"';
+}
+
 // The text of a whole-row record of `fields`.
 std::string whole_row_text(const std::vector<sync_apply::FieldStamp>& fields) {
   std::string_view head = fields.front().at;
@@ -195,14 +211,16 @@ std::string whole_row_text(const std::vector<sync_apply::FieldStamp>& fields) {
   for (const auto& f : fields) shortest = std::min(shortest, f.at.size());
   if (head.size() + tail.size() > shortest)
     tail = tail.substr(head.size() + tail.size() - shortest);
-  std::string text =
-      "[" + fin_core::json::write(Json(head)) + "," + fin_core::json::write(Json(tail)) + ",{";
+  std::string text = "[";
+  append_string(text, head);
+  text += ',';
+  append_string(text, tail);
+  text += ",{";
   for (const auto& f : fields) {
     if (text.back() != '{') text += ',';
-    text += fin_core::json::write(Json(f.field));
+    append_string(text, f.field);
     text += ":[";
-    text += fin_core::json::write(
-        Json(f.at.substr(head.size(), f.at.size() - head.size() - tail.size())));
+    append_string(text, f.at.substr(head.size(), f.at.size() - head.size() - tail.size()));
     text += ',';
     text += fin_core::json::write(*f.value);
     text += ']';
@@ -367,15 +385,19 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
     const detail::SyncTable* t = detail::sync_table("txn");
     for (const auto& [field, value] : fields) {
       if (!whole || !t->has(field) || field == "cents" || special_field("txn", field)) continue;
-      columns += fmt::format(", {}", field);
+      columns += ", ";
+      columns += field;
       values.push_back(sync_apply::sql_value(value));
     }
-    std::string places;
-    for (std::size_t i = 1; i <= values.size(); ++i)
-      places += fmt::format("{}?{}", i == 1 ? "" : ",", i);
-    MARLOW_ASSIGN_OR_RETURN(
-        auto st,
-        Statement::prepare(db, fmt::format("INSERT INTO txn({}) VALUES ({})", columns, places)));
+    // Built by hand: this runs once a line, a hundred thousand times for a first exchange.
+    std::string sql = "INSERT INTO txn(" + columns + ") VALUES (";
+    for (std::size_t i = 1; i <= values.size(); ++i) {
+      if (i != 1) sql += ',';
+      sql += '?';
+      sql += std::to_string(i);
+    }
+    sql += ')';
+    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
     for (std::size_t i = 0; i < values.size(); ++i)
       bind_value(st.get(), static_cast<int>(i + 1), values[i]);
     inserted = st.run();
