@@ -177,21 +177,6 @@ struct Stamped {
 };
 using RowRecords = std::map<std::string, Stamped, std::less<>>;
 
-// `text` as a JSON string. Field names and stamps are mostly plain ASCII, which needs no
-// escaping; anything else goes through the JSON writer.
-void append_string(std::string& out, std::string_view text) {
-  const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-  });
-  if (!plain) {
-    out += fin_core::json::write(Json(text));
-    return;
-  }
-  out += '"';
-  out += text;
-  out += '"';
-}
-
 // The text of a whole-row record of `fields`.
 std::string whole_row_text(const std::vector<sync_apply::FieldStamp>& fields) {
   std::string_view head = fields.front().at;
@@ -212,15 +197,16 @@ std::string whole_row_text(const std::vector<sync_apply::FieldStamp>& fields) {
   if (head.size() + tail.size() > shortest)
     tail = tail.substr(head.size() + tail.size() - shortest);
   std::string text = "[";
-  append_string(text, head);
+  fin_core::json::append_text(text, head);
   text += ',';
-  append_string(text, tail);
+  fin_core::json::append_text(text, tail);
   text += ",{";
   for (const auto& f : fields) {
     if (text.back() != '{') text += ',';
-    append_string(text, f.field);
+    fin_core::json::append_text(text, f.field);
     text += ":[";
-    append_string(text, f.at.substr(head.size(), f.at.size() - head.size() - tail.size()));
+    fin_core::json::append_text(text,
+                                f.at.substr(head.size(), f.at.size() - head.size() - tail.size()));
     text += ',';
     text += fin_core::json::write(*f.value);
     text += ']';
