@@ -237,9 +237,9 @@ tl::expected<RowRecords, DbError> row_records(sqlite3* db, std::string_view tabl
   MARLOW_ASSIGN_OR_RETURN(auto st,
                           Statement::prepare(db,
                                              "SELECT field, at, value FROM sync_field WHERE "
-                                             "tbl = ?1 AND gid = ?2 ORDER BY field DESC"));
+                                             "tbl = ?1 AND gid = ?2"));
   RowRecords out;
-  // "*" sorts before every column name, so it comes last here, after the records it yields to.
+  // A one-field record replaces a whole-row entry; a whole-row entry only adds what is missing.
   MARLOW_TRY(st.bind(table, gid).each([&](const Statement& s) {
     const std::string_view field = s.text_view(0);
     if (whole_row(table, field))
