@@ -1,6 +1,9 @@
 // bulk_indexes.cpp: the line table's plain indexes set aside while many lines are written.
 #include "bulk_indexes.hpp"
 
+#include "db_impl.hpp"
+#include "fin_db/bulk_indexes.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,10 +41,17 @@ tl::expected<void, DbError> with_bulk_indexes(
   // at least twice the lines the books hold is where the rebuild pays.
   std::vector<std::pair<std::string, std::string>> aside;
   std::optional<std::int64_t> held;
+  // Counting stops past half of `adding`, so a small write into large books costs no count of
+  // every line.
+  const std::size_t half = adding / 2;
   if (adding > 0) {
-    MARLOW_ASSIGN_OR_RETURN(held, query_i64(db, "SELECT count(*) FROM txn"));
+    MARLOW_ASSIGN_OR_RETURN(
+        held,
+        query_i64(
+            db,
+            fmt::format("SELECT count(*) FROM (SELECT 1 FROM txn LIMIT {})", half + 1).c_str()));
   }
-  if (held && static_cast<std::size_t>(*held) * 2 <= adding) {
+  if (held && static_cast<std::size_t>(*held) <= half) {
     MARLOW_ASSIGN_OR_RETURN(aside, plain_indexes(db));
     // The names and texts are the store's own schema, read from the file itself.
     for (const auto& [name, sql] : aside)
@@ -53,3 +63,13 @@ tl::expected<void, DbError> with_bulk_indexes(
 }
 
 }  // namespace fin_db::detail
+
+namespace fin_db {
+
+tl::expected<void, DbError> with_bulk_indexes(
+    Db& db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write) {
+  return detail::with_bulk_indexes(detail::DbAccess::conn(db), adding,
+                                   [&](bool) { return write(); });
+}
+
+}  // namespace fin_db

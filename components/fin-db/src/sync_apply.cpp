@@ -4,6 +4,7 @@
 #include "fin_db/sync_apply.hpp"
 #include "fin_db/accounts.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -159,6 +160,96 @@ Json parsed_or_null(std::string_view stored) {
   return parsed ? std::move(*parsed) : Json();
 }
 
+// A row recorded whole as it arrived is one record under this field name. Its value is
+// [head, tail, {field: [middle, value]}]: each field's stamp text is head + middle + tail, the
+// head and tail being what all the row's stamp texts begin and end with (stamps issued together
+// share most of their text). A record of one field of the same row takes the place of that
+// field's entry. Settings are never recorded whole: their paths are open.
+constexpr std::string_view kWholeRow = "*";
+
+bool whole_row(std::string_view table, std::string_view field) {
+  return field == kWholeRow && table != "setting";
+}
+
+struct Stamped {
+  std::string at;
+  Json value;
+};
+using RowRecords = std::map<std::string, Stamped, std::less<>>;
+
+// The text of a whole-row record of `fields`.
+std::string whole_row_text(const std::vector<sync_apply::FieldStamp>& fields) {
+  std::string_view head = fields.front().at;
+  std::string_view tail = head;
+  for (const auto& f : fields) {
+    std::size_t n = 0;
+    while (n < head.size() && n < f.at.size() && head[n] == f.at[n]) ++n;
+    head = head.substr(0, n);
+    n = 0;
+    while (n < tail.size() && n < f.at.size() &&
+           tail[tail.size() - 1 - n] == f.at[f.at.size() - 1 - n])
+      ++n;
+    tail = tail.substr(tail.size() - n);
+  }
+  // The head and the tail of one text must not overlap.
+  std::size_t shortest = head.size() + tail.size();
+  for (const auto& f : fields) shortest = std::min(shortest, f.at.size());
+  if (head.size() + tail.size() > shortest)
+    tail = tail.substr(head.size() + tail.size() - shortest);
+  std::string text = "[";
+  fin_core::json::append_text(text, head);
+  text += ',';
+  fin_core::json::append_text(text, tail);
+  text += ",{";
+  for (const auto& f : fields) {
+    if (text.back() != '{') text += ',';
+    fin_core::json::append_text(text, f.field);
+    text += ":[";
+    fin_core::json::append_text(text,
+                                f.at.substr(head.size(), f.at.size() - head.size() - tail.size()));
+    text += ',';
+    text += fin_core::json::write(*f.value);
+    text += ']';
+  }
+  return text + "}]";
+}
+
+// Adds the entries of a whole-row record to `out`; fields `out` holds already are kept. An entry
+// that does not read is left out.
+void add_whole_row(std::string_view stored, RowRecords& out) {
+  auto parsed = fin_core::json::parse(stored);
+  if (!parsed || !parsed->is_array() || parsed->size() != 3 || !(*parsed)[0].is_string() ||
+      !(*parsed)[1].is_string() || !(*parsed)[2].is_object())
+    return;
+  const auto& head = (*parsed)[0].get_ref<const std::string&>();
+  const auto& tail = (*parsed)[1].get_ref<const std::string&>();
+  for (auto& [field, entry] : (*parsed)[2].items()) {
+    if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string()) continue;
+    if (out.contains(field)) continue;
+    out.emplace(field,
+                Stamped{head + entry[0].get_ref<const std::string&>() + tail, std::move(entry[1])});
+  }
+}
+
+// Every recorded field of the row, the one-field records over the whole-row one.
+tl::expected<RowRecords, DbError> row_records(sqlite3* db, std::string_view table,
+                                              std::string_view gid) {
+  MARLOW_ASSIGN_OR_RETURN(auto st,
+                          Statement::prepare(db,
+                                             "SELECT field, at, value FROM sync_field WHERE "
+                                             "tbl = ?1 AND gid = ?2"));
+  RowRecords out;
+  // A one-field record replaces a whole-row entry; a whole-row entry only adds what is missing.
+  MARLOW_TRY(st.bind(table, gid).each([&](const Statement& s) {
+    const std::string_view field = s.text_view(0);
+    if (whole_row(table, field))
+      add_whole_row(s.text_view(2), out);
+    else
+      out.insert_or_assign(std::string(field), Stamped{s.text(1), parsed_or_null(s.text_view(2))});
+  }));
+  return out;
+}
+
 // Replaces all split parts of a line by a partner's list, all or nothing.
 tl::expected<void, DbError> replace_splits(Db& store, sqlite3* db, std::int64_t txn_id,
                                            const Json& value) {
@@ -280,15 +371,19 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
     const detail::SyncTable* t = detail::sync_table("txn");
     for (const auto& [field, value] : fields) {
       if (!whole || !t->has(field) || field == "cents" || special_field("txn", field)) continue;
-      columns += fmt::format(", {}", field);
+      columns += ", ";
+      columns += field;
       values.push_back(sync_apply::sql_value(value));
     }
-    std::string places;
-    for (std::size_t i = 1; i <= values.size(); ++i)
-      places += fmt::format("{}?{}", i == 1 ? "" : ",", i);
-    MARLOW_ASSIGN_OR_RETURN(
-        auto st,
-        Statement::prepare(db, fmt::format("INSERT INTO txn({}) VALUES ({})", columns, places)));
+    // Built by hand: this runs once a line, a hundred thousand times for a first exchange.
+    std::string sql = "INSERT INTO txn(" + columns + ") VALUES (";
+    for (std::size_t i = 1; i <= values.size(); ++i) {
+      if (i != 1) sql += ',';
+      sql += '?';
+      sql += std::to_string(i);
+    }
+    sql += ')';
+    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
     for (std::size_t i = 0; i < values.size(); ++i)
       bind_value(st.get(), static_cast<int>(i + 1), values[i]);
     inserted = st.run();
@@ -467,9 +562,23 @@ tl::expected<void, DbError> sync_apply::sync_reset(Db& store) {
 
 tl::expected<std::optional<std::string>, DbError> sync_apply::sync_field_at(
     const Db& store, std::string_view table, std::string_view gid, std::string_view field) {
-  return detail::query_text(detail::DbAccess::conn(store),
-                            "SELECT at FROM sync_field WHERE tbl = ?1 AND gid = ?2 AND field = ?3",
-                            table, gid, field);
+  sqlite3* db = detail::DbAccess::conn(store);
+  MARLOW_ASSIGN_OR_RETURN(
+      auto at,
+      detail::query_text(db, "SELECT at FROM sync_field WHERE tbl = ?1 AND gid = ?2 AND field = ?3",
+                         table, gid, field));
+  if (at || whole_row(table, field) || table == "setting") return at;
+  MARLOW_ASSIGN_OR_RETURN(
+      const auto whole,
+      detail::query_text(db,
+                         "SELECT value FROM sync_field WHERE tbl = ?1 AND gid = ?2 AND field = ?3",
+                         table, gid, kWholeRow));
+  if (!whole) return std::nullopt;
+  RowRecords entries;
+  add_whole_row(*whole, entries);
+  const auto it = entries.find(field);
+  if (it == entries.end()) return std::nullopt;
+  return std::move(it->second.at);
 }
 
 tl::expected<void, DbError> sync_apply::set_sync_field(Db& store, std::string_view table,
@@ -519,42 +628,43 @@ tl::expected<void, DbError> sync_apply::set_sync_fields(Db& store, std::string_v
   return {};
 }
 
+tl::expected<void, DbError> sync_apply::set_sync_new_row(Db& store, std::string_view table,
+                                                         std::string_view gid,
+                                                         const std::vector<FieldStamp>& fields) {
+  if (table == "setting" || fields.size() < 2) return set_sync_fields(store, table, gid, fields);
+  sqlite3* db = detail::DbAccess::conn(store);
+  detail::Transaction::raise_cache(db);
+  return done(
+      detail::run(db,
+                  "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES (?1,?2,?3,'',?4)"
+                  " ON CONFLICT(tbl, gid, field) DO UPDATE SET value = excluded.value",
+                  table, gid, kWholeRow, whole_row_text(fields)));
+}
+
 tl::expected<std::vector<sync_apply::RowField>, DbError> sync_apply::sync_row_fields(
     const Db& store, std::string_view table, std::string_view gid) {
-  MARLOW_ASSIGN_OR_RETURN(
-      auto st, Statement::prepare(detail::DbAccess::conn(store),
-                                  "SELECT field, at, value FROM sync_field WHERE tbl = ?1 AND "
-                                  "gid = ?2 ORDER BY field"));
+  MARLOW_ASSIGN_OR_RETURN(auto records, row_records(detail::DbAccess::conn(store), table, gid));
   std::vector<sync_apply::RowField> out;
-  MARLOW_TRY(st.bind(table, gid).each([&](const Statement& s) {
-    out.push_back({s.text(0), s.text(1), parsed_or_null(s.text(2))});
-  }));
+  out.reserve(records.size());
+  for (auto& [field, r] : records) out.push_back({field, std::move(r.at), std::move(r.value)});
   return out;
 }
 
 tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> sync_apply::sync_row_ats(
     const Db& store, std::string_view table, std::string_view gid) {
-  MARLOW_ASSIGN_OR_RETURN(
-      auto st, Statement::prepare(detail::DbAccess::conn(store),
-                                  "SELECT field, at FROM sync_field WHERE tbl = ?1 AND gid = ?2"));
+  MARLOW_ASSIGN_OR_RETURN(auto records, row_records(detail::DbAccess::conn(store), table, gid));
   std::vector<std::pair<std::string, std::string>> out;
-  MARLOW_TRY(st.bind(table, gid).each([&](const Statement& s) {
-    out.emplace_back(s.text(0), s.text(1));
-  }));
+  out.reserve(records.size());
+  for (auto& [field, r] : records) out.emplace_back(field, std::move(r.at));
   return out;
 }
 
 tl::expected<FieldValues, DbError> sync_apply::sync_field_values(const Db& store,
                                                                  std::string_view table,
                                                                  std::string_view gid) {
-  MARLOW_ASSIGN_OR_RETURN(
-      auto st,
-      Statement::prepare(detail::DbAccess::conn(store),
-                         "SELECT field, value FROM sync_field WHERE tbl = ?1 AND gid = ?2"));
+  MARLOW_ASSIGN_OR_RETURN(auto records, row_records(detail::DbAccess::conn(store), table, gid));
   FieldValues out;
-  MARLOW_TRY(st.bind(table, gid).each([&](const Statement& s) {
-    out.insert_or_assign(s.text(0), parsed_or_null(s.text(1)));
-  }));
+  for (auto& [field, r] : records) out.emplace(field, std::move(r.value));
   return out;
 }
 
@@ -634,10 +744,28 @@ tl::expected<sync_apply::Everything, DbError> sync_apply::sync_everything(const 
       auto fields,
       Statement::prepare(
           db, "SELECT tbl, gid, field, at, value FROM sync_field ORDER BY tbl, gid, field"));
+  // A row's records are gathered, so that a whole-row record yields to its one-field ones.
+  std::string table;
+  std::string gid;
+  RowRecords row;
+  const auto emit = [&] {
+    for (auto& [field, r] : row)
+      out.fields.push_back({table, gid, field, std::move(r.at), std::move(r.value)});
+    row.clear();
+  };
   MARLOW_TRY(fields.each([&](const Statement& s) {
-    out.fields.push_back(sync_apply::FieldRecord{s.text(0), s.text(1), s.text(2), s.text(3),
-                                                 parsed_or_null(s.text(4))});
+    if (s.text_view(0) != table || s.text_view(1) != gid) {
+      emit();
+      table = s.text(0);
+      gid = s.text(1);
+    }
+    const std::string_view field = s.text_view(2);
+    if (whole_row(table, field))
+      add_whole_row(s.text_view(4), row);
+    else
+      row.insert_or_assign(std::string(field), Stamped{s.text(3), parsed_or_null(s.text_view(4))});
   }));
+  emit();
   MARLOW_ASSIGN_OR_RETURN(
       auto tombs, Statement::prepare(db, "SELECT tbl, gid, at FROM sync_tomb ORDER BY tbl, gid"));
   MARLOW_TRY(tombs.each([&](const Statement& s) {

@@ -2,6 +2,7 @@
 // partner cursors, and the readers for snapshots and for what a partner may see.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,84 @@ TEST_F(SyncBookkeepingTest, ManyFieldsOfARowAreRecordedAtOnce) {
   for (int i = 0; i < 50; ++i)
     EXPECT_EQ((*got)[i], (fin_db::sync_apply::RowField{names[i], stamps[i], values[i]}));
   EXPECT_EQ(q("SELECT at || '|' || value FROM sync_field WHERE gid = 't:2'"), "other|1");
+}
+
+// A row recorded whole reads back field by field, exactly, whatever its stamp texts share; a
+// later record of one of its fields takes that field's place, in every reader.
+TEST_F(SyncBookkeepingTest, ARowRecordedWholeReadsAsItsFields) {
+  const std::vector<std::vector<std::string>> stamp_sets = {
+      {R"({"ms":1797336000000,"n":7,"dev":"ab12"})", R"({"ms":1797336000000,"n":8,"dev":"ab12"})",
+       R"({"ms":1797336000001,"n":0,"dev":"ab12"})"},
+      {"same", "same", "same"},
+      {"x1", "y22", "z"},
+      {"s1", "s12", "s1"},
+      {"", "a", "ab"},
+  };
+  const std::vector<std::string> names = {"cents", "day", "payee"};
+  const std::vector<Json> values = {-1250, "2026-01-02", "Caf\u00e9 \"Q\"\n"};
+  int n = 0;
+  for (const auto& stamps : stamp_sets) {
+    const std::string gid = "t:whole" + std::to_string(++n);
+    SCOPED_TRACE(gid);
+    std::vector<sync_apply::FieldStamp> fields;
+    for (std::size_t i = 0; i < names.size(); ++i)
+      fields.push_back({names[i], stamps[i], &values[i]});
+    ASSERT_TRUE(fin_db::sync_apply::set_sync_new_row(*db, "txn", gid, fields));
+    EXPECT_EQ(q("SELECT count(*) FROM sync_field WHERE gid = '" + gid + "'"), "1");
+    auto got = fin_db::sync_apply::sync_row_fields(*db, "txn", gid);
+    ASSERT_TRUE(got);
+    std::vector<sync_apply::RowField> want;
+    for (std::size_t i = 0; i < names.size(); ++i) want.push_back({names[i], stamps[i], values[i]});
+    EXPECT_EQ(*got, want);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      auto at = fin_db::sync_apply::sync_field_at(*db, "txn", gid, names[i]);
+      ASSERT_TRUE(at);
+      EXPECT_EQ(*at, stamps[i]);
+    }
+  }
+
+  // One field recorded again, and one the whole record lacks.
+  ASSERT_TRUE(
+      fin_db::sync_apply::set_sync_field(*db, "txn", "t:whole1", "day", "later", "2026-02-03"));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, "txn", "t:whole1", "note", "n1", "hi"));
+  auto at = fin_db::sync_apply::sync_field_at(*db, "txn", "t:whole1", "day");
+  ASSERT_TRUE(at);
+  EXPECT_EQ(*at, "later");
+  auto missing = fin_db::sync_apply::sync_field_at(*db, "txn", "t:whole1", "memo");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(*missing, std::nullopt);
+  auto fields = fin_db::sync_apply::sync_field_values(*db, "txn", "t:whole1");
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(
+      *fields,
+      (FieldValues{{"cents", -1250}, {"day", "2026-02-03"}, {"note", "hi"}, {"payee", values[2]}}));
+  auto ats = fin_db::sync_apply::sync_row_ats(*db, "txn", "t:whole1");
+  ASSERT_TRUE(ats);
+  std::sort(ats->begin(), ats->end());
+  EXPECT_EQ(*ats, (std::vector<std::pair<std::string, std::string>>{{"cents", stamp_sets[0][0]},
+                                                                    {"day", "later"},
+                                                                    {"note", "n1"},
+                                                                    {"payee", stamp_sets[0][2]}}));
+  auto all = fin_db::sync_apply::sync_everything(*db);
+  ASSERT_TRUE(all);
+  std::vector<std::string> listed;
+  for (const auto& f : all->fields)
+    if (f.gid == "t:whole1") listed.push_back(f.field + "|" + f.at + "|" + f.value.dump());
+  EXPECT_EQ(listed, (std::vector<std::string>{
+                        "cents|" + stamp_sets[0][0] + "|-1250", "day|later|\"2026-02-03\"",
+                        "note|n1|\"hi\"", "payee|" + stamp_sets[0][2] + "|" + values[2].dump()}));
+  EXPECT_EQ(all->fields.size(), 4u + 3u * (stamp_sets.size() - 1));
+
+  // Forgetting the row forgets it whole; settings keep one record a field.
+  ASSERT_TRUE(fin_db::sync_apply::forget_sync_fields(*db, "txn", "t:whole1"));
+  auto gone = fin_db::sync_apply::sync_row_fields(*db, "txn", "t:whole1");
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(gone->empty());
+  std::vector<sync_apply::FieldStamp> paths;
+  for (std::size_t i = 0; i < names.size(); ++i) paths.push_back({names[i], "s", &values[i]});
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_new_row(*db, "setting", "goals", paths));
+  EXPECT_EQ(q("SELECT group_concat(field) FROM sync_field WHERE tbl = 'setting'"),
+            "cents,day,payee");
 }
 
 TEST_F(SyncBookkeepingTest, StoredTextThatIsNotJsonReadsAsNull) {

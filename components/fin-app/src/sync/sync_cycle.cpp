@@ -13,6 +13,7 @@
 #include "fin_app/books/marking.hpp"
 #include "fin_app/kept_ids.hpp"
 #include "fin_app/sync/sync.hpp"
+#include "fin_db/bulk_indexes.hpp"
 #include "fin_db/gids.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/outbox.hpp"
@@ -122,6 +123,7 @@ struct RowBook {
   std::map<std::string, Recorded, std::less<>> fields;
   std::optional<Hlc> tomb;
   bool tomb_written = false;
+  bool new_row = false;  // no field of it was recorded before this apply
 };
 
 class Bookkeeping {
@@ -136,6 +138,7 @@ class Bookkeeping {
     for (auto& f : fields)
       book.fields.emplace(std::move(f.field),
                           Recorded{clk::hlc_parse(std::string_view(f.at)), std::move(f.value)});
+    book.new_row = fields.empty();
     MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db_, table, gid));
     book.tomb = stamp_of(tomb_text);
     return &book;
@@ -154,7 +157,11 @@ class Bookkeeping {
       std::size_t next = 0;
       for (const auto& [field, r] : book.fields)
         if (r.written) written.push_back({field, ats[next++], &r.value});
-      if (!written.empty())
+      if (written.empty()) continue;
+      // A row first heard of here (a first exchange brings every row so) is recorded whole.
+      if (book.new_row)
+        MARLOW_TRY(fin_db::sync_apply::set_sync_new_row(db_, table, gid, written));
+      else
         MARLOW_TRY(fin_db::sync_apply::set_sync_fields(db_, table, gid, written));
     }
     return {};
@@ -233,14 +240,28 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
 
 Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, SyncReport& report) {
   detail::Privacy facts(app);
-  for (const auto& [key, fields] : touched) {
-    const auto& [kind, table, gid] = key;
-    MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(table, gid));
-    if (table == "setting")
-      MARLOW_TRY(write_setting(app, gid, *book, report));
-    else
-      MARLOW_TRY(write_row(app, facts, table, gid, fields, *book, report));
-  }
+  const auto lines = static_cast<std::size_t>(std::count_if(
+      touched.begin(), touched.end(), [](const auto& t) { return std::get<0>(t.first) == 1; }));
+  // A first exchange into new books builds the lines' plain indexes once after writing them.
+  Result<void> written;
+  const auto indexed =
+      fin_db::with_bulk_indexes(app.db(), lines, [&]() -> tl::expected<void, fin_db::DbError> {
+        written = [&]() -> Result<void> {
+          for (const auto& [key, fields] : touched) {
+            const auto& [kind, table, gid] = key;
+            MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(table, gid));
+            if (table == "setting")
+              MARLOW_TRY(write_setting(app, gid, *book, report));
+            else
+              MARLOW_TRY(write_row(app, facts, table, gid, fields, *book, report));
+          }
+          return {};
+        }();
+        if (!written) return tl::unexpected(fin_db::DbError::invalid(written.error().text()));
+        return {};
+      });
+  MARLOW_TRY(written);
+  MARLOW_TRY(from_store(indexed));
   MARLOW_TRY(fin_db::history::set_history_actor(app.db(), std::nullopt));
   MARLOW_TRY(marking::mark_refunds(app));
   MARLOW_TRY(marking::mark_transfers(app));

@@ -161,6 +161,13 @@ struct FieldStamp {
 [[nodiscard]] tl::expected<void, DbError> set_sync_fields(
     Db& db, std::string_view table, std::string_view gid,
     const std::vector<sync_apply::FieldStamp>& fields);
+// Records the fields of a row that has none recorded yet as one record rather than one a field
+// (settings keep one a field). Every reader gives them back as recorded one by one; recording
+// one of them again with set_sync_fields takes the place of its entry. REQUIRES: no field of
+// the row is recorded, and the field names are distinct.
+[[nodiscard]] tl::expected<void, DbError> set_sync_new_row(
+    Db& db, std::string_view table, std::string_view gid,
+    const std::vector<sync_apply::FieldStamp>& fields);
 // (field, stamp) of every recorded field of the row, in no set order.
 [[nodiscard]] tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> sync_row_ats(
     const Db& db, std::string_view table, std::string_view gid);

@@ -1,0 +1,21 @@
+// fin_db/bulk_indexes.hpp: a large write of lines (a first exchange from a partner) that builds
+// the line table's plain indexes once afterwards instead of row by row.
+#pragma once
+#include <cstddef>
+#include <functional>
+
+#include <tl/expected.hpp>
+
+#include "fin_db/db_error.hpp"
+
+namespace fin_db {
+
+class Db;
+
+// Runs `write`, which adds about `adding` lines, inside the store's transaction; when they are at
+// least twice the lines held, the line table's plain indexes are set aside meanwhile and made
+// again before this returns. A failure of either takes the whole transaction back.
+[[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
+    Db& db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write);
+
+}  // namespace fin_db
