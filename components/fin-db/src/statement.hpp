@@ -211,6 +211,10 @@ class Transaction {
   // outermost transaction ends, so the pages it changes stay in memory instead of being spilled
   // to the log and read back, each time decrypted again.
   static void raise_cache(sqlite3* db);
+  // The same for a bulk write of `rows` new lines, with a cache the size of the books and what
+  // those lines' indexes take (up to kBulkCacheKiB): a larger one would only hold pages the write
+  // never reads again, and small books with a large statement need far less.
+  static void raise_cache(sqlite3* db, std::size_t rows);
   [[nodiscard]] tl::expected<void, DbError> commit();
 
   Transaction(Transaction&& other) noexcept
