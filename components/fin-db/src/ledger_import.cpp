@@ -243,7 +243,7 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
   sqlite3* db = detail::DbAccess::conn(store);
   // Inside the caller's transaction no savepoint of its own: it would copy most index pages.
   MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::join(db));
-  detail::Transaction::raise_cache(db);
+  detail::Transaction::raise_cache(db, rows.size());
 
   // The batch's own day range per account (every row, whatever becomes of it).
   std::map<std::int64_t, Range> ranges;

@@ -1,6 +1,7 @@
 // statement.cpp: the non-template half of the statement layer.
 #include "statement.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 #include <string>
@@ -246,7 +247,7 @@ namespace {
 struct TransactionState {
   int open = 0;
   int doomed_at = 0;
-  bool cache_raised = false;  // the outer one puts the page cache back when it ends
+  int raised_kib = 0;  // of a bulk write, 0: none; the outer one puts the usual size back
 };
 
 constexpr const char* kTransactionsName = "fin_db.transactions";
@@ -262,9 +263,9 @@ void set_cache_kib(sqlite3* db, int kib) {
 
 // The pages the bulk write kept beyond the usual size are let go once it has ended.
 void lower_cache(sqlite3* db, TransactionState& state) {
-  if (!state.cache_raised) return;
+  if (state.raised_kib == 0) return;
   set_cache_kib(db, kCacheKiB);
-  state.cache_raised = false;
+  state.raised_kib = 0;
 }
 
 }  // namespace
@@ -275,7 +276,7 @@ tl::expected<Transaction, DbError> Transaction::begin(sqlite3* db, bool immediat
   MARLOW_TRY(exec(db, nested ? "SAVEPOINT fin_db_nested" : outer));
   TransactionState& state = transactions_of(db);
   if (!nested) {
-    if (state.cache_raised) set_cache_kib(db, kCacheKiB);
+    if (state.raised_kib != 0) set_cache_kib(db, kCacheKiB);
     state = TransactionState{};
   }
   ++state.open;
@@ -310,11 +311,31 @@ tl::expected<void, DbError> Transaction::commit() {
   return {};
 }
 
-void Transaction::raise_cache(sqlite3* db) {
+namespace {
+
+void raise_cache_to(sqlite3* db, int kib) {
   TransactionState& state = transactions_of(db);
-  if (state.open == 0 || state.cache_raised) return;
-  set_cache_kib(db, kBulkCacheKiB);
-  state.cache_raised = true;
+  if (state.open == 0 || state.raised_kib >= kib) return;
+  set_cache_kib(db, kib);
+  state.raised_kib = kib;
+}
+
+}  // namespace
+
+void Transaction::raise_cache(sqlite3* db) {
+  raise_cache_to(db, kBulkCacheKiB);
+}
+
+void Transaction::raise_cache(sqlite3* db, std::size_t rows) {
+  // About a quarter KiB a new line keeps the pages of the indexes the lines reach in turn; the
+  // books' own pages are all the write can read again.
+  constexpr std::int64_t kLeastKiB = 8 * 1024;
+  const auto pages = query_i64(db, "PRAGMA page_count");
+  const auto page_size = query_i64(db, "PRAGMA page_size");
+  const std::int64_t books_kib =
+      pages && page_size ? pages->value_or(0) * page_size->value_or(0) / 1024 : kBulkCacheKiB;
+  const std::int64_t want = books_kib + static_cast<std::int64_t>(rows / 4);
+  raise_cache_to(db, static_cast<int>(std::clamp<std::int64_t>(want, kLeastKiB, kBulkCacheKiB)));
 }
 
 void Transaction::roll_back() {

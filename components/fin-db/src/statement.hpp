@@ -211,6 +211,11 @@ class Transaction {
   // outermost transaction ends, so the pages it changes stay in memory instead of being spilled
   // to the log and read back, each time decrypted again.
   static void raise_cache(sqlite3* db);
+  // The same for a bulk write of `rows` new lines, the cache sized to the work: the books and a
+  // quarter KiB a line, 8 MiB at least and kBulkCacheKiB at most, below the usual size for small
+  // books. A larger one would hold pages the write never reads again: a large statement into
+  // small books needs far less. A later, smaller size leaves the larger.
+  static void raise_cache(sqlite3* db, std::size_t rows);
   [[nodiscard]] tl::expected<void, DbError> commit();
 
   Transaction(Transaction&& other) noexcept

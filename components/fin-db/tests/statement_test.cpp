@@ -167,6 +167,41 @@ TEST_F(StatementTest, BulkCacheIsGivenBackWhenTheOuterTransactionEnds) {
   }
 }
 
+// A bulk write of so many lines takes a cache the size of the books and a quarter KiB a line,
+// within its bounds; a smaller one asked for later leaves the larger, a full raise grows it.
+TEST_F(StatementTest, BulkCacheFollowsTheWork) {
+  const long books = std::stol(q("PRAGMA page_count")) * std::stol(q("PRAGMA page_size")) / 1024;
+  ASSERT_LT(books, 8 * 1024);
+  constexpr std::size_t kFull = 0;  // raise_cache without a count
+  struct Case {
+    std::vector<std::size_t> rows;
+    long kib;
+  };
+  const Case cases[] = {
+      {{1}, 8 * 1024},
+      {{400'000}, books + 100'000},
+      {{400'000, 4}, books + 100'000},
+      {{4, 400'000}, books + 100'000},
+      {{400'000, kFull}, detail::kBulkCacheKiB},
+      {{kFull, 4}, detail::kBulkCacheKiB},
+      {{100'000'000}, detail::kBulkCacheKiB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows.front());
+    auto tx = detail::Transaction::begin(raw());
+    ASSERT_TRUE(tx);
+    for (const std::size_t rows : c.rows) {
+      if (rows == kFull)
+        detail::Transaction::raise_cache(raw());
+      else
+        detail::Transaction::raise_cache(raw(), rows);
+    }
+    EXPECT_EQ(q("PRAGMA cache_size"), std::to_string(-c.kib));
+    ASSERT_TRUE(tx->commit());
+    EXPECT_EQ(q("PRAGMA cache_size"), std::to_string(-detail::kCacheKiB));
+  }
+}
+
 TEST_F(StatementTest, KeptStatementsComeBackClean) {
   using detail::Statement;
   sql("INSERT INTO setting VALUES ('a', '1'), ('b', '2')");

@@ -114,7 +114,8 @@ std::optional<std::string> from_base64(std::string_view text) {
 // Reads a backup's text, building JSON values only of what is asked for: the top-level members
 // `members` whole (the last of a repeated one counts), and the entries of the top-level arrays
 // `lists` one at a time, each handed to `take` and dropped (a list given again starts again,
-// through `restart`). Everything else is only checked as JSON.
+// through `restart`); without `take`, the objects among the entries are only counted.
+// Everything else is only checked as JSON.
 class StreamReader {
  public:
   using Take = std::function<void(std::string_view list, std::size_t position, Json entry)>;
@@ -137,6 +138,11 @@ class StreamReader {
   const Json* member(std::string_view name) const {
     const auto found = found_.find(name);
     return found == found_.end() ? nullptr : &found->second;
+  }
+  // How many objects the list's last array holds.
+  std::size_t entries(std::string_view list) const {
+    const auto found = counts_.find(list);
+    return found == counts_.end() ? 0 : found->second;
   }
 
   // The reader's events, as nlohmann's SAX parser calls them.
@@ -193,7 +199,7 @@ class StreamReader {
   // Where a value that starts now goes: a member kept whole, an entry of a list, or nowhere.
   std::optional<Into> target() const {
     if (depth_ == 1 && root_is_object_ && among(members_, member_)) return Into::Member;
-    if (depth_ == 2 && list_) return Into::Entry;
+    if (depth_ == 2 && list_ && take_) return Into::Entry;
     return std::nullopt;
   }
   void begin(Into into) {
@@ -215,6 +221,7 @@ class StreamReader {
   void member_value(bool is_array) {
     if (depth_ != 1 || !root_is_object_ || !among(lists_, member_)) return;
     if (restart_) restart_(member_);
+    counts_[member_] = 0;
     if (is_array) {
       list_ = member_;
       position_ = 0;
@@ -238,6 +245,7 @@ class StreamReader {
     if (!dom_) {
       if (depth_ == 0) root_is_object_ = object;
       member_value(!object);
+      if (object && depth_ == 2 && list_ && !take_) ++counts_[*list_];
       if (const auto into = target()) begin(*into);
     }
     ++depth_;
@@ -260,6 +268,7 @@ class StreamReader {
   Take take_;
   Restart restart_;
   std::map<std::string, Json, std::less<>> found_;
+  std::map<std::string, std::size_t, std::less<>> counts_;
   bool root_is_object_ = false;
   std::size_t depth_ = 0;
   std::string member_;               // the top-level key read last
@@ -290,14 +299,8 @@ struct AccountIn {
   std::optional<bool> amounts_reversed;
 };
 
-struct LineIn {
-  std::size_t position = 0;
-  Day day{};
-  std::int64_t cents = 0;
-  std::string account;
-  std::string payee;
-  std::string memo;
-  std::optional<std::string> category;
+// What a line holds besides its row; most lines hold none of it.
+struct Extras {
   std::string note;
   std::string tags;
   std::optional<std::string> merchant;
@@ -307,6 +310,17 @@ struct LineIn {
   std::optional<Side> side;
   std::optional<SideBy> side_by;
   std::optional<Owner> owner;
+
+  bool any() const {
+    return !note.empty() || !tags.empty() || merchant || hidden || !parts.empty() || side ||
+           side_by || owner;
+  }
+};
+
+struct LineIn {
+  fin_db::ledger::NewTxn row;  // its account still to be found, by `account`
+  std::string account;
+  std::optional<Extras> extras;
 };
 
 struct DocIn {
@@ -320,10 +334,36 @@ struct DocIn {
   std::optional<std::uint64_t> receipt_for;
 };
 
+// The lines as the store takes them, each with the number of its account's name and its place
+// in the file's list, and the extras of the few that have any. Room for every line of the file
+// is taken at the start, so the rows are never moved or held twice.
+struct LinesIn {
+  std::vector<fin_db::ledger::NewTxn> rows;  // their accounts still to be set
+  std::vector<std::uint32_t> account;
+  std::vector<std::size_t> position;
+  std::deque<std::pair<std::size_t, Extras>> extras;  // by row, in their order, never moved
+  std::vector<std::string> names;                     // in the order lines first name them
+  std::map<std::string, std::uint32_t, std::less<>> numbers;
+
+  explicit LinesIn(std::size_t room = 0) {
+    rows.reserve(room);
+    account.reserve(room);
+    position.reserve(room);
+  }
+  void add(LineIn line, std::size_t at) {
+    const auto [name, fresh] =
+        numbers.try_emplace(std::move(line.account), static_cast<std::uint32_t>(names.size()));
+    if (fresh) names.push_back(name->first);
+    if (line.extras) extras.emplace_back(rows.size(), std::move(*line.extras));
+    rows.push_back(std::move(line.row));
+    account.push_back(name->second);
+    position.push_back(at);
+  }
+};
+
 struct Contents {
   std::vector<AccountIn> accounts;
-  // Grown without moving what it holds: a large file's lines are never held twice.
-  std::deque<LineIn> lines;
+  LinesIn lines;  // room taken when the file's list is read
   std::uint64_t skipped_closed = 0;
   std::vector<DocIn> documents;
   std::vector<std::pair<std::string, std::string>> settings;
@@ -357,32 +397,35 @@ Result<std::optional<LineIn>> read_line(const App& app, const Json& entry, std::
   MARLOW_ASSIGN_OR_RETURN(auto closed, close::is_month_closed(app, day));
   if (closed) return std::optional<LineIn>();
   LineIn l;
-  l.position = position;
-  l.day = day;
-  l.cents = *cents;
+  l.row = {{},
+           day,
+           *cents,
+           text(entry, "payee"),
+           text(entry, "memo"),
+           opt_text(entry, "category"),
+           std::nullopt};
   l.account = text(entry, "account");
-  l.payee = text(entry, "payee");
-  l.memo = text(entry, "memo");
-  l.category = opt_text(entry, "category");
-  l.note = text(entry, "note");
-  l.tags = text(entry, "tags");
-  l.merchant = opt_text(entry, "merchant");
-  l.hidden = flag(entry, "hidden");
+  Extras x;
+  x.note = text(entry, "note");
+  x.tags = text(entry, "tags");
+  x.merchant = opt_text(entry, "merchant");
+  x.hidden = flag(entry, "hidden");
   if (const Json* splits = field(entry, "splits"); splits != nullptr && splits->is_array()) {
     for (const Json& part : *splits) {
       const auto category = opt_text(part, "category");
       const auto part_cents = opt_i64(part, "cents");
       if (!category || !part_cents) continue;
       MARLOW_TRY(within_limit(*part_cents, position));
-      l.parts.push_back({*category, fin_core::money::Money(*part_cents), opt_side(part, "side")});
-      l.part_owners.push_back(people.owner(opt_text(part, "owner")));
+      x.parts.push_back({*category, fin_core::money::Money(*part_cents), opt_side(part, "side")});
+      x.part_owners.push_back(people.owner(opt_text(part, "owner")));
     }
   }
-  l.side = opt_side(entry, "side");
+  x.side = opt_side(entry, "side");
   if (const auto by = opt_text(entry, "sideBy")) {
-    if (auto read = SideBy::parse(*by)) l.side_by = *read;
+    if (auto read = SideBy::parse(*by)) x.side_by = *read;
   }
-  l.owner = people.owner(opt_text(entry, "owner"));
+  x.owner = people.owner(opt_text(entry, "owner"));
+  if (x.any()) l.extras = std::move(x);
   return std::optional<LineIn>(std::move(l));
 }
 
@@ -429,14 +472,15 @@ Result<People> people_map(const App& app, const Json* settings) {
 // fault is kept while the reading goes on; the accounts' come before the lines', the lines'
 // before the documents'.
 Result<Contents> read_contents(const App& app, std::string_view text, const Json* settings,
-                               const People& people) {
+                               const People& people, std::size_t room) {
   Contents c;
+  c.lines = LinesIn(room);
   std::map<std::string, AppError, std::less<>> faults;
   const auto restart = [&](std::string_view list) {
     faults.erase(std::string(list));
     if (list == "accounts") c.accounts.clear();
     if (list == "transactions") {
-      c.lines.clear();
+      c.lines = LinesIn(room);
       c.skipped_closed = 0;
     }
     if (list == "documents") c.documents.clear();
@@ -454,7 +498,7 @@ Result<Contents> read_contents(const App& app, std::string_view text, const Json
       if (!l) {
         note(l.error());
       } else if (*l) {
-        c.lines.push_back(std::move(**l));
+        c.lines.add(std::move(**l), position);
       } else {
         ++c.skipped_closed;
       }
@@ -530,11 +574,11 @@ Result<std::map<std::string, std::int64_t, std::less<>>> restore_accounts(
   return ids;
 }
 
-// The stored line standing for each restored one (inserted now, or the duplicate held before),
-// with the extras it lacks filled in.
-Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
-    fin_db::Db& db, const std::deque<LineIn>& lines,
-    const std::vector<fin_db::ledger::NewTxn>& rows) {
+// Fills in the extras each restored line lacks on the stored line standing for it (inserted now,
+// or the duplicate held before); the stored line of each place in the file's list in `wanted`.
+Result<std::map<std::uint64_t, std::int64_t>> restore_txn_extras(
+    fin_db::Db& db, std::span<const fin_db::ledger::NewTxn> rows, const LinesIn& lines,
+    const std::set<std::uint64_t>& wanted) {
   MARLOW_ASSIGN_OR_RETURN(auto notes, store(fin_db::lines::txn_extras(db)));
   MARLOW_ASSIGN_OR_RETURN(auto splits, store(fin_db::splits::all_splits(db)));
   MARLOW_ASSIGN_OR_RETURN(auto sides, store(fin_db::sides::txn_sides(db)));
@@ -545,18 +589,23 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
   std::map<std::tuple<std::int64_t, Day, std::int64_t, std::string_view, std::string_view>,
            std::uint64_t>
       seen;
-  std::vector<std::optional<std::int64_t>> ids;
-  ids.reserve(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const LineIn& l = lines[i];
+  std::map<std::uint64_t, std::int64_t> line_at;
+  auto next = lines.extras.begin();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
     const auto& row = rows[i];
     const std::uint64_t occurrence =
         seen[{row.account_id.value, row.day, row.cents, std::string_view(row.payee),
               std::string_view(row.memo)}]++;
+    const Extras* extras = nullptr;
+    if (next != lines.extras.end() && next->first == i) extras = &(next++)->second;
+    const bool receipt = wanted.contains(lines.position[i]);
+    if (extras == nullptr && !receipt) continue;
     MARLOW_ASSIGN_OR_RETURN(auto found, store(fin_db::imports::imported_id(db, row, occurrence)));
-    ids.push_back(found);
     if (!found) continue;
     const std::int64_t id = *found;
+    if (receipt) line_at.emplace(lines.position[i], id);
+    if (extras == nullptr) continue;
+    const Extras& l = *extras;
     Result<void> step;
     if (l.merchant && !merchants.contains(id))
       step = store(fin_db::flags::set_txn_merchant(db, id, *l.merchant));
@@ -570,7 +619,7 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
         sum += part.cents.cents();
         named = named && !fin_core::text::trim(part.category).empty();
       }
-      if (sum == l.cents && named) {
+      if (sum == row.cents && named) {
         step = store(fin_db::splits::set_sided_splits(db, id, l.parts));
         const bool owned = std::any_of(l.part_owners.begin(), l.part_owners.end(),
                                        [](const auto& o) { return o.has_value(); });
@@ -586,7 +635,7 @@ Result<std::vector<std::optional<std::int64_t>>> restore_txn_extras(
     }
     if (!step) return tl::unexpected(step.error());
   }
-  return ids;
+  return line_at;
 }
 
 Result<std::uint64_t> restore_documents(fin_db::Db& db, const std::vector<DocIn>& documents,
@@ -621,35 +670,37 @@ Result<std::uint64_t> restore_documents(fin_db::Db& db, const std::vector<DocIn>
 Result<void> write_contents(App& app, Contents& c, RestoreReport& report) {
   fin_db::Db& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto ids, restore_accounts(db, c.accounts));
-  std::vector<fin_db::ledger::NewTxn> rows;
-  rows.reserve(c.lines.size());
-  for (LineIn& l : c.lines) {
-    auto id = ids.find(l.account);
+  LinesIn& lines = c.lines;
+  std::vector<std::int64_t> account_of;  // by the number of the name
+  for (const std::string& name : lines.names) {
+    auto id = ids.find(name);
     if (id == ids.end()) {
       // Named by a line only; a closed account of that name is found again.
-      MARLOW_ASSIGN_OR_RETURN(
-          auto account, store(fin_db::accounts::find_or_add_account(db, l.account, "checking")));
-      id = ids.emplace(l.account, account.value).first;
+      MARLOW_ASSIGN_OR_RETURN(auto account,
+                              store(fin_db::accounts::find_or_add_account(db, name, "checking")));
+      id = ids.emplace(name, account.value).first;
     }
-    // The texts move to the row; the line keeps what only its extras need.
-    rows.push_back({fin_db::ledger::AccountId{id->second}, l.day, l.cents, std::move(l.payee),
-                    std::move(l.memo), std::move(l.category), std::nullopt});
+    account_of.push_back(id->second);
   }
   report.accounts = ids.size();
+  std::vector<fin_db::ledger::NewTxn>& rows = lines.rows;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    rows[i].account_id = fin_db::ledger::AccountId{account_of[lines.account[i]]};
   MARLOW_ASSIGN_OR_RETURN(auto imported, store(fin_db::imports::import_batch(db, rows)));
   report.added = imported.added;
   report.skipped_duplicates = imported.skipped;
-  MARLOW_ASSIGN_OR_RETURN(auto stored, restore_txn_extras(db, c.lines, rows));
+  std::set<std::uint64_t> receipts;
+  for (const DocIn& d : c.documents)
+    if (d.receipt_for) receipts.insert(*d.receipt_for);
+  MARLOW_ASSIGN_OR_RETURN(auto line_at, restore_txn_extras(db, rows, lines, receipts));
+  // The passes below read the books themselves.
+  lines = LinesIn();
   MARLOW_TRY(marking::mark_refunds(app));
   for (const auto& [key, value] : c.settings) {
     MARLOW_ASSIGN_OR_RETURN(auto held, store(db.get_setting(key)));
     if (held) continue;
     MARLOW_TRY(store(db.set_setting(key, value)));
     report.settings_restored.push_back(key);
-  }
-  std::map<std::uint64_t, std::int64_t> line_at;
-  for (std::size_t i = 0; i < c.lines.size(); ++i) {
-    if ((stored)[i]) line_at.emplace(c.lines[i].position, *(stored)[i]);
   }
   MARLOW_ASSIGN_OR_RETURN(auto documents, restore_documents(db, c.documents, line_at));
   report.documents_restored = documents;
@@ -660,7 +711,8 @@ Result<void> write_contents(App& app, Contents& c, RestoreReport& report) {
 
 Result<RestoreReport> restore_backup(App& app, std::string_view text) {
   static constexpr std::string_view kMembers[] = {"app", "backupVersion", "settings"};
-  StreamReader top(kMembers, {});
+  static constexpr std::string_view kCounted[] = {"transactions"};
+  StreamReader top(kMembers, kCounted);
   if (!top.read(text)) return fail("That file isn't a Marlow backup (it isn't valid JSON).");
   const Json* name = top.member("app");
   if (!top.is_object() || name == nullptr || !name->is_string() ||
@@ -678,7 +730,9 @@ Result<RestoreReport> restore_backup(App& app, std::string_view text) {
   }
   const Json* settings = top.member("settings");
   MARLOW_ASSIGN_OR_RETURN(auto people, people_map(app, settings));
-  MARLOW_ASSIGN_OR_RETURN(auto contents, read_contents(app, text, settings, people));
+  // No line of the books is shorter than {"day":"2026-01-01","amountCents":0}.
+  const std::size_t room = std::min(top.entries("transactions"), text.size() / 32);
+  MARLOW_ASSIGN_OR_RETURN(auto contents, read_contents(app, text, settings, people, room));
 
   RestoreReport report;
   report.skipped_closed = contents.skipped_closed;

@@ -289,6 +289,27 @@ TEST_F(BackupTest, RoundTrips) {
   EXPECT_EQ(restored->accounts, 3u);  // "" became an account of its own
 }
 
+// A line left out (its month is closed here) moves no other line's extras or receipt onto
+// another line.
+TEST_F(BackupTest, ALineLeftOutShiftsNothing) {
+  fill();
+  const Json written = Json::parse(file());
+  Json sent = written;
+  auto& lines = sent["transactions"];
+  lines.insert(lines.begin(), Json::parse(R"({"day":"2025-06-01","amountCents":-1,)"
+                                          R"("account":"Checking","payee":"Gone","note":"n"})"));
+  sent["documents"][0]["receiptFor"] = written["documents"][0]["receiptFor"].get<int>() + 1;
+  const auto books = other_books();
+  ASSERT_TRUE(books->app->db().set_setting("closed_months", R"(["2025-06"])"));
+  const auto restored = backup::restore_backup(*books->app, sent.dump(2));
+  ASSERT_TRUE(restored) << restored.error().text();
+  EXPECT_EQ(restored->skipped_closed, 1u);
+
+  Json want = written;
+  want["settings"]["closed_months"] = Json::array({"2025-06"});
+  EXPECT_EQ(Json::parse(backup::backup_json(*books->app).value()).dump(2), want.dump(2));
+}
+
 TEST_F(BackupTest, OwnersFollowTheHouseholdsOwnPeople) {
   fill();
   const std::string written = file();
