@@ -45,8 +45,10 @@ test('the business side is off until switched on, then an account goes on it', a
   await go(page, 'Accounts');
   await page.getByLabel('Side of Studio').selectOption('business');
   await noRefusal(page);
-  const accounts = await invoke('accounts', {});
-  assert.equal(accounts.find((a) => a.name === 'Studio').side, 'business');
+  // The choice is saved after the select has changed: wait until the books say so.
+  const side = async () => (await invoke('accounts', {})).find((a) => a.name === 'Studio').side;
+  for (const until = Date.now() + 60_000; (await side()) !== 'business' && Date.now() < until;) await page.waitForTimeout(25);
+  assert.equal(await side(), 'business');
 });
 
 test('a line moved with remember takes the merchant\'s other lines along', async () => {
