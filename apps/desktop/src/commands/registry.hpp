@@ -211,7 +211,7 @@ void answer_read(Call& call, const Command& row, std::tuple<P...>*) {
   call.responder.answer(marlow_desktop_lib::detail::run_quick<R, WireOf<P>...>(
       call,
       [&](auto&&... value) {
-        return as_reply(books->read([&](const fin_app::App& app) {
+        return as_reply(books->read(row.name, [&](const fin_app::App& app) {
           if constexpr (Traits<Op>::member)
             return (app.*Op)(std::move(value)...);
           else
