@@ -59,18 +59,24 @@ void Books::give_back(std::unique_ptr<Reader> reader, bool drop, bool quick) {
 bool Books::quick(std::string_view what) {
   if (what.empty()) return false;
   std::lock_guard lock(readers_mutex_);
+  // A kind not read yet counts as quick for its first read, so the page's first reads, asked all
+  // at once, do not queue behind each other; the others of that kind wait for its time.
   const auto found = read_ms_.find(what);
-  return found != read_ms_.end() &&
-         found->second < std::chrono::duration<double, std::milli>(kQuick).count();
+  if (found == read_ms_.end()) {
+    read_ms_.emplace(std::string(what), std::nullopt);
+    return true;
+  }
+  return found->second &&
+         *found->second < std::chrono::duration<double, std::milli>(kQuick).count();
 }
 
 void Books::note(std::string_view what, std::chrono::steady_clock::duration time) {
   if (what.empty()) return;
   const double ms = std::chrono::duration<double, std::milli>(time).count();
   std::lock_guard lock(readers_mutex_);
+  auto& kept = read_ms_[std::string(what)];
   // The recent times weigh most: a kind that turned slow leaves the quick readers soon.
-  auto [kept, fresh] = read_ms_.try_emplace(std::string(what), ms);
-  if (!fresh) kept->second = 0.75 * kept->second + 0.25 * ms;
+  kept = kept ? 0.75 * *kept + 0.25 * ms : ms;
 }
 
 std::unique_ptr<Books::Reader> Books::open_reader() {

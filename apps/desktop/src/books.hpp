@@ -79,8 +79,8 @@ class Books {
   // Runs `f(const App&)`, for an answer that the store alone decides, on a reader of the last
   // commit, in one read transaction, beside the writer and other reads. Falls back to the
   // writer's lock when no reader opens. `what` names the kind of read (a command's name): one
-  // that has been quick takes a reader kept for quick reads when the others are all busy; an
-  // unnamed read is never taken for quick.
+  // that has been quick (or is read the first time, one at a time) takes a reader kept for quick
+  // reads when the others are all busy; an unnamed read is never taken for quick.
   template <typename F>
   auto read(std::string_view what, F&& f) -> std::invoke_result_t<F&, const fin_app::App&> {
     using R = std::invoke_result_t<F&, const fin_app::App&>;
@@ -172,10 +172,11 @@ class Books {
   std::condition_variable quick_back_;  // a reader given back, for quick reads waiting
   std::condition_variable slow_back_;   // and for the others
   std::vector<std::unique_ptr<Reader>> idle_;
-  std::size_t readers_ = 0;                             // made and not closed, idle or reading
-  std::size_t reading_ = 0;                             // leased now, of which
-  std::size_t slow_reading_ = 0;                        // the reads not taken for quick
-  std::map<std::string, double, std::less<>> read_ms_;  // each kind's average time
+  std::size_t readers_ = 0;       // made and not closed, idle or reading
+  std::size_t reading_ = 0;       // leased now, of which
+  std::size_t slow_reading_ = 0;  // the reads not taken for quick
+  // Each kind's average time; none while its first read is under way.
+  std::map<std::string, std::optional<double>, std::less<>> read_ms_;
 };
 
 }  // namespace marlow_desktop_lib

@@ -174,6 +174,10 @@ TEST_F(BesideTheWriterTest, AQuickReadAnswersWhileSlowReadsHoldEveryReader) {
     return app.db().get_setting("absent").has_value();
   };
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(books->read("quick", quick));
+  EXPECT_TRUE(books->read("slow", [&](const fin_app::App& app) {
+    std::this_thread::sleep_for(Books::kQuick * 2);  // makes the kind a slow one
+    return quick(app);
+  }));
 
   // As many slow reads as the pool lets read at once, held inside, and one more waiting.
   std::mutex mutex;
