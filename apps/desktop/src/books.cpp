@@ -13,11 +13,15 @@ std::size_t Books::reader_limit() {
   return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 4, 16);
 }
 
-std::unique_ptr<Books::Reader> Books::take_reader() {
+std::unique_ptr<Books::Reader> Books::take_reader(bool quick) {
   std::unique_ptr<Reader> reader;
   {
     std::unique_lock lock(readers_mutex_);
-    reader_back_.wait(lock, [&] { return !idle_.empty() || readers_ < reader_limit(); });
+    (quick ? quick_back_ : slow_back_).wait(lock, [&] {
+      return reading_ < reader_limit() + kQuickReaders && (quick || slow_reading_ < reader_limit());
+    });
+    ++reading_;
+    if (!quick) ++slow_reading_;
     if (!idle_.empty()) {
       reader = std::move(idle_.back());
       idle_.pop_back();
@@ -31,21 +35,48 @@ std::unique_ptr<Books::Reader> Books::take_reader() {
   } else if (!refresh(*reader)) {
     reader.reset();
   }
-  if (!reader) give_back(nullptr, true);
+  if (!reader) give_back(nullptr, true, quick);
   return reader;
 }
 
-void Books::give_back(std::unique_ptr<Reader> reader, bool drop) {
+void Books::give_back(std::unique_ptr<Reader> reader, bool drop, bool quick) {
   {
     std::lock_guard lock(readers_mutex_);
+    --reading_;
+    if (!quick) --slow_reading_;
     if (reader && !drop) {
       idle_.push_back(std::move(reader));
     } else {
       --readers_;
     }
   }
-  reader_back_.notify_one();
+  // One place came free: a waiter of each kind looks whether it may take it.
+  quick_back_.notify_one();
+  slow_back_.notify_one();
   // A dropped reader closes here, outside the pool's lock.
+}
+
+bool Books::quick(std::string_view what) {
+  if (what.empty()) return false;
+  std::lock_guard lock(readers_mutex_);
+  // A kind not read yet counts as quick for its first read, so the page's first reads, asked all
+  // at once, do not queue behind each other; the others of that kind wait for its time.
+  const auto found = read_ms_.find(what);
+  if (found == read_ms_.end()) {
+    read_ms_.emplace(std::string(what), std::nullopt);
+    return true;
+  }
+  return found->second &&
+         *found->second < std::chrono::duration<double, std::milli>(kQuick).count();
+}
+
+void Books::note(std::string_view what, std::chrono::steady_clock::duration time) {
+  if (what.empty()) return;
+  const double ms = std::chrono::duration<double, std::milli>(time).count();
+  std::lock_guard lock(readers_mutex_);
+  auto& kept = read_ms_[std::string(what)];
+  // The recent times weigh most: a kind that turned slow leaves the quick readers soon.
+  kept = kept ? 0.75 * *kept + 0.25 * ms : ms;
 }
 
 std::unique_ptr<Books::Reader> Books::open_reader() {

@@ -7,11 +7,17 @@
 // never sees part of one, and each answer is read in one read transaction. A reader is made
 // again when another commit came since it last answered, so it holds everything stored (the
 // learned rules and settings its application keeps in memory as well as the lines).
+//
+// Readers are as many as the processors, and a few more for reads that answered quickly the last
+// times (by the name they are asked under): those never queue behind slow ones holding every
+// processor's reader.
 #pragma once
 #include <any>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -73,25 +79,35 @@ class Books {
 
   // Runs `f(const App&)`, for an answer that the store alone decides, on a reader of the last
   // commit, in one read transaction, beside the writer and other reads. Falls back to the
-  // writer's lock when no reader opens.
+  // writer's lock when no reader opens. `what` names the kind of read (a command's name): one
+  // that has been quick (or is read the first time, one at a time) takes a reader kept for quick
+  // reads when the others are all busy; an unnamed read is never taken for quick.
+  template <typename F>
+  auto read(std::string_view what, F&& f) -> std::invoke_result_t<F&, const fin_app::App&> {
+    return read_on(what, nullptr, std::forward<F>(f));
+  }
   template <typename F>
   auto read(F&& f) -> std::invoke_result_t<F&, const fin_app::App&> {
-    return read_on(nullptr, std::forward<F>(f));
+    return read_on(std::string_view(), nullptr, std::forward<F>(f));
   }
 
   // As `read`, for an answer that the store and the day alone decide, named by `key` (what was
   // asked, with its arguments): the reader keeps the answer, when it succeeded, until another
   // commit comes, and gives it again for the same key and day without reading.
   template <typename F>
-  auto read_kept(std::string_view key, F&& f) -> std::invoke_result_t<F&, const fin_app::App&> {
-    return read_on(&key, std::forward<F>(f));
+  auto read_kept(std::string_view what, std::string_view key, F&& f)
+      -> std::invoke_result_t<F&, const fin_app::App&> {
+    return read_on(what, &key, std::forward<F>(f));
   }
 
   // Every "today" of the books.
   const std::shared_ptr<const fin_core::Clock>& clock() const { return clock_; }
 
-  // How many readers may read at once.
+  // How many readers may read at once, and how many of them only quick reads may take.
   static std::size_t reader_limit();
+  static constexpr std::size_t kQuickReaders = 4;
+  // A read that took less than this, on the average of its last times, counts as quick.
+  static constexpr std::chrono::milliseconds kQuick{20};
 
  private:
   struct Reader {
@@ -104,10 +120,10 @@ class Books {
   static constexpr std::size_t kMostKept = 64;
 
   template <typename F>
-  auto read_on(const std::string_view* key, F&& f)
+  auto read_on(std::string_view what, const std::string_view* key, F&& f)
       -> std::invoke_result_t<F&, const fin_app::App&> {
     using R = std::invoke_result_t<F&, const fin_app::App&>;
-    if (Lease lease(*this); lease.reader() != nullptr) {
+    if (Lease lease(*this, what); lease.reader() != nullptr) {
       Reader& reader = *lease.reader();
       std::string named;
       if (key != nullptr) {
@@ -117,12 +133,15 @@ class Books {
       }
       std::optional<R> answer;
       const fin_app::App& app = reader.app;
+      const auto started = std::chrono::steady_clock::now();
       const auto read =
           reader.app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
             answer.emplace(f(app));
             return {};
           });
       (void)read;  // a read transaction that fails to end has still answered
+      // A kept answer says nothing of how long the read takes: only a read that ran is timed.
+      lease.took(std::chrono::steady_clock::now() - started);
       if (answer) {
         if (key != nullptr && succeeded(*answer)) {
           if (reader.kept.size() >= kMostKept) reader.kept.clear();
@@ -146,24 +165,39 @@ class Books {
   // leaves the read, which may have left its transaction open.
   class Lease {
    public:
-    explicit Lease(Books& books) : books_(books), reader_(books.take_reader()) {}
+    Lease(Books& books, std::string_view what)
+        : books_(books),
+          what_(what),
+          quick_(books.quick(what)),
+          reader_(books.take_reader(quick_)) {}
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
     ~Lease() {
-      if (reader_) books_.give_back(std::move(reader_), std::uncaught_exceptions() > exceptions_);
+      if (!reader_) return;
+      books_.give_back(std::move(reader_), std::uncaught_exceptions() > exceptions_, quick_);
+      if (took_) books_.note(what_, *took_);
     }
     // None when no reader opens.
     Reader* reader() const { return reader_.get(); }
+    // How long the read itself took, kept for its kind once the reader is back.
+    void took(std::chrono::steady_clock::duration time) { took_ = time; }
 
    private:
     Books& books_;
+    std::string_view what_;
+    bool quick_;
     std::unique_ptr<Reader> reader_;
+    std::optional<std::chrono::steady_clock::duration> took_;
     int exceptions_ = std::uncaught_exceptions();
   };
   // A reader of the last commit: an idle one (made again when another commit came since), a new
-  // one while fewer than the limit exist, else the next one given back. None when none opens.
-  std::unique_ptr<Reader> take_reader();
-  void give_back(std::unique_ptr<Reader> reader, bool drop);
+  // one while fewer than the limit exist, else the next one given back. A quick read may also
+  // take one of the readers kept for quick reads. None when none opens.
+  std::unique_ptr<Reader> take_reader(bool quick);
+  void give_back(std::unique_ptr<Reader> reader, bool drop, bool quick);
+  // Whether reads of kind `what` have been quick; the average of their times, kept by `note`.
+  bool quick(std::string_view what);
+  void note(std::string_view what, std::chrono::steady_clock::duration time);
   // The reader's application made again over its own connection when another commit came since
   // it was made; false when the store's version does not read.
   bool refresh(Reader& reader);
@@ -177,9 +211,14 @@ class Books {
   const std::optional<std::filesystem::path> default_library_;
 
   std::mutex readers_mutex_;
-  std::condition_variable reader_back_;
+  std::condition_variable quick_back_;  // a reader given back, for quick reads waiting
+  std::condition_variable slow_back_;   // and for the others
   std::vector<std::unique_ptr<Reader>> idle_;
-  std::size_t readers_ = 0;  // made and not closed, idle or reading
+  std::size_t readers_ = 0;       // made and not closed, idle or reading
+  std::size_t reading_ = 0;       // leased now, of which
+  std::size_t slow_reading_ = 0;  // the reads not taken for quick
+  // Each kind's average time; none while its first read is under way.
+  std::map<std::string, std::optional<double>, std::less<>> read_ms_;
 };
 
 }  // namespace marlow_desktop_lib

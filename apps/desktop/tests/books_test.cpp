@@ -171,6 +171,48 @@ TEST_F(BesideTheWriterTest, ReadsRunBesideEachOther) {
   EXPECT_TRUE(second.get());
 }
 
+TEST_F(BesideTheWriterTest, AQuickReadAnswersWhileSlowReadsHoldEveryReader) {
+  const auto quick = [](const fin_app::App& app) {
+    return app.db().get_setting("absent").has_value();
+  };
+  for (int i = 0; i < 5; ++i) EXPECT_TRUE(books->read("quick", quick));
+  EXPECT_TRUE(books->read("slow", [&](const fin_app::App& app) {
+    std::this_thread::sleep_for(Books::kQuick * 2);  // makes the kind a slow one
+    return quick(app);
+  }));
+
+  // As many slow reads as the pool lets read at once, held inside, and one more waiting.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t inside = 0;
+  bool released = false;
+  const auto held = [&](const fin_app::App& app) {
+    std::unique_lock lock(mutex);
+    ++inside;
+    changed.notify_all();
+    // Ends unreleased only when the quick read below waited for this one.
+    const bool let_go = changed.wait_for(lock, 10s, [&] { return released; });
+    return let_go && app.db().get_setting("absent").has_value();
+  };
+  std::vector<std::future<bool>> slow;
+  for (std::size_t i = 0; i < Books::reader_limit() + 1; ++i)
+    slow.push_back(std::async(std::launch::async, [&] { return books->read("slow", held); }));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return inside == Books::reader_limit(); }));
+  }
+
+  EXPECT_TRUE(books->read("quick", quick));
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(inside, Books::reader_limit()) << "a slow read went past the pool's limit";
+    released = true;
+  }
+  changed.notify_all();
+  for (auto& answer : slow) EXPECT_TRUE(answer.get());
+  EXPECT_EQ(inside, Books::reader_limit() + 1);
+}
+
 TEST_F(BesideTheWriterTest, AReadThatThrowsLeavesTheReadersWorking) {
   // More throwing reads than readers: each one's reader is dropped and made anew.
   for (std::size_t i = 0; i < Books::reader_limit() + 2; ++i) {
@@ -194,7 +236,7 @@ TEST_F(BesideTheWriterTest, AKeptAnswerLastsUntilTheNextCommitOrDay) {
     return read->size();
   };
   const auto kept = [&](std::string_view key) {
-    const auto got = books->read_kept(key, lines);
+    const auto got = books->read_kept("lines", key, lines);
     return got ? static_cast<int>(*got) : -1;
   };
   struct Ask {

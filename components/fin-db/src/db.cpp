@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include <fmt/format.h>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include "db_impl.hpp"
 #include "fin_core/atomic_file.hpp"
@@ -132,6 +135,30 @@ tl::expected<Connection, DbError> open_connection(const std::filesystem::path& p
   return conn;
 }
 
+std::string derived_key(const std::filesystem::path& path, std::string_view passphrase) {
+  // SQLCipher 4's defaults: PBKDF2-HMAC-SHA512, 256,000 rounds, a 32-byte key, and the salt in
+  // the file's first 16 bytes.
+  constexpr int kRounds = 256'000;
+  std::array<unsigned char, 16> salt{};
+  {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.read(reinterpret_cast<char*>(salt.data()), salt.size())) return {};
+  }
+  if (passphrase.size() > static_cast<std::size_t>(INT32_MAX)) return {};
+  std::array<unsigned char, 32> key{};
+  if (PKCS5_PBKDF2_HMAC(passphrase.data(), static_cast<int>(passphrase.size()), salt.data(),
+                        salt.size(), kRounds, EVP_sha512(), key.size(), key.data()) != 1)
+    return {};
+  std::string spec;
+  spec.reserve(3 + 2 * (key.size() + salt.size()));  // no copy of the key left behind by growing
+  spec = "x'";
+  for (const unsigned char byte : key) fmt::format_to(std::back_inserter(spec), "{:02x}", byte);
+  for (const unsigned char byte : salt) fmt::format_to(std::back_inserter(spec), "{:02x}", byte);
+  spec += '\'';
+  OPENSSL_cleanse(key.data(), key.size());
+  return spec;
+}
+
 tl::expected<void, DbError> apply_key(sqlite3* db, std::string_view key) {
   if (key.empty()) return tl::unexpected(empty_key());
   if (key.size() > static_cast<std::size_t>(INT32_MAX) ||
@@ -169,9 +196,23 @@ ReaderOpener Db::reader_opener() const {
 
 ReaderOpener::~ReaderOpener() {
   explicit_bzero(key_.data(), key_.size());
+  if (derived_) explicit_bzero(derived_->data(), derived_->size());
 }
 
 tl::expected<Db, DbError> ReaderOpener::open() const {
+  std::string derived;
+  {
+    // Derived once, by the first reader to open; the others wait for it rather than repeat it.
+    std::lock_guard lock(derive_mutex_);
+    if (!derived_) derived_ = detail::derived_key(path_, key_);
+    derived = *derived_;
+  }
+  if (!derived.empty()) {
+    auto db = Db::open_keyed(path_, derived, true);
+    explicit_bzero(derived.data(), derived.size());
+    if (db) return db;
+  }
+  // A key the library reads otherwise (or a file without its salt yet) takes the slow way.
   return Db::open_keyed(path_, key_, true);
 }
 

@@ -69,6 +69,12 @@ struct DbAccess {
 // cipher settings, and silences the library's own error printing.
 [[nodiscard]] tl::expected<void, DbError> apply_key(sqlite3* db, std::string_view key);
 
+// The raw key that `passphrase` stands for in the store at `path`, as the library derives it with
+// its defaults, with the file's salt: "x'<key><salt>'" in hex. Keying a connection with it skips
+// the slow derivation. Empty when the file's salt does not read.
+[[nodiscard]] std::string derived_key(const std::filesystem::path& path,
+                                      std::string_view passphrase);
+
 // Adds held_sum(x) to the connection's SQL: money added in 128 bits and held within 64 bits.
 [[nodiscard]] tl::expected<void, DbError> add_held_sum(sqlite3* db);
 

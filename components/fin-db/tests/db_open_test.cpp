@@ -388,6 +388,26 @@ TEST_F(ReaderTest, SeesTheLastCommitAndNeverAnOpenTransaction) {
   EXPECT_EQ(balances(*reader), "Spending=-450 ");
 }
 
+TEST_F(ReaderTest, OpensWithTheRawKeyTheLibraryDerivesAndRefusesAWrongPassphrase) {
+  line(account(), "a");
+  const auto path = dir / "marlow.db";
+  const std::string raw = detail::derived_key(path, kKey);
+  ASSERT_EQ(raw.size(), 99u) << raw;
+  // The raw key opens the store as the passphrase does, and each reader is keyed with it.
+  auto keyed = Db::open_encrypted(path, raw);
+  ASSERT_TRUE(keyed) << keyed.error().text();
+  EXPECT_EQ(balances(*keyed), "Checking=-450 ");
+  const auto opener = db->reader_opener();
+  for (int i = 0; i < 2; ++i) {
+    auto reader = opener.open();
+    ASSERT_TRUE(reader) << reader.error().text();
+    EXPECT_EQ(detail::DbAccess::impl(*reader).key, raw);
+    EXPECT_EQ(balances(*reader), "Checking=-450 ");
+  }
+  EXPECT_EQ(outcome(ReaderOpener(path, "not the key").open()),
+            "invalid: wrong key or not a Marlow database");
+}
+
 TEST_F(ReaderTest, WritesNothing) {
   auto reader = db->reader_opener().open();
   ASSERT_TRUE(reader) << reader.error().text();

@@ -220,9 +220,10 @@ void answer_read(Call& call, const Command& row, std::tuple<P...>*) {
             return Op(app, std::move(value)...);
         };
         if constexpr (Kept)
-          return as_reply(books->read_kept(std::string(call.command) + '\n' + call.args.json, run));
+          return as_reply(
+              books->read_kept(row.name, std::string(call.command) + '\n' + call.args.json, run));
         else
-          return as_reply(books->read(run));
+          return as_reply(books->read(row.name, run));
       },
       row.keys()));
 }

@@ -38,8 +38,10 @@ inline constexpr std::string_view content_security_policy =
     "connect-src 'self'";
 
 struct ServerOptions {
-  // Threads that run commands; a quick command holds one while it runs.
-  std::size_t threads = 32;
+  // Threads that run commands; a quick command holds one while it runs, also while it waits
+  // for a reader of the books. More than the page's callers at once, so a quick read never
+  // queues for a thread behind slow reads that all wait for readers.
+  std::size_t threads = 64;
   // The largest bodies: a file sent raw, and JSON arguments (a file as a JSON list of numbers
   // takes about four bytes of text per byte, and far more once parsed).
   std::size_t max_raw_body = std::size_t{256} << 20;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>  // in_transaction
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,7 +40,8 @@ class Db;
 // last commit of any connection, never the changes of a transaction still open on another, so
 // a reader may answer while the store's own connection is in the middle of a long change. Every
 // write through a reader fails (Sqlite "attempt to write a readonly database"). Holds the
-// passphrase (wiped when it goes) and may be used from any thread.
+// passphrase, and the raw key derived from it for the first reader (both wiped when it goes),
+// and may be used from any thread.
 class ReaderOpener {
  public:
   ReaderOpener(std::filesystem::path path, std::string_view key)
@@ -55,6 +57,8 @@ class ReaderOpener {
  private:
   std::filesystem::path path_;
   std::string key_;
+  mutable std::mutex derive_mutex_;
+  mutable std::optional<std::string> derived_;  // empty when it could not be derived
 };
 
 class Db {
