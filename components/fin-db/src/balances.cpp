@@ -84,6 +84,8 @@ void Balances::keep(sqlite3* db) {
   // Only sums this connection added up: a close never reads every line.
   if (!filled_ || kept_ || sqlite3_db_readonly(db, "main") != 0 || sqlite3_get_autocommit(db) == 0)
     return;
+  auto version = data_version(db);
+  if (!version || *version != data_version_) return;  // another connection wrote
   if (!sums(db)) return;
   if (!kept_) (void)store(db);
 }

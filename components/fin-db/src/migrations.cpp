@@ -611,6 +611,7 @@ CREATE INDEX IF NOT EXISTS category_former_name_at ON category_former_name(categ
 // account_block_sum_true says they are true of the lines: any write to a line's id, account or
 // amount deletes it in the same transaction, whoever writes, and the writer stores the sums
 // again with it when it has added them up.
+// Both without row ids, so that storing them never moves the connection's last inserted row id.
 constexpr const char* kKeptSums = R"(
 CREATE TABLE IF NOT EXISTS account_block_sum (
   block INTEGER NOT NULL,
@@ -619,7 +620,7 @@ CREATE TABLE IF NOT EXISTS account_block_sum (
   lo INTEGER NOT NULL,
   PRIMARY KEY (block, account_id)
 ) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS account_block_sum_true (k INTEGER PRIMARY KEY CHECK (k = 1));
+CREATE TABLE IF NOT EXISTS account_block_sum_true (k INTEGER PRIMARY KEY CHECK (k = 1)) WITHOUT ROWID;
 CREATE TRIGGER IF NOT EXISTS txn_sums_stale_ins AFTER INSERT ON txn
 BEGIN DELETE FROM account_block_sum_true; END;
 CREATE TRIGGER IF NOT EXISTS txn_sums_stale_del AFTER DELETE ON txn
