@@ -155,7 +155,6 @@ tl::expected<std::unordered_map<std::int64_t, __int128>, DbError> Balances::sums
     data_version_ = version;
     if (!load(db)) {
       MARLOW_TRY(fill(db));
-      (void)store(db);  // kept for the next start; the answer stands without
     }
   }
   // Outside a transaction what is read now is committed, so it can be kept.

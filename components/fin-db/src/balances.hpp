@@ -10,8 +10,8 @@
 //
 // The blocks' sums are also kept in the store (migrations.cpp, "Kept account sums"), with a mark
 // that any write to the lines deletes: a connection's first call reads them from there when the
-// mark is present, and a writer that added them up stores them again (at once after a whole
-// pass, and when it closes).
+// mark is present, and a writer that added them up stores them again when it closes (a read
+// writes nothing).
 #pragma once
 #include <cstdint>
 #include <map>
