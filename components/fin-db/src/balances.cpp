@@ -24,6 +24,70 @@ tl::expected<std::int64_t, DbError> data_version(sqlite3* db) {
 
 void Balances::line(std::int64_t id) {
   marked_.insert(block_of(id));
+  kept_ = false;  // the store's triggers took the mark
+}
+
+bool Balances::load(sqlite3* db) {
+  // One statement, so the mark and the sums are read in one snapshot.
+  auto st = Statement::prepare(db,
+                               "SELECT 0, 0, 0, 0, 0 FROM account_block_sum_true UNION ALL "
+                               "SELECT 1, block, account_id, hi, lo FROM account_block_sum "
+                               "WHERE EXISTS (SELECT 1 FROM account_block_sum_true)");
+  if (!st) return false;  // a store no writer of this program has opened
+  bool marked = false;
+  std::map<std::int64_t, Sums> blocks;
+  auto read = st->each([&](const Statement& row) {
+    if (row.i64(0) == 0) {
+      marked = true;
+      return;
+    }
+    const auto hi = static_cast<__int128>(row.i64(3));
+    const auto lo = static_cast<std::uint64_t>(row.i64(4));
+    blocks[row.i64(1)][row.i64(2)] = (hi << 64) | lo;
+  });
+  if (!read || !marked) return false;
+  blocks_ = std::move(blocks);
+  if (sqlite3_get_autocommit(db) != 0) marked_.clear();
+  filled_ = true;
+  kept_ = true;
+  return true;
+}
+
+tl::expected<void, DbError> Balances::store(sqlite3* db) {
+  if (sqlite3_db_readonly(db, "main") != 0 || sqlite3_get_autocommit(db) == 0) return {};
+  // A read never waits on another connection's write for this.
+  sqlite3_busy_timeout(db, 0);
+  auto tx = Transaction::begin(db, true);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (!tx) return tl::unexpected(tx.error());
+  MARLOW_ASSIGN_OR_RETURN(auto version, data_version(db));
+  if (version != data_version_) return {};
+  MARLOW_TRY(exec(db, "DELETE FROM account_block_sum"));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto insert, Statement::prepare(db,
+                                      "INSERT INTO account_block_sum(block, account_id, hi, lo) "
+                                      "VALUES (?1,?2,?3,?4)"));
+  for (const auto& [block, sums] : blocks_) {
+    for (const auto& [account, cents] : sums) {
+      const auto hi = static_cast<std::int64_t>(cents >> 64);
+      const auto lo = static_cast<std::int64_t>(static_cast<std::uint64_t>(cents));
+      MARLOW_TRY(insert.bind(block, account, hi, lo).run());
+    }
+  }
+  MARLOW_TRY(exec(db, "INSERT OR REPLACE INTO account_block_sum_true(k) VALUES (1)"));
+  MARLOW_TRY(tx->commit());
+  kept_ = true;
+  return {};
+}
+
+void Balances::keep(sqlite3* db) {
+  // Only sums this connection added up: a close never reads every line.
+  if (!filled_ || kept_ || sqlite3_db_readonly(db, "main") != 0 || sqlite3_get_autocommit(db) == 0)
+    return;
+  auto version = data_version(db);
+  if (!version || *version != data_version_) return;  // another connection wrote
+  if (!sums(db)) return;
+  if (!kept_) (void)store(db);
 }
 
 tl::expected<void, DbError> Balances::fill(sqlite3* db) {
@@ -83,10 +147,15 @@ tl::expected<Balances::Sums, DbError> Balances::block_sums(sqlite3* db, std::int
 
 tl::expected<std::unordered_map<std::int64_t, __int128>, DbError> Balances::sums(sqlite3* db) {
   MARLOW_ASSIGN_OR_RETURN(auto version, data_version(db));
-  if (filled_ && version != data_version_) filled_ = false;  // another connection wrote
+  if (filled_ && version != data_version_) {
+    filled_ = false;  // another connection wrote
+    kept_ = false;
+  }
   if (!filled_) {
-    MARLOW_TRY(fill(db));
     data_version_ = version;
+    if (!load(db)) {
+      MARLOW_TRY(fill(db));
+    }
   }
   // Outside a transaction what is read now is committed, so it can be kept.
   const bool keep = sqlite3_get_autocommit(db) != 0;

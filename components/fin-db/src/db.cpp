@@ -172,6 +172,7 @@ tl::expected<void, DbError> apply_key(sqlite3* db, std::string_view key) {
 }  // namespace detail
 
 Db::Impl::~Impl() {
+  if (conn) balances.keep(conn.get());
   explicit_bzero(key.data(), key.size());
 }
 

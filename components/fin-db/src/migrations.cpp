@@ -606,6 +606,30 @@ CREATE INDEX IF NOT EXISTS category_former_name_at ON category_former_name(categ
 )";
 // ---- End of former category names ----
 
+// ---- Kept account sums ----
+// The account list's sums of lines, by block of line ids, kept across starts. The one row of
+// account_block_sum_true says they are true of the lines: any write to a line's id, account or
+// amount deletes it in the same transaction, whoever writes, and the writer stores the sums
+// again with it when it has added them up.
+// Both without row ids, so that storing them never moves the connection's last inserted row id.
+constexpr const char* kKeptSums = R"(
+CREATE TABLE IF NOT EXISTS account_block_sum (
+  block INTEGER NOT NULL,
+  account_id INTEGER NOT NULL,
+  hi INTEGER NOT NULL,
+  lo INTEGER NOT NULL,
+  PRIMARY KEY (block, account_id)
+) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS account_block_sum_true (k INTEGER PRIMARY KEY CHECK (k = 1)) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS txn_sums_stale_ins AFTER INSERT ON txn
+BEGIN DELETE FROM account_block_sum_true; END;
+CREATE TRIGGER IF NOT EXISTS txn_sums_stale_del AFTER DELETE ON txn
+BEGIN DELETE FROM account_block_sum_true; END;
+CREATE TRIGGER IF NOT EXISTS txn_sums_stale_upd AFTER UPDATE OF id, account_id, cents ON txn
+BEGIN DELETE FROM account_block_sum_true; END;
+)";
+// ---- End of kept account sums ----
+
 // ---- Receipt look-up index ----
 // Receipt matching asks for the lines of one amount, or of a narrow band of amounts, near a day.
 constexpr const char* kReceiptIndexes = R"(
@@ -625,6 +649,7 @@ DROP INDEX IF EXISTS txn_year;
 )";
 
 tl::expected<void, DbError> run(sqlite3* db) {
+  MARLOW_ASSIGN_OR_RETURN(const int before, version(db));
   if (auto r = run_to(db, latest); !r) return r;
   if (auto r = detail::exec(db, kUnusedIndexes); !r) return r;
   if (auto r = make_ids_never_reused(db); !r) return r;
@@ -632,6 +657,11 @@ tl::expected<void, DbError> run(sqlite3* db) {
   if (auto r = detail::exec(db, kReceiptIndexes); !r) return r;
   if (auto r = detail::exec(db, kDayRangeIndexes); !r) return r;
   if (auto r = detail::exec(db, kFormerNames); !r) return r;
+  if (auto r = detail::exec(db, kKeptSums); !r) return r;
+  // A script may rewrite lines past the triggers (a table rebuilt): the kept sums are not trusted.
+  if (before != latest) {
+    if (auto r = detail::exec(db, "DELETE FROM account_block_sum_true"); !r) return r;
+  }
   return detail::exec(db, kLedgerIndexes);
 }
 // ---- End of ledger query indexes ----

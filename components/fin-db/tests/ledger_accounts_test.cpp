@@ -11,6 +11,7 @@
 #include "fin_db/accounts.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/splits.hpp"
+#include "fin_db/sync_apply.hpp"
 #include "ledger_fixture.hpp"
 
 namespace fin_db::testing {
@@ -160,6 +161,133 @@ TEST_F(AccountsTest, BalancesFollowEveryChangeSinceTheLastCall) {
     SCOPED_TRACE(step.name);
     step.change();
     EXPECT_EQ(answered(), expected());
+  }
+}
+
+// The sums a writer added up are kept in the store and read at the next start, by the writer
+// and by readers, unless the lines changed since. Each case starts from books whose kept sums
+// were stored and then made 1,000,000 too high for account A: only an answer from them shows it.
+TEST_F(AccountsTest, KeptSumsServeTheNextStartUntilTheLinesChange) {
+  const fs::path path = dir / "marlow.db";
+  const fs::path snap = dir / "snap.db";
+  auto balances = [](const Db& store) {
+    auto got = fin_db::accounts::accounts(store);
+    if (!got) return got.error().text();
+    std::string out;
+    for (const auto& row : *got)
+      out += fmt::format("{}{}:{}", out.empty() ? "" : " ", row.name, row.balance.cents());
+    return out;
+  };
+  // What the lines add up to, read past every kept figure.
+  auto summed = [](sqlite3* conn) {
+    return rows(conn,
+                "SELECT group_concat(name || ':' || b, ' ') FROM (SELECT a.name, a.opening_cents "
+                "+ coalesce((SELECT sum(cents) FROM txn t WHERE t.account_id = a.id), 0) AS b "
+                "FROM account a WHERE a.closed = 0 ORDER BY a.id)");
+  };
+  auto with_store = [&](const std::function<void(Db&)>& body) {
+    auto store = Db::open_encrypted(path, kKey);
+    ASSERT_TRUE(store) << store.error().text();
+    body(*store);
+  };
+  struct Case {
+    std::string name;
+    std::function<void()> change;
+    bool kept;  // the kept sums still stand for the lines
+  };
+  const std::vector<Case> cases = {
+      {"nothing changed", [] {}, true},
+      {"another connection added a line",
+       [&] {
+         auto conn = raw_store(path, kKey, std::nullopt);
+         ASSERT_EQ(exec(conn.get(),
+                        "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, "
+                        "year_key, cents) VALUES (2, '2026-02-01', 'w', 'm', 'q', 'y', 77)"),
+                   "");
+       },
+       false},
+      {"another connection moved a line",
+       [&] {
+         auto conn = raw_store(path, kKey, std::nullopt);
+         ASSERT_EQ(exec(conn.get(), "UPDATE txn SET account_id = 2 WHERE id = 1"), "");
+       },
+       false},
+      {"the books erased, an account of the same id made again",
+       [&] {
+         with_store([](Db& store) {
+           ASSERT_TRUE(store.erase_personal_data({}));
+           ASSERT_EQ(exec(detail::DbAccess::conn(store),
+                          "INSERT INTO account(id, name, kind) VALUES (1, 'A', 'checking')"),
+                     "");
+         });
+       },
+       false},
+      {"sync reset, which leaves the lines",
+       [&] { with_store([](Db& store) { ASSERT_TRUE(fin_db::sync_apply::sync_reset(store)); }); },
+       true},
+      {"a snapshot restored over books changed since",
+       [&] {
+         with_store([&](Db& store) {
+           ASSERT_TRUE(store.snapshot_to(snap));
+           ASSERT_EQ(exec(detail::DbAccess::conn(store), "DELETE FROM txn WHERE id = 2"), "");
+           ASSERT_NE(balances(store), "");  // the writer stores the sums of its lines
+         });
+         fs::copy_file(snap, path, fs::copy_options::overwrite_existing);
+       },
+       true},
+      {"a line written past the triggers, then an upgrade",
+       [&] {
+         auto conn = raw_store(path, kKey, std::nullopt);
+         ASSERT_EQ(exec(conn.get(),
+                        "DROP TRIGGER txn_sums_stale_upd; UPDATE txn SET cents = 5 WHERE id = 3; "
+                        "PRAGMA user_version = 28"),
+                   "");
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db.reset();
+    for (const char* name : {"marlow.db", "marlow.db-wal", "marlow.db-shm", "snap.db"})
+      fs::remove(dir / name);
+    std::string lifted;
+    with_store([&](Db& store) {
+      sqlite3* conn = detail::DbAccess::conn(store);
+      ASSERT_EQ(exec(conn,
+                     "INSERT INTO account(id, name, kind) VALUES (1, 'A', 'checking'), "
+                     "(2, 'B', 'checking'); "
+                     "INSERT INTO txn(id, account_id, day, week_key, month_key, quarter_key, "
+                     "year_key, cents) VALUES (1, 1, 'd', 'w', 'm', 'q', 'y', -100), "
+                     "(2, 1, 'd', 'w', 'm', 'q', 'y', 250), (3, 2, 'd', 'w', 'm', 'q', 'y', 40), "
+                     "(5000, 1, 'd', 'w', 'm', 'q', 'y', 9)"),
+                "");
+      ASSERT_EQ(balances(store), "A:159 B:40");
+    });
+    {
+      auto conn = raw_store(path, kKey, std::nullopt);
+      ASSERT_EQ(exec(conn.get(),
+                     "UPDATE account_block_sum SET lo = lo + 1000000 WHERE block = 0 AND "
+                     "account_id = 1"),
+                "");
+      lifted = rows(conn.get(), "SELECT count(*) FROM account_block_sum_true");
+    }
+    ASSERT_EQ(lifted, "1");
+    c.change();
+    auto reader = Db::open_encrypted(path, kKey).and_then([](Db store) {
+      return store.reader_opener().open();
+    });
+    ASSERT_TRUE(reader) << reader.error().text();
+    std::string want = summed(detail::DbAccess::conn(*reader));
+    if (c.kept) {
+      const auto at = want.find("A:");
+      const auto end = want.find(' ', at);
+      const auto a = std::stoll(want.substr(at + 2, end - at - 2));
+      want.replace(at + 2, end - at - 2, std::to_string(a + 1000000));
+    }
+    EXPECT_EQ(balances(*reader), want) << "reader";
+    with_store([&](Db& store) { EXPECT_EQ(balances(store), want) << "writer"; });
+    // A writer that added the lines up stored them: the next start reads the same.
+    with_store([&](Db& store) { EXPECT_EQ(balances(store), want) << "writer again"; });
   }
 }
 

@@ -26,11 +26,13 @@ class SchemaTest : public StoreTest {
 };
 
 TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
-  EXPECT_EQ(names("table"),
-            "account bank_account bank_reconciled category category_former_name document "
-            "history_actor import_span "
-            "person receipt_link setting split sync_conflict sync_cursor sync_field sync_origin "
-            "sync_outbox sync_setting_key sync_state sync_tomb txn txn_history txn_trash");
+  EXPECT_EQ(
+      names("table"),
+      "account account_block_sum account_block_sum_true bank_account bank_reconciled category "
+      "category_former_name document "
+      "history_actor import_span "
+      "person receipt_link setting split sync_conflict sync_cursor sync_field sync_origin "
+      "sync_outbox sync_setting_key sync_state sync_tomb txn txn_history txn_trash");
   EXPECT_EQ(names("index"),
             "account_gid category_former_name_at document_gid import_span_account "
             "receipt_link_txn split_category "
@@ -47,7 +49,7 @@ TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
             "sync_split_update sync_txn_del sync_txn_ins sync_txn_upd txn_gid_new "
             "txn_history_added txn_history_category txn_history_hidden txn_history_merchant "
             "txn_history_note txn_history_owner txn_history_side txn_history_tags "
-            "txn_trash_keeps_deleted");
+            "txn_sums_stale_del txn_sums_stale_ins txn_sums_stale_upd txn_trash_keeps_deleted");
   EXPECT_EQ(columns("account"),
             "id name kind institution last4 closed opening_cents amounts_reversed side owner gid "
             "visibility");

@@ -114,11 +114,12 @@ TEST_F(SettingsTest, EraseKeepsOnlyTheListedKeysAndTheCategories) {
       ASSERT_TRUE(db->set_setting(key, "v"));
     }
 
+    sql("INSERT OR REPLACE INTO account_block_sum VALUES (0, 1, 0, -450)");  // kept sums
     ASSERT_TRUE(db->erase_personal_data(keep));
     EXPECT_EQ(q("SELECT group_concat(key) FROM setting"), keep.empty() ? "NULL" : "terms_accepted");
     for (const char* table :
          {"txn", "split", "account", "person", "document", "txn_trash", "txn_history",
-          "bank_account", "import_span", "category_former_name"}) {
+          "bank_account", "import_span", "category_former_name", "account_block_sum"}) {
       EXPECT_EQ(q(std::string("SELECT count(*) FROM ") + table), "0") << table;
     }
     EXPECT_EQ(q("SELECT name FROM category"), "Food");
