@@ -81,11 +81,9 @@ tl::expected<void, DbError> Balances::store(sqlite3* db) {
 }
 
 void Balances::keep(sqlite3* db) {
-  // Only sums this connection added up: a close never reads every line.
-  if (!filled_ || kept_ || sqlite3_db_readonly(db, "main") != 0 || sqlite3_get_autocommit(db) == 0)
-    return;
-  auto version = data_version(db);
-  if (!version || *version != data_version_) return;  // another connection wrote
+  if (kept_ || sqlite3_db_readonly(db, "main") != 0 || sqlite3_get_autocommit(db) == 0) return;
+  // Sums this connection never added up (the page's reads add them up on readers of their own)
+  // are added up now, once, so the next start reads them rather than every line.
   if (!sums(db)) return;
   if (!kept_) (void)store(db);
 }

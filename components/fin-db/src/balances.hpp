@@ -10,8 +10,7 @@
 //
 // The blocks' sums are also kept in the store (migrations.cpp, "Kept account sums"), with a mark
 // that any write to the lines deletes: a connection's first call reads them from there when the
-// mark is present, and a writer that added them up stores them again when it closes (a read
-// writes nothing).
+// mark is present, and a writer stores them again when it closes (a read writes nothing).
 #pragma once
 #include <cstdint>
 #include <map>
@@ -40,8 +39,9 @@ class Balances {
   // The exact sum of every account's lines, by account id; accounts without lines are absent.
   [[nodiscard]] tl::expected<std::unordered_map<std::int64_t, __int128>, DbError> sums(sqlite3* db);
 
-  // For a writer's close: when it has added the sums up, brings them up to date and stores them,
-  // unless the store's are known true already. Failures are left: the next start adds them up.
+  // For a writer's close: brings the sums up to date (adding them up when they are not kept in the
+  // store) and stores them, unless the store's are known true already. Failures are left: the
+  // next start adds them up.
   void keep(sqlite3* db);
 
  private:

@@ -291,6 +291,27 @@ TEST_F(AccountsTest, KeptSumsServeTheNextStartUntilTheLinesChange) {
   }
 }
 
+// A writer that changed lines but never asked for the sums (the page asks on readers) adds them
+// up when it closes, so the next start reads them rather than every line.
+TEST_F(AccountsTest, AWriterThatNeverAskedStoresTheSumsWhenItCloses) {
+  const fs::path path = dir / "marlow.db";
+  db.reset();
+  for (const char* name : {"marlow.db", "marlow.db-wal", "marlow.db-shm"}) fs::remove(dir / name);
+  {
+    auto store = Db::open_encrypted(path, kKey);
+    ASSERT_TRUE(store) << store.error().text();
+    ASSERT_EQ(exec(detail::DbAccess::conn(*store),
+                   "INSERT INTO account(id, name, kind) VALUES (1, 'A', 'checking'); "
+                   "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+                   "cents) VALUES (1, 'd', 'w', 'm', 'q', 'y', -100), (1, 'd', 'w', 'm', 'q', "
+                   "'y', 250)"),
+              "");
+  }
+  auto conn = raw_store(path, kKey, std::nullopt);
+  EXPECT_EQ(rows(conn.get(), "SELECT count(*) FROM account_block_sum_true"), "1");
+  EXPECT_EQ(rows(conn.get(), "SELECT account_id || ':' || lo FROM account_block_sum"), "1:150");
+}
+
 TEST_F(AccountsTest, Institutions) {
   auto a = fin_db::accounts::add_account(*db, "A", "checking", "First Bank", "1234");
   ASSERT_TRUE(a);
