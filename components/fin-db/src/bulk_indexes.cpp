@@ -4,6 +4,7 @@
 #include "db_impl.hpp"
 #include "fin_db/bulk_indexes.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,9 @@
 
 namespace fin_db::detail {
 namespace {
+
+constexpr int kLeastWriteKiB = 8 * 1024;
+constexpr int kRebuildKiB = 8 * 1024;
 
 // The line table's indexes over every line that allow repeated values, by name with the text
 // that made them (the engine keeps it without "IF NOT EXISTS").
@@ -57,7 +61,15 @@ tl::expected<void, DbError> with_bulk_indexes(
     for (const auto& [name, sql] : aside)
       MARLOW_TRY(exec(db, fmt::format("DROP INDEX \"{}\"", name).c_str()));
   }
+  if (!aside.empty()) {
+    // What is left to write a line into at a random place is the unique indexes, about a sixth
+    // of a KiB a line.
+    Transaction::limit_cache(db, std::max(kLeastWriteKiB, static_cast<int>(adding / 6)));
+  }
   MARLOW_TRY(write(!aside.empty()));
+  // The rebuild reads the lines in order and writes each index in order: the pages still cached
+  // would only sit beside the engine's sort, which takes as much room as the cache has.
+  if (!aside.empty()) Transaction::limit_cache(db, kRebuildKiB);
   for (const auto& [name, sql] : aside) MARLOW_TRY(exec(db, sql.c_str()));
   return tx.commit();
 }

@@ -3,8 +3,12 @@
 // of the same day and payee, or by one up to 2 days away that an import span vouches for; the
 // rest are inserted. Every batch records the day span it covered per account.
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <numeric>
+#include <span>
+#include <string>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -39,6 +43,35 @@ std::string statement_base(const NewTxn& row) {
 
 std::string statement_key(std::string_view base, std::uint64_t n) {
   return fmt::format("{}#{}", base, n);
+}
+
+// The occurrence of each row's base within the batch, 0, 1, ... in file order. The rows are
+// sorted by a hash of their bases, and only the bases of a run of equal hashes are made and
+// compared, so that no base is held for every row at once.
+std::vector<std::uint32_t> occurrences(std::span<const NewTxn> rows) {
+  std::vector<std::size_t> hash(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    hash[i] = std::hash<std::string>()(statement_base(rows[i]));
+  std::vector<std::uint32_t> order(rows.size());
+  std::iota(order.begin(), order.end(), std::uint32_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::uint32_t a, std::uint32_t b) { return hash[a] < hash[b]; });
+  std::vector<std::uint32_t> nth(rows.size(), 0);
+  for (std::size_t start = 0, end = 0; start < order.size(); start = end) {
+    end = start + 1;
+    while (end < order.size() && hash[order[end]] == hash[order[start]]) ++end;
+    if (end - start == 1) continue;
+    // In file order within the run, so each base's rows count up in it.
+    std::vector<std::pair<std::string, std::uint32_t>> run;
+    for (std::size_t k = start; k < end; ++k)
+      run.emplace_back(statement_base(rows[order[k]]), order[k]);
+    std::stable_sort(run.begin(), run.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t k = 1; k < run.size(); ++k) {
+      if (run[k].first == run[k - 1].first) nth[run[k].second] = nth[run[k - 1].second] + 1;
+    }
+  }
+  return nth;
 }
 
 struct Range {
@@ -167,6 +200,9 @@ tl::expected<std::vector<fin_ledger::near_dupes::Span>, DbError> spans(
 // those indexes are set aside the rows go in by id instead: the line table and the history of
 // its lines, the largest of what is left to write, then only grow at their ends.
 constexpr std::size_t kRowsPerMove = 4'000;
+// With those indexes aside a row reaches few pages at random, so smaller moves, which keep fewer
+// copies at once, cost little more.
+constexpr std::size_t kRowsPerMoveAside = 1'000;
 constexpr const char* kWaitingTable =
     "CREATE TEMP TABLE IF NOT EXISTS import_waiting_by_day(seq INTEGER PRIMARY KEY, id, "
     "account_id, day, week_key, month_key, quarter_key, year_key, cents, payee, memo, "
@@ -268,23 +304,9 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
   // Lines that settle a row by its key or are taken over leave the candidates.
   std::unordered_set<std::int64_t> taken;
 
-  std::vector<std::string> keys = [&] {
-    std::vector<std::string> out;
-    out.reserve(rows.size());
-    for (const auto& row : rows) out.push_back(statement_base(row));
-    // The rows of one base are its occurrences 0, 1, ... in file order; counted over the bases
-    // sorted in place of a map of them, which would hold every base twice over.
-    std::vector<std::size_t> order(out.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return out[a] < out[b]; });
-    std::vector<std::uint64_t> nth(out.size(), 0);
-    for (std::size_t k = 1; k < order.size(); ++k) {
-      if (out[order[k]] == out[order[k - 1]]) nth[order[k]] = nth[order[k - 1]] + 1;
-    }
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = statement_key(out[i], nth[i]);
-    return out;
-  }();
+  // Each row's key is made again where it is used rather than held for the whole batch.
+  const std::vector<std::uint32_t> nth = occurrences(rows);
+  auto key_of = [&](std::size_t i) { return statement_key(statement_base(rows[i]), nth[i]); };
   std::vector<bool> settled(rows.size(), false);
 
   // Same key: imported before.
@@ -292,7 +314,7 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
                           Statement::prepare(db, "SELECT id FROM txn WHERE dedupe_key=?1"));
   for (std::size_t i = 0; i < rows.size(); ++i) {
     MARLOW_ASSIGN_OR_RETURN(
-        auto found, by_key.bind(keys[i]).first([](const Statement& s) { return s.i64(0); }));
+        auto found, by_key.bind(key_of(i)).first([](const Statement& s) { return s.i64(0); }));
     if (!found) continue;
     taken.insert(*found);
     settled[i] = true;
@@ -305,7 +327,7 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
     const auto& row = rows[i];
     const auto manual = manual_lines.take(row);
     if (!manual) continue;
-    MARLOW_TRY(manual::take_over(db, *manual, row.day, row.payee, row.memo, keys[i]));
+    MARLOW_TRY(manual::take_over(db, *manual, row.day, row.payee, row.memo, key_of(i)));
     taken.insert(*manual);
     settled[i] = true;
   }
@@ -374,7 +396,7 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
       category = known->second;
     }
     MARLOW_ASSIGN_OR_RETURN(auto kept_out,
-                            trashed.bind(keys[i]).first([](const Statement&) { return true; }));
+                            trashed.bind(key_of(i)).first([](const Statement&) { return true; }));
     if (kept_out) {
       ++result.skipped;
       continue;
@@ -391,15 +413,16 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
         for (const Placed& placed : order) {
           const std::size_t i = placed.row;
           const auto& row = rows[i];
+          std::string key = key_of(i);
           std::optional<std::string> gid;
           if (const auto& account_gid = account_gids.at(row.account_id.value)) {
-            gid = "d:" + *account_gid + keys[i].substr(keys[i].find('|'));
+            gid = "d:" + *account_gid + key.substr(key.find('|'));
           }
           auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
           if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
-          pending.push_back({placed.id, &row, &texts->second, placed.category, std::move(keys[i]),
-                             std::move(gid)});
-          if (pending.size() == kRowsPerMove) {
+          pending.push_back(
+              {placed.id, &row, &texts->second, placed.category, std::move(key), std::move(gid)});
+          if (pending.size() == (aside ? kRowsPerMoveAside : kRowsPerMove)) {
             MARLOW_TRY(flush());
           }
         }

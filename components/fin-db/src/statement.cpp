@@ -338,6 +338,13 @@ void Transaction::raise_cache(sqlite3* db, std::size_t rows) {
   raise_cache_to(db, static_cast<int>(std::clamp<std::int64_t>(want, kLeastKiB, kBulkCacheKiB)));
 }
 
+void Transaction::limit_cache(sqlite3* db, int kib) {
+  TransactionState& state = transactions_of(db);
+  if (state.open == 0 || kib >= (state.raised_kib != 0 ? state.raised_kib : kCacheKiB)) return;
+  set_cache_kib(db, kib);
+  state.raised_kib = kib;
+}
+
 void Transaction::roll_back() {
   TransactionState& state = transactions_of(db_);
   if (kind_ == Kind::Savepoint) {

@@ -216,6 +216,10 @@ class Transaction {
   // books. A larger one would hold pages the write never reads again: a large statement into
   // small books needs far less. A later, smaller size leaves the larger.
   static void raise_cache(sqlite3* db, std::size_t rows);
+  // Inside a begun transaction, a page cache of at most `kib` until the outermost one ends: the
+  // changed pages past it are written to the log early, and a sort the engine does (an index
+  // built anew) keeps no more than that in memory at once.
+  static void limit_cache(sqlite3* db, int kib);
   [[nodiscard]] tl::expected<void, DbError> commit();
 
   Transaction(Transaction&& other) noexcept

@@ -202,6 +202,42 @@ TEST_F(StatementTest, BulkCacheFollowsTheWork) {
   }
 }
 
+// A limit lowers the cache for the rest of the transaction, never raises it, and the usual size
+// comes back when the transaction ends; outside one it changes nothing.
+TEST_F(StatementTest, CacheLimitLowersUntilTheTransactionEnds) {
+  const long books = std::stol(q("PRAGMA page_count")) * std::stol(q("PRAGMA page_size")) / 1024;
+  const std::string usual = std::to_string(-detail::kCacheKiB);
+  detail::Transaction::limit_cache(raw(), 1024);
+  EXPECT_EQ(q("PRAGMA cache_size"), usual);
+  struct Case {
+    std::size_t raised_rows;  // 0: no raise first
+    int limit;
+    long kib;
+  };
+  const Case cases[] = {
+      {400'000, 20'000, 20'000},
+      {400'000, 200'000, books + 100'000},
+      {0, 8 * 1024, 8 * 1024},
+      {0, detail::kCacheKiB + 1, detail::kCacheKiB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    for (const bool commits : {true, false}) {
+      {
+        auto tx = detail::Transaction::begin(raw());
+        ASSERT_TRUE(tx);
+        if (c.raised_rows != 0) detail::Transaction::raise_cache(raw(), c.raised_rows);
+        detail::Transaction::limit_cache(raw(), c.limit);
+        EXPECT_EQ(q("PRAGMA cache_size"), std::to_string(-c.kib));
+        if (commits) {
+          ASSERT_TRUE(tx->commit());
+        }
+      }
+      EXPECT_EQ(q("PRAGMA cache_size"), usual);
+    }
+  }
+}
+
 TEST_F(StatementTest, KeptStatementsComeBackClean) {
   using detail::Statement;
   sql("INSERT INTO setting VALUES ('a', '1'), ('b', '2')");
