@@ -49,7 +49,7 @@ async function shown(row) {
 // Waits until the row of the bill due on `due` shows `expected` (see `shown`).
 async function until(due, expected) {
   const row = page.locator('table[aria-label="Bill list"] tbody tr', { hasText: due });
-  const deadline = Date.now() + 30_000;
+  const deadline = Date.now() + 90_000;
   for (;;) {
     if ((await row.count()) === 1 && (await shown(row)) === expected) return row;
     if (Date.now() > deadline) throw new Error(`the bill due ${due} shows "${(await row.count()) ? await shown(row) : 'nothing'}", not "${expected}"`);

@@ -96,6 +96,9 @@ export function launchBrowser(extra = []) {
 // A new page at `url`, its script errors and console errors gathered into `problems`.
 export async function openPage(browser, url, problems) {
   const page = await browser.newPage();
+  // A loaded machine (a sanitizer build beside other tests) can take longer than the usual 30 s
+  // to file a document or answer a command: waits end when what they wait for appears.
+  page.setDefaultTimeout(90_000);
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   page.on('console', (message) => {
     if (message.type() === 'error') problems.push(`console: ${message.text()}`);
