@@ -21,13 +21,20 @@ function Summary({ version }: { version: number }) {
   const [summary, setSummary] = useState<PlanSummary>();
   const [refusal, setRefusal] = useState<string>();
   useEffect(() => {
+    // Reads answer in parallel: an answer asked before the plan changed can arrive after the new
+    // one, and must not replace it.
+    let current = true;
     scenariosApi
       .planSummary()
       .then((s) => {
+        if (!current) return;
         setSummary(s);
         setRefusal(undefined);
       })
-      .catch((error) => setRefusal(message(error)));
+      .catch((error) => current && setRefusal(message(error)));
+    return () => {
+      current = false;
+    };
   }, [version]);
   if (refusal !== undefined) return <Refusal text={refusal} quiet />;
   if (!summary) return <p class="quiet">Summing up the plan…</p>;
