@@ -45,34 +45,27 @@ std::string statement_key(std::string_view base, std::uint64_t n) {
   return fmt::format("{}#{}", base, n);
 }
 
-// The occurrence of each row's base within the batch, 0, 1, ... in file order. The rows are
-// sorted by a hash of their bases, and only the bases of a run of equal hashes are made and
-// compared, so that no base is held for every row at once.
-std::vector<std::uint32_t> occurrences(std::span<const NewTxn> rows) {
-  std::vector<std::size_t> hash(rows.size());
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    hash[i] = std::hash<std::string>()(statement_base(rows[i]));
-  std::vector<std::uint32_t> order(rows.size());
-  std::iota(order.begin(), order.end(), std::uint32_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return hash[a] < hash[b]; });
-  std::vector<std::uint32_t> nth(rows.size(), 0);
-  for (std::size_t start = 0, end = 0; start < order.size(); start = end) {
-    end = start + 1;
-    while (end < order.size() && hash[order[end]] == hash[order[start]]) ++end;
-    if (end - start == 1) continue;
-    // In file order within the run, so each base's rows count up in it.
-    std::vector<std::pair<std::string, std::uint32_t>> run;
-    for (std::size_t k = start; k < end; ++k)
-      run.emplace_back(statement_base(rows[order[k]]), order[k]);
-    std::stable_sort(run.begin(), run.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t k = 1; k < run.size(); ++k) {
-      if (run[k].first == run[k - 1].first) nth[run[k].second] = nth[run[k - 1].second] + 1;
-    }
+// Each row's occurrence among the identical rows before it (same base), 0, 1, ... in file order.
+// Only bases whose hash more than one row of the statement has are counted, by their exact text,
+// so the rows are never held all at once.
+class Occurrences {
+ public:
+  explicit Occurrences(std::vector<std::size_t> repeated) : repeated_(std::move(repeated)) {}
+
+  std::uint32_t next(std::string_view base) {
+    const std::size_t hash = std::hash<std::string_view>()(base);
+    if (!std::binary_search(repeated_.begin(), repeated_.end(), hash)) return 0;
+    auto& same_hash = seen_[hash];
+    for (auto& [text, count] : same_hash)
+      if (text == base) return ++count;
+    same_hash.emplace_back(std::string(base), 0);
+    return 0;
   }
-  return nth;
-}
+
+ private:
+  std::vector<std::size_t> repeated_;  // sorted
+  std::unordered_map<std::size_t, std::vector<std::pair<std::string, std::uint32_t>>> seen_;
+};
 
 struct Range {
   std::string first;
@@ -276,158 +269,246 @@ tl::expected<std::unordered_map<std::int64_t, std::optional<std::string>>, DbErr
 
 tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
                                                               std::span<const NewTxn> rows) {
+  return import_parts(store, [&](const Part& take, bool) { return take(rows); });
+}
+
+tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const Rows& each) {
   sqlite3* db = detail::DbAccess::conn(store);
   // Inside the caller's transaction no savepoint of its own: it would copy most index pages.
   MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::join(db));
-  detail::Transaction::raise_cache(db, rows.size());
 
-  // The batch's own day range per account (every row, whatever becomes of it).
+  // Each pass below walks the rows again, part by part; `index` is a row's place in the file.
+  auto walk = [&](bool categories, auto&& visit) -> tl::expected<void, DbError> {
+    std::size_t index = 0;
+    return each(
+        [&](std::span<const NewTxn> part) -> tl::expected<void, DbError> {
+          MARLOW_TRY(visit(part, index));
+          index += part.size();
+          return {};
+        },
+        categories);
+  };
+
+  // The statement's own day range per account (every row, whatever becomes of it), and the hash
+  // of every row's base, to tell which bases can repeat.
+  std::size_t count = 0;
   std::map<std::int64_t, Range> ranges;
-  for (const auto& row : rows) {
-    const std::string day = format_day(row.day);
-    auto [it, fresh] = ranges.try_emplace(row.account_id.value, Range{day, day});
-    if (!fresh) {
-      it->second.first = std::min(it->second.first, day);
-      it->second.last = std::max(it->second.last, day);
+  std::vector<fin_ledger::near_dupes::Span> own;
+  std::optional<Day> lo;
+  std::optional<Day> hi;
+  std::vector<std::size_t> repeated;
+  {
+    std::vector<std::size_t> hashes;
+    MARLOW_TRY(walk(false, [&](std::span<const NewTxn> part,
+                               std::size_t) -> tl::expected<void, DbError> {
+      for (const auto& row : part) {
+        const std::string day = format_day(row.day);
+        auto [it, fresh] = ranges.try_emplace(row.account_id.value, Range{day, day});
+        if (!fresh) {
+          it->second.first = std::min(it->second.first, day);
+          it->second.last = std::max(it->second.last, day);
+        }
+        auto mine = std::find_if(own.begin(), own.end(),
+                                 [&](const auto& o) { return o.account == row.account_id.value; });
+        if (mine == own.end()) {
+          own.push_back({row.account_id.value, row.day, row.day});
+        } else {
+          mine->first = std::min(mine->first, row.day);
+          mine->last = std::max(mine->last, row.day);
+        }
+        lo = lo ? std::min(*lo, row.day) : row.day;
+        hi = hi ? std::max(*hi, row.day) : row.day;
+        hashes.push_back(std::hash<std::string>()(statement_base(row)));
+      }
+      count += part.size();
+      return {};
+    }));
+    std::sort(hashes.begin(), hashes.end());
+    for (std::size_t i = 1; i < hashes.size(); ++i) {
+      if (hashes[i] == hashes[i - 1] && (repeated.empty() || repeated.back() != hashes[i]))
+        repeated.push_back(hashes[i]);
     }
   }
+  detail::Transaction::raise_cache(db, count);
 
   std::vector<Near> candidates;
-  if (!rows.empty()) {
-    const auto [lo, hi] = std::minmax_element(
-        rows.begin(), rows.end(), [](const NewTxn& a, const NewTxn& b) { return a.day < b.day; });
+  if (lo) {
     std::vector<std::int64_t> accounts;
     for (const auto& [account, range] : ranges) accounts.push_back(account);
-    MARLOW_ASSIGN_OR_RETURN(auto read, existing_for_fuzzy(db, accounts, lo->day, hi->day));
+    MARLOW_ASSIGN_OR_RETURN(auto read, existing_for_fuzzy(db, accounts, *lo, *hi));
     candidates = std::move(read);
   }
   // Lines that settle a row by its key or are taken over leave the candidates.
-  std::unordered_set<std::int64_t> taken;
+  std::vector<std::int64_t> taken;
 
-  // Each row's key is made again where it is used rather than held for the whole batch.
-  const std::vector<std::uint32_t> nth = occurrences(rows);
-  auto key_of = [&](std::size_t i) { return statement_key(statement_base(rows[i]), nth[i]); };
-  std::vector<bool> settled(rows.size(), false);
+  // Each row's key is made again where it is used rather than held for the whole statement; its
+  // occurrence is kept.
+  std::vector<std::uint32_t> nth(count, 0);
+  auto key_of = [&](const NewTxn& row, std::size_t i) {
+    return statement_key(statement_base(row), nth[i]);
+  };
+  std::vector<bool> settled(count, false);
 
-  // Same key: imported before.
-  MARLOW_ASSIGN_OR_RETURN(auto by_key,
-                          Statement::prepare(db, "SELECT id FROM txn WHERE dedupe_key=?1"));
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    MARLOW_ASSIGN_OR_RETURN(
-        auto found, by_key.bind(key_of(i)).first([](const Statement& s) { return s.i64(0); }));
-    if (!found) continue;
-    taken.insert(*found);
-    settled[i] = true;
-  }
-
-  // A hand-entered line for the same payment becomes the imported line.
-  MARLOW_ASSIGN_OR_RETURN(auto manual_lines, ManualList::read(db, ranges));
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (settled[i]) continue;
-    const auto& row = rows[i];
-    const auto manual = manual_lines.take(row);
-    if (!manual) continue;
-    MARLOW_TRY(manual::take_over(db, *manual, row.day, row.payee, row.memo, key_of(i)));
-    taken.insert(*manual);
-    settled[i] = true;
+  {
+    Occurrences occurrences(std::move(repeated));
+    // Same key: imported before. Then a hand-entered line for the same payment becomes the
+    // imported line.
+    MARLOW_ASSIGN_OR_RETURN(auto by_key,
+                            Statement::prepare(db, "SELECT id FROM txn WHERE dedupe_key=?1"));
+    MARLOW_ASSIGN_OR_RETURN(auto manual_lines, ManualList::read(db, ranges));
+    MARLOW_TRY(walk(false, [&](std::span<const NewTxn> part,
+                               std::size_t first) -> tl::expected<void, DbError> {
+      for (std::size_t k = 0; k < part.size(); ++k) {
+        nth[first + k] = occurrences.next(statement_base(part[k]));
+        MARLOW_ASSIGN_OR_RETURN(auto found,
+                                by_key.bind(key_of(part[k], first + k)).first([](const Statement& s) {
+                                  return s.i64(0);
+                                }));
+        if (!found) continue;
+        taken.push_back(*found);
+        settled[first + k] = true;
+      }
+      for (std::size_t k = 0; k < part.size(); ++k) {
+        if (settled[first + k]) continue;
+        const auto& row = part[k];
+        const auto manual = manual_lines.take(row);
+        if (!manual) continue;
+        MARLOW_TRY(manual::take_over(db, *manual, row.day, row.payee, row.memo,
+                                     key_of(row, first + k)));
+        taken.push_back(*manual);
+        settled[first + k] = true;
+      }
+      return {};
+    }));
   }
 
   {
     // Near duplicates: the same day and payee first, then up to 2 days off where a span vouches.
     MARLOW_ASSIGN_OR_RETURN(const auto vouched, spans(db, ranges));
-    std::erase_if(candidates, [&](const Near& c) { return taken.contains(c.id); });
-    std::vector<fin_ledger::near_dupes::Row> plain;
-    plain.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      plain.push_back(
-          {rows[i].account_id.value, rows[i].day, rows[i].cents, rows[i].payee, settled[i]});
-    }
-    const auto near = fin_ledger::near_dupes::near_duplicates(plain, candidates, vouched);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (near[i]) settled[i] = true;
+    std::sort(taken.begin(), taken.end());
+    std::erase_if(candidates, [&](const Near& c) {
+      return std::binary_search(taken.begin(), taken.end(), c.id);
+    });
+    std::vector<std::int64_t>().swap(taken);
+    fin_ledger::near_dupes::Finder finder(std::move(candidates), vouched, own);
+    for (const bool same_day : {true, false}) {
+      MARLOW_TRY(walk(false, [&](std::span<const NewTxn> part,
+                                 std::size_t first) -> tl::expected<void, DbError> {
+        std::vector<fin_ledger::near_dupes::Row> plain;
+        plain.reserve(part.size());
+        for (std::size_t k = 0; k < part.size(); ++k) {
+          plain.push_back({part[k].account_id.value, part[k].day, part[k].cents, part[k].payee,
+                           settled[first + k]});
+        }
+        const auto near = same_day ? finder.same_day(plain) : finder.nearby(plain);
+        for (std::size_t k = 0; k < part.size(); ++k) {
+          if (near[k]) settled[first + k] = true;
+        }
+        return {};
+      }));
     }
   }
-  // What only the settling needed goes before the rows are written.
-  std::vector<Near>().swap(candidates);
-  std::unordered_set<std::int64_t>().swap(taken);
 
   ledger::Imported result;
+  // A row the trash guard would keep out takes no number, so the lines added get the ids they
+  // would get one by one.
+  std::vector<bool> kept_out(count, false);
+  std::size_t adding = 0;
+  {
+    MARLOW_ASSIGN_OR_RETURN(auto trashed,
+                            Statement::prepare(db, "SELECT 1 FROM txn_trash WHERE dedupe_key=?1"));
+    MARLOW_TRY(walk(false, [&](std::span<const NewTxn> part,
+                               std::size_t first) -> tl::expected<void, DbError> {
+      for (std::size_t k = 0; k < part.size(); ++k) {
+        if (settled[first + k]) continue;
+        MARLOW_ASSIGN_OR_RETURN(
+            auto out, trashed.bind(key_of(part[k], first + k)).first([](const Statement&) {
+              return true;
+            }));
+        if (out) {
+          kept_out[first + k] = true;
+        } else {
+          ++adding;
+        }
+      }
+      return {};
+    }));
+  }
+
   // The household id is written with the row, as the id trigger would write it ("d:", the
   // account's id, the key past its local account id), so no second write of the row is needed;
   // the trigger stays for every other writer.
   MARLOW_ASSIGN_OR_RETURN(auto account_gids, gids_of(db, ranges));
   std::unordered_map<std::string, std::int64_t> category_ids;
   std::unordered_map<std::int64_t, DayTexts> day_texts;  // node-based: the pointers stay put
-  std::vector<InsertRow> pending;
-  pending.reserve(std::min(rows.size(), kRowsPerMove));
-  auto flush = [&]() -> tl::expected<void, DbError> {
-    if (pending.empty()) return {};
-    MARLOW_ASSIGN_OR_RETURN(const std::size_t added, insert_rows(db, pending));
-    // A row not added was kept out by the trash guard, or clashed on a unique column.
-    result.added += added;
-    result.skipped += pending.size() - added;
-    pending.clear();
-    return {};
-  };
-  // The rows to insert, in file order: each row's category (a new name is added in this order)
-  // and its id, numbered from the next one; a row the trash guard would keep out takes no
-  // number, so the lines added get the ids they would get one by one.
-  struct Placed {
-    std::size_t row;
-    std::int64_t id;
-    std::optional<std::int64_t> category;
-  };
   MARLOW_ASSIGN_OR_RETURN(auto next_id, detail::query_i64(db, kNextId));
-  MARLOW_ASSIGN_OR_RETURN(auto trashed,
-                          Statement::prepare(db, "SELECT 1 FROM txn_trash WHERE dedupe_key=?1"));
-  std::vector<Placed> order;
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (settled[i]) {
-      ++result.skipped;
-      continue;
-    }
-    std::optional<std::int64_t> category;
-    if (const auto& name = rows[i].category) {
-      auto known = category_ids.find(*name);
-      if (known == category_ids.end()) {
-        MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
-        known = category_ids.emplace(*name, id).first;
+  std::int64_t placed_count = 0;
+  MARLOW_TRY(detail::with_bulk_indexes(db, adding, [&](bool aside) -> tl::expected<void, DbError> {
+    std::vector<InsertRow> pending;
+    auto flush = [&]() -> tl::expected<void, DbError> {
+      if (pending.empty()) return {};
+      MARLOW_ASSIGN_OR_RETURN(const std::size_t added, insert_rows(db, pending));
+      // A row not added was kept out by the trash guard, or clashed on a unique column.
+      result.added += added;
+      result.skipped += pending.size() - added;
+      pending.clear();
+      return {};
+    };
+    return walk(true, [&](std::span<const NewTxn> part,
+                          std::size_t first) -> tl::expected<void, DbError> {
+      // The part's rows to insert, in file order: each row's category (a new name is added in
+      // this order) and its id, numbered on from the last part's.
+      struct Placed {
+        std::size_t row;
+        std::int64_t id;
+        std::optional<std::int64_t> category;
+      };
+      std::vector<Placed> order;
+      for (std::size_t k = 0; k < part.size(); ++k) {
+        if (settled[first + k]) {
+          ++result.skipped;
+          continue;
+        }
+        std::optional<std::int64_t> category;
+        if (const auto& name = part[k].category) {
+          auto known = category_ids.find(*name);
+          if (known == category_ids.end()) {
+            MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
+            known = category_ids.emplace(*name, id).first;
+          }
+          category = known->second;
+        }
+        if (kept_out[first + k]) {
+          ++result.skipped;
+          continue;
+        }
+        order.push_back({k, next_id.value_or(1) + placed_count++, category});
       }
-      category = known->second;
-    }
-    MARLOW_ASSIGN_OR_RETURN(auto kept_out,
-                            trashed.bind(key_of(i)).first([](const Statement&) { return true; }));
-    if (kept_out) {
-      ++result.skipped;
-      continue;
-    }
-    order.push_back({i, next_id.value_or(1) + static_cast<std::int64_t>(order.size()), category});
-  }
-  MARLOW_TRY(
-      detail::with_bulk_indexes(db, order.size(), [&](bool aside) -> tl::expected<void, DbError> {
-        if (!aside) {
-          std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
-            return rows[a.row].day < rows[b.row].day;
-          });
+      if (!aside) {
+        std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
+          return part[a.row].day < part[b.row].day;
+        });
+      }
+      pending.reserve(std::min(order.size(), kRowsPerMove));
+      for (const Placed& placed : order) {
+        const auto& row = part[placed.row];
+        std::string key = key_of(row, first + placed.row);
+        std::optional<std::string> gid;
+        if (const auto& account_gid = account_gids.at(row.account_id.value)) {
+          gid = "d:" + *account_gid + key.substr(key.find('|'));
         }
-        for (const Placed& placed : order) {
-          const std::size_t i = placed.row;
-          const auto& row = rows[i];
-          std::string key = key_of(i);
-          std::optional<std::string> gid;
-          if (const auto& account_gid = account_gids.at(row.account_id.value)) {
-            gid = "d:" + *account_gid + key.substr(key.find('|'));
-          }
-          auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
-          if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
-          pending.push_back(
-              {placed.id, &row, &texts->second, placed.category, std::move(key), std::move(gid)});
-          if (pending.size() == (aside ? kRowsPerMoveAside : kRowsPerMove)) {
-            MARLOW_TRY(flush());
-          }
+        auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
+        if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
+        pending.push_back(
+            {placed.id, &row, &texts->second, placed.category, std::move(key), std::move(gid)});
+        if (pending.size() == (aside ? kRowsPerMoveAside : kRowsPerMove)) {
+          MARLOW_TRY(flush());
         }
-        return flush();
-      }));
+      }
+      // The part's rows go with it.
+      return flush();
+    });
+  }));
 
   MARLOW_ASSIGN_OR_RETURN(
       auto span,

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
+#include <optional>
+
+#include "fin_core/result.hpp"
 
 #include "csv_records.hpp"
 #include "fin_core/text.hpp"
@@ -148,71 +152,119 @@ tl::expected<Columns, IngestError> columns(std::span<const std::string> headers)
   return c;
 }
 
-tl::expected<std::vector<ParsedTxn>, IngestError> parse(std::string_view text) {
-  if (fin_core::text::trim_view(text).empty()) return tl::unexpected(IngestError::empty_file());
-  auto header = read_header(text);
-  if (!header) return tl::unexpected(IngestError::message(header.error()));
-  auto cols = columns(header->names);
-  if (!cols) return tl::unexpected(cols.error());
-  const Columns& c = *cols;
-
-  std::size_t keep = c.date + 1;
-  for (const auto& col : {c.amount, c.debit, c.credit, c.dr_cr, c.payee, c.memo})
-    if (col) keep = std::max(keep, *col + 1);
-
-  const char delimiter = header->delimiter;
-  const auto field = [](const std::vector<std::string_view>& f, std::optional<std::size_t> at) {
-    return at && *at < f.size() ? std::optional<std::string_view>(f[*at]) : std::nullopt;
-  };
-
-  CsvRecords records(header->tail, delimiter);
+struct Reader::State {
+  std::string_view text;
+  bool opened = false;
+  bool done = false;
+  Header header;
+  Columns columns;
+  std::size_t keep = 0;
+  std::optional<CsvRecords> records;
   std::vector<std::string_view> fields;
-  if (auto skipped = records.next(fields); !skipped)
-    return tl::unexpected(IngestError::message(skipped.error()));
+  std::uint64_t row = 1;
 
-  std::vector<ParsedTxn> out;
-  for (std::uint64_t row = 2;; ++row) {
-    auto got = records.next(fields, keep);
-    if (!got) return tl::unexpected(IngestError::message(got.error()));
-    if (!*got) break;
-
-    const auto date_text = field(fields, c.date);
-    if (!date_text || date_text->empty()) continue;
-    const auto day = dates::parse_date(*date_text);
-    if (!day)
-      return tl::unexpected(
-          IngestError::bad_row(row, "bad date '" + std::string(*date_text) + "'"));
-
-    Money cents;
-    if (c.amount) {
-      auto amount = amount_text(field(fields, c.amount).value_or(""), delimiter);
-      if (!amount) return tl::unexpected(IngestError::bad_row(row, amount.error().text()));
-      cents = *amount;
-      if (const auto marker = field(fields, c.dr_cr)) {
-        const std::string m = ascii_lower(*marker);
-        if ((m == "dr" || m == "debit") && cents.cents() > 0) cents = Money(-cents.cents());
-      }
-    } else {
-      std::int64_t debit = 0;
-      std::int64_t credit = 0;
-      if (const auto d = field(fields, c.debit); d && !d->empty()) {
-        auto amount = amount_text(*d, delimiter);
-        if (!amount) return tl::unexpected(IngestError::bad_row(row, amount.error().text()));
-        debit = amount->cents() < 0 ? -amount->cents() : amount->cents();
-      }
-      if (const auto cr = field(fields, c.credit); cr && !cr->empty()) {
-        auto amount = amount_text(*cr, delimiter);
-        if (!amount) return tl::unexpected(IngestError::bad_row(row, amount.error().text()));
-        credit = amount->cents();
-      }
-      std::int64_t net = 0;
-      if (__builtin_sub_overflow(credit, debit, &net))
-        return tl::unexpected(IngestError::bad_row(row, MoneyError::out_of_range().text()));
-      cents = Money(net);
-    }
-    out.push_back(ParsedTxn{*day, cents, std::string(field(fields, c.payee).value_or("")),
-                            std::string(field(fields, c.memo).value_or(""))});
+  tl::expected<void, IngestError> open() {
+    opened = true;
+    if (fin_core::text::trim_view(text).empty()) return tl::unexpected(IngestError::empty_file());
+    auto read = read_header(text);
+    if (!read) return tl::unexpected(IngestError::message(read.error()));
+    header = std::move(*read);
+    auto cols = csv_reader::columns(header.names);
+    if (!cols) return tl::unexpected(cols.error());
+    columns = *cols;
+    const Columns& c = columns;
+    keep = c.date + 1;
+    for (const auto& col : {c.amount, c.debit, c.credit, c.dr_cr, c.payee, c.memo})
+      if (col) keep = std::max(keep, *col + 1);
+    records.emplace(header.tail, header.delimiter);
+    if (auto skipped = records->next(fields); !skipped)
+      return tl::unexpected(IngestError::message(skipped.error()));
+    return {};
   }
+
+  // The next dated row as a line; none at the end of the text.
+  tl::expected<std::optional<ParsedTxn>, IngestError> line() {
+    const Columns& c = columns;
+    const char delimiter = header.delimiter;
+    const auto field = [&](std::optional<std::size_t> at) {
+      return at && *at < fields.size() ? std::optional<std::string_view>(fields[*at])
+                                       : std::nullopt;
+    };
+    while (true) {
+      ++row;
+      auto got = records->next(fields, keep);
+      if (!got) return tl::unexpected(IngestError::message(got.error()));
+      if (!*got) return std::nullopt;
+
+      const auto date_text = field(c.date);
+      if (!date_text || date_text->empty()) continue;
+      const auto day = dates::parse_date(*date_text);
+      if (!day)
+        return tl::unexpected(
+            IngestError::bad_row(row, "bad date '" + std::string(*date_text) + "'"));
+
+      Money cents;
+      if (c.amount) {
+        auto amount = amount_text(field(c.amount).value_or(""), delimiter);
+        if (!amount) return tl::unexpected(IngestError::bad_row(row, amount.error().text()));
+        cents = *amount;
+        if (const auto marker = field(c.dr_cr)) {
+          const std::string m = ascii_lower(*marker);
+          if ((m == "dr" || m == "debit") && cents.cents() > 0) cents = Money(-cents.cents());
+        }
+      } else {
+        std::int64_t debit = 0;
+        std::int64_t credit = 0;
+        if (const auto d = field(c.debit); d && !d->empty()) {
+          auto amount = amount_text(*d, delimiter);
+          if (!amount) return tl::unexpected(IngestError::bad_row(row, amount.error().text()));
+          debit = amount->cents() < 0 ? -amount->cents() : amount->cents();
+        }
+        if (const auto cr = field(c.credit); cr && !cr->empty()) {
+          auto amount = amount_text(*cr, delimiter);
+          if (!amount) return tl::unexpected(IngestError::bad_row(row, amount.error().text()));
+          credit = amount->cents();
+        }
+        std::int64_t net = 0;
+        if (__builtin_sub_overflow(credit, debit, &net))
+          return tl::unexpected(IngestError::bad_row(row, MoneyError::out_of_range().text()));
+        cents = Money(net);
+      }
+      return ParsedTxn{*day, cents, std::string(field(c.payee).value_or("")),
+                       std::string(field(c.memo).value_or(""))};
+    }
+  }
+};
+
+Reader::Reader(std::string_view text) : state_(std::make_unique<State>()) {
+  state_->text = text;
+}
+Reader::Reader(Reader&&) noexcept = default;
+Reader& Reader::operator=(Reader&&) noexcept = default;
+Reader::~Reader() = default;
+
+tl::expected<std::size_t, IngestError> Reader::next(std::vector<ParsedTxn>& out,
+                                                    std::size_t most) {
+  State& s = *state_;
+  if (s.done) return 0;
+  // The reader stays at the end after an error, as the record reader does.
+  s.done = true;
+  if (!s.opened) MARLOW_TRY(s.open());
+  std::size_t added = 0;
+  while (added < most) {
+    MARLOW_ASSIGN_OR_RETURN(auto line, s.line());
+    if (!line) return added;
+    out.push_back(std::move(*line));
+    ++added;
+  }
+  s.done = false;
+  return added;
+}
+
+tl::expected<std::vector<ParsedTxn>, IngestError> parse(std::string_view text) {
+  Reader reader(text);
+  std::vector<ParsedTxn> out;
+  MARLOW_TRY(reader.next(out, std::numeric_limits<std::size_t>::max()));
   return out;
 }
 
@@ -254,20 +306,25 @@ bool is_payment_line(std::string_view payee) {
   return false;
 }
 
-bool card_signs_reversed(std::span<const ParsedTxn> lines) {
-  std::size_t payments = 0;
-  std::size_t others = 0;
-  std::size_t positive_others = 0;
-  for (const auto& line : lines) {
-    if (is_payment_line(line.payee)) {
-      if (line.cents.cents() >= 0) return false;
-      ++payments;
-    } else {
-      ++others;
-      if (line.cents.cents() > 0) ++positive_others;
-    }
+void CardSigns::add(const ParsedTxn& line) {
+  if (is_payment_line(line.payee)) {
+    if (line.cents.cents() >= 0) payment_not_negative_ = true;
+    ++payments_;
+  } else {
+    ++others_;
+    if (line.cents.cents() > 0) ++positive_others_;
   }
-  return payments >= 1 && others >= 2 && 4 * positive_others >= 3 * others;
+}
+
+bool CardSigns::reversed() const {
+  return !payment_not_negative_ && payments_ >= 1 && others_ >= 2 &&
+         4 * positive_others_ >= 3 * others_;
+}
+
+bool card_signs_reversed(std::span<const ParsedTxn> lines) {
+  CardSigns signs;
+  for (const auto& line : lines) signs.add(line);
+  return signs.reversed();
 }
 
 std::optional<Table> table(std::string_view text, std::size_t limit) {

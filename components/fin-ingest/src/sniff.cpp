@@ -58,6 +58,32 @@ tl::expected<std::vector<ParsedTxn>, IngestError> read_statement(std::string_vie
       });
 }
 
+bool is_csv(std::string_view bytes) {
+  try {
+    return Sniffed(bytes).kind == Kind::Csv;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+struct CsvLines::State {
+  explicit State(std::string_view bytes) : sniffed(bytes), reader(sniffed.text) {}
+  Sniffed sniffed;
+  csv_reader::Reader reader;
+};
+
+CsvLines::CsvLines(std::string_view bytes) : bytes_(bytes) {}
+CsvLines::~CsvLines() = default;
+
+tl::expected<std::size_t, IngestError> CsvLines::next(std::vector<ParsedTxn>& out,
+                                                      std::size_t most) {
+  return read_guarded<std::size_t>([&] {
+    // Decoding may need memory, so it waits for the first part, under the same guard.
+    if (!state_) state_ = std::make_unique<State>(bytes_);
+    return state_->reader.next(out, most);
+  });
+}
+
 std::optional<SignLayout> csv_sign_layout(std::string_view bytes) {
   try {
     const Sniffed s(bytes);

@@ -1,6 +1,7 @@
 // fin_db/import.hpp: storing a statement's rows without doubling a line, and what it hands back.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,13 @@ namespace fin_db::imports {
 // day span per account. All or nothing.
 [[nodiscard]] tl::expected<ledger::Imported, DbError> import_batch(
     Db& db, std::span<const ledger::NewTxn> rows);
+// The same for a statement handed over in parts, so that its rows are never all held at once:
+// `each` gives every row to `take` in file order, part by part, and is asked to do so several
+// times, giving the same rows each time (their categories only when `categories` is true, the
+// others passes reading none). A failure of `each` or of any part takes back everything.
+using Part = std::function<tl::expected<void, DbError>(std::span<const ledger::NewTxn>)>;
+using Rows = std::function<tl::expected<void, DbError>(const Part& take, bool categories)>;
+[[nodiscard]] tl::expected<ledger::Imported, DbError> import_parts(Db& db, const Rows& each);
 // The line that `row` was stored as when it was the n-th (from 0) identical row of its batch.
 [[nodiscard]] tl::expected<std::optional<std::int64_t>, DbError> imported_id(
     const Db& db, const ledger::NewTxn& row, std::uint64_t n);

@@ -3,6 +3,7 @@
 // the columns recognised by their names. Every operation takes text already decoded to UTF-8.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,25 @@ struct Columns {
 // field is empty are skipped. Fails at the first bad row.
 [[nodiscard]] tl::expected<std::vector<ParsedTxn>, IngestError> parse(std::string_view text);
 
+// The same lines a part at a time, so that a large file's lines are never all held.
+class Reader {
+ public:
+  // `text` must outlive the reader.
+  explicit Reader(std::string_view text);
+  Reader(Reader&&) noexcept;
+  Reader& operator=(Reader&&) noexcept;
+  ~Reader();
+
+  // Appends up to `most` further lines to `out`: how many, 0 at the end of the text. After an
+  // error (the header's, or the first bad row's) the reader stays at the end.
+  [[nodiscard]] tl::expected<std::size_t, IngestError> next(std::vector<ParsedTxn>& out,
+                                                            std::size_t most);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // The tail of the text from the header line: the first line holding "date" (any letter case)
 // and a comma, semicolon or tab. The whole text when no line qualifies.
 std::string_view from_header(std::string_view text);
@@ -48,6 +68,19 @@ std::optional<SignLayout> sign_layout(std::string_view text);
 // Whether a card export lists its charges as positive: at least one payment line, all of them
 // negative, and at least two other lines of which at least 75 % are positive.
 bool card_signs_reversed(std::span<const ParsedTxn> lines);
+
+// The same question asked of lines handed over one at a time.
+class CardSigns {
+ public:
+  void add(const ParsedTxn& line);
+  bool reversed() const;
+
+ private:
+  bool payment_not_negative_ = false;
+  std::size_t payments_ = 0;
+  std::size_t others_ = 0;
+  std::size_t positive_others_ = 0;
+};
 
 // A payment to a card: a word PAYMENT, AUTOPAY or CREDIT, or "THANK YOU" anywhere (any case).
 bool is_payment_line(std::string_view payee);

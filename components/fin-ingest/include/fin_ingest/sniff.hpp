@@ -3,6 +3,7 @@
 // holding "<OFX>" or "<ofx>" is OFX or QFX; everything else is CSV. Text is decoded first (see
 // encoding.hpp).
 #pragma once
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -20,6 +21,29 @@ namespace fin_ingest {
 // text names none.
 [[nodiscard]] tl::expected<std::vector<ParsedTxn>, IngestError> read_statement(
     std::string_view bytes, const fin_core::Clock& clock);
+
+// Whether the bytes are read as a CSV statement (neither PDF nor OFX).
+bool is_csv(std::string_view bytes);
+
+// A CSV statement's lines a part at a time, the same as read_statement gives them all, so that a
+// large file's lines are never all held.
+class CsvLines {
+ public:
+  // `bytes` must outlive the reader.
+  explicit CsvLines(std::string_view bytes);
+  CsvLines(const CsvLines&) = delete;
+  CsvLines& operator=(const CsvLines&) = delete;
+  ~CsvLines();
+
+  // Appends up to `most` further lines to `out`: how many, 0 at the end; the reader's error.
+  [[nodiscard]] tl::expected<std::size_t, IngestError> next(std::vector<ParsedTxn>& out,
+                                                            std::size_t most);
+
+ private:
+  struct State;
+  std::string_view bytes_;
+  std::unique_ptr<State> state_;
+};
 
 // How a CSV file signs its amounts; none for PDF and OFX files and for CSV text whose header or
 // columns cannot be found.

@@ -2,6 +2,7 @@
 // books without carrying their key, decided over plain rows; the store reads and writes around it.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,5 +50,25 @@ struct Span {
 std::vector<std::optional<std::int64_t>> near_duplicates(std::span<const Row> rows,
                                                          std::span<const Line> lines,
                                                          std::span<const Span> spans);
+
+// The same two passes for a batch handed over in parts: every part through same_day, then every
+// part through nearby, each in the batch's order; a line taken by one part is gone for the rest.
+class Finder {
+ public:
+  // `own` is the batch's own days per account (as Spans), of all its parts.
+  Finder(std::vector<Line> lines, std::span<const Span> spans, std::span<const Span> own);
+  Finder(const Finder&) = delete;
+  Finder& operator=(const Finder&) = delete;
+  ~Finder();
+
+  // The line each unsettled row of the part has of the same day; none for the others.
+  std::vector<std::optional<std::int64_t>> same_day(std::span<const Row> rows);
+  // The line each unsettled row of the part has up to 2 days away; none for the others.
+  std::vector<std::optional<std::int64_t>> nearby(std::span<const Row> rows);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace fin_ledger::near_dupes
