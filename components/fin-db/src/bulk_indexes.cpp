@@ -37,7 +37,8 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> plain_in
 
 tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,
-    const std::function<tl::expected<void, DbError>(bool aside)>& write) {
+    const std::function<tl::expected<void, DbError>(bool aside)>& write,
+    std::optional<int> most_kib) {
   MARLOW_ASSIGN_OR_RETURN(auto tx, Transaction::join(db));
   // Rebuilding reads and sorts every line, held and new, once per index; writing a new line into
   // a large index costs a few times that per line. A 100,000-line statement takes a quarter
@@ -64,7 +65,8 @@ tl::expected<void, DbError> with_bulk_indexes(
   if (!aside.empty()) {
     // What is left to write a line into at a random place is the unique indexes, about a sixth
     // of a KiB a line.
-    Transaction::limit_cache(db, std::max(kLeastWriteKiB, static_cast<int>(adding / 6)));
+    const int unique_kib = std::max(kLeastWriteKiB, static_cast<int>(adding / 6));
+    Transaction::limit_cache(db, most_kib ? std::min(*most_kib, unique_kib) : unique_kib);
   }
   MARLOW_TRY(write(!aside.empty()));
   // The rebuild reads the lines in order and writes each index in order: the pages still cached

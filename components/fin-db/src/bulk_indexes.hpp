@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <optional>
 
 #include <tl/expected.hpp>
 
@@ -18,9 +19,12 @@ namespace fin_db::detail {
 // index at a random place per line. `write` learns whether they are set aside, so that it can
 // order its lines for the structures that stay; it must not need the ones set aside. The unique
 // indexes stay and keep refusing what they refuse. A failure of `write` or of the rebuild takes
-// back the whole transaction, the dropped indexes with it.
+// back the whole transaction, the dropped indexes with it. With `most_kib`, the page cache of a
+// write with the indexes aside is held to it, for a writer that would rather be slower than hold
+// the pages of the unique indexes.
 [[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,
-    const std::function<tl::expected<void, DbError>(bool aside)>& write);
+    const std::function<tl::expected<void, DbError>(bool aside)>& write,
+    std::optional<int> most_kib = std::nullopt);
 
 }  // namespace fin_db::detail

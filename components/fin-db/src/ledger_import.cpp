@@ -214,6 +214,11 @@ constexpr const char* kNextId =
     "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'txn'), 0), "
     "coalesce((SELECT max(id) FROM txn), 0)) + 1";
 
+// A statement handed over in parts is one whose size matters more than its speed: the cache of
+// its write with the line indexes aside is held to this, below the pages of the unique indexes
+// that a large statement's write reaches at random.
+constexpr int kPartsCacheKiB = 16 * 1024;
+
 // A day's text and period texts, made once per batch for each day its rows name.
 struct DayTexts {
   std::string day;
@@ -292,6 +297,7 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
   // The statement's own day range per account (every row, whatever becomes of it), and the hash
   // of every row's base, to tell which bases can repeat.
   std::size_t count = 0;
+  std::size_t parts = 0;
   std::map<std::int64_t, Range> ranges;
   std::vector<fin_ledger::near_dupes::Span> own;
   std::optional<Day> lo;
@@ -299,30 +305,32 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
   std::vector<std::size_t> repeated;
   {
     std::vector<std::size_t> hashes;
-    MARLOW_TRY(walk(false, [&](std::span<const NewTxn> part,
-                               std::size_t) -> tl::expected<void, DbError> {
-      for (const auto& row : part) {
-        const std::string day = format_day(row.day);
-        auto [it, fresh] = ranges.try_emplace(row.account_id.value, Range{day, day});
-        if (!fresh) {
-          it->second.first = std::min(it->second.first, day);
-          it->second.last = std::max(it->second.last, day);
-        }
-        auto mine = std::find_if(own.begin(), own.end(),
-                                 [&](const auto& o) { return o.account == row.account_id.value; });
-        if (mine == own.end()) {
-          own.push_back({row.account_id.value, row.day, row.day});
-        } else {
-          mine->first = std::min(mine->first, row.day);
-          mine->last = std::max(mine->last, row.day);
-        }
-        lo = lo ? std::min(*lo, row.day) : row.day;
-        hi = hi ? std::max(*hi, row.day) : row.day;
-        hashes.push_back(std::hash<std::string>()(statement_base(row)));
-      }
-      count += part.size();
-      return {};
-    }));
+    MARLOW_TRY(
+        walk(false, [&](std::span<const NewTxn> part, std::size_t) -> tl::expected<void, DbError> {
+          for (const auto& row : part) {
+            const std::string day = format_day(row.day);
+            auto [it, fresh] = ranges.try_emplace(row.account_id.value, Range{day, day});
+            if (!fresh) {
+              it->second.first = std::min(it->second.first, day);
+              it->second.last = std::max(it->second.last, day);
+            }
+            auto mine = std::find_if(own.begin(), own.end(), [&](const auto& o) {
+              return o.account == row.account_id.value;
+            });
+            if (mine == own.end()) {
+              own.push_back({row.account_id.value, row.day, row.day});
+            } else {
+              mine->first = std::min(mine->first, row.day);
+              mine->last = std::max(mine->last, row.day);
+            }
+            lo = lo ? std::min(*lo, row.day) : row.day;
+            hi = hi ? std::max(*hi, row.day) : row.day;
+            hashes.push_back(std::hash<std::string>()(statement_base(row)));
+          }
+          count += part.size();
+          ++parts;
+          return {};
+        }));
     std::sort(hashes.begin(), hashes.end());
     for (std::size_t i = 1; i < hashes.size(); ++i) {
       if (hashes[i] == hashes[i - 1] && (repeated.empty() || repeated.back() != hashes[i]))
@@ -356,30 +364,30 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
     MARLOW_ASSIGN_OR_RETURN(auto by_key,
                             Statement::prepare(db, "SELECT id FROM txn WHERE dedupe_key=?1"));
     MARLOW_ASSIGN_OR_RETURN(auto manual_lines, ManualList::read(db, ranges));
-    MARLOW_TRY(walk(false, [&](std::span<const NewTxn> part,
-                               std::size_t first) -> tl::expected<void, DbError> {
-      for (std::size_t k = 0; k < part.size(); ++k) {
-        nth[first + k] = occurrences.next(statement_base(part[k]));
-        MARLOW_ASSIGN_OR_RETURN(auto found,
-                                by_key.bind(key_of(part[k], first + k)).first([](const Statement& s) {
-                                  return s.i64(0);
-                                }));
-        if (!found) continue;
-        taken.push_back(*found);
-        settled[first + k] = true;
-      }
-      for (std::size_t k = 0; k < part.size(); ++k) {
-        if (settled[first + k]) continue;
-        const auto& row = part[k];
-        const auto manual = manual_lines.take(row);
-        if (!manual) continue;
-        MARLOW_TRY(manual::take_over(db, *manual, row.day, row.payee, row.memo,
-                                     key_of(row, first + k)));
-        taken.push_back(*manual);
-        settled[first + k] = true;
-      }
-      return {};
-    }));
+    MARLOW_TRY(walk(
+        false, [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
+          for (std::size_t k = 0; k < part.size(); ++k) {
+            nth[first + k] = occurrences.next(statement_base(part[k]));
+            MARLOW_ASSIGN_OR_RETURN(
+                auto found, by_key.bind(key_of(part[k], first + k)).first([](const Statement& s) {
+                  return s.i64(0);
+                }));
+            if (!found) continue;
+            taken.push_back(*found);
+            settled[first + k] = true;
+          }
+          for (std::size_t k = 0; k < part.size(); ++k) {
+            if (settled[first + k]) continue;
+            const auto& row = part[k];
+            const auto manual = manual_lines.take(row);
+            if (!manual) continue;
+            MARLOW_TRY(manual::take_over(db, *manual, row.day, row.payee, row.memo,
+                                         key_of(row, first + k)));
+            taken.push_back(*manual);
+            settled[first + k] = true;
+          }
+          return {};
+        }));
   }
 
   {
@@ -392,20 +400,21 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
     std::vector<std::int64_t>().swap(taken);
     fin_ledger::near_dupes::Finder finder(std::move(candidates), vouched, own);
     for (const bool same_day : {true, false}) {
-      MARLOW_TRY(walk(false, [&](std::span<const NewTxn> part,
-                                 std::size_t first) -> tl::expected<void, DbError> {
-        std::vector<fin_ledger::near_dupes::Row> plain;
-        plain.reserve(part.size());
-        for (std::size_t k = 0; k < part.size(); ++k) {
-          plain.push_back({part[k].account_id.value, part[k].day, part[k].cents, part[k].payee,
-                           settled[first + k]});
-        }
-        const auto near = same_day ? finder.same_day(plain) : finder.nearby(plain);
-        for (std::size_t k = 0; k < part.size(); ++k) {
-          if (near[k]) settled[first + k] = true;
-        }
-        return {};
-      }));
+      MARLOW_TRY(
+          walk(false,
+               [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
+                 std::vector<fin_ledger::near_dupes::Row> plain;
+                 plain.reserve(part.size());
+                 for (std::size_t k = 0; k < part.size(); ++k) {
+                   plain.push_back({part[k].account_id.value, part[k].day, part[k].cents,
+                                    part[k].payee, settled[first + k]});
+                 }
+                 const auto near = same_day ? finder.same_day(plain) : finder.nearby(plain);
+                 for (std::size_t k = 0; k < part.size(); ++k) {
+                   if (near[k]) settled[first + k] = true;
+                 }
+                 return {};
+               }));
     }
   }
 
@@ -417,22 +426,22 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
   {
     MARLOW_ASSIGN_OR_RETURN(auto trashed,
                             Statement::prepare(db, "SELECT 1 FROM txn_trash WHERE dedupe_key=?1"));
-    MARLOW_TRY(walk(false, [&](std::span<const NewTxn> part,
-                               std::size_t first) -> tl::expected<void, DbError> {
-      for (std::size_t k = 0; k < part.size(); ++k) {
-        if (settled[first + k]) continue;
-        MARLOW_ASSIGN_OR_RETURN(
-            auto out, trashed.bind(key_of(part[k], first + k)).first([](const Statement&) {
-              return true;
-            }));
-        if (out) {
-          kept_out[first + k] = true;
-        } else {
-          ++adding;
-        }
-      }
-      return {};
-    }));
+    MARLOW_TRY(walk(
+        false, [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
+          for (std::size_t k = 0; k < part.size(); ++k) {
+            if (settled[first + k]) continue;
+            MARLOW_ASSIGN_OR_RETURN(
+                auto out, trashed.bind(key_of(part[k], first + k)).first([](const Statement&) {
+                  return true;
+                }));
+            if (out) {
+              kept_out[first + k] = true;
+            } else {
+              ++adding;
+            }
+          }
+          return {};
+        }));
   }
 
   // The household id is written with the row, as the id trigger would write it ("d:", the
@@ -443,72 +452,76 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
   std::unordered_map<std::int64_t, DayTexts> day_texts;  // node-based: the pointers stay put
   MARLOW_ASSIGN_OR_RETURN(auto next_id, detail::query_i64(db, kNextId));
   std::int64_t placed_count = 0;
-  MARLOW_TRY(detail::with_bulk_indexes(db, adding, [&](bool aside) -> tl::expected<void, DbError> {
-    std::vector<InsertRow> pending;
-    auto flush = [&]() -> tl::expected<void, DbError> {
-      if (pending.empty()) return {};
-      MARLOW_ASSIGN_OR_RETURN(const std::size_t added, insert_rows(db, pending));
-      // A row not added was kept out by the trash guard, or clashed on a unique column.
-      result.added += added;
-      result.skipped += pending.size() - added;
-      pending.clear();
-      return {};
-    };
-    return walk(true, [&](std::span<const NewTxn> part,
-                          std::size_t first) -> tl::expected<void, DbError> {
-      // The part's rows to insert, in file order: each row's category (a new name is added in
-      // this order) and its id, numbered on from the last part's.
-      struct Placed {
-        std::size_t row;
-        std::int64_t id;
-        std::optional<std::int64_t> category;
-      };
-      std::vector<Placed> order;
-      for (std::size_t k = 0; k < part.size(); ++k) {
-        if (settled[first + k]) {
-          ++result.skipped;
-          continue;
-        }
-        std::optional<std::int64_t> category;
-        if (const auto& name = part[k].category) {
-          auto known = category_ids.find(*name);
-          if (known == category_ids.end()) {
-            MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
-            known = category_ids.emplace(*name, id).first;
-          }
-          category = known->second;
-        }
-        if (kept_out[first + k]) {
-          ++result.skipped;
-          continue;
-        }
-        order.push_back({k, next_id.value_or(1) + placed_count++, category});
-      }
-      if (!aside) {
-        std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
-          return part[a.row].day < part[b.row].day;
-        });
-      }
-      pending.reserve(std::min(order.size(), kRowsPerMove));
-      for (const Placed& placed : order) {
-        const auto& row = part[placed.row];
-        std::string key = key_of(row, first + placed.row);
-        std::optional<std::string> gid;
-        if (const auto& account_gid = account_gids.at(row.account_id.value)) {
-          gid = "d:" + *account_gid + key.substr(key.find('|'));
-        }
-        auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
-        if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
-        pending.push_back(
-            {placed.id, &row, &texts->second, placed.category, std::move(key), std::move(gid)});
-        if (pending.size() == (aside ? kRowsPerMoveAside : kRowsPerMove)) {
-          MARLOW_TRY(flush());
-        }
-      }
-      // The part's rows go with it.
-      return flush();
-    });
-  }));
+  MARLOW_TRY(detail::with_bulk_indexes(
+      db, adding,
+      [&](bool aside) -> tl::expected<void, DbError> {
+        std::vector<InsertRow> pending;
+        auto flush = [&]() -> tl::expected<void, DbError> {
+          if (pending.empty()) return {};
+          MARLOW_ASSIGN_OR_RETURN(const std::size_t added, insert_rows(db, pending));
+          // A row not added was kept out by the trash guard, or clashed on a unique column.
+          result.added += added;
+          result.skipped += pending.size() - added;
+          pending.clear();
+          return {};
+        };
+        return walk(
+            true,
+            [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
+              // The part's rows to insert, in file order: each row's category (a new name is added
+              // in this order) and its id, numbered on from the last part's.
+              struct Placed {
+                std::size_t row;
+                std::int64_t id;
+                std::optional<std::int64_t> category;
+              };
+              std::vector<Placed> order;
+              for (std::size_t k = 0; k < part.size(); ++k) {
+                if (settled[first + k]) {
+                  ++result.skipped;
+                  continue;
+                }
+                std::optional<std::int64_t> category;
+                if (const auto& name = part[k].category) {
+                  auto known = category_ids.find(*name);
+                  if (known == category_ids.end()) {
+                    MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
+                    known = category_ids.emplace(*name, id).first;
+                  }
+                  category = known->second;
+                }
+                if (kept_out[first + k]) {
+                  ++result.skipped;
+                  continue;
+                }
+                order.push_back({k, next_id.value_or(1) + placed_count++, category});
+              }
+              if (!aside) {
+                std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
+                  return part[a.row].day < part[b.row].day;
+                });
+              }
+              pending.reserve(std::min(order.size(), kRowsPerMove));
+              for (const Placed& placed : order) {
+                const auto& row = part[placed.row];
+                std::string key = key_of(row, first + placed.row);
+                std::optional<std::string> gid;
+                if (const auto& account_gid = account_gids.at(row.account_id.value)) {
+                  gid = "d:" + *account_gid + key.substr(key.find('|'));
+                }
+                auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
+                if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
+                pending.push_back({placed.id, &row, &texts->second, placed.category, std::move(key),
+                                   std::move(gid)});
+                if (pending.size() == (aside ? kRowsPerMoveAside : kRowsPerMove)) {
+                  MARLOW_TRY(flush());
+                }
+              }
+              // The part's rows go with it.
+              return flush();
+            });
+      },
+      parts > 1 ? std::optional<int>(kPartsCacheKiB) : std::nullopt));
 
   MARLOW_ASSIGN_OR_RETURN(
       auto span,

@@ -243,8 +243,7 @@ Reader::Reader(Reader&&) noexcept = default;
 Reader& Reader::operator=(Reader&&) noexcept = default;
 Reader::~Reader() = default;
 
-tl::expected<std::size_t, IngestError> Reader::next(std::vector<ParsedTxn>& out,
-                                                    std::size_t most) {
+tl::expected<std::size_t, IngestError> Reader::next(std::vector<ParsedTxn>& out, std::size_t most) {
   State& s = *state_;
   if (s.done) return 0;
   // The reader stays at the end after an error, as the record reader does.

@@ -134,15 +134,15 @@ Gather near_added(const fin_db::Db& db, Day first, Day last, std::int64_t newest
   return [&db, first, last, newest_before](Offered& offered) -> Result<void> {
     namespace mr = fin_db::marking_reads;
     std::unordered_map<std::uint64_t, Bucket> buckets;
-    std::vector<Held> added;  // the added lines of amounts that may pair
+    // The added lines are read twice rather than held: first for their amounts, then, once the
+    // amounts that pair are known, for the lines of those amounts only.
+    const auto offered_added = [&](const mr::TransferLine& line) {
+      return !line.netted && !line.refund && first <= line.day && line.day <= last;
+    };
     MARLOW_TRY(from_store(
         mr::each_uncategorised_after(db, newest_before, [&](const mr::TransferLine& line) {
-          if (line.netted || line.refund || line.day < first || last < line.day) return;
-          if (offered.investment.contains(line.account_id)) {
-            offered.hold(line);
-          } else {
-            added.push_back({line.id, line.account_id, line.day, line.cents, 0});
-          }
+          if (!offered_added(line)) return;
+          if (offered.investment.contains(line.account_id)) offered.hold(line);
           // Nothing pairs with a zero amount or with the smallest, which has no opposite.
           if (line.cents == 0 || line.cents == std::numeric_limits<std::int64_t>::min()) return;
           Bucket& b = buckets[magnitude(line.cents)];
@@ -183,8 +183,12 @@ Gather near_added(const fin_db::Db& db, Day first, Day last, std::int64_t newest
 
     for (std::size_t i = 0; i < found.size(); ++i)
       if (buckets[magnitude(found[i].cents)].pairs()) offered.hold(found[i], found_payees[i]);
-    for (const Held& h : added)
-      if (buckets[magnitude(h.cents)].pairs()) offered.held.push_back(h);
+    MARLOW_TRY(from_store(
+        mr::each_uncategorised_after(db, newest_before, [&](const mr::TransferLine& line) {
+          if (!offered_added(line) || offered.investment.contains(line.account_id)) return;
+          if (buckets[magnitude(line.cents)].pairs())
+            offered.held.push_back({line.id, line.account_id, line.day, line.cents, 0});
+        })));
     std::sort(offered.held.begin(), offered.held.end());
     return {};
   };

@@ -59,10 +59,10 @@ struct ClosedMonth {
 // closed months; the import's transaction, which this runs in, takes the batch back then. `newest`
 // is the highest line id before the batch; ids only grow, so a line above it was added by it.
 Result<fin_db::ledger::Imported> import_outside_closed(fin_db::Db& db,
-                                                       std::span<const fin_db::ledger::NewTxn> rows,
+                                                       const fin_db::imports::Rows& rows,
                                                        const std::vector<ClosedMonth>& closed,
                                                        std::int64_t newest) {
-  auto batch = from_store(fin_db::imports::import_batch(db, rows));
+  auto batch = from_store(fin_db::imports::import_parts(db, rows));
   if (!batch) return batch;
   for (const auto& month : closed) {
     const auto first = fin_core::day::make_day(fin_core::day::year_of(month.day),
@@ -91,6 +91,108 @@ bool contains(std::string_view haystack, std::string_view needle) {
   return haystack.find(needle) != std::string_view::npos;
 }
 
+std::size_t part_size = statement_import::kPartLines;
+
+// What a file names is kept and shown plain: no control bytes, no direction marks.
+void make_plain(std::span<ParsedTxn> lines) {
+  for (auto& line : lines) {
+    line.payee = fin_core::text::plain_text(line.payee);
+    line.memo = fin_core::text::plain_text(line.memo);
+  }
+}
+
+// A statement's lines, plain, handed over a part at a time in file order, as often as asked.
+class Lines {
+ public:
+  using Take = std::function<Result<void>(std::span<const ParsedTxn>)>;
+  virtual ~Lines() = default;
+  virtual Result<void> each(const Take& take) const = 0;
+};
+
+// Lines already read, made plain by whoever holds them.
+class HeldLines final : public Lines {
+ public:
+  explicit HeldLines(std::vector<ParsedTxn> lines) : lines_(std::move(lines)) {}
+  Result<void> each(const Take& take) const override {
+    const std::span<const ParsedTxn> all(lines_);
+    for (std::size_t at = 0; at < all.size(); at += part_size)
+      MARLOW_TRY(take(all.subspan(at, std::min(part_size, all.size() - at))));
+    return {};
+  }
+
+ private:
+  std::vector<ParsedTxn> lines_;
+};
+
+// A CSV statement's lines read from its bytes again each time.
+class LinesInBytes final : public Lines {
+ public:
+  explicit LinesInBytes(std::string_view bytes) : bytes_(bytes) {}
+  Result<void> each(const Take& take) const override {
+    fin_ingest::CsvLines reader(bytes_);
+    std::vector<ParsedTxn> part;
+    while (true) {
+      part.clear();
+      auto got = reader.next(part, part_size);
+      if (!got) return fail(statement_import::reading_error(got.error()));
+      if (*got == 0) return {};
+      make_plain(part);
+      MARLOW_TRY(take(part));
+    }
+  }
+
+ private:
+  std::string_view bytes_;
+};
+
+// What the import needs of every line before it stores any.
+struct Summary {
+  std::uint64_t count = 0;
+  std::vector<Day> months;  // a day of each month with lines, in the order its first line comes
+  std::optional<Day> low;
+  std::optional<Day> high;
+  std::uint64_t sum = 0;  // wrapping, as totals do
+  fin_ingest::csv_reader::CardSigns signs;
+};
+
+Result<Summary> summarize(const Lines& lines) {
+  Summary out;
+  std::set<std::pair<int, unsigned>> months;
+  MARLOW_TRY(lines.each([&](std::span<const ParsedTxn> part) -> Result<void> {
+    for (const auto& line : part) {
+      // A line no hand entry could hold refuses the statement: such sums would not fit the books.
+      if (!fin_core::money::within_line_limit(line.cents.cents()))
+        return fail(
+            fmt::format("Line {} of the statement: That amount is too large.", out.count + 1));
+      ++out.count;
+      if (months.emplace(fin_core::day::year_of(line.day), fin_core::day::month_of(line.day))
+              .second)
+        out.months.push_back(line.day);
+      out.low = out.low ? std::min(*out.low, line.day) : line.day;
+      out.high = out.high ? std::max(*out.high, line.day) : line.day;
+      out.sum += static_cast<std::uint64_t>(line.cents.cents());
+      out.signs.add(line);
+    }
+    return {};
+  }));
+  return out;
+}
+
+Result<ImportReport> store_lines(App& app, const Lines& lines,
+                                 std::optional<std::string_view> bytes,
+                                 std::optional<statement_import::Stated> balance,
+                                 std::string_view account, std::string_view kind);
+
+// Inside import_file's transaction a failure takes that back whole.
+Result<ImportReport> import_lines(App& app, const Lines& lines,
+                                  std::optional<std::string_view> bytes,
+                                  std::optional<statement_import::Stated> balance,
+                                  std::string_view account, std::string_view kind) {
+  if (app.whole_import_open()) return store_lines(app, lines, bytes, balance, account, kind);
+  return all_or_nothing<ImportReport>(
+      app.db(), [&] { return store_lines(app, lines, bytes, balance, account, kind); });
+}
+
 }  // namespace
 
 fin_core::json::OrderedJson to_json(const ImportReport& r) {
@@ -112,6 +214,14 @@ fin_core::json::OrderedJson to_json(const ImportReport& r) {
 
 namespace statement_import {
 
+std::size_t part_lines() {
+  return part_size;
+}
+
+void set_part_lines(std::size_t lines) {
+  part_size = std::max<std::size_t>(lines, 1);
+}
+
 AppError reading_error(const fin_ingest::IngestError& e) {
   return AppError(e.text(), std::string(e.kind_name()));
 }
@@ -129,6 +239,29 @@ Read read(std::string_view bytes, const fin_core::Clock& clock,
   Read out{std::vector<fin_ingest::ParsedTxn>(), std::nullopt};
   if (const auto refused = size_refusal(bytes)) {
     out.lines = tl::unexpected(AppError(std::string(*refused)));
+    return out;
+  }
+  if (fin_ingest::is_csv(bytes)) {
+    // Past one part the lines are dropped and only read through; the import reads them again.
+    fin_ingest::CsvLines reader(bytes);
+    std::vector<ParsedTxn> lines;
+    std::vector<ParsedTxn> part;
+    while (true) {
+      part.clear();
+      auto got = reader.next(part, part_size);
+      if (!got) {
+        out.lines = tl::unexpected(reading_error(got.error()));
+        return out;
+      }
+      if (*got == 0) break;
+      if (out.in_bytes) continue;
+      std::move(part.begin(), part.end(), std::back_inserter(lines));
+      if (lines.size() > part_size) {
+        out.in_bytes = true;
+        std::vector<ParsedTxn>().swap(lines);
+      }
+    }
+    out.lines = std::move(lines);
     return out;
   }
   auto lines = fin_ingest::read_statement(bytes, clock);
@@ -236,6 +369,10 @@ Result<ImportReport> statement_import::import_read(App& app, statement_import::R
     const std::string name = fin_core::text::trim(account);
     if (name.empty()) return fail("Give the account a name.");
     if (!read.lines) return fail(read.lines.error());
+    if (read.in_bytes) {
+      if (!bytes) return fail("The statement's lines were not read.");
+      return import_lines(app, LinesInBytes(*bytes), bytes, read.balance, name, kind);
+    }
     return statement_import::import_rows(app, std::move(*read.lines), bytes, read.balance, name,
                                          kind);
   });
@@ -254,22 +391,8 @@ Result<ImportReport> statement_import::import_rows(App& app,
                                                    std::optional<statement_import::Stated> balance,
                                                    std::string_view account,
                                                    std::string_view kind) {
-  // A line no hand entry could hold refuses the statement: such sums would not fit the books.
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!fin_core::money::within_line_limit(lines[i].cents.cents()))
-      return fail(fmt::format("Line {} of the statement: That amount is too large.", i + 1));
-  }
-  // What a file names is kept and shown plain: no control bytes, no direction marks.
-  for (auto& line : lines) {
-    line.payee = fin_core::text::plain_text(line.payee);
-    line.memo = fin_core::text::plain_text(line.memo);
-  }
-  // Inside import_file's transaction a failure takes that back whole.
-  if (app.whole_import_open())
-    return statement_import::store_rows(app, std::move(lines), bytes, balance, account, kind);
-  return all_or_nothing<ImportReport>(app.db(), [&] {
-    return statement_import::store_rows(app, std::move(lines), bytes, balance, account, kind);
-  });
+  make_plain(lines);
+  return import_lines(app, HeldLines(std::move(lines)), bytes, balance, account, kind);
 }
 
 Result<ImportReport> statement_import::store_rows(App& app,
@@ -277,16 +400,23 @@ Result<ImportReport> statement_import::store_rows(App& app,
                                                   std::optional<std::string_view> bytes,
                                                   std::optional<statement_import::Stated> balance,
                                                   std::string_view account, std::string_view kind) {
+  return store_lines(app, HeldLines(std::move(lines)), bytes, balance, account, kind);
+}
+
+namespace {
+
+Result<ImportReport> store_lines(App& app, const Lines& lines,
+                                 std::optional<std::string_view> bytes,
+                                 std::optional<statement_import::Stated> balance,
+                                 std::string_view account, std::string_view kind) {
+  MARLOW_ASSIGN_OR_RETURN(const Summary summary, summarize(lines));
   // A line that the statement would add to a closed month refuses the whole statement; a line the
   // books already hold (a duplicate, skipped) never does. Each month is asked once, in the order
   // its first line comes. An account not made yet holds no line.
-  std::set<std::pair<int, unsigned>> months;
   std::vector<ClosedMonth> closed;
-  for (const auto& line : lines) {
-    if (!months.emplace(fin_core::day::year_of(line.day), fin_core::day::month_of(line.day)).second)
-      continue;
-    MARLOW_ASSIGN_OR_RETURN(auto is_closed, close::is_month_closed(app, line.day));
-    if (is_closed) closed.push_back({line.day, close::ensure_open(app, line.day).error()});
+  for (const Day day : summary.months) {
+    MARLOW_ASSIGN_OR_RETURN(auto is_closed, close::is_month_closed(app, day));
+    if (is_closed) closed.push_back({day, close::ensure_open(app, day).error()});
   }
   std::int64_t newest = 0;
   if (!closed.empty()) {
@@ -314,65 +444,81 @@ Result<ImportReport> statement_import::store_rows(App& app,
   for (const auto& a : stored)
     if (a.id == account_id) stored_kind = a.kind;
 
+  bool reverse = false;
   if (bytes) {
     if (const auto layout = fin_ingest::csv_sign_layout(*bytes)) {
       MARLOW_ASSIGN_OR_RETURN(
           auto flag, from_store(fin_db::accounts::account_amounts_reversed(app.db(), account_id)));
-      bool reverse = false;
       if (flag) {
         reverse = *flag;
       } else if (layout->single_column) {
         const bool test =
             stored_kind == "credit" ||
             (stored_kind != "checking" && stored_kind != "savings" && layout->card_headers);
-        reverse = test && fin_ingest::csv_reader::card_signs_reversed(lines);
+        reverse = test && summary.signs.reversed();
       }
-      if (reverse)
-        for (auto& line : lines) line.cents = negated(line.cents);
     }
   }
 
   const bool investment = returns::is_investment_kind(stored_kind);
   ImportReport report;
   report.account = std::string(account);
-  report.parsed = lines.size();
+  report.parsed = summary.count;
 
   // Only lines near the statement's days can gain or lose a refund or transfer mark, and only
   // when the statement added or merged a line.
   std::optional<marking::Added> added;
-  if (!lines.empty()) {
-    const auto [low, high] = std::minmax_element(
-        lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.day < b.day; });
+  if (summary.count > 0) {
     MARLOW_ASSIGN_OR_RETURN(const std::int64_t before,
                             from_store(fin_db::listing::highest_txn_id(
                                 app.db(), business::far_past(), business::far_future())));
-    added = marking::Added{account_id.value, low->day, high->day, before};
-    report.period_end = fin_core::day::format_day(high->day);
+    added = marking::Added{account_id.value, *summary.low, *summary.high, before};
+    report.period_end = fin_core::day::format_day(*summary.high);
   }
-  report.total_cents = fin_ingest::total(lines).cents();
+  const fin_core::money::Money sum(static_cast<std::int64_t>(summary.sum));
+  report.total_cents = (reverse ? negated(sum) : sum).cents();
 
-  // The lines' texts move to the rows: a large statement is not held twice.
-  std::vector<fin_db::ledger::NewTxn> rows;
-  rows.reserve(lines.size());
-  for (auto& line : lines) {
-    std::optional<std::string> category;
-    if (investment && fin_ledger::transfers::is_trade(line.payee))
-      category = "Transfer";
-    else
-      category = app.rules().categorize(line.payee, line.cents.cents());
-    if (!category) ++report.uncategorized;
-    rows.push_back({account_id, line.day, line.cents.cents(), std::move(line.payee),
-                    std::move(line.memo), std::move(category), std::nullopt});
-  }
-  std::vector<fin_ingest::ParsedTxn>().swap(lines);
-  MARLOW_ASSIGN_OR_RETURN(const auto imported,
-                          import_outside_closed(app.db(), rows, closed, newest));
-  // Let go of the rows before the passes read the books around them.
-  std::vector<fin_db::ledger::NewTxn>().swap(rows);
+  // The store asks for the rows several times, a part at a time; each part's rows go with it.
+  // Only the pass that writes them asks for their categories.
+  std::optional<AppError> lines_failed;
+  const fin_db::imports::Rows rows = [&](const fin_db::imports::Part& take,
+                                         bool categories) -> tl::expected<void, fin_db::DbError> {
+    std::optional<fin_db::DbError> store_failed;
+    std::vector<fin_db::ledger::NewTxn> part_rows;
+    auto walked = lines.each([&](std::span<const ParsedTxn> part) -> Result<void> {
+      part_rows.clear();
+      part_rows.reserve(part.size());
+      for (const auto& line : part) {
+        std::optional<std::string> category;
+        if (categories) {
+          if (investment && fin_ledger::transfers::is_trade(line.payee))
+            category = "Transfer";
+          else
+            category = app.rules().categorize(line.payee, line.cents.cents());
+          if (!category) ++report.uncategorized;
+        }
+        part_rows.push_back({account_id, line.day,
+                             (reverse ? negated(line.cents) : line.cents).cents(), line.payee,
+                             line.memo, std::move(category), std::nullopt});
+      }
+      if (auto stored = take(part_rows); !stored) {
+        store_failed = std::move(stored.error());
+        return fail("stopped");
+      }
+      return {};
+    });
+    if (walked) return {};
+    if (store_failed) return tl::unexpected(std::move(*store_failed));
+    lines_failed = walked.error();
+    return tl::unexpected(fin_db::DbError::sqlite(walked.error().text()));
+  };
+  auto imported = import_outside_closed(app.db(), rows, closed, newest);
+  if (!imported && lines_failed) return tl::unexpected(std::move(*lines_failed));
+  if (!imported) return tl::unexpected(std::move(imported.error()));
   MARLOW_ASSIGN_OR_RETURN(const std::uint64_t merged,
                           from_store(fin_db::bank::reconcile_bank(app.db(), account_id)));
   // A statement that changed no line leaves every mark as it was.
-  if (imported.added == 0 && merged == 0) added.reset();
+  if (imported->added == 0 && merged == 0) added.reset();
 
   // The passes pick their own lines; a failure takes back the whole import.
   if (added) MARLOW_TRY(marking::mark_transfers_near(app, *added));
@@ -390,8 +536,8 @@ Result<ImportReport> statement_import::store_rows(App& app,
       if (row.id == account_id.value) report.balance_after_cents = row.balance_cents;
   }
 
-  report.added = imported.added;
-  report.skipped_duplicates = imported.skipped;
+  report.added = imported->added;
+  report.skipped_duplicates = imported->skipped;
   if (balance) {
     const std::int64_t stated = balance->second.cents();
     report.statement_balance_cents = stated;
@@ -403,6 +549,8 @@ Result<ImportReport> statement_import::store_rows(App& app,
   }
   return report;
 }
+
+}  // namespace
 
 Result<ImportReport> statement_import::import_file(App& app, std::string_view name,
                                                    std::string_view bytes, std::string_view account,

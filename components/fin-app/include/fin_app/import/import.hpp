@@ -60,7 +60,15 @@ using Stated = std::pair<fin_core::day::Day, fin_core::money::Money>;
 struct Read {
   tl::expected<std::vector<fin_ingest::ParsedTxn>, AppError> lines;  // or the reader's error
   std::optional<Stated> balance;
+  // A CSV of more lines than one part: read through here to find any error, its lines left in
+  // the bytes (`lines` empty), which the import, handed the same bytes, reads a part at a time.
+  bool in_bytes = false;
 };
+// How many lines the import reads, and stores, at a time: a large statement's lines are never
+// all held. Tests make it small.
+inline constexpr std::size_t kPartLines = 20'000;
+std::size_t part_lines();
+void set_part_lines(std::size_t lines);
 // A PDF with no text of its own is read from its page pictures with `engine`, when one is given;
 // the reader's "looks scanned" refusal stays when no page yields text. A file past the caps
 // reads as their refusal.
