@@ -390,6 +390,9 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
         }));
   }
 
+  ledger::Imported result;
+  std::vector<bool> kept_out(count, false);
+  std::size_t adding = 0;
   {
     // Near duplicates: the same day and payee first, then up to 2 days off where a span vouches.
     MARLOW_ASSIGN_OR_RETURN(const auto vouched, spans(db, ranges));
@@ -399,49 +402,37 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
     });
     std::vector<std::int64_t>().swap(taken);
     fin_ledger::near_dupes::Finder finder(std::move(candidates), vouched, own);
-    for (const bool same_day : {true, false}) {
-      MARLOW_TRY(
-          walk(false,
-               [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
-                 std::vector<fin_ledger::near_dupes::Row> plain;
-                 plain.reserve(part.size());
-                 for (std::size_t k = 0; k < part.size(); ++k) {
-                   plain.push_back({part[k].account_id.value, part[k].day, part[k].cents,
-                                    part[k].payee, settled[first + k]});
-                 }
-                 const auto near = same_day ? finder.same_day(plain) : finder.nearby(plain);
-                 for (std::size_t k = 0; k < part.size(); ++k) {
-                   if (near[k]) settled[first + k] = true;
-                 }
-                 return {};
-               }));
-    }
-  }
-
-  ledger::Imported result;
-  // A row the trash guard would keep out takes no number, so the lines added get the ids they
-  // would get one by one.
-  std::vector<bool> kept_out(count, false);
-  std::size_t adding = 0;
-  {
+    // A row the trash guard would keep out takes no number, so the lines added get the ids they
+    // would get one by one; the last pass, which settles a row for good, asks.
     MARLOW_ASSIGN_OR_RETURN(auto trashed,
                             Statement::prepare(db, "SELECT 1 FROM txn_trash WHERE dedupe_key=?1"));
-    MARLOW_TRY(walk(
-        false, [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
-          for (std::size_t k = 0; k < part.size(); ++k) {
-            if (settled[first + k]) continue;
-            MARLOW_ASSIGN_OR_RETURN(
-                auto out, trashed.bind(key_of(part[k], first + k)).first([](const Statement&) {
-                  return true;
-                }));
-            if (out) {
-              kept_out[first + k] = true;
-            } else {
-              ++adding;
+    for (const bool same_day : {true, false}) {
+      MARLOW_TRY(walk(
+          false,
+          [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
+            std::vector<fin_ledger::near_dupes::Row> plain;
+            plain.reserve(part.size());
+            for (std::size_t k = 0; k < part.size(); ++k) {
+              plain.push_back({part[k].account_id.value, part[k].day, part[k].cents, part[k].payee,
+                               settled[first + k]});
             }
-          }
-          return {};
-        }));
+            const auto near = same_day ? finder.same_day(plain) : finder.nearby(plain);
+            for (std::size_t k = 0; k < part.size(); ++k) {
+              if (near[k]) settled[first + k] = true;
+              if (same_day || settled[first + k]) continue;
+              MARLOW_ASSIGN_OR_RETURN(
+                  auto out, trashed.bind(key_of(part[k], first + k)).first([](const Statement&) {
+                    return true;
+                  }));
+              if (out) {
+                kept_out[first + k] = true;
+              } else {
+                ++adding;
+              }
+            }
+            return {};
+          }));
+    }
   }
 
   // The household id is written with the row, as the id trigger would write it ("d:", the
