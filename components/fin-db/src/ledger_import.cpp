@@ -214,10 +214,9 @@ constexpr const char* kNextId =
     "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'txn'), 0), "
     "coalesce((SELECT max(id) FROM txn), 0)) + 1";
 
-// A statement handed over in parts is one whose size matters more than its speed: the cache of
-// its write with the line indexes aside is held to this, below the pages of the unique indexes
+// The bounded cache of a write with the line indexes aside, below the pages of the unique indexes
 // that a large statement's write reaches at random.
-constexpr int kPartsCacheKiB = 16 * 1024;
+constexpr int kBoundedCacheKiB = 16 * 1024;
 
 // A day's text and period texts, made once per batch for each day its rows name.
 struct DayTexts {
@@ -277,7 +276,8 @@ tl::expected<ledger::Imported, DbError> imports::import_batch(Db& store,
   return import_parts(store, [&](const Part& take, bool) { return take(rows); });
 }
 
-tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const Rows& each) {
+tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const Rows& each,
+                                                              Cache cache) {
   sqlite3* db = detail::DbAccess::conn(store);
   // Inside the caller's transaction no savepoint of its own: it would copy most index pages.
   MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::join(db));
@@ -297,7 +297,6 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
   // The statement's own day range per account (every row, whatever becomes of it), and the hash
   // of every row's base, to tell which bases can repeat.
   std::size_t count = 0;
-  std::size_t parts = 0;
   std::map<std::int64_t, Range> ranges;
   std::vector<fin_ledger::near_dupes::Span> own;
   std::optional<Day> lo;
@@ -328,7 +327,6 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
             hashes.push_back(std::hash<std::string>()(statement_base(row)));
           }
           count += part.size();
-          ++parts;
           return {};
         }));
     std::sort(hashes.begin(), hashes.end());
@@ -512,7 +510,7 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
               return flush();
             });
       },
-      parts > 1 ? std::optional<int>(kPartsCacheKiB) : std::nullopt));
+      cache == Cache::Bounded ? std::optional<int>(kBoundedCacheKiB) : std::nullopt));
 
   MARLOW_ASSIGN_OR_RETURN(
       auto span,

@@ -60,9 +60,10 @@ struct ClosedMonth {
 // is the highest line id before the batch; ids only grow, so a line above it was added by it.
 Result<fin_db::ledger::Imported> import_outside_closed(fin_db::Db& db,
                                                        const fin_db::imports::Rows& rows,
+                                                       fin_db::imports::Cache cache,
                                                        const std::vector<ClosedMonth>& closed,
                                                        std::int64_t newest) {
-  auto batch = from_store(fin_db::imports::import_parts(db, rows));
+  auto batch = from_store(fin_db::imports::import_parts(db, rows, cache));
   if (!batch) return batch;
   for (const auto& month : closed) {
     const auto first = fin_core::day::make_day(fin_core::day::year_of(month.day),
@@ -107,6 +108,8 @@ class Lines {
   using Take = std::function<Result<void>(std::span<const ParsedTxn>)>;
   virtual ~Lines() = default;
   virtual Result<void> each(const Take& take) const = 0;
+  // Lines not held are a statement too large to hold: its store work keeps a bounded cache.
+  virtual bool held() const = 0;
 };
 
 // Lines already read, made plain by whoever holds them.
@@ -119,6 +122,7 @@ class HeldLines final : public Lines {
       MARLOW_TRY(take(all.subspan(at, std::min(part_size, all.size() - at))));
     return {};
   }
+  bool held() const override { return true; }
 
  private:
   std::vector<ParsedTxn> lines_;
@@ -140,6 +144,8 @@ class LinesInBytes final : public Lines {
       MARLOW_TRY(take(part));
     }
   }
+
+  bool held() const override { return false; }
 
  private:
   std::string_view bytes_;
@@ -512,7 +518,10 @@ Result<ImportReport> store_lines(App& app, const Lines& lines,
     lines_failed = walked.error();
     return tl::unexpected(fin_db::DbError::sqlite(walked.error().text()));
   };
-  auto imported = import_outside_closed(app.db(), rows, closed, newest);
+  auto imported = import_outside_closed(
+      app.db(), rows,
+      lines.held() ? fin_db::imports::Cache::Usual : fin_db::imports::Cache::Bounded, closed,
+      newest);
   if (!imported && lines_failed) return tl::unexpected(std::move(*lines_failed));
   if (!imported) return tl::unexpected(std::move(imported.error()));
   MARLOW_ASSIGN_OR_RETURN(const std::uint64_t merged,

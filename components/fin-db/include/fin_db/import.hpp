@@ -41,7 +41,12 @@ namespace fin_db::imports {
 // others passes reading none). A failure of `each` or of any part takes back everything.
 using Part = std::function<tl::expected<void, DbError>(std::span<const ledger::NewTxn>)>;
 using Rows = std::function<tl::expected<void, DbError>(const Part& take, bool categories)>;
-[[nodiscard]] tl::expected<ledger::Imported, DbError> import_parts(Db& db, const Rows& each);
+// With Cache::Bounded a write with the line indexes set aside holds the page cache to 16 MiB
+// instead of keeping the pages of the unique indexes it reaches at random: slower, for a
+// statement whose size matters more than its speed.
+enum class Cache { Usual, Bounded };
+[[nodiscard]] tl::expected<ledger::Imported, DbError> import_parts(Db& db, const Rows& each,
+                                                                   Cache cache = Cache::Usual);
 // The line that `row` was stored as when it was the n-th (from 0) identical row of its batch.
 [[nodiscard]] tl::expected<std::optional<std::int64_t>, DbError> imported_id(
     const Db& db, const ledger::NewTxn& row, std::uint64_t n);
