@@ -104,6 +104,37 @@ TEST(CsvParse, Errors) {
   }
 }
 
+// Read a part at a time, a file gives the lines, or the error, it gives read whole; after an
+// error the reader stays at the end.
+TEST(CsvParse, InPartsAsWhole) {
+  const std::string_view texts[] = {
+      "",
+      "Date,Description\n01/02/2024,x\n",
+      "Date,Description,Amount\n01/01/2024,A,-1\n,skipped,2\n01/02/2024,\"B\nC\",3\n"
+      "01/03/2024,D,4\n01/04/2024,E,5\n",
+      "Date,Amount\n01/01/2024,1\n01/02/2024,1\n01/03/2024,1\nPending,1\n01/05/2024,1\n",
+  };
+  for (const auto text : texts) {
+    SCOPED_TRACE(text);
+    for (const std::size_t size : {1, 2, 3}) {
+      csv_reader::Reader reader(text);
+      tl::expected<std::vector<ParsedTxn>, IngestError> got = std::vector<ParsedTxn>();
+      while (true) {
+        const auto n = reader.next(*got, size);
+        if (!n) {
+          got = tl::unexpected(n.error());
+          std::vector<ParsedTxn> after;
+          EXPECT_EQ(reader.next(after, size).value_or(99), 0u);
+          break;
+        }
+        if (*n == 0) break;
+        EXPECT_LE(*n, size);
+      }
+      EXPECT_EQ(describe(got), describe(csv_reader::parse(text))) << "parts of " << size;
+    }
+  }
+}
+
 TEST(CsvReader, FromHeaderAndDelimiter) {
   EXPECT_EQ(csv_reader::from_header("Account 1\nStatement\nDate,Amount\n1,2\n"),
             "Date,Amount\n1,2\n");
