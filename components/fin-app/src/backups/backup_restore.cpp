@@ -4,6 +4,9 @@
 // entry by entry for its lists, each entry read into the restore's own form and dropped, so a
 // large file never stands in memory as a JSON value.
 #include <sodium.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <deque>
@@ -693,8 +696,13 @@ Result<void> write_contents(App& app, Contents& c, RestoreReport& report) {
   for (const DocIn& d : c.documents)
     if (d.receipt_for) receipts.insert(*d.receipt_for);
   MARLOW_ASSIGN_OR_RETURN(auto line_at, restore_txn_extras(db, rows, lines, receipts));
-  // The passes below read the books themselves.
+  // The passes below read the books themselves. What the write let go is mostly small blocks
+  // the allocator keeps scattered; handed back to the system now, the pass over every line of
+  // the books that follows does not come on top of them.
   lines = LinesIn();
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
   MARLOW_TRY(marking::mark_refunds(app));
   for (const auto& [key, value] : c.settings) {
     MARLOW_ASSIGN_OR_RETURN(auto held, store(db.get_setting(key)));
