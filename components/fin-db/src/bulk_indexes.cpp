@@ -95,8 +95,7 @@ tl::expected<void, DbError> with_bulk_indexes(
 tl::expected<void, DbError> with_aside_write_cache(
     Db& db, int kib, const std::function<tl::expected<void, DbError>()>& write) {
   sqlite3* conn = detail::DbAccess::conn(db);
-  int cap = kib;
-  sqlite3_set_clientdata(conn, detail::kAsideCapName, &cap, nullptr);
+  sqlite3_set_clientdata(conn, detail::kAsideCapName, &kib, nullptr);
   struct Unset {
     sqlite3* conn;
     ~Unset() { sqlite3_set_clientdata(conn, detail::kAsideCapName, nullptr, nullptr); }
