@@ -18,6 +18,14 @@ namespace {
 
 constexpr int kLeastWriteKiB = 8 * 1024;
 constexpr int kRebuildKiB = 8 * 1024;
+// The connection's bound on the cache of a write with the indexes aside, while one is set.
+constexpr const char* kAsideCapName = "fin_db.aside_write_cap";
+
+int aside_write_kib(sqlite3* db, std::size_t adding) {
+  const int kib = std::max(kLeastWriteKiB, static_cast<int>(adding / 6));
+  const auto* cap = static_cast<const int*>(sqlite3_get_clientdata(db, kAsideCapName));
+  return cap != nullptr ? std::min(kib, *cap) : kib;
+}
 
 // The line table's indexes over every line that allow repeated values, by name with the text
 // that made them (the engine keeps it without "IF NOT EXISTS").
@@ -64,7 +72,7 @@ tl::expected<void, DbError> with_bulk_indexes(
   if (!aside.empty()) {
     // What is left to write a line into at a random place is the unique indexes, about a sixth
     // of a KiB a line.
-    Transaction::limit_cache(db, std::max(kLeastWriteKiB, static_cast<int>(adding / 6)));
+    Transaction::limit_cache(db, aside_write_kib(db, adding));
   }
   MARLOW_TRY(write(!aside.empty()));
   // The rebuild reads the lines in order and writes each index in order: the pages still cached
@@ -82,6 +90,17 @@ tl::expected<void, DbError> with_bulk_indexes(
     Db& db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write) {
   return detail::with_bulk_indexes(detail::DbAccess::conn(db), adding,
                                    [&](bool) { return write(); });
+}
+
+tl::expected<void, DbError> with_aside_write_cache(
+    Db& db, int kib, const std::function<tl::expected<void, DbError>()>& write) {
+  sqlite3* conn = detail::DbAccess::conn(db);
+  sqlite3_set_clientdata(conn, detail::kAsideCapName, &kib, nullptr);
+  struct Unset {
+    sqlite3* conn;
+    ~Unset() { sqlite3_set_clientdata(conn, detail::kAsideCapName, nullptr, nullptr); }
+  } unset{conn};
+  return write();
 }
 
 }  // namespace fin_db
