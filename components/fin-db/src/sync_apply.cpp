@@ -668,6 +668,15 @@ tl::expected<FieldValues, DbError> sync_apply::sync_field_values(const Db& store
   return out;
 }
 
+tl::expected<bool, DbError> sync_apply::sync_table_recorded(const Db& store,
+                                                            std::string_view table) {
+  return detail::query_i64(detail::DbAccess::conn(store),
+                           "SELECT EXISTS (SELECT 1 FROM sync_field WHERE tbl = ?1) OR "
+                           "EXISTS (SELECT 1 FROM sync_tomb WHERE tbl = ?1)",
+                           table)
+      .map([](const std::optional<std::int64_t>& any) { return any.value_or(0) != 0; });
+}
+
 tl::expected<void, DbError> sync_apply::forget_sync_fields(Db& store, std::string_view table,
                                                            std::string_view gid) {
   return done(detail::run(detail::DbAccess::conn(store),
