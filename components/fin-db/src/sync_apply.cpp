@@ -208,7 +208,7 @@ std::string whole_row_text(const std::vector<sync_apply::FieldStamp>& fields) {
     fin_core::json::append_text(text,
                                 f.at.substr(head.size(), f.at.size() - head.size() - tail.size()));
     text += ',';
-    text += fin_core::json::write(*f.value);
+    fin_core::json::append(text, *f.value);
     text += ']';
   }
   return text + "}]";
@@ -617,7 +617,8 @@ tl::expected<void, DbError> sync_apply::set_sync_fields(Db& store, std::string_v
     for (std::size_t i = 0; i < rows; ++i) {
       const FieldStamp& f = fields[from + i];
       const int at = static_cast<int>(3 * i + 3);
-      text = fin_core::json::write(*f.value);
+      text.clear();
+      fin_core::json::append(text, *f.value);
       sqlite3_bind_text(raw, at, f.field.data(), static_cast<int>(f.field.size()),
                         SQLITE_TRANSIENT);
       sqlite3_bind_text(raw, at + 1, f.at.data(), static_cast<int>(f.at.size()), SQLITE_TRANSIENT);

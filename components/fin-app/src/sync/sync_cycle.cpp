@@ -263,6 +263,8 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
           for (const auto& [key, fields] : touched) {
             const auto& [kind, table, gid] = key;
             MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(table, gid));
+            // Only a line's write leaves every account as it was.
+            if (table != "txn") facts.forget_accounts();
             if (table == "setting")
               MARLOW_TRY(write_setting(app, gid, *book, report));
             else
