@@ -43,8 +43,8 @@ class Reader {
     std::set<std::string, std::less<>> seen;
     std::vector<std::size_t> implicit;  // ops whose stamp is the batch device's
     // Every operation closes a bracket and takes a dozen bytes at the least.
-    batch.ops.reserve(std::min(static_cast<std::size_t>(std::count(s_.begin(), s_.end(), ']')),
-                               s_.size() / 12));
+    batch.ops.reserve(
+        std::min(static_cast<std::size_t>(std::count(s_.begin(), s_.end(), ']')), s_.size() / 12));
     MARLOW_TRY(expect('{'));
     if (!eat('}')) {
       while (true) {
