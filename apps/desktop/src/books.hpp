@@ -97,7 +97,8 @@ class Books {
 
   // As `read`, for an answer that the store and the day alone decide, named by `key` (what was
   // asked, with its arguments): the reader keeps the answer, when it succeeded, until another
-  // commit comes, and gives it again for the same key and day without reading.
+  // commit comes, and gives it again for the same key and day without reading. A reader proven
+  // to read the same commit as another takes that one's answer, or waits while it is read.
   template <typename F>
   auto read_kept(std::string_view what, std::string_view key, F&& f)
       -> std::invoke_result_t<F&, const fin_app::App&> {
