@@ -147,12 +147,12 @@ class Clients {
     std::sort(waits.begin(), waits.end());
     for (auto& [command, figures] : by_command) std::sort(figures.begin(), figures.end());
   }
-  // Each command's median and p99, a line each.
+  // Each command's median, p99 and longest, a line each.
   void print_by_command() const {
     for (const auto& [command, figures] : by_command)
-      std::printf("  %-18s %6zu answers, median %5.0f ms, p99 %5.0f ms\n",
-                  std::string(command).c_str(), figures.size(), at(figures, 0.5),
-                  at(figures, 0.99));
+      std::printf("  %-18s %6zu answers, median %5.0f ms, p99 %5.0f ms, longest %5.0f ms\n",
+                  std::string(command).c_str(), figures.size(), at(figures, 0.5), at(figures, 0.99),
+                  figures.empty() ? 0 : figures.back());
   }
 
   std::vector<double> waits;

@@ -3,7 +3,8 @@
 //   - a 100 MB CSV statement sent raw to `import_file` (past the statement cap, so refused),
 //     and one at the cap, 20 MB, into empty books;
 //   - a 20 MB portable backup sent raw to `restore_backup`, into empty books (the backup is
-//     written by the program from books of that many lines);
+//     written by the program from books of that many lines), and the same with its lines in no
+//     order, as a file the program did not write may have them;
 //   - a 100 MB JSON list of bytes sent to `import_file` (a statement of about 33 MB, refused),
 //     and the list of a statement at the cap (about 60 MB).
 // The peak is the process's resident size at its highest during the command, less what it held
@@ -13,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,7 @@
 #include "fin_app/import/import.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
+#include "fin_core/json.hpp"
 #include "lib.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/shell.hpp"
@@ -190,6 +193,18 @@ void BM_BackupRaw20MB(benchmark::State& state) {
   });
 }
 
+void BM_BackupRawOutOfOrder20MB(benchmark::State& state) {
+  measure(state, "portable backup out of day order sent raw to restore_backup", "restore_backup",
+          [] {
+            auto file =
+                fin_core::json::Json::parse(backup(static_cast<std::size_t>(20 * kMB * scale())));
+            auto& lines = file["transactions"];
+            std::shuffle(lines.begin(), lines.end(), std::mt19937_64(11));
+            const std::string text = file.dump(2);
+            return std::pair{shell::IpcArgs("", bytes_of(text)), text.size()};
+          });
+}
+
 void byte_list(benchmark::State& state, double file_bytes) {
   measure(state, "JSON list of bytes sent to import_file", "import_file", [file_bytes] {
     std::string body = byte_list_body(statement(static_cast<std::size_t>(file_bytes * scale())));
@@ -208,6 +223,7 @@ void BM_ByteListOfAStatementAtTheCap(benchmark::State& state) {
 BENCHMARK(BM_StatementRaw100MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_StatementRawAtTheCap)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_BackupRaw20MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_BackupRawOutOfOrder20MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ByteList100MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ByteListOfAStatementAtTheCap)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 

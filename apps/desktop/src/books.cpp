@@ -100,6 +100,30 @@ bool Books::refresh(Reader& reader) {
   return true;
 }
 
+std::optional<std::int64_t> Books::commits_seen() {
+  std::lock_guard lock(watcher_mutex_);
+  if (!watcher_ && !watcher_tried_) {
+    watcher_tried_ = true;
+    if (auto db = opener_.open()) watcher_.emplace(std::move(*db));
+  }
+  if (!watcher_) return std::nullopt;
+  const auto version = watcher_->data_version();
+  if (!version) return std::nullopt;
+  return *version;
+}
+
+std::optional<std::int64_t> Books::commit_read(const Reader& reader) {
+  // The reader's first read in its transaction fixes the commit it reads; a commit of any
+  // connection but the watcher's own changes the watcher's number, so the same number on both
+  // sides of that read names the one commit every reader seeing it reads.
+  const auto before = commits_seen();
+  if (!before) return std::nullopt;
+  const auto mine = reader.app.db().data_version();
+  const auto after = commits_seen();
+  if (!mine || *mine != reader.version || after != before) return std::nullopt;
+  return *before;
+}
+
 fin_app::App Books::reader_app(fin_db::Db db) const {
   // It writes nothing, so it leaves the history actor as the writer set it.
   fin_app::App app(std::move(db), clock_, fin_app::App::ActorAtStart::Keep);

@@ -11,6 +11,9 @@
 // Readers are as many as the processors, and a few more for reads that answered quickly the last
 // times (by the name they are asked under): those never queue behind slow ones holding every
 // processor's reader.
+//
+// The kept answers are also shared between readers that are proven to read the same commit: one
+// reads a question, the others of that commit take its answer or wait for it.
 #pragma once
 #include <any>
 #include <chrono>
@@ -30,6 +33,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_core/guarded.hpp"
+#include "shared_answers.hpp"
 
 namespace marlow_desktop_lib {
 
@@ -93,7 +97,8 @@ class Books {
 
   // As `read`, for an answer that the store and the day alone decide, named by `key` (what was
   // asked, with its arguments): the reader keeps the answer, when it succeeded, until another
-  // commit comes, and gives it again for the same key and day without reading.
+  // commit comes, and gives it again for the same key and day without reading. A reader proven
+  // to read the same commit as another takes that one's answer, or waits while it is read.
   template <typename F>
   auto read_kept(std::string_view what, std::string_view key, F&& f)
       -> std::invoke_result_t<F&, const fin_app::App&> {
@@ -136,7 +141,13 @@ class Books {
       const auto started = std::chrono::steady_clock::now();
       const auto read =
           reader.app.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-            answer.emplace(f(app));
+            const auto commit = key != nullptr ? commit_read(reader) : std::nullopt;
+            if (commit)
+              answer.emplace(shared_.answer(
+                  *commit, named, [&] { return f(app); },
+                  [](const R& got) { return succeeded(got); }));
+            else
+              answer.emplace(f(app));
             return {};
           });
       (void)read;  // a read transaction that fails to end has still answered
@@ -202,6 +213,12 @@ class Books {
   // it was made; false when the store's version does not read.
   bool refresh(Reader& reader);
   std::unique_ptr<Reader> open_reader();
+  // Begins the read transaction of `reader` and answers which commit it reads, as the number the
+  // store's commit watcher sees, when that is proven: the watcher saw no commit from before the
+  // read began to after, and the reader's application was made at the same commit. None
+  // otherwise, and then the reader shares no answer.
+  std::optional<std::int64_t> commit_read(const Reader& reader);
+  std::optional<std::int64_t> commits_seen();
   fin_app::App reader_app(fin_db::Db db) const;
 
   fin_core::FairMutex mutex_;
@@ -209,6 +226,13 @@ class Books {
   const fin_db::ReaderOpener opener_;
   const std::shared_ptr<const fin_core::Clock> clock_;
   const std::optional<std::filesystem::path> default_library_;
+
+  // A connection of its own that never writes, opened at the first shared read: its data version
+  // changes with every commit of any other connection, in this process or another.
+  std::mutex watcher_mutex_;
+  std::optional<fin_db::Db> watcher_;
+  bool watcher_tried_ = false;
+  SharedAnswers shared_;
 
   std::mutex readers_mutex_;
   std::condition_variable quick_back_;  // a reader given back, for quick reads waiting

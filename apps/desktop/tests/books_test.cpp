@@ -2,6 +2,7 @@
 // writer's lock, beside each other, and again after a read that threw.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -271,6 +272,79 @@ TEST_F(BesideTheWriterTest, AKeptAnswerLastsUntilTheNextCommitOrDay) {
   EXPECT_EQ(spent(), 3100);
   add_lines(account_, 1, "2026-03-21", -900, "SHOP");
   EXPECT_EQ(spent(), 4000);
+}
+
+TEST_F(BesideTheWriterTest, AKeptAnswerIsSharedByTheReadersOfOneCommitAndNeverCrossesOne) {
+  std::atomic<int> runs = 0;
+  const auto lines = [&](const fin_app::App& app) -> fin_app::Result<std::size_t> {
+    ++runs;
+    auto read = fin_db::lines::txns_between(app.db(), *fin_core::day::parse_day("2026-03-01"),
+                                            *fin_core::day::parse_day("2026-03-31"));
+    if (!read) return fin_app::fail(read.error().text());
+    return read->size();
+  };
+  const auto kept = [&] {
+    const auto got = books->read_kept("lines", "march", lines);
+    return got ? static_cast<int>(*got) : -1;
+  };
+
+  // Readers held busy, each with what it kept, so that the next read takes a reader of its own.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t inside = 0;
+  bool released = false;
+  std::vector<std::future<bool>> held;
+  const auto hold_a_reader = [&] {
+    held.push_back(std::async(std::launch::async, [&] {
+      return books->read([&](const fin_app::App&) {
+        std::unique_lock lock(mutex);
+        ++inside;
+        changed.notify_all();
+        return changed.wait_for(lock, 30s, [&] { return released; });
+      });
+    }));
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 30s, [&] { return inside == held.size(); }));
+  };
+  // Another connection's commit, as the assistant's server makes from its own process.
+  const auto commit_elsewhere = [&] {
+    auto other = fin_db::Db::open_encrypted(folder.path() / "marlow.db", kStoreKey);
+    ASSERT_TRUE(other) << other.error().text();
+    const fin_db::ledger::NewTxn row{fin_db::ledger::AccountId{account_},
+                                     *fin_core::day::parse_day("2026-03-25"),
+                                     -200,
+                                     "KIOSK",
+                                     "",
+                                     std::nullopt,
+                                     std::nullopt};
+    ASSERT_TRUE(fin_db::manual::add_manual_txn(*other, row));
+  };
+  struct Ask {
+    std::string_view what;
+    std::function<void()> before;
+    int lines;
+    int runs;
+  };
+  const Ask asks[] = {
+      {"read", [] {}, 3, 1},
+      {"another reader of the same commit shares it", hold_a_reader, 3, 1},
+      {"the writer's commit", [&] { add_lines(account_, 1, "2026-03-20", -100, "SHOP"); }, 4, 2},
+      {"shared again", hold_a_reader, 4, 2},
+      {"another connection's commit", commit_elsewhere, 5, 3},
+      {"and shared again", hold_a_reader, 5, 3},
+  };
+  for (const Ask& ask : asks) {
+    SCOPED_TRACE(ask.what);
+    ask.before();
+    EXPECT_EQ(kept(), ask.lines);
+    EXPECT_EQ(runs, ask.runs);
+  }
+  {
+    std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  for (auto& h : held) EXPECT_TRUE(h.get());
 }
 
 TEST_F(BesideTheWriterTest, AReaderSeesWhatTheWriterLearnedAndStored) {

@@ -241,6 +241,28 @@ void append_text(std::string& out, std::string_view text) {
   out += '"';
 }
 
+void append(std::string& out, const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null:
+      out += "null";
+      return;
+    case Json::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      return;
+    case Json::value_t::number_integer:
+      out += std::to_string(value.get<std::int64_t>());
+      return;
+    case Json::value_t::number_unsigned:
+      out += std::to_string(value.get<std::uint64_t>());
+      return;
+    case Json::value_t::string:
+      append_text(out, value.get_ref<const std::string&>());
+      return;
+    default:
+      out += write(value);
+  }
+}
+
 tl::expected<Record, std::string> Record::from(const Json& value,
                                                std::initializer_list<std::string_view> fields) {
   return from(value, std::vector<std::string_view>(fields));

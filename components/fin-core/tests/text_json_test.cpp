@@ -245,4 +245,27 @@ TEST(Json, OptionalFieldsAndWriter) {
   EXPECT_EQ(json::write(out), "{\"zeta\":1,\"alpha\":\"bad\uFFFD\"}");
 }
 
+// Appending writes what the writer writes, for every kind of value.
+TEST(Json, AppendWritesAsTheWriter) {
+  const json::Json values[] = {nullptr,
+                               true,
+                               false,
+                               0,
+                               -9223372036854775807 - 1,
+                               18446744073709551615u,
+                               1.0,
+                               -2.5e-7,
+                               "",
+                               "plain",
+                               "quote\" back\\ tab\t \x01",
+                               "Caf\xc3\xa9 bad\xff",
+                               json::Json::array({1, "a", nullptr}),
+                               json::Json::object({{"b", 1}, {"a", {{"c", false}}}})};
+  for (const auto& v : values) {
+    std::string out = "x";
+    json::append(out, v);
+    EXPECT_EQ(out, "x" + json::write(v));
+  }
+}
+
 }  // namespace

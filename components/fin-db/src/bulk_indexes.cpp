@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +17,14 @@ namespace {
 
 constexpr int kLeastWriteKiB = 8 * 1024;
 constexpr int kRebuildKiB = 8 * 1024;
+// The connection's bound on the cache of a write with the indexes aside, while one is set.
+constexpr const char* kAsideCapName = "fin_db.aside_write_cap";
+
+int aside_write_kib(sqlite3* db, std::size_t adding) {
+  const int kib = std::max(kLeastWriteKiB, static_cast<int>(adding / 6));
+  const auto* cap = static_cast<const int*>(sqlite3_get_clientdata(db, kAsideCapName));
+  return cap != nullptr ? std::min(kib, *cap) : kib;
+}
 
 // The line table's indexes over every line that allow repeated values, by name with the text
 // that made them (the engine keeps it without "IF NOT EXISTS").
@@ -35,10 +42,20 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> plain_in
 
 }  // namespace
 
+AsideWriteCap::AsideWriteCap(sqlite3* db, int kib)
+    : db_(db),
+      before_(static_cast<const int*>(sqlite3_get_clientdata(db, kAsideCapName))),
+      kib_(before_ != nullptr ? std::min(kib, *before_) : kib) {
+  sqlite3_set_clientdata(db_, kAsideCapName, &kib_, nullptr);
+}
+
+AsideWriteCap::~AsideWriteCap() {
+  sqlite3_set_clientdata(db_, kAsideCapName, const_cast<int*>(before_), nullptr);
+}
+
 tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,
-    const std::function<tl::expected<void, DbError>(bool aside)>& write,
-    std::optional<int> most_kib) {
+    const std::function<tl::expected<void, DbError>(bool aside)>& write) {
   MARLOW_ASSIGN_OR_RETURN(auto tx, Transaction::join(db));
   // Rebuilding reads and sorts every line, held and new, once per index; writing a new line into
   // a large index costs a few times that per line. A 100,000-line statement takes a quarter
@@ -65,8 +82,7 @@ tl::expected<void, DbError> with_bulk_indexes(
   if (!aside.empty()) {
     // What is left to write a line into at a random place is the unique indexes, about a sixth
     // of a KiB a line.
-    const int unique_kib = std::max(kLeastWriteKiB, static_cast<int>(adding / 6));
-    Transaction::limit_cache(db, most_kib ? std::min(*most_kib, unique_kib) : unique_kib);
+    Transaction::limit_cache(db, aside_write_kib(db, adding));
   }
   MARLOW_TRY(write(!aside.empty()));
   // The rebuild reads the lines in order and writes each index in order: the pages still cached
@@ -84,6 +100,12 @@ tl::expected<void, DbError> with_bulk_indexes(
     Db& db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write) {
   return detail::with_bulk_indexes(detail::DbAccess::conn(db), adding,
                                    [&](bool) { return write(); });
+}
+
+tl::expected<void, DbError> with_aside_write_cache(
+    Db& db, int kib, const std::function<tl::expected<void, DbError>()>& write) {
+  const detail::AsideWriteCap cap(detail::DbAccess::conn(db), kib);
+  return write();
 }
 
 }  // namespace fin_db

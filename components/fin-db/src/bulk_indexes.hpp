@@ -3,7 +3,6 @@
 #pragma once
 #include <cstddef>
 #include <functional>
-#include <optional>
 
 #include <tl/expected.hpp>
 
@@ -19,12 +18,25 @@ namespace fin_db::detail {
 // index at a random place per line. `write` learns whether they are set aside, so that it can
 // order its lines for the structures that stay; it must not need the ones set aside. The unique
 // indexes stay and keep refusing what they refuse. A failure of `write` or of the rebuild takes
-// back the whole transaction, the dropped indexes with it. With `most_kib`, the page cache of a
-// write with the indexes aside is held to it, for a writer that would rather be slower than hold
-// the pages of the unique indexes.
+// back the whole transaction, the dropped indexes with it. An AsideWriteCap alive meanwhile holds
+// the page cache of the write with the indexes aside to its bound.
 [[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,
-    const std::function<tl::expected<void, DbError>(bool aside)>& write,
-    std::optional<int> most_kib = std::nullopt);
+    const std::function<tl::expected<void, DbError>(bool aside)>& write);
+
+// While alive, a write with the indexes aside on `db` keeps its page cache within `kib`, or
+// within the bound already set where that is smaller; the bound before comes back when it goes.
+class AsideWriteCap {
+ public:
+  AsideWriteCap(sqlite3* db, int kib);
+  ~AsideWriteCap();
+  AsideWriteCap(const AsideWriteCap&) = delete;
+  AsideWriteCap& operator=(const AsideWriteCap&) = delete;
+
+ private:
+  sqlite3* db_;
+  const int* before_;
+  int kib_;
+};
 
 }  // namespace fin_db::detail

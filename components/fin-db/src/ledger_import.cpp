@@ -441,76 +441,74 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
   std::unordered_map<std::int64_t, DayTexts> day_texts;  // node-based: the pointers stay put
   MARLOW_ASSIGN_OR_RETURN(auto next_id, detail::query_i64(db, kNextId));
   std::int64_t placed_count = 0;
-  MARLOW_TRY(detail::with_bulk_indexes(
-      db, adding,
-      [&](bool aside) -> tl::expected<void, DbError> {
-        std::vector<InsertRow> pending;
-        auto flush = [&]() -> tl::expected<void, DbError> {
-          if (pending.empty()) return {};
-          MARLOW_ASSIGN_OR_RETURN(const std::size_t added, insert_rows(db, pending));
-          // A row not added was kept out by the trash guard, or clashed on a unique column.
-          result.added += added;
-          result.skipped += pending.size() - added;
-          pending.clear();
-          return {};
-        };
-        return walk(
-            true,
-            [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
-              // The part's rows to insert, in file order: each row's category (a new name is added
-              // in this order) and its id, numbered on from the last part's.
-              struct Placed {
-                std::size_t row;
-                std::int64_t id;
-                std::optional<std::int64_t> category;
-              };
-              std::vector<Placed> order;
-              for (std::size_t k = 0; k < part.size(); ++k) {
-                if (settled[first + k]) {
-                  ++result.skipped;
-                  continue;
-                }
-                std::optional<std::int64_t> category;
-                if (const auto& name = part[k].category) {
-                  auto known = category_ids.find(*name);
-                  if (known == category_ids.end()) {
-                    MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
-                    known = category_ids.emplace(*name, id).first;
-                  }
-                  category = known->second;
-                }
-                if (kept_out[first + k]) {
-                  ++result.skipped;
-                  continue;
-                }
-                order.push_back({k, next_id.value_or(1) + placed_count++, category});
+  std::optional<detail::AsideWriteCap> cap;
+  if (cache == Cache::Bounded) cap.emplace(db, kBoundedCacheKiB);
+  MARLOW_TRY(detail::with_bulk_indexes(db, adding, [&](bool aside) -> tl::expected<void, DbError> {
+    std::vector<InsertRow> pending;
+    auto flush = [&]() -> tl::expected<void, DbError> {
+      if (pending.empty()) return {};
+      MARLOW_ASSIGN_OR_RETURN(const std::size_t added, insert_rows(db, pending));
+      // A row not added was kept out by the trash guard, or clashed on a unique column.
+      result.added += added;
+      result.skipped += pending.size() - added;
+      pending.clear();
+      return {};
+    };
+    return walk(
+        true, [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
+          // The part's rows to insert, in file order: each row's category (a new name is added
+          // in this order) and its id, numbered on from the last part's.
+          struct Placed {
+            std::size_t row;
+            std::int64_t id;
+            std::optional<std::int64_t> category;
+          };
+          std::vector<Placed> order;
+          for (std::size_t k = 0; k < part.size(); ++k) {
+            if (settled[first + k]) {
+              ++result.skipped;
+              continue;
+            }
+            std::optional<std::int64_t> category;
+            if (const auto& name = part[k].category) {
+              auto known = category_ids.find(*name);
+              if (known == category_ids.end()) {
+                MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
+                known = category_ids.emplace(*name, id).first;
               }
-              if (!aside) {
-                std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
-                  return part[a.row].day < part[b.row].day;
-                });
-              }
-              pending.reserve(std::min(order.size(), kRowsPerMove));
-              for (const Placed& placed : order) {
-                const auto& row = part[placed.row];
-                std::string key = key_of(row, first + placed.row);
-                std::optional<std::string> gid;
-                if (const auto& account_gid = account_gids.at(row.account_id.value)) {
-                  gid = "d:" + *account_gid + key.substr(key.find('|'));
-                }
-                auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
-                if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
-                pending.push_back({placed.id, &row, &texts->second, placed.category, std::move(key),
-                                   std::move(gid)});
-                if (pending.size() == (aside ? kRowsPerMoveAside : kRowsPerMove)) {
-                  MARLOW_TRY(flush());
-                }
-              }
-              // The part's rows go with it.
-              return flush();
+              category = known->second;
+            }
+            if (kept_out[first + k]) {
+              ++result.skipped;
+              continue;
+            }
+            order.push_back({k, next_id.value_or(1) + placed_count++, category});
+          }
+          if (!aside) {
+            std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
+              return part[a.row].day < part[b.row].day;
             });
-      },
-      cache == Cache::Bounded ? std::optional<int>(kBoundedCacheKiB) : std::nullopt));
+          }
+          pending.reserve(std::min(order.size(), kRowsPerMove));
+          for (const Placed& placed : order) {
+            const auto& row = part[placed.row];
+            std::string key = key_of(row, first + placed.row);
+            std::optional<std::string> gid;
+            if (const auto& account_gid = account_gids.at(row.account_id.value)) {
+              gid = "d:" + *account_gid + key.substr(key.find('|'));
+            }
+            auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
+            if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
+            pending.push_back(
+                {placed.id, &row, &texts->second, placed.category, std::move(key), std::move(gid)});
+            if (pending.size() == (aside ? kRowsPerMoveAside : kRowsPerMove)) {
+              MARLOW_TRY(flush());
+            }
+          }
+          // The part's rows go with it.
+          return flush();
+        });
+  }));
 
   MARLOW_ASSIGN_OR_RETURN(
       auto span,

@@ -208,7 +208,7 @@ std::string whole_row_text(const std::vector<sync_apply::FieldStamp>& fields) {
     fin_core::json::append_text(text,
                                 f.at.substr(head.size(), f.at.size() - head.size() - tail.size()));
     text += ',';
-    text += fin_core::json::write(*f.value);
+    fin_core::json::append(text, *f.value);
     text += ']';
   }
   return text + "}]";
@@ -617,7 +617,8 @@ tl::expected<void, DbError> sync_apply::set_sync_fields(Db& store, std::string_v
     for (std::size_t i = 0; i < rows; ++i) {
       const FieldStamp& f = fields[from + i];
       const int at = static_cast<int>(3 * i + 3);
-      text = fin_core::json::write(*f.value);
+      text.clear();
+      fin_core::json::append(text, *f.value);
       sqlite3_bind_text(raw, at, f.field.data(), static_cast<int>(f.field.size()),
                         SQLITE_TRANSIENT);
       sqlite3_bind_text(raw, at + 1, f.at.data(), static_cast<int>(f.at.size()), SQLITE_TRANSIENT);
@@ -666,6 +667,15 @@ tl::expected<FieldValues, DbError> sync_apply::sync_field_values(const Db& store
   FieldValues out;
   for (auto& [field, r] : records) out.emplace(field, std::move(r.value));
   return out;
+}
+
+tl::expected<bool, DbError> sync_apply::sync_table_recorded(const Db& store,
+                                                            std::string_view table) {
+  return detail::query_i64(detail::DbAccess::conn(store),
+                           "SELECT EXISTS (SELECT 1 FROM sync_field WHERE tbl = ?1) OR "
+                           "EXISTS (SELECT 1 FROM sync_tomb WHERE tbl = ?1)",
+                           table)
+      .map([](const std::optional<std::int64_t>& any) { return any.value_or(0) != 0; });
 }
 
 tl::expected<void, DbError> sync_apply::forget_sync_fields(Db& store, std::string_view table,

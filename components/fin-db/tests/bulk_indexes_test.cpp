@@ -1,10 +1,12 @@
 // Large writes of lines with the line table's plain indexes set aside and made again.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bulk_indexes.hpp"
+#include "fin_db/bulk_indexes.hpp"
 #include "fin_db/import.hpp"
 #include "lines_fixture.hpp"
 
@@ -127,6 +129,41 @@ TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
                 std::to_string(a) + " AND cents = -129"),
               "1");
     EXPECT_EQ(count("txn_history WHERE field = 'added' AND txn_id > " + first), "30");
+  }
+}
+
+// Within a bound, a write that sets the indexes aside takes no more cache than the bound; one
+// that keeps them takes what it took before, and so does every write once the bound is let go.
+TEST_F(BulkIndexesTest, ABoundOnTheAsideWriteCacheHoldsOnlyWithinIt) {
+  const std::string usual = std::to_string(-detail::kCacheKiB);
+  struct Case {
+    int held;
+    std::size_t adding;
+    std::optional<int> bound;
+    std::string cache;
+  };
+  const Case cases[] = {
+      {0, 10, 1024, "-1024"},
+      {0, 10, std::nullopt, "-8192"},
+      {0, 10, 64 * 1024, "-8192"},
+      {20, 10, 1024, usual},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.held);
+    SCOPED_TRACE(c.bound.value_or(0));
+    sql("DELETE FROM txn");
+    hold(account(), c.held);
+    std::string during;
+    const auto write = [&]() -> tl::expected<void, DbError> {
+      return detail::with_bulk_indexes(raw(), c.adding, [&](bool) -> tl::expected<void, DbError> {
+        during = q("PRAGMA cache_size");
+        return {};
+      });
+    };
+    auto r = c.bound ? with_aside_write_cache(*db, *c.bound, write) : write();
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(during, c.cache);
+    EXPECT_EQ(q("PRAGMA cache_size"), usual);
   }
 }
 

@@ -9,6 +9,7 @@
 #include "fin_sync/pair.hpp"
 #include "read.hpp"
 #include "sodium.hpp"
+#include "wire_read.hpp"
 
 namespace fin_sync::seal {
 
@@ -186,53 +187,6 @@ void append_wire_op(std::string& out, const op::Op& op, std::string_view device)
   out += ']';
 }
 
-detail::Read<clock::Hlc> wire_stamp(const json::Json& ms, const json::Json& n, std::string dev) {
-  auto m = detail::unsigned_value(ms, "ms", std::numeric_limits<std::uint64_t>::max());
-  if (!m) return tl::unexpected(m.error());
-  auto c = detail::unsigned_value(n, "n", std::numeric_limits<std::uint32_t>::max());
-  if (!c) return tl::unexpected(c.error());
-  return clock::Hlc{*m, static_cast<std::uint32_t>(*c), std::move(dev)};
-}
-
-detail::Read<op::Op> read_wire_op(json::Json&& element, const std::string& table,
-                                  const std::string& gid, const std::string& device) {
-  if (element.is_object()) {
-    auto op = op::read_op(std::move(element));
-    if (op) {
-      op->table = table;
-      op->gid = gid;
-    }
-    return op;
-  }
-  const auto size = element.is_array() ? element.size() : 0;
-  if (size != 4 && size != 5 && size != 8)
-    return tl::unexpected(detail::wrong_type("ops", "an operation"));
-  for (std::size_t i : {std::size_t{4}, std::size_t{7}})
-    if (i < size && !element[i].is_string())
-      return tl::unexpected(detail::wrong_type("dev", "a string"));
-  op::Op op;
-  op.table = table;
-  op.gid = gid;
-  if (element[0].is_null()) {
-    op.kind = op::OpKind::Delete;
-  } else if (element[0].is_string()) {
-    op.field = std::move(element[0].get_ref<std::string&>());
-  } else {
-    return tl::unexpected(detail::wrong_type("field", "a string"));
-  }
-  op.value = std::move(element[1]);
-  auto at = wire_stamp(element[2], element[3],
-                       size > 4 ? std::move(element[4].get_ref<std::string&>()) : device);
-  if (!at) return tl::unexpected(at.error());
-  op.at = std::move(*at);
-  if (size == 8) {
-    auto base = wire_stamp(element[5], element[6], std::move(element[7].get_ref<std::string&>()));
-    if (!base) return tl::unexpected(base.error());
-    op.base = std::move(*base);
-  }
-  return op;
-}
-
 }  // namespace
 
 std::string wire_text(const Batch& batch) {
@@ -265,22 +219,7 @@ std::string wire_text(const Batch& batch, std::span<const op::Op> ops) {
 }
 
 tl::expected<Batch, std::string> parse_wire(std::string_view text) {
-  return parse_with(text, "rows", [](json::Json& rows, Batch& batch) -> detail::Read<void> {
-    if (!rows.is_array()) return tl::unexpected(detail::wrong_type("rows", "an array"));
-    for (auto& row : rows) {
-      if (!row.is_array() || row.size() != 3 || !row[0].is_string() || !row[1].is_string() ||
-          !row[2].is_array())
-        return tl::unexpected(detail::wrong_type("rows", "[table, gid, operations]"));
-      const std::string table = std::move(row[0].get_ref<std::string&>());
-      const std::string gid = std::move(row[1].get_ref<std::string&>());
-      for (auto& element : row[2]) {
-        auto op = read_wire_op(std::move(element), table, gid, batch.device);
-        if (!op) return tl::unexpected(op.error());
-        batch.ops.push_back(std::move(*op));
-      }
-    }
-    return {};
-  });
+  return detail::read_wire(text);
 }
 
 std::string_view error_text(SealError error) {

@@ -189,6 +189,101 @@ TEST(BatchWire, RunsOfOneRowWithStampsRelativeToTheWriter) {
   }
 }
 
+// Values come out of the compact form exactly as the JSON reader makes them, kind included,
+// however the text is spaced or its members ordered.
+TEST(BatchWire, ReadsValuesAsTheJsonReaderDoes) {
+  const std::string values[] = {"0",
+                                "-0",
+                                "7",
+                                "-7",
+                                "123456789012345678",
+                                "-123456789012345678",
+                                "18446744073709551615",
+                                "18446744073709551616",
+                                "-9223372036854775808",
+                                "-9223372036854775809",
+                                "1.5",
+                                "1e3",
+                                "-2E-2",
+                                "true",
+                                "false",
+                                "null",
+                                R"("")",
+                                R"("Café")",
+                                R"("a\"b\\c\u00e9\n")",
+                                R"([1,{"a":[]},"]"])",
+                                R"({"b":1,"a":"}{"})",
+                                "[]",
+                                "{}"};
+  for (const auto& v : values) {
+    SCOPED_TRACE(v);
+    const auto want = fin_sync::json::parse(v);
+    ASSERT_TRUE(want) << want.error();
+    const std::string texts[] = {
+        R"({"schema":1,"household":"h","device":"aa","seq":3,"rows":[["txn","x:1",[["f",)" + v +
+            R"(,10,0]]]],"read":{}})",
+        "\xEF\xBB\xBF { \"rows\" : [ [ \"txn\" , \"x:1\" , [ [ \"f\" ,\n" + v +
+            "\t, 10 , 0 ] ] ] ] , \"extra\" : {\"k\": [1, 2.5]} , \"seq\" : 3 , \"device\" :"
+            " \"aa\" , \"household\" : \"h\" , \"schema\" : 1 }\r\n"};
+    for (const auto& text : texts) {
+      const auto read = seal::parse_wire(text);
+      ASSERT_TRUE(read) << read.error();
+      ASSERT_EQ(read->ops.size(), 1u);
+      const auto& op = read->ops[0];
+      EXPECT_EQ(op.value.type(), want->type());
+      EXPECT_TRUE(fin_sync::json::same(op.value, *want)) << op.value.dump();
+      EXPECT_EQ(op.at, fin_sync::testing::stamp(10, 0, "aa"));
+      EXPECT_EQ(read->household, "h");
+      EXPECT_EQ(read->seq, 3u);
+    }
+  }
+}
+
+TEST(BatchWire, MalformedTextIsRefusedWhole) {
+  const std::string valid =
+      R"({"schema":1,"household":"h","device":"aa","seq":3,"rows":[["txn","x:1",[["cents",-1,10,0],)"
+      R"(["payee","Caf\u00e9",10,1,"bb",9,4,"aa"],[null,null,12,0]]]],"read":{"bb":4}})";
+  ASSERT_TRUE(seal::parse_wire(valid));
+  // Cut anywhere short of its end.
+  for (std::size_t n = 0; n < valid.size(); ++n)
+    EXPECT_FALSE(seal::parse_wire(valid.substr(0, n))) << valid.substr(0, n);
+  const std::string head = R"({"schema":1,"household":"h","device":"aa","seq":3,)";
+  const auto op = [&](const std::string& o) {
+    return head + R"("rows":[["txn","x:1",[)" + o + "]]]}";
+  };
+  const std::string refused[] = {
+      // wrong types
+      op(R"(["cents",1,"10",0])"), op(R"(["cents",1,10,0.5])"), op(R"(["cents",1,10,-1])"),
+      op(R"([true,1,10,0])"), op(R"(["cents",1,10,0,"aa",9,4,5])"),
+      op(R"(["cents",1,10,0,"aa",9])"), op(R"(["cents",1,10,0,"aa",9,4])"),
+      op(R"(["cents",1,10,0,"aa",9,4,"aa",1])"), op("7"), op(R"("cents")"),
+      head + R"("rows":[[1,"x:1",[]]]})", head + R"("rows":[["txn","x:1",[],4]]})",
+      head + R"("rows":{}})", head + R"("rows":[],"read":[]})",
+      head + R"("rows":[],"read":{"bb":"4"}})",
+      R"({"schema":"1","household":"h","device":"aa","seq":3,"rows":[]})",
+      R"({"schema":1,"household":7,"device":"aa","seq":3,"rows":[]})",
+      // nesting
+      op(R"([["cents",1,10,0]])"), head + R"("rows":[[["txn","x:1",[]]]]})",
+      head + R"("rows":["txn","x:1",[]]})", op(R"(["cents",[1,2,10,0])"),
+      op(R"(["cents",{"a":1,"a":2},10,0])"), op(R"(["cents",[1}],10,0])"),
+      head + R"("rows":[],"x":{"a":1,"a":2}})",
+      // huge numbers
+      op(R"(["cents",1,18446744073709551616,0])"), op(R"(["cents",1,10,4294967296])"),
+      op(R"(["cents",1,1e3,0])"), op(R"(["cents",1e999,10,0])"),
+      R"({"schema":4294967296,"household":"h","device":"aa","seq":3,"rows":[]})",
+      R"({"schema":1,"household":"h","device":"aa","seq":18446744073709551616,"rows":[]})",
+      // not JSON, or more than one batch
+      op(R"(["cents",01,10,0])"), op(R"(["cents",nul,10,0])"), op(R"(["cents",nullx,10,0])"),
+      op("[\"cents\",\"a\x01\",10,0]"), op("[\"cents\",\"\xC3\",10,0]"), op(R"(["cents",+1,10,0])"),
+      head + R"("rows":[],"seq":3})", head + R"("rows":[],"read":{"bb":1,"bb":2}})",
+      head + R"("rows":[]}})", head + R"("rows":[]} {})", head + R"("rows":[],})",
+      R"({"schema":1,"household":"h","device":"aa","rows":[]})"};
+  for (const auto& text : refused) EXPECT_FALSE(seal::parse_wire(text)) << text;
+  // Sealed, any of them is refused with the file's sentence.
+  EXPECT_EQ(open_as_partner(seal::seal_text(refused[0], HOUSEHOLD, household_key(), signer())),
+            "contents don't match the file's name");
+}
+
 TEST(BatchJson, AllSixKeysInOrderAndStrictReading) {
   auto batch = Batch::make("h", "aa", 12, {});
   EXPECT_EQ(seal::batch_text(batch),

@@ -312,7 +312,7 @@ constexpr Command quick_read(std::string_view name, K... keys) {
 
 // A quick read whose answer the store and the day alone decide, costly to make and small to keep
 // (a summary, not a list of lines): each reader keeps it for the same arguments until another
-// commit comes.
+// commit comes, and readers of the same commit read it once between them.
 template <auto Op, class... K>
 constexpr Command kept_read(std::string_view name, K... keys) {
   static_assert(detail::Traits<Op>::reads,

@@ -78,7 +78,7 @@ function pageSources(): Map<string, string> {
   const root = new URL('./', import.meta.url);
   const sources = new Map<string, string>();
   for (const name of readdirSync(root, { recursive: true })) {
-    const file = name.replaceAll('\\', '/');
+    const file = String(name).replaceAll('\\', '/');
     if (/\.tsx?$/.test(file) && !file.endsWith('.d.ts')) sources.set(file, readFileSync(new URL(file, root), 'utf8'));
   }
   return sources;

@@ -4,6 +4,9 @@
 // entry by entry for its lists, each entry read into the restore's own form and dropped, so a
 // large file never stands in memory as a JSON value.
 #include <sodium.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <deque>
@@ -30,6 +33,7 @@
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/accounts.hpp"
+#include "fin_db/bulk_indexes.hpp"
 #include "fin_db/documents.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/import.hpp"
@@ -538,6 +542,24 @@ Result<T> store(tl::expected<T, fin_db::DbError> r) {
   return from_store(std::move(r));
 }
 
+// Lines in day order, as a backup sets them out, reach the unique indexes at a few places only:
+// a write of them with the plain indexes aside needs no more cache than this.
+constexpr int kInOrderWriteKiB = 4 * 1024;
+
+Result<fin_db::ledger::Imported> import_lines(fin_db::Db& db,
+                                              std::span<const fin_db::ledger::NewTxn> rows) {
+  const bool in_order = std::is_sorted(rows.begin(), rows.end(),
+                                       [](const auto& a, const auto& b) { return a.day < b.day; });
+  if (!in_order) return store(fin_db::imports::import_batch(db, rows));
+  fin_db::ledger::Imported imported;
+  MARLOW_TRY(store(fin_db::with_aside_write_cache(
+      db, kInOrderWriteKiB, [&]() -> tl::expected<void, fin_db::DbError> {
+        MARLOW_ASSIGN_OR_RETURN(imported, fin_db::imports::import_batch(db, rows));
+        return {};
+      })));
+  return imported;
+}
+
 // The name of each account to its id: the backup's accounts matched by exact name among the
 // open ones, or created with their fields.
 Result<std::map<std::string, std::int64_t, std::less<>>> restore_accounts(
@@ -686,15 +708,20 @@ Result<void> write_contents(App& app, Contents& c, RestoreReport& report) {
   std::vector<fin_db::ledger::NewTxn>& rows = lines.rows;
   for (std::size_t i = 0; i < rows.size(); ++i)
     rows[i].account_id = fin_db::ledger::AccountId{account_of[lines.account[i]]};
-  MARLOW_ASSIGN_OR_RETURN(auto imported, store(fin_db::imports::import_batch(db, rows)));
+  MARLOW_ASSIGN_OR_RETURN(auto imported, import_lines(db, rows));
   report.added = imported.added;
   report.skipped_duplicates = imported.skipped;
   std::set<std::uint64_t> receipts;
   for (const DocIn& d : c.documents)
     if (d.receipt_for) receipts.insert(*d.receipt_for);
   MARLOW_ASSIGN_OR_RETURN(auto line_at, restore_txn_extras(db, rows, lines, receipts));
-  // The passes below read the books themselves.
+  // The passes below read the books themselves. What the write let go is mostly small blocks
+  // the allocator keeps scattered; handed back to the system now, the pass over every line of
+  // the books that follows does not come on top of them.
   lines = LinesIn();
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
   MARLOW_TRY(marking::mark_refunds(app));
   for (const auto& [key, value] : c.settings) {
     MARLOW_ASSIGN_OR_RETURN(auto held, store(db.get_setting(key)));

@@ -4,7 +4,6 @@
 // into a snapshot.
 #include <algorithm>
 #include <mutex>
-#include <set>
 #include <span>
 #include <tuple>
 
@@ -110,7 +109,8 @@ Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
 namespace {
 
 using RowKey = std::tuple<int, std::string, std::string>;
-using Touched = std::map<RowKey, std::set<std::string>>;
+// The fields each row's operations set, in the order they came, a field perhaps more than once.
+using Touched = std::map<RowKey, std::vector<std::string>>;
 
 // One row's bookkeeping, read from the store once per apply and kept here with the apply's own
 // writes, which reach the store together at the end of the pass over the operations.
@@ -134,6 +134,15 @@ class Bookkeeping {
     auto [it, added] = rows_.try_emplace({table, gid});
     if (!added) return &it->second;
     auto& book = it->second;
+    // Until this apply records anything, a table with nothing recorded has no row to read.
+    auto [known, fresh] = recorded_.try_emplace(table, false);
+    if (fresh) {
+      MARLOW_ASSIGN_OR_RETURN(known->second, fin_db::sync_apply::sync_table_recorded(db_, table));
+    }
+    if (!known->second) {
+      book.new_row = true;
+      return &book;
+    }
     MARLOW_ASSIGN_OR_RETURN(auto fields, fin_db::sync_apply::sync_row_fields(db_, table, gid));
     for (auto& f : fields)
       book.fields.emplace(std::move(f.field),
@@ -146,6 +155,7 @@ class Bookkeeping {
 
   // Stores every field and deletion stamp this apply recorded.
   Result<void> flush() {
+    recorded_.clear();
     for (const auto& [key, book] : rows_) {
       const auto& [table, gid] = key;
       if (book.tomb_written)
@@ -170,6 +180,7 @@ class Bookkeeping {
  private:
   fin_db::Db& db_;
   std::map<std::pair<std::string, std::string>, RowBook> rows_;
+  std::map<std::string, bool, std::less<>> recorded_;  // per table, whether anything is recorded
 };
 
 Result<void> write_setting(App& app, const std::string& key, const RowBook& book,
@@ -191,8 +202,8 @@ Result<void> write_setting(App& app, const std::string& key, const RowBook& book
 }
 
 Result<void> write_row(App& app, detail::Privacy& facts, const std::string& table,
-                       const std::string& gid, const std::set<std::string>& fields, RowBook& book,
-                       SyncReport& report) {
+                       const std::string& gid, const std::vector<std::string>& fields,
+                       RowBook& book, SyncReport& report) {
   auto& db = app.db();
   std::optional<Hlc> newest;
   for (const auto& [field, r] : book.fields) newest = later(newest, r.at);
@@ -203,8 +214,10 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
     for (auto& [field, r] : book.fields) values.emplace(field, std::move(r.value));
     if (id) {
       // "private" first: a line turns private before a value that must not be seen lands.
-      for (const auto& field :
-           fin_sync::privacy::write_order(std::vector<std::string>(fields.begin(), fields.end()))) {
+      std::vector<std::string> distinct = fields;
+      std::sort(distinct.begin(), distinct.end());
+      distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+      for (const auto& field : fin_sync::privacy::write_order(std::move(distinct))) {
         const auto v = values.find(field);
         if (v == values.end()) continue;
         MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, field, &v->second));
@@ -250,6 +263,8 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
           for (const auto& [key, fields] : touched) {
             const auto& [kind, table, gid] = key;
             MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(table, gid));
+            // Only a line's write leaves every account as it was.
+            if (table != "txn") facts.forget_accounts();
             if (table == "setting")
               MARLOW_TRY(write_setting(app, gid, *book, report));
             else
@@ -285,7 +300,7 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
   // hand rather than looked up by table and gid for every op.
   const Op* last = nullptr;
   RowBook* book = nullptr;
-  std::set<std::string>* touched_fields = nullptr;
+  std::vector<std::string>* touched_fields = nullptr;
   for (auto& op : ops) {
     if (op.schema > 1) {
       ++report.too_new;
@@ -307,7 +322,7 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
       touched_fields = nullptr;
       last = &op;
     }
-    const auto touch = [&]() -> std::set<std::string>& {
+    const auto touch = [&]() -> std::vector<std::string>& {
       if (touched_fields == nullptr) touched_fields = &touched[{kind, op.table, op.gid}];
       return *touched_fields;
     };
@@ -340,8 +355,8 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
         ++report.conflicts;
       }
     }
-    recorded = Recorded{op.at, std::move(op.value), true};
-    touch().insert(op.field);
+    touch().push_back(op.field);
+    recorded = Recorded{std::move(op.at), std::move(op.value), true};
     ++report.applied;
   }
   MARLOW_TRY(books.flush());

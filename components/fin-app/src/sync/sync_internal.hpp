@@ -61,7 +61,10 @@ class Privacy {
  public:
   explicit Privacy(const App& app) : app_(app) {}
 
+  // Kept per account from the first ask until `forget_accounts`.
   Result<std::optional<fin_sync::privacy::AccountHere>> account(std::string_view gid);
+  // For a write that may add an account or change one.
+  void forget_accounts() { accounts_.clear(); }
   Result<std::optional<fin_sync::privacy::AccountHere>> account_by_id(std::int64_t id);
   Result<std::optional<fin_sync::privacy::LineHere>> line(std::string_view gid);
   // Whether a partner may write `field` (none: delete) of an existing row; `value` is the new
@@ -75,6 +78,7 @@ class Privacy {
  private:
   const App& app_;
   std::optional<std::map<std::int64_t, fin_db::visibility::Visibility>> levels_;
+  std::map<std::string, std::optional<fin_sync::privacy::AccountHere>, std::less<>> accounts_;
 };
 
 }  // namespace fin_app::sync::detail

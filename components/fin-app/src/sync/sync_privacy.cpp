@@ -35,9 +35,14 @@ Result<std::optional<privacy::AccountHere>> Privacy::account_by_id(std::int64_t 
 }
 
 Result<std::optional<privacy::AccountHere>> Privacy::account(std::string_view gid) {
+  if (const auto kept = accounts_.find(gid); kept != accounts_.end()) return kept->second;
   MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(app_.db(), "account", gid));
-  if (!id) return std::optional<privacy::AccountHere>();
-  return account_by_id(*id);
+  std::optional<privacy::AccountHere> here;
+  if (id) {
+    MARLOW_ASSIGN_OR_RETURN(here, account_by_id(*id));
+  }
+  accounts_.emplace(gid, here);
+  return here;
 }
 
 Result<std::optional<privacy::LineHere>> Privacy::line(std::string_view gid) {

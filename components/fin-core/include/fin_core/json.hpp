@@ -44,6 +44,9 @@ std::string write(const Json& value);
 // The text as a JSON string, appended to `out` exactly as `write` writes it; for answers written
 // field by field as their rows are read.
 void append_text(std::string& out, std::string_view text);
+// `write(value)` appended to `out`; the scalars that are most values are written without the
+// general writer.
+void append(std::string& out, const Json& value);
 
 // A record's fields, read by name. Holds a copy of the object.
 class Record {

@@ -18,4 +18,10 @@ class Db;
 [[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
     Db& db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write);
 
+// Runs `write` with the page cache of every write of lines in it that sets the plain indexes
+// aside kept within `kib`. For lines in day order, which reach the unique indexes at a few places
+// only, more pages would only be held, never read again.
+[[nodiscard]] tl::expected<void, DbError> with_aside_write_cache(
+    Db& db, int kib, const std::function<tl::expected<void, DbError>()>& write);
+
 }  // namespace fin_db

@@ -176,6 +176,8 @@ struct FieldStamp {
     const Db& db, std::string_view table, std::string_view gid);
 [[nodiscard]] tl::expected<sync_apply::FieldValues, DbError> sync_field_values(
     const Db& db, std::string_view table, std::string_view gid);
+// Whether a field or a deletion of any row of the table is recorded.
+[[nodiscard]] tl::expected<bool, DbError> sync_table_recorded(const Db& db, std::string_view table);
 [[nodiscard]] tl::expected<void, DbError> forget_sync_fields(Db& db, std::string_view table,
                                                              std::string_view gid);
 [[nodiscard]] tl::expected<std::optional<std::string>, DbError> sync_tomb(const Db& db,

@@ -10,7 +10,7 @@ using fin_app::App;
 
 Table accounts() {
   static constexpr Command kRows[] = {
-      quick_read<&fin_app::accounts::list>("accounts"),
+      kept_read<&fin_app::accounts::list>("accounts"),
       quick<&fin_app::accounts::set_opening_balance>("set_opening_balance", "accountId", "cents"),
       quick<&fin_app::accounts::set_amounts_reversed>("set_amounts_reversed", "accountId",
                                                       "reversed"),

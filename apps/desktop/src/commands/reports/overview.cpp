@@ -38,7 +38,7 @@ Table overview() {
       kept_read<&fin_app::history::net_worth_history>("net_worth_history", "months"),
       quick<&fin_app::net_worth::net_worth_series>("net_worth_series", "grain", "periods", "owner",
                                                    "side"),
-      quick_read<&fin_app::balance::balance_sheet>("balance_sheet"),
+      kept_read<&fin_app::balance::balance_sheet>("balance_sheet"),
       quick<&monday_notice::recap_notice>("recap_notice"),
       blocking<&set_recap_notice>("set_recap_notice", "on", "email"),
   };

@@ -6,6 +6,7 @@ import { useEffect, useState } from 'preact/hooks';
 import * as askChangesApi from '../api/ask/ask_changes';
 import type { BatchOutcome, ChangeBatch } from '../api/ask/ask_changes';
 import { IpcError } from '../lib/ipc';
+import { useNewest } from './common';
 
 function message(error: unknown): string {
   return error instanceof IpcError ? error.message : String(error);
@@ -93,24 +94,21 @@ function Batch({ batch }: { batch: ChangeBatch }) {
 export function AskChanges({ question, asked }: { question: string; asked: number }) {
   const [batch, setBatch] = useState<ChangeBatch | null>(null);
   const [refusal, setRefusal] = useState<string>();
+  const slot = useNewest();
   useEffect(() => {
-    if (asked === 0 || question.trim() === '') return;
-    let current = true;
+    if (asked === 0 || question.trim() === '') {
+      slot.drop();
+      return;
+    }
     setBatch(null);
-    askChangesApi
-      .askChanges(question)
+    slot
+      .ask(askChangesApi.askChanges(question))
       .then((answer) => {
-        if (!current) return;
         setBatch(answer);
         setRefusal(undefined);
         window.dispatchEvent(new Event('marlow-suggestions'));
       })
-      .catch((error: unknown) => {
-        if (current) setRefusal(message(error));
-      });
-    return () => {
-      current = false;
-    };
+      .catch((error: unknown) => setRefusal(message(error)));
   }, [asked]);
   if (refusal)
     return (

@@ -8,6 +8,7 @@ import { isDay } from '../lib/dates';
 import { showError } from '../lib/errors';
 import { IpcError } from '../lib/ipc';
 import { formatCents, type Cents } from '../lib/money';
+import { newestOnly, type Slot } from '../lib/newest';
 import { ListTable, num } from './list_table';
 
 // Runs a command; a refusal goes to the error display and gives undefined.
@@ -20,10 +21,19 @@ export async function attempt<T>(work: Promise<T>): Promise<T | undefined> {
   }
 }
 
+// A slot for this component's asks (see newestOnly), closed when the component goes away.
+export function useNewest(): Slot {
+  const slot = useRef<Slot | null>(null);
+  slot.current ??= newestOnly();
+  const mine = slot.current;
+  useEffect(() => () => mine.close(), []);
+  return mine;
+}
+
 // The answer of `load`, fetched again whenever `deps` change or `reload` is called; undefined
 // until the first answer. Only the newest request's answer is taken: one that arrives late, after
-// `deps` changed again, is dropped. A refusal goes to the error display, or with `inline` is
-// handed back as the third value for the screen to show in place.
+// `deps` changed again or the component went away, is dropped. A refusal goes to the error
+// display, or with `inline` is handed back as the third value for the screen to show in place.
 export function useLoad<T>(
   load: () => Promise<T>,
   deps: unknown[],
@@ -35,28 +45,28 @@ export function useLoad<T>(
   // value shown answers something else.
   const [pending, setPending] = useState(true);
   const answered = useRef<unknown[] | null>(null);
-  const newest = useRef(0);
+  const slot = useNewest();
   const reload = useCallback(async () => {
-    const ticket = ++newest.current;
     setPending(true);
-    try {
-      const answer = await load();
-      if (ticket !== newest.current) return;
-      answered.current = deps;
-      setValue(answer);
-      setRefusal(undefined);
-    } catch (error) {
-      if (ticket !== newest.current) return;
-      const message = error instanceof IpcError ? error.message : String(error);
-      if (inline) {
-        setValue(undefined);
-        setRefusal(message);
-      } else {
-        showError(message);
-      }
-    } finally {
-      if (ticket === newest.current) setPending(false);
-    }
+    await slot.answer(
+      load(),
+      (answer) => {
+        answered.current = deps;
+        setValue(answer);
+        setRefusal(undefined);
+        setPending(false);
+      },
+      (error) => {
+        const message = error instanceof IpcError ? error.message : String(error);
+        if (inline) {
+          setValue(undefined);
+          setRefusal(message);
+        } else {
+          showError(message);
+        }
+        setPending(false);
+      },
+    );
   }, deps);
   useEffect(() => {
     void reload();

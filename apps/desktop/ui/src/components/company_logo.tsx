@@ -5,6 +5,7 @@ import { useEffect, useMemo, useState } from 'preact/hooks';
 
 import * as banks from '../api/banks/banks';
 import { brandOf, brandsOf, showable } from '../lib/banks/logos';
+import { useNewest } from './common';
 
 type Pictures = ReadonlyMap<string, string>;
 
@@ -14,27 +15,27 @@ export function useCompanyLogos(texts: string[]): Pictures {
   const named = texts.join('\n');
   const keys = useMemo(() => brandsOf(texts), [named]);
   const wanted = keys.join('\n');
+  const slot = useNewest();
   useEffect(() => {
-    if (keys.length === 0) return;
-    let live = true;
-    const keep = (found: banks.CompanyLogo[], into: Map<string, string>) => {
-      for (const logo of found) if (showable(logo.image)) into.set(logo.key, logo.image);
-      if (live) setPictures(new Map(into));
+    if (keys.length === 0) {
+      slot.drop();
+      return;
+    }
+    const have = new Map<string, string>();
+    const keep = (found: banks.CompanyLogo[]) => {
+      for (const logo of found) if (showable(logo.image)) have.set(logo.key, logo.image);
+      setPictures(new Map(have));
     };
     void (async () => {
       try {
-        if (!(await banks.companyLogosOn())) return;
-        const have = new Map<string, string>();
-        keep(await banks.companyLogoImages(), have);
+        if (!(await slot.ask(banks.companyLogosOn()))) return;
+        keep(await slot.ask(banks.companyLogoImages()));
         const missing = keys.filter((key) => !have.has(key));
-        if (missing.length > 0 && live) keep(await banks.downloadCompanyLogos(missing), have);
+        if (missing.length > 0) keep(await slot.ask(banks.downloadCompanyLogos(missing)));
       } catch {
         // No picture then.
       }
     })();
-    return () => {
-      live = false;
-    };
   }, [wanted]);
   return pictures;
 }

@@ -6,21 +6,16 @@ import { useEffect, useState } from 'preact/hooks';
 import * as householdApi from '../api/household/household';
 import * as plansApi from '../api/planning/plans';
 import { IpcError } from '../lib/ipc';
+import { useNewest } from './common';
 import { fromBooksSaid, householdFromBooks } from '../lib/household/household';
 
 export function ExampleNotice({ onPlanned }: { onPlanned?: () => void }) {
   const [saved, setSaved] = useState<boolean>();
   const [said, setSaid] = useState<string>();
   const [busy, setBusy] = useState(false);
+  const { ask } = useNewest();
   useEffect(() => {
-    let current = true;
-    householdApi
-      .householdIsSaved()
-      .then((is) => current && setSaved(is))
-      .catch(() => current && setSaved(true));
-    return () => {
-      current = false;
-    };
+    ask(householdApi.householdIsSaved()).then(setSaved, () => setSaved(true));
   }, []);
   const plan = async () => {
     setBusy(true);

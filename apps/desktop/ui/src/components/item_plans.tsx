@@ -6,31 +6,32 @@ import { useEffect, useState } from 'preact/hooks';
 import * as scenariosApi from '../api/planning/scenarios';
 import type { ItemInPlan } from '../api/planning/scenarios';
 import { IpcError } from '../lib/ipc';
+import { useNewest } from './common';
 
 const message = (error: unknown) => (error instanceof IpcError ? error.message : String(error));
 
 export type ItemList = 'streams' | 'children';
 
+type Marks = { viewed: number | null; states: Record<ItemList, Record<string, 'changed' | 'added'>> };
+
+async function readMarks(): Promise<Marks> {
+  const viewed = (await scenariosApi.viewedPlan()).id;
+  if (viewed === null) return { viewed, states: { streams: {}, children: {} } };
+  const [streams, children] = await Promise.all([
+    scenariosApi.itemStates(viewed, 'household', 'streams'),
+    scenariosApi.itemStates(viewed, 'household', 'children'),
+  ]);
+  return { viewed, states: { streams, children } };
+}
+
 // The viewed plan (none for the base) and its marks on each list's items, by item id.
 export function useItemMarks(version: number) {
-  const [marks, setMarks] = useState<{ viewed: number | null; states: Record<ItemList, Record<string, 'changed' | 'added'>> }>({
-    viewed: null,
-    states: { streams: {}, children: {} },
-  });
+  const [marks, setMarks] = useState<Marks>({ viewed: null, states: { streams: {}, children: {} } });
+  const { ask } = useNewest();
   useEffect(() => {
-    void (async () => {
-      try {
-        const viewed = (await scenariosApi.viewedPlan()).id;
-        if (viewed === null) return setMarks({ viewed, states: { streams: {}, children: {} } });
-        const [streams, children] = await Promise.all([
-          scenariosApi.itemStates(viewed, 'household', 'streams'),
-          scenariosApi.itemStates(viewed, 'household', 'children'),
-        ]);
-        setMarks({ viewed, states: { streams, children } });
-      } catch {
-        // Marks are a help: without them the editor still works.
-      }
-    })();
+    ask(readMarks()).then(setMarks, () => {
+      // Marks are a help: without them the editor still works.
+    });
   }, [version]);
   return marks;
 }

@@ -5,20 +5,22 @@ import { useEffect, useState } from 'preact/hooks';
 import * as scenariosApi from '../api/planning/scenarios';
 import type { SavedScenario, ViewedPlan } from '../api/planning/scenarios';
 import { IpcError } from '../lib/ipc';
+import { useNewest } from './common';
 import { Refusal } from './result';
 
 export function PlanSwitcher({ onChange, version = 0 }: { onChange?: () => void; version?: number }) {
   const [state, setState] = useState<{ list: SavedScenario[]; viewed: ViewedPlan }>();
   const [refusal, setRefusal] = useState<string>();
-  const load = async () => {
-    try {
-      const [list, viewed] = await Promise.all([scenariosApi.listScenarios(), scenariosApi.viewedPlan()]);
-      setState({ list, viewed });
-      setRefusal(undefined);
-    } catch (error) {
-      setRefusal(error instanceof IpcError ? error.message : String(error));
-    }
-  };
+  const slot = useNewest();
+  const load = () =>
+    slot.answer(
+      Promise.all([scenariosApi.listScenarios(), scenariosApi.viewedPlan()]),
+      ([list, viewed]) => {
+        setState({ list, viewed });
+        setRefusal(undefined);
+      },
+      (error) => setRefusal(error instanceof IpcError ? error.message : String(error)),
+    );
   useEffect(() => {
     void load();
   }, [version]);

@@ -7,6 +7,7 @@ import * as scenariosApi from '../../api/planning/scenarios';
 import type { SavedScenario } from '../../api/planning/scenarios';
 import * as whatifApi from '../../api/ask/whatif';
 import type { WhatIfReply } from '../../api/ask/whatif';
+import { useNewest } from '../../components/common';
 import { MedianLines } from '../../components/median_lines';
 import { IpcError } from '../../lib/ipc';
 import { p50Lines } from '../../lib/planning/scenarios';
@@ -54,11 +55,8 @@ export function WhatIfScreen() {
   const [done, setDone] = useState<string>();
   const [name, setName] = useState('');
 
-  const loadScenarios = () =>
-    scenariosApi
-      .listScenarios()
-      .then(setScenarios)
-      .catch((error) => setRefusal(message(error)));
+  const listed = useNewest();
+  const loadScenarios = () => listed.answer(scenariosApi.listScenarios(), setScenarios, (error) => setRefusal(message(error)));
   useEffect(() => {
     void loadScenarios();
   }, []);

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 
 import * as api from '../../api/backups/backups';
 import { counted, dataFolderOf, formOf, settingsText, momentText, restoreRefusal, scheduleText, settingsOf, sizeText, weekdays, type ScheduleForm } from '../../lib/backups/backups';
-import { attempt, Loading } from '../../components/common';
+import { attempt, Loading, useNewest } from '../../components/common';
 import { IpcError } from '../../lib/ipc';
 import { ListTable, num } from '../../components/list_table';
 
@@ -342,8 +342,9 @@ function Portable() {
 
 export function BackupsScreen() {
   const [overview, setOverview] = useState<api.BackupOverview | undefined>(undefined);
+  const { ask } = useNewest();
   useEffect(() => {
-    void attempt(api.backupOverview()).then((answer) => answer !== undefined && setOverview(answer));
+    void attempt(ask(api.backupOverview())).then((answer) => answer !== undefined && setOverview(answer));
   }, []);
   if (overview === undefined) return <Loading />;
   return (

@@ -3,26 +3,25 @@
 import { useEffect, useState } from 'preact/hooks';
 
 import * as monthCloseApi from '../../api/books/month_close';
-import { Amount, attempt, Loading } from '../../components/common';
+import { Amount, attempt, Loading, useNewest } from '../../components/common';
 import { addMonths, monthLabel, monthOf, today } from '../../lib/dates';
 
 export function Close() {
   const [month, setMonth] = useState(() => addMonths(monthOf(today()), -1));
   const [report, setReport] = useState<monthCloseApi.CloseReport | undefined>(undefined);
-  useEffect(() => {
-    if (month === '') return;
-    let current = true;
-    void attempt(monthCloseApi.monthCloseCheck(month)).then((answer) => {
-      if (current && answer !== undefined) setReport(answer);
-    });
-    return () => {
-      current = false;
-    };
-  }, [month]);
-  const change = async (work: Promise<monthCloseApi.CloseReport>) => {
-    const answer = await attempt(work);
+  // The month's check and the answers of changes to it take turns: only the newest is shown.
+  const slot = useNewest();
+  const show = async (work: Promise<monthCloseApi.CloseReport>) => {
+    const answer = await slot.ask(attempt(work));
     if (answer !== undefined) setReport(answer);
   };
+  useEffect(() => {
+    if (month === '') {
+      slot.drop();
+      return;
+    }
+    void show(monthCloseApi.monthCloseCheck(month));
+  }, [month]);
   const shown = report;
   return (
     <div class="stack">
@@ -76,11 +75,11 @@ export function Close() {
           )}
           <div class="form-row">
             {shown.closed ? (
-              <button type="button" onClick={() => void change(monthCloseApi.reopenMonth(month))}>
+              <button type="button" onClick={() => void show(monthCloseApi.reopenMonth(month))}>
                 Reopen month
               </button>
             ) : shown.finished ? (
-              <button type="button" onClick={() => void change(monthCloseApi.closeMonth(month))}>
+              <button type="button" onClick={() => void show(monthCloseApi.closeMonth(month))}>
                 Close month
               </button>
             ) : (

@@ -2,12 +2,12 @@
 // savings balances, spending, children, the home and its mortgage, and healthcare. Until a
 // household is saved the example stands in, under a banner. The program's check answers with one
 // sentence, shown as it comes; while editing, the chance of success comes from a preview run.
-import { useEffect, useRef, useState } from 'preact/hooks';
+import { useEffect, useState } from 'preact/hooks';
 
 import * as api from '../../api/household/household';
 import * as plansApi from '../../api/planning/plans';
 import type { Household } from '../../api/household/household';
-import { Loading } from '../../components/common';
+import { Loading, useNewest } from '../../components/common';
 import {
   childForm,
   formOf,
@@ -50,7 +50,7 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
   const [form, setForm] = useState<HouseholdForm>(() => formOf(stored));
   const [refusal, setRefusal] = useState<string>();
   const [chance, setChance] = useState<string>();
-  const ticket = useRef(0);
+  const preview = useNewest();
   const update = (change: (f: HouseholdForm) => void) => {
     const next = structuredClone(form);
     change(next);
@@ -59,16 +59,14 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
 
   // The chance of success of the household as edited, a moment after the last keystroke.
   useEffect(() => {
-    const mine = ++ticket.current;
-    const timer = setTimeout(async () => {
+    preview.drop();
+    const timer = setTimeout(() => {
       const read = householdOf(stored, form);
       if (!read.ok) return setChance(undefined);
-      try {
-        const result = await api.previewHousehold(read.value);
-        if (mine === ticket.current) setChance(percent(result.successRate));
-      } catch (error) {
-        if (mine === ticket.current) setChance(undefined);
-      }
+      preview.ask(api.previewHousehold(read.value)).then(
+        (result) => setChance(percent(result.successRate)),
+        () => setChance(undefined),
+      );
     }, 600);
     return () => clearTimeout(timer);
   }, [form]);
@@ -301,15 +299,15 @@ export function HouseholdEditor() {
   const [state, setState] = useState<{ stored: Household; saved: boolean; version: number; notice?: string }>();
   const [refusal, setRefusal] = useState<string>();
   // The stored household again after a save, so the editor shows the stored form (ids, state).
-  const load = async (notice?: string) => {
-    try {
-      const [stored, saved] = await Promise.all([api.household(), api.householdIsSaved()]);
-      setState((before) => ({ stored, saved, version: (before?.version ?? 0) + 1, notice }));
-      setRefusal(undefined);
-    } catch (error) {
-      setRefusal(message(error));
-    }
-  };
+  const { ask } = useNewest();
+  const load = (notice?: string) =>
+    ask(Promise.all([api.household(), api.householdIsSaved()])).then(
+      ([stored, saved]) => {
+        setState((before) => ({ stored, saved, version: (before?.version ?? 0) + 1, notice }));
+        setRefusal(undefined);
+      },
+      (error) => setRefusal(message(error)),
+    );
   useEffect(() => {
     void load();
   }, []);

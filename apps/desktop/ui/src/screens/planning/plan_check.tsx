@@ -6,6 +6,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import * as plansApi from '../../api/planning/plans';
 import type { AssumptionRow, PlanCheck, PlanFromBooks, Prefill, Refine } from '../../api/planning/plans';
+import { useNewest } from '../../components/common';
 import { PlanSwitcher } from '../../components/plan_switcher';
 import { IpcError } from '../../lib/ipc';
 import { formatCents } from '../../lib/money';
@@ -175,8 +176,9 @@ export function PlanCheckScreen() {
   const [refusal, setRefusal] = useState<string>();
   const [done, setDone] = useState<string>();
   const refresh = () => setVersion((v) => v + 1);
+  const { ask } = useNewest();
   useEffect(() => {
-    Promise.all([plansApi.planCheck(), plansApi.refinePlan(), plansApi.assumptions(), plansApi.planFromBooks(), plansApi.interviewPrefill()])
+    ask(Promise.all([plansApi.planCheck(), plansApi.refinePlan(), plansApi.assumptions(), plansApi.planFromBooks(), plansApi.interviewPrefill()]))
       .then(([c, r, a, b, p]) => {
         setCheck(c);
         setPage(r);

@@ -5,6 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import * as scenariosApi from '../../api/planning/scenarios';
 import type { CompareReply, PlanCard, PlanSummary } from '../../api/planning/scenarios';
+import { useNewest } from '../../components/common';
 import { MedianLines } from '../../components/median_lines';
 import { PlanSwitcher } from '../../components/plan_switcher';
 import { IpcError } from '../../lib/ipc';
@@ -20,21 +21,14 @@ const message = (error: unknown) => (error instanceof IpcError ? error.message :
 function Summary({ version }: { version: number }) {
   const [summary, setSummary] = useState<PlanSummary>();
   const [refusal, setRefusal] = useState<string>();
+  const { ask } = useNewest();
   useEffect(() => {
-    // Reads answer in parallel: an answer asked before the plan changed can arrive after the new
-    // one, and must not replace it.
-    let current = true;
-    scenariosApi
-      .planSummary()
+    ask(scenariosApi.planSummary())
       .then((s) => {
-        if (!current) return;
         setSummary(s);
         setRefusal(undefined);
       })
-      .catch((error) => current && setRefusal(message(error)));
-    return () => {
-      current = false;
-    };
+      .catch((error) => setRefusal(message(error)));
   }, [version]);
   if (refusal !== undefined) return <Refusal text={refusal} quiet />;
   if (!summary) return <p class="quiet">Summing up the plan…</p>;
@@ -187,18 +181,16 @@ export function PlansScreen() {
   const [name, setName] = useState('');
   const [chosen, setChosen] = useState<number[]>([]);
   const [compared, setCompared] = useState<CompareReply>();
+  const listed = useNewest();
+  const comparison = useNewest();
   useEffect(() => {
-    let current = true;
-    Promise.all([scenariosApi.planCards(kPlanRuns), scenariosApi.undoablePlan()])
+    listed
+      .ask(Promise.all([scenariosApi.planCards(kPlanRuns), scenariosApi.undoablePlan()]))
       .then(([list, undoable]) => {
-        if (!current) return;
         setCards(list);
         setUndo(undoable);
       })
-      .catch((error) => current && setRefusal(message(error)));
-    return () => {
-      current = false;
-    };
+      .catch((error) => setRefusal(message(error)));
   }, [version]);
   const refresh = () => setVersion((v) => v + 1);
   const act = (work: () => Promise<unknown>) => {
@@ -266,8 +258,8 @@ export function PlansScreen() {
             type="button"
             disabled={chosen.length === 0}
             onClick={() =>
-              scenariosApi
-                .compareScenarios(chosen, kPlanRuns)
+              comparison
+                .ask(scenariosApi.compareScenarios(chosen, kPlanRuns))
                 .then((reply) => {
                   setCompared(reply);
                   setRefusal(undefined);

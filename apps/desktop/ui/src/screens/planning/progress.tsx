@@ -5,6 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import * as plansApi from '../../api/planning/plans';
 import type { PlanVsActual, ProgressReport } from '../../api/planning/plans';
+import { useNewest } from '../../components/common';
 import { PlanSwitcher } from '../../components/plan_switcher';
 import { IpcError } from '../../lib/ipc';
 import { formatCents, parseAmount } from '../../lib/money';
@@ -202,8 +203,9 @@ export function ProgressScreen() {
   const [report, setReport] = useState<ProgressReport | null>();
   const [refusal, setRefusal] = useState<string>();
   const refresh = () => setVersion((v) => v + 1);
+  const { ask } = useNewest();
   useEffect(() => {
-    Promise.all([plansApi.planVsActual(), plansApi.progress()])
+    ask(Promise.all([plansApi.planVsActual(), plansApi.progress()]))
       .then(([p, r]) => {
         setPva(p);
         setReport(r);

@@ -4,7 +4,7 @@
 import { useEffect, useState } from 'preact/hooks';
 
 import * as api from '../../api/services/services';
-import { Loading, useLoad } from '../../components/common';
+import { Loading, useLoad, useNewest } from '../../components/common';
 import { outcome, type Shown } from '../../components/forms';
 import { listen } from '../../lib/ipc';
 import { feedbackInput, installCommand, messageLength, messageLimit, progressShare, type FeedbackForm } from '../../lib/services/services';
@@ -13,17 +13,13 @@ import { Refusal } from '../../components/result';
 // The waiting release, from the check at start or the event of a later check.
 function useWaitingUpdate(): api.UpdateInfo | null {
   const [info, setInfo] = useState<api.UpdateInfo | null>(null);
+  const { ask } = useNewest();
   useEffect(() => {
-    let live = true;
-    api.pendingUpdate().then(
-      (waiting) => live && waiting !== null && setInfo(waiting),
+    ask(api.pendingUpdate()).then(
+      (waiting) => waiting !== null && setInfo(waiting),
       () => undefined,
     );
-    const stop = listen('update-available', (payload) => setInfo(payload as api.UpdateInfo));
-    return () => {
-      live = false;
-      stop();
-    };
+    return listen('update-available', (payload) => setInfo(payload as api.UpdateInfo));
   }, []);
   return info;
 }

@@ -1,0 +1,331 @@
+// wire_read.cpp: the compact change-file text read in one pass into its operations.
+#include "wire_read.hpp"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <vector>
+
+#include "fin_core/result.hpp"
+#include "read.hpp"
+
+namespace fin_sync::detail {
+
+namespace {
+
+using json::Json;
+using seal::Batch;
+
+constexpr auto kU32 = std::numeric_limits<std::uint32_t>::max();
+constexpr auto kU64 = std::numeric_limits<std::uint64_t>::max();
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+// A byte that may stand inside a string read without the JSON reader's help.
+bool plain_byte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : s_(text) {
+    // The JSON reader skips a byte-order mark ahead of the text.
+    if (s_.starts_with("\xEF\xBB\xBF")) i_ = 3;
+  }
+
+  Read<Batch> batch() {
+    Batch batch;
+    std::set<std::string, std::less<>> seen;
+    std::vector<std::size_t> implicit;  // ops whose stamp is the batch device's
+    // Every operation closes a bracket and takes a dozen bytes at the least.
+    batch.ops.reserve(
+        std::min(static_cast<std::size_t>(std::count(s_.begin(), s_.end(), ']')), s_.size() / 12));
+    MARLOW_TRY(expect('{'));
+    if (!eat('}')) {
+      while (true) {
+        if (peek() != '"') return fail();
+        MARLOW_ASSIGN_OR_RETURN(const std::string name, string());
+        if (!seen.insert(name).second)
+          return tl::unexpected(fmt::format("duplicate field `{}`", name));
+        MARLOW_TRY(expect(':'));
+        if (name == "schema") {
+          MARLOW_ASSIGN_OR_RETURN(const auto schema, unsigned_number("schema", kU32));
+          batch.schema = static_cast<std::uint32_t>(schema);
+        } else if (name == "household") {
+          MARLOW_ASSIGN_OR_RETURN(batch.household, text("household"));
+        } else if (name == "device") {
+          MARLOW_ASSIGN_OR_RETURN(batch.device, text("device"));
+        } else if (name == "seq") {
+          MARLOW_ASSIGN_OR_RETURN(batch.seq, unsigned_number("seq", kU64));
+        } else if (name == "rows") {
+          MARLOW_TRY(rows(batch, implicit));
+        } else if (name == "read") {
+          MARLOW_TRY(cursors(batch));
+        } else {
+          MARLOW_ASSIGN_OR_RETURN(const auto skipped, extent());
+          MARLOW_TRY(parsed(skipped));
+        }
+        if (eat(',')) continue;
+        MARLOW_TRY(expect('}'));
+        break;
+      }
+    }
+    space();
+    if (i_ != s_.size()) return fail();
+    for (const std::string_view name : {"schema", "household", "device", "seq", "rows"})
+      if (!seen.contains(name)) return tl::unexpected(missing(name));
+    for (const std::size_t i : implicit) batch.ops[i].at.dev = batch.device;
+    return batch;
+  }
+
+ private:
+  tl::unexpected<std::string> fail() const {
+    return tl::unexpected(i_ < s_.size() ? fmt::format("unexpected text at byte {}", i_)
+                                         : std::string("unexpected end of text"));
+  }
+
+  void space() {
+    while (i_ < s_.size() && is_space(s_[i_])) ++i_;
+  }
+  // The next byte after white space; 0 at the end.
+  char peek() {
+    space();
+    return i_ < s_.size() ? s_[i_] : '\0';
+  }
+  bool eat(char c) {
+    if (peek() != c) return false;
+    ++i_;
+    return true;
+  }
+  Read<void> expect(char c) {
+    if (eat(c)) return {};
+    return fail();
+  }
+
+  // Past the string whose opening quote is at `j`; npos when it does not end.
+  std::size_t string_end(std::size_t j) const {
+    for (++j; j < s_.size(); ++j) {
+      if (s_[j] == '\\')
+        ++j;
+      else if (s_[j] == '"')
+        return j + 1;
+    }
+    return std::string_view::npos;
+  }
+
+  // The text of the next value: a string, a container with all it holds, or a run of the bytes
+  // of a literal or number. Whether it is well formed is for the JSON reader to say.
+  Read<std::string_view> extent() {
+    const char first = peek();
+    const std::size_t from = i_;
+    std::size_t j = from;
+    if (first == '"') {
+      j = string_end(j);
+    } else if (first == '[' || first == '{') {
+      std::size_t depth = 0;
+      while (j < s_.size()) {
+        const char c = s_[j];
+        if (c == '"') {
+          j = string_end(j);
+          if (j == std::string_view::npos) break;
+          continue;
+        }
+        ++j;
+        if (c == '[' || c == '{') {
+          ++depth;
+        } else if ((c == ']' || c == '}') && --depth == 0) {
+          break;
+        }
+      }
+      if (depth != 0) j = std::string_view::npos;
+    } else {
+      while (j < s_.size() && !is_space(s_[j]) && s_[j] != ',' && s_[j] != ']' && s_[j] != '}' &&
+             s_[j] != ':')
+        ++j;
+      if (j == from) return fail();
+    }
+    if (j == std::string_view::npos) {
+      i_ = s_.size();
+      return fail();
+    }
+    i_ = j;
+    return s_.substr(from, j - from);
+  }
+
+  static Read<Json> parsed(std::string_view text) { return json::parse(text); }
+
+  Read<std::string> string() {
+    if (peek() != '"') return fail();
+    std::size_t j = i_ + 1;
+    while (j < s_.size() && plain_byte(s_[j])) ++j;
+    if (j < s_.size() && s_[j] == '"') {
+      std::string out(s_.substr(i_ + 1, j - i_ - 1));
+      i_ = j + 1;
+      return out;
+    }
+    MARLOW_ASSIGN_OR_RETURN(const auto whole, extent());
+    MARLOW_ASSIGN_OR_RETURN(auto value, parsed(whole));
+    return std::move(value.get_ref<std::string&>());
+  }
+
+  Read<std::string> text(std::string_view name) {
+    if (peek() != '"') return tl::unexpected(wrong_type(name, "a string"));
+    return string();
+  }
+
+  // A plain integer is read here: optional minus, then digits without a leading zero, short
+  // enough not to overflow. Anything else goes to the JSON reader.
+  Read<Json> number() {
+    MARLOW_ASSIGN_OR_RETURN(const auto token, extent());
+    const bool negative = token.front() == '-';
+    const std::string_view digits = token.substr(negative ? 1 : 0);
+    const bool plain = !digits.empty() && digits.size() <= 18 &&
+                       (digits.front() != '0' || digits.size() == 1) &&
+                       std::all_of(digits.begin(), digits.end(), is_digit);
+    if (!plain) return parsed(token);
+    std::uint64_t u = 0;
+    for (const char c : digits) u = u * 10 + static_cast<std::uint64_t>(c - '0');
+    if (negative) return Json(-static_cast<std::int64_t>(u));
+    return Json(u);
+  }
+
+  Read<Json> value() {
+    const char c = peek();
+    if (c == '"') {
+      MARLOW_ASSIGN_OR_RETURN(auto s, string());
+      return Json(std::move(s));
+    }
+    if (c == '-' || is_digit(c)) return number();
+    for (const std::string_view word : {"null", "true", "false"}) {
+      if (s_.substr(i_, word.size()) == word) {
+        i_ += word.size();
+        if (word == "null") return Json(nullptr);
+        return Json(word == "true");
+      }
+    }
+    MARLOW_ASSIGN_OR_RETURN(const auto whole, extent());
+    return parsed(whole);
+  }
+
+  Read<std::uint64_t> unsigned_number(std::string_view name, std::uint64_t max) {
+    MARLOW_ASSIGN_OR_RETURN(const auto v, value());
+    return unsigned_value(v, name, max);
+  }
+
+  Read<clock::Hlc> stamp(std::string dev) {
+    MARLOW_ASSIGN_OR_RETURN(const auto ms, unsigned_number("ms", kU64));
+    MARLOW_TRY(expect(','));
+    MARLOW_ASSIGN_OR_RETURN(const auto n, unsigned_number("n", kU32));
+    return clock::Hlc{ms, static_cast<std::uint32_t>(n), std::move(dev)};
+  }
+
+  Read<std::string> dev() {
+    if (peek() != '"') return tl::unexpected(wrong_type("dev", "a string"));
+    return string();
+  }
+
+  // [field or null, value, ms, n] with the stamp's device after when it is not the batch's, and
+  // then the base's ms, n and device; or an operation of another schema as its object.
+  Read<void> op(const std::string& table, const std::string& gid, Batch& batch,
+                std::vector<std::size_t>& implicit) {
+    const char c = peek();
+    if (c == '{') {
+      MARLOW_ASSIGN_OR_RETURN(const auto whole, extent());
+      MARLOW_ASSIGN_OR_RETURN(auto object, parsed(whole));
+      MARLOW_ASSIGN_OR_RETURN(auto read, op::read_op(std::move(object)));
+      read.table = table;
+      read.gid = gid;
+      batch.ops.push_back(std::move(read));
+      return {};
+    }
+    if (c != '[') return tl::unexpected(wrong_type("ops", "an operation"));
+    ++i_;
+    op::Op out;
+    out.table = table;
+    out.gid = gid;
+    MARLOW_ASSIGN_OR_RETURN(auto field, value());
+    if (field.is_null())
+      out.kind = op::OpKind::Delete;
+    else if (field.is_string())
+      out.field = std::move(field.get_ref<std::string&>());
+    else
+      return tl::unexpected(wrong_type("field", "a string"));
+    MARLOW_TRY(expect(','));
+    MARLOW_ASSIGN_OR_RETURN(out.value, value());
+    MARLOW_TRY(expect(','));
+    MARLOW_ASSIGN_OR_RETURN(out.at, stamp({}));
+    if (eat(',')) {
+      MARLOW_ASSIGN_OR_RETURN(out.at.dev, dev());
+      if (eat(',')) {
+        MARLOW_ASSIGN_OR_RETURN(auto base, stamp({}));
+        MARLOW_TRY(expect(','));
+        MARLOW_ASSIGN_OR_RETURN(base.dev, dev());
+        out.base = std::move(base);
+      }
+    } else {
+      implicit.push_back(batch.ops.size());
+    }
+    MARLOW_TRY(expect(']'));
+    batch.ops.push_back(std::move(out));
+    return {};
+  }
+
+  // Runs of operations on one row: [table, gid, [op, ...]].
+  Read<void> rows(Batch& batch, std::vector<std::size_t>& implicit) {
+    const auto row_shape = [] {
+      return tl::unexpected(wrong_type("rows", "[table, gid, operations]"));
+    };
+    if (!eat('[')) return tl::unexpected(wrong_type("rows", "an array"));
+    if (eat(']')) return {};
+    while (true) {
+      if (!eat('[') || peek() != '"') return row_shape();
+      MARLOW_ASSIGN_OR_RETURN(const std::string table, string());
+      if (!eat(',') || peek() != '"') return row_shape();
+      MARLOW_ASSIGN_OR_RETURN(const std::string gid, string());
+      if (!eat(',') || !eat('[')) return row_shape();
+      if (!eat(']')) {
+        while (true) {
+          MARLOW_TRY(op(table, gid, batch, implicit));
+          if (eat(',')) continue;
+          MARLOW_TRY(expect(']'));
+          break;
+        }
+      }
+      if (!eat(']')) return row_shape();
+      if (eat(',')) continue;
+      return expect(']');
+    }
+  }
+
+  // The writer's read cursors: {device: seq, ...}.
+  Read<void> cursors(Batch& batch) {
+    if (!eat('{')) return tl::unexpected(wrong_type("read", "an object"));
+    if (eat('}')) return {};
+    while (true) {
+      if (peek() != '"') return fail();
+      MARLOW_ASSIGN_OR_RETURN(const std::string device, string());
+      MARLOW_TRY(expect(':'));
+      MARLOW_ASSIGN_OR_RETURN(const auto upto, unsigned_number("read", kU64));
+      if (!batch.read.try_emplace(device, upto).second)
+        return tl::unexpected(fmt::format("duplicate field `{}`", device));
+      if (eat(',')) continue;
+      return expect('}');
+    }
+  }
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
+}  // namespace
+
+tl::expected<seal::Batch, std::string> read_wire(std::string_view text) {
+  return Reader(text).batch();
+}
+
+}  // namespace fin_sync::detail
