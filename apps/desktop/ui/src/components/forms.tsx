@@ -1,10 +1,12 @@
 // forms.tsx: what the calculator-style forms share: the filing-status and state choices, a form's answer
 // or the command's refusal to show in its place, and the figures of an answer as labelled rows.
 import { Fragment } from 'preact';
+import { useState } from 'preact/hooks';
 
 import { IpcError } from '../lib/ipc';
 import type { FilingStatus } from '../api/planning/taxes';
 import { filingStatuses, states } from '../lib/planning/taxes';
+import { useNewest } from './common';
 
 export function FilingSelect({ value, onChange }: { value: FilingStatus; onChange: (value: FilingStatus) => void }) {
   return (
@@ -50,6 +52,20 @@ export async function outcome<T>(work: () => Promise<T>): Promise<Shown<T>> {
   } catch (error) {
     return { refusal: error instanceof IpcError ? error.message : String(error) };
   }
+}
+
+// What a form shows, set by `show` from the boxes' own refusal or from a command's outcome once it
+// comes. Pressed again before that came, only the newest press is shown.
+export function useShown<T>() {
+  const [shown, setShown] = useState<Shown<T>>({});
+  const slot = useNewest();
+  const show = (next: Shown<T> | Promise<Shown<T>>): Promise<void> => {
+    if (next instanceof Promise) return slot.answer(next, setShown, () => undefined);
+    slot.drop();
+    setShown(next);
+    return Promise.resolve();
+  };
+  return [shown, show] as const;
 }
 
 // Rows of (label, key, shown text); each figure carries the class `{prefix}-{key}`.

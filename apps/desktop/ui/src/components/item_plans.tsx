@@ -46,23 +46,23 @@ export function ItemPlans(props: {
   const { list, id, viewed, mark } = props;
   const [plans, setPlans] = useState<ItemInPlan[]>();
   const [refusal, setRefusal] = useState<string>();
+  // The list as read on opening and as each change answers: only the newest is shown.
+  const shown = useNewest();
   if (!id) return null;
-  const load = async () => {
-    try {
-      setPlans(await scenariosApi.itemPlans('household', list, id));
-      setRefusal(undefined);
-    } catch (error) {
-      setRefusal(message(error));
-    }
-  };
+  const load = () =>
+    shown.answer(
+      scenariosApi.itemPlans('household', list, id),
+      (answer) => {
+        setPlans(answer);
+        setRefusal(undefined);
+      },
+      (error) => setRefusal(message(error)),
+    );
   const toggle = async (plan: number, include: boolean) => {
     const chosen = (plans ?? []).filter((p) => (p.plan === plan ? include : p.included)).map((p) => p.plan);
-    try {
-      setPlans(await scenariosApi.setItemPlans('household', list, id, chosen));
-      props.onChange();
-    } catch (error) {
-      setRefusal(message(error));
-    }
+    const changed = scenariosApi.setItemPlans('household', list, id, chosen);
+    void shown.answer(changed, setPlans, (error) => setRefusal(message(error)));
+    if (await changed.then(() => true, () => false)) props.onChange();
   };
   const toBase = async () => {
     if (viewed === null) return;

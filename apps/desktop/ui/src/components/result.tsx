@@ -4,35 +4,44 @@ import type { ComponentChildren } from 'preact';
 import { useState } from 'preact/hooks';
 
 import { IpcError } from '../lib/ipc';
+import { useNewest } from './common';
 import type { Read } from '../lib/money';
 
 export type Asked<T> = { answer: T | undefined; refusal: string | undefined; busy: boolean };
 
 // With `keep`, a refusal leaves the last answer in view (a section asked again with other boxes);
-// without it the refusal takes the answer's place.
+// without it the refusal takes the answer's place. Asked again before an answer came, only the
+// newest ask's answer or refusal is shown; an older one gives undefined.
 export function useAsk<T>(keep = true) {
   const [answer, setAnswer] = useState<T>();
   const [refusal, setRefusal] = useState<string>();
   const [busy, setBusy] = useState(false);
+  const slot = useNewest();
   const run = async (work: () => Promise<T>): Promise<T | undefined> => {
     setBusy(true);
-    try {
-      const value = await work();
-      setAnswer(value);
-      setRefusal(undefined);
-      return value;
-    } catch (error) {
-      if (!keep) setAnswer(undefined);
-      setRefusal(error instanceof IpcError ? error.message : String(error));
-      return undefined;
-    } finally {
-      setBusy(false);
-    }
+    let taken: T | undefined;
+    await slot.answer(
+      (async () => work())(),
+      (value) => {
+        taken = value;
+        setAnswer(value);
+        setRefusal(undefined);
+        setBusy(false);
+      },
+      (error) => {
+        if (!keep) setAnswer(undefined);
+        setRefusal(error instanceof IpcError ? error.message : String(error));
+        setBusy(false);
+      },
+    );
+    return taken;
   };
   // The same with the boxes read first: a box that does not read is refused and nothing runs.
   const ask = async (work: () => Read<Promise<T>>): Promise<T | undefined> => {
     const started = work();
     if (started.ok) return run(() => started.value);
+    slot.drop();
+    setBusy(false);
     setRefusal(started.error);
     return undefined;
   };

@@ -5,7 +5,8 @@ import { useState } from 'preact/hooks';
 import * as accountsApi from '../../api/books/accounts';
 import * as categoriesApi from '../../api/books/categories';
 import * as smartRulesApi from '../../api/books/smart_rules';
-import { attempt, LineTable, Loading, useLoad } from '../../components/common';
+import { attempt, LineTable, Loading, useLoad, useNewest } from '../../components/common';
+import type { Slot } from '../../lib/newest';
 import { IpcError } from '../../lib/ipc';
 import { draftOf, emptyDraft, ruleOf, type RuleDraft, type ShareDraft } from '../../lib/books/rules';
 
@@ -56,14 +57,17 @@ function RuleEditor({ start, accounts, saved, cancel }: Props) {
     set({ split: draft.split.map((share, at) => (at === index ? { ...share, ...change } : share)) });
 
   // The rule's own problem ("Add at least one action.") stays beside the editor, not in the bar.
-  const ask = async <T,>(work: (rule: smartRulesApi.SmartRule) => Promise<T>): Promise<T | undefined> => {
+  // Through `slot`, an answer or problem of an older press that comes after a newer one is dropped.
+  const ask = async <T,>(work: (rule: smartRulesApi.SmartRule) => Promise<T>, slot?: Slot): Promise<T | undefined> => {
     const rule = ruleOf(draft);
     if (!rule.ok) {
+      slot?.drop();
       setProblem(rule.error);
       return undefined;
     }
     try {
-      const answer = await work(rule.value);
+      const sent = work(rule.value);
+      const answer = await (slot ? slot.ask(sent) : sent);
       setProblem('');
       return answer;
     } catch (error) {
@@ -71,8 +75,9 @@ function RuleEditor({ start, accounts, saved, cancel }: Props) {
       return undefined;
     }
   };
+  const previews = useNewest();
   const showPreview = async () => {
-    const answer = await ask(smartRulesApi.previewSmartRule);
+    const answer = await ask(smartRulesApi.previewSmartRule, previews);
     setPreview(answer ?? null);
   };
   const save = async (event: Event) => {

@@ -5,7 +5,7 @@ import { useState } from 'preact/hooks';
 
 import * as api from '../../api/budgets/budgets';
 import { CompanyLogo, useCompanyLogos } from '../../components/company_logo';
-import { Amount, attempt, DayFilter, Loading, useLoad } from '../../components/common';
+import { Amount, attempt, DayFilter, Loading, useLoad, useNewest } from '../../components/common';
 import { addDays, today } from '../../lib/dates';
 import { ListTable, num } from '../../components/list_table';
 
@@ -30,13 +30,18 @@ function Bills() {
   const [report, setReport] = useState<api.BillReport | undefined>(undefined);
   const [status, setStatus] = useState('');
   const pictures = useCompanyLogos(report?.bills.map((bill) => bill.biller) ?? []);
-  const run = async () => {
-    const answer = await attempt(api.matchBills());
-    if (answer !== undefined) {
-      setReport(answer);
-      setStatus(`${answer.autoLinked} linked by themselves.`);
-    }
-  };
+  // Matching is asked again by the button and after each change: only the newest report shows.
+  const slot = useNewest();
+  const run = () =>
+    slot.answer(
+      attempt(api.matchBills()),
+      (answer) => {
+        if (answer === undefined) return;
+        setReport(answer);
+        setStatus(`${answer.autoLinked} linked by themselves.`);
+      },
+      () => undefined,
+    );
   const then = async (work: Promise<unknown>, note = '') => {
     if ((await attempt(work)) === undefined) return;
     await run();

@@ -7,7 +7,7 @@ import { useState } from 'preact/hooks';
 import * as accountsApi from '../../api/books/accounts';
 import * as goalsApi from '../../api/goals/goals';
 import type { Allocation, GoalRow } from '../../api/goals/goals';
-import { Amount, attempt, Loading, useLoad } from '../../components/common';
+import { Amount, attempt, Loading, useLoad, useNewest } from '../../components/common';
 import { showError } from '../../lib/errors';
 import { goalOf, statusText, type GoalForm } from '../../lib/goals/goals';
 import { centsForInput, parseAmount } from '../../lib/money';
@@ -94,11 +94,15 @@ function GoalEditor({ initial, changed, done }: { initial: GoalForm; changed: ()
 function Allocator() {
   const [text, setText] = useState('');
   const [split, setSplit] = useState<Allocation | undefined>(undefined);
+  const slot = useNewest();
   const suggest = async (event: Event) => {
     event.preventDefault();
     const amount = parseAmount(text);
-    if (!amount.ok) return showError(amount.error);
-    setSplit(await attempt(goalsApi.suggestAllocation(amount.value)));
+    if (!amount.ok) {
+      slot.drop();
+      return showError(amount.error);
+    }
+    setSplit(await attempt(slot.ask(goalsApi.suggestAllocation(amount.value))));
   };
   return (
     <section class="card" aria-label="Savings split">

@@ -6,7 +6,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import * as goalsApi from '../../api/goals/goals';
 import type { AssetClass, Checkup, Holding, Risk } from '../../api/goals/goals';
-import { Amount, attempt, Loading, useLoad } from '../../components/common';
+import { Amount, attempt, Loading, useLoad, useNewest } from '../../components/common';
 import { showError } from '../../lib/errors';
 import { rateText } from '../../lib/goals/goals';
 import { EstimateValue } from '../../components/ask_aids';
@@ -148,9 +148,10 @@ export function InvestmentsScreen() {
     await reload();
     setVersion((v) => v + 1);
   };
+  const { ask } = useNewest();
   const read = async (event: Event) => {
     event.preventDefault();
-    const found = await attempt(goalsApi.parseHoldings(pasted));
+    const found = await attempt(ask(goalsApi.parseHoldings(pasted)));
     if (found !== undefined) setList(found);
   };
   const add = () => setList([...(list ?? []), { name: 'New holding', valueCents: 0, class: 'stock', expenseBp: 0, singleStock: false }]);

@@ -6,7 +6,7 @@ import { useState } from 'preact/hooks';
 import * as goalsApi from '../../api/goals/goals';
 import * as planApi from '../../api/planning/plans';
 import type { ReturnsReport, YearReturn } from '../../api/goals/goals';
-import { Amount, attempt, Loading, useLoad } from '../../components/common';
+import { Amount, attempt, Loading, useLoad, useNewest } from '../../components/common';
 import { showError } from '../../lib/errors';
 import { rateText } from '../../lib/goals/goals';
 import { Plot } from '../../components/chart';
@@ -28,10 +28,11 @@ function formOf(row: YearReturn, recordedStart: boolean): YearForm {
 function YearEditor({ initial, saved }: { initial: YearForm; saved: (report: ReturnsReport) => void }) {
   const [form, setForm] = useState<YearForm>(initial);
   const set = (patch: Partial<YearForm>) => setForm((f) => ({ ...f, ...patch }));
+  const { ask } = useNewest();
   const offer = async () => {
     const year = Number(form.year.trim());
     if (!Number.isInteger(year)) return showError('Enter the year first, like 2025.');
-    const cents = await attempt(planApi.suggestedAdded(year));
+    const cents = await attempt(ask(planApi.suggestedAdded(year)));
     if (cents !== undefined) set({ added: centsForInput(cents) });
   };
   const save = async (event: Event) => {

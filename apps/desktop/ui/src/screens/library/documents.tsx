@@ -7,7 +7,7 @@ import { useState } from 'preact/hooks';
 import * as api from '../../api/library/documents';
 import * as householdApi from '../../api/household/household';
 import { sizeText } from '../../lib/backups/backups';
-import { Amount, attempt, Loading, useLoad } from '../../components/common';
+import { Amount, attempt, Loading, useLoad, useNewest } from '../../components/common';
 import { benefitBars, entryOutcome, fieldsText, filedSummary, inboxSummary, payShares } from '../../lib/library/documents';
 import { formatCents } from '../../lib/money';
 import { kindText } from '../../lib/books/kinds';
@@ -329,12 +329,16 @@ function WatchedFolders({ onFiled }: { onFiled: () => void }) {
   const [mode, setMode] = useState<api.WatchMode>('copy');
   const [onlyFinancial, setOnlyFinancial] = useState(true);
   const [scans, setScans] = useState<api.WatchScan[] | undefined>(undefined);
+  // Changes answer with the list and a re-read may follow one: only the newest list is shown.
+  const shown = useNewest();
   const list = folders ?? loaded;
   if (list === undefined) return <Loading />;
+  const show = (sent: Promise<api.WatchedFolder[] | undefined>) =>
+    shown.answer(sent, (answer) => answer !== undefined && setFolders(answer), () => undefined);
   const changed = async (work: Promise<api.WatchedFolder[]>) => {
-    const answer = await attempt(work);
-    if (answer === undefined) return false;
-    setFolders(answer);
+    const sent = attempt(work);
+    void show(sent);
+    if ((await sent) === undefined) return false;
     onFiled();
     return true;
   };
@@ -345,12 +349,12 @@ function WatchedFolders({ onFiled }: { onFiled: () => void }) {
     const answer = await attempt(api.scanWatchedFolders());
     if (answer === undefined) return;
     setScans(answer);
-    setFolders(await attempt(api.watchedFolders()));
+    await show(attempt(api.watchedFolders()));
     onFiled();
   };
   const stopAll = async () => {
     if ((await attempt(api.stopWatching())) === undefined) return;
-    const first = await attempt(api.watchedFolder());
+    const first = await attempt(shown.ask(api.watchedFolder()));
     if (first === null) setFolders([]);
   };
   return (
@@ -536,13 +540,15 @@ function PaperForThePlan() {
     const file = files?.[0];
     if (file) setText(await file.text());
   };
+  // A paystub or a statement, as the newest press read it.
+  const { ask } = useNewest();
   const readStub = async () => {
     setSsa(undefined);
-    setStub(await attempt(api.readPaystub(text)));
+    setStub(await attempt(ask(api.readPaystub(text))));
   };
   const readSsa = async () => {
     setStub(undefined);
-    setSsa(await attempt(api.readSsaStatement(text)));
+    setSsa(await attempt(ask(api.readSsaStatement(text))));
   };
   const applyStub = async () => {
     const row = await attempt(api.applyPaystub(text, person));

@@ -22,7 +22,7 @@ import {
   worthBars,
   type Reader,
 } from '../../lib/planning/calculators';
-import { Facts, FilingSelect, outcome, StateSelect, type Shown } from '../../components/forms';
+import { Facts, FilingSelect, outcome, StateSelect, useShown, type Shown } from '../../components/forms';
 import { formatCents, parseAmount } from '../../lib/money';
 import { ListTable } from '../../components/list_table';
 import { Refusal } from '../../components/result';
@@ -88,7 +88,7 @@ const yesNo = (flag: boolean) => (flag ? 'Yes' : 'No');
 
 function RsuVest() {
   const [texts, set] = useTexts();
-  const [shown, setShown] = useState<Shown<calc.VestResult>>({});
+  const [shown, show] = useShown<calc.VestResult>();
   const run = async () => {
     const form = readForm(texts, {
       shares: whole('Enter a whole number of shares.'),
@@ -96,9 +96,9 @@ function RsuVest() {
       federal: readRate,
       other: readRate,
     });
-    if (!form.ok) return setShown({ refusal: form.error });
+    if (!form.ok) return show({ refusal: form.error });
     const { shares, price, federal, other } = form.value;
-    setShown(await outcome(() => calc.rsuVest(shares, price, fractionOf(federal), fractionOf(other))));
+    await show(outcome(() => calc.rsuVest(shares, price, fractionOf(federal), fractionOf(other))));
   };
   return (
     <Calculator
@@ -135,12 +135,12 @@ function RsuVest() {
 function EsppPurchase() {
   const [texts, set] = useTexts({ discount: '15' });
   const [lookback, setLookback] = useState(true);
-  const [shown, setShown] = useState<Shown<calc.EsppResult>>({});
+  const [shown, show] = useShown<calc.EsppResult>();
   const run = async () => {
     const form = readForm(texts, { contributions: amount, offering: amount, purchase: amount, discount: readRate });
-    if (!form.ok) return setShown({ refusal: form.error });
+    if (!form.ok) return show({ refusal: form.error });
     const { contributions, offering, purchase, discount } = form.value;
-    setShown(await outcome(() => calc.esppPurchase(contributions, offering, purchase, fractionOf(discount), lookback)));
+    await show(outcome(() => calc.esppPurchase(contributions, offering, purchase, fractionOf(discount), lookback)));
   };
   return (
     <Calculator
@@ -227,12 +227,12 @@ function SeppTable({ methods }: { methods: Sepp[] }) {
 
 function EarlyIra() {
   const [texts, set] = useTexts();
-  const [shown, setShown] = useState<Shown<Sepp[]>>({});
+  const [shown, show] = useShown<Sepp[]>();
   const run = async () => {
     const form = readForm(texts, { balance: amount, age: whole('Enter an age like 50.'), rate: readRate });
-    if (!form.ok) return setShown({ refusal: form.error });
+    if (!form.ok) return show({ refusal: form.error });
     const { balance, age, rate } = form.value;
-    setShown(await outcome(() => calc.sepp(balance, age, rate)));
+    await show(outcome(() => calc.sepp(balance, age, rate)));
   };
   return (
     <Calculator
@@ -257,12 +257,12 @@ function EarlyIra() {
 function GivingBunching() {
   const [texts, set] = useTexts();
   const [filing, setFiling] = useState<FilingStatus>('single');
-  const [shown, setShown] = useState<Shown<calc.Bunching>>({});
+  const [shown, show] = useShown<calc.Bunching>();
   const run = async () => {
     const form = readForm(texts, { income: amount, other: amount, gift: amount, years });
-    if (!form.ok) return setShown({ refusal: form.error });
+    if (!form.ok) return show({ refusal: form.error });
     const { income, other, gift, years: count } = form.value;
-    setShown(await outcome(() => calc.dafBunching(filing, income, other, gift, count)));
+    await show(outcome(() => calc.dafBunching(filing, income, other, gift, count)));
   };
   return (
     <Calculator
@@ -299,12 +299,12 @@ function GivingBunching() {
 function GainHarvest() {
   const [texts, set] = useTexts({ household: '1' });
   const [filing, setFiling] = useState<FilingStatus>('single');
-  const [shown, setShown] = useState<Shown<calc.HarvestPlan>>({});
+  const [shown, show] = useShown<calc.HarvestPlan>();
   const run = async () => {
     const form = readForm(texts, { income: amount, gains: amount, household: people });
-    if (!form.ok) return setShown({ refusal: form.error });
+    if (!form.ok) return show({ refusal: form.error });
     const { income, gains, household } = form.value;
-    setShown(await outcome(() => calc.harvestPlan(filing, income, gains, household)));
+    await show(outcome(() => calc.harvestPlan(filing, income, gains, household)));
   };
   return (
     <Calculator
@@ -340,12 +340,12 @@ function GainHarvest() {
 
 function PremiumCredit() {
   const [texts, set] = useTexts({ household: '1' });
-  const [shown, setShown] = useState<Shown<calc.AcaEstimate>>({});
+  const [shown, show] = useShown<calc.AcaEstimate>();
   const run = async () => {
     const form = readForm(texts, { ages: readAges, household: people, income: amount });
-    if (!form.ok) return setShown({ refusal: form.error });
+    if (!form.ok) return show({ refusal: form.error });
     const { ages, household, income } = form.value;
-    setShown(await outcome(() => calc.acaEstimate(ages, household, income)));
+    await show(outcome(() => calc.acaEstimate(ages, household, income)));
   };
   return (
     <Calculator
@@ -421,7 +421,7 @@ function RentOrBuy() {
     investReturn: '6',
     years: '10',
   });
-  const [shown, setShown] = useState<Shown<RentBuyOutcome>>({});
+  const [shown, show] = useShown<RentBuyOutcome>();
   const run = async () => {
     const form = readForm(texts, {
       price: amount,
@@ -437,7 +437,7 @@ function RentOrBuy() {
       investReturn: readRate,
       years,
     });
-    if (!form.ok) return setShown({ refusal: form.error });
+    if (!form.ok) return show({ refusal: form.error });
     const f = form.value;
     const req: calc.RentBuyRequest = {
       priceCents: f.price,
@@ -453,7 +453,7 @@ function RentOrBuy() {
       investReturnBp: f.investReturn,
       years: f.years,
     };
-    setShown(await outcome(() => calc.rentVsBuy(req)));
+    await show(outcome(() => calc.rentVsBuy(req)));
   };
   return (
     <Calculator
@@ -487,10 +487,10 @@ function RentOrBuy() {
 function CareCost() {
   const [state, setState] = useState('');
   const [kind, setKind] = useState<CareKind>('nursing_home_private');
-  const [shown, setShown] = useState<Shown<calc.CareCost & { state: string }>>({});
+  const [shown, show] = useShown<calc.CareCost & { state: string }>();
   const run = async () => {
     const asked = state.trim();
-    setShown(await outcome(async () => ({ ...(await calc.careCost(asked, kind)), state: asked })));
+    await show(outcome(async () => ({ ...(await calc.careCost(asked, kind)), state: asked })));
   };
   return (
     <Calculator
@@ -527,12 +527,12 @@ function CareCost() {
 
 function MortgageOffset() {
   const [texts, set] = useTexts({ rate: '6.5', yearsLeft: '25' });
-  const [shown, setShown] = useState<Shown<OffsetEffect>>({});
+  const [shown, show] = useShown<OffsetEffect>();
   const run = async () => {
     const form = readForm(texts, { balance: amount, rate: readRate, yearsLeft: years, offset: amount });
-    if (!form.ok) return setShown({ refusal: form.error });
+    if (!form.ok) return show({ refusal: form.error });
     const f = form.value;
-    setShown(await outcome(() => planApi.mortgageOffset(f.balance, f.rate, f.yearsLeft, f.offset)));
+    await show(outcome(() => planApi.mortgageOffset(f.balance, f.rate, f.yearsLeft, f.offset)));
   };
   return (
     <Calculator

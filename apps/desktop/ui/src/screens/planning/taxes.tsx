@@ -5,7 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 import * as planApi from '../../api/planning/plans';
 import * as taxes from '../../api/planning/taxes';
 import type { FilingStatus, TaxEstimate, YearByRate } from '../../api/planning/taxes';
-import { Facts, FilingSelect, outcome, StateSelect, type Shown } from '../../components/forms';
+import { Facts, FilingSelect, outcome, StateSelect, useShown } from '../../components/forms';
 import { parseAmount } from '../../lib/money';
 import { formatDollars, formatRate, readYear, stateName } from '../../lib/planning/taxes';
 import { ListTable } from '../../components/list_table';
@@ -36,15 +36,15 @@ function QuickEstimate() {
   const [wages, setWages] = useState('');
   const [filing, setFiling] = useState<FilingStatus>('single');
   const [state, setState] = useState('');
-  const [shown, setShown] = useState<Shown<{ estimate: TaxEstimate; state: string }>>({});
+  const [shown, show] = useShown<{ estimate: TaxEstimate; state: string }>();
 
   const run = async (event: Event) => {
     event.preventDefault();
     const amount = parseAmount(wages);
-    if (!amount.ok) return setShown({ refusal: amount.error });
+    if (!amount.ok) return show({ refusal: amount.error });
     const asked = state.trim();
-    setShown(
-      await outcome(async () => ({
+    await show(
+      outcome(async () => ({
         estimate: await taxes.estimateTax({ wagesCents: amount.value, filing, state: asked }),
         state: asked,
       })),
@@ -103,7 +103,7 @@ function ByRate() {
   const [filing, setFiling] = useState<FilingStatus>('single');
   const [drafts, setDrafts] = useState<YearDraft[]>([{ key: 1, year: String(new Date().getFullYear()), income: '' }]);
   const [next, setNext] = useState(2);
-  const [shown, setShown] = useState<Shown<YearByRate[]>>({});
+  const [shown, show] = useShown<YearByRate[]>();
 
   const edit = (key: number, change: Partial<YearDraft>) =>
     setDrafts(drafts.map((draft) => (draft.key === key ? { ...draft, ...change } : draft)));
@@ -114,11 +114,11 @@ function ByRate() {
     for (const draft of drafts) {
       const year = readYear(draft.year);
       const income = parseAmount(draft.income);
-      if (!year.ok) return setShown({ refusal: year.error });
-      if (!income.ok) return setShown({ refusal: income.error });
+      if (!year.ok) return show({ refusal: year.error });
+      if (!income.ok) return show({ refusal: income.error });
       asked.push({ year: year.value, agiCents: income.value });
     }
-    setShown(await outcome(() => taxes.taxByRate(filing, asked)));
+    await show(outcome(() => taxes.taxByRate(filing, asked)));
   };
 
   return (
@@ -177,7 +177,7 @@ function ByRate() {
 // safe harbour.
 function PriorYear() {
   const [texts, setTexts] = useState<{ total: string; agi: string }>();
-  const [shown, setShown] = useState<Shown<string>>({});
+  const [shown, show] = useShown<string>();
   useEffect(() => {
     void planApi.priorYearTax().then((p) =>
       setTexts({
@@ -191,12 +191,12 @@ function PriorYear() {
     const total = parseAmount(texts.total);
     const agi = parseAmount(texts.agi);
     if (texts.total.trim() === '' && texts.agi.trim() === '') {
-      setShown(await outcome(async () => (await planApi.setPriorYearTax(null), 'Cleared.')));
+      await show(outcome(async () => (await planApi.setPriorYearTax(null), 'Cleared.')));
       return;
     }
-    if (!total.ok || !agi.ok) return setShown({ refusal: "Enter last year's total tax and AGI in dollars." });
-    setShown(
-      await outcome(async () => (await planApi.setPriorYearTax({ totalTaxCents: total.value, agiCents: agi.value }), 'Saved.')),
+    if (!total.ok || !agi.ok) return show({ refusal: "Enter last year's total tax and AGI in dollars." });
+    await show(
+      outcome(async () => (await planApi.setPriorYearTax({ totalTaxCents: total.value, agiCents: agi.value }), 'Saved.')),
     );
   };
   return (

@@ -5,7 +5,7 @@ import { useEffect, useState } from 'preact/hooks';
 
 import * as api from '../../api/services/services';
 import { Loading, useLoad, useNewest } from '../../components/common';
-import { outcome, type Shown } from '../../components/forms';
+import { outcome, useShown, type Shown } from '../../components/forms';
 import { listen } from '../../lib/ipc';
 import { feedbackInput, installCommand, messageLength, messageLimit, progressShare, type FeedbackForm } from '../../lib/services/services';
 import { Refusal } from '../../components/result';
@@ -13,13 +13,17 @@ import { Refusal } from '../../components/result';
 // The waiting release, from the check at start or the event of a later check.
 function useWaitingUpdate(): api.UpdateInfo | null {
   const [info, setInfo] = useState<api.UpdateInfo | null>(null);
-  const { ask } = useNewest();
+  const slot = useNewest();
   useEffect(() => {
-    ask(api.pendingUpdate()).then(
+    slot.ask(api.pendingUpdate()).then(
       (waiting) => waiting !== null && setInfo(waiting),
       () => undefined,
     );
-    return listen('update-available', (payload) => setInfo(payload as api.UpdateInfo));
+    // A release announced while the check at start is out is the newer word.
+    return listen('update-available', (payload) => {
+      slot.drop();
+      setInfo(payload as api.UpdateInfo);
+    });
   }, []);
   return info;
 }
@@ -86,16 +90,13 @@ function Download() {
 function Updates({ version }: { version: string }) {
   const [settings, , refusal] = useLoad(api.updateSettings, [], true);
   const [current, setCurrent] = useState<api.UpdateSettings | undefined>(undefined);
-  const [checked, setChecked] = useState<Shown<api.UpdateInfo | null>>({});
+  const [checked, check] = useShown<api.UpdateInfo | null>();
+  const settled = useNewest();
   const waiting = useWaitingUpdate();
   const page = current ?? settings;
   if (refusal !== undefined) return <Refusal text={refusal} quiet />;
   if (page === undefined) return <Loading />;
-  const toggle = async (on: boolean) => {
-    const changed = await outcome(() => api.setUpdateAutoCheck(on));
-    if (changed.value !== undefined) setCurrent(changed.value);
-  };
-  const check = async () => setChecked(await outcome(api.checkForUpdate));
+  const toggle = (on: boolean) => settled.answer(api.setUpdateAutoCheck(on), setCurrent, () => undefined);
   const release = checked.value ?? waiting;
   return (
     <section class="card" aria-label="Updates">
@@ -113,7 +114,7 @@ function Updates({ version }: { version: string }) {
         Check for updates automatically
       </label>
       <div class="form-row">
-        <button type="button" onClick={() => void check()}>
+        <button type="button" onClick={() => void check(outcome(api.checkForUpdate))}>
           Check for updates
         </button>
       </div>
