@@ -3,8 +3,10 @@ import { render, type JSX } from 'preact';
 import { act } from 'preact/test-utils';
 import { afterEach, describe, expect, test, vi } from 'vitest';
 
+import { ItemPlans } from '../components/item_plans';
 import { GoalsScreen } from './goals/goals';
 import { CalculatorsScreen } from './planning/calculators';
+import { Rules } from './books/rules';
 import { TaxesScreen } from './planning/taxes';
 import { ServiceCards, UpdateBanner } from './services/services';
 
@@ -22,8 +24,12 @@ vi.mock('../lib/ipc', async (original) => ({
     if (name === program.held) return new Promise((resolve) => program.out.push(resolve));
     const answers: Record<string, unknown> = {
       goals: [],
+      smart_rules: [],
+      accounts: [],
+      category_choices: [],
       prior_year_tax: null,
       pending_update: null,
+      set_item_plans: [{ plan: 1, name: 'Trip', included: true, changed: false }],
       update_settings: { available: true, channel: 'stable', autoCheck: false },
     };
     return name in answers ? Promise.resolve(answers[name]) : Promise.reject(new Error(`unexpected ${name}`));
@@ -58,11 +64,13 @@ function press(section: Element, label: string) {
 
 const update = (n: number) => ({ version: `2.${n}`, notes: null, date: null });
 
-// Each screen's form, pressed twice: `answer(n)` is what the command gives the n-th press.
+// Each screen's form (`within`, opened by the `opening` button if any), pressed twice: `answer(n)` is
+// what the command gives the n-th press.
 const cases: {
   what: string;
   screen: () => JSX.Element;
-  section: string;
+  opening?: string;
+  within: string;
   held: string;
   boxes: Record<string, string>;
   button: string;
@@ -72,7 +80,7 @@ const cases: {
   {
     what: 'a calculator',
     screen: () => <CalculatorsScreen />,
-    section: 'RSU vest',
+    within: 'section[aria-label="RSU vest"]',
     held: 'rsu_vest',
     boxes: { shares: '10', price: '100', federal: '22', other: '5' },
     button: 'Work out the vest',
@@ -82,7 +90,7 @@ const cases: {
   {
     what: 'tax by rate',
     screen: () => <TaxesScreen />,
-    section: 'Income by rate',
+    within: 'section[aria-label="Income by rate"]',
     held: 'tax_by_rate',
     boxes: { year: '2026', income: '80000' },
     button: 'Show by rate',
@@ -92,7 +100,7 @@ const cases: {
   {
     what: 'the savings split',
     screen: () => <GoalsScreen />,
-    section: 'Savings split',
+    within: 'section[aria-label="Savings split"]',
     held: 'suggest_allocation',
     boxes: { yearly: '12000' },
     button: 'Suggest a split',
@@ -102,12 +110,23 @@ const cases: {
   {
     what: 'the check for updates',
     screen: () => <ServiceCards version="2.0" />,
-    section: 'Updates',
+    within: 'section[aria-label="Updates"]',
     held: 'check_for_update',
     boxes: {},
     button: 'Check for updates',
     answer: update,
     shown: '.update-version',
+  },
+  {
+    what: 'the rule preview',
+    screen: () => <Rules />,
+    opening: 'New rule',
+    within: '.rule-editor',
+    held: 'preview_smart_rule',
+    boxes: { category: 'Treats' },
+    button: 'Preview',
+    answer: (n) => ({ summary: `Preview ${n}`, matched: n, wouldChange: 0, closed: 0, lines: [] }),
+    shown: '.preview .summary',
   },
 ];
 
@@ -116,8 +135,12 @@ describe('a form pressed twice', () => {
     program.held = c.held;
     await act(() => render(c.screen(), root));
     await settle();
-    const section = root.querySelector(`section[aria-label="${c.section}"]`);
-    if (!section) throw new Error(`no ${c.section} section`);
+    if (c.opening) {
+      press(root, c.opening);
+      await settle();
+    }
+    const section = root.querySelector(c.within);
+    if (!section) throw new Error(`no ${c.within}`);
     await act(() => {
       for (const [name, value] of Object.entries(c.boxes)) type(section, name, value);
     });
@@ -146,4 +169,27 @@ test('a release announced while the check at start is out stays over its older a
   program.out[0](update(1));
   await settle();
   expect(root.querySelector('.update-version')?.textContent).toBe('2.2');
+});
+
+test("an item's plans show the change made after a read that answers late", async () => {
+  program.held = 'item_plans';
+  await act(() => render(<ItemPlans list="streams" id="s1" viewed={null} onChange={() => undefined} />, root));
+  const details = root.querySelector('details');
+  if (!details) throw new Error('no Plans');
+  const open = async (to: boolean) => {
+    // Opening or closing tells the page by a toggle event of its own.
+    details.open = to;
+    await settle();
+  };
+  await open(true);
+  program.out[0]([{ plan: 1, name: 'Trip', included: false, changed: false }]);
+  await settle();
+  await open(false);
+  await open(true);
+  expect(program.out).toHaveLength(2);
+  root.querySelector<HTMLInputElement>('input[type="checkbox"]')?.click();
+  await settle();
+  program.out[1]([{ plan: 1, name: 'Trip', included: false, changed: false }]);
+  await settle();
+  expect(root.querySelector<HTMLInputElement>('input[type="checkbox"]')?.checked).toBe(true);
 });
