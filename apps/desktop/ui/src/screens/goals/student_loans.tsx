@@ -4,6 +4,8 @@
 import * as goalsApi from '../../api/goals/goals';
 import * as householdApi from '../../api/household/household';
 import type { LoanCandidate } from '../../api/goals/goals';
+import { useRef } from 'preact/hooks';
+
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { ListTable, num } from '../../components/list_table';
 
@@ -34,14 +36,19 @@ function loanOf(c: LoanCandidate): Record<string, unknown> {
 export function StudentLoansScreen() {
   const [views, reloadViews] = useLoad(goalsApi.studentLoansView, []);
   const [candidates, reloadCandidates] = useLoad(goalsApi.studentLoanCandidates, []);
-  const add = async (c: LoanCandidate) => {
+  // Each add reads the household and saves it whole, so adds run one after another: two quick
+  // presses would otherwise both save the household read before either, and one loan would be lost.
+  const adding = useRef<Promise<void>>(Promise.resolve());
+  const addNow = async (c: LoanCandidate) => {
     const household = await attempt(householdApi.household());
     if (household === undefined) return;
     const loans = Array.isArray(household.studentLoans) ? household.studentLoans : [];
+    if (loans.some((l) => (l as { account?: unknown }).account === c.name)) return;
     if ((await attempt(householdApi.saveHousehold({ ...household, studentLoans: [...loans, loanOf(c)] }))) === undefined) return;
     void reloadViews();
     void reloadCandidates();
   };
+  const add = (c: LoanCandidate) => (adding.current = adding.current.then(() => addNow(c)));
   return (
     <>
       {views === undefined ? <Loading /> : null}
