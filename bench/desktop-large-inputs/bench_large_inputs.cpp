@@ -8,7 +8,8 @@
 //   - a 100 MB JSON list of bytes sent to `import_file` (a statement of about 33 MB, refused),
 //     and the list of a statement at the cap (about 60 MB).
 // The peak is the process's resident size at its highest during the command, less what it held
-// just before (the request already in memory); the store's page cache is part of it.
+// just before (the request already in memory); the store's page cache is part of it. The books
+// are then closed, and the close's own peak and time are printed beside.
 // MARLOW_BENCH_SCALE (a fraction, 1 by default) makes every input smaller for a quick look; the
 // output names the sizes used.
 #include <benchmark/benchmark.h>
@@ -68,16 +69,29 @@ struct Program {
   // The command's answer (its first 200 characters), and its peak above what was held before.
   std::pair<std::string, double> run(std::string_view command, shell::IpcArgs args) {
     auto [responder, reply] = shell::Responder::make();
+    std::string answer;
+    const double peak = peak_of([&] {
+      handler(command, std::move(args), responder);
+      auto got = reply.get();
+      answer = got ? got->substr(0, 200) : "! " + got.error().message.substr(0, 200);
+    });
+    return {answer, peak};
+  }
+
+  // The peak of `work` above what was held before it.
+  template <class Work>
+  static double peak_of(Work work) {
     malloc_trim(0);
     const double before = bench_memory::status_bytes("VmRSS:");
     bench_memory::reset_peak();
-    handler(command, std::move(args), responder);
-    auto got = reply.get();
-    const double peak = bench_memory::status_bytes("VmHWM:") - before;
-    std::string answer = got ? got->substr(0, 200) : "! " + got.error().message.substr(0, 200);
-    return {answer, peak};
+    work();
+    return bench_memory::status_bytes("VmHWM:") - before;
   }
 };
+
+double seconds_since(std::chrono::steady_clock::time_point started) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
 
 // A CSV statement of at least `bytes` bytes: two years of card lines, payees of a few hundred
 // shops with a line number each.
@@ -140,6 +154,8 @@ struct Figure {
   double peak_mb = 0;
   double seconds = 0;
   std::string answer;
+  double close_peak_mb = 0;
+  double close_seconds = 0;
 };
 std::vector<Figure> figures;
 
@@ -154,18 +170,24 @@ template <class Make>
 void measure(benchmark::State& state, const char* what, std::string_view command, Make make) {
   for (auto _ : state) {
     state.PauseTiming();
-    Program program;
-    if (!program.store.error.empty()) {
-      state.SkipWithError(program.store.error.c_str());
+    auto program = std::make_unique<Program>();
+    if (!program->store.error.empty()) {
+      state.SkipWithError(program->store.error.c_str());
       return;
     }
     auto [args, input] = make();
     state.ResumeTiming();
-    const auto started = std::chrono::steady_clock::now();
-    auto [answer, peak] = program.run(command, std::move(args));
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    report(state, Figure{what, static_cast<double>(input) / kMB, peak / kMB, seconds, answer});
+    auto started = std::chrono::steady_clock::now();
+    auto [answer, peak] = program->run(command, std::move(args));
+    const double seconds = seconds_since(started);
+    state.PauseTiming();
+    started = std::chrono::steady_clock::now();
+    const double close_peak = Program::peak_of([&] { program.reset(); });
+    const double close_seconds = seconds_since(started);
+    state.ResumeTiming();
+    // A close that lets go of more than it takes shows 0.
+    report(state, Figure{what, static_cast<double>(input) / kMB, peak / kMB, seconds, answer,
+                         std::max(0.0, close_peak) / kMB, close_seconds});
   }
 }
 
@@ -236,8 +258,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   for (const Figure& f : figures) {
     std::printf(
-        "%s: %.1f MB in %.1f s; peak memory %.0f MB above the start, %.2f times the input\n",
-        f.what.c_str(), f.input_mb, f.seconds, f.peak_mb, f.peak_mb / f.input_mb);
+        "%s: %.1f MB in %.1f s; peak memory %.0f MB above the start, %.2f times the input; "
+        "closing the books then: %.0f MB, %.2f s\n",
+        f.what.c_str(), f.input_mb, f.seconds, f.peak_mb, f.peak_mb / f.input_mb, f.close_peak_mb,
+        f.close_seconds);
     if (f.answer.rfind("! ", 0) == 0) std::printf("  refused: %s\n", f.answer.c_str());
   }
   return 0;

@@ -82,6 +82,10 @@ tl::expected<void, DbError> Balances::store(sqlite3* db) {
 
 void Balances::keep(sqlite3* db) {
   if (kept_ || sqlite3_db_readonly(db, "main") != 0 || sqlite3_get_autocommit(db) == 0) return;
+  // The connection closes after this, and the pass below reads each page of the lines once: a
+  // small cache serves it as fast, where the usual one would fill with them (67 MB more at the
+  // close after a 20 MB statement).
+  (void)exec(db, "PRAGMA cache_size = -2048");
   // Sums this connection never added up (the page's reads add them up on readers of their own)
   // are added up now, once, so the next start reads them rather than every line.
   if (!sums(db)) return;

@@ -40,8 +40,8 @@ class Balances {
   [[nodiscard]] tl::expected<std::unordered_map<std::int64_t, __int128>, DbError> sums(sqlite3* db);
 
   // For a writer's close: brings the sums up to date (adding them up when they are not kept in the
-  // store) and stores them, unless the store's are known true already. Failures are left: the
-  // next start adds them up.
+  // store) and stores them, unless the store's are known true already, in a small page cache, the
+  // connection's last use. Failures are left: the next start adds them up.
   void keep(sqlite3* db);
 
  private:

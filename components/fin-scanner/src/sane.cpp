@@ -4,6 +4,7 @@
 // A scan on the caller's thread queues one small action per step and waits for its event on
 // the scan's channel; pages are read and encoded one action each, so a listing queued meanwhile
 // waits for one page at most.
+#include <pthread.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
@@ -108,6 +109,18 @@ class Channel {
 
 // ---- the SANE thread
 
+// The C library loads its unwinder the first time any thread calls pthread_exit or is cancelled,
+// under the loader's lock. Back ends end their reader threads with an asynchronous cancel, which
+// can land while that reader's own pthread_exit is loading it: the reader dies holding the lock,
+// and every later dlopen or dlclose (sane_exit's, the process exit's) waits forever. One thread
+// ended with pthread_exit before any back end runs makes the load happen here, once.
+void load_thread_unwinder() {
+  pthread_t thread;
+  if (pthread_create(
+          &thread, nullptr, [](void*) -> void* { pthread_exit(nullptr); }, nullptr) == 0)
+    (void)pthread_join(thread, nullptr);
+}
+
 // An open device and the channel of the scan that opened it. SANE thread only.
 struct Session {
   explicit Session(Channel::Sender s) : tx(std::move(s)) {}
@@ -156,6 +169,7 @@ class Worker {
   Worker() : thread_([this] { run(); }) {}
 
   void run() {
+    load_thread_unwinder();
     SANE_Int version = 0;
     ready_ = sane_init(&version, nullptr) == SANE_STATUS_GOOD;
     while (true) {

@@ -2,11 +2,11 @@
 // "test:0" and "test:1") and a system bus that is not there, so no DNS-SD daemon answers
 // whatever runs on the machine. Set before main, so before the SANE thread starts.
 //
-// The test back end ends each page by cancelling its reader thread asynchronously. Under the
-// address sanitizer that can catch the thread inside the sanitizer's own thread-exit work,
-// holding the loader's lock (every later thread start then hangs) or before it frees its
-// buffer. So there its reads are slowed, giving the reader time to finish, and a leak of the
-// back end's own is not reported.
+// The test back end ends each page by cancelling its reader thread asynchronously, which can
+// catch the thread before it frees its buffer: under the address sanitizer that leak of the back
+// end's own is not reported. There its reads are also slowed, so that a page ends with the
+// reader's own exit and that cancel at once, as with a slow device: the moment the SANE thread's
+// early load of the thread unwinder is for (without it about one run in ten hung at exit).
 #include <stdlib.h>
 
 #include <gtest/gtest.h>
