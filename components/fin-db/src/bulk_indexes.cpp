@@ -87,8 +87,8 @@ tl::expected<void, DbError> with_bulk_indexes(
   }
   MARLOW_TRY(write(!aside.empty()));
   // The rebuild reads the lines in order and writes each index in order: the pages still cached
-  // would only sit beside the engine's sort, whose buffer is as large as the cache and whose runs
-  // stay in memory too (temporary files are kept in memory, never unencrypted on disk). A 20 MB
+  // would only sit beside the engine's sort, which holds every line of the index at once whatever
+  // the cache, since temporary files are kept in memory (never unencrypted on disk). A 20 MB
   // statement peaks 12 MB lower with 2 MiB than with 8, in the same time.
   if (!aside.empty()) Transaction::limit_cache(db, kRebuildKiB);
   for (const auto& [name, sql] : aside) MARLOW_TRY(exec(db, sql.c_str()));
