@@ -219,8 +219,8 @@ constexpr const char* kNextId =
     "coalesce((SELECT max(id) FROM txn), 0)) + 1";
 
 // The bounded cache of a write with the line indexes aside. Its rows go in by day, so the unique
-// indexes, whose keys lead with the day, are reached a run of pages at a time: a smaller cache
-// would spill those runs before they are done with, a larger one only holds more.
+// indexes, whose keys lead with the day, are reached a run of pages at a time: with 8 MiB a 20 MB
+// statement is written as fast as with 16.
 constexpr int kBoundedCacheKiB = 8 * 1024;
 // The widest line index stays in place for a write with a bounded cache. Made again, it would be
 // one sort of every line, all of it in memory (temporary files are kept in memory, never
