@@ -55,7 +55,7 @@ AsideWriteCap::~AsideWriteCap() {
 
 tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,
-    const std::function<tl::expected<void, DbError>(bool aside)>& write) {
+    const std::function<tl::expected<void, DbError>(bool aside)>& write, std::string_view kept) {
   MARLOW_ASSIGN_OR_RETURN(auto tx, Transaction::join(db));
   // Rebuilding reads and sorts every line, held and new, once per index; writing a new line into
   // a large index costs a few times that per line. A 100,000-line statement takes a quarter
@@ -75,6 +75,7 @@ tl::expected<void, DbError> with_bulk_indexes(
   }
   if (held && static_cast<std::size_t>(*held) <= half) {
     MARLOW_ASSIGN_OR_RETURN(aside, plain_indexes(db));
+    std::erase_if(aside, [&](const auto& index) { return index.first == kept; });
     // The names and texts are the store's own schema, read from the file itself.
     for (const auto& [name, sql] : aside)
       MARLOW_TRY(exec(db, fmt::format("DROP INDEX \"{}\"", name).c_str()));
@@ -86,8 +87,8 @@ tl::expected<void, DbError> with_bulk_indexes(
   }
   MARLOW_TRY(write(!aside.empty()));
   // The rebuild reads the lines in order and writes each index in order: the pages still cached
-  // would only sit beside the engine's sort, whose buffer is as large as the cache and whose runs
-  // stay in memory too (temporary files are kept in memory, never unencrypted on disk). A 20 MB
+  // would only sit beside the engine's sort, which holds every line of the index at once whatever
+  // the cache, since temporary files are kept in memory (never unencrypted on disk). A 20 MB
   // statement peaks 12 MB lower with 2 MiB than with 8, in the same time.
   if (!aside.empty()) Transaction::limit_cache(db, kRebuildKiB);
   for (const auto& [name, sql] : aside) MARLOW_TRY(exec(db, sql.c_str()));

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <string_view>
 
 #include <tl/expected.hpp>
 
@@ -19,10 +20,12 @@ namespace fin_db::detail {
 // order its lines for the structures that stay; it must not need the ones set aside. The unique
 // indexes stay and keep refusing what they refuse. A failure of `write` or of the rebuild takes
 // back the whole transaction, the dropped indexes with it. An AsideWriteCap alive meanwhile holds
-// the page cache of the write with the indexes aside to its bound.
+// the page cache of the write with the indexes aside to its bound. The index named `kept`, if
+// any, stays in place: its rebuild would cost more memory than its write.
 [[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,
-    const std::function<tl::expected<void, DbError>(bool aside)>& write);
+    const std::function<tl::expected<void, DbError>(bool aside)>& write,
+    std::string_view kept = {});
 
 // While alive, a write with the indexes aside on `db` keeps its page cache within `kib`, or
 // within the bound already set where that is smaller; the bound before comes back when it goes.

@@ -191,11 +191,15 @@ tl::expected<std::vector<fin_ledger::near_dupes::Span>, DbError> spans(
 // of the line indexes lead with the day or with a key that holds it, so the lines of a statement
 // not in day order still reach those indexes' pages one after another, not at random. While
 // those indexes are set aside the rows go in by id instead: the line table and the history of
-// its lines, the largest of what is left to write, then only grow at their ends.
+// its lines, the largest of what is left to write, then only grow at their ends. A write with a
+// bounded cache goes by day all the same, for the unique indexes and the one kept in place.
 constexpr std::size_t kRowsPerMove = 4'000;
 // With those indexes aside a row reaches few pages at random, so smaller moves, which keep fewer
 // copies at once, cost little more.
 constexpr std::size_t kRowsPerMoveAside = 1'000;
+// A write with a bounded cache keeps the copies fewer still: a part's rows by day reach a run of
+// pages of each index that leads with the day, each page copied once per move.
+constexpr std::size_t kRowsPerMoveBounded = 500;
 constexpr const char* kWaitingTable =
     "CREATE TEMP TABLE IF NOT EXISTS import_waiting_by_day(seq INTEGER PRIMARY KEY, id, "
     "account_id, day, week_key, month_key, quarter_key, year_key, cents, payee, memo, "
@@ -214,9 +218,16 @@ constexpr const char* kNextId =
     "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'txn'), 0), "
     "coalesce((SELECT max(id) FROM txn), 0)) + 1";
 
-// The bounded cache of a write with the line indexes aside, below the pages of the unique indexes
-// that a large statement's write reaches at random.
-constexpr int kBoundedCacheKiB = 16 * 1024;
+// The bounded cache of a write with the line indexes aside. Its rows go in by day, so the unique
+// indexes, whose keys lead with the day, are reached a run of pages at a time: with 8 MiB a 20 MB
+// statement is written as fast as with 16.
+constexpr int kBoundedCacheKiB = 8 * 1024;
+// The widest line index stays in place for a write with a bounded cache. Made again, it would be
+// one sort of every line, all of it in memory (temporary files are kept in memory, never
+// unencrypted on disk): about 45 MB for a 20 MB statement, beside its 8 MB cache. In place it
+// takes each day's new lines at the end of that day's run, ids only growing, so the write
+// reaches one page a day of it.
+constexpr const char* kKeptWhileBounded = "txn_day_lines";
 
 // A day's text and period texts, made once per batch for each day its rows name.
 struct DayTexts {
@@ -441,9 +452,10 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
   std::unordered_map<std::int64_t, DayTexts> day_texts;  // node-based: the pointers stay put
   MARLOW_ASSIGN_OR_RETURN(auto next_id, detail::query_i64(db, kNextId));
   std::int64_t placed_count = 0;
+  const bool bounded = cache == Cache::Bounded;
   std::optional<detail::AsideWriteCap> cap;
-  if (cache == Cache::Bounded) cap.emplace(db, kBoundedCacheKiB);
-  MARLOW_TRY(detail::with_bulk_indexes(db, adding, [&](bool aside) -> tl::expected<void, DbError> {
+  if (bounded) cap.emplace(db, kBoundedCacheKiB);
+  const auto write = [&](bool aside) -> tl::expected<void, DbError> {
     std::vector<InsertRow> pending;
     auto flush = [&]() -> tl::expected<void, DbError> {
       if (pending.empty()) return {};
@@ -484,12 +496,14 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
             }
             order.push_back({k, next_id.value_or(1) + placed_count++, category});
           }
-          if (!aside) {
+          if (!aside || bounded) {
             std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
               return part[a.row].day < part[b.row].day;
             });
           }
-          pending.reserve(std::min(order.size(), kRowsPerMove));
+          const std::size_t per_move =
+              !aside ? kRowsPerMove : (bounded ? kRowsPerMoveBounded : kRowsPerMoveAside);
+          pending.reserve(std::min(order.size(), per_move));
           for (const Placed& placed : order) {
             const auto& row = part[placed.row];
             std::string key = key_of(row, first + placed.row);
@@ -501,14 +515,15 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
             if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
             pending.push_back(
                 {placed.id, &row, &texts->second, placed.category, std::move(key), std::move(gid)});
-            if (pending.size() == (aside ? kRowsPerMoveAside : kRowsPerMove)) {
+            if (pending.size() == per_move) {
               MARLOW_TRY(flush());
             }
           }
           // The part's rows go with it.
           return flush();
         });
-  }));
+  };
+  MARLOW_TRY(detail::with_bulk_indexes(db, adding, write, bounded ? kKeptWhileBounded : ""));
 
   MARLOW_ASSIGN_OR_RETURN(
       auto span,

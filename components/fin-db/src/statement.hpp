@@ -217,8 +217,8 @@ class Transaction {
   // small books needs far less. A later, smaller size leaves the larger.
   static void raise_cache(sqlite3* db, std::size_t rows);
   // Inside a begun transaction, a page cache of at most `kib` until the outermost one ends: the
-  // changed pages past it are written to the log early, and a sort the engine does (an index
-  // built anew) keeps no more than that in memory at once.
+  // changed pages past it are written to the log early. A sort the engine does (an index built
+  // anew) is not bound by it: with temporary files in memory it holds all it sorts.
   static void limit_cache(sqlite3* db, int kib);
   [[nodiscard]] tl::expected<void, DbError> commit();
 

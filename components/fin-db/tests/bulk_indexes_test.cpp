@@ -36,29 +36,36 @@ class BulkIndexesTest : public LinesTest {
 };
 
 // New lines at least twice as many as the held ones set the plain indexes aside while they are
-// written; fewer leave every index in place. Either way the unique keys are refused as always and
-// every index is back, holding every line, when the write is done.
+// written, but the one named kept; fewer leave every index in place. Either way the unique keys
+// are refused as always and every index is back, holding every line, when the write is done.
 TEST_F(BulkIndexesTest, PlainIndexesStepAsideOnlyForManyNewLines) {
   struct Case {
     int held;
     std::size_t adding;
     bool aside;
+    const char* kept = "";
   };
-  for (const Case c :
-       {Case{0, 10, true}, Case{5, 10, true}, Case{6, 10, false}, Case{40, 2, false}}) {
+  for (const Case c : {Case{0, 10, true}, Case{5, 10, true}, Case{6, 10, false}, Case{40, 2, false},
+                       Case{0, 10, true, "txn_day_lines"}}) {
     SCOPED_TRACE(c.held);
+    SCOPED_TRACE(c.kept);
     sql("DELETE FROM txn");
     const auto a = account();
     hold(a, c.held);
     const std::string before = indexes();
     const std::string all = index_count();
+    const std::string day_lines =
+        "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'txn_day_lines'";
     std::string during;
+    std::string day_lines_during;
     std::string again;
     bool told = !c.aside;
-    auto r =
-        detail::with_bulk_indexes(raw(), c.adding, [&](bool aside) -> tl::expected<void, DbError> {
+    auto r = detail::with_bulk_indexes(
+        raw(), c.adding,
+        [&](bool aside) -> tl::expected<void, DbError> {
           told = aside;
           during = index_count();
+          day_lines_during = q(day_lines);
           put(Line(a).day("2026-02-01").key("new"));
           auto twice =
               detail::run(raw(),
@@ -69,14 +76,19 @@ TEST_F(BulkIndexesTest, PlainIndexesStepAsideOnlyForManyNewLines) {
           if (!twice) return tl::unexpected(twice.error());
           again = std::to_string(*twice);
           return {};
-        });
+        },
+        c.kept);
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(during != all, c.aside);
+    EXPECT_EQ(day_lines_during, c.aside && *c.kept == '\0' ? "0" : "1");
     EXPECT_EQ(told, c.aside);
     EXPECT_EQ(again, "0");
     EXPECT_EQ(indexes(), before);
     EXPECT_EQ(q("PRAGMA integrity_check"), "ok");
     EXPECT_EQ(q("SELECT count(*) FROM txn INDEXED BY txn_day WHERE day = '2026-02-01'"), "1");
+    EXPECT_EQ(
+        q("SELECT count(*) FROM txn INDEXED BY txn_day_lines WHERE day = '2026-02-01' AND id > 0"),
+        "1");
   }
 }
 
@@ -103,17 +115,28 @@ TEST_F(BulkIndexesTest, AFailureTakesBackTheLinesAndKeepsTheIndexes) {
 }
 
 // A statement out of day order stores the same lines whether it outweighs the books (written by
-// id with the indexes set aside) or not (written by day into them): ids in file order, every
-// index holding every line, one history entry each.
+// id with the indexes set aside, or by day with one kept when the cache is bounded) or not
+// (written by day into them): ids in file order, every index holding every line, one history
+// entry each.
 TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
-  for (const int held : {0, 100}) {
-    SCOPED_TRACE(held);
+  struct Case {
+    imports::Cache cache;
+    int held;
+  };
+  for (const Case c : {Case{imports::Cache::Usual, 0}, Case{imports::Cache::Usual, 100},
+                       Case{imports::Cache::Bounded, 0}, Case{imports::Cache::Bounded, 100}}) {
+    SCOPED_TRACE(c.held);
+    SCOPED_TRACE(c.cache == imports::Cache::Bounded);
     sql("DELETE FROM txn");
     const auto a = account();
-    hold(a, held);
+    hold(a, c.held);
     const std::string before = indexes();
-    const std::string first = q("SELECT coalesce(max(id), 0) FROM txn");
-    auto r = imports::import_batch(*db, statement(a, 30));
+    // The ids never given before: the line table's ids are never used again.
+    const std::string first =
+        q("SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'txn'), 0)");
+    const auto rows = statement(a, 30);
+    auto r = imports::import_parts(
+        *db, [&](const imports::Part& take, bool) { return take(rows); }, c.cache);
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(r->added, 30u);
     EXPECT_EQ(indexes(), before);

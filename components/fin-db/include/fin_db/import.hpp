@@ -41,9 +41,9 @@ namespace fin_db::imports {
 // others passes reading none). A failure of `each` or of any part takes back everything.
 using Part = std::function<tl::expected<void, DbError>(std::span<const ledger::NewTxn>)>;
 using Rows = std::function<tl::expected<void, DbError>(const Part& take, bool categories)>;
-// With Cache::Bounded a write with the line indexes set aside holds the page cache to 16 MiB
-// instead of keeping the pages of the unique indexes it reaches at random: slower, for a
-// statement whose size matters more than its speed.
+// With Cache::Bounded, for a statement whose size matters more than its speed, a write with the
+// line indexes set aside holds the page cache to 8 MiB, writes each part's rows by day and leaves
+// the widest of those indexes in place instead of sorting every line to make it again.
 enum class Cache { Usual, Bounded };
 [[nodiscard]] tl::expected<ledger::Imported, DbError> import_parts(Db& db, const Rows& each,
                                                                    Cache cache = Cache::Usual);
