@@ -256,6 +256,14 @@ tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<In
   return moved;
 }
 
+// A line's household id as the id trigger would write it: "d:", its account's id, and its key
+// past the local account id; none where the account has none.
+std::optional<std::string> household_id(const std::optional<std::string>& account_gid,
+                                        std::string_view key) {
+  if (!account_gid) return std::nullopt;
+  return "d:" + *account_gid + std::string(key.substr(key.find('|')));
+}
+
 // The household id of each of the batch's accounts; none where an account has none.
 tl::expected<std::unordered_map<std::int64_t, std::optional<std::string>>, DbError> gids_of(
     sqlite3* db, const std::map<std::int64_t, Range>& accounts) {
@@ -388,9 +396,15 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
         }));
   }
 
+  // The household id is written with the row, so no second write of the row is needed; the
+  // trigger stays for every other writer.
+  MARLOW_ASSIGN_OR_RETURN(auto account_gids, gids_of(db, ranges));
   ledger::Imported result;
   std::vector<bool> kept_out(count, false);
   std::size_t adding = 0;
+  // The hashes of the household ids the rows to add carry, for a statement whose lines are held;
+  // see below.
+  std::vector<std::size_t> gid_hashes;
   {
     // Near duplicates: the same day and payee first, then up to 2 days off where a span vouches.
     MARLOW_ASSIGN_OR_RETURN(const auto vouched, spans(db, ranges));
@@ -424,91 +438,108 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
                   }));
               if (out) {
                 kept_out[first + k] = true;
-              } else {
-                ++adding;
+                continue;
               }
+              ++adding;
+              if (cache != Cache::Usual) continue;
+              if (const auto gid = household_id(account_gids.at(part[k].account_id.value),
+                                                key_of(part[k], first + k)))
+                gid_hashes.push_back(std::hash<std::string>()(*gid));
             }
             return {};
           }));
     }
   }
 
-  // The household id is written with the row, as the id trigger would write it ("d:", the
-  // account's id, the key past its local account id), so no second write of the row is needed;
-  // the trigger stays for every other writer.
-  MARLOW_ASSIGN_OR_RETURN(auto account_gids, gids_of(db, ranges));
+  // Written at random places a line at a time, the unique index of household ids costs more
+  // than one build afterwards. It can be set aside with the plain ones only when the rows to add
+  // can clash on no household id: no held line has one, and no two rows' ids share a hash. A
+  // statement read again from its bytes keeps it: building it anew would hold its sort in memory.
+  std::vector<std::string_view> unique_aside;
+  if (!gid_hashes.empty()) {
+    std::sort(gid_hashes.begin(), gid_hashes.end());
+    MARLOW_ASSIGN_OR_RETURN(
+        const auto held,
+        detail::query_i64(db, "SELECT EXISTS (SELECT 1 FROM txn WHERE gid IS NOT NULL)"));
+    if (held.value_or(1) == 0 &&
+        std::adjacent_find(gid_hashes.begin(), gid_hashes.end()) == gid_hashes.end())
+      unique_aside.push_back("txn_gid");
+    std::vector<std::size_t>().swap(gid_hashes);
+  }
   std::unordered_map<std::string, std::int64_t> category_ids;
   std::unordered_map<std::int64_t, DayTexts> day_texts;  // node-based: the pointers stay put
   MARLOW_ASSIGN_OR_RETURN(auto next_id, detail::query_i64(db, kNextId));
   std::int64_t placed_count = 0;
   std::optional<detail::AsideWriteCap> cap;
   if (cache == Cache::Bounded) cap.emplace(db, kBoundedCacheKiB);
-  MARLOW_TRY(detail::with_bulk_indexes(db, adding, [&](bool aside) -> tl::expected<void, DbError> {
-    std::vector<InsertRow> pending;
-    auto flush = [&]() -> tl::expected<void, DbError> {
-      if (pending.empty()) return {};
-      MARLOW_ASSIGN_OR_RETURN(const std::size_t added, insert_rows(db, pending));
-      // A row not added was kept out by the trash guard, or clashed on a unique column.
-      result.added += added;
-      result.skipped += pending.size() - added;
-      pending.clear();
-      return {};
-    };
-    return walk(
-        true, [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
-          // The part's rows to insert, in file order: each row's category (a new name is added
-          // in this order) and its id, numbered on from the last part's.
-          struct Placed {
-            std::size_t row;
-            std::int64_t id;
-            std::optional<std::int64_t> category;
-          };
-          std::vector<Placed> order;
-          for (std::size_t k = 0; k < part.size(); ++k) {
-            if (settled[first + k]) {
-              ++result.skipped;
-              continue;
-            }
-            std::optional<std::int64_t> category;
-            if (const auto& name = part[k].category) {
-              auto known = category_ids.find(*name);
-              if (known == category_ids.end()) {
-                MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
-                known = category_ids.emplace(*name, id).first;
+  MARLOW_TRY(detail::with_bulk_indexes(
+      db, adding,
+      [&](bool aside) -> tl::expected<void, DbError> {
+        std::vector<InsertRow> pending;
+        auto flush = [&]() -> tl::expected<void, DbError> {
+          if (pending.empty()) return {};
+          MARLOW_ASSIGN_OR_RETURN(const std::size_t added, insert_rows(db, pending));
+          // A row not added was kept out by the trash guard, or clashed on a unique column.
+          result.added += added;
+          result.skipped += pending.size() - added;
+          pending.clear();
+          return {};
+        };
+        return walk(
+            true,
+            [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
+              // The part's rows to insert, in file order: each row's category (a new name is added
+              // in this order) and its id, numbered on from the last part's.
+              struct Placed {
+                std::size_t row;
+                std::int64_t id;
+                std::optional<std::int64_t> category;
+              };
+              std::vector<Placed> order;
+              for (std::size_t k = 0; k < part.size(); ++k) {
+                if (settled[first + k]) {
+                  ++result.skipped;
+                  continue;
+                }
+                std::optional<std::int64_t> category;
+                if (const auto& name = part[k].category) {
+                  auto known = category_ids.find(*name);
+                  if (known == category_ids.end()) {
+                    MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
+                    known = category_ids.emplace(*name, id).first;
+                  }
+                  category = known->second;
+                }
+                if (kept_out[first + k]) {
+                  ++result.skipped;
+                  continue;
+                }
+                order.push_back({k, next_id.value_or(1) + placed_count++, category});
               }
-              category = known->second;
-            }
-            if (kept_out[first + k]) {
-              ++result.skipped;
-              continue;
-            }
-            order.push_back({k, next_id.value_or(1) + placed_count++, category});
-          }
-          if (!aside) {
-            std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
-              return part[a.row].day < part[b.row].day;
+              if (!aside) {
+                std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
+                  return part[a.row].day < part[b.row].day;
+                });
+              }
+              pending.reserve(std::min(order.size(), kRowsPerMove));
+              for (const Placed& placed : order) {
+                const auto& row = part[placed.row];
+                std::string key = key_of(row, first + placed.row);
+                std::optional<std::string> gid =
+                    household_id(account_gids.at(row.account_id.value), key);
+                auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
+                if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
+                pending.push_back({placed.id, &row, &texts->second, placed.category, std::move(key),
+                                   std::move(gid)});
+                if (pending.size() == (aside ? kRowsPerMoveAside : kRowsPerMove)) {
+                  MARLOW_TRY(flush());
+                }
+              }
+              // The part's rows go with it.
+              return flush();
             });
-          }
-          pending.reserve(std::min(order.size(), kRowsPerMove));
-          for (const Placed& placed : order) {
-            const auto& row = part[placed.row];
-            std::string key = key_of(row, first + placed.row);
-            std::optional<std::string> gid;
-            if (const auto& account_gid = account_gids.at(row.account_id.value)) {
-              gid = "d:" + *account_gid + key.substr(key.find('|'));
-            }
-            auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
-            if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
-            pending.push_back(
-                {placed.id, &row, &texts->second, placed.category, std::move(key), std::move(gid)});
-            if (pending.size() == (aside ? kRowsPerMoveAside : kRowsPerMove)) {
-              MARLOW_TRY(flush());
-            }
-          }
-          // The part's rows go with it.
-          return flush();
-        });
-  }));
+      },
+      unique_aside));
 
   MARLOW_ASSIGN_OR_RETURN(
       auto span,

@@ -132,6 +132,45 @@ TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
   }
 }
 
+// A statement that outweighs the books builds the household-id index afresh only when its lines
+// can clash on no household id; where a held line has one of theirs, or two of them share one,
+// the later line stays out, as one at a time it would, and the index stays whole and unique.
+TEST_F(BulkIndexesTest, HouseholdIdsStayUniqueWhenTheStatementOutweighsTheBooks) {
+  struct Case {
+    const char* name;
+    bool held_clash;
+    bool rows_clash;
+    std::uint64_t added;
+  };
+  for (const Case c : {Case{"none", false, false, 30}, Case{"held", true, false, 29},
+                       Case{"rows", false, true, 31}}) {
+    SCOPED_TRACE(c.name);
+    sql("DELETE FROM txn; DELETE FROM account");
+    const auto a = account();
+    const auto b = account("Card");
+    sql(("UPDATE account SET gid = 'a:p' WHERE id = " + std::to_string(a) +
+         "; UPDATE account SET gid = 'a:p|2026-03-09|-100' WHERE id = " + std::to_string(b))
+            .c_str());
+    const std::string before = indexes();
+    auto file = statement(a, 30);
+    if (c.held_clash)
+      sql(("UPDATE txn SET gid = 'd:a:p|2026-03-09|-100|SHOP|#0' WHERE id = " +
+           std::to_string(put(Line(a).key("other"))))
+              .c_str());
+    if (c.rows_clash) {
+      // "d:a:p|2026-03-09|-100|2026-03-10|-5|Q|#0", from either account.
+      file.push_back(row(a, "2026-03-09", -100, "2026-03-10|-5|Q"));
+      file.push_back(row(b, "2026-03-10", -5, "Q"));
+    }
+    auto r = imports::import_batch(*db, file);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, (ledger::Imported{c.added, file.size() - c.added}));
+    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(q("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(count("txn INDEXED BY txn_gid WHERE gid LIKE 'd:a:p|%'"), count("txn"));
+  }
+}
+
 // Within a bound, a write that sets the indexes aside takes no more cache than the bound; one
 // that keeps them takes what it took before, and so does every write once the bound is let go.
 TEST_F(BulkIndexesTest, ABoundOnTheAsideWriteCacheHoldsOnlyWithinIt) {
