@@ -104,14 +104,18 @@ TEST_F(BulkIndexesTest, AFailureTakesBackTheLinesAndKeepsTheIndexes) {
 
 // A statement out of day order stores the same lines whether it outweighs the books (written by
 // id with the indexes set aside) or not (written by day into them): ids in file order, every
-// index holding every line, one history entry each.
+// index holding every line, one history entry each, the kept sums marked stale, and the line
+// table's triggers as they were, the trash guard still keeping a deleted line out.
 TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
   for (const int held : {0, 100}) {
     SCOPED_TRACE(held);
     sql("DELETE FROM txn");
     const auto a = account();
     hold(a, held);
+    sql("INSERT OR IGNORE INTO account_block_sum_true VALUES (1)");
     const std::string before = indexes();
+    const std::string triggers =
+        q("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
     const std::string first = q("SELECT coalesce(max(id), 0) FROM txn");
     auto r = imports::import_batch(*db, statement(a, 30));
     ASSERT_TRUE(r) << r.error().text();
@@ -129,6 +133,18 @@ TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
                 std::to_string(a) + " AND cents = -129"),
               "1");
     EXPECT_EQ(count("txn_history WHERE field = 'added' AND txn_id > " + first), "30");
+    EXPECT_EQ(count("account_block_sum_true"), "0");
+    EXPECT_EQ(q("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
+              triggers);
+    sql("INSERT INTO txn_trash(deleted_at, row_json, dedupe_key) VALUES ('2026-03-10', '{}', "
+        "'gone')");
+    EXPECT_EQ(detail::run(raw(),
+                          "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, "
+                          "year_key, cents, dedupe_key) VALUES (?1, '2026-03-10', 'w', 'm', 'q', "
+                          "'y', 1, 'gone')",
+                          a)
+                  .value(),
+              0);
   }
 }
 
