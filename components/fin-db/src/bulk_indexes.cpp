@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,9 +28,10 @@ int aside_write_kib(sqlite3* db, std::size_t adding) {
   return cap != nullptr ? std::min(kib, *cap) : kib;
 }
 
-// The line table's indexes over every line that allow repeated values, by name with the text
-// that made them (the engine keeps it without "IF NOT EXISTS").
-tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> plain_indexes(sqlite3* db) {
+// The line table's indexes over every line that allow repeated values, and those of `unique`, by
+// name with the text that made them (the engine keeps it without "IF NOT EXISTS").
+tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> aside_indexes(
+    sqlite3* db, std::span<const std::string_view> unique) {
   MARLOW_ASSIGN_OR_RETURN(
       auto st, Statement::prepare(
                    db,
@@ -37,6 +40,14 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> plain_in
                    "l.partial = 0 AND m.sql IS NOT NULL ORDER BY m.rowid"));
   std::vector<std::pair<std::string, std::string>> out;
   MARLOW_TRY(st.each([&](const Statement& row) { out.emplace_back(row.text(0), row.text(1)); }));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto named, Statement::prepare(db,
+                                     "SELECT name, sql FROM sqlite_master WHERE type = 'index' "
+                                     "AND tbl_name = 'txn' AND name = ?1 AND sql IS NOT NULL"));
+  for (const std::string_view name : unique) {
+    MARLOW_TRY(named.bind(name).each(
+        [&](const Statement& row) { out.emplace_back(row.text(0), row.text(1)); }));
+  }
   return out;
 }
 
@@ -55,7 +66,8 @@ AsideWriteCap::~AsideWriteCap() {
 
 tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,
-    const std::function<tl::expected<void, DbError>(bool aside)>& write, std::string_view kept) {
+    const std::function<tl::expected<void, DbError>(bool aside)>& write,
+    std::span<const std::string_view> unique_aside, std::string_view kept) {
   MARLOW_ASSIGN_OR_RETURN(auto tx, Transaction::join(db));
   // Rebuilding reads and sorts every line, held and new, once per index; writing a new line into
   // a large index costs a few times that per line. A 100,000-line statement takes a quarter
@@ -74,7 +86,7 @@ tl::expected<void, DbError> with_bulk_indexes(
             fmt::format("SELECT count(*) FROM (SELECT 1 FROM txn LIMIT {})", half + 1).c_str()));
   }
   if (held && static_cast<std::size_t>(*held) <= half) {
-    MARLOW_ASSIGN_OR_RETURN(aside, plain_indexes(db));
+    MARLOW_ASSIGN_OR_RETURN(aside, aside_indexes(db, unique_aside));
     std::erase_if(aside, [&](const auto& index) { return index.first == kept; });
     // The names and texts are the store's own schema, read from the file itself.
     for (const auto& [name, sql] : aside)

@@ -3,6 +3,7 @@
 // of the same day and payee, or by one up to 2 days away that an import span vouches for; the
 // rest are inserted. Every batch records the day span it covered per account.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -267,6 +268,44 @@ tl::expected<std::size_t, DbError> insert_rows(sqlite3* db, const std::vector<In
   return moved;
 }
 
+// A line's household id as the id trigger would write it: "d:", its account's id, and its key
+// past the local account id; none where the account has none.
+std::optional<std::string> household_id(const std::optional<std::string>& account_gid,
+                                        std::string_view key) {
+  if (!account_gid) return std::nullopt;
+  return "d:" + *account_gid + std::string(key.substr(key.find('|')));
+}
+
+// Two triggers of the line table that a write of new lines with the indexes aside would only run
+// to repeat, line by line, what the import does once: the trash guard asks of each line what the
+// last near-duplicate pass asked, and the kept sums are marked stale by the first line alone.
+constexpr std::array<std::string_view, 2> kRepeatingTriggers{"txn_trash_keeps_deleted",
+                                                             "txn_sums_stale_ins"};
+
+// Runs `write` with the line table's triggers of `names` dropped, made again from their own text
+// afterwards; a failure takes back the transaction, the dropped triggers with it.
+tl::expected<void, DbError> without_triggers(
+    sqlite3* db, std::span<const std::string_view> names,
+    const std::function<tl::expected<void, DbError>()>& write) {
+  std::vector<std::pair<std::string, std::string>> aside;
+  {
+    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db,
+                                                        "SELECT name, sql FROM sqlite_master "
+                                                        "WHERE type = 'trigger' AND tbl_name = "
+                                                        "'txn' AND name = ?1 AND sql IS NOT NULL"));
+    for (const std::string_view name : names) {
+      MARLOW_TRY(st.bind(name).each(
+          [&](const Statement& row) { aside.emplace_back(row.text(0), row.text(1)); }));
+    }
+  }
+  // The names and texts are the store's own schema, read from the file itself.
+  for (const auto& [name, sql] : aside)
+    MARLOW_TRY(detail::exec(db, fmt::format("DROP TRIGGER \"{}\"", name).c_str()));
+  MARLOW_TRY(write());
+  for (const auto& [name, sql] : aside) MARLOW_TRY(detail::exec(db, sql.c_str()));
+  return {};
+}
+
 // The household id of each of the batch's accounts; none where an account has none.
 tl::expected<std::unordered_map<std::int64_t, std::optional<std::string>>, DbError> gids_of(
     sqlite3* db, const std::map<std::int64_t, Range>& accounts) {
@@ -399,9 +438,17 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
         }));
   }
 
+  // The household id is written with the row, so no second write of the row is needed; the
+  // trigger stays for every other writer.
+  MARLOW_ASSIGN_OR_RETURN(auto account_gids, gids_of(db, ranges));
   ledger::Imported result;
   std::vector<bool> kept_out(count, false);
   std::size_t adding = 0;
+  // Whether no two rows to add share a household id; see below. Within one account their keys
+  // tell them apart; the ids of several accounts' rows are told apart by their hashes.
+  bool gids_apart = cache == Cache::Usual;
+  const bool several = ranges.size() > 1;
+  std::vector<std::size_t> gid_hashes;
   {
     // Near duplicates: the same day and payee first, then up to 2 days off where a span vouches.
     MARLOW_ASSIGN_OR_RETURN(const auto vouched, spans(db, ranges));
@@ -435,19 +482,36 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
                   }));
               if (out) {
                 kept_out[first + k] = true;
-              } else {
-                ++adding;
+                continue;
               }
+              ++adding;
+              if (!gids_apart || !several) continue;
+              if (const auto gid = household_id(account_gids.at(part[k].account_id.value),
+                                                key_of(part[k], first + k)))
+                gid_hashes.push_back(std::hash<std::string>()(*gid));
             }
             return {};
           }));
     }
   }
 
-  // The household id is written with the row, as the id trigger would write it ("d:", the
-  // account's id, the key past its local account id), so no second write of the row is needed;
-  // the trigger stays for every other writer.
-  MARLOW_ASSIGN_OR_RETURN(auto account_gids, gids_of(db, ranges));
+  // Written at random places a line at a time, the unique index of household ids costs more
+  // than one build afterwards. It can be set aside with the plain ones only when the rows to add
+  // can clash on no household id: no held line has one, and no two rows share one. A statement
+  // read again from its bytes keeps it: building it anew would hold its sort in memory.
+  if (several) {
+    std::sort(gid_hashes.begin(), gid_hashes.end());
+    gids_apart =
+        gids_apart && std::adjacent_find(gid_hashes.begin(), gid_hashes.end()) == gid_hashes.end();
+    std::vector<std::size_t>().swap(gid_hashes);
+  }
+  std::vector<std::string_view> unique_aside;
+  if (gids_apart && adding > 0) {
+    MARLOW_ASSIGN_OR_RETURN(
+        const auto held,
+        detail::query_i64(db, "SELECT EXISTS (SELECT 1 FROM txn WHERE gid IS NOT NULL)"));
+    if (held.value_or(1) == 0) unique_aside.push_back("txn_gid");
+  }
   std::unordered_map<std::string, std::int64_t> category_ids;
   std::unordered_map<std::int64_t, DayTexts> day_texts;  // node-based: the pointers stay put
   MARLOW_ASSIGN_OR_RETURN(auto next_id, detail::query_i64(db, kNextId));
@@ -466,64 +530,70 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
       pending.clear();
       return {};
     };
-    return walk(
-        true, [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
-          // The part's rows to insert, in file order: each row's category (a new name is added
-          // in this order) and its id, numbered on from the last part's.
-          struct Placed {
-            std::size_t row;
-            std::int64_t id;
-            std::optional<std::int64_t> category;
-          };
-          std::vector<Placed> order;
-          for (std::size_t k = 0; k < part.size(); ++k) {
-            if (settled[first + k]) {
-              ++result.skipped;
-              continue;
-            }
-            std::optional<std::int64_t> category;
-            if (const auto& name = part[k].category) {
-              auto known = category_ids.find(*name);
-              if (known == category_ids.end()) {
-                MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
-                known = category_ids.emplace(*name, id).first;
+    const auto write_rows = [&] {
+      return walk(
+          true,
+          [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
+            // The part's rows to insert, in file order: each row's category (a new name is added
+            // in this order) and its id, numbered on from the last part's.
+            struct Placed {
+              std::size_t row;
+              std::int64_t id;
+              std::optional<std::int64_t> category;
+            };
+            std::vector<Placed> order;
+            for (std::size_t k = 0; k < part.size(); ++k) {
+              if (settled[first + k]) {
+                ++result.skipped;
+                continue;
               }
-              category = known->second;
+              std::optional<std::int64_t> category;
+              if (const auto& name = part[k].category) {
+                auto known = category_ids.find(*name);
+                if (known == category_ids.end()) {
+                  MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
+                  known = category_ids.emplace(*name, id).first;
+                }
+                category = known->second;
+              }
+              if (kept_out[first + k]) {
+                ++result.skipped;
+                continue;
+              }
+              order.push_back({k, next_id.value_or(1) + placed_count++, category});
             }
-            if (kept_out[first + k]) {
-              ++result.skipped;
-              continue;
+            if (!aside || bounded) {
+              std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
+                return part[a.row].day < part[b.row].day;
+              });
             }
-            order.push_back({k, next_id.value_or(1) + placed_count++, category});
-          }
-          if (!aside || bounded) {
-            std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
-              return part[a.row].day < part[b.row].day;
-            });
-          }
-          const std::size_t per_move =
-              !aside ? kRowsPerMove : (bounded ? kRowsPerMoveBounded : kRowsPerMoveAside);
-          pending.reserve(std::min(order.size(), per_move));
-          for (const Placed& placed : order) {
-            const auto& row = part[placed.row];
-            std::string key = key_of(row, first + placed.row);
-            std::optional<std::string> gid;
-            if (const auto& account_gid = account_gids.at(row.account_id.value)) {
-              gid = "d:" + *account_gid + key.substr(key.find('|'));
+            const std::size_t per_move =
+                !aside ? kRowsPerMove : (bounded ? kRowsPerMoveBounded : kRowsPerMoveAside);
+            pending.reserve(std::min(order.size(), per_move));
+            for (const Placed& placed : order) {
+              const auto& row = part[placed.row];
+              std::string key = key_of(row, first + placed.row);
+              std::optional<std::string> gid =
+                  household_id(account_gids.at(row.account_id.value), key);
+              auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
+              if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
+              pending.push_back({placed.id, &row, &texts->second, placed.category, std::move(key),
+                                 std::move(gid)});
+              if (pending.size() == per_move) {
+                MARLOW_TRY(flush());
+              }
             }
-            auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
-            if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
-            pending.push_back(
-                {placed.id, &row, &texts->second, placed.category, std::move(key), std::move(gid)});
-            if (pending.size() == per_move) {
-              MARLOW_TRY(flush());
-            }
-          }
-          // The part's rows go with it.
-          return flush();
-        });
+            // The part's rows go with it.
+            return flush();
+          });
+    };
+    if (!aside) return write_rows();
+    MARLOW_TRY(without_triggers(db, kRepeatingTriggers, write_rows));
+    if (result.added > 0) MARLOW_TRY(detail::exec(db, "DELETE FROM account_block_sum_true"));
+    return {};
   };
-  MARLOW_TRY(detail::with_bulk_indexes(db, adding, write, bounded ? kKeptWhileBounded : ""));
+  MARLOW_TRY(
+      detail::with_bulk_indexes(db, adding, write, unique_aside, bounded ? kKeptWhileBounded : ""));
 
   MARLOW_ASSIGN_OR_RETURN(
       auto span,

@@ -77,7 +77,7 @@ TEST_F(BulkIndexesTest, PlainIndexesStepAsideOnlyForManyNewLines) {
           again = std::to_string(*twice);
           return {};
         },
-        c.kept);
+        {}, c.kept);
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(during != all, c.aside);
     EXPECT_EQ(day_lines_during, c.aside && *c.kept == '\0' ? "0" : "1");
@@ -117,7 +117,8 @@ TEST_F(BulkIndexesTest, AFailureTakesBackTheLinesAndKeepsTheIndexes) {
 // A statement out of day order stores the same lines whether it outweighs the books (written by
 // id with the indexes set aside, or by day with one kept when the cache is bounded) or not
 // (written by day into them): ids in file order, every index holding every line, one history
-// entry each.
+// entry each, the kept sums marked stale, and the line table's triggers as they were, the trash
+// guard still keeping a deleted line out.
 TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
   struct Case {
     imports::Cache cache;
@@ -130,7 +131,10 @@ TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
     sql("DELETE FROM txn");
     const auto a = account();
     hold(a, c.held);
+    sql("INSERT OR IGNORE INTO account_block_sum_true VALUES (1)");
     const std::string before = indexes();
+    const std::string triggers =
+        q("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
     // The ids never given before: the line table's ids are never used again.
     const std::string first =
         q("SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'txn'), 0)");
@@ -152,6 +156,57 @@ TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
                 std::to_string(a) + " AND cents = -129"),
               "1");
     EXPECT_EQ(count("txn_history WHERE field = 'added' AND txn_id > " + first), "30");
+    EXPECT_EQ(count("account_block_sum_true"), "0");
+    EXPECT_EQ(q("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
+              triggers);
+    sql("INSERT INTO txn_trash(deleted_at, row_json, dedupe_key) VALUES ('2026-03-10', '{}', "
+        "'gone')");
+    EXPECT_EQ(detail::run(raw(),
+                          "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, "
+                          "year_key, cents, dedupe_key) VALUES (?1, '2026-03-10', 'w', 'm', 'q', "
+                          "'y', 1, 'gone')",
+                          a)
+                  .value(),
+              0);
+  }
+}
+
+// A statement that outweighs the books builds the household-id index afresh only when its lines
+// can clash on no household id; where a held line has one of theirs, or two of them share one,
+// the later line stays out, as one at a time it would, and the index stays whole and unique.
+TEST_F(BulkIndexesTest, HouseholdIdsStayUniqueWhenTheStatementOutweighsTheBooks) {
+  struct Case {
+    const char* name;
+    bool held_clash;
+    bool rows_clash;
+    std::uint64_t added;
+  };
+  for (const Case c : {Case{"none", false, false, 30}, Case{"held", true, false, 29},
+                       Case{"rows", false, true, 31}}) {
+    SCOPED_TRACE(c.name);
+    sql("DELETE FROM txn; DELETE FROM account");
+    const auto a = account();
+    const auto b = account("Card");
+    sql(("UPDATE account SET gid = 'a:p' WHERE id = " + std::to_string(a) +
+         "; UPDATE account SET gid = 'a:p|2026-03-09|-100' WHERE id = " + std::to_string(b))
+            .c_str());
+    const std::string before = indexes();
+    auto file = statement(a, 30);
+    if (c.held_clash)
+      sql(("UPDATE txn SET gid = 'd:a:p|2026-03-09|-100|SHOP|#0' WHERE id = " +
+           std::to_string(put(Line(a).key("other"))))
+              .c_str());
+    if (c.rows_clash) {
+      // "d:a:p|2026-03-09|-100|2026-03-10|-5|Q|#0", from either account.
+      file.push_back(row(a, "2026-03-09", -100, "2026-03-10|-5|Q"));
+      file.push_back(row(b, "2026-03-10", -5, "Q"));
+    }
+    auto r = imports::import_batch(*db, file);
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(*r, (ledger::Imported{c.added, file.size() - c.added}));
+    EXPECT_EQ(indexes(), before);
+    EXPECT_EQ(q("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(count("txn INDEXED BY txn_gid WHERE gid LIKE 'd:a:p|%'"), count("txn"));
   }
 }
 

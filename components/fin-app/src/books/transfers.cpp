@@ -183,12 +183,14 @@ Gather near_added(const fin_db::Db& db, Day first, Day last, std::int64_t newest
 
     for (std::size_t i = 0; i < found.size(); ++i)
       if (buckets[magnitude(found[i].cents)].pairs()) offered.hold(found[i], found_payees[i]);
-    MARLOW_TRY(from_store(
-        mr::each_uncategorised_after(db, newest_before, [&](const mr::TransferLine& line) {
-          if (!offered_added(line) || offered.investment.contains(line.account_id)) return;
-          if (buckets[magnitude(line.cents)].pairs())
-            offered.held.push_back({line.id, line.account_id, line.day, line.cents, 0});
-        })));
+    // Where no amount pairs, the added lines offer nothing more: they are not read again.
+    if (std::any_of(buckets.begin(), buckets.end(), [](const auto& b) { return b.second.pairs(); }))
+      MARLOW_TRY(from_store(
+          mr::each_uncategorised_after(db, newest_before, [&](const mr::TransferLine& line) {
+            if (!offered_added(line) || offered.investment.contains(line.account_id)) return;
+            if (buckets[magnitude(line.cents)].pairs())
+              offered.held.push_back({line.id, line.account_id, line.day, line.cents, 0});
+          })));
     std::sort(offered.held.begin(), offered.held.end());
     return {};
   };
