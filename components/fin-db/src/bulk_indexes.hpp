@@ -20,9 +20,14 @@ namespace fin_db::detail {
 // indexes stay and keep refusing what they refuse. A failure of `write` or of the rebuild takes
 // back the whole transaction, the dropped indexes with it. An AsideWriteCap alive meanwhile holds
 // the page cache of the write with the indexes aside to its bound.
+// `partner_lines`: the lines are a partner's, each with its household id, written with the
+// applying mark on; with the plain indexes, the look-up indexes of hand-entered and feed lines
+// step aside, and so do the line triggers such a write leaves without effect (see
+// with_partner_lines). They are all made again from their stored text.
+enum class Bulk { plain, partner_lines };
 [[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,
-    const std::function<tl::expected<void, DbError>(bool aside)>& write);
+    const std::function<tl::expected<void, DbError>(bool aside)>& write, Bulk bulk = Bulk::plain);
 
 // While alive, a write with the indexes aside on `db` keeps its page cache within `kib`, or
 // within the bound already set where that is smaller; the bound before comes back when it goes.

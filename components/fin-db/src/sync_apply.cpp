@@ -343,49 +343,85 @@ void bind_value(sqlite3_stmt* st, int index, const SqlValue& value) {
 
 // ---- Applying partner changes ----
 
+namespace {
+
+using LineRow = sync_apply::NewLines::Row;
+
+// The row of a partner's line; none when its fields do not allow it yet (its account is not here,
+// its day or cents do not read). With `whole`, every plain column among the fields is in it.
+tl::expected<std::optional<LineRow>, DbError> line_row(Db& store, std::string_view gid,
+                                                       const FieldValues& fields, bool whole) {
+  const auto account_gid = text_of(fields, "account");
+  if (!account_gid) return std::nullopt;
+  MARLOW_ASSIGN_OR_RETURN(auto account, gids::id_of_gid(store, "account", *account_gid));
+  if (!account) return std::nullopt;
+  const auto day_text = text_of(fields, "day");
+  const auto day = day_text ? fin_core::day::parse_day(*day_text) : std::nullopt;
+  const Json* cents_value = field_of(fields, "cents");
+  const auto cents = cents_value != nullptr ? sync_apply::integer(*cents_value) : std::nullopt;
+  if (!day || !cents) return std::nullopt;
+  const auto keys = ledger::PeriodKeys::of(*day);
+  const auto dedupe = partner_dedupe_key(gid, *account);
+  LineRow row{"account_id, day, week_key, month_key, quarter_key, year_key, cents, dedupe_key, gid",
+              {*account, fin_core::day::format_day(*day), keys.week, keys.month, keys.quarter,
+               keys.year, *cents, dedupe ? SqlValue(*dedupe) : SqlValue(), std::string(gid)}};
+  // The line's other plain columns go in with it, so it is written once.
+  const detail::SyncTable* t = detail::sync_table("txn");
+  for (const auto& [field, value] : fields) {
+    if (!whole || !t->has(field) || field == "cents" || special_field("txn", field)) continue;
+    row.columns += ", ";
+    row.columns += field;
+    row.values.push_back(sync_apply::sql_value(value));
+  }
+  return row;
+}
+
+// "INSERT INTO txn(columns) VALUES" with `rows` rows of `width` parameters each, numbered in
+// order. Built by hand: this runs for every line of a first exchange.
+std::string insert_lines(std::string_view columns, std::size_t width, std::size_t rows) {
+  std::string sql = "INSERT INTO txn(";
+  sql += columns;
+  sql += ") VALUES ";
+  std::size_t n = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    sql += r == 0 ? "(" : ",(";
+    for (std::size_t i = 0; i < width; ++i) {
+      if (i != 0) sql += ',';
+      sql += '?';
+      sql += std::to_string(++n);
+    }
+    sql += ')';
+  }
+  return sql;
+}
+
+// A new line's category and parts, which the insert does not hold; a blank name or an empty list
+// would change nothing on a line that has neither yet.
+const Json* category_to_write(const FieldValues& fields) {
+  const Json* value = field_of(fields, "category");
+  return value != nullptr && !fin_core::text::trim(sync_apply::text(*value).value_or("")).empty()
+             ? value
+             : nullptr;
+}
+const Json* splits_to_write(const FieldValues& fields) {
+  const Json* value = field_of(fields, "splits");
+  return value != nullptr && value->is_array() && !value->empty() ? value : nullptr;
+}
+
+}  // namespace
+
 tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
     Db& store, std::string_view table, std::string_view gid, const FieldValues& fields,
     bool whole) {
   sqlite3* db = detail::DbAccess::conn(store);
   tl::expected<std::int64_t, DbError> inserted = 0;
   if (table == "txn") {
-    const auto account_gid = text_of(fields, "account");
-    if (!account_gid) return std::nullopt;
-    MARLOW_ASSIGN_OR_RETURN(auto account, gids::id_of_gid(store, "account", *account_gid));
-    if (!account) return std::nullopt;
-    const auto day_text = text_of(fields, "day");
-    const auto day = day_text ? fin_core::day::parse_day(*day_text) : std::nullopt;
-    const Json* cents_value = field_of(fields, "cents");
-    const auto cents = cents_value != nullptr ? sync_apply::integer(*cents_value) : std::nullopt;
-    if (!day || !cents) return std::nullopt;
-    const auto keys = ledger::PeriodKeys::of(*day);
-    const auto dedupe = partner_dedupe_key(gid, *account);
-    std::vector<SqlValue> values{*account,        fin_core::day::format_day(*day),
-                                 keys.week,       keys.month,
-                                 keys.quarter,    keys.year,
-                                 *cents,          dedupe ? SqlValue(*dedupe) : SqlValue(),
-                                 std::string(gid)};
-    std::string columns =
-        "account_id, day, week_key, month_key, quarter_key, year_key, cents, dedupe_key, gid";
-    // The line's other plain columns go in with it, so it is written once.
-    const detail::SyncTable* t = detail::sync_table("txn");
-    for (const auto& [field, value] : fields) {
-      if (!whole || !t->has(field) || field == "cents" || special_field("txn", field)) continue;
-      columns += ", ";
-      columns += field;
-      values.push_back(sync_apply::sql_value(value));
-    }
-    // Built by hand: this runs once a line, a hundred thousand times for a first exchange.
-    std::string sql = "INSERT INTO txn(" + columns + ") VALUES (";
-    for (std::size_t i = 1; i <= values.size(); ++i) {
-      if (i != 1) sql += ',';
-      sql += '?';
-      sql += std::to_string(i);
-    }
-    sql += ')';
-    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
-    for (std::size_t i = 0; i < values.size(); ++i)
-      bind_value(st.get(), static_cast<int>(i + 1), values[i]);
+    MARLOW_ASSIGN_OR_RETURN(const auto row, line_row(store, gid, fields, whole));
+    if (!row) return std::nullopt;
+    MARLOW_ASSIGN_OR_RETURN(
+        auto st, Statement::prepare(db, insert_lines(row->columns, row->values.size(), 1)));
+    for (std::size_t i = 0; i < row->values.size(); ++i)
+      bind_value(st.get(), static_cast<int>(i + 1), row->values[i]);
     inserted = st.run();
   } else if (table == "account") {
     inserted = detail::run(db, "INSERT INTO account(name, kind, gid) VALUES (?1, ?2, ?3)",
@@ -409,16 +445,67 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
   MARLOW_TRY(
       detail::run(db, "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES (?1, ?2)", table, gid));
   if (whole && table == "txn") {
-    // The new line has neither a category nor parts yet, so a blank name or an empty list
-    // would change nothing.
-    if (const Json* value = field_of(fields, "category");
-        value != nullptr && !fin_core::text::trim(sync_apply::text(*value).value_or("")).empty())
+    if (const Json* value = category_to_write(fields))
       MARLOW_TRY(sync_apply::sync_set(store, table, id, "category", *value));
-    if (const Json* value = field_of(fields, "splits");
-        value != nullptr && value->is_array() && !value->empty())
+    if (const Json* value = splits_to_write(fields))
       MARLOW_TRY(sync_apply::sync_set(store, table, id, "splits", *value));
   }
   return id;
+}
+
+// ---- New lines, several to a statement ----
+
+sync_apply::NewLines::NewLines(Db& store) : store_(store) {}
+
+sync_apply::NewLines::~NewLines() = default;
+
+tl::expected<sync_apply::NewLines::Taken, DbError> sync_apply::NewLines::take(
+    std::string_view gid, const FieldValues& fields) {
+  if (category_to_write(fields) != nullptr || splits_to_write(fields) != nullptr) return Taken::no;
+  if (!trash_empty_) {
+    // The trash guard may refuse a line, which a statement of several would not tell apart.
+    MARLOW_ASSIGN_OR_RETURN(const auto any, detail::query_i64(detail::DbAccess::conn(store_),
+                                                              "SELECT 1 FROM txn_trash LIMIT 1"));
+    trash_empty_ = !any.has_value();
+  }
+  if (!*trash_empty_) return Taken::no;
+  MARLOW_ASSIGN_OR_RETURN(auto row, line_row(store_, gid, fields, true));
+  if (!row) return Taken::refused;
+  rows_.push_back(std::move(*row));
+  gids_.emplace_back(gid);
+  return Taken::later;
+}
+
+tl::expected<void, DbError> sync_apply::NewLines::write() {
+  sqlite3* db = detail::DbAccess::conn(store_);
+  constexpr std::size_t kRowsAtOnce = 32;
+  for (std::size_t from = 0; from < rows_.size();) {
+    // Lines of the same columns go in together, in the order taken.
+    std::size_t to = from + 1;
+    while (to < rows_.size() && to - from < kRowsAtOnce && rows_[to].columns == rows_[from].columns)
+      ++to;
+    const std::size_t width = rows_[from].values.size();
+    MARLOW_ASSIGN_OR_RETURN(
+        auto lines, Statement::prepare(db, insert_lines(rows_[from].columns, width, to - from)));
+    int at = 0;
+    for (std::size_t r = from; r < to; ++r)
+      for (const SqlValue& v : rows_[r].values) bind_value(lines.get(), ++at, v);
+    MARLOW_ASSIGN_OR_RETURN(const auto added, lines.run());
+    if (static_cast<std::size_t>(added) != to - from)
+      return tl::unexpected(DbError::invalid("A partner's line was not added."));
+    std::string sql = "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES ";
+    for (std::size_t r = from; r < to; ++r)
+      sql += fmt::format("{}('txn', ?{})", r == from ? "" : ",", r - from + 1);
+    MARLOW_ASSIGN_OR_RETURN(auto origins, Statement::prepare(db, sql));
+    for (std::size_t r = from; r < to; ++r)
+      sqlite3_bind_text(origins.get(), static_cast<int>(r - from + 1), gids_[r].data(),
+                        static_cast<int>(gids_[r].size()), SQLITE_TRANSIENT);
+    MARLOW_TRY(origins.run());
+    from = to;
+  }
+  rows_.clear();
+  gids_.clear();
+  return {};
 }
 
 tl::expected<void, DbError> sync_apply::sync_set_fields(
