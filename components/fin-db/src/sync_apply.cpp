@@ -196,7 +196,11 @@ std::string whole_row_text(const std::vector<sync_apply::FieldStamp>& fields) {
   for (const auto& f : fields) shortest = std::min(shortest, f.at.size());
   if (head.size() + tail.size() > shortest)
     tail = tail.substr(head.size() + tail.size() - shortest);
-  std::string text = "[";
+  std::string text;
+  std::size_t size = 16 + head.size() + tail.size();
+  for (const auto& f : fields) size += f.field.size() + f.at.size() + 16;
+  text.reserve(size);
+  text += '[';
   fin_core::json::append_text(text, head);
   text += ',';
   fin_core::json::append_text(text, tail);
@@ -719,14 +723,50 @@ tl::expected<void, DbError> sync_apply::set_sync_fields(Db& store, std::string_v
 tl::expected<void, DbError> sync_apply::set_sync_new_row(Db& store, std::string_view table,
                                                          std::string_view gid,
                                                          const std::vector<FieldStamp>& fields) {
-  if (table == "setting" || fields.size() < 2) return set_sync_fields(store, table, gid, fields);
+  return set_sync_new_rows(store, {{table, gid, &fields}});
+}
+
+tl::expected<void, DbError> sync_apply::set_sync_new_rows(Db& store,
+                                                          const std::vector<NewRowStamps>& rows) {
   sqlite3* db = detail::DbAccess::conn(store);
   detail::Transaction::raise_cache(db);
-  return done(
-      detail::run(db,
-                  "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES (?1,?2,?3,'',?4)"
-                  " ON CONFLICT(tbl, gid, field) DO UPDATE SET value = excluded.value",
-                  table, gid, kWholeRow, whole_row_text(fields)));
+  constexpr std::size_t kRowsAtOnce = 32;
+  std::vector<std::string> texts;
+  std::vector<const NewRowStamps*> whole;
+  const auto write_whole = [&]() -> tl::expected<void, DbError> {
+    if (whole.empty()) return {};
+    std::string sql = "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES ";
+    for (std::size_t i = 0; i < whole.size(); ++i)
+      sql += fmt::format("{}(?{},?{},'{}','',?{})", i == 0 ? "" : ",", 3 * i + 1, 3 * i + 2,
+                         kWholeRow, 3 * i + 3);
+    sql += " ON CONFLICT(tbl, gid, field) DO UPDATE SET value = excluded.value";
+    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      const int at = static_cast<int>(3 * i + 1);
+      const NewRowStamps& r = *whole[i];
+      sqlite3_bind_text(st.get(), at, r.table.data(), static_cast<int>(r.table.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_text(st.get(), at + 1, r.gid.data(), static_cast<int>(r.gid.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_text(st.get(), at + 2, texts[i].data(), static_cast<int>(texts[i].size()),
+                        SQLITE_TRANSIENT);
+    }
+    MARLOW_TRY(st.run());
+    whole.clear();
+    texts.clear();
+    return {};
+  };
+  for (const NewRowStamps& r : rows) {
+    if (r.table == "setting" || r.fields->size() < 2) {
+      MARLOW_TRY(write_whole());
+      MARLOW_TRY(set_sync_fields(store, r.table, r.gid, *r.fields));
+      continue;
+    }
+    whole.push_back(&r);
+    texts.push_back(whole_row_text(*r.fields));
+    if (whole.size() == kRowsAtOnce) MARLOW_TRY(write_whole());
+  }
+  return write_whole();
 }
 
 tl::expected<std::vector<sync_apply::RowField>, DbError> sync_apply::sync_row_fields(

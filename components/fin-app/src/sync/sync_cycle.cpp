@@ -3,6 +3,7 @@
 // unseen overwrites listed as conflicts), conflicts settled, and this device's files compacted
 // into a snapshot.
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <span>
 #include <tuple>
@@ -156,25 +157,46 @@ class Bookkeeping {
   // Stores every field and deletion stamp this apply recorded.
   Result<void> flush() {
     recorded_.clear();
+    // Rows first heard of here (a first exchange brings every row so) are recorded whole, several
+    // to a statement, each in its place among the other writes.
+    std::deque<std::vector<std::string>> ats;
+    std::deque<std::vector<fin_db::sync_apply::FieldStamp>> stamps;
+    std::vector<fin_db::sync_apply::NewRowStamps> fresh;
+    constexpr std::size_t kFreshAtOnce = 64;
+    const auto write_fresh = [&]() -> Result<void> {
+      MARLOW_TRY(from_store(fin_db::sync_apply::set_sync_new_rows(db_, fresh)));
+      fresh.clear();
+      ats.clear();
+      stamps.clear();
+      return {};
+    };
     for (const auto& [key, book] : rows_) {
       const auto& [table, gid] = key;
-      if (book.tomb_written)
+      if (book.tomb_written) {
+        MARLOW_TRY(write_fresh());
         MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db_, table, gid, clk::hlc_text(*book.tomb)));
-      std::vector<std::string> ats;
-      std::vector<fin_db::sync_apply::FieldStamp> written;
+      }
+      if (std::none_of(book.fields.begin(), book.fields.end(),
+                       [](const auto& f) { return f.second.written; }))
+        continue;
+      if (!book.new_row) MARLOW_TRY(write_fresh());
+      auto& texts = ats.emplace_back();
+      auto& written = stamps.emplace_back();
       for (const auto& [field, r] : book.fields)
-        if (r.written) ats.push_back(clk::hlc_text(*r.at));
+        if (r.written) texts.push_back(clk::hlc_text(*r.at));
       std::size_t next = 0;
       for (const auto& [field, r] : book.fields)
-        if (r.written) written.push_back({field, ats[next++], &r.value});
-      if (written.empty()) continue;
-      // A row first heard of here (a first exchange brings every row so) is recorded whole.
-      if (book.new_row)
-        MARLOW_TRY(fin_db::sync_apply::set_sync_new_row(db_, table, gid, written));
-      else
-        MARLOW_TRY(fin_db::sync_apply::set_sync_fields(db_, table, gid, written));
+        if (r.written) written.push_back({field, texts[next++], &r.value});
+      if (book.new_row) {
+        fresh.push_back({table, gid, &written});
+        if (fresh.size() == kFreshAtOnce) MARLOW_TRY(write_fresh());
+        continue;
+      }
+      MARLOW_TRY(from_store(fin_db::sync_apply::set_sync_fields(db_, table, gid, written)));
+      ats.clear();
+      stamps.clear();
     }
-    return {};
+    return write_fresh();
   }
 
  private:

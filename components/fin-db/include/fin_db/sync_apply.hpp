@@ -202,6 +202,15 @@ struct FieldStamp {
 [[nodiscard]] tl::expected<void, DbError> set_sync_new_row(
     Db& db, std::string_view table, std::string_view gid,
     const std::vector<sync_apply::FieldStamp>& fields);
+// Several rows' fields, each recorded as set_sync_new_row records it, in this order; the
+// records of rows go in several to a statement.
+struct NewRowStamps {
+  std::string_view table;
+  std::string_view gid;
+  const std::vector<sync_apply::FieldStamp>* fields = nullptr;  // never null
+};
+[[nodiscard]] tl::expected<void, DbError> set_sync_new_rows(
+    Db& db, const std::vector<sync_apply::NewRowStamps>& rows);
 // (field, stamp) of every recorded field of the row, in no set order.
 [[nodiscard]] tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> sync_row_ats(
     const Db& db, std::string_view table, std::string_view gid);
