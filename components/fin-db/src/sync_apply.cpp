@@ -323,6 +323,8 @@ bool special_field(std::string_view table, std::string_view field) {
   return table == "document" && field == "txn";
 }
 
+// Texts are not copied: every caller runs the statement while `value` lives, and a statement
+// is released with its bindings cleared.
 void bind_value(sqlite3_stmt* st, int index, const SqlValue& value) {
   std::visit(
       [&](const auto& v) {
@@ -334,10 +336,10 @@ void bind_value(sqlite3_stmt* st, int index, const SqlValue& value) {
         } else if constexpr (std::is_same_v<V, double>) {
           sqlite3_bind_double(st, index, v);
         } else if constexpr (std::is_same_v<V, std::string>) {
-          sqlite3_bind_text(st, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+          sqlite3_bind_text(st, index, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
         } else {
           sqlite3_bind_blob(st, index, v.bytes.data(), static_cast<int>(v.bytes.size()),
-                            SQLITE_TRANSIENT);
+                            SQLITE_STATIC);
         }
       },
       value);
@@ -364,11 +366,20 @@ tl::expected<std::optional<LineRow>, DbError> line_row(Db& store, std::string_vi
   const Json* cents_value = field_of(fields, "cents");
   const auto cents = cents_value != nullptr ? sync_apply::integer(*cents_value) : std::nullopt;
   if (!day || !cents) return std::nullopt;
-  const auto keys = ledger::PeriodKeys::of(*day);
-  const auto dedupe = partner_dedupe_key(gid, *account);
+  auto keys = ledger::PeriodKeys::of(*day);
+  auto dedupe = partner_dedupe_key(gid, *account);
   LineRow row{"account_id, day, week_key, month_key, quarter_key, year_key, cents, dedupe_key, gid",
-              {*account, fin_core::day::format_day(*day), keys.week, keys.month, keys.quarter,
-               keys.year, *cents, dedupe ? SqlValue(*dedupe) : SqlValue(), std::string(gid)}};
+              {}};  // the values in the columns' order
+  row.values.reserve(9 + fields.size());
+  row.values.emplace_back(*account);
+  row.values.emplace_back(fin_core::day::format_day(*day));
+  row.values.emplace_back(std::move(keys.week));
+  row.values.emplace_back(std::move(keys.month));
+  row.values.emplace_back(std::move(keys.quarter));
+  row.values.emplace_back(std::move(keys.year));
+  row.values.emplace_back(*cents);
+  row.values.push_back(dedupe ? SqlValue(std::move(*dedupe)) : SqlValue());
+  row.values.emplace_back(std::string(gid));
   // The line's other plain columns go in with it, so it is written once.
   const detail::SyncTable* t = detail::sync_table("txn");
   for (const auto& [field, value] : fields) {
