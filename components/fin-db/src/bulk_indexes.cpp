@@ -41,30 +41,24 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> plain_in
   return out;
 }
 
-// The look-up indexes of hand-entered and bank-feed lines: a partner's lines fill them, and
-// writing them looks up neither.
-constexpr std::array<std::string_view, 2> kArrivalIndexes = {"txn_manual", "txn_bank"};
-
 // The line triggers a write of a partner's lines leaves without effect: the capture of new lines
 // (the applying mark is on), the new household id (every such line brings its own), the trash
 // guard (with nothing in the trash), and the kept sums' mark, which is cleared once afterwards.
 constexpr std::array<std::string_view, 4> kIdleTriggers = {
     "sync_txn_ins", "txn_gid_new", "txn_trash_keeps_deleted", "txn_sums_stale_ins"};
 
-// Of the schema entries of this kind on the line table named in `names`, those the file holds,
-// with their text, in the order they were made.
+// The line triggers named in `names` that the file holds, with their text.
 template <std::size_t N>
-tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> named(
-    sqlite3* db, std::string_view type, const std::array<std::string_view, N>& names) {
+tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> named_triggers(
+    sqlite3* db, const std::array<std::string_view, N>& names) {
   MARLOW_ASSIGN_OR_RETURN(
       auto st, Statement::prepare(db,
-                                  "SELECT name, sql FROM sqlite_master WHERE type = ?1 AND "
-                                  "tbl_name = 'txn' AND name = ?2 AND sql IS NOT NULL"));
+                                  "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
+                                  "tbl_name = 'txn' AND name = ?1 AND sql IS NOT NULL"));
   std::vector<std::pair<std::string, std::string>> out;
   for (const std::string_view name : names)
-    MARLOW_TRY(st.bind(type, name).each([&](const Statement& row) {
-      out.emplace_back(row.text(0), row.text(1));
-    }));
+    MARLOW_TRY(st.bind(name).each(
+        [&](const Statement& row) { out.emplace_back(row.text(0), row.text(1)); }));
   return out;
 }
 
@@ -78,7 +72,7 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> idle_tri
           "(SELECT 1 FROM txn_trash) AND (SELECT sql LIKE '%AUTOINCREMENT%' FROM sqlite_master "
           "WHERE type = 'table' AND name = 'txn')"));
   if (idle.value_or(0) != 1) return std::vector<std::pair<std::string, std::string>>();
-  return named(db, "trigger", kIdleTriggers);
+  return named_triggers(db, kIdleTriggers);
 }
 
 // Line ids are never handed out twice (the table is AUTOINCREMENT, which the trigger's aside
@@ -125,8 +119,6 @@ tl::expected<void, DbError> with_bulk_indexes(
   if (held && static_cast<std::size_t>(*held) <= half) {
     MARLOW_ASSIGN_OR_RETURN(aside, plain_indexes(db));
     if (bulk == Bulk::partner_lines) {
-      MARLOW_ASSIGN_OR_RETURN(auto more, named(db, "index", kArrivalIndexes));
-      aside.insert(aside.end(), more.begin(), more.end());
       MARLOW_ASSIGN_OR_RETURN(quiet, idle_triggers(db));
       MARLOW_ASSIGN_OR_RETURN(last_id, highest_line_id(db));
       for (const auto& [name, sql] : quiet)

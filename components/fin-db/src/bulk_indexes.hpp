@@ -21,9 +21,8 @@ namespace fin_db::detail {
 // back the whole transaction, the dropped indexes with it. An AsideWriteCap alive meanwhile holds
 // the page cache of the write with the indexes aside to its bound.
 // `partner_lines`: the lines are a partner's, each with its household id, written with the
-// applying mark on; with the plain indexes, the look-up indexes of hand-entered and feed lines
-// step aside, and so do the line triggers such a write leaves without effect (see
-// with_partner_lines). They are all made again from their stored text.
+// applying mark on; with the plain indexes, the line triggers such a write leaves without effect
+// step aside (see with_partner_lines), and are made again from their stored text.
 enum class Bulk { plain, partner_lines };
 [[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,

@@ -183,9 +183,9 @@ TEST_F(SyncApplyTest, TrashedKeyCreatesNothing) {
   EXPECT_EQ(q("SELECT count(*) FROM sync_origin"), "0");
 }
 
-// A partner's lines written with the line triggers and look-up indexes aside store what the
-// triggers and indexes in place store: the same lines and history, nothing queued, the kept sums
-// marked stale only when a line was added, and the schema as it was.
+// A partner's lines written with the line triggers aside store what the triggers in place store:
+// the same lines and history, nothing queued, the kept sums marked stale only when a line was
+// added, and the schema as it was.
 TEST_F(SyncApplyTest, PartnerLinesStoreTheSameWithTheirTriggersAside) {
   const std::string ag = shared_account_gid();
   ASSERT_TRUE(outbox::set_sync_applying(*db, true));
