@@ -5,6 +5,7 @@
 #include "fin_db/bulk_indexes.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -51,6 +52,45 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> aside_in
   return out;
 }
 
+// The line triggers a write of a partner's lines leaves without effect: the capture of new lines
+// (the applying mark is on), the new household id (every such line brings its own), the trash
+// guard (with nothing in the trash), and the kept sums' mark, which is cleared once afterwards.
+constexpr std::array<std::string_view, 4> kIdleTriggers = {
+    "sync_txn_ins", "txn_gid_new", "txn_trash_keeps_deleted", "txn_sums_stale_ins"};
+
+// The line triggers named in `names` that the file holds, with their text.
+tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> named_triggers(
+    sqlite3* db, std::span<const std::string_view> names) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(db,
+                                  "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
+                                  "tbl_name = 'txn' AND name = ?1 AND sql IS NOT NULL"));
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string_view name : names)
+    MARLOW_TRY(st.bind(name).each(
+        [&](const Statement& row) { out.emplace_back(row.text(0), row.text(1)); }));
+  return out;
+}
+
+// The partner's idle triggers, when what makes them idle holds: none otherwise.
+tl::expected<std::span<const std::string_view>, DbError> partner_idle_triggers(sqlite3* db) {
+  MARLOW_ASSIGN_OR_RETURN(
+      const auto idle,
+      query_i64(
+          db,
+          "SELECT (SELECT applying = 1 FROM sync_state WHERE k = 1) AND NOT EXISTS "
+          "(SELECT 1 FROM txn_trash) AND (SELECT sql LIKE '%AUTOINCREMENT%' FROM sqlite_master "
+          "WHERE type = 'table' AND name = 'txn')"));
+  if (idle.value_or(0) != 1) return std::span<const std::string_view>();
+  return std::span<const std::string_view>(kIdleTriggers);
+}
+
+// Line ids are never handed out twice (the table is AUTOINCREMENT, which the trigger's aside
+// needs), so the last one given, none before the first, moves with every line added.
+tl::expected<std::optional<std::int64_t>, DbError> highest_line_id(sqlite3* db) {
+  return query_i64(db, "SELECT seq FROM sqlite_sequence WHERE name = 'txn'");
+}
+
 }  // namespace
 
 AsideWriteCap::AsideWriteCap(sqlite3* db, int kib)
@@ -66,8 +106,7 @@ AsideWriteCap::~AsideWriteCap() {
 
 tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,
-    const std::function<tl::expected<void, DbError>(bool aside)>& write,
-    std::span<const std::string_view> unique_aside, std::string_view kept) {
+    const std::function<tl::expected<void, DbError>(bool aside)>& write, BulkWrite how) {
   MARLOW_ASSIGN_OR_RETURN(auto tx, Transaction::join(db));
   // Rebuilding reads and sorts every line, held and new, once per index; writing a new line into
   // a large index costs a few times that per line. A 100,000-line statement takes a quarter
@@ -85,9 +124,15 @@ tl::expected<void, DbError> with_bulk_indexes(
             db,
             fmt::format("SELECT count(*) FROM (SELECT 1 FROM txn LIMIT {})", half + 1).c_str()));
   }
+  std::vector<std::pair<std::string, std::string>> quiet;
+  std::optional<std::int64_t> last_id;
   if (held && static_cast<std::size_t>(*held) <= half) {
-    MARLOW_ASSIGN_OR_RETURN(aside, aside_indexes(db, unique_aside));
-    std::erase_if(aside, [&](const auto& index) { return index.first == kept; });
+    MARLOW_ASSIGN_OR_RETURN(aside, aside_indexes(db, how.unique_aside));
+    std::erase_if(aside, [&](const auto& index) { return index.first == how.kept; });
+    MARLOW_ASSIGN_OR_RETURN(quiet, named_triggers(db, how.idle_triggers));
+    MARLOW_ASSIGN_OR_RETURN(last_id, highest_line_id(db));
+    for (const auto& [name, sql] : quiet)
+      MARLOW_TRY(exec(db, fmt::format("DROP TRIGGER \"{}\"", name).c_str()));
     // The names and texts are the store's own schema, read from the file itself.
     for (const auto& [name, sql] : aside)
       MARLOW_TRY(exec(db, fmt::format("DROP INDEX \"{}\"", name).c_str()));
@@ -104,6 +149,12 @@ tl::expected<void, DbError> with_bulk_indexes(
   // statement peaks 12 MB lower with 2 MiB than with 8, in the same time.
   if (!aside.empty()) Transaction::limit_cache(db, kRebuildKiB);
   for (const auto& [name, sql] : aside) MARLOW_TRY(exec(db, sql.c_str()));
+  for (const auto& [name, sql] : quiet) MARLOW_TRY(exec(db, sql.c_str()));
+  if (std::ranges::any_of(quiet, [](const auto& t) { return t.first == "txn_sums_stale_ins"; })) {
+    // What the kept sums' trigger did per new line, once: they no longer hold.
+    MARLOW_ASSIGN_OR_RETURN(const auto now_last, highest_line_id(db));
+    if (now_last != last_id) MARLOW_TRY(exec(db, "DELETE FROM account_block_sum_true"));
+  }
   return tx.commit();
 }
 
@@ -115,6 +166,14 @@ tl::expected<void, DbError> with_bulk_indexes(
     Db& db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write) {
   return detail::with_bulk_indexes(detail::DbAccess::conn(db), adding,
                                    [&](bool) { return write(); });
+}
+
+tl::expected<void, DbError> with_partner_lines(
+    Db& db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write) {
+  sqlite3* conn = detail::DbAccess::conn(db);
+  MARLOW_ASSIGN_OR_RETURN(const auto idle, detail::partner_idle_triggers(conn));
+  return detail::with_bulk_indexes(conn, adding, [&](bool) { return write(); },
+                                   {.idle_triggers = idle});
 }
 
 tl::expected<void, DbError> with_aside_write_cache(

@@ -21,15 +21,22 @@ namespace fin_db::detail {
 // order its lines for the structures that stay; it must not need the ones set aside. The unique
 // indexes stay and keep refusing what they refuse. A failure of `write` or of the rebuild takes
 // back the whole transaction, the dropped indexes with it. An AsideWriteCap alive meanwhile holds
-// the page cache of the write with the indexes aside to its bound. `unique_aside` names unique
-// indexes of the line table that the write is known to keep unique (its lines repeat no value of
-// them, neither among themselves nor of a line held): they are set aside with the plain ones and
-// made again the same way, the rebuild still refusing a repeat. The index named `kept`, if any,
-// stays in place: its rebuild would cost more memory than its write.
+// the page cache of the write with the indexes aside to its bound.
+struct BulkWrite {
+  // Unique indexes of the line table that the write is known to keep unique (its lines repeat no
+  // value of them, neither among themselves nor of a line held): set aside with the plain ones
+  // and made again the same way, the rebuild still refusing a repeat.
+  std::span<const std::string_view> unique_aside = {};
+  // An index left in place: its rebuild would cost more memory than its write.
+  std::string_view kept = {};
+  // Line triggers the write is known to leave without effect: set aside with the indexes and
+  // made again from their stored text. The kept sums' trigger ("txn_sums_stale_ins") among them
+  // has its effect done once, when a line was added.
+  std::span<const std::string_view> idle_triggers = {};
+};
 [[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,
-    const std::function<tl::expected<void, DbError>(bool aside)>& write,
-    std::span<const std::string_view> unique_aside = {}, std::string_view kept = {});
+    const std::function<tl::expected<void, DbError>(bool aside)>& write, BulkWrite how = {});
 
 // While alive, a write with the indexes aside on `db` keeps its page cache within `kib`, or
 // within the bound already set where that is smaller; the bound before comes back when it goes.

@@ -282,30 +282,6 @@ std::optional<std::string> household_id(const std::optional<std::string>& accoun
 constexpr std::array<std::string_view, 2> kRepeatingTriggers{"txn_trash_keeps_deleted",
                                                              "txn_sums_stale_ins"};
 
-// Runs `write` with the line table's triggers of `names` dropped, made again from their own text
-// afterwards; a failure takes back the transaction, the dropped triggers with it.
-tl::expected<void, DbError> without_triggers(
-    sqlite3* db, std::span<const std::string_view> names,
-    const std::function<tl::expected<void, DbError>()>& write) {
-  std::vector<std::pair<std::string, std::string>> aside;
-  {
-    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db,
-                                                        "SELECT name, sql FROM sqlite_master "
-                                                        "WHERE type = 'trigger' AND tbl_name = "
-                                                        "'txn' AND name = ?1 AND sql IS NOT NULL"));
-    for (const std::string_view name : names) {
-      MARLOW_TRY(st.bind(name).each(
-          [&](const Statement& row) { aside.emplace_back(row.text(0), row.text(1)); }));
-    }
-  }
-  // The names and texts are the store's own schema, read from the file itself.
-  for (const auto& [name, sql] : aside)
-    MARLOW_TRY(detail::exec(db, fmt::format("DROP TRIGGER \"{}\"", name).c_str()));
-  MARLOW_TRY(write());
-  for (const auto& [name, sql] : aside) MARLOW_TRY(detail::exec(db, sql.c_str()));
-  return {};
-}
-
 // The household id of each of the batch's accounts; none where an account has none.
 tl::expected<std::unordered_map<std::int64_t, std::optional<std::string>>, DbError> gids_of(
     sqlite3* db, const std::map<std::int64_t, Range>& accounts) {
@@ -530,70 +506,65 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
       pending.clear();
       return {};
     };
-    const auto write_rows = [&] {
-      return walk(
-          true,
-          [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
-            // The part's rows to insert, in file order: each row's category (a new name is added
-            // in this order) and its id, numbered on from the last part's.
-            struct Placed {
-              std::size_t row;
-              std::int64_t id;
-              std::optional<std::int64_t> category;
-            };
-            std::vector<Placed> order;
-            for (std::size_t k = 0; k < part.size(); ++k) {
-              if (settled[first + k]) {
-                ++result.skipped;
-                continue;
-              }
-              std::optional<std::int64_t> category;
-              if (const auto& name = part[k].category) {
-                auto known = category_ids.find(*name);
-                if (known == category_ids.end()) {
-                  MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
-                  known = category_ids.emplace(*name, id).first;
-                }
-                category = known->second;
-              }
-              if (kept_out[first + k]) {
-                ++result.skipped;
-                continue;
-              }
-              order.push_back({k, next_id.value_or(1) + placed_count++, category});
+    return walk(
+        true, [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
+          // The part's rows to insert, in file order: each row's category (a new name is added
+          // in this order) and its id, numbered on from the last part's.
+          struct Placed {
+            std::size_t row;
+            std::int64_t id;
+            std::optional<std::int64_t> category;
+          };
+          std::vector<Placed> order;
+          for (std::size_t k = 0; k < part.size(); ++k) {
+            if (settled[first + k]) {
+              ++result.skipped;
+              continue;
             }
-            if (!aside || bounded) {
-              std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
-                return part[a.row].day < part[b.row].day;
-              });
-            }
-            const std::size_t per_move =
-                !aside ? kRowsPerMove : (bounded ? kRowsPerMoveBounded : kRowsPerMoveAside);
-            pending.reserve(std::min(order.size(), per_move));
-            for (const Placed& placed : order) {
-              const auto& row = part[placed.row];
-              std::string key = key_of(row, first + placed.row);
-              std::optional<std::string> gid =
-                  household_id(account_gids.at(row.account_id.value), key);
-              auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
-              if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
-              pending.push_back({placed.id, &row, &texts->second, placed.category, std::move(key),
-                                 std::move(gid)});
-              if (pending.size() == per_move) {
-                MARLOW_TRY(flush());
+            std::optional<std::int64_t> category;
+            if (const auto& name = part[k].category) {
+              auto known = category_ids.find(*name);
+              if (known == category_ids.end()) {
+                MARLOW_ASSIGN_OR_RETURN(auto id, accounts::category_id(store, *name));
+                known = category_ids.emplace(*name, id).first;
               }
+              category = known->second;
             }
-            // The part's rows go with it.
-            return flush();
-          });
-    };
-    if (!aside) return write_rows();
-    MARLOW_TRY(without_triggers(db, kRepeatingTriggers, write_rows));
-    if (result.added > 0) MARLOW_TRY(detail::exec(db, "DELETE FROM account_block_sum_true"));
-    return {};
+            if (kept_out[first + k]) {
+              ++result.skipped;
+              continue;
+            }
+            order.push_back({k, next_id.value_or(1) + placed_count++, category});
+          }
+          if (!aside || bounded) {
+            std::stable_sort(order.begin(), order.end(), [&](const Placed& a, const Placed& b) {
+              return part[a.row].day < part[b.row].day;
+            });
+          }
+          const std::size_t per_move =
+              !aside ? kRowsPerMove : (bounded ? kRowsPerMoveBounded : kRowsPerMoveAside);
+          pending.reserve(std::min(order.size(), per_move));
+          for (const Placed& placed : order) {
+            const auto& row = part[placed.row];
+            std::string key = key_of(row, first + placed.row);
+            std::optional<std::string> gid =
+                household_id(account_gids.at(row.account_id.value), key);
+            auto [texts, fresh] = day_texts.try_emplace(row.day.time_since_epoch().count());
+            if (fresh) texts->second = {format_day(row.day), ledger::PeriodKeys::of(row.day)};
+            pending.push_back(
+                {placed.id, &row, &texts->second, placed.category, std::move(key), std::move(gid)});
+            if (pending.size() == per_move) {
+              MARLOW_TRY(flush());
+            }
+          }
+          // The part's rows go with it.
+          return flush();
+        });
   };
-  MARLOW_TRY(
-      detail::with_bulk_indexes(db, adding, write, unique_aside, bounded ? kKeptWhileBounded : ""));
+  MARLOW_TRY(detail::with_bulk_indexes(db, adding, write,
+                                       {.unique_aside = unique_aside,
+                                        .kept = bounded ? kKeptWhileBounded : "",
+                                        .idle_triggers = kRepeatingTriggers}));
 
   MARLOW_ASSIGN_OR_RETURN(
       auto span,

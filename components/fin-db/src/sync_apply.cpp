@@ -196,7 +196,11 @@ std::string whole_row_text(const std::vector<sync_apply::FieldStamp>& fields) {
   for (const auto& f : fields) shortest = std::min(shortest, f.at.size());
   if (head.size() + tail.size() > shortest)
     tail = tail.substr(head.size() + tail.size() - shortest);
-  std::string text = "[";
+  std::string text;
+  std::size_t size = 16 + head.size() + tail.size();
+  for (const auto& f : fields) size += f.field.size() + f.at.size() + 16;
+  text.reserve(size);
+  text += '[';
   fin_core::json::append_text(text, head);
   text += ',';
   fin_core::json::append_text(text, tail);
@@ -319,6 +323,8 @@ bool special_field(std::string_view table, std::string_view field) {
   return table == "document" && field == "txn";
 }
 
+// Texts are not copied: every caller runs the statement while `value` lives, and a statement
+// is released with its bindings cleared.
 void bind_value(sqlite3_stmt* st, int index, const SqlValue& value) {
   std::visit(
       [&](const auto& v) {
@@ -330,10 +336,10 @@ void bind_value(sqlite3_stmt* st, int index, const SqlValue& value) {
         } else if constexpr (std::is_same_v<V, double>) {
           sqlite3_bind_double(st, index, v);
         } else if constexpr (std::is_same_v<V, std::string>) {
-          sqlite3_bind_text(st, index, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+          sqlite3_bind_text(st, index, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
         } else {
           sqlite3_bind_blob(st, index, v.bytes.data(), static_cast<int>(v.bytes.size()),
-                            SQLITE_TRANSIENT);
+                            SQLITE_STATIC);
         }
       },
       value);
@@ -343,49 +349,94 @@ void bind_value(sqlite3_stmt* st, int index, const SqlValue& value) {
 
 // ---- Applying partner changes ----
 
+namespace {
+
+using LineRow = sync_apply::NewLines::Row;
+
+// The row of a partner's line; none when its fields do not allow it yet (its account is not here,
+// its day or cents do not read). With `whole`, every plain column among the fields is in it.
+tl::expected<std::optional<LineRow>, DbError> line_row(Db& store, std::string_view gid,
+                                                       const FieldValues& fields, bool whole) {
+  const auto account_gid = text_of(fields, "account");
+  if (!account_gid) return std::nullopt;
+  MARLOW_ASSIGN_OR_RETURN(auto account, gids::id_of_gid(store, "account", *account_gid));
+  if (!account) return std::nullopt;
+  const auto day_text = text_of(fields, "day");
+  const auto day = day_text ? fin_core::day::parse_day(*day_text) : std::nullopt;
+  const Json* cents_value = field_of(fields, "cents");
+  const auto cents = cents_value != nullptr ? sync_apply::integer(*cents_value) : std::nullopt;
+  if (!day || !cents) return std::nullopt;
+  auto keys = ledger::PeriodKeys::of(*day);
+  auto dedupe = partner_dedupe_key(gid, *account);
+  LineRow row{"account_id, day, week_key, month_key, quarter_key, year_key, cents, dedupe_key, gid",
+              {}};  // the values in the columns' order
+  row.values.reserve(9 + fields.size());
+  row.values.emplace_back(*account);
+  row.values.emplace_back(fin_core::day::format_day(*day));
+  row.values.emplace_back(std::move(keys.week));
+  row.values.emplace_back(std::move(keys.month));
+  row.values.emplace_back(std::move(keys.quarter));
+  row.values.emplace_back(std::move(keys.year));
+  row.values.emplace_back(*cents);
+  row.values.push_back(dedupe ? SqlValue(std::move(*dedupe)) : SqlValue());
+  row.values.emplace_back(std::string(gid));
+  // The line's other plain columns go in with it, so it is written once.
+  const detail::SyncTable* t = detail::sync_table("txn");
+  for (const auto& [field, value] : fields) {
+    if (!whole || !t->has(field) || field == "cents" || special_field("txn", field)) continue;
+    row.columns += ", ";
+    row.columns += field;
+    row.values.push_back(sync_apply::sql_value(value));
+  }
+  return row;
+}
+
+// "INSERT INTO txn(columns) VALUES" with `rows` rows of `width` parameters each, numbered in
+// order. Built by hand: this runs for every line of a first exchange.
+std::string insert_lines(std::string_view columns, std::size_t width, std::size_t rows) {
+  std::string sql = "INSERT INTO txn(";
+  sql += columns;
+  sql += ") VALUES ";
+  std::size_t n = 0;
+  for (std::size_t r = 0; r < rows; ++r) {
+    sql += r == 0 ? "(" : ",(";
+    for (std::size_t i = 0; i < width; ++i) {
+      if (i != 0) sql += ',';
+      sql += '?';
+      sql += std::to_string(++n);
+    }
+    sql += ')';
+  }
+  return sql;
+}
+
+// A new line's category and parts, which the insert does not hold; a blank name or an empty list
+// would change nothing on a line that has neither yet.
+const Json* category_to_write(const FieldValues& fields) {
+  const Json* value = field_of(fields, "category");
+  return value != nullptr && !fin_core::text::trim(sync_apply::text(*value).value_or("")).empty()
+             ? value
+             : nullptr;
+}
+const Json* splits_to_write(const FieldValues& fields) {
+  const Json* value = field_of(fields, "splits");
+  return value != nullptr && value->is_array() && !value->empty() ? value : nullptr;
+}
+
+}  // namespace
+
 tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
     Db& store, std::string_view table, std::string_view gid, const FieldValues& fields,
     bool whole) {
   sqlite3* db = detail::DbAccess::conn(store);
   tl::expected<std::int64_t, DbError> inserted = 0;
   if (table == "txn") {
-    const auto account_gid = text_of(fields, "account");
-    if (!account_gid) return std::nullopt;
-    MARLOW_ASSIGN_OR_RETURN(auto account, gids::id_of_gid(store, "account", *account_gid));
-    if (!account) return std::nullopt;
-    const auto day_text = text_of(fields, "day");
-    const auto day = day_text ? fin_core::day::parse_day(*day_text) : std::nullopt;
-    const Json* cents_value = field_of(fields, "cents");
-    const auto cents = cents_value != nullptr ? sync_apply::integer(*cents_value) : std::nullopt;
-    if (!day || !cents) return std::nullopt;
-    const auto keys = ledger::PeriodKeys::of(*day);
-    const auto dedupe = partner_dedupe_key(gid, *account);
-    std::vector<SqlValue> values{*account,        fin_core::day::format_day(*day),
-                                 keys.week,       keys.month,
-                                 keys.quarter,    keys.year,
-                                 *cents,          dedupe ? SqlValue(*dedupe) : SqlValue(),
-                                 std::string(gid)};
-    std::string columns =
-        "account_id, day, week_key, month_key, quarter_key, year_key, cents, dedupe_key, gid";
-    // The line's other plain columns go in with it, so it is written once.
-    const detail::SyncTable* t = detail::sync_table("txn");
-    for (const auto& [field, value] : fields) {
-      if (!whole || !t->has(field) || field == "cents" || special_field("txn", field)) continue;
-      columns += ", ";
-      columns += field;
-      values.push_back(sync_apply::sql_value(value));
-    }
-    // Built by hand: this runs once a line, a hundred thousand times for a first exchange.
-    std::string sql = "INSERT INTO txn(" + columns + ") VALUES (";
-    for (std::size_t i = 1; i <= values.size(); ++i) {
-      if (i != 1) sql += ',';
-      sql += '?';
-      sql += std::to_string(i);
-    }
-    sql += ')';
-    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
-    for (std::size_t i = 0; i < values.size(); ++i)
-      bind_value(st.get(), static_cast<int>(i + 1), values[i]);
+    MARLOW_ASSIGN_OR_RETURN(const auto row, line_row(store, gid, fields, whole));
+    if (!row) return std::nullopt;
+    MARLOW_ASSIGN_OR_RETURN(
+        auto st, Statement::prepare(db, insert_lines(row->columns, row->values.size(), 1)));
+    for (std::size_t i = 0; i < row->values.size(); ++i)
+      bind_value(st.get(), static_cast<int>(i + 1), row->values[i]);
     inserted = st.run();
   } else if (table == "account") {
     inserted = detail::run(db, "INSERT INTO account(name, kind, gid) VALUES (?1, ?2, ?3)",
@@ -409,16 +460,67 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
   MARLOW_TRY(
       detail::run(db, "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES (?1, ?2)", table, gid));
   if (whole && table == "txn") {
-    // The new line has neither a category nor parts yet, so a blank name or an empty list
-    // would change nothing.
-    if (const Json* value = field_of(fields, "category");
-        value != nullptr && !fin_core::text::trim(sync_apply::text(*value).value_or("")).empty())
+    if (const Json* value = category_to_write(fields))
       MARLOW_TRY(sync_apply::sync_set(store, table, id, "category", *value));
-    if (const Json* value = field_of(fields, "splits");
-        value != nullptr && value->is_array() && !value->empty())
+    if (const Json* value = splits_to_write(fields))
       MARLOW_TRY(sync_apply::sync_set(store, table, id, "splits", *value));
   }
   return id;
+}
+
+// ---- New lines, several to a statement ----
+
+sync_apply::NewLines::NewLines(Db& store) : store_(store) {}
+
+sync_apply::NewLines::~NewLines() = default;
+
+tl::expected<sync_apply::NewLines::Taken, DbError> sync_apply::NewLines::take(
+    std::string_view gid, const FieldValues& fields) {
+  if (category_to_write(fields) != nullptr || splits_to_write(fields) != nullptr) return Taken::no;
+  if (!trash_empty_) {
+    // The trash guard may refuse a line, which a statement of several would not tell apart.
+    MARLOW_ASSIGN_OR_RETURN(const auto any, detail::query_i64(detail::DbAccess::conn(store_),
+                                                              "SELECT 1 FROM txn_trash LIMIT 1"));
+    trash_empty_ = !any.has_value();
+  }
+  if (!*trash_empty_) return Taken::no;
+  MARLOW_ASSIGN_OR_RETURN(auto row, line_row(store_, gid, fields, true));
+  if (!row) return Taken::refused;
+  rows_.push_back(std::move(*row));
+  gids_.emplace_back(gid);
+  return Taken::later;
+}
+
+tl::expected<void, DbError> sync_apply::NewLines::write() {
+  sqlite3* db = detail::DbAccess::conn(store_);
+  constexpr std::size_t kRowsAtOnce = 32;
+  for (std::size_t from = 0; from < rows_.size();) {
+    // Lines of the same columns go in together, in the order taken.
+    std::size_t to = from + 1;
+    while (to < rows_.size() && to - from < kRowsAtOnce && rows_[to].columns == rows_[from].columns)
+      ++to;
+    const std::size_t width = rows_[from].values.size();
+    MARLOW_ASSIGN_OR_RETURN(
+        auto lines, Statement::prepare(db, insert_lines(rows_[from].columns, width, to - from)));
+    int at = 0;
+    for (std::size_t r = from; r < to; ++r)
+      for (const SqlValue& v : rows_[r].values) bind_value(lines.get(), ++at, v);
+    MARLOW_ASSIGN_OR_RETURN(const auto added, lines.run());
+    if (static_cast<std::size_t>(added) != to - from)
+      return tl::unexpected(DbError::invalid("A partner's line was not added."));
+    std::string sql = "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES ";
+    for (std::size_t r = from; r < to; ++r)
+      sql += fmt::format("{}('txn', ?{})", r == from ? "" : ",", r - from + 1);
+    MARLOW_ASSIGN_OR_RETURN(auto origins, Statement::prepare(db, sql));
+    for (std::size_t r = from; r < to; ++r)
+      sqlite3_bind_text(origins.get(), static_cast<int>(r - from + 1), gids_[r].data(),
+                        static_cast<int>(gids_[r].size()), SQLITE_TRANSIENT);
+    MARLOW_TRY(origins.run());
+    from = to;
+  }
+  rows_.clear();
+  gids_.clear();
+  return {};
 }
 
 tl::expected<void, DbError> sync_apply::sync_set_fields(
@@ -632,14 +734,50 @@ tl::expected<void, DbError> sync_apply::set_sync_fields(Db& store, std::string_v
 tl::expected<void, DbError> sync_apply::set_sync_new_row(Db& store, std::string_view table,
                                                          std::string_view gid,
                                                          const std::vector<FieldStamp>& fields) {
-  if (table == "setting" || fields.size() < 2) return set_sync_fields(store, table, gid, fields);
+  return set_sync_new_rows(store, {{table, gid, &fields}});
+}
+
+tl::expected<void, DbError> sync_apply::set_sync_new_rows(Db& store,
+                                                          const std::vector<NewRowStamps>& rows) {
   sqlite3* db = detail::DbAccess::conn(store);
   detail::Transaction::raise_cache(db);
-  return done(
-      detail::run(db,
-                  "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES (?1,?2,?3,'',?4)"
-                  " ON CONFLICT(tbl, gid, field) DO UPDATE SET value = excluded.value",
-                  table, gid, kWholeRow, whole_row_text(fields)));
+  constexpr std::size_t kRowsAtOnce = 32;
+  std::vector<std::string> texts;
+  std::vector<const NewRowStamps*> whole;
+  const auto write_whole = [&]() -> tl::expected<void, DbError> {
+    if (whole.empty()) return {};
+    std::string sql = "INSERT INTO sync_field(tbl, gid, field, at, value) VALUES ";
+    for (std::size_t i = 0; i < whole.size(); ++i)
+      sql += fmt::format("{}(?{},?{},'{}','',?{})", i == 0 ? "" : ",", 3 * i + 1, 3 * i + 2,
+                         kWholeRow, 3 * i + 3);
+    sql += " ON CONFLICT(tbl, gid, field) DO UPDATE SET value = excluded.value";
+    MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, sql));
+    for (std::size_t i = 0; i < whole.size(); ++i) {
+      const int at = static_cast<int>(3 * i + 1);
+      const NewRowStamps& r = *whole[i];
+      sqlite3_bind_text(st.get(), at, r.table.data(), static_cast<int>(r.table.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_text(st.get(), at + 1, r.gid.data(), static_cast<int>(r.gid.size()),
+                        SQLITE_TRANSIENT);
+      sqlite3_bind_text(st.get(), at + 2, texts[i].data(), static_cast<int>(texts[i].size()),
+                        SQLITE_TRANSIENT);
+    }
+    MARLOW_TRY(st.run());
+    whole.clear();
+    texts.clear();
+    return {};
+  };
+  for (const NewRowStamps& r : rows) {
+    if (r.table == "setting" || r.fields->size() < 2) {
+      MARLOW_TRY(write_whole());
+      MARLOW_TRY(set_sync_fields(store, r.table, r.gid, *r.fields));
+      continue;
+    }
+    whole.push_back(&r);
+    texts.push_back(whole_row_text(*r.fields));
+    if (whole.size() == kRowsAtOnce) MARLOW_TRY(write_whole());
+  }
+  return write_whole();
 }
 
 tl::expected<std::vector<sync_apply::RowField>, DbError> sync_apply::sync_row_fields(

@@ -77,7 +77,7 @@ TEST_F(BulkIndexesTest, PlainIndexesStepAsideOnlyForManyNewLines) {
           again = std::to_string(*twice);
           return {};
         },
-        {}, c.kept);
+        {.kept = c.kept});
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(during != all, c.aside);
     EXPECT_EQ(day_lines_during, c.aside && *c.kept == '\0' ? "0" : "1");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "bulk_indexes.hpp"
+#include "fin_db/bulk_indexes.hpp"
 #include "fin_db/gids.hpp"
 #include "fin_db/outbox.hpp"
 #include "fin_db/sync_apply.hpp"
@@ -70,6 +72,18 @@ class SyncApplyTest : public StoreTest {
   std::string shared_account_gid() {
     const auto a = account();
     return **fin_db::gids::gid_of(*db, "account", a);
+  }
+  // What writing lines leaves behind, row for row, history included (its times and the parts'
+  // random ids aside).
+  std::string lines_stored() {
+    return q("SELECT * FROM txn ORDER BY id") + "\n" +
+           q("SELECT id, txn_id, field, before, after, who FROM txn_history") + "\n" +
+           q("SELECT id, txn_id, category_id, cents, side, owner FROM split") +
+           q("SELECT * FROM category") + "\n" + q("SELECT * FROM sync_outbox") +
+           q("SELECT rowid, * FROM sync_origin") + "\n" +
+           q("SELECT * FROM account_block_sum_true") + "\n" +
+           q("SELECT type, name, sql FROM sqlite_master ORDER BY type, name") +
+           q("PRAGMA integrity_check");
   }
 };
 
@@ -167,6 +181,114 @@ TEST_F(SyncApplyTest, TrashedKeyCreatesNothing) {
             std::nullopt);
   EXPECT_EQ(q("SELECT count(*) FROM txn"), "1");
   EXPECT_EQ(q("SELECT count(*) FROM sync_origin"), "0");
+}
+
+// A partner's lines written with the line triggers aside store what the triggers in place store:
+// the same lines and history, nothing queued, the kept sums marked stale only when a line was
+// added, and the schema as it was.
+TEST_F(SyncApplyTest, PartnerLinesStoreTheSameWithTheirTriggersAside) {
+  const std::string ag = shared_account_gid();
+  ASSERT_TRUE(outbox::set_sync_applying(*db, true));
+  sql("INSERT INTO account_block_sum_true(k) VALUES (1)");
+  struct Case {
+    const char* trashed;  // a key the trash holds, or none
+    const char* account;  // the lines' account gid; empty: this computer's
+    const char* lines;    // lines added
+    const char* aside;    // whether the triggers step aside
+  };
+  for (const Case c : {Case{nullptr, "", "3", "1"}, Case{"manual|1|2", "", "2", "0"},
+                       Case{nullptr, "a:nobody", "0", "1"}}) {
+    SCOPED_TRACE(c.trashed != nullptr ? c.trashed : c.account);
+    const auto stored = [&](bool quiet) {
+      sql("BEGIN");
+      if (c.trashed != nullptr)
+        EXPECT_TRUE(detail::run(raw(),
+                                "INSERT INTO txn_trash(id, deleted_at, row_json, dedupe_key) "
+                                "VALUES (90, '2026-01-06', '{}', ?1)",
+                                c.trashed));
+      std::string aside;
+      const auto write = [&]() -> tl::expected<void, DbError> {
+        aside = q("SELECT count(*) = 0 FROM sqlite_master WHERE name = 'txn_sums_stale_ins'");
+        for (int seq = 1; seq <= 3; ++seq) {
+          FieldValues f{{"account", *c.account != '\0' ? Json(c.account) : Json(ag)},
+                        {"day", "2026-01-05"},
+                        {"cents", -100 * seq},
+                        {"payee", "SHOP"}};
+          MARLOW_TRY(sync_apply::sync_create(*db, "txn", "d:" + ag + "|1|" + std::to_string(seq), f,
+                                             true));
+        }
+        return {};
+      };
+      auto r = quiet ? with_partner_lines(*db, 3, write)
+                     : detail::with_bulk_indexes(raw(), 3, [&](bool) { return write(); });
+      EXPECT_TRUE(r) << r.error().text();
+      EXPECT_EQ(aside, quiet ? c.aside : "0");
+      EXPECT_EQ(q("SELECT count(*) FROM txn"), c.lines);
+      std::string out = lines_stored();
+      sql("ROLLBACK");
+      return out;
+    };
+    const std::string slow = stored(false);
+    EXPECT_EQ(stored(true), slow);
+  }
+}
+
+// Lines gathered and written several to a statement are stored as one by one: ids, keys, history
+// and partner marks in the same order. A line with a category or parts stays with sync_create,
+// as do all while the trash holds a line; one that cannot be created yet is refused either way.
+TEST_F(SyncApplyTest, NewLinesStoreWhatOneByOneStores) {
+  const std::string ag = shared_account_gid();
+  ASSERT_TRUE(outbox::set_sync_applying(*db, true));
+  using Taken = sync_apply::NewLines::Taken;
+  const auto line = [&](int seq, Json more) {
+    FieldValues f{{"account", ag}, {"day", "2026-01-05"}, {"cents", -100 * seq}};
+    for (auto& [name, value] : more.items()) f[name] = value;
+    return std::pair{"d:" + ag + "|1|" + std::to_string(seq), f};
+  };
+  const std::vector<std::pair<std::string, FieldValues>> lines = {
+      line(1, {{"payee", "SHOP"}}),
+      line(2, {{"payee", "CAFE"}}),
+      line(3, {{"payee", "CAFE"}, {"memo", "lunch"}}),
+      line(4, {{"category", "Food"}}),
+      line(5, {{"category", " "}, {"splits", Json::array()}}),
+      line(6, {{"account", "a:nobody"}}),
+      line(7, {{"splits", {{{"category", "Rent"}, {"cents", -600}}}}}),
+      line(8, {{"payee", "SHOP"}}),
+      line(9, {{"payee", "SHOP"}}),
+  };
+  for (const bool trashed : {false, true}) {
+    SCOPED_TRACE(trashed);
+    const auto stored = [&](bool batched) {
+      sql("BEGIN");
+      if (trashed)
+        sql("INSERT INTO txn_trash(id, deleted_at, row_json, dedupe_key) VALUES (90, "
+            "'2026-01-06', '{}', 'manual|1|99')");
+      sync_apply::NewLines fresh(*db);
+      std::string taken;
+      for (const auto& [gid, fields] : lines) {
+        auto t = batched ? fresh.take(gid, fields) : tl::expected<Taken, DbError>(Taken::no);
+        EXPECT_TRUE(t) << t.error().text();
+        if (*t == Taken::no) {
+          EXPECT_TRUE(fresh.write());
+          auto id = sync_apply::sync_create(*db, "txn", gid, fields, true);
+          EXPECT_TRUE(id) << id.error().text();
+          taken += id && *id ? "created " : "refused ";
+        } else {
+          taken += *t == Taken::later ? "later " : "refused ";
+        }
+      }
+      EXPECT_TRUE(fresh.write());
+      std::string out = taken + "\n" + lines_stored();
+      sql("ROLLBACK");
+      return out;
+    };
+    const std::string one_by_one = stored(false);
+    const std::string batched = stored(true);
+    EXPECT_EQ(batched.substr(batched.find('\n')), one_by_one.substr(one_by_one.find('\n')));
+    EXPECT_EQ(batched.substr(0, batched.find('\n')),
+              trashed ? "created created created created created refused created created created "
+                      : "later later later created later refused created later later ");
+  }
 }
 
 TEST_F(SyncApplyTest, AccountsAndDocumentsTakeDefaults) {

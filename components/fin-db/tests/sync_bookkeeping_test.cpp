@@ -168,6 +168,38 @@ TEST_F(SyncBookkeepingTest, ARowRecordedWholeReadsAsItsFields) {
             "cents,day,payee");
 }
 
+// Rows recorded together are stored as recorded one by one, in order: more than a statement's
+// worth of whole rows, with a setting and a row of one field among them.
+TEST_F(SyncBookkeepingTest, RowsRecordedTogetherAreStoredAsOneByOne) {
+  const std::vector<Json> values = {-1250, "2026-01-02", "SHOP"};
+  const std::vector<std::string> names = {"cents", "day", "payee"};
+  std::vector<std::string> gids;
+  for (int i = 0; i < 40; ++i) gids.push_back("t:" + std::to_string(i));
+  std::vector<std::vector<sync_apply::FieldStamp>> fields(gids.size());
+  std::vector<sync_apply::NewRowStamps> rows;
+  for (std::size_t r = 0; r < gids.size(); ++r) {
+    const std::size_t count = r == 20 ? 1 : names.size();
+    for (std::size_t i = 0; i < count; ++i)
+      fields[r].push_back({names[i], r % 2 == 0 ? "s" : "t", &values[i]});
+    rows.push_back({r == 5 ? "setting" : "txn", gids[r], &fields[r]});
+  }
+  const auto stored = [&](bool together) {
+    sql("BEGIN");
+    if (together) {
+      EXPECT_TRUE(sync_apply::set_sync_new_rows(*db, rows));
+    } else {
+      for (const auto& r : rows)
+        EXPECT_TRUE(sync_apply::set_sync_new_row(*db, r.table, r.gid, *r.fields));
+    }
+    std::string out = q("SELECT rowid, * FROM sync_field ORDER BY rowid");
+    sql("ROLLBACK");
+    return out;
+  };
+  const std::string one_by_one = stored(false);
+  EXPECT_EQ(stored(true), one_by_one);
+  EXPECT_NE(one_by_one.find("setting|t:5|payee"), std::string::npos);
+}
+
 TEST_F(SyncBookkeepingTest, StoredTextThatIsNotJsonReadsAsNull) {
   sql("INSERT INTO sync_field(tbl, gid, field, at, value) VALUES ('txn', 't:1', 'note', 's', "
       "'{not json'), ('txn', 't:1', 'tags', 's', '{\"a\":1,\"a\":2}')");

@@ -90,6 +90,7 @@ tl::expected<Clock, std::string> parse_clock(std::string_view text) {
 
 std::string hlc_text(const Hlc& stamp) {
   std::string out;
+  out.reserve(48 + stamp.dev.size());  // two numbers of up to 20 digits and the keys
   append_hlc(out, stamp);
   return out;
 }

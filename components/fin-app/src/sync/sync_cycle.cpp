@@ -3,6 +3,7 @@
 // unseen overwrites listed as conflicts), conflicts settled, and this device's files compacted
 // into a snapshot.
 #include <algorithm>
+#include <deque>
 #include <mutex>
 #include <span>
 #include <tuple>
@@ -156,25 +157,46 @@ class Bookkeeping {
   // Stores every field and deletion stamp this apply recorded.
   Result<void> flush() {
     recorded_.clear();
+    // Rows first heard of here (a first exchange brings every row so) are recorded whole, several
+    // to a statement, each in its place among the other writes.
+    std::deque<std::vector<std::string>> ats;
+    std::deque<std::vector<fin_db::sync_apply::FieldStamp>> stamps;
+    std::vector<fin_db::sync_apply::NewRowStamps> fresh;
+    constexpr std::size_t kFreshAtOnce = 64;
+    const auto write_fresh = [&]() -> Result<void> {
+      MARLOW_TRY(from_store(fin_db::sync_apply::set_sync_new_rows(db_, fresh)));
+      fresh.clear();
+      ats.clear();
+      stamps.clear();
+      return {};
+    };
     for (const auto& [key, book] : rows_) {
       const auto& [table, gid] = key;
-      if (book.tomb_written)
+      if (book.tomb_written) {
+        MARLOW_TRY(write_fresh());
         MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db_, table, gid, clk::hlc_text(*book.tomb)));
-      std::vector<std::string> ats;
-      std::vector<fin_db::sync_apply::FieldStamp> written;
+      }
+      if (std::none_of(book.fields.begin(), book.fields.end(),
+                       [](const auto& f) { return f.second.written; }))
+        continue;
+      if (!book.new_row) MARLOW_TRY(write_fresh());
+      auto& texts = ats.emplace_back();
+      auto& written = stamps.emplace_back();
       for (const auto& [field, r] : book.fields)
-        if (r.written) ats.push_back(clk::hlc_text(*r.at));
+        if (r.written) texts.push_back(clk::hlc_text(*r.at));
       std::size_t next = 0;
       for (const auto& [field, r] : book.fields)
-        if (r.written) written.push_back({field, ats[next++], &r.value});
-      if (written.empty()) continue;
-      // A row first heard of here (a first exchange brings every row so) is recorded whole.
-      if (book.new_row)
-        MARLOW_TRY(fin_db::sync_apply::set_sync_new_row(db_, table, gid, written));
-      else
-        MARLOW_TRY(fin_db::sync_apply::set_sync_fields(db_, table, gid, written));
+        if (r.written) written.push_back({field, texts[next++], &r.value});
+      if (book.new_row) {
+        fresh.push_back({table, gid, &written});
+        if (fresh.size() == kFreshAtOnce) MARLOW_TRY(write_fresh());
+        continue;
+      }
+      MARLOW_TRY(from_store(fin_db::sync_apply::set_sync_fields(db_, table, gid, written)));
+      ats.clear();
+      stamps.clear();
     }
-    return {};
+    return write_fresh();
   }
 
  private:
@@ -201,10 +223,12 @@ Result<void> write_setting(App& app, const std::string& key, const RowBook& book
   return {};
 }
 
-Result<void> write_row(App& app, detail::Privacy& facts, const std::string& table,
-                       const std::string& gid, const std::vector<std::string>& fields,
-                       RowBook& book, SyncReport& report) {
+Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::NewLines& fresh,
+                       const std::string& table, const std::string& gid,
+                       const std::vector<std::string>& fields, RowBook& book, SyncReport& report) {
   auto& db = app.db();
+  // Every write here comes after the new lines gathered before it.
+  const auto written = [&] { return from_store(fresh.write()); };
   std::optional<Hlc> newest;
   for (const auto& [field, r] : book.fields) newest = later(newest, r.at);
   const bool alive = newest && (!book.tomb || *newest > *book.tomb);
@@ -221,13 +245,21 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
         const auto v = values.find(field);
         if (v == values.end()) continue;
         MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, field, &v->second));
-        if (allowed) MARLOW_TRY(fin_db::sync_apply::sync_set(db, table, *id, field, v->second));
+        if (!allowed) continue;
+        MARLOW_TRY(written());
+        MARLOW_TRY(fin_db::sync_apply::sync_set(db, table, *id, field, v->second));
       }
       return {};
     }
     MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_create(table, values));
     if (!allowed) return {};
-    // A line is written whole as it is created, once.
+    // A line is written whole as it is created, once; most go in several to a statement.
+    if (table == "txn") {
+      MARLOW_ASSIGN_OR_RETURN(const auto taken, from_store(fresh.take(gid, values)));
+      if (taken == fin_db::sync_apply::NewLines::Taken::refused) ++report.waiting;
+      if (taken != fin_db::sync_apply::NewLines::Taken::no) return {};
+    }
+    MARLOW_TRY(written());
     MARLOW_ASSIGN_OR_RETURN(const auto created,
                             fin_db::sync_apply::sync_create(db, table, gid, values, true));
     if (!created) {
@@ -247,30 +279,37 @@ Result<void> write_row(App& app, detail::Privacy& facts, const std::string& tabl
   }
   if (!id) return {};
   MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, std::nullopt, nullptr));
-  if (allowed) MARLOW_TRY(fin_db::sync_apply::sync_delete(db, table, *id));
-  return {};
+  if (!allowed) return {};
+  MARLOW_TRY(written());
+  return from_store(fin_db::sync_apply::sync_delete(db, table, *id));
 }
 
 Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, SyncReport& report) {
   detail::Privacy facts(app);
   const auto lines = static_cast<std::size_t>(std::count_if(
       touched.begin(), touched.end(), [](const auto& t) { return std::get<0>(t.first) == 1; }));
-  // A first exchange into new books builds the lines' plain indexes once after writing them.
+  // A first exchange into new books builds the lines' plain indexes once after writing them,
+  // with the line triggers that change nothing for a partner's lines set aside.
   Result<void> written;
   const auto indexed =
-      fin_db::with_bulk_indexes(app.db(), lines, [&]() -> tl::expected<void, fin_db::DbError> {
+      fin_db::with_partner_lines(app.db(), lines, [&]() -> tl::expected<void, fin_db::DbError> {
         written = [&]() -> Result<void> {
+          fin_db::sync_apply::NewLines fresh(app.db());
           for (const auto& [key, fields] : touched) {
             const auto& [kind, table, gid] = key;
             MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(table, gid));
-            // Only a line's write leaves every account as it was.
-            if (table != "txn") facts.forget_accounts();
+            // Only a line's write leaves every account as it was; what follows the lines may
+            // read them.
+            if (table != "txn") {
+              facts.forget_accounts();
+              MARLOW_TRY(from_store(fresh.write()));
+            }
             if (table == "setting")
               MARLOW_TRY(write_setting(app, gid, *book, report));
             else
-              MARLOW_TRY(write_row(app, facts, table, gid, fields, *book, report));
+              MARLOW_TRY(write_row(app, facts, fresh, table, gid, fields, *book, report));
           }
-          return {};
+          return from_store(fresh.write());
         }();
         if (!written) return tl::unexpected(fin_db::DbError::invalid(written.error().text()));
         return {};

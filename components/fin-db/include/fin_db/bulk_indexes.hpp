@@ -18,6 +18,13 @@ class Db;
 [[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
     Db& db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write);
 
+// As with_bulk_indexes, for a partner's lines that `write` adds with the applying mark on, each
+// with its household id. When the plain indexes step aside and the trash is empty, so do the
+// line triggers that would change nothing for these lines; the kept account sums are marked
+// stale once after instead of per line. What is stored is the same either way.
+[[nodiscard]] tl::expected<void, DbError> with_partner_lines(
+    Db& db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write);
+
 // Runs `write` with the page cache of every write of lines in it that sets the plain indexes
 // aside kept within `kib`. For lines in day order, which reach the unique indexes at a few places
 // only, more pages would only be held, never read again.

@@ -122,6 +122,40 @@ namespace fin_db::sync_apply {
 [[nodiscard]] tl::expected<std::optional<std::int64_t>, DbError> sync_create(
     Db& db, std::string_view table, std::string_view gid, const sync_apply::FieldValues& fields,
     bool whole = false);
+// A partner's new lines written whole, several to a statement: every line taken is stored as
+// `sync_create` with `whole` stores it, in the order taken, by `write`. Lines whose category or
+// split parts are written after their row are not taken, nor any while the trash holds a line.
+// What the store reads or writes by other means meanwhile must not need the lines not yet
+// written, nor come before them.
+class NewLines {
+ public:
+  explicit NewLines(Db& db);
+  ~NewLines();
+  NewLines(const NewLines&) = delete;
+  NewLines& operator=(const NewLines&) = delete;
+
+  enum class Taken {
+    no,       // left to sync_create
+    later,    // to be created by `write`
+    refused,  // cannot be created yet, as sync_create would answer; nothing is kept
+  };
+  [[nodiscard]] tl::expected<Taken, DbError> take(std::string_view gid,
+                                                  const sync_apply::FieldValues& fields);
+  // Stores the lines taken since the last write.
+  [[nodiscard]] tl::expected<void, DbError> write();
+
+  // A line's row: its columns, and their values in that order.
+  struct Row {
+    std::string columns;
+    std::vector<SqlValue> values;
+  };
+
+ private:
+  Db& store_;
+  std::optional<bool> trash_empty_;
+  std::vector<Row> rows_;
+  std::vector<std::string> gids_;
+};
 // Writes one synced field of a local row; a missing row or an unusable value changes nothing.
 [[nodiscard]] tl::expected<void, DbError> sync_set(Db& db, std::string_view table, std::int64_t id,
                                                    std::string_view field,
@@ -168,6 +202,15 @@ struct FieldStamp {
 [[nodiscard]] tl::expected<void, DbError> set_sync_new_row(
     Db& db, std::string_view table, std::string_view gid,
     const std::vector<sync_apply::FieldStamp>& fields);
+// Several rows' fields, each recorded as set_sync_new_row records it, in this order; the
+// records of rows go in several to a statement.
+struct NewRowStamps {
+  std::string_view table;
+  std::string_view gid;
+  const std::vector<sync_apply::FieldStamp>* fields = nullptr;  // never null
+};
+[[nodiscard]] tl::expected<void, DbError> set_sync_new_rows(
+    Db& db, const std::vector<sync_apply::NewRowStamps>& rows);
 // (field, stamp) of every recorded field of the row, in no set order.
 [[nodiscard]] tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> sync_row_ats(
     const Db& db, std::string_view table, std::string_view gid);
