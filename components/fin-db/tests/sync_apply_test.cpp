@@ -201,11 +201,12 @@ TEST_F(SyncApplyTest, PartnerLinesStoreTheSameWithTheirTriggersAside) {
     SCOPED_TRACE(c.trashed != nullptr ? c.trashed : c.account);
     const auto stored = [&](bool quiet) {
       sql("BEGIN");
-      if (c.trashed != nullptr)
+      if (c.trashed != nullptr) {
         EXPECT_TRUE(detail::run(raw(),
                                 "INSERT INTO txn_trash(id, deleted_at, row_json, dedupe_key) "
                                 "VALUES (90, '2026-01-06', '{}', ?1)",
                                 c.trashed));
+      }
       std::string aside;
       const auto write = [&]() -> tl::expected<void, DbError> {
         aside = q("SELECT count(*) = 0 FROM sqlite_master WHERE name = 'txn_sums_stale_ins'");

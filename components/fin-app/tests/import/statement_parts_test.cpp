@@ -144,14 +144,18 @@ TEST_F(StatementPartsTest, AFailureInALaterPartLeavesNothing) {
   ASSERT_TRUE(fin_db::accounts::add_account(db(), "Card", "credit", std::nullopt, std::nullopt));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.close_february) ASSERT_TRUE(close::close_month(*app, "2026-02"));
+    if (c.close_february) {
+      ASSERT_TRUE(close::close_month(*app, "2026-02"));
+    }
     ASSERT_EQ(sql(c.setup), "");
     const auto r = si::import_file(*app, "late.csv", file, "Card", "credit");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().text().substr(0, c.want.size()), c.want);
     EXPECT_EQ(lines("Card"), "");
     EXPECT_EQ(sql("DROP TRIGGER IF EXISTS no_late"), "");
-    if (c.close_february) ASSERT_TRUE(close::reopen_month(*app, "2026-02"));
+    if (c.close_february) {
+      ASSERT_TRUE(close::reopen_month(*app, "2026-02"));
+    }
   }
   const auto r = si::import_file(*app, "late.csv", file, "Card", "credit");
   ASSERT_TRUE(r) << r.error().text();
