@@ -29,8 +29,24 @@ int aside_write_kib(sqlite3* db, std::size_t adding) {
   return cap != nullptr ? std::min(kib, *cap) : kib;
 }
 
-// The line table's indexes over every line that allow repeated values, and those of `unique`, by
-// name with the text that made them (the engine keeps it without "IF NOT EXISTS").
+// The line table's schema entries of `type` ("index" or "trigger") named in `names`, by name with
+// the text that made them (the engine keeps it without "IF NOT EXISTS").
+tl::expected<void, DbError> named_entries(sqlite3* db, std::string_view type,
+                                          std::span<const std::string_view> names,
+                                          std::vector<std::pair<std::string, std::string>>& out) {
+  MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db,
+                                                      "SELECT name, sql FROM sqlite_master WHERE "
+                                                      "type = ?1 AND tbl_name = 'txn' AND name = "
+                                                      "?2 AND sql IS NOT NULL"));
+  for (const std::string_view name : names) {
+    MARLOW_TRY(st.bind(type, name).each([&](const Statement& row) {
+      out.emplace_back(row.text(0), row.text(1));
+    }));
+  }
+  return {};
+}
+
+// The line table's indexes over every line that allow repeated values, and those of `unique`.
 tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> aside_indexes(
     sqlite3* db, std::span<const std::string_view> unique) {
   MARLOW_ASSIGN_OR_RETURN(
@@ -41,14 +57,7 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> aside_in
                    "l.partial = 0 AND m.sql IS NOT NULL ORDER BY m.rowid"));
   std::vector<std::pair<std::string, std::string>> out;
   MARLOW_TRY(st.each([&](const Statement& row) { out.emplace_back(row.text(0), row.text(1)); }));
-  MARLOW_ASSIGN_OR_RETURN(
-      auto named, Statement::prepare(db,
-                                     "SELECT name, sql FROM sqlite_master WHERE type = 'index' "
-                                     "AND tbl_name = 'txn' AND name = ?1 AND sql IS NOT NULL"));
-  for (const std::string_view name : unique) {
-    MARLOW_TRY(named.bind(name).each(
-        [&](const Statement& row) { out.emplace_back(row.text(0), row.text(1)); }));
-  }
+  MARLOW_TRY(named_entries(db, "index", unique, out));
   return out;
 }
 
@@ -57,20 +66,6 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> aside_in
 // guard (with nothing in the trash), and the kept sums' mark, which is cleared once afterwards.
 constexpr std::array<std::string_view, 4> kIdleTriggers = {
     "sync_txn_ins", "txn_gid_new", "txn_trash_keeps_deleted", "txn_sums_stale_ins"};
-
-// The line triggers named in `names` that the file holds, with their text.
-tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> named_triggers(
-    sqlite3* db, std::span<const std::string_view> names) {
-  MARLOW_ASSIGN_OR_RETURN(
-      auto st, Statement::prepare(db,
-                                  "SELECT name, sql FROM sqlite_master WHERE type = 'trigger' AND "
-                                  "tbl_name = 'txn' AND name = ?1 AND sql IS NOT NULL"));
-  std::vector<std::pair<std::string, std::string>> out;
-  for (const std::string_view name : names)
-    MARLOW_TRY(st.bind(name).each(
-        [&](const Statement& row) { out.emplace_back(row.text(0), row.text(1)); }));
-  return out;
-}
 
 // The partner's idle triggers, when what makes them idle holds: none otherwise.
 tl::expected<std::span<const std::string_view>, DbError> partner_idle_triggers(sqlite3* db) {
@@ -129,8 +124,10 @@ tl::expected<void, DbError> with_bulk_indexes(
   if (held && static_cast<std::size_t>(*held) <= half) {
     MARLOW_ASSIGN_OR_RETURN(aside, aside_indexes(db, how.unique_aside));
     std::erase_if(aside, [&](const auto& index) { return index.first == how.kept; });
-    MARLOW_ASSIGN_OR_RETURN(quiet, named_triggers(db, how.idle_triggers));
-    MARLOW_ASSIGN_OR_RETURN(last_id, highest_line_id(db));
+    MARLOW_TRY(named_entries(db, "trigger", how.idle_triggers, quiet));
+    if (!quiet.empty()) {
+      MARLOW_ASSIGN_OR_RETURN(last_id, highest_line_id(db));
+    }
     for (const auto& [name, sql] : quiet)
       MARLOW_TRY(exec(db, fmt::format("DROP TRIGGER \"{}\"", name).c_str()));
     // The names and texts are the store's own schema, read from the file itself.
