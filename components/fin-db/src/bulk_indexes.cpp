@@ -134,7 +134,7 @@ tl::expected<void, DbError> with_bulk_indexes(
     for (const auto& [name, sql] : aside)
       MARLOW_TRY(exec(db, fmt::format("DROP INDEX \"{}\"", name).c_str()));
   }
-  if (!aside.empty()) {
+  if (!aside.empty() && !how.own_cache) {
     // What is left to write a line into at a random place is the unique indexes, about a sixth
     // of a KiB a line.
     Transaction::limit_cache(db, aside_write_kib(db, adding));
@@ -144,7 +144,7 @@ tl::expected<void, DbError> with_bulk_indexes(
   // would only sit beside the engine's sort, which holds every line of the index at once whatever
   // the cache, since temporary files are kept in memory (never unencrypted on disk). A 20 MB
   // statement peaks 12 MB lower with 2 MiB than with 8, in the same time.
-  if (!aside.empty()) Transaction::limit_cache(db, kRebuildKiB);
+  if (!aside.empty() && !how.own_cache) Transaction::limit_cache(db, kRebuildKiB);
   for (const auto& [name, sql] : aside) MARLOW_TRY(exec(db, sql.c_str()));
   for (const auto& [name, sql] : quiet) MARLOW_TRY(exec(db, sql.c_str()));
   if (std::ranges::any_of(quiet, [](const auto& t) { return t.first == "txn_sums_stale_ins"; })) {
@@ -170,7 +170,7 @@ tl::expected<void, DbError> with_partner_lines(
   sqlite3* conn = detail::DbAccess::conn(db);
   MARLOW_ASSIGN_OR_RETURN(const auto idle, detail::partner_idle_triggers(conn));
   return detail::with_bulk_indexes(conn, adding, [&](bool) { return write(); },
-                                   {.idle_triggers = idle});
+                                   {.idle_triggers = idle, .own_cache = true});
 }
 
 tl::expected<void, DbError> with_aside_write_cache(

@@ -33,6 +33,10 @@ struct BulkWrite {
   // made again from their stored text. The kept sums' trigger ("txn_sums_stale_ins") among them
   // has its effect done once, when a line was added.
   std::span<const std::string_view> idle_triggers = {};
+  // The transaction's page cache is left as it is through the write and the rebuild. The small
+  // caches that keep a statement's peak low would only spill the pages of a write whose whole
+  // batch is held in memory anyway, and leave what follows it reading the lines through 2 MiB.
+  bool own_cache = false;
 };
 [[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,

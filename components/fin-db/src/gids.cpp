@@ -38,6 +38,13 @@ tl::expected<std::optional<std::int64_t>, DbError> gids::id_of_gid(const Db& sto
                            "SELECT id FROM " + std::string(t) + " WHERE gid = ?1", gid);
 }
 
+tl::expected<bool, DbError> gids::holds_rows(const Db& store, std::string_view table) {
+  MARLOW_ASSIGN_OR_RETURN(auto t, gids::table(table));
+  return detail::query_i64(detail::DbAccess::conn(store),
+                           "SELECT 1 FROM " + std::string(t) + " LIMIT 1")
+      .map([](const std::optional<std::int64_t>& found) { return found.has_value(); });
+}
+
 tl::expected<bool, DbError> gids::sync_from_partner(const Db& store, std::string_view table,
                                                     std::string_view gid) {
   return detail::query_i64(detail::DbAccess::conn(store),

@@ -353,13 +353,19 @@ namespace {
 
 using LineRow = sync_apply::NewLines::Row;
 
-// The row of a partner's line; none when its fields do not allow it yet (its account is not here,
-// its day or cents do not read). With `whole`, every plain column among the fields is in it.
-tl::expected<std::optional<LineRow>, DbError> line_row(Db& store, std::string_view gid,
-                                                       const FieldValues& fields, bool whole) {
+// The local id of the account a partner's line names, none when it names none held here.
+tl::expected<std::optional<std::int64_t>, DbError> line_account(Db& store,
+                                                                const FieldValues& fields) {
   const auto account_gid = text_of(fields, "account");
   if (!account_gid) return std::nullopt;
-  MARLOW_ASSIGN_OR_RETURN(auto account, gids::id_of_gid(store, "account", *account_gid));
+  return gids::id_of_gid(store, "account", *account_gid);
+}
+
+// The row of a partner's line in `account`; none when its fields do not allow it yet (its account
+// is not here, its day or cents do not read). With `whole`, every plain column among the fields
+// is in it.
+std::optional<LineRow> line_row(std::string_view gid, const FieldValues& fields,
+                                std::optional<std::int64_t> account, bool whole) {
   if (!account) return std::nullopt;
   const auto day_text = text_of(fields, "day");
   const auto day = day_text ? fin_core::day::parse_day(*day_text) : std::nullopt;
@@ -431,7 +437,8 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
   sqlite3* db = detail::DbAccess::conn(store);
   tl::expected<std::int64_t, DbError> inserted = 0;
   if (table == "txn") {
-    MARLOW_ASSIGN_OR_RETURN(const auto row, line_row(store, gid, fields, whole));
+    MARLOW_ASSIGN_OR_RETURN(const auto account, line_account(store, fields));
+    const auto row = line_row(gid, fields, account, whole);
     if (!row) return std::nullopt;
     MARLOW_ASSIGN_OR_RETURN(
         auto st, Statement::prepare(db, insert_lines(row->columns, row->values.size(), 1)));
@@ -484,7 +491,20 @@ tl::expected<sync_apply::NewLines::Taken, DbError> sync_apply::NewLines::take(
     trash_empty_ = !any.has_value();
   }
   if (!*trash_empty_) return Taken::no;
-  MARLOW_ASSIGN_OR_RETURN(auto row, line_row(store_, gid, fields, true));
+  // Lines come by the thousand for a few accounts.
+  const auto account_gid = text_of(fields, "account");
+  std::optional<std::int64_t> account;
+  if (account_gid) {
+    const auto known = std::find_if(accounts_.begin(), accounts_.end(),
+                                    [&](const auto& a) { return a.first == *account_gid; });
+    if (known != accounts_.end()) {
+      account = known->second;
+    } else {
+      MARLOW_ASSIGN_OR_RETURN(account, line_account(store_, fields));
+      if (account) accounts_.emplace_back(*account_gid, *account);
+    }
+  }
+  auto row = line_row(gid, fields, account, true);
   if (!row) return Taken::refused;
   rows_.push_back(std::move(*row));
   gids_.emplace_back(gid);
@@ -520,6 +540,7 @@ tl::expected<void, DbError> sync_apply::NewLines::write() {
   }
   rows_.clear();
   gids_.clear();
+  accounts_.clear();
   return {};
 }
 

@@ -245,5 +245,32 @@ TEST_F(BulkIndexesTest, ABoundOnTheAsideWriteCacheHoldsOnlyWithinIt) {
   }
 }
 
+// A partner's write keeps its transaction's cache through the write and the rebuild, so that what
+// follows in the same transaction does not read every line through the rebuild's small cache; a
+// statement's write leaves that small cache to the end of its transaction.
+TEST_F(BulkIndexesTest, APartnersWriteKeepsTheCacheOfItsTransaction) {
+  const std::string usual = std::to_string(-detail::kCacheKiB);
+  for (const bool own : {true, false}) {
+    SCOPED_TRACE(own);
+    sql("DELETE FROM txn");
+    std::string during, after;
+    auto r = db->in_transaction([&]() -> tl::expected<void, DbError> {
+      MARLOW_TRY(detail::with_bulk_indexes(raw(), 10,
+                                           [&](bool aside) -> tl::expected<void, DbError> {
+                                             EXPECT_TRUE(aside);
+                                             during = q("PRAGMA cache_size");
+                                             return {};
+                                           },
+                                           {.own_cache = own}));
+      after = q("PRAGMA cache_size");
+      return {};
+    });
+    ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(during, own ? usual : "-8192");
+    EXPECT_EQ(after, own ? usual : "-2048");
+    EXPECT_EQ(q("PRAGMA cache_size"), usual);
+  }
+}
+
 }  // namespace
 }  // namespace fin_db::testing

@@ -2,8 +2,13 @@
 #include "wire_read.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <iterator>
 #include <limits>
+#include <mutex>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "fin_core/result.hpp"
@@ -18,6 +23,9 @@ using seal::Batch;
 
 constexpr auto kU32 = std::numeric_limits<std::uint32_t>::max();
 constexpr auto kU64 = std::numeric_limits<std::uint64_t>::max();
+// Rows of at least this much text are read on several threads, at most this many.
+constexpr std::size_t kPartsFrom = std::size_t{4} << 20;
+constexpr std::size_t kMostThreads = 8;
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -42,9 +50,6 @@ class Reader {
     Batch batch;
     std::set<std::string, std::less<>> seen;
     std::vector<std::size_t> implicit;  // ops whose stamp is the batch device's
-    // Every operation closes a bracket and takes a dozen bytes at the least.
-    batch.ops.reserve(
-        std::min(static_cast<std::size_t>(std::count(s_.begin(), s_.end(), ']')), s_.size() / 12));
     MARLOW_TRY(expect('{'));
     if (!eat('}')) {
       while (true) {
@@ -275,31 +280,134 @@ class Reader {
     return {};
   }
 
-  // Runs of operations on one row: [table, gid, [op, ...]].
-  Read<void> rows(Batch& batch, std::vector<std::size_t>& implicit) {
+  // One run of operations on one row: [table, gid, [op, ...]].
+  Read<void> row(Batch& batch, std::vector<std::size_t>& implicit) {
     const auto row_shape = [] {
       return tl::unexpected(wrong_type("rows", "[table, gid, operations]"));
     };
+    if (!eat('[') || peek() != '"') return row_shape();
+    MARLOW_ASSIGN_OR_RETURN(const std::string table, string());
+    if (!eat(',') || peek() != '"') return row_shape();
+    MARLOW_ASSIGN_OR_RETURN(const std::string gid, string());
+    if (!eat(',') || !eat('[')) return row_shape();
+    if (!eat(']')) {
+      while (true) {
+        MARLOW_TRY(op(table, gid, batch, implicit));
+        if (eat(',')) continue;
+        MARLOW_TRY(expect(']'));
+        break;
+      }
+    }
+    if (!eat(']')) return row_shape();
+    return {};
+  }
+
+  Read<void> rows(Batch& batch, std::vector<std::size_t>& implicit) {
     if (!eat('[')) return tl::unexpected(wrong_type("rows", "an array"));
     if (eat(']')) return {};
+    if (s_.size() - i_ >= kPartsFrom) {
+      // A first exchange brings a million operations and more: its rows are read in parts on
+      // threads of their own. Whatever they do not all read whole is read again here, in one
+      // pass, which answers as it always has.
+      const std::size_t start = i_;
+      if (rows_in_parts(batch, implicit)) return expect(']');
+      batch.ops.clear();
+      implicit.clear();
+      i_ = start;
+    }
+    // Every operation closes a bracket and takes a dozen bytes at the least.
+    batch.ops.reserve(std::min(static_cast<std::size_t>(std::count(
+                                   s_.begin() + static_cast<std::ptrdiff_t>(i_), s_.end(), ']')),
+                               (s_.size() - i_) / 12));
     while (true) {
-      if (!eat('[') || peek() != '"') return row_shape();
-      MARLOW_ASSIGN_OR_RETURN(const std::string table, string());
-      if (!eat(',') || peek() != '"') return row_shape();
-      MARLOW_ASSIGN_OR_RETURN(const std::string gid, string());
-      if (!eat(',') || !eat('[')) return row_shape();
-      if (!eat(']')) {
-        while (true) {
-          MARLOW_TRY(op(table, gid, batch, implicit));
-          if (eat(',')) continue;
-          MARLOW_TRY(expect(']'));
-          break;
-        }
-      }
-      if (!eat(']')) return row_shape();
+      MARLOW_TRY(row(batch, implicit));
       if (eat(',')) continue;
       return expect(']');
     }
+  }
+
+  // Where the rows array's elements from here lie, cut into about `parts` runs of whole rows:
+  // the first byte and the end of each run, the commas between runs left out. Empty when the
+  // text is not rows of brackets followed by the array's close.
+  std::vector<std::pair<std::size_t, std::size_t>> row_runs(std::size_t parts) {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::size_t from = i_;
+    const std::size_t each = (s_.size() - i_) / parts + 1;
+    while (true) {
+      if (peek() != '[') return {};
+      if (!extent()) return {};
+      const std::size_t end = i_;
+      if (eat(',')) {
+        if (end - from >= each) {
+          runs.emplace_back(from, end);
+          from = i_;
+        }
+        continue;
+      }
+      if (peek() != ']') return {};
+      runs.emplace_back(from, end);
+      return runs;
+    }
+  }
+
+  // Reads the rows from here on threads; false, with what was read left to be cleared, when any
+  // part does not read.
+  bool rows_in_parts(Batch& batch, std::vector<std::size_t>& implicit) {
+    const std::size_t threads =
+        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
+    const auto runs = row_runs(threads * 4);
+    if (runs.empty()) return false;
+    const std::size_t count = runs.size();
+    struct Part {
+      Batch batch;
+      std::vector<std::size_t> implicit;
+      bool read = false;
+    };
+    std::vector<Part> parts(count);
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr thrown;
+    std::mutex thrown_lock;
+    const auto work = [&] {
+      try {
+        for (std::size_t k = next++; k < count; k = next++) {
+          // The text ends where the part does, so that a row running past it cannot read.
+          const auto [from, to] = runs[k];
+          Reader part(s_.substr(0, to));
+          part.i_ = from;
+          Part& out = parts[k];
+          out.batch.ops.reserve(static_cast<std::size_t>(
+              std::count(s_.begin() + static_cast<std::ptrdiff_t>(from),
+                         s_.begin() + static_cast<std::ptrdiff_t>(to), ']')));
+          out.read = true;
+          while (out.read) {
+            if (!part.row(out.batch, out.implicit)) out.read = false;
+            if (!part.eat(',')) break;
+          }
+          part.space();
+          out.read = out.read && part.i_ == to;
+        }
+      } catch (...) {
+        const std::lock_guard hold(thrown_lock);
+        if (!thrown) thrown = std::current_exception();
+      }
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < std::min(threads, count); ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    if (thrown) std::rethrow_exception(thrown);
+    if (!std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.read; }))
+      return false;
+    std::size_t total = batch.ops.size();
+    for (const Part& p : parts) total += p.batch.ops.size();
+    batch.ops.reserve(total);
+    for (Part& p : parts) {
+      for (const std::size_t i : p.implicit) implicit.push_back(batch.ops.size() + i);
+      std::move(p.batch.ops.begin(), p.batch.ops.end(), std::back_inserter(batch.ops));
+      p.batch.ops = {};
+    }
+    i_ = runs.back().second;
+    return true;
   }
 
   // The writer's read cursors: {device: seq, ...}.

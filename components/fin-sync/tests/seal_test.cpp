@@ -284,6 +284,44 @@ TEST(BatchWire, MalformedTextIsRefusedWhole) {
             "contents don't match the file's name");
 }
 
+// A first exchange's text is read in parts side by side: it must come out as one pass reads it,
+// and a fault anywhere in it refuses the whole.
+TEST(BatchWire, ALargeBatchReadsWholeAndRefusesAnyFault) {
+  using fin_sync::op::Op;
+  using fin_sync::testing::stamp;
+  auto batch = Batch::make("h", "aa", 3, {});
+  for (int row = 0; row < 30'000; ++row) {
+    // Texts with brackets, quotes and commas inside, stamps of another writer and bases.
+    const std::string gid = "d:a:1|" + std::to_string(row) + (row % 7 == 0 ? "],[\"x" : "");
+    for (int f = 0; f < 9; ++f)
+      batch.ops.push_back(
+          Op::set("txn", gid, "f" + std::to_string(f),
+                  f == 3 ? fin_sync::json::Json("Café ]],[[ \"" + gid)
+                         : fin_sync::json::Json(row * 10 + f),
+                  stamp(1000 + row, static_cast<std::uint32_t>(f), f == 5 ? "bb" : "aa"))
+              .after(f == 6 ? std::optional(stamp(9, 4, "bb")) : std::nullopt));
+    if (row % 1000 == 999)
+      batch.ops.push_back(Op::delete_row("txn", gid, stamp(5000 + row, 0, "aa")));
+  }
+  batch.read = {{"bb", 4}};
+  const std::string wire = seal::wire_text(batch);
+  ASSERT_GT(wire.size(), std::size_t{6} << 20);
+  const auto read = seal::parse_wire(wire);
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ(*read, batch);
+  // One op broken in the first, a middle and the last part; the rows left open or nested.
+  const std::string rows_start = R"("rows":[)";
+  const std::size_t from = wire.find(rows_start) + rows_start.size();
+  const std::size_t to = wire.rfind("]]],\"read\"");
+  for (const std::size_t at : {from + 100, (from + to) / 2, to - 200}) {
+    std::string broken = wire;
+    broken.erase(broken.find("[\"f", at) + 1, 1);  // a field name without its opening quote
+    EXPECT_FALSE(seal::parse_wire(broken)) << at;
+  }
+  EXPECT_FALSE(seal::parse_wire(wire.substr(0, to + 2) + R"(,"read":{"bb":4}})"));
+  EXPECT_FALSE(seal::parse_wire(wire.substr(0, from) + "[" + wire.substr(from)));
+}
+
 TEST(BatchJson, AllSixKeysInOrderAndStrictReading) {
   auto batch = Batch::make("h", "aa", 12, {});
   EXPECT_EQ(seal::batch_text(batch),

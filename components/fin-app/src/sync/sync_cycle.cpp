@@ -225,14 +225,18 @@ Result<void> write_setting(App& app, const std::string& key, const RowBook& book
 
 Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::NewLines& fresh,
                        const std::string& table, const std::string& gid,
-                       const std::vector<std::string>& fields, RowBook& book, SyncReport& report) {
+                       const std::vector<std::string>& fields, RowBook& book, bool none_held,
+                       SyncReport& report) {
   auto& db = app.db();
   // Every write here comes after the new lines gathered before it.
   const auto written = [&] { return from_store(fresh.write()); };
   std::optional<Hlc> newest;
   for (const auto& [field, r] : book.fields) newest = later(newest, r.at);
   const bool alive = newest && (!book.tomb || *newest > *book.tomb);
-  MARLOW_ASSIGN_OR_RETURN(const auto id, fin_db::gids::id_of_gid(db, table, gid));
+  std::optional<std::int64_t> id;
+  if (!none_held) {
+    MARLOW_ASSIGN_OR_RETURN(id, fin_db::gids::id_of_gid(db, table, gid));
+  }
   if (alive) {
     FieldValues values;
     for (auto& [field, r] : book.fields) values.emplace(field, std::move(r.value));
@@ -288,6 +292,13 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
   detail::Privacy facts(app);
   const auto lines = static_cast<std::size_t>(std::count_if(
       touched.begin(), touched.end(), [](const auto& t) { return std::get<0>(t.first) == 1; }));
+  // A table that held no row as the pass began holds only the rows the pass creates, each once:
+  // no row of it needs looking up before it is written.
+  std::map<std::string, bool, std::less<>> held;
+  for (const std::string_view table : {"account", "txn", "document"}) {
+    MARLOW_ASSIGN_OR_RETURN(held[std::string(table)],
+                            from_store(fin_db::gids::holds_rows(app.db(), table)));
+  }
   // A first exchange into new books builds the lines' plain indexes once after writing them,
   // with the line triggers that change nothing for a partner's lines set aside.
   Result<void> written;
@@ -307,7 +318,8 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
             if (table == "setting")
               MARLOW_TRY(write_setting(app, gid, *book, report));
             else
-              MARLOW_TRY(write_row(app, facts, fresh, table, gid, fields, *book, report));
+              MARLOW_TRY(write_row(app, facts, fresh, table, gid, fields, *book,
+                                   !held.find(table)->second, report));
           }
           return from_store(fresh.write());
         }();

@@ -32,6 +32,8 @@ namespace fin_db::gids {
 [[nodiscard]] tl::expected<std::optional<std::int64_t>, DbError> id_of_gid(const Db& db,
                                                                            std::string_view table,
                                                                            std::string_view gid);
+// Whether the table holds any row at all.
+[[nodiscard]] tl::expected<bool, DbError> holds_rows(const Db& db, std::string_view table);
 // True when the row was created from a household partner's change.
 [[nodiscard]] tl::expected<bool, DbError> sync_from_partner(const Db& db, std::string_view table,
                                                             std::string_view gid);

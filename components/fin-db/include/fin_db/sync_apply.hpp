@@ -126,7 +126,8 @@ namespace fin_db::sync_apply {
 // `sync_create` with `whole` stores it, in the order taken, by `write`. Lines whose category or
 // split parts are written after their row are not taken, nor any while the trash holds a line.
 // What the store reads or writes by other means meanwhile must not need the lines not yet
-// written, nor come before them.
+// written, nor come before them, nor change an account: the accounts' ids are read once until
+// the next write.
 class NewLines {
  public:
   explicit NewLines(Db& db);
@@ -155,6 +156,7 @@ class NewLines {
   std::optional<bool> trash_empty_;
   std::vector<Row> rows_;
   std::vector<std::string> gids_;
+  std::vector<std::pair<std::string, std::int64_t>> accounts_;  // by household id
 };
 // Writes one synced field of a local row; a missing row or an unusable value changes nothing.
 [[nodiscard]] tl::expected<void, DbError> sync_set(Db& db, std::string_view table, std::int64_t id,
