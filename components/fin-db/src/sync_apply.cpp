@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <limits>
 
 #include <fmt/format.h>
@@ -763,7 +764,8 @@ tl::expected<void, DbError> sync_apply::set_sync_new_rows(Db& store,
   sqlite3* db = detail::DbAccess::conn(store);
   detail::Transaction::raise_cache(db);
   constexpr std::size_t kRowsAtOnce = 32;
-  std::vector<std::string> texts;
+  std::deque<std::string> owned;  // the texts made here
+  std::vector<std::string_view> texts;
   std::vector<const NewRowStamps*> whole;
   const auto write_whole = [&]() -> tl::expected<void, DbError> {
     if (whole.empty()) return {};
@@ -786,19 +788,28 @@ tl::expected<void, DbError> sync_apply::set_sync_new_rows(Db& store,
     MARLOW_TRY(st.run());
     whole.clear();
     texts.clear();
+    owned.clear();
     return {};
   };
   for (const NewRowStamps& r : rows) {
-    if (r.table == "setting" || r.fields->size() < 2) {
+    std::optional<std::string> text;
+    if (r.whole.empty()) text = whole_row_record(r.table, *r.fields);
+    if (r.whole.empty() && !text) {
       MARLOW_TRY(write_whole());
       MARLOW_TRY(set_sync_fields(store, r.table, r.gid, *r.fields));
       continue;
     }
     whole.push_back(&r);
-    texts.push_back(whole_row_text(*r.fields));
+    texts.push_back(text ? std::string_view(owned.emplace_back(std::move(*text))) : r.whole);
     if (whole.size() == kRowsAtOnce) MARLOW_TRY(write_whole());
   }
   return write_whole();
+}
+
+std::optional<std::string> sync_apply::whole_row_record(std::string_view table,
+                                                        const std::vector<FieldStamp>& fields) {
+  if (table == "setting" || fields.size() < 2) return std::nullopt;
+  return whole_row_text(fields);
 }
 
 tl::expected<std::vector<sync_apply::RowField>, DbError> sync_apply::sync_row_fields(

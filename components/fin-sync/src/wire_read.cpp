@@ -2,15 +2,12 @@
 #include "wire_read.hpp"
 
 #include <algorithm>
-#include <atomic>
-#include <exception>
 #include <iterator>
 #include <limits>
-#include <mutex>
 #include <set>
-#include <thread>
 #include <vector>
 
+#include "fin_core/compute.hpp"
 #include "fin_core/result.hpp"
 #include "read.hpp"
 
@@ -23,9 +20,8 @@ using seal::Batch;
 
 constexpr auto kU32 = std::numeric_limits<std::uint32_t>::max();
 constexpr auto kU64 = std::numeric_limits<std::uint64_t>::max();
-// Rows of at least this much text are read on several threads, at most this many.
+// Rows of at least this much text are read on several threads.
 constexpr std::size_t kPartsFrom = std::size_t{4} << 20;
-constexpr std::size_t kMostThreads = 8;
 
 bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -350,52 +346,36 @@ class Reader {
     }
   }
 
-  // Reads the rows from here on threads; false, with what was read left to be cleared, when any
-  // part does not read.
+  // Reads the rows from here on the program's threads; false, with what was read left to be
+  // cleared, when any part does not read.
   bool rows_in_parts(Batch& batch, std::vector<std::size_t>& implicit) {
-    const std::size_t threads =
-        std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostThreads);
-    const auto runs = row_runs(threads * 4);
+    auto& pool = fin_core::compute::Pool::shared();
+    if (pool.threads() < 2) return false;
+    const auto runs = row_runs(std::size_t{pool.threads()} * 4);
     if (runs.empty()) return false;
-    const std::size_t count = runs.size();
     struct Part {
       Batch batch;
       std::vector<std::size_t> implicit;
       bool read = false;
     };
-    std::vector<Part> parts(count);
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr thrown;
-    std::mutex thrown_lock;
-    const auto work = [&] {
-      try {
-        for (std::size_t k = next++; k < count; k = next++) {
-          // The text ends where the part does, so that a row running past it cannot read.
-          const auto [from, to] = runs[k];
-          Reader part(s_.substr(0, to));
-          part.i_ = from;
-          Part& out = parts[k];
-          out.batch.ops.reserve(static_cast<std::size_t>(
-              std::count(s_.begin() + static_cast<std::ptrdiff_t>(from),
-                         s_.begin() + static_cast<std::ptrdiff_t>(to), ']')));
-          out.read = true;
-          while (out.read) {
-            if (!part.row(out.batch, out.implicit)) out.read = false;
-            if (!part.eat(',')) break;
-          }
-          part.space();
-          out.read = out.read && part.i_ == to;
-        }
-      } catch (...) {
-        const std::lock_guard hold(thrown_lock);
-        if (!thrown) thrown = std::current_exception();
+    std::vector<Part> parts(runs.size());
+    pool.for_each(runs.size(), [&](std::size_t k) {
+      // The text ends where the part does, so that a row running past it cannot read.
+      const auto [from, to] = runs[k];
+      Reader part(s_.substr(0, to));
+      part.i_ = from;
+      Part& out = parts[k];
+      out.batch.ops.reserve(
+          static_cast<std::size_t>(std::count(s_.begin() + static_cast<std::ptrdiff_t>(from),
+                                              s_.begin() + static_cast<std::ptrdiff_t>(to), ']')));
+      out.read = true;
+      while (out.read) {
+        if (!part.row(out.batch, out.implicit)) out.read = false;
+        if (!part.eat(',')) break;
       }
-    };
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < std::min(threads, count); ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
-    if (thrown) std::rethrow_exception(thrown);
+      part.space();
+      out.read = out.read && part.i_ == to;
+    });
     if (!std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.read; }))
       return false;
     std::size_t total = batch.ops.size();

@@ -3,8 +3,8 @@
 // unseen overwrites listed as conflicts), conflicts settled, and this device's files compacted
 // into a snapshot.
 #include <algorithm>
-#include <deque>
 #include <mutex>
+#include <set>
 #include <span>
 #include <tuple>
 
@@ -13,6 +13,7 @@
 #include "fin_app/books/marking.hpp"
 #include "fin_app/kept_ids.hpp"
 #include "fin_app/sync/sync.hpp"
+#include "fin_core/compute.hpp"
 #include "fin_db/bulk_indexes.hpp"
 #include "fin_db/gids.hpp"
 #include "fin_db/history.hpp"
@@ -127,6 +128,27 @@ struct RowBook {
   bool new_row = false;  // no field of it was recorded before this apply
 };
 
+using RowId = std::pair<std::string, std::string>;  // table, household id
+
+// What is recorded of one row's written fields: their stamps' texts, the fields viewing them, and
+// for a row first heard of that is recorded whole, its record's text.
+struct Made {
+  std::vector<std::string> ats;
+  std::vector<fin_db::sync_apply::FieldStamp> written;
+  std::string whole;
+};
+
+void make(const std::string& table, const RowBook& book, Made& out) {
+  for (const auto& [field, r] : book.fields)
+    if (r.written) out.ats.push_back(clk::hlc_text(*r.at));
+  out.written.reserve(out.ats.size());
+  std::size_t next = 0;
+  for (const auto& [field, r] : book.fields)
+    if (r.written) out.written.push_back({field, out.ats[next++], &r.value});
+  if (book.new_row && !out.written.empty())
+    out.whole = fin_db::sync_apply::whole_row_record(table, out.written).value_or("");
+}
+
 class Bookkeeping {
  public:
   explicit Bookkeeping(fin_db::Db& db) : db_(db) {}
@@ -141,6 +163,7 @@ class Bookkeeping {
       MARLOW_ASSIGN_OR_RETURN(known->second, fin_db::sync_apply::sync_table_recorded(db_, table));
     }
     if (!known->second) {
+      if (fresh) unrecorded_.insert(table);
       book.new_row = true;
       return &book;
     }
@@ -154,55 +177,70 @@ class Bookkeeping {
     return &book;
   }
 
+  // Whether the table had nothing recorded when this apply first read one of its rows: every
+  // row of it recorded since is one of the apply's own.
+  bool unrecorded_before(std::string_view table) const { return unrecorded_.contains(table); }
+
   // Stores every field and deletion stamp this apply recorded.
   Result<void> flush() {
     recorded_.clear();
-    // Rows first heard of here (a first exchange brings every row so) are recorded whole, several
-    // to a statement, each in its place among the other writes.
-    std::deque<std::vector<std::string>> ats;
-    std::deque<std::vector<fin_db::sync_apply::FieldStamp>> stamps;
-    std::vector<fin_db::sync_apply::NewRowStamps> fresh;
+    // Each row's records are made ahead, a window of rows side by side (a first exchange brings a
+    // hundred thousand rows), then written in the rows' order. Rows first heard of here are
+    // recorded whole, several to a statement, each in its place among the other writes.
+    constexpr std::size_t kWindow = 4096;
+    constexpr std::size_t kMadeTogether = 256;
     constexpr std::size_t kFreshAtOnce = 64;
+    std::vector<std::pair<const RowId*, const RowBook*>> window;
+    std::vector<Made> made;
+    std::vector<fin_db::sync_apply::NewRowStamps> fresh;
     const auto write_fresh = [&]() -> Result<void> {
       MARLOW_TRY(from_store(fin_db::sync_apply::set_sync_new_rows(db_, fresh)));
       fresh.clear();
-      ats.clear();
-      stamps.clear();
       return {};
     };
-    for (const auto& [key, book] : rows_) {
-      const auto& [table, gid] = key;
-      if (book.tomb_written) {
+    const auto write_window = [&]() -> Result<void> {
+      made.clear();
+      made.resize(window.size());  // never moved once made: the stamps view their texts
+      fin_core::compute::Pool::shared().for_each(
+          (window.size() + kMadeTogether - 1) / kMadeTogether, [&](std::size_t part) {
+            const std::size_t end = std::min(window.size(), (part + 1) * kMadeTogether);
+            for (std::size_t i = part * kMadeTogether; i < end; ++i)
+              make(window[i].first->first, *window[i].second, made[i]);
+          });
+      for (std::size_t i = 0; i < window.size(); ++i) {
+        const auto& [table, gid] = *window[i].first;
+        const RowBook& book = *window[i].second;
+        if (book.tomb_written) {
+          MARLOW_TRY(write_fresh());
+          MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db_, table, gid, clk::hlc_text(*book.tomb)));
+        }
+        const Made& m = made[i];
+        if (m.written.empty()) continue;
+        if (book.new_row) {
+          fresh.push_back({table, gid, &m.written, m.whole});
+          if (fresh.size() == kFreshAtOnce) MARLOW_TRY(write_fresh());
+          continue;
+        }
         MARLOW_TRY(write_fresh());
-        MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db_, table, gid, clk::hlc_text(*book.tomb)));
+        MARLOW_TRY(from_store(fin_db::sync_apply::set_sync_fields(db_, table, gid, m.written)));
       }
-      if (std::none_of(book.fields.begin(), book.fields.end(),
-                       [](const auto& f) { return f.second.written; }))
-        continue;
-      if (!book.new_row) MARLOW_TRY(write_fresh());
-      auto& texts = ats.emplace_back();
-      auto& written = stamps.emplace_back();
-      for (const auto& [field, r] : book.fields)
-        if (r.written) texts.push_back(clk::hlc_text(*r.at));
-      std::size_t next = 0;
-      for (const auto& [field, r] : book.fields)
-        if (r.written) written.push_back({field, texts[next++], &r.value});
-      if (book.new_row) {
-        fresh.push_back({table, gid, &written});
-        if (fresh.size() == kFreshAtOnce) MARLOW_TRY(write_fresh());
-        continue;
-      }
-      MARLOW_TRY(from_store(fin_db::sync_apply::set_sync_fields(db_, table, gid, written)));
-      ats.clear();
-      stamps.clear();
+      // What is gathered views the window's records.
+      MARLOW_TRY(write_fresh());
+      window.clear();
+      return {};
+    };
+    for (const auto& entry : rows_) {
+      window.emplace_back(&entry.first, &entry.second);
+      if (window.size() == kWindow) MARLOW_TRY(write_window());
     }
-    return write_fresh();
+    return write_window();
   }
 
  private:
   fin_db::Db& db_;
-  std::map<std::pair<std::string, std::string>, RowBook> rows_;
+  std::map<RowId, RowBook> rows_;
   std::map<std::string, bool, std::less<>> recorded_;  // per table, whether anything is recorded
+  std::set<std::string, std::less<>> unrecorded_;      // tables with nothing recorded before
 };
 
 Result<void> write_setting(App& app, const std::string& key, const RowBook& book,
@@ -411,7 +449,9 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
     ++report.applied;
   }
   MARLOW_TRY(books.flush());
+  // Rows recorded in an earlier apply that are not here yet are written with this one's.
   for (const std::string_view table : {"account", "txn", "document"}) {
+    if (books.unrecorded_before(table)) continue;
     MARLOW_ASSIGN_OR_RETURN(const auto missing, fin_db::sync_apply::sync_missing_rows(db, table));
     for (const auto& gid : missing) touched[{kind_number(table), std::string(table), gid}];
   }

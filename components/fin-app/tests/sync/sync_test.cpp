@@ -604,6 +604,32 @@ TEST_F(SyncTest, PartnerWritesStayOutOfWhatIsNotSharedHere) {
   EXPECT_TRUE(a_.lines().contains("Coffee"));
 }
 
+// A line that comes before its account waits, recorded, and is written by the apply that brings
+// the account, though that one carries nothing of the line.
+TEST_F(SyncTest, ALineBeforeItsAccountWaitsForIt) {
+  pair();
+  const fin_sync::clock::Hlc at{kNow + 10'000, 0, b_.device()};
+  using fin_sync::op::Op;
+  const std::vector<Op> line = {Op::set("txn", "t:early", "account", "a:later", at),
+                                Op::set("txn", "t:early", "day", "2026-03-01", at),
+                                Op::set("txn", "t:early", "cents", -5, at),
+                                Op::set("txn", "t:early", "payee", "Early", at)};
+  const auto first = sync::apply(*a_.app, line, kNow);
+  ASSERT_TRUE(first) << first.error().text();
+  EXPECT_EQ(first->waiting, 1u);
+  EXPECT_FALSE(a_.lines().contains("Early"));
+  const std::vector<Op> account = {Op::set("account", "a:later", "name", "Later", at),
+                                   Op::set("account", "a:later", "kind", "checking", at)};
+  const auto second = sync::apply(*a_.app, account, kNow);
+  ASSERT_TRUE(second) << second.error().text();
+  EXPECT_EQ(second->waiting, 0u);
+  const auto rows =
+      *fin_app::transactions::all_transactions(*a_.app, day("2000-01-01"), day("2100-01-01"));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].account, "Later");
+  EXPECT_EQ(rows[0].payee, "Early");
+}
+
 // Removing the partner changes the household key and reseals this computer's files as one
 // snapshot; the removed computer can no longer read them.
 TEST_F(SyncTest, RemovingThePartnerResealsUnderANewKey) {

@@ -210,7 +210,11 @@ struct NewRowStamps {
   std::string_view table;
   std::string_view gid;
   const std::vector<sync_apply::FieldStamp>* fields = nullptr;  // never null
+  std::string_view whole = {};  // whole_row_record's text of the fields, when made already
 };
+// The text a new row's fields are recorded whole as; none when they are recorded one a field.
+[[nodiscard]] std::optional<std::string> whole_row_record(
+    std::string_view table, const std::vector<sync_apply::FieldStamp>& fields);
 [[nodiscard]] tl::expected<void, DbError> set_sync_new_rows(
     Db& db, const std::vector<sync_apply::NewRowStamps>& rows);
 // (field, stamp) of every recorded field of the row, in no set order.

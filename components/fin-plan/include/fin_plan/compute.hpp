@@ -1,45 +1,9 @@
 // fin_plan/compute.hpp: the pool of threads on which a simulation runs its trials' projections.
-// The work of a call is split by index and gathered by index, so the number of threads never
-// changes a result. The calling thread works too, so a pool of one thread is the caller alone
-// and a call made from inside a pool task cannot wait on itself.
 #pragma once
-#include <condition_variable>
-#include <cstddef>
-#include <deque>
-#include <functional>
-#include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include "fin_core/compute.hpp"
 
 namespace fin_plan::compute {
 
-class Pool {
- public:
-  // `threads` counts the caller; 0 means one per processor.
-  explicit Pool(unsigned threads = 0);
-  Pool(const Pool&) = delete;
-  Pool& operator=(const Pool&) = delete;
-  ~Pool();
-
-  // The pool of the program's simulations, one thread per processor, made on first use.
-  static Pool& shared();
-
-  unsigned threads() const { return static_cast<unsigned>(helpers_.size()) + 1; }
-
-  // Calls `work(i)` once for every i below `count`, spread over the threads, and returns when
-  // all have returned. The first exception a call throws is thrown here, after the rest ended.
-  void for_each(std::size_t count, const std::function<void(std::size_t)>& work);
-
- private:
-  struct Batch;
-  void help();
-
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::shared_ptr<Batch>> batches_;
-  bool stopping_ = false;
-  std::vector<std::thread> helpers_;  // last: started once the rest exists
-};
+using fin_core::compute::Pool;
 
 }  // namespace fin_plan::compute

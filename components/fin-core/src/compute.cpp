@@ -1,10 +1,10 @@
-// compute.cpp: the simulations' thread pool.
-#include "fin_plan/compute.hpp"
+// compute.cpp: the program's thread pool.
+#include "fin_core/compute.hpp"
 
 #include <atomic>
 #include <exception>
 
-namespace fin_plan::compute {
+namespace fin_core::compute {
 
 struct Pool::Batch {
   std::size_t count = 0;
@@ -99,4 +99,4 @@ void Pool::for_each(std::size_t count, const std::function<void(std::size_t)>& w
   if (batch->failure) std::rethrow_exception(batch->failure);
 }
 
-}  // namespace fin_plan::compute
+}  // namespace fin_core::compute
