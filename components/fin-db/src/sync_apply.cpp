@@ -354,10 +354,14 @@ namespace {
 
 using LineRow = sync_apply::NewLines::Row;
 
-// The local id of the account a partner's line names, none when it names none held here.
-tl::expected<std::optional<std::int64_t>, DbError> line_account(Db& store,
-                                                                const FieldValues& fields) {
-  const auto account_gid = text_of(fields, "account");
+// The household id of the account a partner's line names.
+std::optional<std::string> line_account_gid(const FieldValues& fields) {
+  return text_of(fields, "account");
+}
+
+// The local id of the account of that household id, none when it is none held here.
+tl::expected<std::optional<std::int64_t>, DbError> line_account(
+    Db& store, const std::optional<std::string>& account_gid) {
   if (!account_gid) return std::nullopt;
   return gids::id_of_gid(store, "account", *account_gid);
 }
@@ -438,7 +442,7 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
   sqlite3* db = detail::DbAccess::conn(store);
   tl::expected<std::int64_t, DbError> inserted = 0;
   if (table == "txn") {
-    MARLOW_ASSIGN_OR_RETURN(const auto account, line_account(store, fields));
+    MARLOW_ASSIGN_OR_RETURN(const auto account, line_account(store, line_account_gid(fields)));
     const auto row = line_row(gid, fields, account, whole);
     if (!row) return std::nullopt;
     MARLOW_ASSIGN_OR_RETURN(
@@ -493,17 +497,15 @@ tl::expected<sync_apply::NewLines::Taken, DbError> sync_apply::NewLines::take(
   }
   if (!*trash_empty_) return Taken::no;
   // Lines come by the thousand for a few accounts.
-  const auto account_gid = text_of(fields, "account");
+  const auto account_gid = line_account_gid(fields);
   std::optional<std::int64_t> account;
-  if (account_gid) {
-    const auto known = std::find_if(accounts_.begin(), accounts_.end(),
-                                    [&](const auto& a) { return a.first == *account_gid; });
-    if (known != accounts_.end()) {
-      account = known->second;
-    } else {
-      MARLOW_ASSIGN_OR_RETURN(account, line_account(store_, fields));
-      if (account) accounts_.emplace_back(*account_gid, *account);
-    }
+  const auto known = std::find_if(accounts_.begin(), accounts_.end(),
+                                  [&](const auto& a) { return a.first == account_gid; });
+  if (known != accounts_.end()) {
+    account = known->second;
+  } else {
+    MARLOW_ASSIGN_OR_RETURN(account, line_account(store_, account_gid));
+    if (account) accounts_.emplace_back(*account_gid, *account);
   }
   auto row = line_row(gid, fields, account, true);
   if (!row) return Taken::refused;
