@@ -64,8 +64,29 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> aside_in
 // The line triggers a write of a partner's lines leaves without effect: the capture of new lines
 // (the applying mark is on), the new household id (every such line brings its own), the trash
 // guard (with nothing in the trash), and the kept sums' mark, which is cleared once afterwards.
-constexpr std::array<std::string_view, 4> kIdleTriggers = {
-    "sync_txn_ins", "txn_gid_new", "txn_trash_keeps_deleted", "txn_sums_stale_ins"};
+// The history's "added" entry is written by the write itself, a statement's lines at a time.
+constexpr std::string_view kAddedTrigger = "txn_history_added";
+constexpr std::array<std::string_view, 5> kIdleTriggers = {
+    "sync_txn_ins", "txn_gid_new", "txn_trash_keeps_deleted", "txn_sums_stale_ins", kAddedTrigger};
+// Set on the connection while the "added" trigger is aside.
+constexpr const char* kAddedAsideName = "fin_db.added_aside";
+
+// Marks the connection while the "added" trigger is aside, whatever way the write ends.
+class AddedAside {
+ public:
+  AddedAside(sqlite3* db, bool aside) : db_(aside ? db : nullptr) {
+    static int mark = 1;
+    if (db_ != nullptr) sqlite3_set_clientdata(db_, kAddedAsideName, &mark, nullptr);
+  }
+  ~AddedAside() {
+    if (db_ != nullptr) sqlite3_set_clientdata(db_, kAddedAsideName, nullptr, nullptr);
+  }
+  AddedAside(const AddedAside&) = delete;
+  AddedAside& operator=(const AddedAside&) = delete;
+
+ private:
+  sqlite3* db_;
+};
 
 // The partner's idle triggers, when what makes them idle holds: none otherwise.
 tl::expected<std::span<const std::string_view>, DbError> partner_idle_triggers(sqlite3* db) {
@@ -87,6 +108,24 @@ tl::expected<std::optional<std::int64_t>, DbError> highest_line_id(sqlite3* db) 
 }
 
 }  // namespace
+
+bool added_aside(sqlite3* db) {
+  return sqlite3_get_clientdata(db, kAddedAsideName) != nullptr;
+}
+
+tl::expected<void, DbError> record_added(sqlite3* db, std::int64_t first, std::int64_t last) {
+  // The text of the "added" trigger's insert; the time is read once for the statement.
+  MARLOW_ASSIGN_OR_RETURN(
+      const auto added,
+      run(db,
+          "INSERT INTO txn_history(txn_id, at, field, before, after, who) SELECT id, (SELECT "
+          "datetime('now','localtime')), 'added', NULL, NULL, coalesce((SELECT who FROM "
+          "history_actor WHERE k = 1), 'import') FROM txn WHERE id BETWEEN ?1 AND ?2 ORDER BY id",
+          first, last));
+  if (added != last - first + 1)
+    return tl::unexpected(DbError::invalid("A partner's line was not added."));
+  return {};
+}
 
 AsideWriteCap::AsideWriteCap(sqlite3* db, int kib)
     : db_(db),
@@ -139,7 +178,11 @@ tl::expected<void, DbError> with_bulk_indexes(
     // of a KiB a line.
     Transaction::limit_cache(db, aside_write_kib(db, adding));
   }
-  MARLOW_TRY(write(!aside.empty()));
+  {
+    const AddedAside marked(
+        db, std::ranges::any_of(quiet, [](const auto& t) { return t.first == kAddedTrigger; }));
+    MARLOW_TRY(write(!aside.empty()));
+  }
   // The rebuild reads the lines in order and writes each index in order: the pages still cached
   // would only sit beside the engine's sort, which holds every line of the index at once whatever
   // the cache, since temporary files are kept in memory (never unencrypted on disk). A 20 MB

@@ -2,6 +2,7 @@
 // afterwards instead of row by row.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -31,7 +32,8 @@ struct BulkWrite {
   std::string_view kept = {};
   // Line triggers the write is known to leave without effect: set aside with the indexes and
   // made again from their stored text. The kept sums' trigger ("txn_sums_stale_ins") among them
-  // has its effect done once, when a line was added.
+  // has its effect done once, when a line was added; the history's "added" trigger has it done
+  // by the write itself (added_aside).
   std::span<const std::string_view> idle_triggers = {};
   // The transaction's page cache is left as it is through the write and the rebuild. The small
   // caches that keep a statement's peak low would only spill the pages of a write whose whole
@@ -41,6 +43,14 @@ struct BulkWrite {
 [[nodiscard]] tl::expected<void, DbError> with_bulk_indexes(
     sqlite3* db, std::size_t adding,
     const std::function<tl::expected<void, DbError>(bool aside)>& write, BulkWrite how = {});
+
+// Whether the line history's "added" trigger is set aside on `db` for a partner's write: each
+// line that write adds then has its entry written by record_added, right after its insert.
+[[nodiscard]] bool added_aside(sqlite3* db);
+// The "added" entries of the lines of ids `first` to `last`, as the trigger writes them; an error
+// unless every one of them is a line.
+[[nodiscard]] tl::expected<void, DbError> record_added(sqlite3* db, std::int64_t first,
+                                                       std::int64_t last);
 
 // While alive, a write with the indexes aside on `db` keeps its page cache within `kib`, or
 // within the bound already set where that is smaller; the bound before comes back when it goes.

@@ -187,6 +187,8 @@ tl::expected<Db, DbError> Db::open_encrypted(const std::filesystem::path& path,
 }
 
 tl::expected<void, DbError> Db::checkpoint() {
+  std::unique_lock<std::mutex> paused;
+  if (impl_->folder) paused = impl_->folder->pause();
   if (!detail::fold_log(conn())) return tl::unexpected(detail::busy());
   return {};
 }
@@ -248,7 +250,11 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   // The triggers were written for the engine's own default; Debian's build turns it on.
   (void)detail::exec(db, "PRAGMA recursive_triggers = OFF");
   // The store works in whatever mode it has when WAL is refused; a reader takes the file's mode.
-  if (!impl->read_only) (void)detail::exec(db, "PRAGMA journal_mode = WAL");
+  if (!impl->read_only) {
+    (void)detail::exec(db, "PRAGMA journal_mode = WAL");
+    impl->folder = std::make_unique<detail::LogFolder>(impl->path, impl->key);
+    impl->folder->watch(db);
+  }
   (void)detail::exec(db, fmt::format("PRAGMA cache_size = -{}", detail::kCacheKiB).c_str());
   if (sqlite3_busy_timeout(db, detail::kBusyTimeoutMs) != SQLITE_OK) {
     return tl::unexpected(detail::engine_error(db));

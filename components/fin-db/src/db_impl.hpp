@@ -14,6 +14,7 @@
 #include "balances.hpp"
 #include "fin_db/db.hpp"
 #include "line_log.hpp"
+#include "log_folder.hpp"
 #include "payees_kept.hpp"
 #include "recurring_kept.hpp"
 #include "statement.hpp"
@@ -35,6 +36,9 @@ struct Db::Impl {
   // The lines of each payee, kept against the line log.
   detail::PayeesKept payees;
   detail::Connection conn;
+  // Folds the log beside a writing connection; after it, so that it stops before the connection
+  // closes.
+  std::unique_ptr<detail::LogFolder> folder;
   // Name to kind of a category made by name; others are "expense".
   std::map<std::string, std::string, std::less<>> new_category_kinds = {};
   // What a reader of the same file is opened with.

@@ -11,7 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "bulk_indexes.hpp"
 #include "db_impl.hpp"
+#include "fin_core/compute.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/integer.hpp"
 #include "fin_core/json.hpp"
@@ -366,29 +368,36 @@ tl::expected<std::optional<std::int64_t>, DbError> line_account(
   return gids::id_of_gid(store, "account", *account_gid);
 }
 
-// The row of a partner's line in `account`; none when its fields do not allow it yet (its account
-// is not here, its day or cents do not read). With `whole`, every plain column among the fields
-// is in it.
-std::optional<LineRow> line_row(std::string_view gid, const FieldValues& fields,
-                                std::optional<std::int64_t> account, bool whole) {
-  if (!account) return std::nullopt;
+// The day and cents every line's row needs; none when either does not read.
+struct LineKeys {
+  fin_core::day::Day day;
+  std::int64_t cents = 0;
+};
+std::optional<LineKeys> line_keys(const FieldValues& fields) {
   const auto day_text = text_of(fields, "day");
   const auto day = day_text ? fin_core::day::parse_day(*day_text) : std::nullopt;
   const Json* cents_value = field_of(fields, "cents");
   const auto cents = cents_value != nullptr ? sync_apply::integer(*cents_value) : std::nullopt;
   if (!day || !cents) return std::nullopt;
-  auto keys = ledger::PeriodKeys::of(*day);
-  auto dedupe = partner_dedupe_key(gid, *account);
+  return LineKeys{*day, *cents};
+}
+
+// The row of a partner's line in `account`. With `whole`, every plain column among the fields
+// is in it.
+LineRow line_row(std::string_view gid, const FieldValues& fields, std::int64_t account,
+                 const LineKeys& line, bool whole) {
+  auto keys = ledger::PeriodKeys::of(line.day);
+  auto dedupe = partner_dedupe_key(gid, account);
   LineRow row{"account_id, day, week_key, month_key, quarter_key, year_key, cents, dedupe_key, gid",
               {}};  // the values in the columns' order
   row.values.reserve(9 + fields.size());
-  row.values.emplace_back(*account);
-  row.values.emplace_back(fin_core::day::format_day(*day));
+  row.values.emplace_back(account);
+  row.values.emplace_back(fin_core::day::format_day(line.day));
   row.values.emplace_back(std::move(keys.week));
   row.values.emplace_back(std::move(keys.month));
   row.values.emplace_back(std::move(keys.quarter));
   row.values.emplace_back(std::move(keys.year));
-  row.values.emplace_back(*cents);
+  row.values.emplace_back(line.cents);
   row.values.push_back(dedupe ? SqlValue(std::move(*dedupe)) : SqlValue());
   row.values.emplace_back(std::string(gid));
   // The line's other plain columns go in with it, so it is written once.
@@ -400,6 +409,16 @@ std::optional<LineRow> line_row(std::string_view gid, const FieldValues& fields,
     row.values.push_back(sync_apply::sql_value(value));
   }
   return row;
+}
+
+// The same, none when its fields do not allow it yet (its account is not here, its day or cents
+// do not read).
+std::optional<LineRow> line_row(std::string_view gid, const FieldValues& fields,
+                                std::optional<std::int64_t> account, bool whole) {
+  if (!account) return std::nullopt;
+  const auto line = line_keys(fields);
+  if (!line) return std::nullopt;
+  return line_row(gid, fields, *account, *line, whole);
 }
 
 // "INSERT INTO txn(columns) VALUES" with `rows` rows of `width` parameters each, numbered in
@@ -469,6 +488,7 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
   // row was added and the last inserted id names an older row.
   if (*inserted == 0) return std::nullopt;
   const std::int64_t id = sqlite3_last_insert_rowid(db);
+  if (table == "txn" && detail::added_aside(db)) MARLOW_TRY(detail::record_added(db, id, id));
   MARLOW_TRY(
       detail::run(db, "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES (?1, ?2)", table, gid));
   if (whole && table == "txn") {
@@ -482,12 +502,19 @@ tl::expected<std::optional<std::int64_t>, DbError> sync_apply::sync_create(
 
 // ---- New lines, several to a statement ----
 
+struct sync_apply::NewLines::Pending {
+  std::string gid;
+  FieldValues fields;
+  std::int64_t account = 0;
+  LineKeys line;
+};
+
 sync_apply::NewLines::NewLines(Db& store) : store_(store) {}
 
 sync_apply::NewLines::~NewLines() = default;
 
-tl::expected<sync_apply::NewLines::Taken, DbError> sync_apply::NewLines::take(
-    std::string_view gid, const FieldValues& fields) {
+tl::expected<sync_apply::NewLines::Taken, DbError> sync_apply::NewLines::take(std::string_view gid,
+                                                                              FieldValues& fields) {
   if (category_to_write(fields) != nullptr || splits_to_write(fields) != nullptr) return Taken::no;
   if (!trash_empty_) {
     // The trash guard may refuse a line, which a statement of several would not tell apart.
@@ -507,42 +534,61 @@ tl::expected<sync_apply::NewLines::Taken, DbError> sync_apply::NewLines::take(
     MARLOW_ASSIGN_OR_RETURN(account, line_account(store_, account_gid));
     if (account) accounts_.emplace_back(*account_gid, *account);
   }
-  auto row = line_row(gid, fields, account, true);
-  if (!row) return Taken::refused;
-  rows_.push_back(std::move(*row));
-  gids_.emplace_back(gid);
+  const auto line = account ? line_keys(fields) : std::nullopt;
+  if (!line) return Taken::refused;
+  pending_.push_back({std::string(gid), std::move(fields), *account, *line});
   return Taken::later;
 }
 
 tl::expected<void, DbError> sync_apply::NewLines::write() {
   sqlite3* db = detail::DbAccess::conn(store_);
   constexpr std::size_t kRowsAtOnce = 32;
-  for (std::size_t from = 0; from < rows_.size();) {
+  const bool history_aside = detail::added_aside(db);
+  // The rows are made side by side (a first exchange brings a hundred thousand lines), each
+  // line's fields freed as its row is made.
+  constexpr std::size_t kMadeTogether = 256;
+  std::vector<Row> rows(pending_.size());
+  fin_core::compute::Pool::shared().for_each(
+      (pending_.size() + kMadeTogether - 1) / kMadeTogether, [&](std::size_t part) {
+        const std::size_t end = std::min(pending_.size(), (part + 1) * kMadeTogether);
+        for (std::size_t i = part * kMadeTogether; i < end; ++i) {
+          Pending& p = pending_[i];
+          rows[i] = line_row(p.gid, p.fields, p.account, p.line, true);
+          p.fields = {};
+        }
+      });
+  for (std::size_t from = 0; from < rows.size();) {
     // Lines of the same columns go in together, in the order taken.
     std::size_t to = from + 1;
-    while (to < rows_.size() && to - from < kRowsAtOnce && rows_[to].columns == rows_[from].columns)
+    while (to < rows.size() && to - from < kRowsAtOnce && rows[to].columns == rows[from].columns)
       ++to;
-    const std::size_t width = rows_[from].values.size();
+    const std::size_t width = rows[from].values.size();
     MARLOW_ASSIGN_OR_RETURN(
-        auto lines, Statement::prepare(db, insert_lines(rows_[from].columns, width, to - from)));
+        auto lines, Statement::prepare(db, insert_lines(rows[from].columns, width, to - from)));
     int at = 0;
     for (std::size_t r = from; r < to; ++r)
-      for (const SqlValue& v : rows_[r].values) bind_value(lines.get(), ++at, v);
+      for (const SqlValue& v : rows[r].values) bind_value(lines.get(), ++at, v);
     MARLOW_ASSIGN_OR_RETURN(const auto added, lines.run());
     if (static_cast<std::size_t>(added) != to - from)
       return tl::unexpected(DbError::invalid("A partner's line was not added."));
+    if (history_aside) {
+      // One statement's lines have ids in a run, its last the last one given.
+      const std::int64_t last = sqlite3_last_insert_rowid(db);
+      MARLOW_TRY(detail::record_added(db, last - added + 1, last));
+    }
     std::string sql = "INSERT OR IGNORE INTO sync_origin(tbl, gid) VALUES ";
     for (std::size_t r = from; r < to; ++r)
       sql += fmt::format("{}('txn', ?{})", r == from ? "" : ",", r - from + 1);
     MARLOW_ASSIGN_OR_RETURN(auto origins, Statement::prepare(db, sql));
-    for (std::size_t r = from; r < to; ++r)
-      sqlite3_bind_text(origins.get(), static_cast<int>(r - from + 1), gids_[r].data(),
-                        static_cast<int>(gids_[r].size()), SQLITE_TRANSIENT);
+    for (std::size_t r = from; r < to; ++r) {
+      const std::string& gid = pending_[r].gid;
+      sqlite3_bind_text(origins.get(), static_cast<int>(r - from + 1), gid.data(),
+                        static_cast<int>(gid.size()), SQLITE_TRANSIENT);
+    }
     MARLOW_TRY(origins.run());
     from = to;
   }
-  rows_.clear();
-  gids_.clear();
+  pending_.clear();
   accounts_.clear();
   return {};
 }

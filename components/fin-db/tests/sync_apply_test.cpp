@@ -184,8 +184,8 @@ TEST_F(SyncApplyTest, TrashedKeyCreatesNothing) {
 }
 
 // A partner's lines written with the line triggers aside store what the triggers in place store:
-// the same lines and history, nothing queued, the kept sums marked stale only when a line was
-// added, and the schema as it was.
+// the same lines and history (a line's "added" entry before its category's), nothing queued, the
+// kept sums marked stale only when a line was added, and the schema as it was.
 TEST_F(SyncApplyTest, PartnerLinesStoreTheSameWithTheirTriggersAside) {
   const std::string ag = shared_account_gid();
   ASSERT_TRUE(outbox::set_sync_applying(*db, true));
@@ -210,15 +210,21 @@ TEST_F(SyncApplyTest, PartnerLinesStoreTheSameWithTheirTriggersAside) {
       std::string aside;
       const auto write = [&]() -> tl::expected<void, DbError> {
         aside = q("SELECT count(*) = 0 FROM sqlite_master WHERE name = 'txn_sums_stale_ins'");
+        // The first and last several to a statement, the second alone for its category.
+        sync_apply::NewLines fresh(*db);
         for (int seq = 1; seq <= 3; ++seq) {
           FieldValues f{{"account", *c.account != '\0' ? Json(c.account) : Json(ag)},
                         {"day", "2026-01-05"},
                         {"cents", -100 * seq},
                         {"payee", "SHOP"}};
-          MARLOW_TRY(sync_apply::sync_create(*db, "txn", "d:" + ag + "|1|" + std::to_string(seq), f,
-                                             true));
+          if (seq == 2) f["category"] = "Food";
+          const std::string gid = "d:" + ag + "|1|" + std::to_string(seq);
+          MARLOW_ASSIGN_OR_RETURN(const auto taken, fresh.take(gid, f));
+          if (taken != sync_apply::NewLines::Taken::no) continue;
+          MARLOW_TRY(fresh.write());
+          MARLOW_TRY(sync_apply::sync_create(*db, "txn", gid, f, true));
         }
-        return {};
+        return fresh.write();
       };
       auto r = quiet ? with_partner_lines(*db, 3, write)
                      : detail::with_bulk_indexes(raw(), 3, [&](bool) { return write(); });
@@ -266,7 +272,7 @@ TEST_F(SyncApplyTest, NewLinesStoreWhatOneByOneStores) {
             "'2026-01-06', '{}', 'manual|1|99')");
       sync_apply::NewLines fresh(*db);
       std::string taken;
-      for (const auto& [gid, fields] : lines) {
+      for (auto [gid, fields] : lines) {  // a copy: a line taken keeps its fields
         auto t = batched ? fresh.take(gid, fields) : tl::expected<Taken, DbError>(Taken::no);
         EXPECT_TRUE(t) << t.error().text();
         if (*t == Taken::no) {

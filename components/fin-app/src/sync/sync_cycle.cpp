@@ -6,6 +6,8 @@
 #include <mutex>
 #include <set>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 #include <fmt/format.h>
@@ -372,9 +374,27 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
   return {};
 }
 
-}  // namespace
+// What an apply leaves behind, freed on a thread of its own while the apply's transaction
+// commits: a first exchange's operations and bookkeeping are millions of small allocations, half
+// a second to free. The thread is joined when this ends.
+class Leftovers {
+ public:
+  template <class... Parts>
+  void free(Parts&&... parts) {
+    auto held = std::make_unique<std::tuple<std::decay_t<Parts>...>>(std::move(parts)...);
+    try {
+      thread_ = std::jthread([held = std::move(held)]() mutable { held.reset(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: they are freed here, as the lambda that held them goes.
+    }
+  }
 
-Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
+ private:
+  std::jthread thread_;
+};
+
+Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now,
+                             Leftovers& leftovers) {
   auto& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto clock, sync::clock(app));
   const auto by_stamp = [](const Op& a, const Op& b) { return a.at < b.at; };
@@ -384,7 +404,8 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
     std::stable_sort(ops.begin(), ops.end(), by_stamp);
   SyncReport report;
   Touched touched;
-  Bookkeeping books(db);
+  auto kept = std::make_unique<Bookkeeping>(db);
+  Bookkeeping& books = *kept;
   // A row's ops mostly come one after the other: its book and its touched fields are kept at
   // hand rather than looked up by table and gid for every op.
   const Op* last = nullptr;
@@ -471,7 +492,15 @@ Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
   // change, as a local one, for the reads that may not write. One that does not read keeps its
   // own reads' message and does not stop the apply.
   if (was_changed("household") || was_changed("goals")) (void)keep_ids(app);
+  leftovers.free(std::move(ops), std::move(touched), std::move(kept));
   return report;
+}
+
+}  // namespace
+
+Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
+  Leftovers leftovers;
+  return apply_ops(app, std::move(ops), now, leftovers);
 }
 
 Result<std::vector<SyncConflict>> conflicts(const App& app) {
@@ -695,8 +724,9 @@ Result<bool> apply_file(App& app, const SyncKeys& keys, const std::string& partn
   if (!same) return false;
   SyncReport applied;
   const std::size_t count = batch.ops.size() + ignored;
+  Leftovers leftovers;
   auto done = detail::in_transaction(app, [&]() -> Result<void> {
-    MARLOW_ASSIGN_OR_RETURN(applied, apply(app, std::move(batch.ops), now));
+    MARLOW_ASSIGN_OR_RETURN(applied, apply_ops(app, std::move(batch.ops), now, leftovers));
     if (const auto mine = batch.read.find(dev); mine != batch.read.end())
       MARLOW_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, partner),
                                       std::to_string(mine->second)));

@@ -140,8 +140,9 @@ class NewLines {
     later,    // to be created by `write`
     refused,  // cannot be created yet, as sync_create would answer; nothing is kept
   };
+  // A line taken keeps `fields`, which are then left empty; otherwise they are as they were.
   [[nodiscard]] tl::expected<Taken, DbError> take(std::string_view gid,
-                                                  const sync_apply::FieldValues& fields);
+                                                  sync_apply::FieldValues& fields);
   // Stores the lines taken since the last write.
   [[nodiscard]] tl::expected<void, DbError> write();
 
@@ -152,10 +153,11 @@ class NewLines {
   };
 
  private:
+  struct Pending;  // a line taken, its row yet to be made
+
   Db& store_;
   std::optional<bool> trash_empty_;
-  std::vector<Row> rows_;
-  std::vector<std::string> gids_;
+  std::vector<Pending> pending_;
   std::vector<std::pair<std::string, std::int64_t>> accounts_;  // by household id
 };
 // Writes one synced field of a local row; a missing row or an unusable value changes nothing.
