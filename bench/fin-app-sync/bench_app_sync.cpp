@@ -116,6 +116,9 @@ void BM_FirstCycleAndApply(benchmark::State& state) {
     sent = (*r)->sent;
     return sent;
   });
+  // The sender's log folded first: on a household its computer does that, not the partner's.
+  if (auto folded = h.a.app->db().checkpoint(); !folded)
+    return state.SkipWithError(folded.error().text().c_str());
   // Applying on the partner, timed apart.
   const auto start = std::chrono::steady_clock::now();
   auto applied = sync::sync_now(*h.b.app, kNow + 1000);
