@@ -5,9 +5,14 @@
 #include "fin_db/accounts.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -545,23 +550,54 @@ tl::expected<void, DbError> sync_apply::NewLines::write() {
   constexpr std::size_t kRowsAtOnce = 32;
   const bool history_aside = detail::added_aside(db);
   // The rows are made side by side (a first exchange brings a hundred thousand lines), each
-  // line's fields freed as its row is made.
+  // line's fields freed as its row is made, on the pool while this thread inserts the rows
+  // made before them.
   constexpr std::size_t kMadeTogether = 256;
+  const std::size_t parts = (pending_.size() + kMadeTogether - 1) / kMadeTogether;
   std::vector<Row> rows(pending_.size());
-  fin_core::compute::Pool::shared().for_each(
-      (pending_.size() + kMadeTogether - 1) / kMadeTogether, [&](std::size_t part) {
+  const auto made = std::make_unique<std::atomic<bool>[]>(parts);
+  std::atomic<bool> unmade = false;
+  const auto make = [&] {
+    try {
+      fin_core::compute::Pool::shared().for_each(parts, [&](std::size_t part) {
         const std::size_t end = std::min(pending_.size(), (part + 1) * kMadeTogether);
         for (std::size_t i = part * kMadeTogether; i < end; ++i) {
           Pending& p = pending_[i];
           rows[i] = line_row(p.gid, p.fields, p.account, p.line, true);
           p.fields = {};
         }
+        made[part].store(true);
+        made[part].notify_one();
       });
+    } catch (const std::bad_alloc&) {
+      unmade = true;
+      for (std::size_t part = 0; part < parts; ++part) {
+        made[part].store(true);
+        made[part].notify_one();
+      }
+    }
+  };
+  std::jthread maker;
+  try {
+    maker = std::jthread(make);
+  } catch (const std::system_error&) {
+    make();  // no thread to be had: all are made first
+  }
+  const auto wait_made = [&](std::size_t row) -> tl::expected<void, DbError> {
+    std::atomic<bool>& part = made[row / kMadeTogether];
+    part.wait(false);
+    if (unmade) return tl::unexpected(DbError::invalid("A partner's lines did not fit in memory."));
+    return {};
+  };
   for (std::size_t from = 0; from < rows.size();) {
+    MARLOW_TRY(wait_made(from));
     // Lines of the same columns go in together, in the order taken.
     std::size_t to = from + 1;
-    while (to < rows.size() && to - from < kRowsAtOnce && rows[to].columns == rows[from].columns)
+    while (to < rows.size() && to - from < kRowsAtOnce) {
+      MARLOW_TRY(wait_made(to));
+      if (rows[to].columns != rows[from].columns) break;
       ++to;
+    }
     const std::size_t width = rows[from].values.size();
     MARLOW_ASSIGN_OR_RETURN(
         auto lines, Statement::prepare(db, insert_lines(rows[from].columns, width, to - from)));

@@ -1,8 +1,9 @@
 // wire_read.cpp: the compact change-file text read in one pass into its operations.
 #include "wire_read.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
-#include <iterator>
 #include <limits>
 #include <set>
 #include <vector>
@@ -34,6 +35,50 @@ bool plain_byte(char c) {
   const auto b = static_cast<unsigned char>(c);
   return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
 }
+
+// Has the kernel give `bytes` of fresh memory its pages in one call rather than a fault at a
+// time as they are first written: a first exchange's operations fill hundreds of megabytes.
+// A kernel without the call leaves them to be faulted in as before.
+void populate(void* at, std::size_t bytes) {
+  constexpr std::uintptr_t kPage = 4096;
+  const auto from = (reinterpret_cast<std::uintptr_t>(at) + kPage - 1) & ~(kPage - 1);
+  const auto to = reinterpret_cast<std::uintptr_t>(at) + bytes;
+#ifdef MADV_POPULATE_WRITE
+  if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#endif
+}
+
+// Where a reader puts the operations it reads: at the end of a list that grows, or into the
+// places set aside for them in a list made ahead, with the indexes of those whose stamp names
+// no device.
+class Into {
+ public:
+  explicit Into(std::vector<op::Op>& ops) : ops_(ops), grow_(true) {}
+  Into(std::vector<op::Op>& ops, std::size_t from, std::size_t to)
+      : ops_(ops), next_(from), end_(to), grow_(false) {}
+
+  // The next place; null once the places set aside are all taken.
+  op::Op* next() {
+    if (grow_) {
+      ops_.emplace_back();
+      next_ = ops_.size();
+      return &ops_.back();
+    }
+    if (next_ == end_) return nullptr;
+    return &ops_[next_++];
+  }
+  // The place last given takes the batch's device.
+  void implicit() { implicit_.push_back(next_ - 1); }
+  bool all_taken() const { return grow_ || next_ == end_; }
+  std::vector<std::size_t>& implicits() { return implicit_; }
+
+ private:
+  std::vector<op::Op>& ops_;
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+  bool grow_;
+  std::vector<std::size_t> implicit_;
+};
 
 class Reader {
  public:
@@ -80,7 +125,7 @@ class Reader {
     if (i_ != s_.size()) return fail();
     for (const std::string_view name : {"schema", "household", "device", "seq", "rows"})
       if (!seen.contains(name)) return tl::unexpected(missing(name));
-    for (const std::size_t i : implicit) batch.ops[i].at.dev = batch.device;
+    stamp_implicit(batch, implicit);
     return batch;
   }
 
@@ -93,6 +138,20 @@ class Reader {
   void space() {
     while (i_ < s_.size() && is_space(s_[i_])) ++i_;
   }
+  // The batch's device on the operations that left theirs out: side by side when there are
+  // many, since each is a copy of its own.
+  static void stamp_implicit(Batch& batch, const std::vector<std::size_t>& implicit) {
+    constexpr std::size_t kEach = 1 << 16;
+    const auto stamp = [&](std::size_t from, std::size_t to) {
+      for (std::size_t k = from; k < to; ++k) batch.ops[implicit[k]].at.dev = batch.device;
+    };
+    auto& pool = fin_core::compute::Pool::shared();
+    if (implicit.size() < 2 * kEach || pool.threads() < 2) return stamp(0, implicit.size());
+    pool.for_each((implicit.size() + kEach - 1) / kEach, [&](std::size_t k) {
+      stamp(k * kEach, std::min(implicit.size(), (k + 1) * kEach));
+    });
+  }
+
   // The next byte after white space; 0 at the end.
   char peek() {
     space();
@@ -232,21 +291,20 @@ class Reader {
 
   // [field or null, value, ms, n] with the stamp's device after when it is not the batch's, and
   // then the base's ms, n and device; or an operation of another schema as its object.
-  Read<void> op(const std::string& table, const std::string& gid, Batch& batch,
-                std::vector<std::size_t>& implicit) {
+  Read<void> op(const std::string& table, const std::string& gid, Into& into) {
     const char c = peek();
+    op::Op* const place = c == '{' || c == '[' ? into.next() : nullptr;
+    if (place == nullptr) return tl::unexpected(wrong_type("ops", "an operation"));
     if (c == '{') {
       MARLOW_ASSIGN_OR_RETURN(const auto whole, extent());
       MARLOW_ASSIGN_OR_RETURN(auto object, parsed(whole));
-      MARLOW_ASSIGN_OR_RETURN(auto read, op::read_op(std::move(object)));
-      read.table = table;
-      read.gid = gid;
-      batch.ops.push_back(std::move(read));
+      MARLOW_ASSIGN_OR_RETURN(*place, op::read_op(std::move(object)));
+      place->table = table;
+      place->gid = gid;
       return {};
     }
-    if (c != '[') return tl::unexpected(wrong_type("ops", "an operation"));
     ++i_;
-    op::Op out;
+    op::Op& out = *place;
     out.table = table;
     out.gid = gid;
     MARLOW_ASSIGN_OR_RETURN(auto field, value());
@@ -269,15 +327,13 @@ class Reader {
         out.base = std::move(base);
       }
     } else {
-      implicit.push_back(batch.ops.size());
+      into.implicit();
     }
-    MARLOW_TRY(expect(']'));
-    batch.ops.push_back(std::move(out));
-    return {};
+    return expect(']');
   }
 
   // One run of operations on one row: [table, gid, [op, ...]].
-  Read<void> row(Batch& batch, std::vector<std::size_t>& implicit) {
+  Read<void> row(Into& into) {
     const auto row_shape = [] {
       return tl::unexpected(wrong_type("rows", "[table, gid, operations]"));
     };
@@ -288,7 +344,7 @@ class Reader {
     if (!eat(',') || !eat('[')) return row_shape();
     if (!eat(']')) {
       while (true) {
-        MARLOW_TRY(op(table, gid, batch, implicit));
+        MARLOW_TRY(op(table, gid, into));
         if (eat(',')) continue;
         MARLOW_TRY(expect(']'));
         break;
@@ -315,78 +371,113 @@ class Reader {
     batch.ops.reserve(std::min(static_cast<std::size_t>(std::count(
                                    s_.begin() + static_cast<std::ptrdiff_t>(i_), s_.end(), ']')),
                                (s_.size() - i_) / 12));
-    while (true) {
-      MARLOW_TRY(row(batch, implicit));
-      if (eat(',')) continue;
-      return expect(']');
-    }
+    Into into(batch.ops);
+    const auto read = [&]() -> Read<void> {
+      while (true) {
+        MARLOW_TRY(row(into));
+        if (eat(',')) continue;
+        return expect(']');
+      }
+    }();
+    implicit = std::move(into.implicits());
+    return read;
   }
 
-  // Where the rows array's elements from here lie, cut into about `parts` runs of whole rows:
-  // the first byte and the end of each run, the commas between runs left out. Empty when the
-  // text is not rows of brackets followed by the array's close.
-  std::vector<std::pair<std::size_t, std::size_t>> row_runs(std::size_t parts) {
-    std::vector<std::pair<std::size_t, std::size_t>> runs;
-    std::size_t from = i_;
+  // Past the row that opens here, counting the operations in it: the values that open on its
+  // third level, which are its operations whenever the row reads. False when it does not close.
+  bool skip_row(std::size_t& ops) {
+    std::size_t depth = 0;
+    for (std::size_t j = i_; j < s_.size();) {
+      const char c = s_[j];
+      if (c == '"') {
+        j = string_end(j);
+        if (j == std::string_view::npos) return false;
+        continue;
+      }
+      ++j;
+      if (c == '[' || c == '{') {
+        if (++depth == 3) ++ops;
+      } else if ((c == ']' || c == '}') && --depth == 0) {
+        i_ = j;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A run of whole rows: its first byte, its end and the operations it holds.
+  struct Run {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t ops = 0;
+  };
+
+  // The rows array's elements from here, cut into about `parts` runs, the commas between runs
+  // left out. Empty when the text is not rows of brackets followed by the array's close.
+  std::vector<Run> row_runs(std::size_t parts) {
+    std::vector<Run> runs;
+    Run run{i_, i_, 0};
     const std::size_t each = (s_.size() - i_) / parts + 1;
     while (true) {
       if (peek() != '[') return {};
-      if (!extent()) return {};
-      const std::size_t end = i_;
+      if (!skip_row(run.ops)) return {};
+      run.to = i_;
       if (eat(',')) {
-        if (end - from >= each) {
-          runs.emplace_back(from, end);
-          from = i_;
+        if (run.to - run.from >= each) {
+          runs.push_back(run);
+          run = Run{i_, i_, 0};
         }
         continue;
       }
       if (peek() != ']') return {};
-      runs.emplace_back(from, end);
+      runs.push_back(run);
       return runs;
     }
   }
 
-  // Reads the rows from here on the program's threads; false, with what was read left to be
-  // cleared, when any part does not read.
+  // Reads the rows from here on the program's threads, each run straight into its own places
+  // in the batch's list; false, with what was read left to be cleared, when any run does not
+  // read into just the places its count set aside.
   bool rows_in_parts(Batch& batch, std::vector<std::size_t>& implicit) {
     auto& pool = fin_core::compute::Pool::shared();
     if (pool.threads() < 2) return false;
     const auto runs = row_runs(std::size_t{pool.threads()} * 4);
     if (runs.empty()) return false;
+    std::vector<std::size_t> place(runs.size());
+    std::size_t total = batch.ops.size();
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      place[k] = total;
+      total += runs[k].ops;
+    }
+    batch.ops.reserve(total);
+    populate(batch.ops.data(), total * sizeof(op::Op));
+    batch.ops.resize(total);
     struct Part {
-      Batch batch;
       std::vector<std::size_t> implicit;
       bool read = false;
     };
     std::vector<Part> parts(runs.size());
     pool.for_each(runs.size(), [&](std::size_t k) {
-      // The text ends where the part does, so that a row running past it cannot read.
-      const auto [from, to] = runs[k];
-      Reader part(s_.substr(0, to));
-      part.i_ = from;
+      // The text ends where the run does, so that a row running past it cannot read.
+      const Run& run = runs[k];
+      Reader reader(s_.substr(0, run.to));
+      reader.i_ = run.from;
+      Into into(batch.ops, place[k], place[k] + run.ops);
       Part& out = parts[k];
-      out.batch.ops.reserve(
-          static_cast<std::size_t>(std::count(s_.begin() + static_cast<std::ptrdiff_t>(from),
-                                              s_.begin() + static_cast<std::ptrdiff_t>(to), ']')));
       out.read = true;
       while (out.read) {
-        if (!part.row(out.batch, out.implicit)) out.read = false;
-        if (!part.eat(',')) break;
+        if (!reader.row(into)) out.read = false;
+        if (!reader.eat(',')) break;
       }
-      part.space();
-      out.read = out.read && part.i_ == to;
+      reader.space();
+      out.read = out.read && reader.i_ == run.to && into.all_taken();
+      out.implicit = std::move(into.implicits());
     });
     if (!std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.read; }))
       return false;
-    std::size_t total = batch.ops.size();
-    for (const Part& p : parts) total += p.batch.ops.size();
-    batch.ops.reserve(total);
-    for (Part& p : parts) {
-      for (const std::size_t i : p.implicit) implicit.push_back(batch.ops.size() + i);
-      std::move(p.batch.ops.begin(), p.batch.ops.end(), std::back_inserter(batch.ops));
-      p.batch.ops = {};
-    }
-    i_ = runs.back().second;
+    for (const Part& p : parts)
+      implicit.insert(implicit.end(), p.implicit.begin(), p.implicit.end());
+    i_ = runs.back().to;
     return true;
   }
 

@@ -291,15 +291,22 @@ TEST(BatchWire, ALargeBatchReadsWholeAndRefusesAnyFault) {
   using fin_sync::testing::stamp;
   auto batch = Batch::make("h", "aa", 3, {});
   for (int row = 0; row < 30'000; ++row) {
-    // Texts with brackets, quotes and commas inside, stamps of another writer and bases.
+    // Texts with brackets, quotes and commas inside, values that nest, stamps of another
+    // writer and bases, and now and then an operation of a later schema.
     const std::string gid = "d:a:1|" + std::to_string(row) + (row % 7 == 0 ? "],[\"x" : "");
-    for (int f = 0; f < 9; ++f)
+    for (int f = 0; f < 9; ++f) {
+      fin_sync::json::Json value(row * 10 + f);
+      if (f == 3) value = "Café ]],[[ \"" + gid;
+      if (f == 4) value = fin_sync::json::Json::parse(R"([1,[2,{"a":[3]}],{"b":{}}])");
       batch.ops.push_back(
-          Op::set("txn", gid, "f" + std::to_string(f),
-                  f == 3 ? fin_sync::json::Json("Café ]],[[ \"" + gid)
-                         : fin_sync::json::Json(row * 10 + f),
+          Op::set("txn", gid, "f" + std::to_string(f), std::move(value),
                   stamp(1000 + row, static_cast<std::uint32_t>(f), f == 5 ? "bb" : "aa"))
               .after(f == 6 ? std::optional(stamp(9, 4, "bb")) : std::nullopt));
+    }
+    if (row % 997 == 0) {
+      batch.ops.push_back(Op::set("txn", gid, "later", 1, stamp(1000 + row, 9, "aa")));
+      batch.ops.back().schema = 2;
+    }
     if (row % 1000 == 999)
       batch.ops.push_back(Op::delete_row("txn", gid, stamp(5000 + row, 0, "aa")));
   }

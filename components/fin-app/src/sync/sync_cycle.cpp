@@ -270,9 +270,11 @@ Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::New
   auto& db = app.db();
   // Every write here comes after the new lines gathered before it.
   const auto written = [&] { return from_store(fresh.write()); };
-  std::optional<Hlc> newest;
-  for (const auto& [field, r] : book.fields) newest = later(newest, r.at);
-  const bool alive = newest && (!book.tomb || *newest > *book.tomb);
+  // Viewed, not copied: a stamp's device is a text of its own.
+  const Hlc* newest = nullptr;
+  for (const auto& [field, r] : book.fields)
+    if (r.at && (newest == nullptr || *newest < *r.at)) newest = &*r.at;
+  const bool alive = newest != nullptr && (!book.tomb || *newest > *book.tomb);
   std::optional<std::int64_t> id;
   if (!none_held) {
     MARLOW_ASSIGN_OR_RETURN(id, fin_db::gids::id_of_gid(db, table, gid));
