@@ -171,7 +171,9 @@ Json parsed_or_null(std::string_view stored) {
 // A row recorded whole as it arrived is one record under this field name. Its value is
 // [head, tail, {field: [middle, value]}]: each field's stamp text is head + middle + tail, the
 // head and tail being what all the row's stamp texts begin and end with (stamps issued together
-// share most of their text). A record of one field of the same row takes the place of that
+// share most of their text). When the middles are the numbers from `first` up, one a field in
+// the fields' order, as the stamps of a row sent whole are, it is [head, tail, first,
+// {field: value}] instead. A record of one field of the same row takes the place of that
 // field's entry. Settings are never recorded whole: their paths are open.
 constexpr std::string_view kWholeRow = "*";
 
@@ -204,6 +206,20 @@ std::string whole_row_text(const std::vector<sync_apply::FieldStamp>& fields) {
   for (const auto& f : fields) shortest = std::min(shortest, f.at.size());
   if (head.size() + tail.size() > shortest)
     tail = tail.substr(head.size() + tail.size() - shortest);
+  const auto middle = [&](const sync_apply::FieldStamp& f) {
+    return f.at.substr(head.size(), f.at.size() - head.size() - tail.size());
+  };
+  // The numbers' form holds when the fields go in the order a reader lists them, each middle
+  // the number after the one before, written as a number is.
+  const std::string_view front = middle(fields.front());
+  std::uint64_t first = 0;
+  bool numbered =
+      !front.empty() && front.size() < 19 && (front.size() == 1 || front.front() != '0') &&
+      std::all_of(front.begin(), front.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (numbered) first = std::stoull(std::string(front));
+  for (std::size_t i = 1; numbered && i < fields.size(); ++i)
+    numbered =
+        fields[i - 1].field < fields[i].field && middle(fields[i]) == std::to_string(first + i);
   std::string text;
   std::size_t size = 16 + head.size() + tail.size();
   for (const auto& f : fields) size += f.field.size() + f.at.size() + 16;
@@ -212,16 +228,20 @@ std::string whole_row_text(const std::vector<sync_apply::FieldStamp>& fields) {
   fin_core::json::append_text(text, head);
   text += ',';
   fin_core::json::append_text(text, tail);
-  text += ",{";
+  text += ',';
+  if (numbered) text += std::to_string(first) + ',';
+  text += '{';
   for (const auto& f : fields) {
     if (text.back() != '{') text += ',';
     fin_core::json::append_text(text, f.field);
-    text += ":[";
-    fin_core::json::append_text(text,
-                                f.at.substr(head.size(), f.at.size() - head.size() - tail.size()));
-    text += ',';
+    text += ':';
+    if (!numbered) {
+      text += '[';
+      fin_core::json::append_text(text, middle(f));
+      text += ',';
+    }
     fin_core::json::append(text, *f.value);
-    text += ']';
+    if (!numbered) text += ']';
   }
   return text + "}]";
 }
@@ -230,12 +250,21 @@ std::string whole_row_text(const std::vector<sync_apply::FieldStamp>& fields) {
 // that does not read is left out.
 void add_whole_row(std::string_view stored, RowRecords& out) {
   auto parsed = fin_core::json::parse(stored);
-  if (!parsed || !parsed->is_array() || parsed->size() != 3 || !(*parsed)[0].is_string() ||
-      !(*parsed)[1].is_string() || !(*parsed)[2].is_object())
+  if (!parsed || !parsed->is_array() || parsed->size() < 3 || parsed->size() > 4 ||
+      !(*parsed)[0].is_string() || !(*parsed)[1].is_string() || !parsed->back().is_object())
     return;
+  const bool numbered = parsed->size() == 4;
+  if (numbered && !(*parsed)[2].is_number_unsigned()) return;
   const auto& head = (*parsed)[0].get_ref<const std::string&>();
   const auto& tail = (*parsed)[1].get_ref<const std::string&>();
-  for (auto& [field, entry] : (*parsed)[2].items()) {
+  std::uint64_t next = numbered ? (*parsed)[2].get<std::uint64_t>() : 0;
+  for (auto& [field, entry] : parsed->back().items()) {
+    if (numbered) {
+      if (!out.contains(field))
+        out.emplace(field, Stamped{head + std::to_string(next) + tail, std::move(entry)});
+      ++next;
+      continue;
+    }
     if (!entry.is_array() || entry.size() != 2 || !entry[0].is_string()) continue;
     if (out.contains(field)) continue;
     out.emplace(field,

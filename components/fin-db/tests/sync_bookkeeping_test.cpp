@@ -100,6 +100,13 @@ TEST_F(SyncBookkeepingTest, ARowRecordedWholeReadsAsItsFields) {
       {"x1", "y22", "z"},
       {"s1", "s12", "s1"},
       {"", "a", "ab"},
+      // Numbered one after another, stored in the shorter form; then not quite so.
+      {R"({"ms":1797336000000,"n":7,"dev":"ab12"})", R"({"ms":1797336000000,"n":8,"dev":"ab12"})",
+       R"({"ms":1797336000000,"n":9,"dev":"ab12"})"},
+      {"s8", "s9", "s10"},
+      {"s07", "s08", "s09"},
+      {"s7", "s8", "s8"},
+      {"s9", "s8", "s7"},
   };
   const std::vector<std::string> names = {"cents", "day", "payee"};
   const std::vector<Json> values = {-1250, "2026-01-02", "Caf\u00e9 \"Q\"\n"};
@@ -112,6 +119,10 @@ TEST_F(SyncBookkeepingTest, ARowRecordedWholeReadsAsItsFields) {
       fields.push_back({names[i], stamps[i], &values[i]});
     ASSERT_TRUE(fin_db::sync_apply::set_sync_new_row(*db, "txn", gid, fields));
     EXPECT_EQ(q("SELECT count(*) FROM sync_field WHERE gid = '" + gid + "'"), "1");
+    if (n == 6)
+      EXPECT_EQ(q("SELECT value FROM sync_field WHERE gid = '" + gid + "'"),
+                R"(["{\"ms\":1797336000000,\"n\":",",\"dev\":\"ab12\"}",7,)"
+                R"({"cents":-1250,"day":"2026-01-02","payee":"Café \"Q\"\n"}])");
     auto got = fin_db::sync_apply::sync_row_fields(*db, "txn", gid);
     ASSERT_TRUE(got);
     std::vector<sync_apply::RowField> want;
