@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <limits>
 #include <memory>
-#include <new>
 #include <system_error>
 #include <thread>
 
@@ -585,7 +585,9 @@ tl::expected<void, DbError> sync_apply::NewLines::write() {
   const std::size_t parts = (pending_.size() + kMadeTogether - 1) / kMadeTogether;
   std::vector<Row> rows(pending_.size());
   const auto made = std::make_unique<std::atomic<bool>[]>(parts);
-  std::atomic<bool> unmade = false;
+  // What stopped the making, thrown here as it would have been; read once `failed` is set.
+  std::exception_ptr unmade;
+  std::atomic<bool> failed = false;
   const auto make = [&] {
     try {
       fin_core::compute::Pool::shared().for_each(parts, [&](std::size_t part) {
@@ -598,8 +600,9 @@ tl::expected<void, DbError> sync_apply::NewLines::write() {
         made[part].store(true);
         made[part].notify_one();
       });
-    } catch (const std::bad_alloc&) {
-      unmade = true;
+    } catch (...) {
+      unmade = std::current_exception();
+      failed.store(true);
       for (std::size_t part = 0; part < parts; ++part) {
         made[part].store(true);
         made[part].notify_one();
@@ -612,18 +615,20 @@ tl::expected<void, DbError> sync_apply::NewLines::write() {
   } catch (const std::system_error&) {
     make();  // no thread to be had: all are made first
   }
-  const auto wait_made = [&](std::size_t row) -> tl::expected<void, DbError> {
+  const auto wait_made = [&](std::size_t row) {
     std::atomic<bool>& part = made[row / kMadeTogether];
     part.wait(false);
-    if (unmade) return tl::unexpected(DbError::invalid("A partner's lines did not fit in memory."));
-    return {};
+    if (failed.load()) {
+      maker = {};  // joined, so that nothing is still being made
+      std::rethrow_exception(unmade);
+    }
   };
   for (std::size_t from = 0; from < rows.size();) {
-    MARLOW_TRY(wait_made(from));
+    wait_made(from);
     // Lines of the same columns go in together, in the order taken.
     std::size_t to = from + 1;
     while (to < rows.size() && to - from < kRowsAtOnce) {
-      MARLOW_TRY(wait_made(to));
+      wait_made(to);
       if (rows[to].columns != rows[from].columns) break;
       ++to;
     }

@@ -200,15 +200,20 @@ class Bookkeeping {
       fresh.clear();
       return {};
     };
+    auto& pool = fin_core::compute::Pool::shared();
     const auto write_window = [&]() -> Result<void> {
+      // The last window's records are freed side by side too: a few texts a field.
+      pool.for_each((made.size() + kMadeTogether - 1) / kMadeTogether, [&](std::size_t part) {
+        const std::size_t end = std::min(made.size(), (part + 1) * kMadeTogether);
+        for (std::size_t i = part * kMadeTogether; i < end; ++i) made[i] = Made{};
+      });
       made.clear();
       made.resize(window.size());  // never moved once made: the stamps view their texts
-      fin_core::compute::Pool::shared().for_each(
-          (window.size() + kMadeTogether - 1) / kMadeTogether, [&](std::size_t part) {
-            const std::size_t end = std::min(window.size(), (part + 1) * kMadeTogether);
-            for (std::size_t i = part * kMadeTogether; i < end; ++i)
-              make(window[i].first->first, *window[i].second, made[i]);
-          });
+      pool.for_each((window.size() + kMadeTogether - 1) / kMadeTogether, [&](std::size_t part) {
+        const std::size_t end = std::min(window.size(), (part + 1) * kMadeTogether);
+        for (std::size_t i = part * kMadeTogether; i < end; ++i)
+          make(window[i].first->first, *window[i].second, made[i]);
+      });
       for (std::size_t i = 0; i < window.size(); ++i) {
         const auto& [table, gid] = *window[i].first;
         const RowBook& book = *window[i].second;
