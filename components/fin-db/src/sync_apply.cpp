@@ -609,12 +609,16 @@ tl::expected<void, DbError> sync_apply::NewLines::write() {
       }
     }
   };
+  // A few lines are made here first: a thread costs more than they do.
   std::jthread maker;
-  try {
-    maker = std::jthread(make);
-  } catch (const std::system_error&) {
-    make();  // no thread to be had: all are made first
+  if (parts > 1) {
+    try {
+      maker = std::jthread(make);
+    } catch (const std::system_error&) {
+      // No thread to be had: all are made first, below.
+    }
   }
+  if (!maker.joinable()) make();
   const auto wait_made = [&](std::size_t row) {
     std::atomic<bool>& part = made[row / kMadeTogether];
     part.wait(false);
@@ -658,6 +662,14 @@ tl::expected<void, DbError> sync_apply::NewLines::write() {
     MARLOW_TRY(origins.run());
     from = to;
   }
+  // Freed side by side too, as they were made.
+  fin_core::compute::Pool::shared().for_each(parts, [&](std::size_t part) {
+    const std::size_t end = std::min(rows.size(), (part + 1) * kMadeTogether);
+    for (std::size_t i = part * kMadeTogether; i < end; ++i) {
+      rows[i] = Row{};
+      pending_[i] = Pending{};
+    }
+  });
   pending_.clear();
   accounts_.clear();
   return {};

@@ -252,7 +252,7 @@ TEST_F(SyncApplyTest, NewLinesStoreWhatOneByOneStores) {
     for (auto& [name, value] : more.items()) f[name] = value;
     return std::pair{"d:" + ag + "|1|" + std::to_string(seq), f};
   };
-  const std::vector<std::pair<std::string, FieldValues>> lines = {
+  std::vector<std::pair<std::string, FieldValues>> lines = {
       line(1, {{"payee", "SHOP"}}),
       line(2, {{"payee", "CAFE"}}),
       line(3, {{"payee", "CAFE"}, {"memo", "lunch"}}),
@@ -263,6 +263,11 @@ TEST_F(SyncApplyTest, NewLinesStoreWhatOneByOneStores) {
       line(8, {{"payee", "SHOP"}}),
       line(9, {{"payee", "SHOP"}}),
   };
+  // Enough more to be made on threads while the first are written, a few of other columns.
+  constexpr int kMore = 700;
+  for (int k = 0; k < kMore; ++k)
+    lines.push_back(k % 97 == 0 ? line(100 + k, {{"payee", "BULK"}, {"memo", "m"}})
+                                : line(100 + k, {{"payee", "BULK"}}));
   for (const bool trashed : {false, true}) {
     SCOPED_TRACE(trashed);
     const auto stored = [&](bool batched) {
@@ -292,9 +297,12 @@ TEST_F(SyncApplyTest, NewLinesStoreWhatOneByOneStores) {
     const std::string one_by_one = stored(false);
     const std::string batched = stored(true);
     EXPECT_EQ(batched.substr(batched.find('\n')), one_by_one.substr(one_by_one.find('\n')));
+    std::string more;
+    for (int k = 0; k < kMore; ++k) more += trashed ? "created " : "later ";
     EXPECT_EQ(batched.substr(0, batched.find('\n')),
-              trashed ? "created created created created created refused created created created "
-                      : "later later later created later refused created later later ");
+              (trashed ? "created created created created created refused created created created "
+                       : "later later later created later refused created later later ") +
+                  more);
   }
 }
 
