@@ -14,10 +14,8 @@ std::optional<std::string> inflate_at_most(std::string_view zlib, std::size_t li
   if (too_long != nullptr) *too_long = false;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return std::nullopt;
-  // Inflated straight into the text, which grows as it fills: a change file inflates to
-  // a hundred megabytes and more.
   std::string out;
-  std::size_t used = 0;
+  std::string buffer(64 * 1024, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zlib.data()));
   std::size_t in_left = zlib.size();
   bool ok = false;
@@ -27,16 +25,14 @@ std::optional<std::string> inflate_at_most(std::string_view zlib, std::size_t li
       in_left -= z.avail_in;
     }
     // Never more than limit + 1 bytes: one byte past the limit tells that the stream is too long.
-    if (used == out.size())
-      out.resize(std::min(limit + 1, std::max<std::size_t>(64 * 1024, 2 * out.size())));
-    const auto give = static_cast<uInt>(std::min<std::size_t>(out.size() - used, UINT_MAX));
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+    const auto give = static_cast<uInt>(std::min(buffer.size(), limit + 1 - out.size()));
+    z.next_out = reinterpret_cast<Bytef*>(buffer.data());
     z.avail_out = give;
     const int rc = inflate(&z, Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
     const std::size_t produced = give - z.avail_out;
-    used += produced;
-    if (used > limit) {
+    out.append(buffer.data(), produced);
+    if (out.size() > limit) {
       if (too_long != nullptr) *too_long = true;
       break;
     }
@@ -46,7 +42,6 @@ std::optional<std::string> inflate_at_most(std::string_view zlib, std::size_t li
     }
     if (produced == 0 && z.avail_in == 0 && in_left == 0) break;  // the stream ends early
   }
-  out.resize(used);
   inflateEnd(&z);
   if (!ok) return std::nullopt;
   return out;
