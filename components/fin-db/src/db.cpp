@@ -22,9 +22,7 @@ namespace fin_db {
 namespace detail {
 namespace {
 
-constexpr int kOpenFlags =
-    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-constexpr int kReadFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kOpenFlags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 
 // The library writes its own errors (a wrong key's "hmac check failed") to stderr; the store
 // reports them through DbError instead.
@@ -115,8 +113,7 @@ std::string engine_path(const std::filesystem::path& path) {
   return ec ? path.native() : full.native();
 }
 
-tl::expected<Connection, DbError> open_connection(const std::filesystem::path& path,
-                                                  bool read_only) {
+tl::expected<Connection, DbError> open_connection(const std::filesystem::path& path, Opening how) {
   if (path.native().find('\0') != std::string::npos) {
     return tl::unexpected(DbError::sqlite("path contains a zero byte"));
   }
@@ -128,10 +125,32 @@ tl::expected<Connection, DbError> open_connection(const std::filesystem::path& p
   (void)quiet_memory;
   fin_core::keep_private(engine_path(path), {"-wal", "-shm"});
   sqlite3* raw = nullptr;
-  const int flags = read_only ? kReadFlags : kOpenFlags;
+  const int flags =
+      kOpenFlags | (how == Opening::read       ? SQLITE_OPEN_READONLY
+                    : how == Opening::existing ? SQLITE_OPEN_READWRITE
+                                               : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   const int rc = sqlite3_open_v2(engine_path(path).c_str(), &raw, flags, nullptr);
   Connection conn(raw);
   if (rc != SQLITE_OK) return tl::unexpected(engine_error(raw));
+  return conn;
+}
+
+tl::expected<Connection, DbError> keyed_connection(const std::filesystem::path& path,
+                                                   std::string_view key, Opening how) {
+  MARLOW_ASSIGN_OR_RETURN(auto conn, open_connection(path, how));
+  sqlite3* db = conn.get();
+  // Waits for a lock held elsewhere before the proof below, so a busy file is not taken for a
+  // wrong key.
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  MARLOW_TRY(apply_key(db, key));
+  auto proof =
+      Statement::prepare(db, "SELECT count(*) FROM sqlite_master").and_then([](Statement st) {
+        return st.one([](const Statement& s) { return s.i64(0); });
+      });
+  if (!proof) {
+    if (busy_code(db)) return tl::unexpected(proof.error());
+    return tl::unexpected(DbError::invalid("wrong key or not a Marlow database"));
+  }
   return conn;
 }
 
@@ -226,21 +245,9 @@ tl::expected<std::int64_t, DbError> Db::data_version() const {
 tl::expected<Db, DbError> Db::open_keyed(const std::filesystem::path& path, std::string_view key,
                                          bool read_only) {
   if (key.empty()) return tl::unexpected(detail::empty_key());
-  MARLOW_ASSIGN_OR_RETURN(auto conn, detail::open_connection(path, read_only));
-  sqlite3* db = conn.get();
-  // Waits for a lock held elsewhere before the proof below, so a busy file is not taken for a
-  // wrong key.
-  sqlite3_busy_timeout(db, detail::kBusyTimeoutMs);
-  MARLOW_TRY(detail::apply_key(db, key));
-
-  auto proof = detail::Statement::prepare(db, "SELECT count(*) FROM sqlite_master")
-                   .and_then([](detail::Statement st) {
-                     return st.one([](const detail::Statement& s) { return s.i64(0); });
-                   });
-  if (!proof) {
-    if (detail::busy_code(db)) return tl::unexpected(proof.error());
-    return tl::unexpected(DbError::invalid("wrong key or not a Marlow database"));
-  }
+  MARLOW_ASSIGN_OR_RETURN(
+      auto conn, detail::keyed_connection(
+                     path, key, read_only ? detail::Opening::read : detail::Opening::create));
   return init(std::make_unique<Impl>(std::move(conn), path, key, read_only));
 }
 

@@ -64,10 +64,19 @@ struct DbAccess {
                       sqlite3_int64 rowid);
 };
 
-// Opens or creates the database file with the read-write, create, URI and no-mutex flags, no key;
-// `read_only` opens an existing file for reading only.
+// How a connection opens the file: made when missing, or only an existing one, to write or
+// only to read.
+enum class Opening { create, existing, read };
+
+// Opens the database file with the URI and no-mutex flags and no key, as `how` says.
 [[nodiscard]] tl::expected<Connection, DbError> open_connection(const std::filesystem::path& path,
-                                                                bool read_only = false);
+                                                                Opening how = Opening::create);
+
+// A connection keyed with `key` and proven by one read, waiting for a lock held elsewhere first:
+// a busy file answers as busy, any other failure of the proof "wrong key or not a Marlow
+// database".
+[[nodiscard]] tl::expected<Connection, DbError> keyed_connection(const std::filesystem::path& path,
+                                                                 std::string_view key, Opening how);
 
 // Applies the passphrase with sqlite3_key (never through SQL text), with the library's default
 // cipher settings, and silences the library's own error printing.

@@ -61,19 +61,11 @@ bool LogFolder::ask() {
 }
 
 Connection LogFolder::open() const {
-  const auto keyed = [&](std::string_view key) -> Connection {
-    sqlite3* raw = nullptr;
-    // Never made anew: the store's own connection holds the file.
-    const int rc =
-        sqlite3_open_v2(engine_path(path_).c_str(), &raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-    Connection conn(raw);
-    if (rc != SQLITE_OK) return nullptr;
-    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
-    if (!apply_key(raw, key)) return nullptr;
-    // A fold copies pages without reading them: the key is proven first.
-    if (!query_i64(raw, "SELECT count(*) FROM sqlite_master")) return nullptr;
-    return conn;
+  // Never made anew: the store's own connection holds the file. A fold copies pages without
+  // reading them, so the key is proven first.
+  const auto keyed = [&](std::string_view key) {
+    auto conn = keyed_connection(path_, key, Opening::existing);
+    return conn ? std::move(*conn) : Connection();
   };
   std::string derived = derived_key(path_, key_);
   Connection conn;
@@ -106,7 +98,6 @@ void LogFolder::run() {
     lock.lock();
   }
   folding_ = nullptr;
-  lock.unlock();
 }
 
 }  // namespace fin_db::detail

@@ -119,10 +119,11 @@ TEST_F(SyncBookkeepingTest, ARowRecordedWholeReadsAsItsFields) {
       fields.push_back({names[i], stamps[i], &values[i]});
     ASSERT_TRUE(fin_db::sync_apply::set_sync_new_row(*db, "txn", gid, fields));
     EXPECT_EQ(q("SELECT count(*) FROM sync_field WHERE gid = '" + gid + "'"), "1");
-    if (n == 6)
+    if (n == 6) {
       EXPECT_EQ(q("SELECT value FROM sync_field WHERE gid = '" + gid + "'"),
                 R"(["{\"ms\":1797336000000,\"n\":",",\"dev\":\"ab12\"}",7,)"
                 R"({"cents":-1250,"day":"2026-01-02","payee":"Café \"Q\"\n"}])");
+    }
     auto got = fin_db::sync_apply::sync_row_fields(*db, "txn", gid);
     ASSERT_TRUE(got);
     std::vector<sync_apply::RowField> want;
