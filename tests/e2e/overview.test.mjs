@@ -221,5 +221,8 @@ test('the Monday e-mail turns on against the notice service and off again', { sk
   await page.locator('input[name="recap-on"]').click();
   assert.equal(await refusal(page), "Couldn't reach the email service. Check your internet connection and try again.");
   await state('Off');
-  assert.equal(await page.locator('input[name="recap-on"]').isChecked(), false);
+  // The refusal shows before the stored state is read back; the box is enabled again once it is.
+  const box = page.locator('input[name="recap-on"]:not([disabled])');
+  await box.waitFor();
+  assert.equal(await box.isChecked(), false);
 });

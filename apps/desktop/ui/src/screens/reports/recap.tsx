@@ -1,7 +1,7 @@
 // recap.tsx: the weekly recap (last week against the week before, the bills of the coming seven
 // days, the budget pace and the saving moves, each with the page to act on it) and the Monday
 // e-mail that points to it. The service's messages are shown unchanged.
-import { useEffect, useState } from 'preact/hooks';
+import { useState } from 'preact/hooks';
 
 import * as api from '../../api/reports/overview';
 import { Amount, attempt, Loading, useLoad } from '../../components/common';
@@ -10,18 +10,19 @@ import { routeOf } from '../../lib/reports/overview';
 
 function MondayEmail() {
   const [notice, reload] = useLoad(api.recapNotice, []);
-  const [email, setEmail] = useState('');
+  // What was typed, or null for the stored address. Not copied in once loaded: an address typed
+  // before the copy ran would be lost.
+  const [typed, setTyped] = useState<string | null>(null);
   // The switch shows what was asked while the service is asked, then what was stored.
   const [asked, setAsked] = useState<boolean | null>(null);
-  useEffect(() => {
-    setEmail(notice?.email ?? '');
-    setAsked(null);
-  }, [notice]);
   if (notice === undefined) return <Loading />;
+  const email = typed ?? notice.email;
   const turn = async (on: boolean) => {
     setAsked(on);
     await attempt(api.setRecapNotice(on, email));
     await reload();
+    setTyped(null);
+    setAsked(null);
   };
   const state = !notice.on ? 'Off' : notice.confirmed ? 'On, confirmed' : 'On, waiting for you to confirm the address';
   return (
@@ -30,7 +31,7 @@ function MondayEmail() {
       <p class="quiet">A short e-mail each Monday that points to this recap. It carries nothing from your books.</p>
       <label>
         E-mail address
-        <input name="recap-email" type="email" value={email} onInput={(e) => setEmail(e.currentTarget.value)} />
+        <input name="recap-email" type="email" value={email} onInput={(e) => setTyped(e.currentTarget.value)} />
       </label>
       <label>
         <input
