@@ -179,6 +179,12 @@ class Bookkeeping {
     return &book;
   }
 
+  // The row's book if this apply has it already; the store is not read.
+  RowBook* held(const std::string& table, const std::string& gid) {
+    const auto it = rows_.find(RowId{table, gid});
+    return it == rows_.end() ? nullptr : &it->second;
+  }
+
   // Whether the table had nothing recorded when this apply first read one of its rows: every
   // row of it recorded since is one of the apply's own.
   bool unrecorded_before(std::string_view table) const { return unrecorded_.contains(table); }
@@ -268,25 +274,36 @@ Result<void> write_setting(App& app, const std::string& key, const RowBook& book
   return {};
 }
 
-Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::NewLines& fresh,
-                       const std::string& table, const std::string& gid,
-                       const std::vector<std::string>& fields, RowBook& book, bool none_held,
-                       SyncReport& report) {
-  auto& db = app.db();
-  // Every write here comes after the new lines gathered before it.
-  const auto written = [&] { return from_store(fresh.write()); };
+// Whether the row stands: its newest field stamp is later than its deletion, if any.
+bool alive(const RowBook& book) {
   // Viewed, not copied: a stamp's device is a text of its own.
   const Hlc* newest = nullptr;
   for (const auto& [field, r] : book.fields)
     if (r.at && (newest == nullptr || *newest < *r.at)) newest = &*r.at;
-  const bool alive = newest != nullptr && (!book.tomb || *newest > *book.tomb);
+  return newest != nullptr && (!book.tomb || *newest > *book.tomb);
+}
+
+// A standing row's values, moved out of its book: its write is the last use of them.
+std::optional<FieldValues> take_values(RowBook& book) {
+  if (!alive(book)) return std::nullopt;
+  FieldValues values;
+  for (auto& [field, r] : book.fields) values.emplace_hint(values.end(), field, std::move(r.value));
+  return values;
+}
+
+Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::NewLines& fresh,
+                       const std::string& table, const std::string& gid,
+                       const std::vector<std::string>& fields, std::optional<FieldValues> taken,
+                       bool none_held, SyncReport& report) {
+  auto& db = app.db();
+  // Every write here comes after the new lines gathered before it.
+  const auto written = [&] { return from_store(fresh.write()); };
   std::optional<std::int64_t> id;
   if (!none_held) {
     MARLOW_ASSIGN_OR_RETURN(id, fin_db::gids::id_of_gid(db, table, gid));
   }
-  if (alive) {
-    FieldValues values;
-    for (auto& [field, r] : book.fields) values.emplace(field, std::move(r.value));
+  if (taken) {
+    FieldValues& values = *taken;
     if (id) {
       // "private" first: a line turns private before a value that must not be seen lands.
       std::vector<std::string> distinct = fields;
@@ -353,21 +370,53 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
       fin_db::with_partner_lines(app.db(), lines, [&]() -> tl::expected<void, fin_db::DbError> {
         written = [&]() -> Result<void> {
           fin_db::sync_apply::NewLines fresh(app.db());
-          for (const auto& [key, fields] : touched) {
-            const auto& [kind, table, gid] = key;
-            MARLOW_ASSIGN_OR_RETURN(RowBook * book, books.row(table, gid));
-            // Only a line's write leaves every account as it was; what follows the lines may
-            // read them.
-            if (table != "txn") {
-              facts.forget_accounts();
-              MARLOW_TRY(from_store(fresh.write()));
+          // The rows' values are taken from their books a window at a time side by side (a
+          // first exchange brings a hundred thousand rows of a dozen fields), then written in
+          // order. A row this apply has no book of yet is read and taken in its turn.
+          constexpr std::size_t kWindow = 4096;
+          constexpr std::size_t kTakenTogether = 256;
+          std::vector<std::pair<const Touched::value_type*, RowBook*>> window;
+          std::vector<std::optional<FieldValues>> taken;
+          auto& pool = fin_core::compute::Pool::shared();
+          const auto write_window = [&]() -> Result<void> {
+            taken.assign(window.size(), std::nullopt);
+            pool.for_each(
+                (window.size() + kTakenTogether - 1) / kTakenTogether, [&](std::size_t part) {
+                  const std::size_t end = std::min(window.size(), (part + 1) * kTakenTogether);
+                  for (std::size_t i = part * kTakenTogether; i < end; ++i)
+                    if (window[i].second != nullptr &&
+                        std::get<1>(window[i].first->first) != "setting")
+                      taken[i] = take_values(*window[i].second);
+                });
+            for (std::size_t i = 0; i < window.size(); ++i) {
+              const auto& [key, fields] = *window[i].first;
+              const auto& [kind, table, gid] = key;
+              RowBook* book = window[i].second;
+              if (book == nullptr) {
+                MARLOW_ASSIGN_OR_RETURN(book, books.row(table, gid));
+                if (table != "setting") taken[i] = take_values(*book);
+              }
+              // Only a line's write leaves every account as it was; what follows the lines may
+              // read them.
+              if (table != "txn") {
+                facts.forget_accounts();
+                MARLOW_TRY(from_store(fresh.write()));
+              }
+              if (table == "setting")
+                MARLOW_TRY(write_setting(app, gid, *book, report));
+              else
+                MARLOW_TRY(write_row(app, facts, fresh, table, gid, fields, std::move(taken[i]),
+                                     !held.find(table)->second, report));
             }
-            if (table == "setting")
-              MARLOW_TRY(write_setting(app, gid, *book, report));
-            else
-              MARLOW_TRY(write_row(app, facts, fresh, table, gid, fields, *book,
-                                   !held.find(table)->second, report));
+            window.clear();
+            return {};
+          };
+          for (const auto& entry : touched) {
+            const auto& [kind, table, gid] = entry.first;
+            window.emplace_back(&entry, books.held(table, gid));
+            if (window.size() == kWindow) MARLOW_TRY(write_window());
           }
+          MARLOW_TRY(write_window());
           return from_store(fresh.write());
         }();
         if (!written) return tl::unexpected(fin_db::DbError::invalid(written.error().text()));
@@ -454,7 +503,8 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now,
       ++report.applied;
       continue;
     }
-    auto& recorded = book->fields[op.field];
+    // A row's fields mostly come in their order: the hint at the end spares the search.
+    auto& recorded = book->fields.try_emplace(book->fields.end(), op.field)->second;
     if (recorded.at && *recorded.at >= op.at) {
       ++report.ignored;
       continue;
