@@ -1,5 +1,6 @@
 // compute.cpp: the program's thread pool.
 #include "fin_core/compute.hpp"
+#include <algorithm>
 
 #include <atomic>
 #include <exception>
@@ -68,6 +69,14 @@ void Pool::help() {
     }
     batch->run();
   }
+}
+
+void Pool::for_each_in_runs(std::size_t count, std::size_t run,
+                            const std::function<void(std::size_t)>& work) {
+  for_each((count + run - 1) / run, [&](std::size_t part) {
+    const std::size_t end = std::min(count, (part + 1) * run);
+    for (std::size_t i = part * run; i < end; ++i) work(i);
+  });
 }
 
 void Pool::for_each(std::size_t count, const std::function<void(std::size_t)>& work) {

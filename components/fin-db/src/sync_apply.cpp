@@ -663,13 +663,11 @@ tl::expected<void, DbError> sync_apply::NewLines::write() {
     from = to;
   }
   // Freed side by side too, as they were made.
-  fin_core::compute::Pool::shared().for_each(parts, [&](std::size_t part) {
-    const std::size_t end = std::min(rows.size(), (part + 1) * kMadeTogether);
-    for (std::size_t i = part * kMadeTogether; i < end; ++i) {
-      rows[i] = Row{};
-      pending_[i] = Pending{};
-    }
-  });
+  fin_core::compute::Pool::shared().for_each_in_runs(rows.size(), kMadeTogether,
+                                                     [&](std::size_t i) {
+                                                       rows[i] = Row{};
+                                                       pending_[i] = Pending{};
+                                                     });
   pending_.clear();
   accounts_.clear();
   return {};

@@ -142,14 +142,13 @@ class Reader {
   // many, since each is a copy of its own.
   static void stamp_implicit(Batch& batch, const std::vector<std::size_t>& implicit) {
     constexpr std::size_t kEach = 1 << 16;
-    const auto stamp = [&](std::size_t from, std::size_t to) {
-      for (std::size_t k = from; k < to; ++k) batch.ops[implicit[k]].at.dev = batch.device;
-    };
+    const auto stamp = [&](std::size_t k) { batch.ops[implicit[k]].at.dev = batch.device; };
     auto& pool = fin_core::compute::Pool::shared();
-    if (implicit.size() < 2 * kEach || pool.threads() < 2) return stamp(0, implicit.size());
-    pool.for_each((implicit.size() + kEach - 1) / kEach, [&](std::size_t k) {
-      stamp(k * kEach, std::min(implicit.size(), (k + 1) * kEach));
-    });
+    if (implicit.size() < 2 * kEach || pool.threads() < 2) {
+      for (std::size_t k = 0; k < implicit.size(); ++k) stamp(k);
+      return;
+    }
+    pool.for_each_in_runs(implicit.size(), kEach, stamp);
   }
 
   // The next byte after white space; 0 at the end.

@@ -209,16 +209,11 @@ class Bookkeeping {
     auto& pool = fin_core::compute::Pool::shared();
     const auto write_window = [&]() -> Result<void> {
       // The last window's records are freed side by side too: a few texts a field.
-      pool.for_each((made.size() + kMadeTogether - 1) / kMadeTogether, [&](std::size_t part) {
-        const std::size_t end = std::min(made.size(), (part + 1) * kMadeTogether);
-        for (std::size_t i = part * kMadeTogether; i < end; ++i) made[i] = Made{};
-      });
+      pool.for_each_in_runs(made.size(), kMadeTogether, [&](std::size_t i) { made[i] = Made{}; });
       made.clear();
       made.resize(window.size());  // never moved once made: the stamps view their texts
-      pool.for_each((window.size() + kMadeTogether - 1) / kMadeTogether, [&](std::size_t part) {
-        const std::size_t end = std::min(window.size(), (part + 1) * kMadeTogether);
-        for (std::size_t i = part * kMadeTogether; i < end; ++i)
-          make(window[i].first->first, *window[i].second, made[i]);
+      pool.for_each_in_runs(window.size(), kMadeTogether, [&](std::size_t i) {
+        make(window[i].first->first, *window[i].second, made[i]);
       });
       for (std::size_t i = 0; i < window.size(); ++i) {
         const auto& [table, gid] = *window[i].first;
@@ -380,14 +375,10 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
           auto& pool = fin_core::compute::Pool::shared();
           const auto write_window = [&]() -> Result<void> {
             taken.assign(window.size(), std::nullopt);
-            pool.for_each(
-                (window.size() + kTakenTogether - 1) / kTakenTogether, [&](std::size_t part) {
-                  const std::size_t end = std::min(window.size(), (part + 1) * kTakenTogether);
-                  for (std::size_t i = part * kTakenTogether; i < end; ++i)
-                    if (window[i].second != nullptr &&
-                        std::get<1>(window[i].first->first) != "setting")
-                      taken[i] = take_values(*window[i].second);
-                });
+            pool.for_each_in_runs(window.size(), kTakenTogether, [&](std::size_t i) {
+              if (window[i].second != nullptr && std::get<1>(window[i].first->first) != "setting")
+                taken[i] = take_values(*window[i].second);
+            });
             for (std::size_t i = 0; i < window.size(); ++i) {
               const auto& [key, fields] = *window[i].first;
               const auto& [kind, table, gid] = key;

@@ -31,6 +31,11 @@ class Pool {
   // all have returned. The first exception a call throws is thrown here, after the rest ended.
   void for_each(std::size_t count, const std::function<void(std::size_t)>& work);
 
+  // As for_each, with `run` consecutive indexes to a task: for work too small an index to be
+  // worth handing out alone.
+  void for_each_in_runs(std::size_t count, std::size_t run,
+                        const std::function<void(std::size_t)>& work);
+
  private:
   struct Batch;
   void help();
