@@ -15,6 +15,13 @@ std::optional<std::string> inflate_at_most(std::string_view zlib, std::size_t li
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return std::nullopt;
   std::string out;
+  // Room for a text many times the stream (up to a GiB), so a large one is not copied each time
+  // it outgrows its room; room never written is never touched.
+  constexpr std::size_t kRoomPerByte = 32;
+  constexpr std::size_t kMostRoom = std::size_t{1} << 30;
+  const std::size_t stream = std::max<std::size_t>(64 * 1024, zlib.size());
+  out.reserve(std::min(
+      {limit, kMostRoom, stream < kMostRoom / kRoomPerByte ? stream * kRoomPerByte : kMostRoom}));
   std::string buffer(64 * 1024, '\0');
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zlib.data()));
   std::size_t in_left = zlib.size();

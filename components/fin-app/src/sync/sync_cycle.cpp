@@ -112,9 +112,16 @@ Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
 
 namespace {
 
+struct RowBook;
 using RowKey = std::tuple<int, std::string, std::string>;
-// The fields each row's operations set, in the order they came, a field perhaps more than once.
-using Touched = std::map<RowKey, std::vector<std::string>>;
+// The fields each row's operations set, in the order they came, a field perhaps more than once
+// (each the name its book records it under), and the row's book when the pass over the
+// operations had it at hand.
+struct TouchedRow {
+  std::vector<const std::string*> fields;
+  RowBook* book = nullptr;
+};
+using Touched = std::map<RowKey, TouchedRow>;
 
 // One row's bookkeeping, read from the store once per apply and kept here with the apply's own
 // writes, which reach the store together at the end of the pass over the operations.
@@ -177,12 +184,6 @@ class Bookkeeping {
     MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db_, table, gid));
     book.tomb = stamp_of(tomb_text);
     return &book;
-  }
-
-  // The row's book if this apply has it already; the store is not read.
-  RowBook* held(const std::string& table, const std::string& gid) {
-    const auto it = rows_.find(RowId{table, gid});
-    return it == rows_.end() ? nullptr : &it->second;
   }
 
   // Whether the table had nothing recorded when this apply first read one of its rows: every
@@ -288,8 +289,8 @@ std::optional<FieldValues> take_values(RowBook& book) {
 
 Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::NewLines& fresh,
                        const std::string& table, const std::string& gid,
-                       const std::vector<std::string>& fields, std::optional<FieldValues> taken,
-                       bool none_held, SyncReport& report) {
+                       const std::vector<const std::string*>& fields,
+                       std::optional<FieldValues> taken, bool none_held, SyncReport& report) {
   auto& db = app.db();
   // Every write here comes after the new lines gathered before it.
   const auto written = [&] { return from_store(fresh.write()); };
@@ -301,7 +302,8 @@ Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::New
     FieldValues& values = *taken;
     if (id) {
       // "private" first: a line turns private before a value that must not be seen lands.
-      std::vector<std::string> distinct = fields;
+      std::vector<std::string> distinct;
+      for (const std::string* field : fields) distinct.push_back(*field);
       std::sort(distinct.begin(), distinct.end());
       distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
       for (const auto& field : fin_sync::privacy::write_order(std::move(distinct))) {
@@ -370,19 +372,20 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
           // order. A row this apply has no book of yet is read and taken in its turn.
           constexpr std::size_t kWindow = 4096;
           constexpr std::size_t kTakenTogether = 256;
-          std::vector<std::pair<const Touched::value_type*, RowBook*>> window;
+          std::vector<const Touched::value_type*> window;
           std::vector<std::optional<FieldValues>> taken;
           auto& pool = fin_core::compute::Pool::shared();
           const auto write_window = [&]() -> Result<void> {
             taken.assign(window.size(), std::nullopt);
             pool.for_each_in_runs(window.size(), kTakenTogether, [&](std::size_t i) {
-              if (window[i].second != nullptr && std::get<1>(window[i].first->first) != "setting")
-                taken[i] = take_values(*window[i].second);
+              const auto& [key, row] = *window[i];
+              if (row.book != nullptr && std::get<1>(key) != "setting")
+                taken[i] = take_values(*row.book);
             });
             for (std::size_t i = 0; i < window.size(); ++i) {
-              const auto& [key, fields] = *window[i].first;
+              const auto& [key, row] = *window[i];
               const auto& [kind, table, gid] = key;
-              RowBook* book = window[i].second;
+              RowBook* book = row.book;
               if (book == nullptr) {
                 MARLOW_ASSIGN_OR_RETURN(book, books.row(table, gid));
                 if (table != "setting") taken[i] = take_values(*book);
@@ -396,15 +399,14 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
               if (table == "setting")
                 MARLOW_TRY(write_setting(app, gid, *book, report));
               else
-                MARLOW_TRY(write_row(app, facts, fresh, table, gid, fields, std::move(taken[i]),
+                MARLOW_TRY(write_row(app, facts, fresh, table, gid, row.fields, std::move(taken[i]),
                                      !held.find(table)->second, report));
             }
             window.clear();
             return {};
           };
           for (const auto& entry : touched) {
-            const auto& [kind, table, gid] = entry.first;
-            window.emplace_back(&entry, books.held(table, gid));
+            window.push_back(&entry);
             if (window.size() == kWindow) MARLOW_TRY(write_window());
           }
           MARLOW_TRY(write_window());
@@ -457,7 +459,7 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now,
   // hand rather than looked up by table and gid for every op.
   const Op* last = nullptr;
   RowBook* book = nullptr;
-  std::vector<std::string>* touched_fields = nullptr;
+  std::vector<const std::string*>* touched_fields = nullptr;
   for (auto& op : ops) {
     if (op.schema > 1) {
       ++report.too_new;
@@ -479,8 +481,13 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now,
       touched_fields = nullptr;
       last = &op;
     }
-    const auto touch = [&]() -> std::vector<std::string>& {
-      if (touched_fields == nullptr) touched_fields = &touched[{kind, op.table, op.gid}];
+    const auto touch = [&]() -> std::vector<const std::string*>& {
+      if (touched_fields == nullptr) {
+        auto& row = touched[{kind, op.table, op.gid}];
+        row.book = book;
+        touched_fields = &row.fields;
+        touched_fields->reserve(16);  // a line's dozen fields or so, without growing
+      }
       return *touched_fields;
     };
     if (op.kind == fin_sync::op::OpKind::Delete) {
@@ -495,7 +502,8 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now,
       continue;
     }
     // A row's fields mostly come in their order: the hint at the end spares the search.
-    auto& recorded = book->fields.try_emplace(book->fields.end(), op.field)->second;
+    const auto place = book->fields.try_emplace(book->fields.end(), op.field);
+    auto& recorded = place->second;
     if (recorded.at && *recorded.at >= op.at) {
       ++report.ignored;
       continue;
@@ -513,7 +521,7 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now,
         ++report.conflicts;
       }
     }
-    touch().push_back(op.field);
+    touch().push_back(&place->first);
     recorded = Recorded{std::move(op.at), std::move(op.value), true};
     ++report.applied;
   }
