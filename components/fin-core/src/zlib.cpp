@@ -19,7 +19,7 @@ std::optional<std::string> inflate_at_most(std::string_view zlib, std::size_t li
   // it outgrows its room; room never written is never touched.
   constexpr std::size_t kRoomPerByte = 32;
   constexpr std::size_t kMostRoom = std::size_t{1} << 30;
-  const std::size_t stream = std::max<std::size_t>(64 * 1024, zlib.size());
+  const std::size_t stream = zlib.size();
   out.reserve(std::min(
       {limit, kMostRoom, stream < kMostRoom / kRoomPerByte ? stream * kRoomPerByte : kMostRoom}));
   std::string buffer(64 * 1024, '\0');
