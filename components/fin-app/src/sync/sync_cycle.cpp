@@ -3,6 +3,7 @@
 // unseen overwrites listed as conflicts), conflicts settled, and this device's files compacted
 // into a snapshot.
 #include <algorithm>
+#include <memory_resource>
 #include <mutex>
 #include <set>
 #include <span>
@@ -131,7 +132,10 @@ struct Recorded {
   bool written = false;
 };
 struct RowBook {
-  std::map<std::string, Recorded, std::less<>> fields;
+  // A first exchange records a couple of million fields: their places come from the apply's
+  // arena, given out in turn and freed all at once.
+  explicit RowBook(std::pmr::memory_resource* arena) : fields(arena) {}
+  std::pmr::map<std::string, Recorded, std::less<>> fields;
   std::optional<Hlc> tomb;
   bool tomb_written = false;
   bool new_row = false;  // no field of it was recorded before this apply
@@ -163,7 +167,7 @@ class Bookkeeping {
   explicit Bookkeeping(fin_db::Db& db) : db_(db) {}
 
   Result<RowBook*> row(const std::string& table, const std::string& gid) {
-    auto [it, added] = rows_.try_emplace({table, gid});
+    auto [it, added] = rows_.try_emplace({table, gid}, &arena_);
     if (!added) return &it->second;
     auto& book = it->second;
     // Until this apply records anything, a table with nothing recorded has no row to read.
@@ -247,6 +251,7 @@ class Bookkeeping {
 
  private:
   fin_db::Db& db_;
+  std::pmr::monotonic_buffer_resource arena_;  // before the books whose fields it holds
   std::map<RowId, RowBook> rows_;
   std::map<std::string, bool, std::less<>> recorded_;  // per table, whether anything is recorded
   std::set<std::string, std::less<>> unrecorded_;      // tables with nothing recorded before
