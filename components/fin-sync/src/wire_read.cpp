@@ -141,14 +141,11 @@ class Reader {
   // The batch's device on the operations that left theirs out: side by side when there are
   // many, since each is a copy of its own.
   static void stamp_implicit(Batch& batch, const std::vector<std::size_t>& implicit) {
+    // A run of one stays on this thread, as does all of it with no helpers.
     constexpr std::size_t kEach = 1 << 16;
-    const auto stamp = [&](std::size_t k) { batch.ops[implicit[k]].at.dev = batch.device; };
-    auto& pool = fin_core::compute::Pool::shared();
-    if (implicit.size() < 2 * kEach || pool.threads() < 2) {
-      for (std::size_t k = 0; k < implicit.size(); ++k) stamp(k);
-      return;
-    }
-    pool.for_each_in_runs(implicit.size(), kEach, stamp);
+    fin_core::compute::Pool::shared().for_each_in_runs(implicit.size(), kEach, [&](std::size_t k) {
+      batch.ops[implicit[k]].at.dev = batch.device;
+    });
   }
 
   // The next byte after white space; 0 at the end.
