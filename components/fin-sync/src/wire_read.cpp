@@ -36,15 +36,25 @@ bool plain_byte(char c) {
   return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
 }
 
-// Has the kernel give `bytes` of fresh memory its pages in one call rather than a fault at a
-// time as they are first written: a first exchange's operations fill hundreds of megabytes.
-// A kernel without the call leaves them to be faulted in as before.
+// Has the kernel give `bytes` of fresh memory its pages in a call per slice, the slices side by
+// side on the pool, rather than a fault at a time as they are first written: a first exchange's
+// operations fill hundreds of megabytes. A kernel without the call leaves them to be faulted in
+// as before.
 void populate(void* at, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
   constexpr std::uintptr_t kPage = 4096;
+  constexpr std::uintptr_t kSlice = std::uintptr_t{8} << 20;
   const auto from = (reinterpret_cast<std::uintptr_t>(at) + kPage - 1) & ~(kPage - 1);
   const auto to = reinterpret_cast<std::uintptr_t>(at) + bytes;
-#ifdef MADV_POPULATE_WRITE
-  if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  if (to <= from) return;
+  fin_core::compute::Pool::shared().for_each((to - from + kSlice - 1) / kSlice, [&](std::size_t k) {
+    const std::uintptr_t start = from + k * kSlice;
+    (void)madvise(reinterpret_cast<void*>(start), std::min(kSlice, to - start),
+                  MADV_POPULATE_WRITE);
+  });
+#else
+  (void)at;
+  (void)bytes;
 #endif
 }
 
