@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace fin_core::compute {
 namespace {
@@ -21,6 +23,19 @@ TEST(Pool, RunsVisitEveryIndexOnce) {
       EXPECT_EQ(seen[count].load(), 0);
     }
   }
+}
+
+// Freeing on the pool's threads only helps when the buffer goes there too; an empty string
+// assigned in its place would leave it.
+TEST(Release, FreesTheBufferAndLeavesTheValueEmpty) {
+  std::string text(100'000, 'x');
+  std::vector<std::string> texts(3, text);
+  release(text);
+  release(texts);
+  EXPECT_TRUE(text.empty());
+  EXPECT_LT(text.capacity(), 100u);
+  EXPECT_TRUE(texts.empty());
+  EXPECT_EQ(texts.capacity(), 0u);
 }
 
 }  // namespace

@@ -595,7 +595,7 @@ tl::expected<void, DbError> sync_apply::NewLines::write() {
         for (std::size_t i = part * kMadeTogether; i < end; ++i) {
           Pending& p = pending_[i];
           rows[i] = line_row(p.gid, p.fields, p.account, p.line, true);
-          p.fields = {};
+          fin_core::compute::release(p.fields);
         }
         made[part].store(true);
         made[part].notify_one();
@@ -665,8 +665,8 @@ tl::expected<void, DbError> sync_apply::NewLines::write() {
   // Freed side by side too, as they were made.
   fin_core::compute::Pool::shared().for_each_in_runs(rows.size(), kMadeTogether,
                                                      [&](std::size_t i) {
-                                                       rows[i] = Row{};
-                                                       pending_[i] = Pending{};
+                                                       fin_core::compute::release(rows[i]);
+                                                       fin_core::compute::release(pending_[i]);
                                                      });
   pending_.clear();
   accounts_.clear();

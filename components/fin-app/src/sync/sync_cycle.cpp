@@ -214,7 +214,8 @@ class Bookkeeping {
     auto& pool = fin_core::compute::Pool::shared();
     const auto write_window = [&]() -> Result<void> {
       // The last window's records are freed side by side too: a few texts a field.
-      pool.for_each_in_runs(made.size(), kMadeTogether, [&](std::size_t i) { made[i] = Made{}; });
+      pool.for_each_in_runs(made.size(), kMadeTogether,
+                            [&](std::size_t i) { fin_core::compute::release(made[i]); });
       made.clear();
       made.resize(window.size());  // never moved once made: the stamps view their texts
       pool.for_each_in_runs(window.size(), kMadeTogether, [&](std::size_t i) {
@@ -706,7 +707,7 @@ void split_to_fit(const fin_sync::seal::Batch& head, std::uint64_t seq, std::spa
     pieces.push_back({std::move(text), ops.size()});
     return;
   }
-  text = {};
+  fin_core::compute::release(text);
   split_to_fit(head, seq, ops.first(ops.size() / 2), pieces);
   split_to_fit(head, seq, ops.subspan(ops.size() / 2), pieces);
 }
@@ -753,7 +754,7 @@ Result<void> send(const WithBooks& books, const SyncKeys& keys, const std::strin
         keys.folder.write(dev, first + written_files,
                           fin_sync::seal::seal_text(piece.text, keys.keys.household, keys.keys.key,
                                                     keys.keys.signer));
-    piece.text = {};
+    fin_core::compute::release(piece.text);
     if (!written) {
       write_error = written.error().text();
       break;

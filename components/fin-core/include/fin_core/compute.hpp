@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fin_core::compute {
@@ -46,5 +47,13 @@ class Pool {
   bool stopping_ = false;
   std::vector<std::thread> helpers_;  // last: started once the rest exists
 };
+
+// Frees what `value` holds on the calling thread, where work is being spread to free it, and
+// leaves it empty. Assigning an empty value is not the same: a string assigned a short one keeps
+// its buffer, to be freed by whoever frees it last.
+template <class T>
+void release(T& value) {
+  [[maybe_unused]] const T gone = std::move(value);
+}
 
 }  // namespace fin_core::compute
