@@ -455,6 +455,9 @@ class Reader {
       place[k] = total;
       total += runs[k].ops;
     }
+    // Every operation takes a dozen bytes at the least: rows counted to hold more than their text
+    // can (brackets alone) are read in one pass, where the list grows only by what is read.
+    if (total - batch.ops.size() > (runs.back().to - runs.front().from) / 12) return false;
     batch.ops.reserve(total);
     populate(batch.ops.data(), total * sizeof(op::Op));
     batch.ops.resize(total);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "fixtures.hpp"
 
 namespace {
@@ -327,6 +330,32 @@ TEST(BatchWire, ALargeBatchReadsWholeAndRefusesAnyFault) {
   }
   EXPECT_FALSE(seal::parse_wire(wire.substr(0, to + 2) + R"(,"read":{"bb":4}})"));
   EXPECT_FALSE(seal::parse_wire(wire.substr(0, from) + "[" + wire.substr(from)));
+}
+
+// The kernel's count of this process's resident KiB under `name` ("VmRSS", "VmHWM").
+std::size_t resident_kib(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(name + ":")) return std::stoul(line.substr(name.size() + 1));
+  return 0;
+}
+
+// A large text's rows set room aside for the operations they count before they are read: rows
+// of brackets alone count far more than a text could hold, and must be refused without it.
+TEST(BatchWire, RowsCountingMoreThanTheirTextHoldsAreRefusedWithoutRoomForThem) {
+  std::string wire = R"({"schema":1,"household":"h","device":"aa","seq":1,"rows":[)";
+  for (int row = 0; row < 1000; ++row) {
+    wire += R"(["txn","g",[)";
+    for (int op = 0; op < 3000; ++op) wire += "[],";  // three bytes, counted as an operation
+    wire += "[]]],";
+  }
+  wire.back() = ']';
+  wire += "}";
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const std::size_t before = resident_kib("VmRSS");
+  EXPECT_FALSE(seal::parse_wire(wire));
+  // Room for three million operations would be some 700 MB.
+  EXPECT_LT(resident_kib("VmHWM"), before + 100 * 1024);
 }
 
 TEST(BatchJson, AllSixKeysInOrderAndStrictReading) {
