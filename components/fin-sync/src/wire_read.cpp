@@ -21,6 +21,8 @@ using seal::Batch;
 
 constexpr auto kU32 = std::numeric_limits<std::uint32_t>::max();
 constexpr auto kU64 = std::numeric_limits<std::uint64_t>::max();
+// The least text an operation takes: [null,0,0,0].
+constexpr std::size_t kLeastOpText = 12;
 // Rows of at least this much text are read on several threads.
 constexpr std::size_t kPartsFrom = std::size_t{4} << 20;
 
@@ -373,10 +375,10 @@ class Reader {
       implicit.clear();
       i_ = start;
     }
-    // Every operation closes a bracket and takes a dozen bytes at the least.
+    // Every operation closes a bracket and takes kLeastOpText at the least.
     batch.ops.reserve(std::min(static_cast<std::size_t>(std::count(
                                    s_.begin() + static_cast<std::ptrdiff_t>(i_), s_.end(), ']')),
-                               (s_.size() - i_) / 12));
+                               (s_.size() - i_) / kLeastOpText));
     Into into(batch.ops);
     const auto read = [&]() -> Read<void> {
       while (true) {
@@ -455,9 +457,10 @@ class Reader {
       place[k] = total;
       total += runs[k].ops;
     }
-    // Every operation takes a dozen bytes at the least: rows counted to hold more than their text
-    // can (brackets alone) are read in one pass, where the list grows only by what is read.
-    if (total - batch.ops.size() > (runs.back().to - runs.front().from) / 12) return false;
+    // Rows counted to hold more operations than their text can (brackets alone) are read in one
+    // pass, where the list grows only by what is read.
+    if (total - batch.ops.size() > (runs.back().to - runs.front().from) / kLeastOpText)
+      return false;
     batch.ops.reserve(total);
     populate(batch.ops.data(), total * sizeof(op::Op));
     batch.ops.resize(total);

@@ -48,9 +48,9 @@ class Pool {
   std::vector<std::thread> helpers_;  // last: started once the rest exists
 };
 
-// Frees what `value` holds on the calling thread, where work is being spread to free it, and
-// leaves it empty. Assigning an empty value is not the same: a string assigned a short one keeps
-// its buffer, to be freed by whoever frees it last.
+// Frees what `value` holds here, on the calling thread, and leaves it empty: for freeing spread
+// over the pool. Assigning an empty value would not do: a string assigned a short one keeps its
+// buffer for whoever frees it last.
 template <class T>
 void release(T& value) {
   [[maybe_unused]] const T gone = std::move(value);
