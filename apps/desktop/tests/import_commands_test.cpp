@@ -70,7 +70,7 @@ TEST_F(ImportCommands, CsvThenTheSameFileThenAnOverlappingOne) {
             R"({"account":"Acme Bank","parsed":3,"added":3,"skippedDuplicates":0,)"
             R"("uncategorized":2,"totalCents":196550,"periodEnd":"2026-01-20","filedAs":null,)"
             R"("statementBalanceCents":null,"balanceAfterCents":196550,"reconciled":null,)"
-            R"("differenceCents":null})");
+            R"("differenceCents":null,"closingDayBalanceCents":null})");
   EXPECT_EQ(counts(value("import_file", file_args("jan.csv", kJan, "Acme Bank"))),
             "3 parsed, 0 added, 3 skipped, total 196550, after 196550");
   EXPECT_EQ(counts(value("import_file", file_args("janfeb.csv", kJanFeb, "Acme Bank"))),

@@ -215,6 +215,7 @@ fin_core::json::OrderedJson to_json(const ImportReport& r) {
   j["balanceAfterCents"] = or_null(r.balance_after_cents);
   j["reconciled"] = or_null(r.reconciled);
   j["differenceCents"] = or_null(r.difference_cents);
+  j["closingDayBalanceCents"] = or_null(r.closing_day_balance_cents);
   return j;
 }
 
@@ -536,25 +537,23 @@ Result<ImportReport> store_lines(App& app, const Lines& lines,
   MARLOW_TRY(split_rules::apply_split_rules(app));
   if (added) MARLOW_TRY(marking::mark_refunds_near(app, *added));
 
-  if (balance) {
-    MARLOW_ASSIGN_OR_RETURN(report.balance_after_cents, from_store(fin_db::listing::balance_through(
-                                                            app.db(), account_id, balance->first)));
-  } else {
-    MARLOW_ASSIGN_OR_RETURN(auto after, accounts::list(app));
-    for (const auto& row : after)
-      if (row.id == account_id.value) report.balance_after_cents = row.balance_cents;
-  }
+  MARLOW_ASSIGN_OR_RETURN(auto after, accounts::list(app));
+  for (const auto& row : after)
+    if (row.id == account_id.value) report.balance_after_cents = row.balance_cents;
 
   report.added = imported->added;
   report.skipped_duplicates = imported->skipped;
   if (balance) {
+    MARLOW_ASSIGN_OR_RETURN(
+        const std::int64_t on_closing_day,
+        from_store(fin_db::listing::balance_through(app.db(), account_id, balance->first)));
     const std::int64_t stated = balance->second.cents();
     report.statement_balance_cents = stated;
+    report.closing_day_balance_cents = on_closing_day;
     // Wrapping, as totals do; no statement nears the 64-bit range.
-    report.difference_cents =
-        static_cast<std::int64_t>(static_cast<std::uint64_t>(stated) -
-                                  static_cast<std::uint64_t>(*report.balance_after_cents));
-    report.reconciled = stated == *report.balance_after_cents;
+    report.difference_cents = static_cast<std::int64_t>(static_cast<std::uint64_t>(stated) -
+                                                        static_cast<std::uint64_t>(on_closing_day));
+    report.reconciled = stated == on_closing_day;
   }
   return report;
 }

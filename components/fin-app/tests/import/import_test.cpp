@@ -94,7 +94,7 @@ TEST_F(ImportTest, CsvIntoANewAccountIsFiledAndRemembered) {
             R"("uncategorized":1,"totalCents":196550,"periodEnd":"2026-01-20",)"
             R"("filedAs":"Statements/Acme Bank/2026/2026-01-20 Acme Bank Checking statement.csv",)"
             R"("statementBalanceCents":null,"balanceAfterCents":196550,"reconciled":null,)"
-            R"("differenceCents":null})");
+            R"("differenceCents":null,"closingDayBalanceCents":null})");
   EXPECT_EQ(lines(),
             "2026-01-05 -450 STARBUCKS 123 [Dining out]; 2026-01-10 200000 PAYROLL ACME [Salary]; "
             "2026-01-20 -3000 ZZQ MYSTERY");
@@ -153,7 +153,7 @@ TEST_F(ImportTest, OfxStatementChecksItsBalance) {
             R"("uncategorized":2,"totalCents":7500,"periodEnd":"2026-01-16",)"
             R"("filedAs":"Statements/Checking/2026/2026-01-16 Checking statement.qfx",)"
             R"("statementBalanceCents":7500,"balanceAfterCents":7500,"reconciled":true,)"
-            R"("differenceCents":0})");
+            R"("differenceCents":0,"closingDayBalanceCents":7500})");
   // A second statement into the same account no longer matches the stated balance.
   std::string later(kOfx);
   later.replace(later.find("20260116"), 8, "20260125");
@@ -166,7 +166,8 @@ TEST_F(ImportTest, OfxStatementChecksItsBalance) {
 }
 
 // An earlier quarter imported after a later one is checked against the books on its own closing
-// day, not against today's balance that holds the later lines.
+// day, not against today's balance that holds the later lines; the balance after the import is
+// still today's, as the accounts list shows it.
 TEST_F(ImportTest, TheBalanceCheckIsOnTheStatementsClosingDay) {
   std::string later(kOfx);
   for (const auto& [from, to] :
@@ -179,9 +180,11 @@ TEST_F(ImportTest, TheBalanceCheckIsOnTheStatementsClosingDay) {
   const auto earlier =
       fin_app::statement_import::import_statement(*app, kOfx, "Checking", "checking");
   ASSERT_TRUE(earlier) << earlier.error().text();
-  EXPECT_EQ(earlier->balance_after_cents, 7500);
+  EXPECT_EQ(earlier->closing_day_balance_cents, 7500);
   EXPECT_EQ(earlier->reconciled, true);
   EXPECT_EQ(earlier->difference_cents, 0);
+  EXPECT_EQ(earlier->balance_after_cents, 7500 + 7500);
+  EXPECT_EQ(earlier->balance_after_cents, fin_app::accounts::list(*app)->front().balance_cents);
 }
 
 TEST_F(ImportTest, PdfStatement) {
@@ -197,7 +200,7 @@ TEST_F(ImportTest, PdfStatement) {
       R"("uncategorized":0,"totalCents":49550,"periodEnd":"2024-01-16",)"
       R"("filedAs":"Statements/First Bank/2024/2024-01-16 First Bank Checking statement.pdf",)"
       R"("statementBalanceCents":149550,"balanceAfterCents":49550,"reconciled":false,)"
-      R"("differenceCents":100000})");
+      R"("differenceCents":100000,"closingDayBalanceCents":49550})");
   EXPECT_EQ(lines(), "2024-01-15 -450 STARBUCKS [Dining out]; 2024-01-16 50000 PAYROLL [Salary]");
 }
 
@@ -490,7 +493,7 @@ TEST_F(ImportTest, StatementTextOfAScan) {
             R"({"account":"Scanned","parsed":1,"added":1,"skippedDuplicates":0,)"
             R"("uncategorized":1,"totalCents":-450,"periodEnd":"2026-01-15","filedAs":null,)"
             R"("statementBalanceCents":9550,"balanceAfterCents":-450,"reconciled":false,)"
-            R"("differenceCents":10000})");
+            R"("differenceCents":10000,"closingDayBalanceCents":-450})");
 }
 
 // A statement that is only page pictures is read with the recognition engine; the reader's

@@ -93,7 +93,7 @@ TEST_F(StatementPartsTest, PartsGiveWhatTheWholeStatementGives) {
   EXPECT_EQ(whole, R"({"parsed":9,"added":5,"skippedDuplicates":4,"uncategorized":8,)"
                    R"("totalCents":1900,"periodEnd":"2026-01-09","filedAs":null,)"
                    R"("statementBalanceCents":null,"balanceAfterCents":1900,"reconciled":null,)"
-                   R"("differenceCents":null})");
+                   R"("differenceCents":null,"closingDayBalanceCents":null})");
   const std::string whole_lines = lines("Whole");
   // The card's charges turned to money out; the lunch took the hand-entered line over.
   EXPECT_EQ(whole_lines,

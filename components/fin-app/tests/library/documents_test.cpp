@@ -229,8 +229,10 @@ TEST_F(DocumentsTest, RefusalsAndStatementFiles) {
   EXPECT_EQ(refusal("a.pdf", ""), "That file is empty.");
   EXPECT_EQ(refusal("a.txt", std::string(vault::kMaxFileBytes + 1, 'a')),
             "That file is over 25 MB.");
+  // The page it points to is the one with an account picker.
   EXPECT_EQ(refusal("a.csv", "Date,Description,Amount\n2026-01-05,X,-4.50\n"),
-            std::string(inbox::kCsvNoAccount));
+            "A CSV file doesn't say which account it's from. Add it on the Import page, where you "
+            "pick the account, or set an account for CSV files on a watched folder.");
   const auto ofx = file("jan.OFX", kOfx);
   ASSERT_EQ(ofx.size(), 1u);
   EXPECT_EQ(ofx[0].kind, "Bank statement");

@@ -29,16 +29,21 @@ struct ImportReport {
   std::optional<std::string> period_end;  // the latest line day, "%Y-%m-%d"
   std::optional<std::string> filed_as;    // where the library holds the file's copy
   std::optional<std::int64_t> statement_balance_cents;
-  // The account's book balance on the day the statement states its balance for (today's balance
-  // when it states none), so a later statement imported first changes nothing in the check.
+  // The account's balance after the import, as the accounts list shows it; none when the list
+  // does not show the account.
   std::optional<std::int64_t> balance_after_cents;
-  std::optional<bool> reconciled;                // both balances known and equal
-  std::optional<std::int64_t> difference_cents;  // statement balance minus balance after
+  // The statement's balance is checked against the books on the day it is stated for, so lines
+  // after that day (a later statement imported first) make no difference.
+  std::optional<bool> reconciled;                // the statement and closing-day balances equal
+  std::optional<std::int64_t> difference_cents;  // statement balance minus closing-day balance
+  // The account's book balance on that day; none when the statement states no balance.
+  std::optional<std::int64_t> closing_day_balance_cents;
   bool operator==(const ImportReport&) const = default;
 };
 
 // {"account","parsed","added","skippedDuplicates","uncategorized","totalCents","periodEnd",
-// "filedAs","statementBalanceCents","balanceAfterCents","reconciled","differenceCents"}.
+// "filedAs","statementBalanceCents","balanceAfterCents","reconciled","differenceCents",
+// "closingDayBalanceCents"}.
 fin_core::json::OrderedJson to_json(const ImportReport& report);
 
 namespace statement_import {

@@ -57,7 +57,7 @@ inline constexpr std::string_view kNoLinesNote =
     "No transactions could be read from this statement. It's filed; import the bank's download "
     "for its transactions.";
 inline constexpr std::string_view kCsvNoAccount =
-    "A CSV file doesn't say which account it's from. Add it on the Documents page, where you pick "
+    "A CSV file doesn't say which account it's from. Add it on the Import page, where you pick "
     "the account, or set an account for CSV files on a watched folder.";
 
 // The extension with ASCII letters lower-cased; empty when there is none.

@@ -14,8 +14,10 @@ export type ImportReport = {
   filedAs: string | null;
   statementBalanceCents: Cents | null;
   balanceAfterCents: Cents | null;
+  // Whether, and by how much, the statement's balance differs from the books on its closing day.
   reconciled: boolean | null;
   differenceCents: Cents | null;
+  closingDayBalanceCents: Cents | null;
 };
 
 export type FolderReport = {

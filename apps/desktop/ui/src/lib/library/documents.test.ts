@@ -28,6 +28,7 @@ const report = {
   balanceAfterCents: null,
   reconciled: null,
   differenceCents: null,
+  closingDayBalanceCents: null,
 };
 
 describe('an Inbox run', () => {

@@ -43,24 +43,35 @@ const roleLabels: Record<Role, string> = {
 // ---- The result ----
 
 function BalanceCheck({ report }: { report: ImportReport }) {
-  if (report.statementBalanceCents === null || report.balanceAfterCents === null) {
-    return report.balanceAfterCents === null ? null : (
+  const now = report.balanceAfterCents;
+  const onClosingDay = report.closingDayBalanceCents;
+  if (report.statementBalanceCents === null || onClosingDay === null) {
+    return now === null ? null : (
       <p class="balance-check">
-        Balance now <Amount cents={report.balanceAfterCents} />. The statement gives no balance to check against.
+        Balance now <Amount cents={now} />. The statement gives no balance to check against.
       </p>
     );
   }
+  // Lines after the statement's closing day (a later statement imported first) move only today's
+  // balance, so the check is on the closing day and today's balance is said apart.
+  const later =
+    now !== null && now !== onClosingDay ? (
+      <>
+        {' '}
+        Balance now <Amount cents={now} />.
+      </>
+    ) : null;
   if (report.reconciled) {
     return (
       <p class="balance-check ok">
-        Balance matches the statement: <Amount cents={report.statementBalanceCents} />
+        Balance matches the statement: <Amount cents={report.statementBalanceCents} />.{later}
       </p>
     );
   }
   return (
     <p class="balance-check off">
-      The statement says <Amount cents={report.statementBalanceCents} />, the books say{' '}
-      <Amount cents={report.balanceAfterCents} />: a difference of <Amount cents={report.differenceCents ?? 0} />.
+      The statement says <Amount cents={report.statementBalanceCents} />, the books say <Amount cents={onClosingDay} /> on
+      its closing day: a difference of <Amount cents={report.differenceCents ?? 0} />.{later}
     </p>
   );
 }
