@@ -135,7 +135,7 @@ for (const [width, height] of [
       assert.equal(await choice.locator('select[name="credit"]').inputValue(), '3');
       await choice.locator('select[name="credit"]').selectOption('');
       await choice.locator('button', { hasText: 'Import with these columns' }).click();
-      assert.match(await refusal(page), /^2 rows would come in as 0\.00/);
+      assert.match(await refusal(page), /^2 rows would come in as \$0\.00 while "In" holds \$501\.25 on them/);
       await choice.locator('select[name="credit"]').selectOption('3');
       await choice.locator('button', { hasText: 'Import with these columns' }).click();
       const report = page.locator('.import-report', { has: page.locator('h2', { hasText: 'savings.csv' }) });

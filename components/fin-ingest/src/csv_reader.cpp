@@ -68,19 +68,6 @@ std::string_view first_line(std::string_view tail) {
   return line;
 }
 
-tl::expected<Money, MoneyError> amount_text(std::string_view field, char delimiter) {
-  std::string text = fin_core::text::trim(field);
-  if (text.size() > 1 && text.back() == '-') {
-    text.pop_back();
-    text = "-" + fin_core::text::trim(text);
-  }
-  if (delimiter == ';' && text.find(',') != std::string::npos) {
-    std::erase(text, '.');
-    std::replace(text.begin(), text.end(), ',', '.');
-  }
-  return Money::parse(text);
-}
-
 struct Header {
   char delimiter = ',';
   std::string_view tail;
@@ -119,6 +106,23 @@ std::string_view from_header(std::string_view text) {
     start = nl + 1;
   }
   return text;
+}
+
+tl::expected<Money, MoneyError> field_amount(std::string_view field, char delimiter) {
+  std::string text = fin_core::text::trim(field);
+  if (text.size() > 1 && text.back() == '-') {
+    text.pop_back();
+    text = "-" + fin_core::text::trim(text);
+  }
+  if (delimiter == ';' && text.find(',') != std::string::npos) {
+    std::erase(text, '.');
+    std::replace(text.begin(), text.end(), ',', '.');
+  }
+  return Money::parse(text);
+}
+
+char delimiter_of(std::string_view text) {
+  return sniff_delimiter(first_line(from_header(text)));
 }
 
 char sniff_delimiter(std::string_view line) {
@@ -205,7 +209,7 @@ struct Reader::State {
 
       Money cents;
       if (c.amount) {
-        auto amount = amount_text(field(c.amount).value_or(""), delimiter);
+        auto amount = field_amount(field(c.amount).value_or(""), delimiter);
         if (!amount) return tl::unexpected(IngestError::bad_row(row, amount.error().text()));
         cents = *amount;
         if (const auto marker = field(c.dr_cr)) {
@@ -216,12 +220,12 @@ struct Reader::State {
         std::int64_t debit = 0;
         std::int64_t credit = 0;
         if (const auto d = field(c.debit); d && !d->empty()) {
-          auto amount = amount_text(*d, delimiter);
+          auto amount = field_amount(*d, delimiter);
           if (!amount) return tl::unexpected(IngestError::bad_row(row, amount.error().text()));
           debit = amount->cents() < 0 ? -amount->cents() : amount->cents();
         }
         if (const auto cr = field(c.credit); cr && !cr->empty()) {
-          auto amount = amount_text(*cr, delimiter);
+          auto amount = field_amount(*cr, delimiter);
           if (!amount) return tl::unexpected(IngestError::bad_row(row, amount.error().text()));
           credit = amount->cents();
         }

@@ -50,6 +50,39 @@ TEST(CsvGuess, FromTheHeaderWords) {
   }
 }
 
+// Money out and money in by their usual words, with or without "Amount", in any case and
+// spacing, in either order; such a header is never taken for one signed amount.
+TEST(CsvGuess, SplitAmountsByTheirUsualWords) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"Date", "Description", "Amount Debit", "Amount Credit"}, "debit 2, credit 3"},
+      {{"Date", "Description", "Debit Amount", "Credit Amount"}, "debit 2, credit 3"},
+      {{"Date", "Description", "Credits", "Debits"}, "debit 3, credit 2"},
+      {{"Date", "Payee", "Withdrawal Amount", "Deposit Amount"}, "debit 2, credit 3"},
+      {{"Date", "Payee", "AMOUNT WITHDRAWALS", "amount deposits"}, "debit 2, credit 3"},
+      {{"Date", "Details", "Paid in", "Paid out"}, "debit 3, credit 2"},
+      {{"Date", "Details", "Amount Paid In", "Amount Paid Out"}, "debit 3, credit 2"},
+      {{"Date", "Details", " Money  In ", "money-out"}, "debit 3, credit 2"},
+      {{"Date", "Details", "Amt. Out", "Amt. In"}, "debit 2, credit 3"},
+      {{"Date", "Details", "Paid in"}, "debit none, credit 2"},
+      // One signed amount stays one: a plain amount column wins, and words beside "Amount" that
+      // are not money out or in keep it an amount.
+      {{"Date", "Description", "Amount", "Amount Credit"}, "amount 2"},
+      {{"Date", "Description", "Amount in USD"}, "amount 2"},
+  };
+  for (const auto& [headers, want] : cases) {
+    SCOPED_TRACE(want);
+    const auto pick = csv_mapping::guess(headers);
+    EXPECT_EQ(pick.date, 0u);
+    EXPECT_EQ(pick.description, 1u);
+    const auto at = [](const std::optional<std::size_t>& i) {
+      return i ? std::to_string(*i) : std::string("none");
+    };
+    EXPECT_EQ(pick.amount ? "amount " + at(pick.amount)
+                          : "debit " + at(pick.debit) + ", credit " + at(pick.credit),
+              want);
+  }
+}
+
 TEST(CsvPick, ReadFromThePage) {
   const auto read = [](std::string_view text) {
     const auto json = fin_core::json::parse(text);
@@ -108,8 +141,9 @@ TEST_F(ColumnMap, PickChecksInOrder) {
   EXPECT_TRUE(fin_app::accounts::list(*app)->empty());
 }
 
-// A pick that leaves the deposits' column out would bring them in as 0.00: refused, nothing
-// written; rows with nothing in any figure column are no sign of that.
+// A pick that leaves the deposits' column out would bring them in as 0.00: refused with the
+// column and the money it holds there, nothing written; rows with nothing in any figure column
+// are no sign of that. With an amount column picked, only it gives amounts.
 TEST_F(ColumnMap, APickThatTurnsFiguresIntoZeroIsRefused) {
   constexpr std::string_view kSavings =
       "Posted,Narrative,Out,In,Bal\n"
@@ -117,22 +151,39 @@ TEST_F(ColumnMap, APickThatTurnsFiguresIntoZeroIsRefused) {
       "2026-01-06,DEPOSIT,,500.00,1300.00\n"
       "2026-01-07,INTEREST,,1.25,1301.25\n"
       "2026-01-08,NOTE,,,\n";
-  const std::pair<ColumnPick, std::string> cases[] = {
-      {{0, 1, std::nullopt, 2, std::nullopt},
-       "2 rows would come in as 0.00: the columns picked for amounts are empty there while "
-       "another column holds a figure (first on row 3). Pick the money in and money out columns."},
-      {{0, 1, std::nullopt, std::nullopt, 3},
-       "1 row would come in as 0.00: the columns picked for amounts are empty there while "
-       "another column holds a figure (first on row 2). Pick the money in and money out columns."},
-      {{0, 1, std::nullopt, 2, 3}, "ok"},
+  constexpr std::string_view kSplit =
+      "Date;Description;Amount Debit;Amount Credit\n"
+      "05.01.2026;SHOP;12,50;\n"
+      "06.01.2026;WAGES;;1.234,56\n";
+  const std::string kAdvice = "Pick the money in and money out columns.";
+  const std::tuple<std::string_view, ColumnPick, std::string> cases[] = {
+      {kSavings,
+       {0, 1, std::nullopt, 2, std::nullopt},
+       "2 rows would come in as $0.00 while \"In\" holds $501.25 on them (first on row 3). " +
+           kAdvice},
+      {kSavings,
+       {0, 1, std::nullopt, std::nullopt, 3},
+       "1 row would come in as $0.00 while \"Out\" holds $200.00 on it (first on row 2). " +
+           kAdvice},
+      {kSavings, {0, 1, std::nullopt, 2, 3}, "ok"},
+      // The split layout taken for one amount, and an amount picked beside money in.
+      {kSplit,
+       {0, 1, 2, std::nullopt, std::nullopt},
+       "1 row would come in as $0.00 while \"Amount Credit\" holds $1,234.56 on it (first on "
+       "row 3). Pick the money in and money out columns, and no amount column."},
+      {kSplit,
+       {0, 1, 2, std::nullopt, 3},
+       "1 row would come in as $0.00 while \"Amount Credit\" holds $1,234.56 on it (first on "
+       "row 3). Pick the money in and money out columns, and no amount column."},
+      {kSplit, {0, 1, std::nullopt, 2, 3}, "ok"},
   };
-  for (const auto& [pick, want] : cases) {
+  for (const auto& [file, pick, want] : cases) {
     SCOPED_TRACE(want);
-    const auto r = fin_app::csv_mapping::mapped_file(kSavings, pick);
+    const auto r = fin_app::csv_mapping::mapped_file(file, pick);
     EXPECT_EQ(r ? "ok" : r.error(), want);
   }
   const auto refused = fin_app::csv_mapping::import_file_mapped(
-      *app, "savings.csv", kSavings, "Savings", "savings", cases[0].first);
+      *app, "savings.csv", kSavings, "Savings", "savings", std::get<1>(cases[0]));
   ASSERT_FALSE(refused);
   EXPECT_TRUE(fin_app::accounts::list(*app)->empty());
 }

@@ -59,6 +59,15 @@ std::string_view from_header(std::string_view text);
 // outnumber commas, else ','.
 char sniff_delimiter(std::string_view line);
 
+// The delimiter of the text's header line (from_header's first line), as every operation here
+// takes it.
+char delimiter_of(std::string_view text);
+
+// One field's amount as `parse` reads it in a file of that delimiter: a trailing minus moved to
+// the front, a decimal comma where the delimiter is ';', then Money::parse.
+[[nodiscard]] tl::expected<fin_core::money::Money, fin_core::money::MoneyError> field_amount(
+    std::string_view field, char delimiter);
+
 // Recognises the columns by their names; NoDateColumn or NoAmountColumn when they are missing.
 [[nodiscard]] tl::expected<Columns, IngestError> columns(std::span<const std::string> headers);
 

@@ -36,7 +36,9 @@ struct CsvPreview {
 inline constexpr std::size_t kPreviewRows = 5;
 
 // The pick the header words suggest. A role whose first matching header an earlier role took
-// stays empty. With an amount column there is no debit or credit; a header "In" is money in.
+// stays empty. With an amount column there is no debit or credit. Money out and money in are
+// first the headers made of their usual words alone, with or without "Amount" ("Debit", "Amount
+// Credit", "Withdrawal Amount", "Paid out", "Money In", "In"), which are never the amount column.
 ColumnPick guess(std::span<const std::string> headers);
 
 // {"date","description","amount","debit","credit"}, null for none.
@@ -48,8 +50,9 @@ fin_core::json::OrderedJson to_json(const CsvPreview& preview);
 // (the other columns "col1", "col2", ...), or the refusal: "This doesn't look like a CSV table
 // with a header row.", "Pick columns from this file.", "Pick the column with the date.", "Pick
 // the amount column, or the money out and money in columns.", "Each column can only be used
-// once.", in that order; then "{n} rows would come in as 0.00: ..." when rows with a figure in
-// an unpicked column have nothing in the picked amount columns. Needs no books.
+// once.", in that order; then "{n} rows would come in as $0.00 while "{column}" holds {money} on
+// them ..." when rows with a figure in another column have nothing in the columns the reader
+// takes amounts from (the amount column alone when one is picked). Needs no books.
 tl::expected<std::string, std::string> mapped_file(std::string_view bytes, const ColumnPick& pick);
 
 // The page's pick: an object (a missing key is none, other keys are ignored) or an array of the
