@@ -9,6 +9,8 @@
 #include "fin_app/import/account_match.hpp"
 #include "fin_app/import/import.hpp"
 #include "fin_app/import/imported_files.hpp"
+#include "fin_app/library/inbox.hpp"
+#include "fin_app/library/vault.hpp"
 #include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/encoding.hpp"
@@ -23,6 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kNoAccount =
     "Choose an account for CSV files; they don't say which account they are from.";
+constexpr std::string_view kPdfNoAccount =
+    "Choose an account for this PDF; it doesn't read as a statement that says which account it "
+    "is from.";
 
 std::string ascii_upper(std::string_view s) {
   std::string out(s);
@@ -102,12 +107,10 @@ std::optional<OfxAccount> ofx_account(std::string_view bytes) {
 
 std::string ofx_account_in_books(const App& app, const OfxAccount& named,
                                  const statement_import::Read& read) {
-  const std::span<const fin_ingest::ParsedTxn> lines =
-      read.lines ? std::span<const fin_ingest::ParsedTxn>(*read.lines)
-                 : std::span<const fin_ingest::ParsedTxn>();
   // The ORG alone names no account: a bank with two accounts would match either.
   const account_match::StatementAccount statement{std::string(), std::string(), named.last4};
-  return account_match::existing_account(app, statement, lines).value_or(named.name);
+  return account_match::existing_account(app, statement, statement_import::lines_of(read))
+      .value_or(named.name);
 }
 
 tl::expected<std::vector<std::filesystem::path>, std::string> statement_files(
@@ -165,7 +168,9 @@ void import_read_file(App& app, FolderReport& report, FolderFile file, std::stri
   }
   std::string use_account = fin_core::text::trim(account);
   std::string use_kind(kind);
-  if (!file.named && use_account.empty()) {
+  // Without an account named, a PDF is matched or named from its statement as the Inbox does.
+  const bool pdf = bytes.starts_with("%PDF");
+  if (!file.named && !pdf && use_account.empty()) {
     failed(std::string(kNoAccount));
     return;
   }
@@ -174,6 +179,19 @@ void import_read_file(App& app, FolderReport& report, FolderFile file, std::stri
   if (file.named) {
     use_account = ofx_account_in_books(app, *file.named, read);
     use_kind = std::move(file.named->kind);
+  } else if (use_account.empty()) {
+    auto target = inbox::statement_target(app, vault::text_of(bytes, app.ocr().get()),
+                                          statement_import::lines_of(read));
+    if (!target) {
+      failed(target.error().text());
+      return;
+    }
+    if (!*target) {
+      failed(std::string(kPdfNoAccount));
+      return;
+    }
+    use_account = std::move((*target)->account);
+    use_kind = std::move((*target)->kind);
   }
   auto imported =
       statement_import::import_file(app, file.name, bytes, std::move(read), use_account, use_kind);

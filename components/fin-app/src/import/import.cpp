@@ -221,6 +221,11 @@ fin_core::json::OrderedJson to_json(const ImportReport& r) {
 
 namespace statement_import {
 
+std::span<const fin_ingest::ParsedTxn> lines_of(const Read& read) {
+  if (!read.lines) return {};
+  return *read.lines;
+}
+
 std::size_t part_lines() {
   return part_size;
 }

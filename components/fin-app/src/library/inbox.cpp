@@ -130,6 +130,33 @@ std::string statement_account(const App& app, const account_match::StatementAcco
   return name;
 }
 
+std::optional<StatementFacts> statement_facts(std::uint8_t code, std::string_view text,
+                                              const std::map<std::string, std::string>& names) {
+  const auto header = fin_ingest::bill::read_statement_header(text);
+  // The account's own name before any mention elsewhere (a transfer to savings on a checking
+  // statement).
+  const std::string lower = fin_core::text::to_lower(header.account);
+  const bool says =
+      lower.find("checking") != std::string::npos || lower.find("savings") != std::string::npos;
+  const auto kind = statement_kind(code, says ? std::string_view(header.account) : text);
+  if (!kind) return std::nullopt;
+  const auto renamed = names.find(fin_core::text::to_lower(header.institution));
+  return StatementFacts{
+      {renamed != names.end() ? renamed->second : header.institution, header.account, header.last4},
+      kind->first,
+      kind->second};
+}
+
+Result<std::optional<StatementTarget>> statement_target(
+    const App& app, std::string_view text, std::span<const fin_ingest::ParsedTxn> lines) {
+  const auto code = static_cast<std::uint8_t>(fin_ingest::docclass::classify(text));
+  MARLOW_ASSIGN_OR_RETURN(const auto names, bills::biller_names(app));
+  const auto facts = statement_facts(code, text, names);
+  if (!facts) return std::optional<StatementTarget>{};
+  return std::optional<StatementTarget>(
+      StatementTarget{statement_account(app, facts->own, facts->label, lines), facts->kind});
+}
+
 namespace {
 
 bool is_pdf(std::string_view bytes) {
@@ -180,22 +207,6 @@ Scanned read_scanned(const App& app, std::string_view bytes, std::string_view te
   if (is_pdf(bytes) && fin_ingest::pdf::extract_text(bytes))
     return {statement_import::read(bytes, *app.clock()), true};
   return {statement_import::read_text(text, *app.clock()), false};
-}
-
-std::span<const fin_ingest::ParsedTxn> lines_of(const statement_import::Read& read) {
-  if (!read.lines) return {};
-  return *read.lines;
-}
-
-// The account kind and label: the statement's own account name says checking or savings before
-// any mention elsewhere on it (a transfer to savings on a checking statement).
-std::optional<std::pair<std::string, std::string>> kind_of_statement(std::uint8_t code,
-                                                                     std::string_view account,
-                                                                     std::string_view text) {
-  const std::string lower = fin_core::text::to_lower(account);
-  const bool says =
-      lower.find("checking") != std::string::npos || lower.find("savings") != std::string::npos;
-  return statement_kind(code, says ? account : text);
 }
 
 // Within one filing call each picture is recognised once: a split part's pages are read for
@@ -270,19 +281,14 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
   meta.extension = ext.empty() ? "pdf" : ext;
   meta.tax_year = reading.year;
   const auto code = static_cast<std::uint8_t>(kind);
-  const auto header = fin_ingest::bill::read_statement_header(reading.text);
-  if (const auto statement = kind_of_statement(code, header.account, reading.text)) {
-    const auto& [account_kind, label] = *statement;
-    const auto renamed = names.find(fin_core::text::to_lower(header.institution));
-    const account_match::StatementAccount own{
-        renamed != names.end() ? renamed->second : header.institution, header.account,
-        header.last4};
+  if (const auto statement = statement_facts(code, reading.text, names)) {
     auto scanned = read_scanned(app, bytes, reading.text);
-    const auto account = statement_account(app, own, label, lines_of(scanned.read));
+    const auto account = statement_account(app, statement->own, statement->label,
+                                           statement_import::lines_of(scanned.read));
     auto report = statement_import::import_read(
         app, std::move(scanned.read),
         scanned.from_pdf ? std::optional<std::string_view>(bytes) : std::nullopt, account,
-        account_kind);
+        statement->kind);
     meta.date = bill.statement_date;
     if (!report) {
       // The import's own reason beside the note: a closed month or a balance that does not match.
@@ -297,7 +303,7 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
     }
     meta.kind = LibraryKind::Statement;
     meta.name = account;
-    meta.last4 = header.last4;
+    meta.last4 = statement->own.last4;
   } else if (kind == DocKind::Paystub) {
     meta.kind = LibraryKind::Paystub;
     meta.name = bill.name;

@@ -10,6 +10,7 @@
 #include "../../fin-ingest/tests/pdf_file.hpp"
 #include "app_fixture.hpp"
 #include "fin_app/books/accounts.hpp"
+#include "fin_ingest/testing/pdf_objects.hpp"
 
 namespace fin_app {
 namespace {
@@ -135,6 +136,45 @@ TEST_F(FolderImport, AnOfxFileFindsTheAccountOfItsLinesOrNumber) {
   ASSERT_TRUE(later) << later.error().text();
   EXPECT_EQ(names(later->imported), "Visa 1234");
   EXPECT_EQ(fin_app::accounts::list(*app)->size(), 2u);
+}
+
+// With no account named, a PDF statement goes to the account its lines or number point to, or
+// to one named from the statement, as the Inbox files it; a CSV file, or a PDF that does not read
+// as a statement, is what asks for an account.
+TEST_F(FolderImport, PdfStatementsFindOrNameTheirOwnAccount) {
+  using fin_ingest::testing::text_pdf;
+  using fin_ingest::testing::TextPage;
+  const auto joint = account("Joint Checking");
+  line(joint, "2026-11-03", -14210, "GEICO AUTO");
+  line(joint, "2026-11-04", -50000, "TRANSFER TO SAVINGS");
+  file("a-nov.pdf",
+       text_pdf({TextPage{
+           {"First Harbor Bank", "Account: Joint Checking XXXXXX4321",
+            "Statement period 11/01/2026 to 11/30/2026", "Beginning balance 2,000.00",
+            "11/03 GEICO AUTO PAY 142.10- 1,857.90", "11/04 Transfer to savings 500.00- 1,357.90",
+            "11/20 Payroll deposit 1,000.00 2,357.90", "Ending balance 2,357.90"}}}));
+  file("b-card.pdf",
+       text_pdf({TextPage{{"Harbor Card Services", "Account number XXXX XXXX XXXX 9876",
+                           "Statement period 11/01/2026 to 11/30/2026", "New balance 45.00",
+                           "Minimum payment due 25.00", "11/05 HARDWARE BARN 45.00"}}}));
+  file("c-letter.pdf", text_pdf({TextPage{{"Dear customer,", "11/05 HARDWARE BARN 45.00"}}}));
+  file("d.csv", "Date,Description,Amount\n2026-11-02,ZZQ SHOP,-4.50\n");
+  const auto r = fin_app::folder::import_folder(*app, folder_path(), " ", "checking");
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(names(r->imported), "Joint Checking, Harbor Card Services Credit card 9876");
+  ASSERT_FALSE(r->imported.empty());
+  EXPECT_EQ(r->imported[0].added, 1u);
+  EXPECT_EQ(r->imported[0].skipped_duplicates, 2u);
+  EXPECT_EQ(r->failed,
+            (std::vector<folder::FolderFailure>{
+                {"c-letter.pdf",
+                 "Choose an account for this PDF; it doesn't read as a statement that says which "
+                 "account it is from."},
+                {"d.csv",
+                 "Choose an account for CSV files; they don't say which account they are from."}}));
+  const auto accounts = fin_app::accounts::list(*app);
+  ASSERT_EQ(accounts->size(), 2u);
+  EXPECT_EQ(accounts->back().kind, "credit");
 }
 
 TEST_F(FolderImport, AFolderThatCannotBeOpened) {

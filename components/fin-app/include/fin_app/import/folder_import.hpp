@@ -77,8 +77,11 @@ struct FolderFile {
 FolderFile read_file(const std::filesystem::path& file);
 
 // The books' part for one file, counted into `report`: a file imported before is skipped, an OFX
-// file goes into the account it names, another into `account` (trimmed; none refuses it), with
-// its statement read now unless it was read before.
+// file goes into the account it names, another into `account` (trimmed), with its statement read
+// now unless it was read before. Without an account a PDF goes where the Inbox would file its
+// statement (inbox::statement_target); a CSV file is refused ("Choose an account for CSV files;
+// they don't say which account they are from."), and so is a PDF that does not read as a
+// statement ("Choose an account for this PDF; ...").
 void import_read_file(App& app, FolderReport& report, FolderFile file, std::string_view account,
                       std::string_view kind);
 
@@ -96,8 +99,9 @@ namespace fin_app::folder {
 
 // Imports the folder's first 200 statement files (csv, ofx, qfx, pdf; links left out) by file
 // name, skipping those imported before; OFX files name their own account, the others go to
-// `account`. A file's failure is reported and the run goes on. "Could not open that folder:
-// {}".
+// `account`, or PDF statements without one to the account they point to or name (see
+// import_read_file). A file's failure is reported and the run goes on. "Could not open that
+// folder: {}".
 Result<folder::FolderReport> import_folder(App& app, const std::filesystem::path& path,
                                            std::string_view account, std::string_view kind);
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -69,6 +70,8 @@ struct Read {
   // the bytes (`lines` empty), which the import, handed the same bytes, reads a part at a time.
   bool in_bytes = false;
 };
+// The lines read; none on a reader's error or when they were left in the bytes.
+std::span<const fin_ingest::ParsedTxn> lines_of(const Read& read);
 // How many lines the import reads, and stores, at a time: a large statement's lines are never
 // all held. Tests make it small.
 inline constexpr std::size_t kPartLines = 20'000;

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,6 +76,29 @@ std::optional<std::string> tax_form(std::uint8_t code);
 // 1234", "Joint Checking 4321").
 std::string statement_account(const App& app, const account_match::StatementAccount& statement,
                               std::string_view label, std::span<const fin_ingest::ParsedTxn> lines);
+
+// What a statement document's text says of the account it is from: its own account facts (the
+// bank under the user's name for it, from `biller_names`), and the kind and label of that account;
+// the statement's own account name says checking or savings before any mention elsewhere on it.
+// None when `code` is not a bank, card or brokerage statement.
+struct StatementFacts {
+  account_match::StatementAccount own;
+  std::string kind;   // "checking", "savings", "credit" or "investment"
+  std::string label;  // "Checking", "Savings", "Credit card" or "Brokerage"
+};
+std::optional<StatementFacts> statement_facts(std::uint8_t code, std::string_view text,
+                                              const std::map<std::string, std::string>& names);
+
+// The account a document's text and lines go to when it is filed as a statement, and that
+// account's kind: classified, then statement_facts and statement_account. None when the text is
+// not a statement's.
+struct StatementTarget {
+  std::string account;
+  std::string kind;
+  bool operator==(const StatementTarget&) const = default;
+};
+Result<std::optional<StatementTarget>> statement_target(
+    const App& app, std::string_view text, std::span<const fin_ingest::ParsedTxn> lines);
 
 // Files the file, splitting a PDF of several documents into parts.
 Result<std::vector<FiledDoc>> file_documents(App& app, std::string_view name,
