@@ -105,8 +105,10 @@ TEST_F(ScenarioCommands, SimulationsOfTheViewedPlan) {
   const auto summary = value("plan_summary");
   EXPECT_EQ(summary["example"], true);
   EXPECT_EQ(summary["sentence"].get<std::string>().rfind("Example plan: ", 0), 0u);
-  // The summary's chance is the plan's own run's, not a smaller run's.
-  EXPECT_EQ(summary["successRate"], value("run_plan", R"({"runs":1000})")["successRate"]);
+  // The summary runs 300 futures: the count the page sends for the plan's card and its own run,
+  // so the three show one chance of success.
+  EXPECT_EQ(summary["successRate"], value("run_plan", R"({"runs":300})")["successRate"]);
+  EXPECT_EQ(summary["successRate"], value("plan_cards", R"({"runs":300})")[0]["successRate"]);
   EXPECT_EQ(value("stress_test")["rows"].size(), 5u);
   EXPECT_TRUE(value("backtest", R"({"stockShare":0.6})").contains("successRate"));
   EXPECT_EQ(value("backtest_compare", R"({"shares":[0.2,0.8]})").size(), 2u);

@@ -29,9 +29,6 @@
 namespace fin_plan::quickplan {
 
 inline constexpr std::uint64_t kSeed = 20260101;
-// The runs of a plan's own chance of success wherever it is shown (its summary, its card, its
-// run): one plan, one figure.
-inline constexpr std::uint64_t kPlanRuns = 1000;
 
 struct QuickPlanRequest {
   std::int32_t current_year = 0;

@@ -139,6 +139,10 @@ Reply<fin_plan::futures::FutureDetail> simulated_future(Books& books,
   return reply(fin_app::futures::detail(input, runs, seed, trial));
 }
 
+// The summary's futures. The page sends the same count for the plan's card and its own run, so
+// one plan shows one chance of success wherever it appears.
+constexpr std::uint64_t kSummaryRuns = 300;
+
 Reply<fin_app::plan_summary::PlanSummary> plan_summary(Books& books) {
   struct Copied {
     sc::InputPair pair;
@@ -156,7 +160,7 @@ Reply<fin_app::plan_summary::PlanSummary> plan_summary(Books& books) {
     return Copied{std::move(pair), std::move(household), !saved, today};
   }));
   MARLOW_ASSIGN_OR_RETURN(auto result,
-                          reply(qp::run_plan(copied.pair.input, copied.pair.picks, qp::kPlanRuns)));
+                          reply(qp::run_plan(copied.pair.input, copied.pair.picks, kSummaryRuns)));
   return reply(
       fin_app::plan_summary::summarize(copied.household, result, copied.today, copied.example));
 }
