@@ -198,20 +198,111 @@ bool is_question_word(std::string_view w) {
   return false;
 }
 
-// The words after the first "on", "for" or "at" that are no question words: what the question
-// asks about, for saying that no category matched it.
-std::string topic_of(std::string_view lowered) {
-  const auto words = words_of(lowered, false);
-  std::string out;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (words[i] != "on" && words[i] != "for" && words[i] != "at") continue;
-    for (std::size_t j = i + 1; j < words.size() && !is_question_word(words[j]); ++j) {
-      if (!out.empty()) out += ' ';
-      out += words[j];
+// Words a question asks with but that name no thing: requests, pronouns, the tails of
+// contractions, figures and more words of intent and period. Only the topic leaves them out; a
+// category may still be found by one of them.
+bool is_plain_word(std::string_view w) {
+  static constexpr std::array<std::string_view, 125> kWords{
+      "across",      "ago",          "amount",    "annual",   "annually", "any",      "are",
+      "around",      "be",           "been",      "biggest",  "bucks",    "can",      "categories",
+      "category",    "charge",       "charged",   "charges",  "combined", "compare",  "compared",
+      "costing",     "could",        "currently", "d",        "date",     "day",      "days",
+      "dollars",     "each",         "earnings",  "earns",    "ever",     "every",    "exactly",
+      "expenditure", "expenditures", "expense",   "expenses", "give",     "go",       "has",
+      "he",          "her",          "hers",      "hey",      "hi",       "him",      "his",
+      "its",         "just",         "know",      "largest",  "lately",   "less",     "let",
+      "lets",        "like",         "ll",        "m",        "make",     "makes",    "many",
+      "mine",        "monthly",      "more",      "most",     "now",      "ours",     "over",
+      "paycheck",    "paychecks",    "paying",    "per",      "please",   "quarters", "re",
+      "recently",    "revenue",      "roughly",   "s",        "salary",   "see",      "she",
+      "should",      "show",         "since",     "some",     "spends",   "sum",      "t",
+      "tell",        "than",         "thanks",    "their",    "them",     "there",    "these",
+      "they",        "those",        "today",     "together", "top",      "under",    "until",
+      "up",          "ve",           "versus",    "vs",       "wages",    "weekly",   "weeks",
+      "whats",       "when",         "where",     "which",    "who",      "why",      "will",
+      "would",       "yearly",       "yesterday", "yet",      "yours",    "ytd"};
+  return std::find(kWords.begin(), kWords.end(), w) != kWords.end();
+}
+
+// How much of what a question asks about an answer repeats.
+constexpr std::size_t kTopicChars = 60;
+
+// What the question asks about beyond its intent, period, side, grammar and the account it
+// names, as the question writes it: said back when no category matches it. Words are runs of
+// Unicode letters and digits; a word with a digit in it (a year, "Q1", an amount) is no topic.
+std::string topic_of(std::string_view question, std::span<const std::string> accounts) {
+  const std::string lowered = ascii_lower(question);
+  std::vector<std::string_view> account_words;
+  const auto account = match_name(lowered, accounts);
+  const std::string account_lower = account ? ascii_lower(*account) : std::string();
+  if (account) account_words = words_of(account_lower, false);
+  const std::u32string q = fin_core::text::decode(question);
+  std::u32string out;
+  for (std::size_t i = 0; i < q.size() && out.size() < kTopicChars;) {
+    if (!fin_core::text::is_alphanumeric(q[i])) {
+      ++i;
+      continue;
     }
-    if (!out.empty()) break;
+    std::size_t j = i;
+    while (j < q.size() && fin_core::text::is_alphanumeric(q[j])) ++j;
+    const std::u32string_view word = std::u32string_view(q).substr(i, j - i);
+    i = j;
+    if (std::any_of(word.begin(), word.end(), [](char32_t c) { return c >= U'0' && c <= U'9'; }))
+      continue;
+    const std::string low = ascii_lower(fin_core::text::encode(word));
+    if (is_question_word(low) || is_plain_word(low) ||
+        std::find(account_words.begin(), account_words.end(), low) != account_words.end())
+      continue;
+    if (!out.empty()) out.push_back(U' ');
+    out += word;
   }
-  return out;
+  if (out.size() > kTopicChars) out.resize(kTopicChars);
+  return fin_core::text::encode(out);
+}
+
+// The period the question names, if it names one.
+std::optional<Period> period_named(std::string_view question, Day today) {
+  const std::string q = ascii_lower(question);
+  for (const auto& g : kGrains) {
+    const std::string word(g.word);
+    if (has(q, "last " + word) || has(q, "past " + word))
+      return relative(g.grain, g.word, true, today);
+    if (has(q, "this " + word)) return relative(g.grain, g.word, false, today);
+  }
+  const auto words = words_of(q, false);
+  const auto year = year_in(q);
+  if (const auto quarter = quarter_in(q)) return named_quarter(*quarter, year, today);
+  // The first month in calendar order that any word names.
+  for (unsigned month = 1; month <= 12; ++month) {
+    const std::string name = ascii_lower(insights::month_name(first_of_month(2000, month)));
+    const bool hit = std::any_of(words.begin(), words.end(), [&](std::string_view w) {
+      return w == name || (name.size() >= 4 && w.size() == 3 && name.starts_with(w));
+    });
+    if (!hit) continue;
+    if (!year) return named_month(month, today);
+    const Day first = first_of_month(*year, month);
+    return Period{PeriodKey::containing(Grain::Month, first),
+                  fmt::format("in {} {:04}", insights::month_name(first), *year)};
+  }
+  if (year)
+    return Period{PeriodKey::containing(Grain::Year, first_of_month(*year, 1)),
+                  fmt::format("in {:04}", *year)};
+  return std::nullopt;
+}
+
+bool is_flow(Intent intent) {
+  return intent == Intent::Spending || intent == Intent::Income;
+}
+
+// "I understood a question about {about}, but no category is called ...": what an answer says
+// instead of the figures of all spending or income when the question names something else.
+Answer not_called(std::string_view about, std::string_view topic, std::string_view what) {
+  return {false,
+          fmt::format("I understood a question about {}, but no category is called \"{}\". Ask "
+                      "about one of your categories, or about all {}.",
+                      about, topic, what),
+          {},
+          {}};
 }
 
 std::optional<std::string> pick_listed(const Json& value, std::span<const std::string> names) {
@@ -220,6 +311,60 @@ std::optional<std::string> pick_listed(const Json& value, std::span<const std::s
   for (const auto& name : names)
     if (ascii_lower(name) == wanted) return name;
   return std::nullopt;
+}
+
+// The model's route; `named` is the category it gave when no category of the books is called so.
+std::optional<Query> route_of(std::string_view reply, Day today,
+                              std::span<const std::string> categories,
+                              std::span<const std::string> accounts, std::string& named) {
+  const Json value = Json::parse(fin_core::text::trim_view(reply), nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  static constexpr std::array<std::pair<std::string_view, Intent>, 5> kIntents{{
+      {"spending", Intent::Spending},
+      {"income", Intent::Income},
+      {"saving", Intent::Saving},
+      {"net_worth", Intent::NetWorth},
+      {"balance", Intent::Balance},
+  }};
+  const auto it = value.find("intent");
+  if (it == value.end() || !it->is_string()) return std::nullopt;
+  const std::string said = it->get<std::string>();
+  const auto known = std::find_if(kIntents.begin(), kIntents.end(),
+                                  [&](const auto& k) { return k.first == said; });
+  if (known == kIntents.end()) return std::nullopt;
+
+  std::optional<Period> period;
+  if (const auto m = value.find("month");
+      m != value.end() && m->is_number_integer() &&
+      (m->is_number_unsigned() || m->get<std::int64_t>() >= 0)) {
+    const std::uint64_t month = m->get<std::uint64_t>();
+    if (month < 1 || month > 12) return std::nullopt;
+    period = named_month(static_cast<unsigned>(month), today);
+  } else {
+    Grain grain = Grain::Month;
+    if (const auto g = value.find("grain"); g != value.end() && g->is_string()) {
+      const std::string word = g->get<std::string>();
+      const auto found = std::find_if(kGrains.begin(), kGrains.end(),
+                                      [&](const GrainWord& k) { return k.word == word; });
+      if (found == kGrains.end()) return std::nullopt;
+      grain = found->grain;
+    }
+    const auto w = value.find("which");
+    const bool last = !(w != value.end() && w->is_string() && w->get<std::string>() == "this");
+    period = relative(grain, grain_word(grain), last, today);
+  }
+  Query query{period->label, std::nullopt, std::nullopt, period->key, std::nullopt, known->second};
+  if (const auto c = value.find("category"); c != value.end()) {
+    query.category = pick_listed(*c, categories);
+    if (!query.category && c->is_string()) {
+      std::u32string text = fin_core::text::decode(fin_core::text::trim(c->get<std::string>()));
+      if (text.size() > kTopicChars) text.resize(kTopicChars);
+      named = fin_core::text::encode(text);
+    }
+  }
+  if (const auto a = value.find("account"); a != value.end())
+    query.account = pick_listed(*a, accounts);
+  return query;
 }
 
 std::string when_phrase(const Query& query) {
@@ -233,6 +378,40 @@ std::vector<std::string> account_names(const std::vector<AccountRow>& accounts) 
   names.reserve(accounts.size());
   for (const auto& a : accounts) names.push_back(a.name);
   return names;
+}
+
+// A question the model could not route: one that names a period and something no category is
+// called says what was understood; any other gets the example questions.
+Answer not_routed(std::string_view question, Day today, std::span<const std::string> categories,
+                  std::span<const std::string> accounts) {
+  const auto period = period_named(question, today);
+  if (!period) return help();
+  const auto asked = category_asked(question, categories, accounts);
+  if (asked.category || !asked.several.empty() || asked.topic.empty()) return help();
+  return not_called(period->label, asked.topic, "spending");
+}
+
+// A spending or income query whose route left its category open takes the one category the
+// question names. When the question (or the model, as `named`) names several, or something no
+// category is called, the answer says what was understood rather than answer for all.
+Result<Answer> flow_or_said(const App& app, Query query, std::string_view question,
+                            std::span<const std::string> categories,
+                            std::span<const std::string> accounts, std::string_view named = {}) {
+  if (!query.category) {
+    auto asked = category_asked(question, categories, accounts);
+    const std::string_view what = query.intent == Intent::Income ? "income" : "spending";
+    const std::string about = fmt::format("{} {}", what, when_phrase(query));
+    if (!asked.several.empty())
+      return Answer{false,
+                    fmt::format("I understood a question about {}, on {}: which one?", about,
+                                fmt::join(asked.several, " or ")),
+                    {},
+                    {}};
+    if (!asked.topic.empty()) return not_called(about, asked.topic, what);
+    if (!asked.category && !named.empty()) return not_called(about, named, what);
+    query.category = std::move(asked.category);
+  }
+  return answer_query(app, query);
 }
 
 Result<Answer> flow_answer(const App& app, const Query& query, const std::string& when) {
@@ -382,35 +561,11 @@ std::optional<Intent> intent(std::string_view question) {
 }
 
 Period parse_period(std::string_view question, Day today) {
-  const std::string q = ascii_lower(question);
-  for (const auto& g : kGrains) {
-    const std::string word(g.word);
-    if (has(q, "last " + word) || has(q, "past " + word))
-      return relative(g.grain, g.word, true, today);
-    if (has(q, "this " + word)) return relative(g.grain, g.word, false, today);
-  }
-  const auto words = words_of(q, false);
-  const auto year = year_in(q);
-  if (const auto quarter = quarter_in(q)) return named_quarter(*quarter, year, today);
-  // The first month in calendar order that any word names.
-  for (unsigned month = 1; month <= 12; ++month) {
-    const std::string name = ascii_lower(insights::month_name(first_of_month(2000, month)));
-    const bool hit = std::any_of(words.begin(), words.end(), [&](std::string_view w) {
-      return w == name || (name.size() >= 4 && w.size() == 3 && name.starts_with(w));
-    });
-    if (!hit) continue;
-    if (!year) return named_month(month, today);
-    const Day first = first_of_month(*year, month);
-    return {PeriodKey::containing(Grain::Month, first),
-            fmt::format("in {} {:04}", insights::month_name(first), *year)};
-  }
-  if (year)
-    return {PeriodKey::containing(Grain::Year, first_of_month(*year, 1)),
-            fmt::format("in {:04}", *year)};
-  return relative(Grain::Month, "month", true, today);
+  return period_named(question, today).value_or(relative(Grain::Month, "month", true, today));
 }
 
-CategoryAsked category_asked(std::string_view question, std::span<const std::string> names) {
+CategoryAsked category_asked(std::string_view question, std::span<const std::string> names,
+                             std::span<const std::string> accounts) {
   const std::string lowered = ascii_lower(question);
   CategoryAsked out;
   if (auto whole = match_name(lowered, names)) {
@@ -437,7 +592,7 @@ CategoryAsked category_asked(std::string_view question, std::span<const std::str
     out.several.clear();
     return out;
   }
-  if (out.several.empty()) out.topic = topic_of(lowered);
+  if (out.several.empty()) out.topic = topic_of(question, accounts);
   return out;
 }
 
@@ -510,48 +665,28 @@ std::string model_prompt(std::string_view question, Day today,
 std::optional<Query> parse_route(std::string_view reply, Day today,
                                  std::span<const std::string> categories,
                                  std::span<const std::string> accounts) {
-  const Json value = Json::parse(fin_core::text::trim_view(reply), nullptr, false);
-  if (value.is_discarded() || !value.is_object()) return std::nullopt;
-  static constexpr std::array<std::pair<std::string_view, Intent>, 5> kIntents{{
-      {"spending", Intent::Spending},
-      {"income", Intent::Income},
-      {"saving", Intent::Saving},
-      {"net_worth", Intent::NetWorth},
-      {"balance", Intent::Balance},
-  }};
-  const auto it = value.find("intent");
-  if (it == value.end() || !it->is_string()) return std::nullopt;
-  const std::string said = it->get<std::string>();
-  const auto known = std::find_if(kIntents.begin(), kIntents.end(),
-                                  [&](const auto& k) { return k.first == said; });
-  if (known == kIntents.end()) return std::nullopt;
+  std::string named;
+  return route_of(reply, today, categories, accounts, named);
+}
 
-  std::optional<Period> period;
-  if (const auto m = value.find("month");
-      m != value.end() && m->is_number_integer() &&
-      (m->is_number_unsigned() || m->get<std::int64_t>() >= 0)) {
-    const std::uint64_t month = m->get<std::uint64_t>();
-    if (month < 1 || month > 12) return std::nullopt;
-    period = named_month(static_cast<unsigned>(month), today);
-  } else {
-    Grain grain = Grain::Month;
-    if (const auto g = value.find("grain"); g != value.end() && g->is_string()) {
-      const std::string word = g->get<std::string>();
-      const auto found = std::find_if(kGrains.begin(), kGrains.end(),
-                                      [&](const GrainWord& k) { return k.word == word; });
-      if (found == kGrains.end()) return std::nullopt;
-      grain = found->grain;
-    }
-    const auto w = value.find("which");
-    const bool last = !(w != value.end() && w->is_string() && w->get<std::string>() == "this");
-    period = relative(grain, grain_word(grain), last, today);
-  }
-  Query query{period->label, std::nullopt, std::nullopt, period->key, std::nullopt, known->second};
-  if (const auto c = value.find("category"); c != value.end())
-    query.category = pick_listed(*c, categories);
-  if (const auto a = value.find("account"); a != value.end())
-    query.account = pick_listed(*a, accounts);
-  return query;
+Result<Answer> model_query(const App& app, std::string_view question) {
+  const auto choices = categories::category_choices(app);
+  if (!choices) return help();
+  const auto accounts = accounts::list(app);
+  if (!accounts) return help();
+  const auto names = account_names(*accounts);
+  const Day today = app.today();
+  const auto unrouted = [&] { return not_routed(question, today, *choices, names); };
+  const auto& completer = app.completer();
+  if (!completer) return unrouted();
+  const auto reply =
+      completer->complete_task("ask_route", model_prompt(question, today, *choices, names));
+  if (!reply) return unrouted();
+  std::string named;
+  auto query = route_of(*reply, today, *choices, names, named);
+  if (!query) return unrouted();
+  if (!is_flow(query->intent)) return answer_query(app, *query);
+  return flow_or_said(app, std::move(*query), question, *choices, names, named);
 }
 
 std::string cap(std::string_view text) {
@@ -640,51 +775,20 @@ Result<std::optional<Answer>> rules_query(const App& app, std::string_view quest
   MARLOW_ASSIGN_OR_RETURN(auto choices, categories::category_choices(app));
   MARLOW_ASSIGN_OR_RETURN(auto accounts, accounts::list(app));
   const auto names = account_names(accounts);
-  const bool flow = *asked == Intent::Spending || *asked == Intent::Income;
-  CategoryAsked category;
-  if (flow)
-    category = category_asked(question, choices);
-  else
-    category.category = match_name(lowered, choices);
   Query query{period.label,
-              category.category,
+              std::nullopt,
               match_name(lowered, names),
               period.key,
               business::business_enabled(app) ? side_of(question) : std::nullopt,
               *asked};
-  // A category the question names but the books can't pin down: say what was understood
-  // rather than answer for all spending.
-  if (!category.several.empty() || !category.topic.empty()) {
-    const std::string_view what = *asked == Intent::Income ? "income" : "spending";
-    const std::string text =
-        category.several.empty()
-            ? fmt::format(
-                  "I understood a question about {} {}, but no category is called "
-                  "\"{}\". Ask about one of your categories, or about all {}.",
-                  what, when_phrase(query), category.topic, what)
-            : fmt::format("I understood a question about {} {}, on {}: which one?", what,
-                          when_phrase(query), fmt::join(category.several, " or "));
-    return std::optional<Answer>(Answer{false, text, {}, {}});
+  if (!is_flow(*asked)) {
+    query.category = match_name(lowered, choices);
+    MARLOW_ASSIGN_OR_RETURN(auto answer, answer_query(app, query));
+    return std::optional<Answer>(std::move(answer));
   }
-  MARLOW_ASSIGN_OR_RETURN(auto answer, answer_query(app, query));
+  MARLOW_ASSIGN_OR_RETURN(auto answer,
+                          flow_or_said(app, std::move(query), question, choices, names));
   return std::optional<Answer>(std::move(answer));
-}
-
-Result<Answer> model_query(const App& app, std::string_view question) {
-  const auto& completer = app.completer();
-  if (!completer) return help();
-  const auto choices = categories::category_choices(app);
-  if (!choices) return help();
-  const auto accounts = accounts::list(app);
-  if (!accounts) return help();
-  const auto names = account_names(*accounts);
-  const Day today = app.today();
-  const auto reply =
-      completer->complete_task("ask_route", model_prompt(question, today, *choices, names));
-  if (!reply) return help();
-  const auto query = parse_route(*reply, today, *choices, names);
-  if (!query) return help();
-  return answer_query(app, *query);
 }
 
 Result<Answer> ask(App& app, std::string_view question) {

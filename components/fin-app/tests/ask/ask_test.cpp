@@ -277,6 +277,50 @@ TEST_F(AskTest, AnswersFromTheBooks) {
   for (const auto& [question, want] : cases) EXPECT_EQ(asked(question), want) << question;
 }
 
+// Whatever form the question takes, a thing no category is called is said back, not answered as
+// all spending; a category is answered. Ask matches categories, so a payee of the books
+// ("Landlord") is such a thing too. The form without an intent word goes to the model, which
+// here leaves out a category it was not offered.
+TEST_F(AskTest, WhatNoCategoryIsCalledIsSaidInEveryForm) {
+  // Without a model: the period and the thing are what was understood; a question with no
+  // period, or one that names a category, still gets the example questions.
+  EXPECT_EQ(asked("daycare this year"),
+            "(not understood) I understood a question about this year, but no category is called "
+            "\"daycare\". Ask about one of your categories, or about all spending. | |");
+  for (const char* q : {"daycare", "rent this year"})
+    EXPECT_EQ(asked(q).substr(0, 45), "(not understood) I can answer questions like:") << q;
+
+  auto model = std::make_shared<ScriptedCompleter>();
+  app->hold_chain(std::make_unique<chat::RuleInterpreter>(), model);
+  model->answer("ask_route", R"({"intent":"spending","grain":"year","which":"this"})");
+  const char* forms[] = {"How much did I spend on {} this year?", "What did {} cost this year?",
+                         "{} this year"};
+  const std::pair<const char*, const char*> things[] = {
+      {"rent", ""},       {"Landlord", "Landlord"}, {"daycare", "daycare"},
+      {"piano", "piano"}, {"the YMCA", "YMCA"},
+  };
+  for (const char* form : forms) {
+    for (const auto& [thing, said] : things) {
+      const std::string question = fmt::format(fmt::runtime(form), thing);
+      const std::string want =
+          *said == '\0' ? "You spent $1,500.00 on Rent this year. | Rent=150000 | Landlord=-150000"
+                        : fmt::format(
+                              "(not understood) I understood a question about spending this year, "
+                              "but no category is called \"{}\". Ask about one of your categories, "
+                              "or about all spending. | |",
+                              said);
+      EXPECT_EQ(asked(question), want) << question;
+    }
+  }
+  // A category the model names that the books don't have is said too.
+  model->answer("ask_route",
+                R"({"intent":"spending","grain":"year","which":"this","category":"Childcare"})");
+  EXPECT_EQ(
+      asked("how much went there this year"),
+      "(not understood) I understood a question about spending this year, but no category "
+      "is called \"Childcare\". Ask about one of your categories, or about all spending. | |");
+}
+
 TEST_F(AskTest, TheHelpAnswerWhenNothingRoutes) {
   const std::string help_text =
       "(not understood) I can answer questions like: \"How much did I spend on dining last "
