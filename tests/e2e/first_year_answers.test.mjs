@@ -84,8 +84,14 @@ for (const [width, height] of [
         ['How much did I spend on dining last month?', /^You spent \$24\.65 on Dining out last month\./],
         [`How much did I spend on groceries in ${year}?`, groceriesThisYear ? new RegExp(`^You spent \\$212\\.35 on Groceries in ${year}\\.`) : new RegExp(`^Nothing was spent on Groceries in ${year}\\.`)],
         ['How much did I spend on pets last month?', /no category is called "pets"/],
+        ['What did daycare cost this year?', /^I understood a question about spending this year, but no category is called "daycare"\./],
+        ['What did the YMCA cost this year?', /no category is called "YMCA"/],
       ];
-      for (const [question, want] of cases) assert.match(await ask(question), want, question);
+      for (const [question, want] of cases) {
+        assert.match(await ask(question), want, question);
+        // What Ask could not match is shown as not understood, never as an answer.
+        assert.equal(await page.locator('.ask-answer.ask-help').count(), want.source.includes('no category') ? 1 : 0, question);
+      }
     });
 
     test('What if moves spending by the amount asked, and says when nothing changes', async () => {
@@ -104,7 +110,7 @@ for (const [width, height] of [
 
     test('the planning screens say they show an example until the plan comes from the books', async () => {
       const notice = page.locator('.example-banner', { hasText: 'These figures are for an example household' });
-      for (const title of ['What if', 'Retirement', 'Estate']) {
+      for (const title of ['What if', 'Retirement', 'Estate', 'Plan results']) {
         await go(page, title);
         await notice.waitFor();
       }

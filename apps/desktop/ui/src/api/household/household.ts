@@ -87,7 +87,7 @@ export const household = () => invoke<Household>('household');
 export const saveHousehold = (value: Household) => invoke<null>('save_household', { household: value });
 export const householdIsSaved = () => invoke<boolean>('household_is_saved');
 // The quick plan of an unsaved household; the program holds `runs` to 50..1000.
-export const previewHousehold = (value: Household, runs = 1000) =>
+export const previewHousehold = (value: Household, runs: number) =>
   invoke<QuickPlanResult>('preview_household', { household: value, runs });
 
 export const ownerChoices = () => invoke<OwnerChoice[]>('owner_choices');

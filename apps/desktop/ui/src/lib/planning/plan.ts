@@ -81,9 +81,10 @@ export function requestOf(form: PlanForm): Read<QuickPlanRequest> {
   };
 }
 
-// How many simulated futures every screen runs for a plan's chance of success, so that one plan
-// shows one figure wherever it appears.
-export const kPlanRuns = 1000;
+// How many simulated futures every screen runs for a plan's chance of success: the program's plan
+// summary runs 300, so the plan's card and its own run send the same and one plan shows one figure
+// wherever it appears.
+export const kPlanRuns = 300;
 
 // A share as a whole percentage: 0.8924 is "89%"; nothing for a figure the engine could not form.
 export function percent(share: number | null): string {

@@ -19,7 +19,7 @@ import {
 } from '../../lib/household/household';
 import { IpcError } from '../../lib/ipc';
 import { centsForInput } from '../../lib/money';
-import { percent } from '../../lib/planning/plan';
+import { kPlanRuns, percent } from '../../lib/planning/plan';
 import type { FilingStatus } from '../../api/planning/taxes';
 import { FilingSelect, StateSelect } from '../../components/forms';
 import { ItemPlans, useItemMarks } from '../../components/item_plans';
@@ -63,7 +63,7 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
     const timer = setTimeout(() => {
       const read = householdOf(stored, form);
       if (!read.ok) return setChance(undefined);
-      preview.ask(api.previewHousehold(read.value)).then(
+      preview.ask(api.previewHousehold(read.value, kPlanRuns)).then(
         (result) => setChance(percent(result.successRate)),
         () => setChance(undefined),
       );

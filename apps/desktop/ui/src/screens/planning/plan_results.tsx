@@ -20,6 +20,7 @@ import type {
   TaxPlanSearch,
 } from '../../api/planning/plans';
 import type { QuickPlanResult } from '../../api/planning/plan_result';
+import { ExampleNotice } from '../../components/example_notice';
 import { GroupBars, WindowBars } from '../../components/plan_bars';
 import { PlanSwitcher } from '../../components/plan_switcher';
 import { VirtualList } from '../../components/virtual_list';
@@ -633,6 +634,7 @@ export function PlanResultsScreen() {
   const [version, setVersion] = useState(0);
   return (
     <div class="stack">
+      <ExampleNotice onPlanned={() => setVersion((v) => v + 1)} />
       <PlanSwitcher onChange={() => setVersion((v) => v + 1)} />
       <PlanResults key={version} />
     </div>
@@ -645,7 +647,7 @@ function PlanResults() {
   const [future, setFuture] = useState<FutureDetail>();
   const run = () =>
     plan.ask(() => {
-      const n = readWhole(runs, 'Enter how many futures to simulate, like 1000.');
+      const n = readWhole(runs, `Enter how many futures to simulate, like ${kPlanRuns}.`);
       return n.ok ? go(plans.runPlan(Math.max(0, n.value))) : n;
     });
   return (
