@@ -84,6 +84,13 @@ test('Schedule C puts Software on line 18 and meals at half, and a line can be c
   assert.equal(await schedule.locator('.schedule-gross').textContent(), '$5,000.00');
   // Software: 42.00 + 3 × 15.00 = 87.00; meals 30.00.
   assert.equal(await schedule.locator('.schedule-profit').textContent(), '$4,883.00');
+  // Under the table each line's deductible amount is a bar as long as its share of the largest.
+  const bars = schedule.locator('ul[aria-label="Deductible by line"]');
+  assert.deepEqual(await bars.locator('li .bar-label').allTextContents(), ['18 Office expense', '24b Deductible meals']);
+  const width = (line) => bars.locator(`li[data-bar="${line}"] .bar`).evaluate((bar) => bar.getBoundingClientRect().width);
+  const [office, halfMeals] = [await width('18'), await width('24b')];
+  assert.ok(office >= 60, `line 18 is ${office}px`);
+  assert.ok(Math.abs(halfMeals - (office * 30) / 87) <= 2, `line 24b is ${halfMeals}px against ${office}px`);
 
   await schedule.getByLabel('Line of Software').selectOption('27a');
   await schedule.locator('tr.schedule-line[data-line="27a"]', { hasText: 'Software' }).waitFor();

@@ -154,8 +154,8 @@ test("the month's mine, yours and ours matches the lines, and an owner's budget 
   assert.equal(await ann.locator('.spent').textContent(), '$10.00');
   assert.equal(await sam.locator('.spent').textContent(), '$40.00');
   assert.equal(await page.locator('section[data-owner="joint"] .spent').textContent(), '$0.00');
-  assert.equal(await ann.locator('[data-category="Food"] .amount').textContent(), '$10.00');
-  assert.equal(await sam.locator('[data-category="Fun"] .amount').textContent(), '$20.00');
+  assert.equal(await ann.locator('[data-bar="Food"] .amount').textContent(), '$10.00');
+  assert.equal(await sam.locator('[data-bar="Fun"] .amount').textContent(), '$20.00');
 
   await ann.getByLabel('New budget category for Ann').fill('Food');
   await ann.getByLabel('New monthly budget for Ann').fill('100');
@@ -163,5 +163,17 @@ test("the month's mine, yours and ours matches the lines, and an owner's budget 
   const row = ann.locator('tr[data-budget="Food"]');
   await row.waitFor();
   assert.deepEqual(await row.locator('td.num').allTextContents(), ['$100.00', '$10.00']);
+
+  // Each bar is as long as its share of the owner's largest category: Books at $30.00 is the
+  // whole length, Food at $10.00 a third of it.
+  const card = (await invoke('accounts')).find((a) => a.name === 'Shared card');
+  await invoke('add_transaction', { accountId: card.id, day: dayText(new Date()), cents: -3000, payee: 'Book Nook', category: 'Books', note: '' });
+  await go(page, 'Accounts');
+  await go(page, 'Mine, yours, ours');
+  await ann.locator('[data-bar="Books"]').waitFor();
+  const width = (category) => ann.locator(`[data-bar="${category}"] .bar`).evaluate((bar) => bar.getBoundingClientRect().width);
+  const [books, food] = [await width('Books'), await width('Food')];
+  assert.ok(books >= 60, `Books ${books}px`);
+  assert.ok(Math.abs(food * 3 - books) <= 3, `Food ${food}px against Books ${books}px`);
   assert.deepEqual(problems, []);
 });

@@ -14,6 +14,7 @@ import { parseAmount } from '../../lib/money';
 import { ListTable, num } from '../../components/list_table';
 import { Refusal } from '../../components/result';
 import { ExampleNotice } from '../../components/example_notice';
+import { ShareBars } from '../../components/share_bars';
 
 function LineSelect({ category, current, choices, changed }: { category: string; current: string; choices: LineChoice[]; changed: () => void }) {
   const choose = async (line: string) => {
@@ -60,15 +61,15 @@ function ScheduleCReport({ report, choices, changed }: { report: ScheduleC; choi
           ))
         }
       />
-      <div class="schedule-bars" aria-label="Deductible by line">
-        {report.lines.map((line, index) => (
-          <div class="form-row" key={line.line}>
-            <span class="bar-label">{line.line}</span>
-            <span class="rate-bar" style={{ width: `${shares[index] * 0.6}%` }} />
-            <Amount cents={line.deductibleCents} />
-          </div>
-        ))}
-      </div>
+      <ShareBars
+        label="Deductible by line"
+        bars={report.lines.map((line, index) => ({
+          key: line.line,
+          label: `${line.line} ${line.label}`,
+          cents: line.deductibleCents,
+          share: shares[index] / 100,
+        }))}
+      />
       <dl class="facts">
         <dt>Gross receipts</dt>
         <dd class="num schedule-gross">

@@ -11,6 +11,7 @@ import { centsForInput, parseAmount } from '../../lib/money';
 import { showError } from '../../lib/errors';
 import { ListTable, num } from '../../components/list_table';
 import { Refusal } from '../../components/result';
+import { ShareBars } from '../../components/share_bars';
 
 function BudgetRow({ owner, budget, changed }: { owner: OwnerView; budget: OwnerBudget; changed: () => void }) {
   const [text, setText] = useState(centsForInput(budget.monthlyCents));
@@ -100,15 +101,10 @@ function OwnerColumn({ owner, changed }: { owner: OwnerView; changed: () => void
       </dl>
       <h3>Spending by category</h3>
       {categories.length === 0 ? <p class="quiet">No spending in this range.</p> : null}
-      <ul class="bars">
-        {categories.map(([category, cents]) => (
-          <li key={category} data-category={category}>
-            <span class="bar-label">{category}</span>
-            <span class="bar" style={{ width: `${Math.round(barShare(cents, values) * 100)}%` }} />
-            <Amount cents={cents} />
-          </li>
-        ))}
-      </ul>
+      <ShareBars
+        label={`Spending of ${owner.label} by category`}
+        bars={categories.map(([category, cents]) => ({ key: category, label: category, cents, share: barShare(cents, values) }))}
+      />
       <h3>Budgets</h3>
       <ListTable
         class="budgets"
