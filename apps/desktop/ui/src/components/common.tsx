@@ -21,6 +21,26 @@ export async function attempt<T>(work: Promise<T>): Promise<T | undefined> {
   }
 }
 
+// A box that shows the click at once while `save` stores it, then `checked`, the stored state,
+// again: what the books now hold once `save` has read it back, or the state before when the
+// change was refused (`save` shows the refusal).
+export function SavingBox({
+  checked,
+  save,
+  ...box
+}: { checked: boolean; save: (on: boolean) => Promise<unknown>; name?: string; 'aria-label'?: string }) {
+  const [asked, setAsked] = useState<boolean | null>(null);
+  const flip = async (on: boolean) => {
+    setAsked(on);
+    try {
+      await save(on);
+    } finally {
+      setAsked(null);
+    }
+  };
+  return <input {...box} type="checkbox" checked={asked ?? checked} disabled={asked !== null} onChange={(e) => void flip(e.currentTarget.checked)} />;
+}
+
 // A slot for this component's asks (see newestOnly), closed when the component goes away.
 export function useNewest(): Slot {
   const slot = useRef<Slot | null>(null);

@@ -5,7 +5,7 @@ import { useState } from 'preact/hooks';
 
 import * as api from '../../api/budgets/budgets';
 import { CompanyLogo, useCompanyLogos } from '../../components/company_logo';
-import { Amount, attempt, DayFilter, Loading, useLoad, useNewest } from '../../components/common';
+import { Amount, attempt, DayFilter, Loading, SavingBox, useLoad, useNewest } from '../../components/common';
 import { addDays, today } from '../../lib/dates';
 import { ListTable, num } from '../../components/list_table';
 
@@ -150,12 +150,7 @@ function Subscriptions() {
                 <td>{row.nextExpected}</td>
                 <td>
                   {row.typicalCents < 0 ? (
-                    <input
-                      type="checkbox"
-                      aria-label={`Cancel ${row.payee}`}
-                      checked={marks.includes(row.payee)}
-                      onChange={(e) => void mark(row.payee, e.currentTarget.checked)}
-                    />
+                    <SavingBox aria-label={`Cancel ${row.payee}`} checked={marks.includes(row.payee)} save={(on) => mark(row.payee, on)} />
                   ) : null}
                 </td>
               </tr>

@@ -7,7 +7,7 @@ import { useState } from 'preact/hooks';
 import * as business from '../../api/business/business';
 import type { EstPayment, LineChoice, QuarterlyEstimate, ScheduleC, TaxOnProfit } from '../../api/business/business';
 import { barShares, dueDates, estimateNotes, paidAgainstRequired, paidTotals, yearOf } from '../../lib/business/business';
-import { Amount, attempt, CategoryAmounts, DayText, Loading, useLoad } from '../../components/common';
+import { Amount, attempt, CategoryAmounts, DayText, Loading, SavingBox, useLoad } from '../../components/common';
 import { today } from '../../lib/dates';
 import { showError } from '../../lib/errors';
 import { parseAmount } from '../../lib/money';
@@ -388,13 +388,9 @@ export function BusinessScreen() {
   const [yearText, setYearText] = useState(today().slice(0, 4));
   const [version, setVersion] = useState(0);
   const changed = () => setVersion(version + 1);
-  // The box shows what was clicked while the change is saved, not the stale answer.
-  const [asked, setAsked] = useState<boolean | null>(null);
   const flip = async (on: boolean) => {
-    setAsked(on);
     await attempt(business.setBusinessEnabled(on));
     await reload();
-    setAsked(null);
   };
   const [estimate, , estimateRefusal] = useLoad(() => (enabled ? business.quarterlyEstimate() : Promise.resolve(undefined)), [enabled, version], true);
   if (enabled === undefined) return <Loading />;
@@ -403,7 +399,7 @@ export function BusinessScreen() {
     <div class="stack">
       <section class="card" aria-label="Business side">
         <label class="check">
-          <input type="checkbox" name="business" checked={asked ?? enabled} disabled={asked !== null} onChange={(e) => void flip(e.currentTarget.checked)} />
+          <SavingBox name="business" checked={enabled} save={flip} />
           Keep business books
         </label>
         {enabled ? (
