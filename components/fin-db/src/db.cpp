@@ -6,8 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <string>
 
 #include <fmt/format.h>
@@ -28,6 +29,42 @@ constexpr int kOpenFlags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 // reports them through DbError instead.
 void quiet_cipher_log(sqlite3* db) {
   (void)exec(db, "PRAGMA cipher_log_level = NONE");
+}
+
+// The engine's memory statistics take one process-wide mutex on every allocation, and Debian's
+// build allocates each small object with malloc: a reader beside the store's own connection
+// would otherwise slow both down. Set once, before anything here starts the engine; nothing here
+// reads the statistics.
+void start_engine() {
+  static const bool quiet_memory = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+  (void)quiet_memory;
+}
+
+// Reads the first `head.size()` bytes of the file at `path` through the engine's own file layer,
+// never through a descriptor of ours: closing one on a file that a connection of this process
+// holds would drop every lock the process holds on it, and another process's last connection
+// would then take the log beside it for its own and delete it. The engine keeps such a
+// descriptor open until this process's locks on the file go. False when the file is missing,
+// unreadable or shorter.
+bool read_head(const std::filesystem::path& path, std::span<unsigned char> head) {
+  const std::string name = engine_path(path);
+  if (name.find('\0') != std::string::npos) return false;
+  start_engine();
+  sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (vfs == nullptr || vfs->szOsFile <= 0) return false;
+  const auto slots = (static_cast<std::size_t>(vfs->szOsFile) + sizeof(std::max_align_t) - 1) /
+                     sizeof(std::max_align_t);
+  const auto storage = std::make_unique<std::max_align_t[]>(slots);
+  auto* file = reinterpret_cast<sqlite3_file*>(storage.get());
+  file->pMethods = nullptr;
+  const int opened =
+      vfs->xOpen(vfs, name.c_str(), file, SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB, nullptr);
+  // The layer may ask to be closed even after a failed open: whenever it set its methods.
+  bool read = false;
+  if (opened == SQLITE_OK && file->pMethods != nullptr)
+    read = file->pMethods->xRead(file, head.data(), static_cast<int>(head.size()), 0) == SQLITE_OK;
+  if (file->pMethods != nullptr) file->pMethods->xClose(file);
+  return read;
 }
 
 bool busy_code(sqlite3* db) {
@@ -117,12 +154,7 @@ tl::expected<Connection, DbError> open_connection(const std::filesystem::path& p
   if (path.native().find('\0') != std::string::npos) {
     return tl::unexpected(DbError::sqlite("path contains a zero byte"));
   }
-  // The engine's memory statistics take one process-wide mutex on every allocation, and
-  // Debian's build allocates each small object with malloc: a reader beside the store's own
-  // connection would otherwise slow both down. Set once, before the engine starts; nothing here
-  // reads the statistics.
-  static const bool quiet_memory = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
-  (void)quiet_memory;
+  start_engine();
   fin_core::keep_private(engine_path(path), {"-wal", "-shm"});
   sqlite3* raw = nullptr;
   const int flags =
@@ -159,10 +191,7 @@ std::string derived_key(const std::filesystem::path& path, std::string_view pass
   // the file's first 16 bytes.
   constexpr int kRounds = 256'000;
   std::array<unsigned char, 16> salt{};
-  {
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(salt.data()), salt.size())) return {};
-  }
+  if (!read_head(path, salt)) return {};
   if (passphrase.size() > static_cast<std::size_t>(INT32_MAX)) return {};
   std::array<unsigned char, 32> key{};
   if (PKCS5_PBKDF2_HMAC(passphrase.data(), static_cast<int>(passphrase.size()), salt.data(),
@@ -281,12 +310,8 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
 
 bool Db::is_plain_file(const std::filesystem::path& path) {
   static constexpr char kHeader[16] = "SQLite format 3";  // with its zero byte
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::array<char, 16> head{};
-  in.read(head.data(), static_cast<std::streamsize>(head.size()));
-  return in.gcount() == static_cast<std::streamsize>(head.size()) &&
-         std::memcmp(head.data(), kHeader, head.size()) == 0;
+  std::array<unsigned char, 16> head{};
+  return detail::read_head(path, head) && std::memcmp(head.data(), kHeader, head.size()) == 0;
 }
 
 tl::expected<void, DbError> Db::encrypt_plain_file(const std::filesystem::path& path,

@@ -84,7 +84,9 @@ enum class Opening { create, existing, read };
 
 // The raw key that `passphrase` stands for in the store at `path`, as the library derives it with
 // its defaults, with the file's salt: "x'<key><salt>'" in hex. Keying a connection with it skips
-// the slow derivation. Empty when the file's salt does not read.
+// the slow derivation. Empty when the file's salt does not read. The salt is read through the
+// engine's file layer, so calling this while connections of this process hold the file keeps
+// their locks.
 [[nodiscard]] std::string derived_key(const std::filesystem::path& path,
                                       std::string_view passphrase);
 

@@ -3,10 +3,6 @@
 // close meanwhile loses nothing.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <thread>
-
 #include "store_fixture.hpp"
 
 namespace fin_db::testing {
@@ -21,16 +17,6 @@ class LogFolderTest : public StoreTest {
         "INSERT INTO big SELECT randomblob(4000) FROM n");
   }
   std::uintmax_t file_size(const char* name = "marlow.db") { return fs::file_size(dir / name); }
-
-  // Waits for `done`, however loaded the machine; false only when it never comes.
-  static bool eventually(const std::function<bool()>& done) {
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > give_up) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  }
 };
 
 TEST_F(LogFolderTest, ALargeCommitLeavesTheFoldToItsOwnThread) {

@@ -5,13 +5,16 @@
 #include <stdlib.h>
 #include "fin_core/testing/temp_folder.hpp"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "db_impl.hpp"
 #include "fin_db/db.hpp"
@@ -70,6 +73,16 @@ inline detail::Connection raw_store(const fs::path& path, std::optional<std::str
     EXPECT_TRUE(migrated) << migrated.error().detail();
   }
   return std::move(*conn);
+}
+
+// Waits for `done`, however loaded the machine; false only when it never comes.
+inline bool eventually(const std::function<bool()>& done) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 // A test with one open store at "marlow.db" in its own folder.

@@ -86,7 +86,8 @@ class Db {
   [[nodiscard]] tl::expected<void, DbError> checkpoint();
 
   // True when the file begins with the 16-byte header of an unencrypted SQLite database.
-  // Never fails: a missing, unreadable or short file gives false.
+  // Never fails: a missing, unreadable or short file gives false. Safe while this process holds
+  // the file open: it reads through the engine, which keeps the process's locks on the file.
   static bool is_plain_file(const std::filesystem::path& path);
 
   // Converts the unencrypted database at `path`, which nobody holds open, in place into an
