@@ -109,8 +109,8 @@ TEST_F(Startup, TheFirstStartMakesTheStoreAndKeyTheNextKeepsThem) {
 
 // The start-up places the document library in the documents folder, takes in the statements of
 // the data folder's older layout, and says in the log where secrets are kept without a secret
-// service; the temporaries of an interrupted snapshot or export go, and a clean stop leaves the
-// write-ahead log empty.
+// service; the temporaries of an interrupted snapshot (its journal too) or export go, and a clean
+// stop leaves the write-ahead log empty.
 TEST_F(Startup, TheStatementLibraryIsOnAndTheLogNamesTheSecretsFile) {
   const auto old_folder = data() / "Statements" / "2024" / "Checking";
   std::filesystem::create_directories(old_folder);
@@ -122,9 +122,10 @@ TEST_F(Startup, TheStatementLibraryIsOnAndTheLogNamesTheSecretsFile) {
       data() / "Backups" /
       (".." + fin_app::db_backup::naming({{}, backups::computer_id()}).file_name(stamp, 1) +
        ".partial.tmp");
+  const auto left_journal = std::filesystem::path(left_backup.native() + "-journal");
   const auto left_export = data() / "Exports" / ".marlow-0123456789abcdef.tmp";
   const auto finished = data() / "Exports" / "lines.csv";
-  for (const auto& file : {left_backup, left_export, finished}) {
+  for (const auto& file : {left_backup, left_journal, left_export, finished}) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << "part";
   }
@@ -133,6 +134,7 @@ TEST_F(Startup, TheStatementLibraryIsOnAndTheLogNamesTheSecretsFile) {
   const auto ready = marlow->line_matching(ready_line, 60s);
   ASSERT_TRUE(ready) << marlow->error_text();
   EXPECT_FALSE(std::filesystem::exists(left_backup));
+  EXPECT_FALSE(std::filesystem::exists(left_journal));
   EXPECT_FALSE(std::filesystem::exists(left_export));
   EXPECT_EQ(read_file(finished), "part");
   const auto library = home_.path() / "Documents" / "Marlow";

@@ -224,15 +224,19 @@ std::vector<fs::path> prune(const fs::path& folder, const Naming& naming, std::u
 std::vector<fs::path> remove_interrupted(const fs::path& folder, const Naming& naming) {
   constexpr std::string_view kHead = "..";
   constexpr std::string_view kTail = ".partial.tmp";
+  // The engine's rollback journal of the temporary, which a snapshot killed midway leaves too.
+  constexpr std::string_view kJournal = "-journal";
   std::vector<fs::path> removed;
   std::error_code ec;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() <= kHead.size() + kTail.size() || !name.starts_with(kHead) ||
-        !name.ends_with(kTail))
+    std::string_view temporary = name;
+    if (temporary.ends_with(kJournal)) temporary.remove_suffix(kJournal.size());
+    if (temporary.size() <= kHead.size() + kTail.size() || !temporary.starts_with(kHead) ||
+        !temporary.ends_with(kTail))
       continue;
     const std::string_view final_name =
-        std::string_view(name).substr(kHead.size(), name.size() - kHead.size() - kTail.size());
+        temporary.substr(kHead.size(), temporary.size() - kHead.size() - kTail.size());
     // Only a name this naming would write: another computer's copies in a shared folder, and
     // names without an id, may be another process's backup under way.
     const auto taken = naming.parse(final_name);

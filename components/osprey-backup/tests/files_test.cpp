@@ -189,14 +189,17 @@ TEST(BackupFiles, ClearsALeftPartialAndNeverReplacesANameTakenMeanwhile) {
   EXPECT_EQ(read_file(folder / "marlow-backup-2026-01-04-020000.db"), "appeared meanwhile");
 }
 
-// The snapshot's temporary of an interrupted backup goes at the next start; another computer's,
-// or one of a name without an id, may be a backup under way and stays.
+// The snapshot's temporary of an interrupted backup, and its journal, go at the next start;
+// another computer's, or one of a name without an id, may be a backup under way and stays.
 TEST(BackupFiles, RemovesOnlyThisComputersInterruptedTemporaries) {
   TempFolder folder;
   const std::pair<std::string, bool> names[] = {
       {".." + mine.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial.tmp", true},
+      {".." + mine.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial.tmp-journal", true},
       {".." + mine.file_name(at(2026, 1, 4, 2, 0), 2) + ".partial.tmp", true},
       {".." + theirs.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial.tmp", false},
+      {".." + theirs.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial.tmp-journal", false},
+      {".." + mine.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial.tmp-wal", false},
       {".." + plain.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial.tmp", false},
       {"." + mine.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial", false},
       {mine.file_name(at(2026, 1, 5, 2, 0), 1), false},
@@ -204,7 +207,7 @@ TEST(BackupFiles, RemovesOnlyThisComputersInterruptedTemporaries) {
   };
   for (const auto& [name, _] : names) write_file(folder / name, "x");
   const auto removed = remove_interrupted(folder.path(), mine);
-  EXPECT_EQ(removed.size(), 2u);
+  EXPECT_EQ(removed.size(), 3u);
   for (const auto& [name, gone] : names) EXPECT_EQ(fs::exists(folder / name), !gone) << name;
   // Without an id, the names without one are this naming's own.
   EXPECT_EQ(remove_interrupted(folder.path(), plain).size(), 1u);

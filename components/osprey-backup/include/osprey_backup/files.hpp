@@ -109,8 +109,9 @@ class PendingBackup {
     std::uint32_t keep, const WriteBackup& write);
 
 // Removes what an interrupted backup of this naming, this computer's own names only, left in
-// `folder`: the snapshot's temporary of the partial file, "..{file name}.partial.tmp". Answers
-// what it removed. For the start, before any backup runs.
+// `folder`: the snapshot's temporary of the partial file, "..{file name}.partial.tmp", and its
+// journal beside it (the same name and "-journal"). Answers what it removed. For the start,
+// before any backup runs.
 std::vector<std::filesystem::path> remove_interrupted(const std::filesystem::path& folder,
                                                       const Naming& naming);
 
