@@ -316,5 +316,59 @@ TEST_F(Startup, TheAssistantServerAnswersOnlyRequestsAndGoesOnAfterBadInput) {
   EXPECT_EQ(mcp.error_text(), "");
 }
 
+// The desktop and assistant sessions on one store, as a person runs them: a session that ends
+// leaves the desktop's write-ahead log in place, so a line the desktop adds afterwards reaches the
+// next session and survives the desktop's sudden end.
+TEST_F(Startup, AnAssistantSessionThatEndsLeavesTheDesktopsLogAndLines) {
+  auto desktop = start();
+  auto ready = desktop->line_matching(ready_line, 60s);
+  ASSERT_TRUE(ready) << desktop->error_text();
+  const auto ipc = [&](const std::string& command, const std::string& args) {
+    httplib::Client client("127.0.0.1", std::stoi((*ready)[1]));
+    client.set_read_timeout(60s);
+    auto answer = client.Post("/ipc/" + command, {{"Authorization", "Bearer " + (*ready)[2]}}, args,
+                              "application/json");
+    return answer ? answer->body : "no answer";
+  };
+  // One session: the handshake and one tool, then the end of its input.
+  const auto session = [&](const std::string& tool, const std::string& args) {
+    Child mcp({MARLOW_BINARY, "--mcp"}, environment(),
+              R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":)"
+              R"("2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+              "\n"
+              R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":")" +
+                  tool + R"(","arguments":)" + args + "}}\n");
+    const std::string answers = mcp.rest_of_output(60s);
+    EXPECT_EQ(mcp.wait(30s), 0) << mcp.error_text();
+    return answers.substr(answers.find('\n') + 1);
+  };
+  ASSERT_NE(ipc("set_assistant_access", R"({"on":true})").find(R"("enabled":true)"),
+            std::string::npos);
+  ASSERT_EQ(ipc("add_manual_account", R"({"name":"Cash","kind":"Cash","balanceCents":100})"),
+            R"({"ok":true,"value":1})");
+  ASSERT_NE(ipc("accounts", "{}").find(R"("name":"Cash")"), std::string::npos);
+  EXPECT_NE(session("accounts", "{}").find(R"(\"name\":\"Cash\")"), std::string::npos);
+
+  for (const char* file : {"marlow.db-wal", "marlow.db-shm"})
+    EXPECT_TRUE(std::filesystem::exists(data() / file)) << file << " is gone";
+  ASSERT_EQ(ipc("add_transaction", R"({"accountId":1,"day":"2026-01-05","cents":-450,)"
+                                   R"("payee":"ZZQ COFFEE","category":null,"note":""})"),
+            R"({"ok":true,"value":1})");
+  const std::string year = R"({"from":"2026-01-01","to":"2026-12-31"})";
+  const std::string seen = session("transactions", year);
+  EXPECT_NE(seen.find(R"(\"matched\":1)"), std::string::npos) << seen;
+  EXPECT_NE(seen.find("ZZQ COFFEE"), std::string::npos) << seen;
+
+  desktop->signal(SIGKILL);
+  ASSERT_EQ(desktop->wait(30s), 128 + SIGKILL);
+  desktop = start();
+  ready = desktop->line_matching(ready_line, 60s);
+  ASSERT_TRUE(ready) << desktop->error_text();
+  const std::string kept = ipc("all_transactions", year);
+  EXPECT_NE(kept.find(R"("payee":"ZZQ COFFEE")"), std::string::npos) << kept;
+  desktop->signal(SIGTERM);
+  EXPECT_EQ(desktop->wait(30s), 0);
+}
+
 }  // namespace
 }  // namespace marlow_desktop_lib
