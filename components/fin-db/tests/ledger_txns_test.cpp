@@ -53,6 +53,30 @@ TEST_F(TxnsTest, BetweenTwoDaysBothIncluded) {
   EXPECT_EQ(missing.error().text(), "not found: transaction 999");
 }
 
+// A statement's end balance is checked against the book balance through its closing day: a line
+// of that day counts, a line of the next day and another account's line do not.
+TEST_F(TxnsTest, TheBalanceThroughAClosingDayCountsThatDayAndNotTheNext) {
+  const std::int64_t a = account();
+  const std::int64_t other = account("Savings");
+  sql("UPDATE account SET opening_cents = 1000");
+  add(a, "2026-03-30", -100);
+  add(a, "2026-03-31", -200);
+  add(a, "2026-04-01", -400);
+  add(other, "2026-03-31", -8000);
+  const std::pair<const char*, std::int64_t> cases[] = {
+      {"2026-03-29", 1000},
+      {"2026-03-30", 900},
+      {"2026-03-31", 700},  // the closing day's own line is in
+      {"2026-04-01", 300},
+  };
+  for (const auto& [closing, want] : cases) {
+    SCOPED_TRACE(closing);
+    const auto got = fin_db::listing::balance_through(*db, ledger::AccountId{a}, d(closing));
+    ASSERT_TRUE(got) << got.error().text();
+    EXPECT_EQ(*got, want);
+  }
+}
+
 TEST_F(TxnsTest, UncategorizedAndFirstDay) {
   auto empty = fin_db::lines::first_txn_day(*db);
   ASSERT_TRUE(empty);
