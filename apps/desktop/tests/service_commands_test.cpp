@@ -105,6 +105,8 @@ fin_core::ports::HttpResponse status(long code, std::string body = {}) {
   return response;
 }
 
+// A failure to reach the feed or read it keeps the release; a server that answers without a
+// release (500, 404, ...) drops it.
 TEST_F(ServicesTest, ACheckKeepsWhatItFoundUntilTheServerSaysThereIsNothing) {
   ScriptedFeed feed;
   updates::Setup setup;
@@ -115,33 +117,39 @@ TEST_F(ServicesTest, ACheckKeepsWhatItFoundUntilTheServerSaysThereIsNothing) {
   const std::string release =
       R"({"version":"9.1.0","notes":"<b>Faster</b> imports","pub_date":"2026-03-01T09:05:00Z",)"
       R"("url":"https://updates.example/marlow-9.1.0.deb","signature":"sig"})";
-  feed.answers.emplace_back(status(200, release));
-  feed.answers.emplace_back(status(500));
-  feed.answers.emplace_back(tl::unexpected(fin_core::ports::HttpError(
-      fin_core::ports::HttpError::Kind::NoAnswer, "connection refused")));
-  feed.answers.emplace_back(status(404));
+  for (const long code : {500L, 404L}) {
+    feed.answers.emplace_back(status(200, release));
+    feed.answers.emplace_back(status(200, "<html>"));
+    feed.answers.emplace_back(tl::unexpected(fin_core::ports::HttpError(
+        fin_core::ports::HttpError::Kind::NoAnswer, "connection refused")));
+    feed.answers.emplace_back(status(code));
+  }
 
-  auto found = updates::check(app, setup, *books, true);
-  ASSERT_TRUE(found) << found.error();
   const std::string info =
       R"({"version":"9.1.0","notes":"<b>Faster</b> imports","date":"2026-03-01 9:05:00.0 +00:00:00"})";
-  ASSERT_TRUE(*found);
-  EXPECT_EQ((*found)->dump(), info);
-  EXPECT_EQ(feed.asked.front(), "https://updates.example/marlow/stable/latest.json");
-  EXPECT_EQ(answer("pending_update"), info);
+  const std::string reach =
+      "Couldn't reach the update server. Check your internet connection and try again.";
+  for (const long code : {500L, 404L}) {
+    SCOPED_TRACE(code);
+    auto found = updates::check(app, setup, *books, true);
+    ASSERT_TRUE(found) << found.error();
+    ASSERT_TRUE(*found);
+    EXPECT_EQ((*found)->dump(), info);
+    EXPECT_EQ(feed.asked.front(), "https://updates.example/marlow/stable/latest.json");
+    EXPECT_EQ(answer("pending_update"), info);
 
-  auto failed = updates::check(app, setup, *books, true);
-  EXPECT_EQ(failed.error(), "Couldn't check for updates: the update server answered 500");
-  EXPECT_EQ(answer("pending_update"), info);
-  auto unreachable = updates::check(app, setup, *books, true);
-  EXPECT_EQ(unreachable.error(),
-            "Couldn't reach the update server. Check your internet connection and try again.");
-  EXPECT_EQ(answer("pending_update"), info);
+    for (int failure = 0; failure < 2; ++failure) {
+      auto failed = updates::check(app, setup, *books, true);
+      ASSERT_FALSE(failed);
+      EXPECT_EQ(failed.error(), reach);
+      EXPECT_EQ(answer("pending_update"), info);
+    }
 
-  auto nothing = updates::check(app, setup, *books, true);
-  ASSERT_TRUE(nothing) << nothing.error();
-  EXPECT_FALSE(*nothing);
-  EXPECT_EQ(answer("pending_update"), "null");
+    auto nothing = updates::check(app, setup, *books, true);
+    ASSERT_TRUE(nothing) << nothing.error();
+    EXPECT_FALSE(*nothing);
+    EXPECT_EQ(answer("pending_update"), "null");
+  }
 }
 
 TEST_F(ServicesTest, TheUpdateLoopChecksWhenDueAndRetriesAFailureSooner) {
@@ -151,7 +159,8 @@ TEST_F(ServicesTest, TheUpdateLoopChecksWhenDueAndRetriesAFailureSooner) {
   setup.base = "https://updates.example";
   setup.key = "a key";
   setup.running_version = "1.0.0";
-  feed.answers.emplace_back(status(500));
+  feed.answers.emplace_back(tl::unexpected(fin_core::ports::HttpError(
+      fin_core::ports::HttpError::Kind::NoAnswer, "connection refused")));
   feed.answers.emplace_back(status(404));
   auto now = std::chrono::system_clock::time_point{} + std::chrono::hours(500'000);
   std::vector<long> waits;

@@ -208,11 +208,10 @@ tl::expected<std::optional<Release>, CheckError> check(fin_core::ports::HttpClie
         return tl::unexpected(network(answer.error().text()));
     }
   }
+  // 204, and any answer that is not a success (404, 500, ...), is a server with no release for
+  // this channel: a release it named before is no longer offered.
   const long status = answer->status;
-  if (status == 204 || status == 404)
-    return std::optional<Release>{};  // no release on this channel
-  if (status < 200 || status > 299)
-    return tl::unexpected(failed(fmt::format("the update server answered {}", status)));
+  if (status == 204 || status < 200 || status > 299) return std::optional<Release>{};
 
   const auto feed = fin_core::json::parse(answer->body);
   if (!feed) return tl::unexpected(network(fmt::format("the feed is not JSON: {}", feed.error())));

@@ -151,10 +151,8 @@ TEST_F(UpdateCheckTest, SortsEveryAnswerOfTheServer) {
   const std::tuple<int, std::string, std::string, std::string> cases[] = {
       {204, "", "none", "none"},
       {404, "not here", "none", "none"},
-      {500, "", "Couldn't check for updates: the update server answered 500",
-       "Couldn't check for updates: the update server answered 500"},
-      {503, "", "Couldn't check for updates: the update server answered 503",
-       "Couldn't check for updates: the update server answered 503"},
+      {500, "", "none", "none"},
+      {503, feed(), "none", "none"},  // a failing server's body is not read as a feed
       {200, "<html>", reach, reach},
       {200, R"({"notes":"n"})", "Couldn't check for updates: the feed has no version",
        "Couldn't check for updates: the feed has no version"},

@@ -69,8 +69,9 @@ struct CheckError {
 using SeedSource = std::function<tl::expected<std::string, std::string>()>;
 
 // One GET of the feed (30 s, redirects only to https, at most four). The answer is the newer
-// release to offer, or none when the server has no release (204, 404), the release is not
-// newer, or it is not offered; the waiting update is then cleared. An error leaves it alone.
+// release to offer, or none when the server has no release (204, or any status that is not a
+// success), the release is not newer, or it is not offered; the waiting update is then
+// cleared. An error (no answer, a body that is not a feed) leaves it alone.
 [[nodiscard]] tl::expected<std::optional<Release>, CheckError> check(
     fin_core::ports::HttpClient& client, const CheckRequest& request, const SeedSource& seed);
 
