@@ -1,6 +1,7 @@
 // Month close: the check list, closing and reopening, and the edit lock.
 #include "fin_app/books/close.hpp"
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include "books_fixture.hpp"
@@ -86,41 +87,128 @@ TEST_F(MonthClose, CheckListTotalsAndSummary) {
       R"({"month":"2026-04","closed":false,"finished":true,"incomeCents":250000,"spendingCents":31000,)"
       R"("netCents":219000,"count":7,"issues":[)"
       R"({"kind":"uncategorized","text":"2 transactions still need a category."},)"
-      R"({"kind":"quiet_account","text":"Old savings had activity last month but none in this one. Is a statement missing?"}],)"
+      R"({"kind":"quiet_account","text":"Old savings had activity last month but none in this one. Is a statement missing?"},)"
+      R"({"kind":"unusual_amount","text":"Payroll on Apr 1 in Main is much larger than usual ($2,500)."}],)"
       R"("summary":"April 2026: $2,500 came in, $310 went out, and you kept $2,190."})");
 }
 
-// A line stands out only against its own payee's lines in the same account over the year
-// before: rent and paychecks are their own usual, a payee seen once or never has none.
-TEST_F(MonthClose, UnusualAmountsAgainstThePayeesOwnHistory) {
-  const auto a = account("Main");
-  const auto b = account("Card");
-  add({{a, "2025-03-10", -900000, "City Power", "Utilities"},  // before the year before
-       {a, "2025-12-10", -10000, "City Power #12", "Utilities"},
-       {a, "2026-01-10", -11000, "City Power #01", "Utilities"},
-       {a, "2026-02-10", -12000, "City Power #02", "Utilities"},
-       {a, "2026-02-01", -150000, "Landlord", "Rent"},
-       {a, "2026-03-01", -150000, "Landlord", "Rent"},
-       {a, "2026-03-15", 325000, "Acme Payroll", "Salary"},
-       {a, "2026-03-31", 325000, "Acme Payroll", "Salary"},
-       {a, "2026-03-03", -1000, "Corner Deli", "Dining out"},
-       {a, "2026-03-04", -1000, "Corner Deli", "Dining out"},
-       {b, "2026-03-05", -30000, "Tool Barn", "Home"},
-       {a, "2026-03-06", -4000, "Tool Barn", "Home"},
-       {a, "2026-04-01", -150000, "Landlord", "Rent"},
-       {a, "2026-04-15", 325000, "Acme Payroll", "Salary"},
-       {a, "2026-04-30", 325000, "Acme Payroll", "Salary"},
-       {a, "2026-04-10", -45000, "City Power #04", "Utilities"},
-       {a, "2026-04-11", -19000, "Corner Deli", "Dining out"},  // under the $200 floor
-       {a, "2026-04-12", -90000, "New Sofa Co", "Home"},        // no history
-       {a, "2026-04-13", -20000, "Tool Barn", "Home"}});        // one line here, the rest elsewhere
+// An account's line stands out at 4 x the median of the account's month (at least $200, five
+// lines or more), unless its own payee's lines on the account in the year before (two or more)
+// show it to be usual: under 4 x their median.
+TEST_F(MonthClose, UnusualAmountsByTheAccountUnlessThePayeeShowsThemUsual) {
+  struct Past {
+    const char* day;
+    std::int64_t cents;
+    const char* payee;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Past> before;                                 // lines before April 2026
+    std::vector<std::int64_t> small;                          // April's other lines, one payee each
+    std::vector<std::pair<std::int64_t, const char*>> april;  // the lines that may stand out
+    std::vector<std::string> flagged;
+  };
+  const std::vector<std::int64_t> tens = {-1000, -1000, -1000, -1000};
+  const Case cases[] = {
+      {"New payee",
+       {},
+       tens,
+       {{-25000, "Sofa World"}},
+       {"Sofa World on Apr 10 in New payee is much larger than usual ($250)."}},
+      {"At the floor",
+       {},
+       tens,
+       {{-20000, "Sofa World"}},
+       {"Sofa World on Apr 10 in At the floor is much larger than usual ($200)."}},
+      {"Under the floor", {}, tens, {{-19999, "Sofa World"}}, {}},
+      {"Four lines", {}, {-1000, -1000, -1000}, {{-90000, "Sofa World"}}, {}},
+      {"Under 4x the month", {}, {-1000, -1000, -30000, -30000}, {{-90000, "Sofa World"}}, {}},
+      {"Rent and pay",
+       {{"2026-02-01", -150000, "Landlord"},
+        {"2026-03-01", -150000, "Landlord"},
+        {"2026-03-15", 325000, "Acme Payroll"},
+        {"2026-03-31", 325000, "Acme Payroll"}},
+       tens,
+       {{-150000, "Landlord"}, {325000, "Acme Payroll"}},
+       {}},
+      {"Usual payee, unusual size",
+       {{"2025-12-10", -10000, "City Power #12"}, {"2026-02-10", -11000, "City Power #02"}},
+       tens,
+       {{-43900, "City Power #04"}, {-44000, "City Power #04b"}},
+       {"City Power #04b on Apr 11 in Usual payee, unusual size is much larger than usual "
+        "($440)."}},
+      {"One line before",
+       {{"2026-03-01", -150000, "Landlord"}},
+       tens,
+       {{-150000, "Landlord"}},
+       {"Landlord on Apr 10 in One line before is much larger than usual ($1,500)."}},
+      {"Over a year before",
+       {{"2025-03-31", -150000, "Landlord"}, {"2026-03-01", -150000, "Landlord"}},
+       tens,
+       {{-150000, "Landlord"}},
+       {"Landlord on Apr 10 in Over a year before is much larger than usual ($1,500)."}},
+      {"A year before",
+       {{"2025-04-01", -150000, "Landlord"}, {"2026-03-01", -150000, "Landlord"}},
+       tens,
+       {{-150000, "Landlord"}},
+       {}},
+      {"No payee to know",
+       {{"2026-02-01", -150000, "#1001"}, {"2026-03-01", -150000, "#1002"}},
+       tens,
+       {{-150000, "#1003"}},
+       {"#1003 on Apr 10 in No payee to know is much larger than usual ($1,500)."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto a = account(c.name);
+    std::vector<Line> rows;
+    for (const auto& p : c.before) rows.push_back({a, p.day, p.cents, p.payee, "X"});
+    int on = 1;
+    for (const auto cents : c.small)
+      rows.push_back({a, fmt::format("2026-04-{:02}", on++), cents, "Cafe", "X"});
+    on = 10;
+    for (const auto& [cents, payee] : c.april)
+      rows.push_back({a, fmt::format("2026-04-{:02}", on++), cents, payee, "X"});
+    add(rows);
+    auto report = fin_app::close::month_close_check(*app, "2026-04");
+    ASSERT_TRUE(report) << report.error().text();
+    std::vector<std::string> texts;
+    const std::string in = fmt::format(" in {} is ", c.name);
+    for (const auto& issue : report->issues)
+      if (issue.kind == "unusual_amount" && issue.text.find(in) != std::string::npos)
+        texts.push_back(issue.text);
+    EXPECT_EQ(texts, c.flagged);
+  }
+}
+
+// The payee's history is its lines on the same account; the checks come grouped by account in
+// ascending id order, each account's lines in the month's order.
+TEST_F(MonthClose, UnusualAmountsComeByAccount) {
+  const auto first = account("Main");
+  const auto second = account("Card");
+  add({{second, "2026-02-01", -150000, "Landlord", "Rent"},
+       {second, "2026-03-01", -150000, "Landlord", "Rent"},
+       {second, "2026-04-01", -1000, "Cafe", "X"},
+       {second, "2026-04-02", -1000, "Cafe", "X"},
+       {second, "2026-04-03", -1000, "Cafe", "X"},
+       {second, "2026-04-04", -1000, "Cafe", "X"},
+       {second, "2026-04-05", -30000, "Tool Barn", "X"},
+       {first, "2026-04-06", -150000, "Landlord", "Rent"},
+       {first, "2026-04-07", -1000, "Cafe", "X"},
+       {first, "2026-04-08", -1000, "Cafe", "X"},
+       {first, "2026-04-09", -1000, "Cafe", "X"},
+       {first, "2026-04-10", -1000, "Cafe", "X"},
+       {first, "2026-04-11", -20000, "Tool Barn", "X"},
+       {second, "2026-04-12", -150000, "Landlord", "Rent"}});
   auto report = fin_app::close::month_close_check(*app, "2026-04");
   ASSERT_TRUE(report) << report.error().text();
   std::vector<std::string> texts;
   for (const auto& issue : report->issues)
     if (issue.kind == "unusual_amount") texts.push_back(issue.text);
   EXPECT_THAT(texts, ::testing::ElementsAre(
-                         "City Power #04 on Apr 10 in Main is much larger than usual ($450)."));
+                         "Landlord on Apr 6 in Main is much larger than usual ($1,500).",
+                         "Tool Barn on Apr 11 in Main is much larger than usual ($200).",
+                         "Tool Barn on Apr 5 in Card is much larger than usual ($300)."));
 }
 
 TEST_F(MonthClose, EmptyMonth) {
