@@ -140,7 +140,8 @@ std::string path_key(const std::filesystem::path& p) {
 }  // namespace
 
 std::string clean(std::string_view input) {
-  std::u32string chars = text::decode(input);
+  // Made plain first, so no direction mark can turn the name around ("a\u202Efdp.exe").
+  std::u32string chars = text::decode(text::plain_text(input));
   for (char32_t& c : chars)
     if (unsafe_in_name(c)) c = U' ';
   std::u32string joined;

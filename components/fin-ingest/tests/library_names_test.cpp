@@ -26,6 +26,8 @@ TEST(LibraryClean, Cases) {
        "a b c"},                                    // DEL and the C1 control NEL
       {"Caf\u00e9\u3000Tokyo", "Caf\u00e9 Tokyo"},  // ideographic space is white space
       {"a..b", "a..b"},
+      {"invoice\u202efdp.exe", "invoicefdp.exe"},  // no direction mark turns a name around
+      {"\u2067x\u2069 \u200fy\u061c", "x y"},
   };
   for (const auto& [in, want] : cases) {
     SCOPED_TRACE(in);

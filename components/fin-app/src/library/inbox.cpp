@@ -250,7 +250,9 @@ class CachedReadings {
 
 Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_name,
                                                  std::string_view bytes, bool only_financial) {
-  const auto name = fin_core::text::trim(raw_name);
+  // Cleaned as the library's file names are, so no direction mark or control character reaches
+  // the answer, the filing log, the vault or the library's file.
+  const auto name = vault::kept_name(raw_name);
   if (bytes.empty()) return fail("That file is empty.");
   if (bytes.size() > vault::kMaxFileBytes) return fail("That file is over 25 MB.");
   const auto ext = extension(name);

@@ -174,14 +174,18 @@ std::vector<std::string> read_pages(const App& app, std::string_view pdf) {
   return texts;
 }
 
+std::string kept_name(std::string_view name) {
+  // As the library's file names are: no control bytes, separators or direction marks.
+  std::string kept = fin_ingest::library::clean(name);
+  if (kept.empty()) kept = "Document";
+  return kept;
+}
+
 Result<DocumentRow> store_document(App& app, std::string_view name, std::string_view bytes,
                                    std::string_view kind, const Reading& reading) {
   const auto added = fin_core::day::format_day(app.today());
-  // Kept as the library's file names are: no control bytes, separators or direction marks.
-  std::string kept = fin_ingest::library::clean(fin_core::text::plain_text(name));
-  if (kept.empty()) kept = "Document";
   MARLOW_ASSIGN_OR_RETURN(auto row, from_store(fin_db::documents::add_document(
-                                        app.db(), kept, kind, reading.year, added,
+                                        app.db(), kept_name(name), kind, reading.year, added,
                                         static_cast<std::int64_t>(bytes.size()),
                                         reading.fields_json, reading.text, bytes)));
   return view(row);

@@ -135,20 +135,49 @@ TEST(VaultText, ExportNamesAreCleanedAndCapped) {
   EXPECT_EQ(fin_core::text::valid_utf8(accented), accented);
 }
 
+// Added by hand or filed, a document's name is cleaned the same way: in the vault, in the
+// filing's answer and log, and as the file written into the library.
 TEST_F(DocumentsTest, StoredNamesAreCleanedAsTheLibrarysFileNames) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"a\nb\x1b[31m.pdf", "a b [31m.pdf"},
-      {"report\u202efdp.exe", "reportfdp.exe"},
-      {"Q1: taxes/2026.pdf", "Q1 taxes 2026.pdf"},
-      {"...", "Document"},
-      {"Caf\u00e9 receipt.jpg", "Caf\u00e9 receipt.jpg"},
+  use_library();
+  struct Case {
+    std::string_view given, stored, filed;
   };
-  for (const auto& [given, stored] : cases) {
-    SCOPED_TRACE(std::string(given));
-    const auto added = vault::add(*app, given, "some text");
+  const Case cases[] = {
+      {"a\nb\x1b[31m.pdf", "a b [31m.pdf", "a b [31m.pdf"},
+      {"report\u202efdp.exe", "reportfdp.exe", "reportfdp.exe"},
+      {"\u2066 invoice\u202efdp.exe\u2069 ", "invoicefdp.exe", "invoicefdp.exe"},
+      {"Q1: taxes/2026.pdf", "Q1 taxes 2026.pdf", "Q1 taxes 2026.pdf"},
+      {"...", "Document", "Document.pdf"},
+      {"Caf\u00e9 receipt.jpg", "Caf\u00e9 receipt.jpg", "Caf\u00e9 receipt.jpg"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.given));
+    const auto added = vault::add(*app, c.given, "some text");
     ASSERT_TRUE(added) << added.error().text();
-    EXPECT_EQ(added->name, stored);
+    EXPECT_EQ(added->name, c.stored);
+
+    const std::string bytes = fmt::format("a note, the {}th", ++n);
+    const auto filed = file(c.given, bytes);
+    ASSERT_EQ(filed.size(), 1u);
+    EXPECT_EQ(filed[0].original, c.stored);
+    EXPECT_EQ(filed[0].name, c.filed);
+    ASSERT_TRUE(filed[0].filed_as && filed[0].document_id);
+    EXPECT_EQ(*filed[0].filed_as, "Other/Undated/" + std::string(c.filed));
+    EXPECT_EQ(read_file(lib() / *filed[0].filed_as), bytes);
+    EXPECT_EQ(vault::get(*app, *filed[0].document_id)->name, c.filed);
+    filing_log::log_filing(*app, "Added", filed, {});
+    EXPECT_EQ(filing_log::entries(*app)->front().original, c.stored);
   }
+  // Nothing else was written into the library.
+  std::vector<std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(lib()))
+    if (e.is_regular_file())
+      files.push_back(fin_core::text::valid_utf8(e.path().filename().string()));
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"Caf\u00e9 receipt.jpg", "Document.pdf", "Q1 taxes 2026.pdf",
+                                      "a b [31m.pdf", "invoicefdp.exe", "reportfdp.exe"}));
 }
 
 TEST_F(DocumentsTest, HandAddedDocumentsAreCheckedReadAndListed) {

@@ -43,8 +43,9 @@ struct DocMeta {
 };
 
 // The text made safe as one path component: the characters " * / : < > ? \ | and every control
-// character become spaces, white space runs become single spaces, words of dots only are dropped
-// and dots at either end are removed. Letter case is kept; the result may be empty.
+// character become spaces, the bidirectional formatting marks are dropped (as by
+// fin_core::text::plain_text), white space runs become single spaces, words of dots only are
+// dropped and dots at either end are removed. Letter case is kept; the result may be empty.
 std::string clean(std::string_view text);
 
 // "Statements" / institution (or "Other") / year.

@@ -75,8 +75,11 @@ std::string export_name(std::int64_t id, std::string_view name);
 Result<Reading> read(const App& app, std::string_view bytes);
 // One text per page; blank pages of a scanned PDF are recognised when an engine is installed.
 std::vector<std::string> read_pages(const App& app, std::string_view pdf);
-// Stores one document added today, under its name cleaned as the library's file names are
-// (fin_ingest::library::clean, direction marks dropped too; "Document" when nothing is left).
+// A document's name as it is kept and shown: cleaned as the library's file names are
+// (fin_ingest::library::clean: no control characters, separators or direction marks), and
+// "Document" when nothing is left.
+std::string kept_name(std::string_view name);
+// Stores one document added today, under its kept name.
 Result<DocumentRow> store_document(App& app, std::string_view name, std::string_view bytes,
                                    std::string_view kind, const Reading& reading);
 // "Give the document a name.", "That file is empty.", "That file is over 25 MB.", in that order;
