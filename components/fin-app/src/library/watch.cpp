@@ -137,11 +137,17 @@ std::optional<std::string> unwatchable(const fs::path& path) {
   static constexpr std::string_view kSystem[] = {"/bin",   "/boot",  "/dev",    "/etc", "/lib",
                                                  "/lib32", "/lib64", "/libx32", "/opt", "/proc",
                                                  "/run",   "/sbin",  "/sys",    "/usr", "/var"};
-  if (components(path).size() <= 1 ||
-      std::ranges::any_of(kSystem, [&](std::string_view s) { return inside(path, s); }))
-    return std::string(kSystemFolder);
+  // Folders where other programs and people put their files (mount points, temporary files,
+  // the home folders): refused themselves, while a folder of one's own inside them is not.
+  static constexpr std::string_view kShared[] = {"/home", "/media", "/mnt", "/tmp"};
   const char* home = std::getenv("HOME");
-  if (home != nullptr && *home != '\0' && same_folder(path, home)) return std::string(kHomeFolder);
+  const bool has_home = home != nullptr && *home != '\0';
+  if (components(path).size() <= 1 ||
+      std::ranges::any_of(kSystem, [&](std::string_view s) { return inside(path, s); }) ||
+      std::ranges::any_of(kShared, [&](std::string_view s) { return same_folder(path, s); }) ||
+      (has_home && same_folder(path, (canonical_or_same(home) / "..").lexically_normal())))
+    return std::string(kSystemFolder);
+  if (has_home && same_folder(path, home)) return std::string(kHomeFolder);
   return std::nullopt;
 }
 

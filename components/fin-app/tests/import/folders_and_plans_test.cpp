@@ -62,12 +62,28 @@ TEST_F(FoldersTest, TheComputersOwnFoldersAndTheHomeFolderAreRefused) {
       {"/usr/share", watch::kSystemFolder},
       {(dir / "home").string(), watch::kHomeFolder},
       {(dir / "home").string() + "/", watch::kHomeFolder},
+      {dir.path().string(), watch::kSystemFolder},  // the folder that holds the home folder
+      {dir.path().string() + "/home/..", watch::kSystemFolder},
       {(dir / "home" / "Downloads").string(), "1"},
   };
   for (const auto& [path, want] : cases) {
     SCOPED_TRACE(path);
     EXPECT_EQ(added(path, WatchMode::Move), want);
   }
+  // Where other programs and people put files; a folder of one's own inside them is watched.
+  const std::pair<std::string, std::optional<std::string_view>> shared[] = {
+      {"/home", watch::kSystemFolder},       {"/home/", watch::kSystemFolder},
+      {"/tmp", watch::kSystemFolder},        {"/mnt", watch::kSystemFolder},
+      {"/media", watch::kSystemFolder},      {"/var/tmp", watch::kSystemFolder},
+      {"/run/media", watch::kSystemFolder},  {"/tmp/../mnt", watch::kSystemFolder},
+      {"/home/sam/Downloads", std::nullopt}, {"/media/sam/USB", std::nullopt},
+      {"/mnt/statements", std::nullopt},     {"/tmp/statements", std::nullopt},
+  };
+  for (const auto& [path, want] : shared) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(watch::unwatchable(path), want);
+  }
+  EXPECT_EQ(added("/tmp", WatchMode::Move), watch::kSystemFolder);
   if (home_before) {
     ::setenv("HOME", home_before->c_str(), 1);
   } else {

@@ -68,8 +68,9 @@ inline constexpr std::string_view kSystemFolder =
 inline constexpr std::string_view kHomeFolder =
     "That's your whole home folder. Choose a folder inside it, such as Downloads.";
 // Why a folder may not be watched: the root, a folder of the system's own (the programs, their
-// settings and libraries, devices and the running system), or the home folder itself; none
-// for any other.
+// settings and libraries, devices and the running system), a folder where other programs and
+// people put files (/home, /media, /mnt, /tmp and the folder that holds the home folder, though
+// not the folders inside them), or the home folder itself; none for any other.
 std::optional<std::string> unwatchable(const std::filesystem::path& path);
 // "path|size|seconds since 1970"; none without readable metadata or before 1970.
 std::optional<std::string> stamp_of(const std::filesystem::path& path);
