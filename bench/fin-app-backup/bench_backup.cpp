@@ -23,6 +23,7 @@
 #include "fin_core/day.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/import.hpp"
+#include "fin_db/lines.hpp"
 
 namespace {
 
@@ -186,6 +187,50 @@ void BM_Restore(benchmark::State& state) {
   state.counters["again_over_first"] = again / first;
 }
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A backup of one line whose payee (or note) is `MB` megabytes long, restored into empty books:
+// the peak beside the file's size, and the longest payee the books then hold.
+void restore_long_text(benchmark::State& state, std::string_view key) {
+  const std::size_t size = static_cast<std::size_t>(state.range(0)) * 1'000'000;
+  std::string file =
+      R"({"app":"Marlow","backupVersion":1,"accounts":[{"name":"Checking"}],)"
+      R"("transactions":[{"day":"2025-06-01","amountCents":-500,"account":"Checking",)";
+  if (key != "payee") file += R"("payee":"Corner Deli",)";
+  file += fmt::format(R"("{}":")", key);
+  file.append(size, 'A');
+  file += R"("}],"documents":[],"settings":{}})";
+  std::int64_t peak = 0;
+  std::size_t longest = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    Books target(0);
+    bench_memory::reset_peak();
+    const auto before = static_cast<std::int64_t>(bench_memory::status_bytes("VmRSS:"));
+    const auto start = std::chrono::steady_clock::now();
+    auto report = fin_app::backup::restore_backup(*target.app, file);
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    peak = static_cast<std::int64_t>(bench_memory::status_bytes("VmHWM:")) - before;
+    if (!report) {
+      state.SkipWithError(report.error().text().c_str());
+      break;
+    }
+    auto lines = fin_db::lines::txns_between(target.app->db(), kFirst, kToday);
+    for (const auto& line : lines.value()) longest = std::max(longest, line.payee.size());
+  }
+  state.counters["file_MB"] = static_cast<double>(file.size()) / 1e6;
+  state.counters["peak_MB"] = static_cast<double>(peak) / 1e6;
+  state.counters["peak_over_file"] = static_cast<double>(peak) / static_cast<double>(file.size());
+  state.counters["longest_payee_bytes"] = static_cast<double>(longest);
+  state.counters["s"] = seconds;
+}
+void BM_RestoreLongPayee(benchmark::State& state) {
+  restore_long_text(state, "payee");
+}
+void BM_RestoreLongNote(benchmark::State& state) {
+  restore_long_text(state, "note");
+}
+BENCHMARK(BM_RestoreLongPayee)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RestoreLongNote)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // Browser test of the Backups page: starts `marlow` headless under a temporary HOME, saves a
 // daily schedule and reads its next run, is refused a keep of 0, and backs up at once into the
 // default folder, whose copy is encrypted. Then exports everything and restores the file into a
-// second program under a fresh HOME, twice, and offers it a ZIP file.
+// second program under a fresh HOME, twice, restores a file whose payee is too long, and offers
+// it a ZIP file.
 //
 // MARLOW_BINARY names the program (CTest sets it).
 import assert from 'node:assert/strict';
@@ -116,6 +117,23 @@ test('export everything, and restore it into a second program', async () => {
   await restoreFile(second.page, file);
   await portable(second.page).locator('.restore-report .duplicates', { hasText: '3 lines' }).waitFor();
   assert.deepEqual(await reportOf(second.page), ['0 lines', '3 lines', '0 lines', '0 documents', 'None']);
+  assert.deepEqual(second.problems, []);
+});
+
+test('a backup whose texts are too long is restored with them cut, and the page says so', async () => {
+  const file = path.join(second.home, 'long-payee.json');
+  const line = { day: '2026-02-03', amountCents: -700, account: 'Everyday', payee: `Deli${'x'.repeat(1200)}\u202e` };
+  writeFileSync(file, JSON.stringify({ app: 'Marlow', backupVersion: 1, transactions: [line] }));
+  await restoreFile(second.page, file);
+  const cut = portable(second.page).locator('ul.shortened li');
+  await cut.first().waitFor();
+  assert.deepEqual(await cut.allTextContents(), [
+    'The payee of line 1 of the backup was longer than 1,000 characters, so it was cut to that length.',
+  ]);
+  const payees = await second.page.evaluate(async () =>
+    (await window.__MARLOW__.invoke('all_transactions', { from: '2026-02-01', to: '2026-02-28' })).map((t) => t.payee).filter((p) => p.startsWith('Deli')),
+  );
+  assert.deepEqual(payees, [`Deli${'x'.repeat(996)}`]);
   assert.deepEqual(second.problems, []);
 });
 

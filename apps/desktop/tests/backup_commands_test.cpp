@@ -160,7 +160,7 @@ TEST_F(BackupCommands, ExportAndRestore) {
   for (const unsigned char c : text) bytes.push_back(c);
   EXPECT_EQ(answer("restore_backup", Json{{"bytes", bytes}}.dump()),
             R"({"accounts":1,"added":0,"skippedDuplicates":3,"skippedClosed":0,)"
-            R"("settingsRestored":[],"documentsRestored":0,"unmatchedPeople":[]})");
+            R"("settingsRestored":[],"documentsRestored":0,"unmatchedPeople":[],"shortened":[]})");
   // The start of a ZIP file: not UTF-8.
   EXPECT_EQ(answer("restore_backup", R"({"bytes":[80,75,3,4,20,0,8,0,8,0,200,90,255,0]})"),
             "! That file isn't a Marlow backup.");

@@ -372,6 +372,7 @@ fin_core::json::OrderedJson to_json(const RestoreReport& r) {
   j["settingsRestored"] = r.settings_restored;
   j["documentsRestored"] = r.documents_restored;
   j["unmatchedPeople"] = r.unmatched_people;
+  j["shortened"] = r.shortened;
   return j;
 }
 

@@ -2,13 +2,15 @@
 // and read before anything is written; the writing is one store transaction. The text is read
 // as a stream, twice: once for its small members (the app, the version, the settings), then
 // entry by entry for its lists, each entry read into the restore's own form and dropped, so a
-// large file never stands in memory as a JSON value.
+// large file never stands in memory as a JSON value. Its texts are kept as a statement's are:
+// plain, and no longer than the books keep; what had to be cut is said in the answer.
 #include <sodium.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <functional>
 #include <limits>
@@ -113,13 +115,180 @@ std::optional<std::string> from_base64(std::string_view text) {
   return out;
 }
 
+// ---- How long a text of the file may be ----
+
+struct Cap {
+  std::size_t chars;
+  std::string_view shown;
+};
+// Payees, memos, categories, merchants, tags and names: far past any a bank or a person writes.
+constexpr Cap kTextCap{1'000, "1,000"};
+// A line's note, and each text of a setting.
+constexpr Cap kNoteCap{10'000, "10,000"};
+// Every text of the file is cut as it is read to a little more than the longest the books keep
+// (in bytes, at most four a character), so a long one costs no more than this; only a
+// document's content, body and fields are read whole.
+constexpr std::size_t kReadBytes = (kNoteCap.chars + 1) * 4;
+
+std::size_t read_bound(std::string_view where, std::string_view key) {
+  if (where == "documents" && (key == "content" || key == "body" || key == "fields"))
+    return std::string::npos;
+  return kReadBytes;
+}
+
+// The texts of the file that were cut to their cap, counted by what they were, for the
+// sentences of the answer.
+class Cuts {
+ public:
+  enum Field : std::uint8_t {
+    AccountName,
+    Institution,
+    Payee,
+    Memo,
+    LineAccount,
+    Category,
+    SplitCategory,
+    Merchant,
+    Note,
+    Tags,
+    DocumentName,
+    DocumentKind,
+    DocumentAdded,
+    kFields
+  };
+
+  // The text as the books keep it: plain, as a statement's texts are (no control characters,
+  // no direction marks), and at most the field's cap, counted when it had to be cut at
+  // `place` (its 0-based position in its list).
+  std::string kept(std::string_view text, Field field, std::size_t place) {
+    return cut_to(text, kRows[field].cap, [&] {
+      Count& c = counts_[field];
+      if (c.count > 0 && c.last == place) return;
+      if (c.count == 0) c.first = place;
+      ++c.count;
+      c.last = place;
+    });
+  }
+  template <class Noted>
+  static std::string cut_to(std::string_view text, const Cap& cap, Noted noted) {
+    std::string plain = fin_core::text::plain_text(text);
+    const std::string_view within = fin_core::text::first_chars(plain, cap.chars);
+    if (within.size() == plain.size()) return plain;
+    noted();
+    plain.resize(within.size());
+    return plain;
+  }
+  // A setting's text, counted by its key.
+  std::string kept_setting(std::string_view text, std::string_view key) {
+    return cut_to(text, kNoteCap, [&] { ++settings_[std::string(key)]; });
+  }
+
+  // A list read again starts its count again.
+  void restart(std::string_view list) {
+    for (std::size_t f = 0; f < kFields; ++f)
+      if (kRows[f].list == list) counts_[f] = {};
+  }
+
+  // "The payee of line 3 of the backup was longer than 1,000 characters, so it was cut to that
+  // length.", "The payees of 2 lines of the backup were ..., so they were cut to that length;
+  // the first is line 3.", and for each setting written, "2 texts of the backed-up setting
+  // "goals" were ...".
+  std::vector<std::string> sentences(const std::vector<std::string>& written) const {
+    std::vector<std::string> out;
+    for (std::size_t f = 0; f < kFields; ++f) {
+      const Row& row = kRows[f];
+      const Count& c = counts_[f];
+      if (c.count == 1) {
+        out.push_back(fmt::format(
+            "The {} of {} {} of the backup was longer than {} characters, so it was cut to that "
+            "length.",
+            row.what, row.thing, c.first + 1, row.cap.shown));
+      } else if (c.count > 1) {
+        out.push_back(fmt::format(
+            "The {} of {} {} of the backup were longer than {} characters, so they were cut to "
+            "that length; the first is {} {}.",
+            row.whats, c.count, row.things, row.cap.shown, row.thing, c.first + 1));
+      }
+    }
+    for (const std::string_view key : kSettingKeys) {
+      const auto n = settings_.find(key);
+      if (n == settings_.end() || std::find(written.begin(), written.end(), key) == written.end())
+        continue;
+      out.push_back(fmt::format(
+          "{} of the backed-up setting \"{}\" {} longer than {} characters, so {} cut to that "
+          "length.",
+          n->second == 1 ? std::string("A text") : fmt::format("{} texts", n->second), key,
+          n->second == 1 ? "was" : "were", kNoteCap.shown,
+          n->second == 1 ? "it was" : "they were"));
+    }
+    return out;
+  }
+
+ private:
+  struct Row {
+    std::string_view list, what, whats, thing, things;
+    Cap cap;
+  };
+  static constexpr Row kRows[kFields] = {
+      {"accounts", "name", "names", "account", "accounts", kTextCap},
+      {"accounts", "institution", "institutions", "account", "accounts", kTextCap},
+      {"transactions", "payee", "payees", "line", "lines", kTextCap},
+      {"transactions", "memo", "memos", "line", "lines", kTextCap},
+      {"transactions", "account name", "account names", "line", "lines", kTextCap},
+      {"transactions", "category", "categories", "line", "lines", kTextCap},
+      {"transactions", "split category", "split categories", "line", "lines", kTextCap},
+      {"transactions", "merchant name", "merchant names", "line", "lines", kTextCap},
+      {"transactions", "note", "notes", "line", "lines", kNoteCap},
+      {"transactions", "tags", "tags", "line", "lines", kTextCap},
+      {"documents", "name", "names", "document", "documents", kTextCap},
+      {"documents", "kind", "kinds", "document", "documents", kTextCap},
+      {"documents", "date added", "dates added", "document", "documents", kTextCap},
+  };
+  struct Count {
+    std::size_t count = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+  };
+  std::array<Count, kFields> counts_{};
+  std::map<std::string, std::size_t, std::less<>> settings_;
+};
+
+// Every text of a setting's value made plain and cut as the others are, the names of its
+// objects' members too; walked without recursion, so no depth of the file can exhaust the stack.
+void keep_setting_texts(Json& value, std::string_view key, Cuts& cuts) {
+  std::vector<Json*> todo{&value};
+  while (!todo.empty()) {
+    Json& v = *todo.back();
+    todo.pop_back();
+    if (v.is_string()) {
+      v = cuts.kept_setting(v.get_ref<const std::string&>(), key);
+    } else if (v.is_object()) {
+      bool renamed = false;
+      for (const auto& item : v.items())
+        renamed = renamed || fin_core::text::plain_text(item.key()) != item.key() ||
+                  fin_core::text::char_count(item.key()) > kNoteCap.chars;
+      if (renamed) {
+        Json members = Json::object();
+        for (auto& item : v.items())
+          members[cuts.kept_setting(item.key(), key)] = std::move(item.value());
+        v = std::move(members);
+      }
+      for (auto& item : v.items()) todo.push_back(&item.value());
+    } else if (v.is_array()) {
+      for (Json& element : v) todo.push_back(&element);
+    }
+  }
+}
+
 // ---- Reading the text as a stream ----
 
 // Reads a backup's text, building JSON values only of what is asked for: the top-level members
 // `members` whole (the last of a repeated one counts), and the entries of the top-level arrays
 // `lists` one at a time, each handed to `take` and dropped (a list given again starts again,
 // through `restart`); without `take`, the objects among the entries are only counted.
-// Everything else is only checked as JSON.
+// Everything else is only checked as JSON. Each text of what is built, member names included,
+// is cut to `read_bound` of its member or list and of the member name it came after, as it is
+// read.
 class StreamReader {
  public:
   using Take = std::function<void(std::string_view list, std::size_t position, Json entry)>;
@@ -139,7 +308,7 @@ class StreamReader {
   }
   bool is_object() const { return root_is_object_; }
   // The member's value; nullptr when the text has none.
-  const Json* member(std::string_view name) const {
+  Json* member(std::string_view name) {
     const auto found = found_.find(name);
     return found == found_.end() ? nullptr : &found->second;
   }
@@ -166,13 +335,20 @@ class StreamReader {
     return leaf([v, &text](Dom& d) { return d.number_float(v, text); });
   }
   bool string(Json::string_t& v) {
-    return leaf([&v](Dom& d) { return d.string(v); });
+    return leaf([this, &v](Dom& d) {
+      bound(v);
+      return d.string(v);
+    });
   }
   bool binary(Json::binary_t& v) {
     return leaf([&v](Dom& d) { return d.binary(v); });
   }
   bool key(Json::string_t& k) {
-    if (dom_) return dom_->key(k);
+    if (dom_) {
+      bound(k);
+      last_key_ = k;
+      return dom_->key(k);
+    }
     if (depth_ == 1) member_ = k;
     return true;
   }
@@ -196,6 +372,16 @@ class StreamReader {
   using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
   enum class Into { Member, Entry };
 
+  // Cut at a character's first byte, so what is kept stays whole characters.
+  void bound(Json::string_t& text) const {
+    const std::size_t most = read_bound(into_ == Into::Member ? member_ : *list_, last_key_);
+    if (text.size() <= most) return;
+    std::size_t end = most;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    text.shrink_to_fit();
+  }
+
   static bool among(std::span<const std::string_view> names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   }
@@ -208,6 +394,7 @@ class StreamReader {
   }
   void begin(Into into) {
     into_ = into;
+    last_key_.clear();
     built_ = Json();
     dom_.emplace(built_, false);
     start_depth_ = depth_;
@@ -276,6 +463,7 @@ class StreamReader {
   bool root_is_object_ = false;
   std::size_t depth_ = 0;
   std::string member_;               // the top-level key read last
+  std::string last_key_;             // the member name read last in what is being built
   std::optional<std::string> list_;  // the list whose entries are being read
   std::size_t position_ = 0;         // of the next entry in it
   std::optional<Dom> dom_;           // building `built_` while set
@@ -373,13 +561,15 @@ struct Contents {
   std::vector<std::pair<std::string, std::string>> settings;
 };
 
-Result<AccountIn> read_account(const Json& entry, const People& people) {
+Result<AccountIn> read_account(const Json& entry, std::size_t position, const People& people,
+                               Cuts& cuts) {
   const auto name = opt_text(entry, "name");
   if (!name) return fail("A backed-up account has no name.");
   AccountIn a;
-  a.name = *name;
+  a.name = cuts.kept(*name, Cuts::AccountName, position);
   a.kind = text(entry, "kind", "checking");
-  a.institution = opt_text(entry, "institution");
+  if (const auto institution = opt_text(entry, "institution"))
+    a.institution = cuts.kept(*institution, Cuts::Institution, position);
   if (a.institution && a.institution->empty()) a.institution.reset();
   a.opening = opt_i64(entry, "openingCents");
   if (a.opening && !fin_core::money::within_line_limit(*a.opening))
@@ -393,7 +583,10 @@ Result<AccountIn> read_account(const Json& entry, const People& people) {
 
 // The line, or none when its month is closed in these books.
 Result<std::optional<LineIn>> read_line(const App& app, const Json& entry, std::size_t position,
-                                        const People& people) {
+                                        const People& people, Cuts& cuts) {
+  const auto kept = [&](std::string_view key, Cuts::Field field) {
+    return cuts.kept(text(entry, key), field, position);
+  };
   MARLOW_ASSIGN_OR_RETURN(auto day, parse_day(text(entry, "day")));
   const auto cents = opt_i64(entry, "amountCents");
   if (!cents) return fail("A backed-up transaction has no amount.");
@@ -401,18 +594,22 @@ Result<std::optional<LineIn>> read_line(const App& app, const Json& entry, std::
   MARLOW_ASSIGN_OR_RETURN(auto closed, close::is_month_closed(app, day));
   if (closed) return std::optional<LineIn>();
   LineIn l;
+  std::optional<std::string> category;
+  if (const auto given = opt_text(entry, "category"))
+    category = cuts.kept(*given, Cuts::Category, position);
   l.row = {{},
            day,
            *cents,
-           text(entry, "payee"),
-           text(entry, "memo"),
-           opt_text(entry, "category"),
+           kept("payee", Cuts::Payee),
+           kept("memo", Cuts::Memo),
+           std::move(category),
            std::nullopt};
-  l.account = text(entry, "account");
+  l.account = kept("account", Cuts::LineAccount);
   Extras x;
-  x.note = text(entry, "note");
-  x.tags = text(entry, "tags");
-  x.merchant = opt_text(entry, "merchant");
+  x.note = kept("note", Cuts::Note);
+  x.tags = kept("tags", Cuts::Tags);
+  if (const auto merchant = opt_text(entry, "merchant"))
+    x.merchant = cuts.kept(*merchant, Cuts::Merchant, position);
   x.hidden = flag(entry, "hidden");
   if (const Json* splits = field(entry, "splits"); splits != nullptr && splits->is_array()) {
     for (const Json& part : *splits) {
@@ -420,7 +617,8 @@ Result<std::optional<LineIn>> read_line(const App& app, const Json& entry, std::
       const auto part_cents = opt_i64(part, "cents");
       if (!category || !part_cents) continue;
       MARLOW_TRY(within_limit(*part_cents, position));
-      x.parts.push_back({*category, fin_core::money::Money(*part_cents), opt_side(part, "side")});
+      x.parts.push_back({cuts.kept(*category, Cuts::SplitCategory, position),
+                         fin_core::money::Money(*part_cents), opt_side(part, "side")});
       x.part_owners.push_back(people.owner(opt_text(part, "owner")));
     }
   }
@@ -433,19 +631,18 @@ Result<std::optional<LineIn>> read_line(const App& app, const Json& entry, std::
   return std::optional<LineIn>(std::move(l));
 }
 
-Result<DocIn> read_document(const Json& entry) {
+Result<DocIn> read_document(const Json& entry, std::size_t position, Cuts& cuts) {
   const auto name = opt_text(entry, "name");
-  if (!name || fin_core::text::trim(*name).empty())
-    return fail("A backed-up document has no name.");
   DocIn d;
-  d.name = *name;
+  if (name) d.name = cuts.kept(*name, Cuts::DocumentName, position);
+  if (fin_core::text::trim(d.name).empty()) return fail("A backed-up document has no name.");
   auto content = from_base64(text(entry, "content"));
   if (!content) return fail(fmt::format("The backed-up document \"{}\" is damaged.", d.name));
   d.content = std::move(*content);
-  d.kind = text(entry, "kind", "Document");
+  d.kind = cuts.kept(text(entry, "kind", "Document"), Cuts::DocumentKind, position);
   if (const auto year = opt_i64(entry, "year"); year && std::in_range<std::int32_t>(*year))
     d.year = static_cast<std::int32_t>(*year);
-  d.added = text(entry, "added");
+  d.added = cuts.kept(text(entry, "added"), Cuts::DocumentAdded, position);
   const Json* fields = field(entry, "fields");
   if (fields == nullptr || fields->is_null()) {
     d.fields = "[]";
@@ -476,12 +673,13 @@ Result<People> people_map(const App& app, const Json* settings) {
 // fault is kept while the reading goes on; the accounts' come before the lines', the lines'
 // before the documents'.
 Result<Contents> read_contents(const App& app, std::string_view text, const Json* settings,
-                               const People& people, std::size_t room) {
+                               const People& people, std::size_t room, Cuts& cuts) {
   Contents c;
   c.lines = LinesIn(room);
   std::map<std::string, AppError, std::less<>> faults;
   const auto restart = [&](std::string_view list) {
     faults.erase(std::string(list));
+    cuts.restart(list);
     if (list == "accounts") c.accounts.clear();
     if (list == "transactions") {
       c.lines = LinesIn(room);
@@ -493,12 +691,12 @@ Result<Contents> read_contents(const App& app, std::string_view text, const Json
     if (faults.contains(list)) return;
     const auto note = [&](const AppError& e) { faults.emplace(std::string(list), e); };
     if (list == "accounts") {
-      if (auto a = read_account(entry, people))
+      if (auto a = read_account(entry, position, people, cuts))
         c.accounts.push_back(std::move(*a));
       else
         note(a.error());
     } else if (list == "transactions") {
-      auto l = read_line(app, entry, position, people);
+      auto l = read_line(app, entry, position, people, cuts);
       if (!l) {
         note(l.error());
       } else if (*l) {
@@ -506,7 +704,7 @@ Result<Contents> read_contents(const App& app, std::string_view text, const Json
       } else {
         ++c.skipped_closed;
       }
-    } else if (auto d = read_document(entry)) {
+    } else if (auto d = read_document(entry, position, cuts)) {
       c.documents.push_back(std::move(*d));
     } else {
       note(d.error());
@@ -755,11 +953,17 @@ Result<RestoreReport> restore_backup(App& app, std::string_view text) {
         "again.",
         *version));
   }
-  const Json* settings = top.member("settings");
+  Cuts cuts;
+  Json* settings = top.member("settings");
+  if (settings != nullptr && settings->is_object()) {
+    for (const std::string_view key : kSettingKeys)
+      if (const auto value = settings->find(key); value != settings->end())
+        keep_setting_texts(*value, key, cuts);
+  }
   MARLOW_ASSIGN_OR_RETURN(auto people, people_map(app, settings));
   // No line of the books is shorter than {"day":"2026-01-01","amountCents":0}.
   const std::size_t room = std::min(top.entries("transactions"), text.size() / 32);
-  MARLOW_ASSIGN_OR_RETURN(auto contents, read_contents(app, text, settings, people, room));
+  MARLOW_ASSIGN_OR_RETURN(auto contents, read_contents(app, text, settings, people, room, cuts));
 
   RestoreReport report;
   report.skipped_closed = contents.skipped_closed;
@@ -773,6 +977,7 @@ Result<RestoreReport> restore_backup(App& app, std::string_view text) {
     return {};
   });
   if (!written) return tl::unexpected(failure ? *failure : store_error(written.error()));
+  report.shortened = cuts.sentences(report.settings_restored);
   // What the application keeps in memory follows the books only once they are committed.
   app.load_saved_rules();
   app.apply_category_aliases();

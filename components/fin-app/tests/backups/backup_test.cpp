@@ -251,7 +251,7 @@ TEST_F(BackupTest, RoundTrips) {
   EXPECT_EQ(report(backup::restore_backup(other, written)),
             R"({"accounts":2,"added":7,"skippedDuplicates":0,"skippedClosed":0,)"
             R"("settingsRestored":["household","business_enabled","budgets","closed_months",)"
-            R"("categories.aliases"],"documentsRestored":2,"unmatchedPeople":[]})");
+            R"("categories.aliases"],"documentsRestored":2,"unmatchedPeople":[],"shortened":[]})");
   const auto again_bytes = backup::backup_json(other);
   ASSERT_TRUE(again_bytes);
   EXPECT_EQ(*again_bytes, written);
@@ -260,14 +260,14 @@ TEST_F(BackupTest, RoundTrips) {
   const std::string before = dump_tables(other.db(), {"import_span"});
   EXPECT_EQ(report(backup::restore_backup(other, written)),
             R"({"accounts":2,"added":0,"skippedDuplicates":7,"skippedClosed":0,)"
-            R"("settingsRestored":[],"documentsRestored":0,"unmatchedPeople":[]})");
+            R"("settingsRestored":[],"documentsRestored":0,"unmatchedPeople":[],"shortened":[]})");
   EXPECT_EQ(backup::backup_json(other).value(), written);
   EXPECT_EQ(dump_tables(other.db(), {"import_span"}), before);
 
   // Into the books that wrote it, a closed account's line included: nothing doubles.
   EXPECT_EQ(report(backup::restore_backup(*app, with_closed)),
             R"({"accounts":3,"added":0,"skippedDuplicates":8,"skippedClosed":0,)"
-            R"("settingsRestored":[],"documentsRestored":0,"unmatchedPeople":[]})");
+            R"("settingsRestored":[],"documentsRestored":0,"unmatchedPeople":[],"shortened":[]})");
   EXPECT_EQ(file(), with_closed);
 
   // Lines of a month closed here are left out, and a file written with "" still restores.
@@ -281,7 +281,7 @@ TEST_F(BackupTest, RoundTrips) {
   EXPECT_EQ(report(backup::restore_backup(third, old.dump(2))),
             R"({"accounts":2,"added":0,"skippedDuplicates":0,"skippedClosed":8,)"
             R"("settingsRestored":["household","business_enabled","budgets",)"
-            R"("categories.aliases"],"documentsRestored":2,"unmatchedPeople":[]})");
+            R"("categories.aliases"],"documentsRestored":2,"unmatchedPeople":[],"shortened":[]})");
   ASSERT_TRUE(third.db().set_setting("closed_months", "[]"));
   const auto restored = backup::restore_backup(third, old.dump(2));
   ASSERT_TRUE(restored);
@@ -417,7 +417,95 @@ TEST_F(BackupTest, TheLimitsThemselvesAreRestored) {
       R"("transactions":[{"day":"2026-01-05","amountCents":100000000000,"account":"A"}]})";
   EXPECT_EQ(report(backup::restore_backup(*app, text)),
             R"({"accounts":1,"added":1,"skippedDuplicates":0,"skippedClosed":0,)"
-            R"("settingsRestored":[],"documentsRestored":0,"unmatchedPeople":[]})");
+            R"("settingsRestored":[],"documentsRestored":0,"unmatchedPeople":[],"shortened":[]})");
+}
+
+// Every text of the file is kept as a statement's are, plain and bounded; what had to be cut is
+// said in the answer, and the same file again finds the lines it restored.
+TEST_F(BackupTest, TextsAreKeptPlainAndCutToTheirLength) {
+  const auto times = [](std::string_view piece, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  Json sent = {
+      {"app", "Marlow"},
+      {"backupVersion", 1},
+      {"accounts", {{{"name", "Joint\u202e"}, {"institution", times("i", 1'001)}}}},
+      {"transactions",
+       {{{"day", "2026-01-05"},
+         {"amountCents", -100},
+         {"account", "Joint\u202e"},
+         {"payee", "Cafe\x1b[31m\u202e"},
+         {"memo", "POS\n0417"},
+         {"category", times("c", 1'001)},
+         {"note", times("o", 10'001)},
+         {"tags", "a\u2066b"},
+         {"merchant", "Blue\tCafe"},
+         {"splits",
+          {{{"category", times("g", 1'001)}, {"cents", -60}},
+           {{"category", "Office"}, {"cents", -40}}}}},
+        {{"day", "2026-01-06"},
+         {"amountCents", -200},
+         {"account", "Joint"},
+         {"payee", times("\u00e9", 1'001)}},
+        // Longer than the reader takes in at all: still cut to the same length.
+        {{"day", "2026-01-07"}, {"amountCents", -300}, {"payee", times("p", 50'000)}}}},
+      {"documents", {{{"name", "bill\u202efdp.exe"}, {"kind", times("k", 1'001)}}}},
+      {"settings",
+       {{"categories.aliases", Json::array({Json::array({"Food\u202e", times("f", 10'001)})})}}},
+  };
+  const std::vector<std::string> said = {
+      "The institution of account 1 of the backup was longer than 1,000 characters, so it was cut "
+      "to that length.",
+      "The payees of 2 lines of the backup were longer than 1,000 characters, so they were cut to "
+      "that length; the first is line 2.",
+      "The category of line 1 of the backup was longer than 1,000 characters, so it was cut to "
+      "that length.",
+      "The split category of line 1 of the backup was longer than 1,000 characters, so it was cut "
+      "to that length.",
+      "The note of line 1 of the backup was longer than 10,000 characters, so it was cut to that "
+      "length.",
+      "The kind of document 1 of the backup was longer than 1,000 characters, so it was cut to "
+      "that length.",
+      "A text of the backed-up setting \"categories.aliases\" was longer than 10,000 characters, "
+      "so it was cut to that length.",
+  };
+  const auto books = other_books();
+  App& other = *books->app;
+  auto restored = backup::restore_backup(other, sent.dump());
+  ASSERT_TRUE(restored) << restored.error().text();
+  EXPECT_EQ(restored->added, 3u);
+  EXPECT_EQ(restored->shortened, said);
+
+  const Json kept = Json::parse(backup::backup_json(other).value());
+  EXPECT_EQ(kept["accounts"].size(), 2u);  // "Joint", and the "" a line named
+  EXPECT_EQ(kept["accounts"][0]["name"], "Joint");
+  EXPECT_EQ(kept["accounts"][0]["institution"], times("i", 1'000));
+  const Json& lines = kept["transactions"];
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0]["account"], "Joint");
+  EXPECT_EQ(lines[0]["payee"], "Cafe [31m");
+  EXPECT_EQ(lines[0]["memo"], "POS 0417");
+  EXPECT_EQ(lines[0]["category"], times("c", 1'000));
+  EXPECT_EQ(lines[0]["note"], times("o", 10'000));
+  EXPECT_EQ(lines[0]["tags"], "ab");
+  EXPECT_EQ(lines[0]["merchant"], "Blue Cafe");
+  EXPECT_EQ(lines[0]["splits"][0]["category"], times("g", 1'000));
+  EXPECT_EQ(lines[1]["payee"], times("\u00e9", 1'000));
+  EXPECT_EQ(lines[2]["payee"], times("p", 1'000));
+  EXPECT_EQ(kept["documents"][0]["name"], "billfdp.exe");
+  EXPECT_EQ(kept["documents"][0]["kind"], times("k", 1'000));
+  EXPECT_EQ(kept["settings"]["categories.aliases"].dump(),
+            Json::array({Json::array({"Food", times("f", 10'000)})}).dump());
+
+  // The same file again: its lines are known, and only what it read is said.
+  restored = backup::restore_backup(other, sent.dump());
+  ASSERT_TRUE(restored) << restored.error().text();
+  EXPECT_EQ(restored->added, 0u);
+  EXPECT_EQ(restored->skipped_duplicates, 3u);
+  EXPECT_EQ(restored->documents_restored, 0u);
+  EXPECT_EQ(restored->shortened, std::vector<std::string>(said.begin(), said.end() - 1));
 }
 
 // A file refused for a setting leaves nothing behind that would refuse the next, good file.

@@ -82,11 +82,13 @@ struct RestoreReport {
   std::vector<std::string> settings_restored;
   std::uint64_t documents_restored = 0;
   std::vector<std::string> unmatched_people;
+  // What the restore had to cut to the length the books keep, one sentence each kind of text.
+  std::vector<std::string> shortened;
   bool operator==(const RestoreReport&) const = default;
 };
 
 // {"accounts","added","skippedDuplicates","skippedClosed","settingsRestored",
-// "documentsRestored","unmatchedPeople"}.
+// "documentsRestored","unmatchedPeople","shortened"}.
 fin_core::json::OrderedJson to_json(const RestoreReport& report);
 
 // Checks and reads the whole file first; then writes in one store transaction, so a failure

@@ -53,6 +53,8 @@ export type RestoreReport = {
   settingsRestored: string[];
   documentsRestored: number;
   unmatchedPeople: string[];
+  // One sentence for each kind of text the restore cut to the length the books keep.
+  shortened: string[];
 };
 
 // The written file's full path.

@@ -336,6 +336,13 @@ function Portable() {
           <dd class="people">{report.unmatchedPeople.length === 0 ? 'None' : report.unmatchedPeople.join(', ')}</dd>
         </dl>
       ) : null}
+      {report !== null && report.shortened.length > 0 ? (
+        <ul class="shortened" aria-label="Texts cut short">
+          {report.shortened.map((sentence) => (
+            <li key={sentence}>{sentence}</li>
+          ))}
+        </ul>
+      ) : null}
     </section>
   );
 }
