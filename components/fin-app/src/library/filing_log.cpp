@@ -7,6 +7,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/library/inbox.hpp"
+#include "fin_app/library/vault.hpp"
 
 namespace fin_app::filing_log {
 
@@ -38,11 +39,12 @@ std::vector<FilingEntry> decode(const std::optional<std::string>& text) {
   return out;
 }
 
+// The names a folder's file came in with are kept as a document's are, as the page shows them.
 FilingEntry started(std::string_view at, std::string_view source, std::string_view original) {
   FilingEntry e;
   e.at = at;
   e.source = source;
-  e.original = original;
+  e.original = vault::kept_name(original);
   return e;
 }
 
@@ -117,7 +119,7 @@ void log_filing(App& app, std::string_view source, std::span<const inbox::FiledD
   std::vector<FilingEntry> entries;
   for (const auto& doc : filed) {
     FilingEntry e = started(at, source, doc.original);
-    e.name = doc.name;
+    e.name = vault::kept_name(doc.name);
     e.kind = doc.kind;
     e.filed_as = doc.filed_as;
     if (doc.imported) {
@@ -140,7 +142,7 @@ void log_filing(App& app, std::string_view source, std::span<const inbox::FiledD
 void log_import(App& app, std::string_view source, std::string_view name,
                 const ImportReport& report) {
   FilingEntry e = started(now(*app.clock()), source, name);
-  e.name = report.filed_as ? last_segment(*report.filed_as) : std::string(name);
+  e.name = vault::kept_name(report.filed_as ? last_segment(*report.filed_as) : name);
   e.kind = "Bank statement";
   e.filed_as = report.filed_as;
   e.account = report.account;

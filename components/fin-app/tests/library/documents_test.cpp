@@ -169,6 +169,10 @@ TEST_F(DocumentsTest, StoredNamesAreCleanedAsTheLibrarysFileNames) {
     filing_log::log_filing(*app, "Added", filed, {});
     EXPECT_EQ(filing_log::entries(*app)->front().original, c.stored);
   }
+  // A file that could not be filed is logged under its name kept the same way.
+  const std::vector<inbox::Failure> failed = {{"bill\u202efdp.exe\n", "Could not read it."}};
+  filing_log::log_filing(*app, "Inbox", {}, failed);
+  EXPECT_EQ(filing_log::entries(*app)->front().original, "billfdp.exe");
   // Nothing else was written into the library.
   std::vector<std::string> files;
   for (const auto& e : fs::recursive_directory_iterator(lib()))
