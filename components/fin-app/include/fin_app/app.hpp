@@ -17,10 +17,11 @@
 
 #include "fin_app/ai/activity.hpp"
 #include "fin_app/ai/model.hpp"
-#include "fin_app/ai/ospreyai.hpp"
+#include "fin_app/ai/router_shared.hpp"
 #include "fin_app/days.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/json.hpp"
+#include "fin_core/ports/cloud_backend.hpp"
 #include "fin_db/db.hpp"
 #include "fin_ledger/rules.hpp"
 
@@ -86,7 +87,9 @@ class App {
   const chat::Interpreter& interpreter() const { return *interpreter_; }
   const std::shared_ptr<model::Completer>& completer() const { return completer_; }
   const std::shared_ptr<model::Completer>& embedded_model() const { return embedded_model_; }
-  const std::shared_ptr<ospreyai::CloudBackend>& cloud_backend() const { return cloud_backend_; }
+  const std::shared_ptr<fin_core::ports::CloudBackend>& cloud_backend() const {
+    return cloud_backend_;
+  }
   const ospreyai::RouterShared& router() const { return router_; }
   const activity::ActivityLog& activity() const { return activity_; }
   const std::shared_ptr<const fin_ingest::ocr::Ocr>& ocr() const { return ocr_; }
@@ -109,7 +112,7 @@ class App {
   void hold_embedded_model(std::shared_ptr<model::Completer> model) {
     embedded_model_ = std::move(model);
   }
-  void hold_cloud_backend(std::shared_ptr<ospreyai::CloudBackend> backend) {
+  void hold_cloud_backend(std::shared_ptr<fin_core::ports::CloudBackend> backend) {
     cloud_backend_ = std::move(backend);
   }
   // Only the starter rules, as on a first run.
@@ -122,7 +125,7 @@ class App {
   std::unique_ptr<chat::Interpreter> interpreter_;
   std::shared_ptr<model::Completer> completer_;
   std::shared_ptr<model::Completer> embedded_model_;
-  std::shared_ptr<ospreyai::CloudBackend> cloud_backend_;
+  std::shared_ptr<fin_core::ports::CloudBackend> cloud_backend_;
   ospreyai::RouterShared router_;
   activity::ActivityLog activity_;
   std::shared_ptr<const fin_ingest::ocr::Ocr> ocr_;

@@ -18,26 +18,6 @@ std::string_view feature_of(std::string_view task_id) {
   return kFeatures[0].name;
 }
 
-nlohmann::ordered_json to_json(const AiNotice& notice) {
-  return {{"kind", notice.kind}, {"message", notice.message}};
-}
-
-void RouterShared::set_notice(std::optional<AiNotice> notice) const {
-  notice_->with([&](std::optional<AiNotice>& held) { held = std::move(notice); });
-}
-
-std::optional<AiNotice> RouterShared::notice() const {
-  return notice_->with([](std::optional<AiNotice>& held) { return held; });
-}
-
-void RouterShared::set_names(std::vector<std::string> names) const {
-  names_->with([&](std::vector<std::string>& held) { held = std::move(names); });
-}
-
-std::vector<std::string> RouterShared::names() const {
-  return names_->with([](std::vector<std::string>& held) { return held; });
-}
-
 AiNotice notice_for(const CloudFailure& failure, bool has_local) {
   const std::string_view suffix =
       has_local ? "Answered on this computer instead."

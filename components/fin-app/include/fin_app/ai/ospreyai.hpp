@@ -15,8 +15,8 @@
 #include "fin_ai/minimize.hpp"
 #include "fin_app/ai/activity.hpp"
 #include "fin_app/ai/model.hpp"
+#include "fin_app/ai/router_shared.hpp"
 #include "fin_app/app_error.hpp"
-#include "fin_core/guarded.hpp"
 #include "fin_core/ports/cloud_backend.hpp"
 
 namespace fin_app {
@@ -46,31 +46,6 @@ inline constexpr std::array<Feature, 3> kFeatures{{
     {"explain", {"explain", "suggest_assumptions"}, "cloud"},
 }};
 std::string_view feature_of(std::string_view task_id);
-
-// "unreachable", "busy", "paused", "too_large", "bad_answer" or "no_local", and its sentence.
-struct AiNotice {
-  std::string kind;
-  std::string message;
-  bool operator==(const AiNotice&) const = default;
-};
-nlohmann::ordered_json to_json(const AiNotice& notice);  // {"kind","message"}
-
-// Shared by the application and every router built from it; copies share the parts, each
-// behind its own lock.
-class RouterShared {
- public:
-  void set_notice(std::optional<AiNotice> notice) const;
-  void clear_notice() const { set_notice(std::nullopt); }
-  std::optional<AiNotice> notice() const;
-  void set_names(std::vector<std::string> names) const;
-  std::vector<std::string> names() const;
-
- private:
-  std::shared_ptr<fin_core::Guarded<std::optional<AiNotice>>> notice_ =
-      std::make_shared<fin_core::Guarded<std::optional<AiNotice>>>();
-  std::shared_ptr<fin_core::Guarded<std::vector<std::string>>> names_ =
-      std::make_shared<fin_core::Guarded<std::vector<std::string>>>();
-};
 
 // The notice for a failed cloud call, by its code; `has_local` picks the ending.
 AiNotice notice_for(const CloudFailure& failure, bool has_local);
