@@ -177,6 +177,26 @@ TEST(McpRespond, RefusesValuesNestedPastTheLimit) {
   EXPECT_EQ(answer(nested(100'000, R"({"a":)", "1", "}")), kParseError);
 }
 
+TEST(McpRespond, CountsOnlyTheOpenLevelsTowardsTheLimit) {
+  // Siblings close before the next opens: far more of them than the limit stay two levels deep.
+  const auto siblings = [](std::string_view one) {
+    std::string list = "[";
+    for (int i = 0; i < 100; ++i) list += (i == 0 ? "" : ",") + std::string(one);
+    return list + "]";
+  };
+  for (const std::string_view one : {"[1]", R"({"a":1})"}) {
+    SCOPED_TRACE(one);
+    const std::string arguments = siblings(one);
+    const std::string line =
+        R"({"id":1,"method":"tools/call","params":{"name":"x","arguments":)" + arguments + "}}";
+    const auto answered = Json::parse(answer(line));
+    ASSERT_TRUE(answered.contains("result")) << answered.dump();
+    EXPECT_EQ(answered["result"]["isError"], false);
+    EXPECT_EQ(Json::parse(answered["result"]["content"][0]["text"].get<std::string>()),
+              (Json{{"name", "x"}, {"arguments", Json::parse(arguments)}}));
+  }
+}
+
 TEST(McpFallback, ListsTheToolsAndAnswersEveryCallWithTheReason) {
   const auto call = Json::parse(*mcp::handle_unavailable(
       "Marlow has no data yet.", R"({"id":3,"method":"tools/call","params":{"name":"accounts"}})"));
