@@ -295,20 +295,24 @@ Result<Joined> join_household(App& app, const fs::path& chosen, std::string_view
 
 // ---- Status, removal, leaving ----
 
-Result<HouseholdStatus> household_status(App& app) {
+Result<HouseholdStatus> household_status(const App& app) {
   MARLOW_ASSIGN_OR_RETURN(const auto record, secrets(app));
   HouseholdStatus status;
   if (!record) return status;
   MARLOW_ASSIGN_OR_RETURN(const auto key, detail::app(hh::household_key(*record)));
-  MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
+  // Starting or joining stored this computer's id before the record, and a reset drops both, so
+  // the id is read, never made, here: the status is read beside the writer.
+  MARLOW_ASSIGN_OR_RETURN(const auto dev, from_store(app.db().get_setting(kDeviceSetting)));
   MARLOW_ASSIGN_OR_RETURN(const auto signer, detail::app(hh::signer(*record)));
-  MARLOW_ASSIGN_OR_RETURN(const auto members, detail::app(hh::members(*record, signer, dev)));
+  MARLOW_ASSIGN_OR_RETURN(const auto members,
+                          detail::app(hh::members(*record, signer, dev.value_or(""))));
   const fin_sync::folder::Folder folder(record->folder);
   for (const auto& [id, _] : record->partners) {
     status.partners.push_back(id);
     if (!folder.has_device(id)) status.partners_gone.push_back(id);
   }
-  if (!record->partners.empty())
+  // The phrase names this computer's id: none without one.
+  if (!record->partners.empty() && dev)
     status.phrase = fin_sync::pair::safety_phrase(record->household, key, members);
   MARLOW_ASSIGN_OR_RETURN(const auto last, app.db().get_setting(kLastSetting));
   if (last) status.last = parse_last_sync(*last);

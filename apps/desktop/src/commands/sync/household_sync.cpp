@@ -36,7 +36,7 @@ Reply<std::optional<sync::FolderReport>> household_sync_now(Books& books) {
 
 Table household_sync() {
   static constexpr Command kRows[] = {
-      quick<&sync::household_status>("household_status"),
+      quick_read<&sync::household_status>("household_status"),
       quick<&sync::pending_joins>("household_pending"),
       quick<&new_household_invite>("new_household_invite"),
       quick<&start_household>("start_household", "folder"),

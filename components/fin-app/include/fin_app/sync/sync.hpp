@@ -140,7 +140,7 @@ Result<void> accept_join(App& app, std::string_view device);
 Result<Joined> join_household(App& app, const std::filesystem::path& folder, std::string_view code,
                               Day today);
 
-Result<HouseholdStatus> household_status(App& app);
+Result<HouseholdStatus> household_status(const App& app);
 // Takes the computer out: a new household key, sealed to every remaining member in this
 // computer's roster, and this computer's files resealed with it.
 Result<void> remove_partner(App& app, std::string_view device);
