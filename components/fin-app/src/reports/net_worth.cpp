@@ -200,7 +200,7 @@ std::size_t period_count(Grain grain, std::optional<Day> first, Day today) {
 
 }  // namespace
 
-Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain_text,
+Result<NetWorthSeries> net_worth_series(const App& app, std::string_view grain_text,
                                         std::uint32_t periods,
                                         std::optional<std::string_view> owner,
                                         std::optional<std::string_view> side_text) {

@@ -1,6 +1,6 @@
 // commands/planning/scenarios.cpp: the alternate plans and saved what-ifs, the viewed plan,
-// make-plan and its undo, and the per-item plan editor; each holds the books' lock for its one
-// operation.
+// make-plan and its undo, and the per-item plan editor. The reads run on readers of the last
+// commit, beside the writer; each change holds the books' lock for its one operation.
 #include "fin_app/planning/scenarios.hpp"
 #include "commands/registry.hpp"
 #include "fin_app/household/household.hpp"
@@ -75,7 +75,7 @@ Table scenarios() {
       quick<&undo_make_plan>("undo_make_plan"),
       quick_read<&plans::item_plans>("item_plans", "key", "list", "id"),
       quick<&plans::set_item_plans>("set_item_plans", "key", "list", "id", "include"),
-      quick<&item_states>("item_states", "plan", "key", "list"),
+      quick_read<&item_states>("item_states", "plan", "key", "list"),
       quick<&plans::use_in_base>("use_in_base", "plan", "key", "list", "id"),
   };
   return kRows;

@@ -1,7 +1,8 @@
 // commands/reports/overview.cpp: the Overview's layout and spending pace, the weekly recap with its
-// Monday e-mail, and net worth over time with the balance sheet. Each holds the books' lock for
-// its one operation, but the Monday e-mail's switch, which asks the notice service between its
-// store calls on the worker pool.
+// Monday e-mail, and net worth over time with the balance sheet. The reads run on readers of the
+// last commit, beside the writer; each change holds the books' lock for its one operation, but the
+// Monday e-mail's switch, which asks the notice service between its store calls on the worker
+// pool.
 #include "commands/registry.hpp"
 #include "fin_app/books/history.hpp"
 #include "fin_app/reports/balance.hpp"
@@ -36,8 +37,8 @@ Table overview() {
       quick_read<&dashboard::dashboard_layout>("dashboard_layout"),
       quick<&dashboard::save_dashboard_layout>("save_dashboard_layout", "layout"),
       kept_read<&fin_app::history::net_worth_history>("net_worth_history", "months"),
-      quick<&fin_app::net_worth::net_worth_series>("net_worth_series", "grain", "periods", "owner",
-                                                   "side"),
+      quick_read<&fin_app::net_worth::net_worth_series>("net_worth_series", "grain", "periods",
+                                                        "owner", "side"),
       kept_read<&fin_app::balance::balance_sheet>("balance_sheet"),
       quick<&monday_notice::recap_notice>("recap_notice"),
       blocking<&set_recap_notice>("set_recap_notice", "on", "email"),

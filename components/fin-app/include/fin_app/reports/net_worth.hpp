@@ -97,7 +97,8 @@ fin_core::json::OrderedJson to_json(const NetWorthSeries& series);
 // `periods` 0 covers the books from their first line (at least 2 periods), else at most 260
 // ("Choose at most 260 periods."). `owner`: absent, blank or "all" for everyone, else "joint" or
 // a person key. `side` is read only while the business books are on.
-Result<NetWorthSeries> net_worth_series(App& app, std::string_view grain, std::uint32_t periods,
+Result<NetWorthSeries> net_worth_series(const App& app, std::string_view grain,
+                                        std::uint32_t periods,
                                         std::optional<std::string_view> owner,
                                         std::optional<std::string_view> side);
 
