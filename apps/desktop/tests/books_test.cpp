@@ -14,7 +14,7 @@
 #include <tuple>
 #include <vector>
 
-#include "commands_fixture.hpp"
+#include "beside_writer_fixture.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/manual.hpp"
@@ -40,89 +40,6 @@ constexpr Step kReads[] = {
     {"net_worth_history", R"({"months":3})", ""},
     {"month_close_check", R"({"month":"2026-03"})", ""},
     {"smart_rules", "{}", ""},
-};
-
-class BesideTheWriterTest : public CommandsTest {
- protected:
-  BesideTheWriterTest() {
-    books->with([&](fin_app::App& books_app) {
-      account_ = fin_db::accounts::add_account(books_app.db(), "Checking", "checking", std::nullopt,
-                                               std::nullopt)
-                     ->value;
-    });
-    add_lines(account_, 3, "2026-03-01", -1000, "CAFE");
-  }
-  ~BesideTheWriterTest() override {
-    if (holder_.joinable()) finish();
-  }
-
-  // Holds the writer's lock, as a change does, with one line more written but not committed,
-  // until `finish`; then commits.
-  void start_change() {
-    holder_ = std::thread([this] {
-      auto guard = books->lock();
-      auto done = guard->db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
-        const fin_db::ledger::NewTxn row{fin_db::ledger::AccountId{account_},
-                                         *fin_core::day::parse_day("2026-03-10"),
-                                         -500,
-                                         "BAKERY",
-                                         "",
-                                         std::nullopt,
-                                         std::nullopt};
-        MARLOW_TRY(fin_db::manual::add_manual_txn(guard->db(), row));
-        std::unique_lock lock(mutex_);
-        inside_ = true;
-        changed_.notify_all();
-        changed_.wait(lock, [&] { return go_; });
-        return {};
-      });
-      EXPECT_TRUE(done) << done.error().text();
-    });
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return inside_; });
-  }
-  void finish() {
-    {
-      std::lock_guard lock(mutex_);
-      go_ = true;
-    }
-    changed_.notify_all();
-    holder_.join();
-  }
-
-  // The answer, or "waited" when none came while the change held on (10 s at most): the
-  // change is let go then, so that a read waiting for it can end.
-  std::string answer_soon(std::string_view command, std::string_view args = "{}") {
-    auto got = std::async(std::launch::async, [=, this] { return answer(command, args); });
-    if (got.wait_for(10s) != std::future_status::ready) {
-      finish();
-      got.wait();
-      return "waited";
-    }
-    return got.get();
-  }
-
-  // Each read answers, and answers the same from a reader while a change holds the writer's lock.
-  void expect_same_while_a_change_holds(std::span<const Step> reads) {
-    std::vector<std::string> before;
-    for (const Step& read : reads) {
-      before.push_back(answer(read.command, read.args));
-      EXPECT_NE(before.back().substr(0, 1), "!") << read.command << ": " << before.back();
-    }
-    start_change();
-    for (std::size_t i = 0; i < reads.size(); ++i)
-      EXPECT_EQ(answer_soon(reads[i].command, reads[i].args), before[i]) << reads[i].command;
-    const bool still_holding = holder_.joinable();
-    if (still_holding) finish();
-    ASSERT_TRUE(still_holding);
-  }
-
-  std::int64_t account_ = 0;
-  std::thread holder_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool inside_ = false;
-  bool go_ = false;
 };
 
 std::int64_t balance_of(const fin_core::json::Json& accounts) {

@@ -12,7 +12,9 @@
 // A `quick_read` row binds an operation over const books that the store alone answers (no state
 // of the running program beside it: the AI chain, the text-recognition engine, the activity log,
 // the library folders in use): it runs on a reader of the books' last commit, beside the writer
-// and other reads, and never waits for the writer's lock (books.hpp).
+// and other reads, and never waits for the writer's lock (books.hpp). An operation over const
+// books bound by `quick` or `blocking` reads the writer's own books, under the lock, for the
+// state only they hold.
 // It answers a `fin_app::Result<T>`, a `Reply<T>`, an expected with a text error, or, when it
 // cannot fail, its value. Its parameters are read from the request by
 // their types: a `std::string_view` as a text, a `std::span<const T>` as a list of T, a record by
@@ -52,6 +54,9 @@ struct Command {
   std::array<std::string_view, kMaxKeys> key_list{};
   std::size_t key_count = 0;
   Arm arm = nullptr;
+  // Its operation only reads the books: a const member, or a function over const books, however
+  // the row binds it.
+  bool reads = false;
 
   // The camelCase keys of the JSON parameters, in the operation's order.
   std::span<const std::string_view> keys() const { return {key_list.data(), key_count}; }
@@ -289,7 +294,7 @@ constexpr Command make(std::string_view name, Thread thread, Arm arm, K... keys)
   static_assert(sizeof...(K) == std::tuple_size_v<typename Traits<Op>::Params>,
                 "one key per JSON parameter");
   static_assert(sizeof...(K) <= kMaxKeys, "more keys than a row holds");
-  return Command{name, thread, {std::string_view(keys)...}, sizeof...(K), arm};
+  return Command{name, thread, {std::string_view(keys)...}, sizeof...(K), arm, Traits<Op>::reads};
 }
 
 }  // namespace detail

@@ -1,6 +1,7 @@
 // commands/budgets/budgets.cpp: the budget, bills and subscriptions pages: the budgets and their
 // grid, the fill from past spending, needs and wants, the bills found among the documents, the
-// cancel list and the recurring payments. Each holds the books' lock for its one operation.
+// cancel list and the recurring payments. The reads run on readers of the last commit, beside the
+// writer; each change holds the books' lock for its one operation.
 #include "commands/registry.hpp"
 #include "fin_app/app_error.hpp"
 #include "fin_app/budgets/bills.hpp"

@@ -1,6 +1,7 @@
 // commands/business/business.cpp: the business books: the business switch, Schedule C, the
-// estimated payments, the quarterly estimate and the withholding check. Each holds the books' lock
-// for its one operation, but the line list.
+// estimated payments, the quarterly estimate and the withholding check. The reads run on readers
+// of the last commit, beside the writer; each change holds the books' lock for its one operation.
+// The Schedule C line list needs no books.
 #include "fin_app/business/business.hpp"
 #include "commands/registry.hpp"
 #include "fin_app/app.hpp"
