@@ -81,7 +81,8 @@ struct Read {
 };
 
 // The page's everyday reads over the year 2026 (the line list, the totals, the budgets, the
-// overview's widgets, the reports and the plan's household), each as the page sends it.
+// overview's widgets, the reports, the plan's household and the household's sharing status), each
+// as the page sends it.
 inline std::vector<Read> everyday_reads() {
   return {
       {"accounts", "{}"},
@@ -98,6 +99,7 @@ inline std::vector<Read> everyday_reads() {
       {"smart_rules", "{}"},
       {"saved_views", "{}"},
       {"household", "{}"},
+      {"household_status", "{}"},
   };
 }
 
