@@ -52,8 +52,9 @@ const std::map<std::string_view, std::string_view> kArgs = {
     {"investment_checkup", R"({"risk":"moderate"})"},
 };
 
-// Reads of what only the writer's books hold (the library folder in use, the AI chain, its
-// notice and activity log): they run under the writer's lock by design.
+// Operations over const books that use what only the writer's books hold (the library folder in
+// use, the AI chain, its notice and its activity log, which `clear_ai_activity` empties): they run
+// under the writer's lock by design.
 const std::set<std::string_view> kOnTheWritersBooks = {
     "library_folder",    "inbox_folder",   "ai_settings",    "ai_notice",          "ai_activity",
     "clear_ai_activity", "explain_result", "estimate_value", "suggest_categories",
