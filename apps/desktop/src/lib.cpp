@@ -245,19 +245,6 @@ void watch_quit_signals(shell::Shell& app) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
-// A clean stop (a quit signal, the window closed) folds the write-ahead log into the books, so
-// the file alone holds them. The books stay held until the process ends: nothing writes after
-// the fold. A change under way finishes first.
-void stop_cleanly(shell::Shell& app) {
-  const auto books = books_of(app);
-  if (!books) return;
-  static std::optional<Books::Guard> held;
-  held.emplace(books->lock());
-  if (auto folded = (*held)->db().checkpoint(); !folded)
-    fin_log::warn("marlow_desktop_lib", "the write-ahead log was not folded in at the stop: {}",
-                  folded.error().text());
-}
-
 // Second starts, passed from the single-instance thread to the shell's main thread.
 class Handoff {
  public:
@@ -291,6 +278,17 @@ class Handoff {
 };
 
 }  // namespace
+
+Books::Guard stop_cleanly(Books& books) {
+  auto held = books.lock();
+  // The store is never closed (the process ends under this lock), so what its close would keep
+  // is kept here, before the fold, so that the file alone holds it too.
+  held->db().keep_for_next_open();
+  if (auto folded = held->db().checkpoint(); !folded)
+    fin_log::warn("marlow_desktop_lib", "the write-ahead log was not folded in at the stop: {}",
+                  folded.error().text());
+  return held;
+}
 
 int run(int argc, char** argv) {
   // Everything the program creates, through any library, is the user's alone: files 0600,
@@ -331,7 +329,8 @@ int run(int argc, char** argv) {
     fatal(fmt::format("error while running Marlow: {}", served.error()));
   }
   app.run();
-  stop_cleanly(app);
+  std::optional<Books::Guard> held;
+  if (const auto books = books_of(app)) held.emplace(stop_cleanly(*books));
   // No other shut-down step: the process ends, and every thread with it.
   std::fflush(stdout);
   std::fflush(stderr);

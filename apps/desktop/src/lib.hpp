@@ -68,6 +68,12 @@ std::string could_not_start(std::string_view error);
 // one lock in managed state.
 void place_application(shell::Shell& app, fin_db::Db db, const std::filesystem::path& data_folder);
 
+// A clean stop (a quit signal, the window closed): stores what the books keep for the next start
+// (the account sums) and folds the write-ahead log into the file, so that the file alone holds
+// them. A change under way finishes first. Answers the writer's lock, which the caller holds until
+// the process ends: nothing writes after.
+[[nodiscard]] Books::Guard stop_cleanly(Books& books);
+
 // The handler of every page request, wrapped for logging and counting (commands.cpp). A name not
 // in the command list is left to the shell, which answers "Command {} not found".
 shell::InvokeHandler command_handler(shell::Shell& app);

@@ -1,8 +1,11 @@
 // The real program under a temporary HOME, without a display or a secret service: the store and
 // its key on the first start, the same key on the next, the refusal when the key is gone, the
 // transport, and a second start that hands a deep link to the running copy.
+// The kept sums are read and lifted through a connection of the test's own, keyed as the store's.
+#define SQLITE_HAS_CODEC
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -170,6 +173,71 @@ TEST_F(Startup, TheStatementLibraryIsOnAndTheLogNamesTheSecretsFile) {
   const auto first = log.find(said);
   EXPECT_NE(first, std::string::npos) << log;
   EXPECT_EQ(log.find(said, first + 1), std::string::npos) << log;
+}
+
+// A clean stop keeps the account sums in the store, so the next start's first `accounts` reads
+// them rather than adding up every line: a kept sum lifted while the program is stopped shows.
+TEST_F(Startup, AStopKeepsTheAccountSumsForTheNextStart) {
+  using Ready = std::vector<std::string>;  // the port and the token
+  const auto post = [](const Ready& ready, const std::string& command, const std::string& body) {
+    httplib::Client client("127.0.0.1", std::stoi(ready[1]));
+    client.set_read_timeout(60s);
+    auto answer = client.Post("/ipc/" + command, {{"Authorization", "Bearer " + ready[2]}}, body,
+                              "application/json");
+    return answer ? answer->body : "no answer";
+  };
+  const auto balance = [&](const Ready& ready) {
+    const auto parsed = fin_core::json::parse(post(ready, "accounts", "{}"));
+    if (!parsed || !(*parsed)["value"].is_array() || (*parsed)["value"].size() != 1)
+      return std::string("no one account");
+    return (*parsed)["value"][0]["balanceCents"].dump();
+  };
+  const auto sql = [&](const char* text) {
+    sqlite3* raw = nullptr;
+    std::string out;
+    const std::string key = stored_key();
+    if (sqlite3_open((data() / "marlow.db").c_str(), &raw) == SQLITE_OK &&
+        sqlite3_key(raw, key.data(), static_cast<int>(key.size())) == SQLITE_OK) {
+      char* error = nullptr;
+      sqlite3_exec(
+          raw, text,
+          [](void* into, int, char** values, char**) {
+            *static_cast<std::string*>(into) += values[0] ? values[0] : "null";
+            return 0;
+          },
+          &out, &error);
+      if (error) out = error;
+      sqlite3_free(error);
+    }
+    sqlite3_close(raw);
+    return out;
+  };
+
+  {
+    auto marlow = start();
+    const auto ready = marlow->line_matching(ready_line, 60s);
+    ASSERT_TRUE(ready) << marlow->error_text();
+    const std::string csv =
+        "Date,Description,Amount\n2026-01-05,ZZQ COFFEE,-4.50\n2026-01-06,ZZQ PAY,100.00\n";
+    std::string bytes;
+    for (const char c : csv) bytes += (bytes.empty() ? "" : ",") + std::to_string(int(c));
+    const auto imported =
+        post(*ready, "import_statement",
+             R"({"bytes":[)" + bytes + R"(],"account":"Acme","kind":"checking"})");
+    ASSERT_EQ(imported.rfind(R"({"ok":true)", 0), 0u) << imported;
+    EXPECT_EQ(balance(*ready), "9550");
+    marlow->signal(SIGTERM);
+    ASSERT_EQ(marlow->wait(30s), 0);
+  }
+  EXPECT_EQ(sql("SELECT count(*) FROM account_block_sum_true"), "1");
+  EXPECT_EQ(sql("UPDATE account_block_sum SET lo = lo + 100000; SELECT changes()"), "1");
+
+  auto again = start();
+  const auto ready = again->line_matching(ready_line, 60s);
+  ASSERT_TRUE(ready) << again->error_text();
+  EXPECT_EQ(balance(*ready), "109550");
+  again->signal(SIGTERM);
+  EXPECT_EQ(again->wait(30s), 0);
 }
 
 TEST_F(Startup, AnEncryptedStoreWithoutItsKeyIsAFatalStart) {

@@ -234,6 +234,10 @@ tl::expected<Db, DbError> Db::open_encrypted(const std::filesystem::path& path,
   return open_keyed(path, key, false);
 }
 
+void Db::keep_for_next_open() {
+  if (impl_->conn) impl_->balances.keep(conn());
+}
+
 tl::expected<void, DbError> Db::checkpoint() {
   std::unique_lock<std::mutex> paused;
   if (impl_->folder) paused = impl_->folder->pause();

@@ -81,6 +81,11 @@ class Db {
   // a reader is still current while it answers the same number.
   [[nodiscard]] tl::expected<std::int64_t, DbError> data_version() const;
 
+  // For a clean stop that ends the process without closing the store: stores what the close
+  // keeps for the next open (the account sums), as the close would. This connection's last
+  // change; failures are left, and the next open adds the sums up.
+  void keep_for_next_open();
+
   // Folds the write-ahead log into the file and empties it, for a clean stop. Sqlite "database is
   // busy" when another connection holds part of the log, which then stays for the next open.
   [[nodiscard]] tl::expected<void, DbError> checkpoint();
