@@ -1,48 +1,64 @@
-// Very large files through the commands the page sends them to, with the peak memory each takes
-// beside the size of what was sent (the goal for each: under three times it):
+// Very large files sent to the running program as the page sends them, over its loopback
+// address, with the peak memory each takes beside the size of what was sent (the goal for each:
+// under three times it):
 //   - a 100 MB CSV statement sent raw to `import_file` (past the statement cap, so refused),
 //     and one at the cap, 20 MB, into empty books;
 //   - a 20 MB portable backup sent raw to `restore_backup`, into empty books (the backup is
-//     written by the program from books of that many lines), and the same with its lines in no
-//     order, as a file the program did not write may have them;
+//     written by the program's own code from books of that many lines), and the same with its
+//     lines in no order, as a file the program did not write may have them;
 //   - a 100 MB JSON list of bytes sent to `import_file` (a statement of about 33 MB, refused),
 //     and the list of a statement at the cap (about 60 MB).
-// The peak is the process's resident size at its highest during the command, less what it held
-// just before (the request already in memory); the store's page cache is part of it. The books
-// are then closed, and the close's own peak and time are printed beside.
+// Each runs in a program of its own (`marlow`, headless, under a temporary HOME), started afresh.
+// The peak is the program's resident size at its highest from the moment the request is sent to
+// its answer, less what it held just before; the request's body, the store's page caches and
+// every thread's allocations are part of it. The program is then stopped as the window's closing
+// stops it, and the stop's own peak (as last seen) and time are printed beside.
+// Then ten statements go into one program in turn, with its resident size after each answer: what
+// large work leaves held; and the program is stopped and started again, with the time of its
+// first `accounts`, which reads the sums the stop kept rather than adding up every line.
 // MARLOW_BENCH_SCALE (a fraction, 1 by default) makes every input smaller for a quick look; the
-// output names the sizes used.
+// output names the sizes used. MARLOW_BENCH_PROGRAM names another build of the program to measure
+// (an earlier one, for figures before and after a change).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
+#include <fcntl.h>
+#include <httplib.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <optional>
 #include <random>
+#include <regex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 
-#include "bench_memory.hpp"
 #include "bench_store.hpp"
-#include "books.hpp"
+#include "fin_app/app.hpp"
 #include "fin_app/backups/backup.hpp"
 #include "fin_app/import/import.hpp"
 #include "fin_core/clock.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/json.hpp"
-#include "lib.hpp"
-#include "shell/main_loop.hpp"
-#include "shell/shell.hpp"
 
 namespace {
 
-using namespace marlow_desktop_lib;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 const auto kToday = *fin_core::day::parse_day("2026-03-01");
 constexpr double kMB = 1'000'000.0;
@@ -53,64 +69,182 @@ double scale() {
   return v > 0 && v <= 1 ? v : 1;
 }
 
-// A fresh program over empty books, answering commands as the page's requests reach them.
-struct Program {
-  bench_store::Store store{"large-inputs-bench-"};
-  shell::Shell app{std::make_unique<shell::HeadlessLoop>(), {}};
-  shell::InvokeHandler handler;
-
-  Program() {
-    if (!store.error.empty()) return;
-    app.state().manage(std::make_shared<Books>(std::move(*store.db),
-                                               std::make_shared<fin_core::FixedClock>(kToday)));
-    handler = command_handler(app);
-  }
-
-  // The command's answer (its first 200 characters), and its peak above what was held before.
-  std::pair<std::string, double> run(std::string_view command, shell::IpcArgs args) {
-    auto [responder, reply] = shell::Responder::make();
-    std::string answer;
-    const double peak = peak_of([&] {
-      handler(command, std::move(args), responder);
-      auto got = reply.get();
-      answer = got ? got->substr(0, 200) : "! " + got.error().message.substr(0, 200);
-    });
-    return {answer, peak};
-  }
-
-  // The peak of `work` above what was held before it.
-  template <class Work>
-  static double peak_of(Work work) {
-    malloc_trim(0);
-    const double before = bench_memory::status_bytes("VmRSS:");
-    bench_memory::reset_peak();
-    work();
-    return bench_memory::status_bytes("VmHWM:") - before;
-  }
-};
-
 double seconds_since(std::chrono::steady_clock::time_point started) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
-// A CSV statement of at least `bytes` bytes: two years of card lines, payees of a few hundred
-// shops with a line number each.
-std::string statement(std::size_t bytes) {
-  std::mt19937_64 rng(5);
+// A memory figure of the process's status ("VmRSS:", or "VmHWM:", the peak since the last
+// reset), in bytes; none once the process is gone.
+std::optional<double> status_bytes(pid_t pid, std::string_view field) {
+  std::ifstream status(fmt::format("/proc/{}/status", pid));
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) * 1024;
+  }
+  return std::nullopt;
+}
+
+// What `encodeURIComponent` leaves of a text: letters, digits and -_.!~*'() as they are.
+std::string uri_component(std::string_view text) {
+  std::string out;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) ||
+        std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos)
+      out += static_cast<char>(c);
+    else
+      out += fmt::format("%{:02X}", c);
+  }
+  return out;
+}
+
+// The program, headless, under a HOME of its own (its first start makes the books and their
+// key), answering over its loopback address.
+class Program {
+ public:
+  // Starts the program on `home`, made when missing.
+  explicit Program(const fs::path& home) {
+    std::error_code ec;
+    fs::create_directories(home / "run", ec);
+    ::chmod((home / "run").c_str(), 0700);
+    int out[2];
+    if (::pipe(out) != 0) {
+      error = "no pipe";
+      return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const std::string home_var = "HOME=" + home.string();
+    const std::string run_var = "XDG_RUNTIME_DIR=" + (home / "run").string();
+    std::vector<std::string> env = {home_var, run_var, "PATH=/usr/bin:/bin"};
+    // The allocator's own settings reach the program, to tell its retention from what is held.
+    if (const char* arenas = std::getenv("MALLOC_ARENA_MAX"))
+      env.push_back(std::string("MALLOC_ARENA_MAX=") + arenas);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const char* other = std::getenv("MARLOW_BENCH_PROGRAM");
+    const std::string binary = other != nullptr && *other != '\0' ? other : MARLOW_BINARY;
+    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+    if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv, envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    from_ = out[0];
+    if (pid_ < 0) {
+      error = "the program did not start";
+      return;
+    }
+    const std::regex ready(R"(Marlow is ready at http://127\.0\.0\.1:(\d+)/#token=([0-9a-f]{64}))");
+    std::string said;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    std::smatch found;
+    while (!std::regex_search(said, found, ready)) {
+      pollfd wait{from_, POLLIN, 0};
+      if (std::chrono::steady_clock::now() > deadline || ::poll(&wait, 1, 1000) < 0) break;
+      if ((wait.revents & (POLLIN | POLLHUP)) == 0) continue;
+      char chunk[4096];
+      const ssize_t n = ::read(from_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      said.append(chunk, static_cast<std::size_t>(n));
+    }
+    if (found.empty()) {
+      error = "the program did not say it was ready";
+      return;
+    }
+    port_ = std::stoi(found[1]);
+    bearer_ = {{"Authorization", "Bearer " + found[2].str()}};
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+  ~Program() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    if (from_ >= 0) ::close(from_);
+  }
+
+  std::string error;  // why the program is not answering; empty while it is
+
+  double resident() const { return status_bytes(pid_, "VmRSS:").value_or(0); }
+  double peak() const { return status_bytes(pid_, "VmHWM:").value_or(0); }
+  // The next peak counts from the resident size now.
+  void reset_peak() const { std::ofstream(fmt::format("/proc/{}/clear_refs", pid_)) << "5"; }
+
+  // The answer's first 200 characters; "! " and the reason when there is none.
+  std::string post(const std::string& command, const std::string& body,
+                   const char* type = "application/json", const std::string& args = "") const {
+    httplib::Client client("127.0.0.1", port_);
+    client.set_read_timeout(30min);
+    client.set_write_timeout(30min);
+    httplib::Headers headers = bearer_;
+    if (!args.empty()) headers.emplace("Marlow-Args", uri_component(args));
+    auto answer = client.Post("/ipc/" + command, headers, body, type);
+    if (!answer) return "! no answer: " + httplib::to_string(answer.error());
+    const std::string& text = answer->body;
+    if (text.rfind(R"({"ok":true)", 0) != 0) return "! " + text.substr(0, 200);
+    return text.substr(0, 200);
+  }
+  // A file as the page sends it: its bytes as the body, the other arguments in a header.
+  std::string post_file(const std::string& command, const std::string& file,
+                        const std::string& args) const {
+    return post(command, file, "application/octet-stream", args);
+  }
+
+  // Stops the program as a quit signal does; its peak while stopping (from the resident size as
+  // it was asked, as last seen before it ended) and whether it ended with status 0.
+  std::pair<double, bool> stop() {
+    reset_peak();
+    const double before = resident();
+    double highest = before;
+    ::kill(pid_, SIGTERM);
+    int status = -1;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (const auto now = status_bytes(pid_, "VmHWM:")) highest = std::max(highest, *now);
+      std::this_thread::sleep_for(2ms);
+    }
+    pid_ = -1;
+    return {highest - before, WIFEXITED(status) && WEXITSTATUS(status) == 0};
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int from_ = -1;
+  int port_ = 0;
+  httplib::Headers bearer_;
+};
+
+// A temporary folder, removed with everything in it at the end.
+struct TempHome {
+  fs::path path;
+  TempHome() {
+    std::string pattern = (fs::temp_directory_path() / "large-inputs-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+  }
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+  ~TempHome() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+};
+
+// A CSV statement of at least `bytes` bytes: two years of card lines from `first`, payees of a few
+// hundred shops with a line number each (from `number`, so that statements differ).
+std::string statement(std::size_t bytes, std::uint64_t seed = 5, std::size_t number = 0) {
+  std::mt19937_64 rng(seed);
   const auto first = *fin_core::day::parse_day("2024-01-01");
   std::string csv = "Date,Description,Amount\n";
   csv.reserve(bytes + 100);
-  for (std::size_t i = 0; csv.size() < bytes; ++i) {
+  for (std::size_t i = number; csv.size() < bytes; ++i) {
     const auto day = first + std::chrono::days(static_cast<int>(rng() % 731));
     const std::int64_t cents = 100 + static_cast<std::int64_t>(rng() % 50'000);
     csv += fmt::format("{},SHOP {} MARKET STREET {},-{}.{:02}\n", fin_core::day::format_day(day),
                        rng() % 300, i, cents / 100, cents % 100);
   }
   return csv;
-}
-
-std::vector<std::uint8_t> bytes_of(const std::string& text) {
-  return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
 // The JSON arguments of `import_file` with the file as a list of its bytes.
@@ -124,7 +258,7 @@ std::string byte_list_body(const std::string& file) {
   return body + "]}";
 }
 
-// A portable backup of at least `bytes` bytes, written by the program from books it filled.
+// A portable backup of at least `bytes` bytes, written by the program's code from books it filled.
 std::string backup(std::size_t bytes) {
   bench_store::Store source("large-inputs-backup-");
   fin_app::App books(std::move(*source.db), std::make_shared<fin_core::FixedClock>(kToday));
@@ -151,43 +285,58 @@ std::string backup(std::size_t bytes) {
 struct Figure {
   std::string what;
   double input_mb = 0;
+  double start_mb = 0;
   double peak_mb = 0;
   double seconds = 0;
   std::string answer;
-  double close_peak_mb = 0;
-  double close_seconds = 0;
+  double stop_peak_mb = 0;
+  double stop_seconds = 0;
 };
 std::vector<Figure> figures;
+std::vector<std::string> notes;
 
-void report(benchmark::State& state, Figure f) {
-  state.counters["input_MB"] = f.input_mb;
-  state.counters["peak_MB"] = f.peak_mb;
-  state.counters["times_input"] = f.peak_mb / f.input_mb;
-  figures.push_back(std::move(f));
-}
+// What a request sends: the command, the body, and for a file sent raw, its other arguments.
+struct Request {
+  std::string command;
+  std::string body;
+  std::optional<std::string> args;  // a file sent raw
+  std::size_t input = 0;            // the size of what the page holds: the file, or the list
+};
 
 template <class Make>
-void measure(benchmark::State& state, const char* what, std::string_view command, Make make) {
+void measure(benchmark::State& state, const char* what, Make make) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto program = std::make_unique<Program>();
-    if (!program->store.error.empty()) {
-      state.SkipWithError(program->store.error.c_str());
+    TempHome home;
+    auto program = std::make_unique<Program>(home.path);
+    if (!program->error.empty()) {
+      state.SkipWithError(program->error.c_str());
       return;
     }
-    auto [args, input] = make();
+    const Request request = make();
+    // Settled after its start: the page's first read has made its reader.
+    (void)program->post("accounts", "{}");
     state.ResumeTiming();
+    const double start = program->resident();
+    program->reset_peak();
     auto started = std::chrono::steady_clock::now();
-    auto [answer, peak] = program->run(command, std::move(args));
+    const std::string answer =
+        request.args ? program->post_file(request.command, request.body, *request.args)
+                     : program->post(request.command, request.body);
     const double seconds = seconds_since(started);
+    const double peak = program->peak() - start;
     state.PauseTiming();
     started = std::chrono::steady_clock::now();
-    const double close_peak = Program::peak_of([&] { program.reset(); });
-    const double close_seconds = seconds_since(started);
+    const auto [stop_peak, stopped] = program->stop();
+    const double stop_seconds = seconds_since(started);
+    if (!stopped) notes.push_back(fmt::format("{}: the stop did not end with status 0", what));
     state.ResumeTiming();
-    // A close that lets go of more than it takes shows 0.
-    report(state, Figure{what, static_cast<double>(input) / kMB, peak / kMB, seconds, answer,
-                         std::max(0.0, close_peak) / kMB, close_seconds});
+    const double input = static_cast<double>(request.input);
+    state.counters["input_MB"] = input / kMB;
+    state.counters["peak_MB"] = peak / kMB;
+    state.counters["times_input"] = peak / input;
+    figures.push_back(Figure{what, input / kMB, start / kMB, peak / kMB, seconds, answer,
+                             std::max(0.0, stop_peak) / kMB, stop_seconds});
   }
 }
 
@@ -196,42 +345,44 @@ constexpr std::string_view kImportArgs =
 constexpr double kStatementCap = 20'000'000;
 
 void statement_raw(benchmark::State& state, double bytes) {
-  measure(state, "statement sent raw to import_file", "import_file", [bytes] {
-    const std::string csv = statement(static_cast<std::size_t>(bytes * scale()));
-    return std::pair{shell::IpcArgs(std::string(kImportArgs), bytes_of(csv)), csv.size()};
+  measure(state, "statement sent raw to import_file", [bytes] {
+    std::string csv = statement(static_cast<std::size_t>(bytes * scale()));
+    const std::size_t size = csv.size();
+    return Request{"import_file", std::move(csv), std::string(kImportArgs), size};
   });
 }
 void BM_StatementRaw100MB(benchmark::State& state) {
   statement_raw(state, 100 * kMB);
 }
+// Under the cap of lines too: 499,999 lines.
 void BM_StatementRawAtTheCap(benchmark::State& state) {
-  statement_raw(state, kStatementCap - 1000);
+  statement_raw(state, 18'200'000);
 }
 
 void BM_BackupRaw20MB(benchmark::State& state) {
-  measure(state, "portable backup sent raw to restore_backup", "restore_backup", [] {
-    const std::string text = backup(static_cast<std::size_t>(20 * kMB * scale()));
-    return std::pair{shell::IpcArgs("", bytes_of(text)), text.size()};
+  measure(state, "portable backup sent raw to restore_backup", [] {
+    std::string text = backup(static_cast<std::size_t>(20 * kMB * scale()));
+    const std::size_t size = text.size();
+    return Request{"restore_backup", std::move(text), std::string("{}"), size};
   });
 }
 
 void BM_BackupRawOutOfOrder20MB(benchmark::State& state) {
-  measure(state, "portable backup out of day order sent raw to restore_backup", "restore_backup",
-          [] {
-            auto file =
-                fin_core::json::Json::parse(backup(static_cast<std::size_t>(20 * kMB * scale())));
-            auto& lines = file["transactions"];
-            std::shuffle(lines.begin(), lines.end(), std::mt19937_64(11));
-            const std::string text = file.dump(2);
-            return std::pair{shell::IpcArgs("", bytes_of(text)), text.size()};
-          });
+  measure(state, "portable backup out of day order sent raw to restore_backup", [] {
+    auto file = fin_core::json::Json::parse(backup(static_cast<std::size_t>(20 * kMB * scale())));
+    auto& lines = file["transactions"];
+    std::shuffle(lines.begin(), lines.end(), std::mt19937_64(11));
+    std::string text = file.dump(2);
+    const std::size_t size = text.size();
+    return Request{"restore_backup", std::move(text), std::string("{}"), size};
+  });
 }
 
 void byte_list(benchmark::State& state, double file_bytes) {
-  measure(state, "JSON list of bytes sent to import_file", "import_file", [file_bytes] {
+  measure(state, "JSON list of bytes sent to import_file", [file_bytes] {
     std::string body = byte_list_body(statement(static_cast<std::size_t>(file_bytes * scale())));
     const std::size_t size = body.size();
-    return std::pair{shell::IpcArgs(std::move(body)), size};
+    return Request{"import_file", std::move(body), std::nullopt, size};
   });
 }
 // About 3 bytes of list a byte of the file.
@@ -239,7 +390,47 @@ void BM_ByteList100MB(benchmark::State& state) {
   byte_list(state, 100 * kMB / 3);
 }
 void BM_ByteListOfAStatementAtTheCap(benchmark::State& state) {
-  byte_list(state, kStatementCap - 1000);
+  byte_list(state, 18'200'000);
+}
+
+// Ten statements of 100,000 lines each into one account of one program, then a stop and a start.
+void BM_TenStatementsInTurn(benchmark::State& state) {
+  for (auto _ : state) {
+    TempHome home;
+    auto program = std::make_unique<Program>(home.path);
+    if (!program->error.empty()) {
+      state.SkipWithError(program->error.c_str());
+      return;
+    }
+    const auto lines = static_cast<std::size_t>(100'000 * scale());
+    std::string line = fmt::format(
+        "ten statements of {} lines into one program, the resident "
+        "size after each (MB): {:.0f} at the start;",
+        lines, program->resident() / kMB);
+    double last = 0;
+    for (int n = 0; n < 10; ++n) {
+      // About 36 bytes a line.
+      const std::string csv = statement(lines * 36, 100 + n, lines * n);
+      const std::string answer = program->post_file("import_file", csv, std::string(kImportArgs));
+      if (answer.rfind("! ", 0) == 0) notes.push_back("  statement refused: " + answer);
+      last = program->resident();
+      line += fmt::format(" {:.0f}", last / kMB);
+    }
+    state.counters["resident_after_MB"] = last / kMB;
+    notes.push_back(line);
+    const auto [stop_peak, stopped] = program->stop();
+    if (!stopped) notes.push_back("the stop after ten statements did not end with status 0");
+    program = std::make_unique<Program>(home.path);
+    if (!program->error.empty()) {
+      state.SkipWithError(program->error.c_str());
+      return;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    const std::string answer = program->post("accounts", "{}");
+    notes.push_back(fmt::format(
+        "  stopped ({:.0f} MB while stopping) and started again: the first accounts in {:.3f} s{}",
+        stop_peak / kMB, seconds_since(started), answer.rfind("! ", 0) == 0 ? " " + answer : ""));
+  }
 }
 
 BENCHMARK(BM_StatementRaw100MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
@@ -248,21 +439,24 @@ BENCHMARK(BM_BackupRaw20MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kSeco
 BENCHMARK(BM_BackupRawOutOfOrder20MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ByteList100MB)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ByteListOfAStatementAtTheCap)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_TenStatementsInTurn)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   for (const Figure& f : figures) {
     std::printf(
-        "%s: %.1f MB in %.1f s; peak memory %.0f MB above the start, %.2f times the input; "
-        "closing the books then: %.0f MB, %.2f s\n",
-        f.what.c_str(), f.input_mb, f.seconds, f.peak_mb, f.peak_mb / f.input_mb, f.close_peak_mb,
-        f.close_seconds);
+        "%s: %.1f MB in %.1f s; the program from %.0f MB to %.0f MB, its peak %.0f MB above the "
+        "start, %.2f times the input; stopping it then: %.0f MB, %.2f s\n",
+        f.what.c_str(), f.input_mb, f.seconds, f.start_mb, f.start_mb + f.peak_mb, f.peak_mb,
+        f.peak_mb / f.input_mb, f.stop_peak_mb, f.stop_seconds);
     if (f.answer.rfind("! ", 0) == 0) std::printf("  refused: %s\n", f.answer.c_str());
   }
+  for (const std::string& note : notes) std::printf("%s\n", note.c_str());
   return 0;
 }
