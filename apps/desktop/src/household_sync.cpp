@@ -7,6 +7,7 @@
 #include "bank_links.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_log/log.hpp"
+#include "give_back.hpp"
 
 namespace marlow_desktop_lib::household_sync {
 
@@ -30,6 +31,8 @@ void start(std::shared_ptr<Books> books, Wait wait) {
       if (!wait(std::chrono::seconds(60))) return;
       do {
         pass(*books, now_ms());
+        // A first exchange of large books takes hundreds of megabytes for a moment.
+        give_back_memory();
       } while (wait(std::chrono::seconds(180)));
     }).detach();
   } catch (const std::system_error&) {

@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "dispatch.hpp"
+#include "give_back.hpp"
 
 namespace marlow_desktop_lib::commands {
 
@@ -238,7 +239,13 @@ void read_arm(Call& call, const Command& row) {
   answer_read<Op, Kept>(call, row, static_cast<typename Traits<Op>::Params*>(nullptr));
 }
 
-template <auto Op, class... P>
+// Ends a large command's work: its request goes, then what it freed goes back to the system.
+inline void let_go(shell::IpcArgs& sent) {
+  sent = shell::IpcArgs(std::string());
+  give_back_memory();
+}
+
+template <auto Op, bool Large, class... P>
 void blocking_on_books(Call& call, const Command& row) {
   using R = ValueOf<Op>;
   auto books = books_of(call.app);
@@ -247,16 +254,18 @@ void blocking_on_books(Call& call, const Command& row) {
       call.app.workers(), call.responder,
       [books = std::move(books), name = std::string(call.command), sent = std::move(call.args),
        keys = row.keys()]() mutable {
-        return marlow_desktop_lib::detail::run_command<R, WireOf<P>...>(
+        auto reply = marlow_desktop_lib::detail::run_command<R, WireOf<P>...>(
             name, sent,
             [&](auto&&... value) { return call_books<Op>(*books, std::move(value)...); }, keys);
+        if constexpr (Large) let_go(sent);
+        return reply;
       });
 }
 
 // The handler returns at once; the parameters are read and the operation runs on the worker
 // pool. A worker that fails without an answer rejects the call with the pool's description, and
 // the books' lock is free again.
-template <auto Op, class... P>
+template <auto Op, bool Large, class... P>
 void answer_blocking(Call& call, const Command& row, std::tuple<P...>*) {
   if constexpr (Traits<Op>::holds == Holds::Shell) {
     // The application handle outlives every job.
@@ -265,11 +274,14 @@ void answer_blocking(Call& call, const Command& row, std::tuple<P...>*) {
         call.app.workers(), call.responder,
         [&app = call.app, name = std::string(call.command), sent = std::move(call.args),
          keys = row.keys()]() mutable {
-          return marlow_desktop_lib::detail::run_command<R, WireOf<P>...>(
+          auto reply = marlow_desktop_lib::detail::run_command<R, WireOf<P>...>(
               name, sent, [&](auto&&... value) { return as_reply(Op(app, std::move(value)...)); },
               keys);
+          if constexpr (Large) let_go(sent);
+          return reply;
         });
   } else if constexpr (Traits<Op>::holds == Holds::Nothing) {
+    static_assert(!Large, "large work reaches the books or the application");
     // Needs no state at all: read and run on the pool, taking no lock.
     using R = ValueOf<Op>;
     shell::spawn_blocking(
@@ -280,13 +292,13 @@ void answer_blocking(Call& call, const Command& row, std::tuple<P...>*) {
               name, sent, [&](auto&&... value) { return as_reply(Op(std::move(value)...)); }, keys);
         });
   } else {
-    blocking_on_books<Op, P...>(call, row);
+    blocking_on_books<Op, Large, P...>(call, row);
   }
 }
 
-template <auto Op>
+template <auto Op, bool Large>
 void blocking_arm(Call& call, const Command& row) {
-  answer_blocking<Op>(call, row, static_cast<typename Traits<Op>::Params*>(nullptr));
+  answer_blocking<Op, Large>(call, row, static_cast<typename Traits<Op>::Params*>(nullptr));
 }
 
 template <auto Op, class... K>
@@ -328,7 +340,15 @@ constexpr Command kept_read(std::string_view name, K... keys) {
 // A row whose operation runs on the worker pool.
 template <auto Op, class... K>
 constexpr Command blocking(std::string_view name, K... keys) {
-  return detail::make<Op>(name, Thread::Blocking, &detail::blocking_arm<Op>, keys...);
+  return detail::make<Op>(name, Thread::Blocking, &detail::blocking_arm<Op, false>, keys...);
+}
+
+// A blocking row whose work may hold far more memory than usual for a while (a statement, a
+// restore, a household exchange): once it is done and its request has gone, the memory it freed
+// is given back to the system (give_back.hpp) before it answers.
+template <auto Op, class... K>
+constexpr Command blocking_large(std::string_view name, K... keys) {
+  return detail::make<Op>(name, Thread::Blocking, &detail::blocking_arm<Op, true>, keys...);
 }
 
 // A row whose arm is its own: for a command that checks its request before handing the slow

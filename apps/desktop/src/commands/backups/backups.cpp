@@ -99,7 +99,7 @@ Table backups() {
       own<&marlow_desktop_lib::choose_backup_folder>("choose_backup_folder", Thread::Blocking),
       blocking<&back_up_now>("back_up_now"),
       blocking<&export_backup>("export_backup"),
-      blocking<&restore_backup>("restore_backup", "bytes"),
+      blocking_large<&restore_backup>("restore_backup", "bytes"),
   };
   return kRows;
 }

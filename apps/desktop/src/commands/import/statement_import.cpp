@@ -31,7 +31,9 @@ struct Readers {
   std::shared_ptr<const fin_core::Clock> clock;
   std::shared_ptr<const fin_ingest::ocr::Ocr> ocr;
 };
-Readers readers(Books& books) { return {books.clock(), books.lock()->ocr()}; }
+Readers readers(Books& books) {
+  return {books.clock(), books.lock()->ocr()};
+}
 
 fin_app::statement_import::Read read_unlocked(Books& books, std::string_view content) {
   const auto with = readers(books);
@@ -98,11 +100,11 @@ Reply<fin_app::csv_mapping::CsvPreview> csv_preview(Books& books, std::vector<st
 
 Table statement_import() {
   static constexpr Command kRows[] = {
-      blocking<&import_statement>("import_statement", "bytes", "account", "kind"),
-      blocking<&import_file>("import_file", "name", "bytes", "account", "kind"),
-      blocking<&import_file_mapped>("import_file_mapped", "name", "bytes", "account", "kind",
-                                    "pick"),
-      blocking<&import_folder>("import_folder", "path", "account", "kind"),
+      blocking_large<&import_statement>("import_statement", "bytes", "account", "kind"),
+      blocking_large<&import_file>("import_file", "name", "bytes", "account", "kind"),
+      blocking_large<&import_file_mapped>("import_file_mapped", "name", "bytes", "account", "kind",
+                                          "pick"),
+      blocking_large<&import_folder>("import_folder", "path", "account", "kind"),
       quick<&csv_preview>("csv_preview", "bytes"),
   };
   return kRows;

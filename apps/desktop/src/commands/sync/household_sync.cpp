@@ -48,7 +48,7 @@ Table household_sync() {
       quick<&sync::leave_household>("leave_household"),
       quick<&fin_app::accounts::set_account_visibility>("set_account_visibility", "accountId",
                                                         "visibility"),
-      blocking<&household_sync_now>("household_sync_now"),
+      blocking_large<&household_sync_now>("household_sync_now"),
       own<&marlow_desktop_lib::choose_household_folder>("choose_household_folder",
                                                         Thread::Blocking),
   };
