@@ -374,10 +374,13 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
   std::vector<std::int64_t> taken;
 
   // Each row's key is made again where it is used rather than held for the whole statement; its
-  // occurrence is kept.
-  std::vector<std::uint32_t> nth(count, 0);
+  // occurrence is kept for the few rows that repeat an earlier one (by place, in file order).
+  std::vector<std::pair<std::size_t, std::uint32_t>> nth;
   auto key_of = [&](const NewTxn& row, std::size_t i) {
-    return statement_key(statement_base(row), nth[i]);
+    const auto at = std::lower_bound(
+        nth.begin(), nth.end(), i,
+        [](const auto& repeat, std::size_t place) { return repeat.first < place; });
+    return statement_key(statement_base(row), at != nth.end() && at->first == i ? at->second : 0);
   };
   std::vector<bool> settled(count, false);
 
@@ -391,7 +394,8 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
     MARLOW_TRY(walk(
         false, [&](std::span<const NewTxn> part, std::size_t first) -> tl::expected<void, DbError> {
           for (std::size_t k = 0; k < part.size(); ++k) {
-            nth[first + k] = occurrences.next(statement_base(part[k]));
+            if (const auto n = occurrences.next(statement_base(part[k])); n > 0)
+              nth.emplace_back(first + k, n);
             MARLOW_ASSIGN_OR_RETURN(
                 auto found, by_key.bind(key_of(part[k], first + k)).first([](const Statement& s) {
                   return s.i64(0);
@@ -561,6 +565,7 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
           return flush();
         });
   };
+  const detail::LineLog::Many many(detail::DbAccess::impl(store).line_log, adding);
   MARLOW_TRY(detail::with_bulk_indexes(db, adding, write,
                                        {.unique_aside = unique_aside,
                                         .kept = bounded ? kKeptWhileBounded : "",

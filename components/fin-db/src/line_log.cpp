@@ -9,6 +9,7 @@
 namespace fin_db::detail {
 
 void LineLog::line(std::int64_t id) {
+  if (many_) return;
   entries_.emplace_back(++last_, id);
   if (entries_.size() > kMostEntries) {
     reset_ = entries_.front().first + 1;
@@ -19,6 +20,17 @@ void LineLog::line(std::int64_t id) {
 void LineLog::everything() {
   reset_ = ++last_ + 1;
   entries_.clear();
+}
+
+LineLog::Many::Many(LineLog& log, std::size_t lines)
+    : log_(lines > kMostEntries && !log.many_ ? &log : nullptr) {
+  if (log_ != nullptr) log_->many_ = true;
+}
+
+LineLog::Many::~Many() {
+  if (log_ == nullptr) return;
+  log_->many_ = false;
+  log_->everything();
 }
 
 tl::expected<line_changes::LineChanges, DbError> LineLog::since(sqlite3* db, std::uint64_t mark) {

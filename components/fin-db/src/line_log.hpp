@@ -18,6 +18,19 @@ class LineLog {
  public:
   // A line (txn row) written or deleted.
   void line(std::int64_t id);
+  // While alive, a write of more lines than the log keeps is logged as one write of everything,
+  // as the log would have it once it had let the first of them go (a caller from before it reads
+  // everything), and its lines are not logged one by one: they would only fill the log and stay.
+  class Many {
+   public:
+    Many(LineLog& log, std::size_t lines);
+    ~Many();
+    Many(const Many&) = delete;
+    Many& operator=(const Many&) = delete;
+
+   private:
+    LineLog* log_;  // none for a write the log keeps whole
+  };
   // A write that changes what many lines read as (an account's side, a category's name).
   void everything();
   // A split part written or deleted: its line is not known here, only that some line's parts
@@ -39,6 +52,7 @@ class LineLog {
   std::uint64_t reset_ = 1;  // a caller behind this mark reads everything
   std::int64_t data_version_ = -1;
   std::uint64_t parts_ = 0;
+  bool many_ = false;                                           // a Many is alive
   std::deque<std::pair<std::uint64_t, std::int64_t>> entries_;  // mark, line id
 };
 

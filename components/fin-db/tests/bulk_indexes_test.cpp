@@ -267,7 +267,7 @@ TEST_F(BulkIndexesTest, APartnersWriteKeepsTheCacheOfItsTransaction) {
     });
     ASSERT_TRUE(r) << r.error().text();
     EXPECT_EQ(during, own ? usual : "-8192");
-    EXPECT_EQ(after, own ? usual : "-2048");
+    EXPECT_EQ(after, own ? usual : "-1024");
     EXPECT_EQ(q("PRAGMA cache_size"), usual);
   }
 }
