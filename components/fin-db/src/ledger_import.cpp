@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <numeric>
+#include <set>
 #include <span>
 #include <string>
 #include <tuple>
@@ -73,41 +74,102 @@ struct Range {
   std::string last;
 };
 
-// The lines that may be near duplicates: no bank-feed lines, days within 2 of the batch's range.
-// Only the batch's own accounts are kept, since a candidate of another account never passes. The
-// range is read from the wide day index alone, in its order (day, then id), which costs less than
-// looking up each line of the accounts; the feed lines, which that index does not tell apart, are
-// found first through their own index.
-tl::expected<std::vector<Near>, DbError> existing_for_fuzzy(
-    sqlite3* db, const std::vector<std::int64_t>& accounts, Day first, Day last) {
-  const std::string from = format_day(detail::shift_within_calendar(first, -2));
-  const std::string to = format_day(detail::shift_within_calendar(last, 2));
-  std::unordered_set<std::int64_t> feed;
-  MARLOW_ASSIGN_OR_RETURN(
-      auto fed, Statement::prepare(db,
-                                   "SELECT id FROM txn INDEXED BY txn_bank WHERE account_id = ?1 "
-                                   "AND external_id IS NOT NULL AND day BETWEEN ?2 AND ?3"));
-  for (const std::int64_t account : accounts) {
-    MARLOW_TRY(
-        fed.bind(account, from, to).each([&](const Statement& row) { feed.insert(row.i64(0)); }));
+// The rows still unsettled once the keys and hand-entered lines have had their say, by account
+// and cents: only a line of a row's own account and cents, at most 2 days from its day, can pass
+// either near-duplicate test.
+class Unsettled {
+ public:
+  void add(const NewTxn& row) {
+    auto [it, fresh] =
+        days_.try_emplace(Bucket{row.account_id.value, row.cents}, Days{row.day, row.day});
+    if (!fresh) {
+      it->second.first = std::min(it->second.first, row.day);
+      it->second.last = std::max(it->second.last, row.day);
+    }
+    first_ = first_ ? std::min(*first_, row.day) : row.day;
+    last_ = last_ ? std::max(*last_, row.day) : row.day;
   }
-  const std::unordered_set<std::int64_t> wanted(accounts.begin(), accounts.end());
-  MARLOW_ASSIGN_OR_RETURN(
-      auto st, Statement::prepare(db,
-                                  "SELECT id, account_id, day, cents, payee FROM txn INDEXED BY "
-                                  "txn_day_lines WHERE day BETWEEN ?1 AND ?2 ORDER BY day, id"));
-  std::vector<Near> out;
-  MARLOW_TRY(st.bind(from, to).each([&](const Statement& row) -> tl::expected<void, DbError> {
-    if (!wanted.contains(row.i64(1)) || feed.contains(row.i64(0))) return {};
-    const auto day = fin_core::day::parse_day(row.text(2));
-    if (!day)
-      return tl::unexpected(
-          DbError::sqlite(fmt::format("stored day {} is not a date", row.text(2))));
-    out.push_back({row.i64(0), row.i64(1), *day, row.i64(3), row.text(4)});
-    return {};
-  }));
-  return out;
-}
+  bool empty() const { return days_.empty(); }
+  void clear() { decltype(days_)().swap(days_); }
+
+  // The lines that may be near duplicates of these rows: of a row's account and cents, within 2
+  // days of the days those rows span, not from the bank feed and not already settling a row
+  // (`taken`, sorted). A row's tests only ever weigh such lines, so they answer as all the lines
+  // of the batch's days would, each account and cents in the same order (day, then id). A few
+  // are looked up through the index that leads with the cents; many, in one pass over the days
+  // the rows span, which reads each line there once rather than look up each row.
+  tl::expected<std::vector<Near>, DbError> candidates(
+      sqlite3* db, const std::vector<std::int64_t>& taken) const {
+    std::vector<Near> out;
+    const auto keep = [&](const Statement& row) -> tl::expected<void, DbError> {
+      if (std::binary_search(taken.begin(), taken.end(), row.i64(0))) return {};
+      const auto day = fin_core::day::parse_day(row.text(2));
+      if (!day)
+        return tl::unexpected(
+            DbError::sqlite(fmt::format("stored day {} is not a date", row.text(2))));
+      out.push_back({row.i64(0), row.i64(1), *day, row.i64(3), row.text(4)});
+      return {};
+    };
+    if (days_.size() <= kFewLookups) {
+      MARLOW_ASSIGN_OR_RETURN(
+          auto st, Statement::prepare(
+                       db,
+                       "SELECT id, account_id, day, cents, payee FROM txn INDEXED BY txn_cents_day "
+                       "WHERE cents = ?1 AND day BETWEEN ?2 AND ?3 AND account_id = ?4 AND "
+                       "external_id IS NULL ORDER BY day, id"));
+      for (const auto& [bucket, days] : days_) {
+        const auto [from, to] = days.reach();
+        MARLOW_TRY(st.bind(bucket.cents, from, to, bucket.account).each(keep));
+      }
+      return out;
+    }
+    // The feed lines, which the wide day index does not tell apart, are found first through
+    // their own index.
+    const auto [from, to] = Days{*first_, *last_}.reach();
+    std::set<std::int64_t> accounts;
+    for (const auto& [bucket, days] : days_) accounts.insert(bucket.account);
+    std::unordered_set<std::int64_t> feed;
+    MARLOW_ASSIGN_OR_RETURN(
+        auto fed, Statement::prepare(db,
+                                     "SELECT id FROM txn INDEXED BY txn_bank WHERE account_id = ?1 "
+                                     "AND external_id IS NOT NULL AND day BETWEEN ?2 AND ?3"));
+    for (const std::int64_t account : accounts)
+      MARLOW_TRY(
+          fed.bind(account, from, to).each([&](const Statement& row) { feed.insert(row.i64(0)); }));
+    MARLOW_ASSIGN_OR_RETURN(
+        auto st, Statement::prepare(db,
+                                    "SELECT id, account_id, day, cents, payee FROM txn INDEXED BY "
+                                    "txn_day_lines WHERE day BETWEEN ?1 AND ?2 ORDER BY day, id"));
+    MARLOW_TRY(st.bind(from, to).each([&](const Statement& row) -> tl::expected<void, DbError> {
+      const auto bucket = days_.find(Bucket{row.i64(1), row.i64(3)});
+      if (bucket == days_.end() || feed.contains(row.i64(0))) return {};
+      const auto [first, last] = bucket->second.reach();
+      const std::string_view day = row.text_view(2);
+      if (day < first || day > last) return {};
+      return keep(row);
+    }));
+    return out;
+  }
+
+ private:
+  // Past this many accounts and cents, one pass over the days costs less than their look-ups.
+  static constexpr std::size_t kFewLookups = 4'096;
+
+  using Bucket = fin_ledger::near_dupes::Bucket;
+  using BucketHash = fin_ledger::near_dupes::BucketHash;
+  struct Days {
+    Day first;
+    Day last;
+    // The texts of the first and last day a line within 2 days of them may have.
+    std::pair<std::string, std::string> reach() const {
+      return {format_day(detail::shift_within_calendar(first, -2)),
+              format_day(detail::shift_within_calendar(last, 2))};
+    }
+  };
+  std::unordered_map<Bucket, Days, BucketHash> days_;
+  std::optional<Day> first_;
+  std::optional<Day> last_;
+};
 
 // The hand-entered lines a batch may take over, read once: those of its accounts within 5 days of
 // its days. A row takes the line of its account and cents nearest its day, at most 5 days away,
@@ -325,8 +387,6 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
   std::size_t count = 0;
   std::map<std::int64_t, Range> ranges;
   std::vector<fin_ledger::near_dupes::Span> own;
-  std::optional<Day> lo;
-  std::optional<Day> hi;
   std::vector<std::size_t> repeated;
   {
     std::vector<std::size_t> hashes;
@@ -348,8 +408,6 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
               mine->first = std::min(mine->first, row.day);
               mine->last = std::max(mine->last, row.day);
             }
-            lo = lo ? std::min(*lo, row.day) : row.day;
-            hi = hi ? std::max(*hi, row.day) : row.day;
             hashes.push_back(std::hash<std::string>()(statement_base(row)));
           }
           count += part.size();
@@ -363,15 +421,9 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
   }
   detail::Transaction::raise_cache(db, count);
 
-  std::vector<Near> candidates;
-  if (lo) {
-    std::vector<std::int64_t> accounts;
-    for (const auto& [account, range] : ranges) accounts.push_back(account);
-    MARLOW_ASSIGN_OR_RETURN(auto read, existing_for_fuzzy(db, accounts, *lo, *hi));
-    candidates = std::move(read);
-  }
-  // Lines that settle a row by its key or are taken over leave the candidates.
+  // Lines that settle a row by its key or are taken over are no candidates for the others.
   std::vector<std::int64_t> taken;
+  Unsettled unsettled;
 
   // Each row's key is made again where it is used rather than held for the whole statement; its
   // occurrence is kept for the few rows that repeat an earlier one (by place, in file order).
@@ -414,6 +466,8 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
             taken.push_back(*manual);
             settled[first + k] = true;
           }
+          for (std::size_t k = 0; k < part.size(); ++k)
+            if (!settled[first + k]) unsettled.add(part[k]);
           return {};
         }));
   }
@@ -429,14 +483,15 @@ tl::expected<ledger::Imported, DbError> imports::import_parts(Db& store, const R
   bool gids_apart = cache == Cache::Usual;
   const bool several = ranges.size() > 1;
   std::vector<std::size_t> gid_hashes;
-  {
+  // A statement every row of which its key or a hand-entered line settled (one imported before)
+  // has no near duplicate to look for.
+  if (!unsettled.empty()) {
     // Near duplicates: the same day and payee first, then up to 2 days off where a span vouches.
     MARLOW_ASSIGN_OR_RETURN(const auto vouched, spans(db, ranges));
     std::sort(taken.begin(), taken.end());
-    std::erase_if(candidates, [&](const Near& c) {
-      return std::binary_search(taken.begin(), taken.end(), c.id);
-    });
+    MARLOW_ASSIGN_OR_RETURN(auto candidates, unsettled.candidates(db, taken));
     std::vector<std::int64_t>().swap(taken);
+    unsettled.clear();
     fin_ledger::near_dupes::Finder finder(std::move(candidates), vouched, own);
     // A row the trash guard would keep out takes no number, so the lines added get the ids they
     // would get one by one; the last pass, which settles a row for good, asks.

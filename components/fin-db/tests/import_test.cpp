@@ -424,6 +424,130 @@ TEST_F(ImportTest, NearDuplicatePassesAndTheirOrder) {
   }
 }
 
+// A statement imported again, changed here and there: the rows its first import stored settle by
+// their keys, and the near-duplicate passes weigh the rest against every line they could pass
+// with, as they would against all the lines of the statement's days. The line a key or a
+// hand-entered take-over settled answers for no other row.
+TEST_F(ImportTest, AReImportWeighsItsUnmatchedRowsAgainstEveryLineTheyCouldPass) {
+  struct Row {
+    std::string_view day;
+    std::string_view payee = "COFFEE";
+    std::string_view memo = "";
+    std::int64_t cents = -1500;
+  };
+  // Another line already held; "@" in its key and feed id stands for its account.
+  struct Held {
+    std::string_view day;
+    std::string_view payee;
+    std::string_view key;
+    std::optional<std::string_view> external = std::nullopt;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Row> first;  // imported first, with its span
+    std::vector<Held> existing;
+    std::vector<Row> again;  // the statement imported again
+    Imported want;
+  };
+  const auto other_file = [](std::string_view day, std::string_view payee, std::string_view key) {
+    return Held{day, payee, key};
+  };
+  const Case cases[] = {
+      {"the same rows again",
+       {{"2026-03-05"}, {"2026-03-09", "RENT"}},
+       {},
+       {{"2026-03-05"}, {"2026-03-09", "RENT"}},
+       {0, 2}},
+      {"a payee written otherwise, the same day",
+       {{"2026-03-05", "COFFEE SHOP"}},
+       {},
+       {{"2026-03-05", "Coffee Shop 12"}},
+       {0, 1}},
+      {"a row moved a day within the first import's days",
+       {{"2026-03-04"}, {"2026-03-10", "RENT"}},
+       {},
+       {{"2026-03-05"}, {"2026-03-10", "RENT"}},
+       {0, 2}},
+      {"a row moved two days, the line outside every span and the new days",
+       {{"2026-03-10", "RENT"}},
+       {other_file("2026-03-03", "COFFEE", "o@")},
+       {{"2026-03-05"}, {"2026-03-10", "RENT"}},
+       {1, 1}},
+      {"a row two days from another file's line inside the new days",
+       {{"2026-03-10", "RENT"}},
+       {other_file("2026-03-07", "COFFEE", "o@")},
+       {{"2026-03-05"}, {"2026-03-10", "RENT"}},
+       {0, 2}},
+      {"the line a row matched by key is no near duplicate of another row",
+       {{"2026-03-05"}},
+       {},
+       {{"2026-03-05"}, {"2026-03-05", "COFFEE", "other memo"}},
+       {1, 1}},
+      {"the hand-entered line taken over is no near duplicate of another row",
+       {},
+       {{"2026-03-07", "lunch", "manual|@"}},
+       {{"2026-03-05"}, {"2026-03-05", "COFFEE", "other memo"}},
+       {1, 1}},
+      {"a bank-fed line is no near duplicate",
+       {},
+       {{"2026-03-05", "COFFEE", "bank|E@", "E@"}},
+       {{"2026-03-05"}},
+       {1, 0}},
+      {"other cents are no near duplicate",
+       {{"2026-03-05", "COFFEE", "", -1400}},
+       {},
+       {{"2026-03-05", "COFFEE SHOP"}},
+       {1, 0}},
+      {"the nearer of two lines, the farther left to the next row",
+       {{"2026-03-03"}, {"2026-03-06"}, {"2026-03-20", "RENT"}},
+       {},
+       {{"2026-03-05"}, {"2026-03-02"}, {"2026-03-20", "RENT"}},
+       {0, 3}},
+      {"rows that match by key beside one near duplicate of the first import",
+       {{"2026-03-02", "BOOKS", "", -900}, {"2026-03-05"}, {"2026-03-08", "RENT", "", -90000}},
+       {},
+       {{"2026-03-02", "BOOKS", "", -900}, {"2026-03-06"}, {"2026-03-08", "RENT", "", -90000}},
+       {0, 3}},
+  };
+  // Each case alone, and beside so many more new rows (of another account, on a day of the case)
+  // that the candidates are read in one pass over the days rather than looked up.
+  constexpr std::uint64_t kMany = 5'000;
+  for (const bool many : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (many ? ", beside many new rows" : ""));
+      const auto a = account(std::string(c.name) + (many ? " (many)" : ""));
+      const auto rows = [&](const std::vector<Row>& from) {
+        std::vector<NewTxn> out;
+        for (const auto& r : from) out.push_back(row(a, r.day, r.cents, r.payee, r.memo));
+        return out;
+      };
+      if (!c.first.empty()) import(rows(c.first));
+      const auto placed = [&](std::string_view text) {
+        std::string out(text);
+        if (const auto at = out.find('@'); at != std::string::npos)
+          out.replace(at, 1, std::to_string(a));
+        return out;
+      };
+      for (const auto& h : c.existing) {
+        const std::string key = placed(h.key);
+        const std::optional<std::string> external =
+            h.external ? std::optional(placed(*h.external)) : std::nullopt;
+        put(Line(a).day(h.day).payee(h.payee).key(key).external(external));
+      }
+      auto again = rows(c.again);
+      Imported want = c.want;
+      if (many) {
+        const auto filler = account(std::string(c.name) + " (filler)");
+        for (std::uint64_t i = 0; i < kMany; ++i)
+          again.push_back(
+              row(filler, "2026-03-05", -100'000 - static_cast<std::int64_t>(i), "FILLER"));
+        want.added += kMany;
+      }
+      EXPECT_EQ(import(again), want);
+    }
+  }
+}
+
 TEST_F(ImportTest, NearTheEndsOfTheCalendar) {
   const auto a = account();
   EXPECT_EQ(import({row(a, "0000-01-01", -1), row(a, "9999-12-31", -2)}), (Imported{2, 0}));

@@ -40,6 +40,10 @@ class Line {
     pending_ = v;
     return *this;
   }
+  Line& account(std::int64_t v) {
+    account_ = v;
+    return *this;
+  }
 
  private:
   friend class LinesTest;  // writes the line

@@ -14,18 +14,6 @@
 namespace fin_ledger::near_dupes {
 namespace {
 
-struct Bucket {
-  std::int64_t account;
-  std::int64_t cents;
-  bool operator==(const Bucket&) const = default;
-};
-
-struct BucketHash {
-  std::size_t operator()(const Bucket& b) const {
-    return std::hash<std::int64_t>()(b.account) * 31 + std::hash<std::int64_t>()(b.cents);
-  }
-};
-
 struct Range {
   Day first;
   Day last;

@@ -2,6 +2,7 @@
 // books without carrying their key, decided over plain rows; the store reads and writes around it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,6 +33,19 @@ struct Line {
   Day day{};
   std::int64_t cents = 0;
   std::string payee;
+};
+
+// What a row and a line it may duplicate share: only lines of a row's own account and cents can
+// ever pass, so they are found through these.
+struct Bucket {
+  std::int64_t account = 0;
+  std::int64_t cents = 0;
+  bool operator==(const Bucket&) const = default;
+};
+struct BucketHash {
+  std::size_t operator()(const Bucket& b) const {
+    return std::hash<std::int64_t>()(b.account) * 31 + std::hash<std::int64_t>()(b.cents);
+  }
 };
 
 // The days an earlier import of the account covered.
