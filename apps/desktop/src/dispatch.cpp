@@ -109,16 +109,22 @@ ArgRead<std::vector<std::uint8_t>> Args::take_upload() {
 ArgRead<const Json*> Args::find(std::string_view key) {
   if (form_ == Form::Unread) {
     // A body that is no JSON at all arrived as bytes. A repeated key is refused rather than
-    // having one of the two silently win, but only by a parameter that reads it.
-    if (!Json::accept(text_.begin(), text_.end())) {
-      form_ = Form::Bytes;
-    } else if (auto parsed = fin_core::json::parse_noting_repeats(text_, repeats_, kUploadKey,
-                                                                  listed_bytes_)) {
+    // having one of the two silently win, but only by a parameter that reads it. The text is
+    // parsed once: only a failed parse asks whether it was JSON at all.
+    if (auto parsed =
+            fin_core::json::parse_noting_repeats(text_, repeats_, kUploadKey, listed_bytes_)) {
       value_ = std::move(*parsed);
       form_ = Form::Json;
     } else {
-      refusal_ = std::move(parsed.error());
-      form_ = Form::Refused;
+      // What a parse that failed part-way noted is no argument.
+      repeats_.clear();
+      listed_bytes_.reset();
+      if (!Json::accept(text_.begin(), text_.end())) {
+        form_ = Form::Bytes;
+      } else {
+        refusal_ = std::move(parsed.error());
+        form_ = Form::Refused;
+      }
     }
   }
   switch (form_) {
