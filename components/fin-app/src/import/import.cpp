@@ -93,6 +93,7 @@ bool contains(std::string_view haystack, std::string_view needle) {
 }
 
 std::size_t part_size = statement_import::kPartLines;
+std::size_t kept_size = statement_import::kKeptLines;
 
 // What a file names is kept and shown plain: no control bytes, no direction marks.
 void make_plain(std::span<ParsedTxn> lines) {
@@ -102,14 +103,17 @@ void make_plain(std::span<ParsedTxn> lines) {
   }
 }
 
-// A statement's lines, plain, handed over a part at a time in file order, as often as asked.
+// A statement's lines, plain, handed over a part at a time in file order, as often as asked
+// until they are let go.
 class Lines {
  public:
   using Take = std::function<Result<void>(std::span<const ParsedTxn>)>;
   virtual ~Lines() = default;
   virtual Result<void> each(const Take& take) const = 0;
-  // Lines not held are a statement too large to hold: its store work keeps a bounded cache.
-  virtual bool held() const = 0;
+  // A statement of more lines than one part: its store work keeps a bounded cache.
+  virtual bool bounded() const = 0;
+  // Once the store has taken them for good: what they hold may go.
+  virtual void let_go() {}
 };
 
 // Lines already read, made plain by whoever holds them.
@@ -122,10 +126,23 @@ class HeldLines final : public Lines {
       MARLOW_TRY(take(all.subspan(at, std::min(part_size, all.size() - at))));
     return {};
   }
-  bool held() const override { return true; }
+  bool bounded() const override { return false; }
 
  private:
   std::vector<ParsedTxn> lines_;
+};
+
+// A large statement's kept lines, a part at a time.
+class KeptParts final : public Lines {
+ public:
+  explicit KeptParts(std::shared_ptr<const statement_import::KeptLines> kept)
+      : kept_(std::move(kept)) {}
+  Result<void> each(const Take& take) const override;
+  bool bounded() const override { return true; }
+  void let_go() override { kept_.reset(); }
+
+ private:
+  std::shared_ptr<const statement_import::KeptLines> kept_;
 };
 
 // A CSV statement's lines read from its bytes again each time.
@@ -144,8 +161,7 @@ class LinesInBytes final : public Lines {
       MARLOW_TRY(take(part));
     }
   }
-
-  bool held() const override { return false; }
+  bool bounded() const override { return true; }
 
  private:
   std::string_view bytes_;
@@ -184,14 +200,12 @@ Result<Summary> summarize(const Lines& lines) {
   return out;
 }
 
-Result<ImportReport> store_lines(App& app, const Lines& lines,
-                                 std::optional<std::string_view> bytes,
+Result<ImportReport> store_lines(App& app, Lines& lines, std::optional<std::string_view> bytes,
                                  std::optional<statement_import::Stated> balance,
                                  std::string_view account, std::string_view kind);
 
 // Inside import_file's transaction a failure takes that back whole.
-Result<ImportReport> import_lines(App& app, const Lines& lines,
-                                  std::optional<std::string_view> bytes,
+Result<ImportReport> import_lines(App& app, Lines& lines, std::optional<std::string_view> bytes,
                                   std::optional<statement_import::Stated> balance,
                                   std::string_view account, std::string_view kind) {
   if (app.whole_import_open()) return store_lines(app, lines, bytes, balance, account, kind);
@@ -234,15 +248,89 @@ void set_part_lines(std::size_t lines) {
   part_size = std::max<std::size_t>(lines, 1);
 }
 
+void set_kept_lines(std::size_t lines) {
+  kept_size = lines;
+}
+
 AppError reading_error(const fin_ingest::IngestError& e) {
   return AppError(e.text(), std::string(e.kind_name()));
 }
 
+// The lines in columns: each line's cents, day and where its payee and memo end in one text.
+// About 20 bytes a line beside its texts, where a read line takes some 80 beside them.
+class KeptLines {
+ public:
+  void reserve(std::size_t lines, std::size_t text) {
+    cents_.reserve(lines);
+    days_.reserve(lines);
+    ends_.reserve(2 * lines);
+    text_.reserve(text);
+  }
+  void add(const ParsedTxn& line) {
+    cents_.push_back(line.cents.cents());
+    days_.push_back(static_cast<std::int32_t>(line.day.time_since_epoch().count()));
+    text_ += line.payee;
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+    text_ += line.memo;
+    ends_.push_back(static_cast<std::uint32_t>(text_.size()));
+  }
+  // Gives back what was set aside beyond the lines.
+  void fit() {
+    if (text_.capacity() - text_.size() > text_.size() / 4) text_.shrink_to_fit();
+  }
+  std::size_t size() const { return cents_.size(); }
+  // Lines [from, from + count) into `out`, as read.
+  void part(std::size_t from, std::size_t count, std::vector<ParsedTxn>& out) const {
+    out.clear();
+    out.reserve(count);
+    const std::string_view text(text_);
+    for (std::size_t i = from; i < from + count; ++i) {
+      const std::size_t start = i == 0 ? 0 : ends_[2 * i - 1];
+      out.push_back({Day(std::chrono::days(days_[i])), fin_core::money::Money(cents_[i]),
+                     std::string(text.substr(start, ends_[2 * i] - start)),
+                     std::string(text.substr(ends_[2 * i], ends_[2 * i + 1] - ends_[2 * i]))});
+    }
+  }
+
+ private:
+  std::vector<std::int64_t> cents_;
+  std::vector<std::int32_t> days_;
+  std::vector<std::uint32_t> ends_;  // two a line
+  std::string text_;                 // below the statement cap, and so within 32-bit places
+};
+
+}  // namespace statement_import
+
+namespace {
+
+Result<void> KeptParts::each(const Take& take) const {
+  if (!kept_) return fail("The statement's lines were let go before they were stored.");
+  std::vector<ParsedTxn> part;
+  for (std::size_t at = 0; at < kept_->size(); at += part_size) {
+    kept_->part(at, std::min(part_size, kept_->size() - at), part);
+    MARLOW_TRY(take(part));
+  }
+  return {};
+}
+
+}  // namespace
+
+namespace statement_import {
+
+namespace {
+
+// A file's line breaks: its line feeds, or its carriage returns where it has more of those.
+std::size_t line_breaks(std::string_view bytes) {
+  const auto feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+  const auto returns = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\r'));
+  return std::max(feeds, returns);
+}
+
+}  // namespace
+
 std::optional<std::string_view> size_refusal(std::string_view bytes) {
   if (bytes.size() > kMaxStatementBytes) return kTooLarge;
-  const auto feeds = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-  const auto returns = static_cast<std::uint64_t>(std::count(bytes.begin(), bytes.end(), '\r'));
-  if (std::max(feeds, returns) > kMaxStatementLines) return kTooManyLines;
+  if (line_breaks(bytes) > kMaxStatementLines) return kTooManyLines;
   return std::nullopt;
 }
 
@@ -254,10 +342,16 @@ Read read(std::string_view bytes, const fin_core::Clock& clock,
     return out;
   }
   if (fin_ingest::is_csv(bytes)) {
-    // Past one part the lines are dropped and only read through; the import reads them again.
+    // Past one part the lines go into columns, made plain, read once for the whole import; past
+    // the lines kept, they are only read through here and again by the import.
     fin_ingest::CsvLines reader(bytes);
     std::vector<ParsedTxn> lines;
     std::vector<ParsedTxn> part;
+    std::shared_ptr<KeptLines> kept;
+    const auto keep = [&](std::span<ParsedTxn> read) {
+      make_plain(read);
+      for (const auto& line : read) kept->add(line);
+    };
     while (true) {
       part.clear();
       auto got = reader.next(part, part_size);
@@ -267,13 +361,26 @@ Read read(std::string_view bytes, const fin_core::Clock& clock,
       }
       if (*got == 0) break;
       if (out.in_bytes) continue;
+      if (kept) {
+        keep(part);
+        continue;
+      }
       std::move(part.begin(), part.end(), std::back_inserter(lines));
       if (lines.size() > part_size) {
-        out.in_bytes = true;
+        // No more lines than line breaks and one, their texts within the file's.
+        if (const std::size_t most = line_breaks(bytes) + 1; most > kept_size) {
+          out.in_bytes = true;
+        } else {
+          kept = std::make_shared<KeptLines>();
+          kept->reserve(most, bytes.size() / 2);
+          keep(lines);
+        }
         std::vector<ParsedTxn>().swap(lines);
       }
     }
+    if (kept) kept->fit();
     out.lines = std::move(lines);
+    out.kept = std::move(kept);
     return out;
   }
   auto lines = fin_ingest::read_statement(bytes, clock);
@@ -381,9 +488,14 @@ Result<ImportReport> statement_import::import_read(App& app, statement_import::R
     const std::string name = fin_core::text::trim(account);
     if (name.empty()) return fail("Give the account a name.");
     if (!read.lines) return fail(read.lines.error());
+    if (read.kept) {
+      KeptParts lines(std::move(read.kept));
+      return import_lines(app, lines, bytes, read.balance, name, kind);
+    }
     if (read.in_bytes) {
       if (!bytes) return fail("The statement's lines were not read.");
-      return import_lines(app, LinesInBytes(*bytes), bytes, read.balance, name, kind);
+      LinesInBytes lines(*bytes);
+      return import_lines(app, lines, bytes, read.balance, name, kind);
     }
     return statement_import::import_rows(app, std::move(*read.lines), bytes, read.balance, name,
                                          kind);
@@ -404,7 +516,8 @@ Result<ImportReport> statement_import::import_rows(App& app,
                                                    std::string_view account,
                                                    std::string_view kind) {
   make_plain(lines);
-  return import_lines(app, HeldLines(std::move(lines)), bytes, balance, account, kind);
+  HeldLines held(std::move(lines));
+  return import_lines(app, held, bytes, balance, account, kind);
 }
 
 Result<ImportReport> statement_import::store_rows(App& app,
@@ -412,13 +525,13 @@ Result<ImportReport> statement_import::store_rows(App& app,
                                                   std::optional<std::string_view> bytes,
                                                   std::optional<statement_import::Stated> balance,
                                                   std::string_view account, std::string_view kind) {
-  return store_lines(app, HeldLines(std::move(lines)), bytes, balance, account, kind);
+  HeldLines held(std::move(lines));
+  return store_lines(app, held, bytes, balance, account, kind);
 }
 
 namespace {
 
-Result<ImportReport> store_lines(App& app, const Lines& lines,
-                                 std::optional<std::string_view> bytes,
+Result<ImportReport> store_lines(App& app, Lines& lines, std::optional<std::string_view> bytes,
                                  std::optional<statement_import::Stated> balance,
                                  std::string_view account, std::string_view kind) {
   MARLOW_ASSIGN_OR_RETURN(const Summary summary, summarize(lines));
@@ -519,14 +632,19 @@ Result<ImportReport> store_lines(App& app, const Lines& lines,
       }
       return {};
     });
-    if (walked) return {};
+    if (walked) {
+      // The pass that asks for categories is the store's last: the lines may go before it
+      // builds its indexes.
+      if (categories) lines.let_go();
+      return {};
+    }
     if (store_failed) return tl::unexpected(std::move(*store_failed));
     lines_failed = walked.error();
     return tl::unexpected(fin_db::DbError::sqlite(walked.error().text()));
   };
   auto imported = import_outside_closed(
       app.db(), rows,
-      lines.held() ? fin_db::imports::Cache::Usual : fin_db::imports::Cache::Bounded, closed,
+      lines.bounded() ? fin_db::imports::Cache::Bounded : fin_db::imports::Cache::Usual, closed,
       newest);
   if (!imported && lines_failed) return tl::unexpected(std::move(*lines_failed));
   if (!imported) return tl::unexpected(std::move(imported.error()));

@@ -2,7 +2,9 @@
 // found before anything is written, and a failure late in the statement leaving nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -18,13 +20,20 @@ namespace {
 
 namespace si = statement_import;
 
-// Sets the part size for one test.
+// Sets the part size, and how many lines are kept rather than read again from the bytes, for
+// one test.
 class PartLines {
  public:
-  explicit PartLines(std::size_t lines) { si::set_part_lines(lines); }
+  explicit PartLines(std::size_t lines, std::size_t kept = si::kKeptLines) {
+    si::set_part_lines(lines);
+    si::set_kept_lines(kept);
+  }
   PartLines(const PartLines&) = delete;
   PartLines& operator=(const PartLines&) = delete;
-  ~PartLines() { si::set_part_lines(si::kPartLines); }
+  ~PartLines() {
+    si::set_part_lines(si::kPartLines);
+    si::set_kept_lines(si::kKeptLines);
+  }
 };
 
 // A card statement with the same line four times, two of them in the file imported before, a
@@ -48,24 +57,29 @@ constexpr std::string_view kStatement =
 
 class StatementPartsTest : public testing::AppTest {
  protected:
-  // "id day cents payee [category]" of the account's lines, ids from the account's first.
-  std::string lines(std::string_view account) {
+  // The account's lines; none when it has none or is not there.
+  std::vector<fin_db::ledger::Txn> txns_of(std::string_view account) {
     const auto all =
         fin_db::lines::txns_between(db(), testing::day("1900-01-01"), testing::day("2999-12-31"));
-    if (!all) return all.error().text();
     const auto id = fin_db::accounts::find_account(db(), account);
-    if (!id || !*id) return "no account";
+    std::vector<fin_db::ledger::Txn> out;
+    if (!all || !id || !*id) return out;
+    for (const auto& t : *all)
+      if (t.account_id == (*id)->value) out.push_back(t);
+    return out;
+  }
+
+  // "id day cents payee [category]" of the account's lines, ids from the account's first.
+  std::string lines(std::string_view account) {
+    const auto mine = txns_of(account);
+    if (mine.empty()) return "";
+    const auto first = std::min_element(mine.begin(), mine.end(), [](const auto& a, const auto& b) {
+                         return a.id < b.id;
+                       })->id;
     std::string out;
-    std::optional<std::int64_t> first;
-    for (const auto& t : *all) {
-      if (t.account_id != (*id)->value) continue;
-      if (!first || t.id < *first) first = t.id;
-    }
-    for (const auto& t : *all) {
-      if (t.account_id != (*id)->value) continue;
-      out += fmt::format("{} {} {} {}{}; ", t.id - *first, fin_core::day::format_day(t.day),
+    for (const auto& t : mine)
+      out += fmt::format("{} {} {} {}{}; ", t.id - first, fin_core::day::format_day(t.day),
                          t.cents.cents(), t.payee, t.category ? " [" + *t.category + "]" : "");
-    }
     return out;
   }
 
@@ -102,17 +116,44 @@ TEST_F(StatementPartsTest, PartsGiveWhatTheWholeStatementGives) {
             "1 2026-01-05 -450 ZZQ COFFEE; 5 2026-01-05 -450 ZZQ COFFEE; "
             "7 2026-01-05 -450 ZZQ COFFEE; 3 2026-01-07 -4200 ZZQ LUNCH; "
             "4 2026-01-09 -300 STARBUCKS 123 [Dining out]; ");
-  for (const std::size_t size : {1, 2, 4}) {
-    SCOPED_TRACE(size);
-    const PartLines parts(size);
-    const std::string account = fmt::format("Parts of {}", size);
-    const auto read = si::read(kStatement, *app->clock());
-    ASSERT_TRUE(read.lines);
-    EXPECT_TRUE(read.in_bytes);
-    EXPECT_TRUE(read.lines->empty());
-    EXPECT_EQ(imported(account), whole);
-    EXPECT_EQ(lines(account), whole_lines);
+  // Kept once read, or read again from the bytes at each pass.
+  for (const bool kept : {true, false}) {
+    for (const std::size_t size : {1, 2, 4}) {
+      SCOPED_TRACE(fmt::format("parts of {}, {}", size, kept ? "kept" : "in the bytes"));
+      const PartLines parts(size, kept ? si::kKeptLines : 5);
+      const std::string account = fmt::format("Parts of {}{}", size, kept ? " kept" : "");
+      const auto read = si::read(kStatement, *app->clock());
+      ASSERT_TRUE(read.lines);
+      EXPECT_EQ(read.kept != nullptr, kept);
+      EXPECT_EQ(read.in_bytes, !kept);
+      EXPECT_TRUE(read.lines->empty());
+      EXPECT_EQ(imported(account), whole);
+      EXPECT_EQ(lines(account), whole_lines);
+    }
   }
+}
+
+// Kept lines give each line its own payee and memo back, an empty one included.
+TEST_F(StatementPartsTest, KeptLinesKeepEachPayeeAndMemo) {
+  constexpr std::string_view kMemos =
+      "Date,Description,Memo,Amount\n"
+      "2026-01-05,ZZQ COFFEE,,4.50\n"
+      "2026-01-06,ZZQ TEA,ref 2,3.00\n"
+      "2026-01-07,ZZQ LUNCH,ref 3,42.00\n"
+      "2026-01-08,ZZQ BOOKS,,9.00\n"
+      "2026-01-09,ZZQ BOOKS,ref 5,9.00\n";
+  const auto stored = [&](std::string_view account) {
+    std::string out;
+    for (const auto& t : txns_of(account)) out += t.payee + "|" + t.memo + "; ";
+    return out;
+  };
+  ASSERT_TRUE(si::import_statement(*app, kMemos, "Whole", "checking"));
+  const PartLines parts(2);
+  ASSERT_TRUE(si::read(kMemos, *app->clock()).kept);
+  ASSERT_TRUE(si::import_statement(*app, kMemos, "Kept", "checking"));
+  EXPECT_EQ(stored("Whole"),
+            "ZZQ COFFEE|; ZZQ TEA|ref 2; ZZQ LUNCH|ref 3; ZZQ BOOKS|; ZZQ BOOKS|ref 5; ");
+  EXPECT_EQ(stored("Kept"), stored("Whole"));
 }
 
 TEST_F(StatementPartsTest, ABadRowInALaterPartIsFoundBeforeAnythingIsWritten) {

@@ -38,7 +38,9 @@ namespace fin_db::imports {
 // The same for a statement handed over in parts, so that its rows are never all held at once:
 // `each` gives every row to `take` in file order, part by part, and is asked to do so several
 // times, giving the same rows each time (their categories only when `categories` is true, the
-// others passes reading none). A failure of `each` or of any part takes back everything.
+// others passes reading none). The pass with categories comes last, once: the rows are not asked
+// for again after it, so their holder may let them go then. A failure of `each` or of any part
+// takes back everything.
 using Part = std::function<tl::expected<void, DbError>(std::span<const ledger::NewTxn>)>;
 using Rows = std::function<tl::expected<void, DbError>(const Part& take, bool categories)>;
 // With Cache::Bounded, for a statement whose size matters more than its speed, a write with the

@@ -2,6 +2,7 @@
 // rules the import uses to name the filed copy.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -63,20 +64,31 @@ std::optional<std::string_view> size_refusal(std::string_view bytes);
 // the store nor the application, so it can run before the books are taken for the import.
 // A closing balance as the statement states it, with the day it is for.
 using Stated = std::pair<fin_core::day::Day, fin_core::money::Money>;
+// The lines of a large statement, read once and kept compactly (import.cpp).
+class KeptLines;
 struct Read {
   tl::expected<std::vector<fin_ingest::ParsedTxn>, AppError> lines;  // or the reader's error
   std::optional<Stated> balance;
-  // A CSV of more lines than one part: read through here to find any error, its lines left in
-  // the bytes (`lines` empty), which the import, handed the same bytes, reads a part at a time.
+  // A CSV of more lines than one part: its lines, made plain, kept here compactly (`lines`
+  // empty), about the size of the file; the import hands them over a part at a time and lets
+  // them go once they are stored, so the bytes are read once.
+  std::shared_ptr<const KeptLines> kept = nullptr;
+  // A CSV of more lines than are kept: read through here to find any error, its lines left in
+  // the bytes (`lines` empty), which the import, handed the same bytes, reads a part at a time
+  // at each of its passes. The largest statements so hold no second copy of themselves.
   bool in_bytes = false;
 };
-// The lines read; none on a reader's error or when they were left in the bytes.
+// The lines read; none on a reader's error or when they were kept or left in the bytes.
 std::span<const fin_ingest::ParsedTxn> lines_of(const Read& read);
 // How many lines the import reads, and stores, at a time: a large statement's lines are never
-// all held. Tests make it small.
+// all held as read lines. Tests make it small.
 inline constexpr std::size_t kPartLines = 20'000;
 std::size_t part_lines();
 void set_part_lines(std::size_t lines);
+// Past this many lines a statement's lines are left in its bytes rather than kept. Tests make it
+// small.
+inline constexpr std::size_t kKeptLines = 250'000;
+void set_kept_lines(std::size_t lines);
 // A PDF with no text of its own is read from its page pictures with `engine`, when one is given;
 // the reader's "looks scanned" refusal stays when no page yields text. A file past the caps
 // reads as their refusal.
