@@ -2,12 +2,12 @@
 // address, with the peak memory each takes beside the size of what was sent (the goal for each:
 // under three times it):
 //   - a 100 MB CSV statement sent raw to `import_file` (past the statement cap, so refused),
-//     and one at the cap, 20 MB, into empty books;
+//     and one at the cap of lines, 499,999 lines (18.6 MB), into empty books;
 //   - a 20 MB portable backup sent raw to `restore_backup`, into empty books (the backup is
 //     written by the program's own code from books of that many lines), and the same with its
 //     lines in no order, as a file the program did not write may have them;
 //   - a 100 MB JSON list of bytes sent to `import_file` (a statement of about 33 MB, refused),
-//     and the list of a statement at the cap (about 60 MB).
+//     and the list of the statement at the cap (about 60 MB).
 // Each runs in a program of its own (`marlow`, headless, under a temporary HOME), started afresh.
 // The peak is the program's resident size at its highest from the moment the request is sent to
 // its answer, less what it held just before; the request's body, the store's page caches and
@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <random>
@@ -231,21 +232,25 @@ struct TempHome {
   }
 };
 
-// A CSV statement of at least `bytes` bytes: two years of card lines from `first`, payees of a few
-// hundred shops with a line number each (from `number`, so that statements differ).
-std::string statement(std::size_t bytes, std::uint64_t seed = 5, std::size_t number = 0) {
+// A CSV statement of `lines` lines, or fewer where it reaches `bytes` bytes first: two years of
+// card lines, payees of a few hundred shops with a line number each (from `number`, so that
+// statements differ), about 37 bytes a line.
+std::string statement(std::size_t bytes, std::size_t lines, std::uint64_t seed = 5,
+                      std::size_t number = 0) {
   std::mt19937_64 rng(seed);
   const auto first = *fin_core::day::parse_day("2024-01-01");
   std::string csv = "Date,Description,Amount\n";
-  csv.reserve(bytes + 100);
-  for (std::size_t i = number; csv.size() < bytes; ++i) {
+  csv.reserve((lines < bytes / 40 ? lines * 40 : bytes) + 100);
+  for (std::size_t i = 0; i < lines && csv.size() < bytes; ++i) {
     const auto day = first + std::chrono::days(static_cast<int>(rng() % 731));
     const std::int64_t cents = 100 + static_cast<std::int64_t>(rng() % 50'000);
-    csv += fmt::format("{},SHOP {} MARKET STREET {},-{}.{:02}\n", fin_core::day::format_day(day),
-                       rng() % 300, i, cents / 100, cents % 100);
+    csv += fmt::format("{},SHOP {} NO {},-{}.{:02}\n", fin_core::day::format_day(day), rng() % 300,
+                       number + i, cents / 100, cents % 100);
   }
   return csv;
 }
+constexpr std::size_t kAnyLines = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kAnyBytes = std::numeric_limits<std::size_t>::max();
 
 // The JSON arguments of `import_file` with the file as a list of its bytes.
 std::string byte_list_body(const std::string& file) {
@@ -342,21 +347,21 @@ void measure(benchmark::State& state, const char* what, Make make) {
 
 constexpr std::string_view kImportArgs =
     R"({"name":"statement.csv","account":"Checking","kind":"checking"})";
-constexpr double kStatementCap = 20'000'000;
+constexpr std::size_t kCapLines = 499'999;
 
-void statement_raw(benchmark::State& state, double bytes) {
-  measure(state, "statement sent raw to import_file", [bytes] {
-    std::string csv = statement(static_cast<std::size_t>(bytes * scale()));
+void statement_raw(benchmark::State& state, std::size_t bytes, std::size_t lines) {
+  measure(state, "statement sent raw to import_file", [bytes, lines] {
+    std::string csv = statement(bytes, lines);
     const std::size_t size = csv.size();
     return Request{"import_file", std::move(csv), std::string(kImportArgs), size};
   });
 }
 void BM_StatementRaw100MB(benchmark::State& state) {
-  statement_raw(state, 100 * kMB);
+  statement_raw(state, static_cast<std::size_t>(100 * kMB * scale()), kAnyLines);
 }
-// Under the cap of lines too: 499,999 lines.
+// Under the cap of lines too: 499,999 lines, about 18.6 MB.
 void BM_StatementRawAtTheCap(benchmark::State& state) {
-  statement_raw(state, 18'200'000);
+  statement_raw(state, kAnyBytes, static_cast<std::size_t>(kCapLines * scale()));
 }
 
 void BM_BackupRaw20MB(benchmark::State& state) {
@@ -378,19 +383,19 @@ void BM_BackupRawOutOfOrder20MB(benchmark::State& state) {
   });
 }
 
-void byte_list(benchmark::State& state, double file_bytes) {
-  measure(state, "JSON list of bytes sent to import_file", [file_bytes] {
-    std::string body = byte_list_body(statement(static_cast<std::size_t>(file_bytes * scale())));
+void byte_list(benchmark::State& state, std::size_t file_bytes, std::size_t lines) {
+  measure(state, "JSON list of bytes sent to import_file", [file_bytes, lines] {
+    std::string body = byte_list_body(statement(file_bytes, lines));
     const std::size_t size = body.size();
     return Request{"import_file", std::move(body), std::nullopt, size};
   });
 }
 // About 3 bytes of list a byte of the file.
 void BM_ByteList100MB(benchmark::State& state) {
-  byte_list(state, 100 * kMB / 3);
+  byte_list(state, static_cast<std::size_t>(100 * kMB / 3 * scale()), kAnyLines);
 }
 void BM_ByteListOfAStatementAtTheCap(benchmark::State& state) {
-  byte_list(state, 18'200'000);
+  byte_list(state, kAnyBytes, static_cast<std::size_t>(kCapLines * scale()));
 }
 
 // Ten statements of 100,000 lines each into one account of one program, then a stop and a start.
@@ -409,8 +414,7 @@ void BM_TenStatementsInTurn(benchmark::State& state) {
         lines, program->resident() / kMB);
     double last = 0;
     for (int n = 0; n < 10; ++n) {
-      // About 36 bytes a line.
-      const std::string csv = statement(lines * 36, 100 + n, lines * n);
+      const std::string csv = statement(kAnyBytes, lines, 100 + n, lines * n);
       const std::string answer = program->post_file("import_file", csv, std::string(kImportArgs));
       if (answer.rfind("! ", 0) == 0) notes.push_back("  statement refused: " + answer);
       last = program->resident();

@@ -7,12 +7,14 @@
 //       command: read, categorised, de-duplicated, the after-import passes, the library copy);
 //   (b) a fresh 1,000,000-line statement into books with no lines (read and imported through
 //       App::import_read, as import_statement does past its size refusal, which stops at 500,000
-//       lines).
+//       lines);
+//   (c) the statement of (a) imported again once it is in the books (every line a duplicate),
+//       beside the floor inserting the same rows again, each refused by its key.
 // The floor writes no change history and runs no pass; it is what the engine takes to write the
 // rows. Each case prints both times and their ratio. MARLOW_BENCH_STORED_LINES and
-// MARLOW_BENCH_FRESH_LINES set smaller sizes for a quick look; MARLOW_BENCH_CASE=a or b runs one
-// case; MARLOW_BENCH_KEEP_STORE keeps the built books of (a), as bench_import_file does (the two
-// share the copy).
+// MARLOW_BENCH_FRESH_LINES set smaller sizes for a quick look; MARLOW_BENCH_CASE=a, b or c runs
+// one case; MARLOW_BENCH_KEEP_STORE keeps the built books of (a), as bench_import_file does (the
+// two share the copy).
 #include <sqlite3.h>
 #include <stdlib.h>
 
@@ -217,10 +219,12 @@ void print(const char* what, const Figures& f) {
 }
 
 // Imports `csv` into new books of `stored` lines with `import`, then the floor into a copy of
-// those books made before it.
+// those books made before it. With `again`, each imports it once first, untimed, so that the
+// timed import finds every line held.
 template <class Import>
 std::optional<Figures> side_by_side(const char* prefix, int stored, const std::string& csv,
-                                    const std::optional<fs::path>& kept, Import import) {
+                                    const std::optional<fs::path>& kept, Import import,
+                                    bool again = false) {
   bench_books::Books books(
       prefix, [stored](fin_db::Db& db) { return import_books::fill(db, stored); },
       import_books::kToday, kept);
@@ -234,6 +238,13 @@ std::optional<Figures> side_by_side(const char* prefix, int stored, const std::s
   const auto floor = make_floor(books.app->db(), books.dir / "floor.db");
   if (!floor) return std::nullopt;
 
+  if (again) {
+    if (auto first = import(*books.app, csv); !first) {
+      std::fprintf(stderr, "import: %s\n", first.error().text().c_str());
+      return std::nullopt;
+    }
+    if (!floor_import(*floor, csv)) return std::nullopt;
+  }
   Figures f;
   auto started = Clock::now();
   auto report = import(*books.app, csv);
@@ -260,17 +271,27 @@ int main() {
   const char* only = std::getenv("MARLOW_BENCH_CASE");
   const auto runs = [&](char which) { return only == nullptr || *only == which; };
 
+  std::optional<fs::path> kept;
+  if (const char* folder = std::getenv("MARLOW_BENCH_KEEP_STORE"); folder && *folder)
+    kept = fs::path(folder) / fmt::format("import-file-{}.db", stored);
+  const auto import_file = [](fin_app::App& app, const std::string& bytes) {
+    return fin_app::statement_import::import_file(app, "statement.csv", bytes, "Account 1",
+                                                  "checking");
+  };
   if (runs('a')) {
-    std::optional<fs::path> kept;
-    if (const char* folder = std::getenv("MARLOW_BENCH_KEEP_STORE"); folder && *folder)
-      kept = fs::path(folder) / fmt::format("import-file-{}.db", stored);
     const std::string csv = import_books::statement(100'000);
-    const auto f = side_by_side("fin-app-import-floor-", stored, csv, kept,
-                                [](fin_app::App& app, const std::string& bytes) {
-                                  return fin_app::statement_import::import_file(
-                                      app, "statement.csv", bytes, "Account 1", "checking");
-                                });
+    const auto f = side_by_side("fin-app-import-floor-", stored, csv, kept, import_file);
     if (f) print(fmt::format("(a) a new 100,000-line statement into {} lines", stored).c_str(), *f);
+  }
+  if (runs('c')) {
+    const std::string csv = import_books::statement(100'000);
+    const auto f = side_by_side("fin-app-import-floor-", stored, csv, kept, import_file, true);
+    if (f)
+      print(fmt::format("(c) the same 100,000-line statement again (every line a duplicate) into "
+                        "{} lines",
+                        stored)
+                .c_str(),
+            *f);
   }
   if (runs('b')) {
     const std::string csv = import_books::statement(fresh);
