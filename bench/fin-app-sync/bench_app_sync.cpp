@@ -1,9 +1,12 @@
-// Household sync over households of 10,000 and 100,000 lines: the first cycle after pairing,
-// which sends everything (its bytes per line in the shared folder), applying it on the partner
-// (lines a second), and writing this computer's snapshot; and a cycle with nothing new over a
+// Household sync over households of 10,000, 100,000 and 1,000,000 lines: the first cycle after
+// pairing, which sends everything (its bytes per line in the shared folder, and the most memory
+// the sender's cycle takes above what the process held before it), applying it on the partner
+// (lines a second, and the partner's most memory the same way), and writing this computer's
+// snapshot; and a cycle with nothing new over a
 // store of bench_lines::line_count() lines (a million by default), for the time it holds the
 // books' lock.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +14,7 @@
 #include <string>
 
 #include "bench_books.hpp"
+#include "bench_memory.hpp"
 #include "bench_ten_years.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_db/accounts.hpp"
@@ -106,25 +110,43 @@ std::uintmax_t folder_bytes(const fs::path& shared) {
   return total;
 }
 
+// The peak resident memory from here on is measured above what the process holds now, with
+// what the allocator kept of earlier work given back first.
+double start_peak() {
+  malloc_trim(0);
+  bench_memory::reset_peak();
+  return bench_memory::status_bytes("VmRSS:");
+}
+double peak_mb_since(double start) {
+  return (bench_memory::status_bytes("VmHWM:") - start) / (1 << 20);
+}
+
 void BM_FirstCycleAndApply(benchmark::State& state) {
   const auto lines = static_cast<double>(state.range(0));
   Household h(static_cast<int>(state.range(0)));
   std::uint64_t sent = 0;
+  double from = 0;
   once(state, h.error, "ops_sent", [&]() -> fin_app::Result<std::uint64_t> {
+    from = start_peak();
     auto r = sync::sync_now(*h.a.app, kNow);
     if (!r) return tl::unexpected(r.error());
     sent = (*r)->sent;
     return sent;
   });
+  state.counters["sender_peak_mb"] = peak_mb_since(from);
   // The sender's log folded first: on a household its computer does that, not the partner's.
   if (auto folded = h.a.app->db().checkpoint(); !folded)
     return state.SkipWithError(folded.error().text().c_str());
   // Applying on the partner, timed apart.
+  from = start_peak();
   const auto start = std::chrono::steady_clock::now();
   auto applied = sync::sync_now(*h.b.app, kNow + 1000);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!applied) return state.SkipWithError(applied.error().text().c_str());
+  state.counters["partner_peak_mb"] = peak_mb_since(from);
+  if (!(*applied)->problems.empty())
+    return state.SkipWithError((*applied)->problems.front().c_str());
   state.counters["ops_applied"] = static_cast<double>((*applied)->merge.applied);
   state.counters["ops_applied_per_s"] = static_cast<double>((*applied)->merge.applied) / seconds;
   state.counters["lines_applied_per_s"] = lines / seconds;
@@ -133,6 +155,7 @@ void BM_FirstCycleAndApply(benchmark::State& state) {
 BENCHMARK(BM_FirstCycleAndApply)
     ->Arg(10'000)
     ->Arg(100'000)
+    ->Arg(1'000'000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

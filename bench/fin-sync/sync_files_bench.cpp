@@ -1,7 +1,10 @@
-// Sealing and opening one change file of about 50 MB: the first cycle after pairing sends a
-// household's whole books in one batch.
+// Sealing and opening one change file of about 50 MB, as a first exchange written as one batch
+// was; and the most memory a partner takes to read a file of the smallest operations there can
+// be, packed to a few megabytes, a piece at a time as it applies them.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include "bench_memory.hpp"
 #include "fin_sync/seal.hpp"
 
 namespace {
@@ -75,6 +78,47 @@ void BM_Open50MB(benchmark::State& state) {
   state.counters["ops"] = static_cast<double>(batch.ops.size());
 }
 BENCHMARK(BM_Open50MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A member-signed file whose text is state.range(0) MiB of [null,0,0,0], rows of a thousand: its
+// peak above what the process held before, while it is opened and each piece read in turn.
+void BM_OpenLeastOperations(benchmark::State& state) {
+  const std::size_t text_bytes = static_cast<std::size_t>(state.range(0)) << 20;
+  std::string file;
+  {
+    std::string text =
+        R"({"schema":1,"household":"0123456789abcdef","device":"aa","seq":1,"rows":[)";
+    std::string row = R"(["txn","g",[)";
+    for (int i = 0; i < 1000; ++i) row += i == 0 ? "[null,0,0,0]" : ",[null,0,0,0]";
+    row += "]]";
+    text.reserve(text_bytes + row.size() + 64);
+    for (bool first = true; text.size() < text_bytes; first = false) {
+      if (!first) text += ',';
+      text += row;
+    }
+    text += R"(],"read":{}})";
+    file = fin_sync::seal::seal_text(text, "0123456789abcdef", key(), signer());
+  }
+  malloc_trim(0);
+  for (auto _ : state) {
+    bench_memory::reset_peak();
+    const double start = bench_memory::status_bytes("VmRSS:");
+    auto opened = fin_sync::seal::open_in_pieces(file, "0123456789abcdef", "aa", 1, key(),
+                                                 signer().verifying_key(), 500'000);
+    if (!opened) return state.SkipWithError("did not open");
+    std::size_t ops = opened->head.ops.size();
+    for (std::size_t k = 0; k < opened->pieces.size(); ++k)
+      ops += fin_sync::seal::piece_ops(*opened, k)->size();
+    state.counters["peak_mb"] = (bench_memory::status_bytes("VmHWM:") - start) / (1 << 20);
+    state.counters["ops"] = static_cast<double>(ops);
+  }
+  state.counters["file_mb"] = static_cast<double>(file.size()) / (1 << 20);
+  state.counters["text_mb"] = static_cast<double>(text_bytes) / (1 << 20);
+}
+BENCHMARK(BM_OpenLeastOperations)
+    ->Arg(256)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // The parts: the batch's JSON both ways, without the cipher and the signature.
 void BM_BatchJson50MB(benchmark::State& state) {

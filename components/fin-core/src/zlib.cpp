@@ -9,48 +9,66 @@
 
 namespace fin_core::zlib {
 
-std::optional<std::string> inflate_at_most(std::string_view zlib, std::size_t limit,
-                                           bool* too_long) {
-  if (too_long != nullptr) *too_long = false;
+namespace {
+
+enum class Inflated { Whole, TooLong, Broken };
+
+// Runs the stream through a scratch buffer, handing each piece to `take`; at most `limit` bytes
+// are handed over, one more produced is enough to tell that the stream is too long.
+template <class Take>
+Inflated inflate_into(std::string_view zlib, std::size_t limit, Take take) {
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return std::nullopt;
-  std::string out;
-  // Room for a text many times the stream (up to a GiB), so a large one is not copied each time
-  // it outgrows its room; room never written is never touched.
-  constexpr std::size_t kRoomPerByte = 32;
-  constexpr std::size_t kMostRoom = std::size_t{1} << 30;
-  const std::size_t stream = zlib.size();
-  out.reserve(std::min(
-      {limit, kMostRoom, stream < kMostRoom / kRoomPerByte ? stream * kRoomPerByte : kMostRoom}));
-  std::string buffer(64 * 1024, '\0');
+  if (inflateInit(&z) != Z_OK) return Inflated::Broken;
+  char buffer[64 * 1024];
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zlib.data()));
   std::size_t in_left = zlib.size();
-  bool ok = false;
+  std::size_t total = 0;
+  Inflated result = Inflated::Broken;
   while (true) {
     if (z.avail_in == 0 && in_left > 0) {
       z.avail_in = static_cast<uInt>(std::min<std::size_t>(in_left, UINT_MAX));
       in_left -= z.avail_in;
     }
-    // Never more than limit + 1 bytes: one byte past the limit tells that the stream is too long.
-    const auto give = static_cast<uInt>(std::min(buffer.size(), limit + 1 - out.size()));
-    z.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    const auto give = static_cast<uInt>(std::min(sizeof buffer, limit + 1 - total));
+    z.next_out = reinterpret_cast<Bytef*>(buffer);
     z.avail_out = give;
     const int rc = inflate(&z, Z_NO_FLUSH);
     if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
     const std::size_t produced = give - z.avail_out;
-    out.append(buffer.data(), produced);
-    if (out.size() > limit) {
-      if (too_long != nullptr) *too_long = true;
+    if (total + produced > limit) {
+      result = Inflated::TooLong;
       break;
     }
+    take(buffer, produced);
+    total += produced;
     if (rc == Z_STREAM_END) {
-      ok = true;
+      result = Inflated::Whole;
       break;
     }
     if (produced == 0 && z.avail_in == 0 && in_left == 0) break;  // the stream ends early
   }
   inflateEnd(&z);
-  if (!ok) return std::nullopt;
+  return result;
+}
+
+}  // namespace
+
+std::optional<std::string> inflate_at_most(std::string_view zlib, std::size_t limit,
+                                           bool* too_long) {
+  if (too_long != nullptr) *too_long = false;
+  // Measured first, then unpacked into room of just its size: a text near the limit never
+  // takes twice its room, as one grown as it comes would.
+  std::size_t size = 0;
+  const auto measured = inflate_into(zlib, limit, [&](const char*, std::size_t n) { size += n; });
+  if (measured != Inflated::Whole) {
+    if (too_long != nullptr) *too_long = measured == Inflated::TooLong;
+    return std::nullopt;
+  }
+  std::string out;
+  out.reserve(size);
+  if (inflate_into(zlib, size, [&](const char* at, std::size_t n) { out.append(at, n); }) !=
+      Inflated::Whole)
+    return std::nullopt;
   return out;
 }
 

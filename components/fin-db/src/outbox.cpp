@@ -221,15 +221,16 @@ tl::expected<std::optional<FieldValues>, DbError> outbox::sync_values(
   return std::optional<FieldValues>(std::move(values));
 }
 
-tl::expected<std::vector<outbox::Change>, DbError> outbox::sync_changes(const Db& store) {
+tl::expected<std::vector<outbox::Change>, DbError> outbox::sync_changes(const Db& store,
+                                                                        std::int64_t up_to) {
   sqlite3* db = detail::DbAccess::conn(store);
   std::vector<Entry> entries;
   {
-    MARLOW_ASSIGN_OR_RETURN(
-        auto st,
-        Statement::prepare(
-            db, "SELECT seq, tbl, rid, gid, field, del, ms FROM sync_outbox ORDER BY seq"));
-    MARLOW_TRY(st.each([&](const Statement& s) {
+    MARLOW_ASSIGN_OR_RETURN(auto st,
+                            Statement::prepare(db,
+                                               "SELECT seq, tbl, rid, gid, field, del, ms "
+                                               "FROM sync_outbox WHERE seq <= ?1 ORDER BY seq"));
+    MARLOW_TRY(st.bind(up_to).each([&](const Statement& s) {
       entries.push_back(Entry{s.i64(0), s.text(1), s.opt_i64(2), s.opt_text(3), s.text(4),
                               s.i64(5) == 1, s.i64(6)});
     }));
@@ -284,19 +285,32 @@ tl::expected<std::vector<outbox::Change>, DbError> outbox::sync_changes(const Db
   return changes;
 }
 
-tl::expected<outbox::ChangedSettings, DbError> outbox::sync_changed_settings(const Db& store) {
+tl::expected<outbox::ChangedSettings, DbError> outbox::sync_changed_settings(const Db& store,
+                                                                             std::int64_t up_to) {
   sqlite3* db = detail::DbAccess::conn(store);
   outbox::ChangedSettings out;
   MARLOW_ASSIGN_OR_RETURN(
       auto st,
       Statement::prepare(db,
                          "SELECT DISTINCT gid FROM sync_outbox WHERE tbl = 'setting' AND gid "
-                         "IS NOT NULL ORDER BY gid"));
-  MARLOW_TRY(st.each([&](const Statement& s) { out.keys.push_back(s.text(0)); }));
+                         "IS NOT NULL AND seq <= ?1 ORDER BY gid"));
+  MARLOW_TRY(st.bind(up_to).each([&](const Statement& s) { out.keys.push_back(s.text(0)); }));
   MARLOW_ASSIGN_OR_RETURN(auto highest,
                           detail::query_i64(db, "SELECT coalesce(max(seq), 0) FROM sync_outbox"));
   out.highest_seq = highest.value_or(0);
   return out;
+}
+
+tl::expected<std::int64_t, DbError> outbox::sync_part_end(const Db& store, std::size_t entries) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(detail::DbAccess::conn(store),
+                         "SELECT coalesce((SELECT seq FROM sync_outbox ORDER BY seq LIMIT 1 "
+                         "OFFSET ?1), (SELECT max(seq) FROM sync_outbox), 0)"));
+  std::int64_t end = 0;
+  MARLOW_TRY(st.bind(static_cast<std::int64_t>(entries == 0 ? 0 : entries - 1))
+                 .each([&](const Statement& s) { end = s.i64(0); }));
+  return end;
 }
 
 tl::expected<std::uint64_t, DbError> outbox::clear_sync_changes(Db& store, std::int64_t up_to) {

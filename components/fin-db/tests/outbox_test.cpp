@@ -151,6 +151,44 @@ TEST_F(OutboxTest, DeletionDropsEarlierChangesAndARecreatedRowFollowsIt) {
   EXPECT_EQ(got[1].fields.size(), outbox::kTxnFields.size());
 }
 
+// The outbox is folded a part at a time: a part ends at its nth entry (or the last), holds only
+// the entries up to there, and a row changed on both sides of the end goes with each part.
+TEST_F(OutboxTest, APartHoldsTheEntriesUpToItsEnd) {
+  ASSERT_TRUE(fin_db::outbox::set_sync_setting_keys(*db, std::vector<std::string>{"goals"}));
+  const auto a = account();
+  capture(true);
+  const auto one = line(a, "k1");
+  ASSERT_TRUE(db->set_setting("goals", "[]"));
+  line(a, "k2");
+  sql(("UPDATE txn SET note = 'later' WHERE id = " + std::to_string(one)).c_str());
+  const auto end_of = [&](std::size_t entries) {
+    return *fin_db::outbox::sync_part_end(*db, entries);
+  };
+  const std::int64_t last = newest_entry().first;
+  EXPECT_EQ(end_of(1), last - 3);
+  EXPECT_EQ(end_of(2), last - 2);
+  EXPECT_EQ(end_of(4), last);
+  EXPECT_EQ(end_of(100), last);
+
+  const auto first = *fin_db::outbox::sync_changes(*db, end_of(1));
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].gid, gid("txn", one));
+  EXPECT_EQ(first[0].fields.at("note"), "later");  // values are read as they are now
+  EXPECT_TRUE(fin_db::outbox::sync_changed_settings(*db, end_of(1))->keys.empty());
+  const auto settings = *fin_db::outbox::sync_changed_settings(*db, end_of(2));
+  EXPECT_EQ(settings.keys, std::vector<std::string>{"goals"});
+  EXPECT_EQ(settings.highest_seq, last);
+  EXPECT_EQ(fin_db::outbox::sync_changes(*db, end_of(3))->size(), 2u);
+
+  ASSERT_TRUE(fin_db::outbox::clear_sync_changes(*db, end_of(3)));
+  const auto rest = *fin_db::outbox::sync_changes(*db, end_of(100));
+  ASSERT_EQ(rest.size(), 1u);
+  EXPECT_EQ(rest[0].gid, gid("txn", one));
+  EXPECT_EQ(Json(rest[0].fields), Json({{"note", "later"}}));
+  ASSERT_TRUE(fin_db::outbox::clear_sync_changes(*db, last));
+  EXPECT_EQ(end_of(5), 0);
+}
+
 TEST_F(OutboxTest, SplitsAndReceiptLinksTravelAsFieldsOfTheirRows) {
   const auto a = account();
   const auto t = line(a);

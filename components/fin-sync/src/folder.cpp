@@ -273,6 +273,20 @@ Result<std::string> Folder::read_snapshot(std::string_view device, std::uint64_t
   return read_file(*dir / snapshot_name(seq), kMaxChangeFileBytes);
 }
 
+std::optional<FileStamp> Folder::stamp(std::string_view device, std::uint64_t seq,
+                                       bool snapshot) const {
+  auto dir = device_dir(device);
+  if (!dir) return std::nullopt;
+  const fs::path path = *dir / (snapshot ? snapshot_name(seq) : change_name(seq));
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  const auto ns = [](const timespec& t) {
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+  };
+  return FileStamp{static_cast<std::uint64_t>(st.st_size), static_cast<std::uint64_t>(st.st_ino),
+                   ns(st.st_mtim), ns(st.st_ctim)};
+}
+
 Result<std::optional<Snapshot>> Folder::latest_snapshot(std::string_view device) const {
   auto latest = latest_snapshot_seq(device);
   if (!latest) return tl::unexpected(latest.error());

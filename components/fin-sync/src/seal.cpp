@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "fin_core/compute.hpp"
 #include "fin_core/zlib.hpp"
 #include "fin_sync/folder.hpp"
 #include "fin_sync/labels.hpp"
@@ -259,9 +260,13 @@ std::string seal(const Batch& batch, const HouseholdKey& key, const SigningKey& 
   return seal_text(wire_text(batch), batch.household, key, signer);
 }
 
-tl::expected<Batch, SealError> open(std::string_view file, std::string_view household,
-                                    std::string_view device, std::uint64_t seq,
-                                    const HouseholdKey& key, const VerifyingKey& writer) {
+namespace {
+
+// The plaintext of a file (either form) that the expected partner signed and sealed with this
+// key, and whether it is the first form; else the check that failed.
+tl::expected<std::pair<std::string, bool>, SealError> unsealed(
+    std::string_view file, std::string_view household, std::string_view device, std::uint64_t seq,
+    const HouseholdKey& key, const VerifyingKey& writer) {
   const std::string_view magic = file.substr(0, std::min(file.size(), MAGIC));
   const bool first_form = magic == labels::kChangeMagicV1;
   if (file.size() < kMinFileSize || (!first_form && magic != labels::kChangeMagic))
@@ -282,25 +287,86 @@ tl::expected<Batch, SealError> open(std::string_view file, std::string_view hous
                                                  sealed.size(), u8(ad), ad.size(), u8(file) + MAGIC,
                                                  key.bytes().data()) != 0)
     return tl::unexpected(SealError::WrongKey);
-  tl::expected<Batch, std::string> batch = tl::unexpected(std::string());
-  if (first_form) {
-    batch = parse_batch(plain);
+  return std::pair{std::move(plain), first_form};
+}
+
+tl::expected<void, SealError> named_as(const Batch& batch, std::string_view household,
+                                       std::string_view device, std::uint64_t seq) {
+  if (batch.household != household || batch.device != device || batch.seq != seq)
+    return tl::unexpected(SealError::Mismatch);
+  return {};
+}
+
+}  // namespace
+
+tl::expected<Opened, SealError> open_in_pieces(std::string_view file, std::string_view household,
+                                               std::string_view device, std::uint64_t seq,
+                                               const HouseholdKey& key, const VerifyingKey& writer,
+                                               std::size_t ops_each, std::size_t whole_up_to) {
+  auto plain = unsealed(file, household, device, seq, key, writer);
+  if (!plain) return tl::unexpected(plain.error());
+  Opened out;
+  if (plain->second) {
+    auto batch = parse_batch(plain->first);
+    if (!batch) return tl::unexpected(SealError::Mismatch);
+    out.head = std::move(*batch);
   } else {
     bool too_long = false;
-    auto text = fin_core::zlib::inflate_at_most(plain, kMaxBatchText, &too_long);
+    auto text = fin_core::zlib::inflate_at_most(plain->first, kMaxBatchText, &too_long);
     if (too_long) return tl::unexpected(SealError::TooLarge);
-    if (text) batch = parse_wire(*text);
+    if (!text) return tl::unexpected(SealError::Mismatch);
+    fin_core::compute::release(plain->first);
+    if (text->size() <= whole_up_to) {
+      auto batch = parse_wire(*text);
+      if (!batch) return tl::unexpected(SealError::Mismatch);
+      out.head = std::move(*batch);
+    } else {
+      auto outline = detail::outline_wire(*text, ops_each);
+      if (!outline) return tl::unexpected(SealError::Mismatch);
+      out.head = std::move(outline->head);
+      out.pieces = std::move(outline->pieces);
+      out.ops = outline->ops;
+      out.text = std::move(*text);
+      for (std::size_t k = 0; k < out.pieces.size(); ++k)
+        if (!piece_ops(out, k)) return tl::unexpected(SealError::Mismatch);
+    }
   }
-  if (!batch) return tl::unexpected(SealError::Mismatch);
-  if (batch->household != household || batch->device != device || batch->seq != seq)
-    return tl::unexpected(SealError::Mismatch);
-  return std::move(*batch);
+  if (auto named = named_as(out.head, household, device, seq); !named)
+    return tl::unexpected(named.error());
+  if (out.pieces.empty()) out.ops = out.head.ops.size();
+  return out;
+}
+
+tl::expected<std::vector<op::Op>, SealError> piece_ops(const Opened& opened, std::size_t k) {
+  const auto [from, to] = opened.pieces.at(k);
+  auto ops = detail::read_wire_rows(std::string_view(opened.text).substr(from, to - from),
+                                    opened.head.device);
+  if (!ops) return tl::unexpected(SealError::Mismatch);
+  return std::move(*ops);
+}
+
+tl::expected<Batch, SealError> open(std::string_view file, std::string_view household,
+                                    std::string_view device, std::uint64_t seq,
+                                    const HouseholdKey& key, const VerifyingKey& writer) {
+  auto opened = open_in_pieces(file, household, device, seq, key, writer, kMaxBatchText);
+  if (!opened) return tl::unexpected(opened.error());
+  for (std::size_t k = 0; k < opened->pieces.size(); ++k) {
+    auto ops = piece_ops(*opened, k);
+    if (!ops) return tl::unexpected(ops.error());
+    opened->head.ops.insert(opened->head.ops.end(), std::make_move_iterator(ops->begin()),
+                            std::make_move_iterator(ops->end()));
+  }
+  return std::move(opened->head);
+}
+
+std::size_t drop_foreign_stamps(std::vector<op::Op>& ops, std::string_view device) {
+  const auto before = ops.size();
+  std::erase_if(ops, [&](const op::Op& op) { return op.at.dev != device; });
+  return before - ops.size();
 }
 
 std::size_t drop_foreign_stamps(Batch& batch) {
-  const auto before = batch.ops.size();
-  std::erase_if(batch.ops, [&](const op::Op& op) { return op.at.dev != batch.device; });
-  return before - batch.ops.size();
+  return drop_foreign_stamps(batch.ops, batch.device);
 }
 
 }  // namespace fin_sync::seal

@@ -99,7 +99,8 @@ class Reader {
     if (s_.starts_with("\xEF\xBB\xBF")) i_ = 3;
   }
 
-  Read<Batch> batch() {
+  // With `outline`, the rows are measured into it rather than read.
+  Read<Batch> batch(Outline* outline = nullptr, std::size_t ops_each = 0) {
     Batch batch;
     std::set<std::string, std::less<>> seen;
     std::vector<std::size_t> implicit;  // ops whose stamp is the batch device's
@@ -121,7 +122,10 @@ class Reader {
         } else if (name == "seq") {
           MARLOW_ASSIGN_OR_RETURN(batch.seq, unsigned_number("seq", kU64));
         } else if (name == "rows") {
-          MARLOW_TRY(rows(batch, implicit));
+          if (outline != nullptr)
+            MARLOW_TRY(measure_rows(*outline, ops_each));
+          else
+            MARLOW_TRY(rows(batch, implicit));
         } else if (name == "read") {
           MARLOW_TRY(cursors(batch));
         } else {
@@ -391,6 +395,32 @@ class Reader {
     return read;
   }
 
+  // The rows array from its opening bracket, cut into pieces of whole rows.
+  Read<void> measure_rows(Outline& outline, std::size_t ops_each) {
+    if (!eat('[')) return tl::unexpected(wrong_type("rows", "an array"));
+    if (eat(']')) return {};
+    std::pair<std::size_t, std::size_t> piece{i_, i_};
+    std::size_t held = 0;
+    while (true) {
+      if (peek() != '[') return tl::unexpected(wrong_type("rows", "[table, gid, operations]"));
+      const std::size_t from = i_;
+      std::size_t ops = 0;
+      if (!skip_row(ops)) return fail();
+      if (held != 0 && held + ops > ops_each) {
+        outline.pieces.push_back(piece);
+        piece = {from, from};
+        held = 0;
+      }
+      piece.second = i_;
+      held += ops;
+      outline.ops += ops;
+      if (eat(',')) continue;
+      MARLOW_TRY(expect(']'));
+      outline.pieces.push_back(piece);
+      return {};
+    }
+  }
+
   // Past the row that opens here, counting the operations in it: the values that open on its
   // third level, which are its operations whenever the row reads. False when it does not close.
   bool skip_row(std::size_t& ops) {
@@ -517,6 +547,25 @@ class Reader {
 
 tl::expected<seal::Batch, std::string> read_wire(std::string_view text) {
   return Reader(text).batch();
+}
+
+tl::expected<Outline, std::string> outline_wire(std::string_view text, std::size_t ops_each) {
+  Outline outline;
+  MARLOW_ASSIGN_OR_RETURN(outline.head,
+                          Reader(text).batch(&outline, std::max<std::size_t>(ops_each, 1)));
+  return outline;
+}
+
+tl::expected<std::vector<op::Op>, std::string> read_wire_rows(std::string_view rows,
+                                                              std::string_view device) {
+  // The rows in a batch of their own, read as any other.
+  std::string text = R"({"schema":1,"household":"","device":)";
+  json::append_string(text, device);
+  text += R"(,"seq":0,"rows":[)";
+  text += rows;
+  text += "]}";
+  MARLOW_ASSIGN_OR_RETURN(auto batch, Reader(text).batch());
+  return std::move(batch.ops);
 }
 
 }  // namespace fin_sync::detail

@@ -6,6 +6,8 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -14,5 +16,20 @@
 namespace fin_sync::detail {
 
 [[nodiscard]] tl::expected<seal::Batch, std::string> read_wire(std::string_view text);
+
+// The batch around its rows, which are only measured: their byte ranges cut into pieces of whole
+// rows holding about `ops_each` operations at most (a larger row alone), and how many they hold.
+// That the rows read is for `read_wire_rows` to say.
+struct Outline {
+  seal::Batch head;
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;
+  std::size_t ops = 0;
+};
+[[nodiscard]] tl::expected<Outline, std::string> outline_wire(std::string_view text,
+                                                              std::size_t ops_each);
+// The operations of rows cut from a compact text, as `read_wire` reads them in a batch written
+// by `device`.
+[[nodiscard]] tl::expected<std::vector<op::Op>, std::string> read_wire_rows(
+    std::string_view rows, std::string_view device);
 
 }  // namespace fin_sync::detail

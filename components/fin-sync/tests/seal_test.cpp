@@ -358,6 +358,58 @@ TEST(BatchWire, RowsCountingMoreThanTheirTextHoldsAreRefusedWithoutRoomForThem) 
   EXPECT_LT(resident_kib("VmHWM"), before + 100 * 1024);
 }
 
+// A large text is read a piece at a time: pieces of whole rows that together hold every
+// operation as reading it whole gives them, and a file with any piece that does not read is
+// refused before a piece is taken.
+TEST(BatchWire, ALargeTextOpensInPiecesOfWholeRows) {
+  using fin_sync::op::Op;
+  using fin_sync::testing::stamp;
+  auto batch = Batch::make(std::string(HOUSEHOLD), "aa", 7, {});
+  for (int row = 0; row < 40; ++row)
+    for (int f = 0; f < 1 + row % 7; ++f)
+      batch.ops.push_back(
+          Op::set("txn", "g" + std::to_string(row), "f" + std::to_string(f), row,
+                  stamp(100 + row, static_cast<std::uint32_t>(f), f == 2 ? "bb" : "aa")));
+  batch.read = {{"bb", 3}};
+  const auto open_pieces = [&](const std::string& file) {
+    return seal::open_in_pieces(file, HOUSEHOLD, "aa", 7, household_key(), signer().verifying_key(),
+                                10, 0);
+  };
+  const std::string file = seal::seal(batch, household_key(), signer());
+  const auto opened = open_pieces(file);
+  ASSERT_TRUE(opened);
+  EXPECT_GT(opened->pieces.size(), 10u);
+  EXPECT_EQ(opened->ops, batch.ops.size());
+  EXPECT_TRUE(opened->head.ops.empty());
+  EXPECT_EQ(opened->head.read, batch.read);
+  std::vector<Op> all;
+  std::string last_gid;
+  for (std::size_t k = 0; k < opened->pieces.size(); ++k) {
+    auto ops = seal::piece_ops(*opened, k);
+    ASSERT_TRUE(ops);
+    ASSERT_FALSE(ops->empty());
+    EXPECT_LE(ops->size(), 10u) << k;  // no row here holds more than seven
+    EXPECT_NE(ops->front().gid, last_gid) << "a row cut between pieces";
+    last_gid = ops->back().gid;
+    all.insert(all.end(), ops->begin(), ops->end());
+  }
+  EXPECT_EQ(all, batch.ops);
+  const auto whole =
+      seal::open(file, HOUSEHOLD, "aa", 7, household_key(), signer().verifying_key());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->ops, batch.ops);
+
+  std::string wire = seal::wire_text(batch);
+  const std::size_t late = wire.rfind("[\"f");
+  wire.erase(late + 1, 1);  // a field name without its opening quote, in the last piece
+  const auto broken = open_pieces(seal::seal_text(wire, HOUSEHOLD, household_key(), signer()));
+  ASSERT_FALSE(broken);
+  EXPECT_EQ(broken.error(), SealError::Mismatch);
+  auto other = batch;
+  other.seq = 8;
+  ASSERT_FALSE(open_pieces(seal::seal(other, household_key(), signer())));
+}
+
 TEST(BatchJson, AllSixKeysInOrderAndStrictReading) {
   auto batch = Batch::make("h", "aa", 12, {});
   EXPECT_EQ(seal::batch_text(batch),

@@ -3,6 +3,7 @@
 // unseen overwrites listed as conflicts), conflicts settled, and this device's files compacted
 // into a snapshot.
 #include <algorithm>
+#include <atomic>
 #include <memory_resource>
 #include <mutex>
 #include <set>
@@ -61,13 +62,16 @@ int kind_number(std::string_view table) {
 
 // ---- Outgoing ----
 
-Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
+Result<Outgoing> outgoing(App& app, std::uint64_t now, std::size_t entries) {
   auto& db = app.db();
-  MARLOW_ASSIGN_OR_RETURN(const auto changed, fin_db::outbox::sync_changed_settings(db));
-  MARLOW_ASSIGN_OR_RETURN(const auto changes, fin_db::outbox::sync_changes(db));
-  if (changed.highest_seq == 0) return std::vector<Op>();
+  MARLOW_ASSIGN_OR_RETURN(const std::int64_t up_to, fin_db::outbox::sync_part_end(db, entries));
+  if (up_to == 0) return Outgoing();
+  MARLOW_ASSIGN_OR_RETURN(const auto changed, fin_db::outbox::sync_changed_settings(db, up_to));
+  MARLOW_ASSIGN_OR_RETURN(auto changes, fin_db::outbox::sync_changes(db, up_to));
   MARLOW_ASSIGN_OR_RETURN(auto clock, sync::clock(app));
-  std::vector<Op> ops;
+  Outgoing out;
+  out.more = changed.highest_seq > up_to;
+  std::vector<Op>& ops = out.ops;
   // A new stamp follows whatever this computer has recorded for the field, so a local change
   // always wins over what it has already seen, even from a partner whose clock runs ahead.
   const auto stamp_set = [&](std::string_view table, std::string_view gid, std::string_view field,
@@ -93,6 +97,8 @@ Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
       MARLOW_TRY(stamp_set("setting", key, path, value));
   }
   MARLOW_ASSIGN_OR_RETURN(const auto planned, plan(app, changes));
+  changes = {};
+  ops.reserve(planned.size());
   for (const auto& p : planned) {
     if (!p.take_back) {
       MARLOW_TRY(stamp_set(p.table, p.gid, p.field, p.value));
@@ -104,9 +110,9 @@ Result<std::vector<Op>> outgoing(App& app, std::uint64_t now) {
     MARLOW_TRY(fin_db::sync_apply::set_sync_tomb(db, p.table, p.gid, clk::hlc_text(at)));
     ops.push_back(Op::delete_row(p.table, p.gid, at));
   }
-  MARLOW_TRY(fin_db::outbox::clear_sync_changes(db, changed.highest_seq));
+  MARLOW_TRY(fin_db::outbox::clear_sync_changes(db, up_to));
   MARLOW_TRY(save_clock(app, clock));
-  return ops;
+  return out;
 }
 
 // ---- Applying ----
@@ -355,7 +361,8 @@ Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::New
   return from_store(fin_db::sync_apply::sync_delete(db, table, *id));
 }
 
-Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, SyncReport& report) {
+Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, SyncReport& report,
+                        bool mark) {
   detail::Privacy facts(app);
   const auto lines = static_cast<std::size_t>(std::count_if(
       touched.begin(), touched.end(), [](const auto& t) { return std::get<0>(t.first) == 1; }));
@@ -424,6 +431,7 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
   MARLOW_TRY(written);
   MARLOW_TRY(from_store(indexed));
   MARLOW_TRY(fin_db::history::set_history_actor(app.db(), std::nullopt));
+  if (!mark) return {};
   MARLOW_TRY(marking::mark_refunds(app));
   MARLOW_TRY(marking::mark_transfers(app));
   return {};
@@ -448,8 +456,9 @@ class Leftovers {
   std::jthread thread_;
 };
 
-Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now,
-                             Leftovers& leftovers) {
+// `last_piece`: the last piece of a file, after which refunds and transfers are marked again.
+Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, Leftovers& leftovers,
+                             bool last_piece = true) {
   auto& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto clock, sync::clock(app));
   const auto by_stamp = [](const Op& a, const Op& b) { return a.at < b.at; };
@@ -540,7 +549,7 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now,
   }
   MARLOW_TRY(fin_db::outbox::set_sync_applying(db, true));
   Result<void> written = from_store(fin_db::history::set_history_actor(db, "partner"));
-  if (written) written = write_rows(app, touched, books, report);
+  if (written) written = write_rows(app, touched, books, report, last_piece);
   (void)fin_db::history::set_history_actor(db, std::nullopt);
   MARLOW_TRY(fin_db::outbox::set_sync_applying(db, false));
   MARLOW_TRY(written);
@@ -684,12 +693,18 @@ Result<std::uint64_t> compact(App& app, const SyncKeys& keys, std::uint64_t keep
 
 namespace {
 
-// What a cycle takes of the books before it goes to the folder.
+// What a cycle takes of the books before it goes to the folder: one part of what there is to send.
 struct Captured {
-  std::vector<Op> ops;  // unsent from earlier cycles, then the new ones
+  std::vector<Op> ops;  // unsent from an earlier part or cycle, else the next part's
+  bool more = false;    // the outbox holds more to send after these
   std::optional<std::string> stored_seq;
   std::map<std::string, std::uint64_t> read;
 };
+
+// Outbox entries captured, sealed and written as one part: a first exchange of a million lines
+// goes out a part at a time, so that neither computer ever holds all of it at once.
+constexpr std::size_t kPartEntries = 25'000;
+std::atomic<std::size_t> part_for_tests{0};
 
 // One change file's worth: its packed text and how many operations it carries.
 struct Piece {
@@ -712,108 +727,222 @@ void split_to_fit(const fin_sync::seal::Batch& head, std::uint64_t seq, std::spa
   split_to_fit(head, seq, ops.subspan(ops.size() / 2), pieces);
 }
 
-// Seals what is to send into this device's next change files. The operations are captured and
-// kept as unsent in one transaction that records them and empties the outbox, so no failure
-// loses one; sealing and writing happen without the books' lock, and only a written file's
-// operations leave "sync.unsent".
-Result<void> send(const WithBooks& books, const SyncKeys& keys, const std::string& dev,
-                  std::uint64_t now, FolderReport& report) {
-  MARLOW_ASSIGN_OR_RETURN(
-      auto captured, books([&](App& app) -> Result<Captured> {
-        auto& db = app.db();
-        Captured out;
-        MARLOW_ASSIGN_OR_RETURN(const auto unsent_text, db.get_setting(kUnsentSetting));
-        if (unsent_text)
-          if (auto unsent = fin_sync::op::parse_ops(*unsent_text)) out.ops = std::move(*unsent);
-        MARLOW_TRY(detail::in_transaction(app, [&]() -> Result<void> {
-          MARLOW_ASSIGN_OR_RETURN(auto fresh, outgoing(app, now));
-          if (fresh.empty()) return {};
-          out.ops.insert(out.ops.end(), std::make_move_iterator(fresh.begin()),
-                         std::make_move_iterator(fresh.end()));
-          return from_store(db.set_setting(kUnsentSetting, fin_sync::op::ops_text(out.ops)));
-        }));
-        if (out.ops.empty()) return out;
-        MARLOW_ASSIGN_OR_RETURN(out.stored_seq, db.get_setting(kSeqSetting));
-        MARLOW_ASSIGN_OR_RETURN(out.read, read_cursors(app, keys));
-        return out;
-      }));
-  if (captured.ops.empty()) return {};
-  const auto listed = keys.folder.seqs(dev);
-  const std::uint64_t first = fin_sync::compact::next_file_number(
-      captured.stored_seq ? std::optional<std::string_view>(*captured.stored_seq) : std::nullopt,
-      listed ? *listed : std::vector<std::uint64_t>{});
-  auto head = fin_sync::seal::Batch::make(keys.keys.household, dev, first, {});
-  head.read = std::move(captured.read);
-  std::vector<Piece> pieces;
-  split_to_fit(head, first, captured.ops, pieces);
-  std::size_t written_files = 0;
-  std::size_t sent = 0;
-  std::optional<std::string> write_error;
-  for (auto& piece : pieces) {
-    const auto written =
-        keys.folder.write(dev, first + written_files,
-                          fin_sync::seal::seal_text(piece.text, keys.keys.household, keys.keys.key,
-                                                    keys.keys.signer));
-    fin_core::compute::release(piece.text);
-    if (!written) {
-      write_error = written.error().text();
-      break;
-    }
-    ++written_files;
-    sent += piece.ops;
+// "sync.unsent" holds the operations as a batch's compact text, about a ninth of their JSON list,
+// which a store written before holds and is still read.
+std::string unsent_text(const std::string& dev, std::span<const Op> ops) {
+  return fin_sync::seal::wire_text(fin_sync::seal::Batch::make({}, dev, 0, {}), ops);
+}
+std::vector<Op> unsent_ops(std::string_view text) {
+  if (text.starts_with('{')) {
+    if (auto batch = fin_sync::seal::parse_wire(text)) return std::move(batch->ops);
+  } else if (auto ops = fin_sync::op::parse_ops(text)) {
+    return std::move(*ops);
   }
-  MARLOW_TRY(books([&](App& app) -> Result<void> {
-    MARLOW_ASSIGN_OR_RETURN(const bool same, still(app, keys));
-    if (!same || written_files == 0) return {};
-    auto& db = app.db();
-    MARLOW_TRY(db.set_setting(kSeqSetting, std::to_string(first + written_files - 1)));
-    const std::vector<Op> rest(captured.ops.begin() + static_cast<std::ptrdiff_t>(sent),
-                               captured.ops.end());
-    return from_store(db.set_setting(kUnsentSetting, fin_sync::op::ops_text(rest)));
-  }));
-  if (write_error) return fail(fmt::format(kWriteFailed, *write_error));
-  report.sent = sent;
   return {};
 }
 
-// Applies one opened partner file with its bookkeeping, cursor and read position as one
-// transaction: on any error the store is as it was and the file is read again next cycle.
-// Answers false, applying nothing, when the partner is no longer what the cycle set out with.
+// The next part to send. Operations left unsent by a part or cycle that did not finish go first;
+// else the outbox's next part is captured and kept as unsent in one transaction that records
+// it and takes its entries out of the outbox, so no failure loses one.
+Result<Captured> capture(App& app, const SyncKeys& keys, const std::string& dev,
+                         std::uint64_t now) {
+  auto& db = app.db();
+  Captured out;
+  MARLOW_ASSIGN_OR_RETURN(const auto unsent, db.get_setting(kUnsentSetting));
+  if (unsent) out.ops = unsent_ops(*unsent);
+  if (out.ops.empty()) {
+    out.more = true;
+    // A part may carry nothing to send (its rows gone since, or private): the next one is taken.
+    while (out.ops.empty() && out.more) {
+      MARLOW_TRY(detail::in_transaction(app, [&]() -> Result<void> {
+        const std::size_t entries = part_for_tests.load();
+        MARLOW_ASSIGN_OR_RETURN(auto part,
+                                outgoing(app, now, entries != 0 ? entries : kPartEntries));
+        out.more = part.more;
+        out.ops = std::move(part.ops);
+        if (out.ops.empty()) return {};
+        return from_store(db.set_setting(kUnsentSetting, unsent_text(dev, out.ops)));
+      }));
+    }
+  } else {
+    MARLOW_ASSIGN_OR_RETURN(const auto entries, fin_db::outbox::sync_part_end(db, 1));
+    out.more = entries != 0;
+  }
+  if (out.ops.empty()) return out;
+  MARLOW_ASSIGN_OR_RETURN(out.stored_seq, db.get_setting(kSeqSetting));
+  MARLOW_ASSIGN_OR_RETURN(out.read, read_cursors(app, keys));
+  return out;
+}
+
+// Seals what is to send into this device's next change files, a part at a time. Sealing and
+// writing happen without the books' lock, and only a written file's operations leave
+// "sync.unsent".
+Result<void> send(const WithBooks& books, const SyncKeys& keys, const std::string& dev,
+                  std::uint64_t now, FolderReport& report) {
+  report.sent = 0;
+  while (true) {
+    MARLOW_ASSIGN_OR_RETURN(auto captured,
+                            books([&](App& app) { return capture(app, keys, dev, now); }));
+    if (captured.ops.empty()) return {};
+    const auto listed = keys.folder.seqs(dev);
+    const std::uint64_t first = fin_sync::compact::next_file_number(
+        captured.stored_seq ? std::optional<std::string_view>(*captured.stored_seq) : std::nullopt,
+        listed ? *listed : std::vector<std::uint64_t>{});
+    auto head = fin_sync::seal::Batch::make(keys.keys.household, dev, first, {});
+    head.read = std::move(captured.read);
+    std::vector<Piece> pieces;
+    split_to_fit(head, first, captured.ops, pieces);
+    std::size_t written_files = 0;
+    std::size_t sent = 0;
+    std::optional<std::string> write_error;
+    for (auto& piece : pieces) {
+      const auto written =
+          keys.folder.write(dev, first + written_files,
+                            fin_sync::seal::seal_text(piece.text, keys.keys.household,
+                                                      keys.keys.key, keys.keys.signer));
+      fin_core::compute::release(piece.text);
+      if (!written) {
+        write_error = written.error().text();
+        break;
+      }
+      ++written_files;
+      sent += piece.ops;
+    }
+    MARLOW_ASSIGN_OR_RETURN(
+        const bool kept, books([&](App& app) -> Result<bool> {
+          MARLOW_ASSIGN_OR_RETURN(const bool same, still(app, keys));
+          if (!same || written_files == 0) return false;
+          auto& db = app.db();
+          MARLOW_TRY(db.set_setting(kSeqSetting, std::to_string(first + written_files - 1)));
+          MARLOW_TRY(db.set_setting(kUnsentSetting,
+                                    unsent_text(dev, std::span(captured.ops).subspan(sent))));
+          return true;
+        }));
+    if (write_error) return fail(fmt::format(kWriteFailed, *write_error));
+    report.sent += sent;
+    // A household left or re-keyed meanwhile takes nothing more.
+    if (!kept || !captured.more) return {};
+  }
+}
+
+// Operations read and applied at once from a large file: about a fortieth of a first exchange
+// of a million lines.
+constexpr std::size_t kPieceOps = 500'000;
+
+// Applies one opened partner file, a piece at a time, with its bookkeeping, cursor and read
+// position as one transaction: on any error the store is as it was and the file is read again
+// next cycle. A change file's operations stamped by another device are not taken. Answers
+// false, applying nothing, when the partner is no longer what the cycle set out with.
 Result<bool> apply_file(App& app, const SyncKeys& keys, const std::string& partner,
-                        const std::string& dev, fin_sync::seal::Batch batch, std::uint64_t ignored,
+                        const std::string& dev, fin_sync::seal::Opened& file, bool change_file,
                         std::uint64_t now, FolderReport& report, std::uint64_t& received) {
   MARLOW_ASSIGN_OR_RETURN(const bool same, still(app, keys, &partner));
   if (!same) return false;
   SyncReport applied;
-  const std::size_t count = batch.ops.size() + ignored;
+  const std::size_t pieces = std::max<std::size_t>(file.pieces.size(), 1);
   Leftovers leftovers;
   auto done = detail::in_transaction(app, [&]() -> Result<void> {
-    MARLOW_ASSIGN_OR_RETURN(applied, apply_ops(app, std::move(batch.ops), now, leftovers));
-    if (const auto mine = batch.read.find(dev); mine != batch.read.end())
+    for (std::size_t k = 0; k < pieces; ++k) {
+      std::vector<Op> ops;
+      if (file.pieces.empty()) {
+        ops = std::move(file.head.ops);
+      } else {
+        auto read = fin_sync::seal::piece_ops(file, k);
+        if (!read) return fail(std::string(fin_sync::seal::error_text(read.error())));
+        ops = std::move(*read);
+      }
+      if (change_file)
+        applied.ignored += fin_sync::seal::drop_foreign_stamps(ops, file.head.device);
+      MARLOW_ASSIGN_OR_RETURN(auto part,
+                              apply_ops(app, std::move(ops), now, leftovers, k + 1 == pieces));
+      add(applied, part);
+    }
+    const auto& read = file.head.read;
+    if (const auto mine = read.find(dev); mine != read.end())
       MARLOW_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, partner),
                                       std::to_string(mine->second)));
-    return from_store(fin_db::sync_apply::set_sync_cursor(app.db(), partner,
-                                                          static_cast<std::int64_t>(batch.seq)));
+    return from_store(fin_db::sync_apply::set_sync_cursor(
+        app.db(), partner, static_cast<std::int64_t>(file.head.seq)));
   });
   if (!done) {
     app.reload_rules();  // the rules may have been read from what was rolled back
     return tl::unexpected(done.error());
   }
-  applied.ignored += ignored;
   add(report.merge, applied);
   ++report.files_read;
-  received += count;
+  received += file.ops;
   return true;
 }
 
+// Partner files this process refused, each as it was when refused: one is left alone, its
+// sentence said again, until it changes or the keys it was tried with do. Anyone who can write
+// into the folder could put a file there that takes a gibibyte to look at.
+class Refused {
+ public:
+  struct Tried {
+    fin_sync::folder::FileStamp stamp;
+    std::size_t keys = 0;
+    std::string why;
+  };
+  std::optional<std::string> why(const std::string& file, const std::optional<Tried>& now) {
+    const std::lock_guard hold(mutex_);
+    const auto it = files_.find(file);
+    if (it == files_.end() || !now || it->second.stamp != now->stamp ||
+        it->second.keys != now->keys)
+      return std::nullopt;
+    return it->second.why;
+  }
+  void keep(const std::string& file, Tried tried) {
+    const std::lock_guard hold(mutex_);
+    files_[file] = std::move(tried);
+  }
+  void forget(const std::string& file) {
+    const std::lock_guard hold(mutex_);
+    files_.erase(file);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, Tried> files_;
+};
+
+Refused& refused() {
+  static Refused files;
+  return files;
+}
+
 // A partner's file read and opened from the folder, or the sentence's reason it was not.
-tl::expected<fin_sync::seal::Batch, std::string> opened(
-    const fin_sync::folder::Result<std::string>& bytes, std::string_view household,
-    const std::string& partner, std::uint64_t seq, const SyncKeys& keys,
-    const fin_sync::keys::VerifyingKey& writer) {
+tl::expected<fin_sync::seal::Opened, std::string> opened(
+    const SyncKeys& keys, std::string_view household, const std::string& partner, std::uint64_t seq,
+    bool snapshot, const fin_sync::keys::VerifyingKey& writer) {
+  const std::string file = fmt::format("{}\n{}\n{}{}", keys.folder.root().string(), partner,
+                                       snapshot ? "snap-" : "", seq);
+  // What the file was tried with: the household and both keys, viewed where they are.
+  const auto text = [](const auto& bytes) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  };
+  const std::hash<std::string_view> hash;
+  const std::size_t with = hash(household) ^ (hash(text(keys.keys.key.bytes())) << 1) ^
+                           (hash(text(writer.bytes())) << 2);
+  std::optional<Refused::Tried> now;
+  if (const auto stamp = keys.folder.stamp(partner, seq, snapshot))
+    now = Refused::Tried{*stamp, with, {}};
+  if (auto why = refused().why(file, now)) return tl::unexpected(std::move(*why));
+  const auto bytes =
+      snapshot ? keys.folder.read_snapshot(partner, seq) : keys.folder.read(partner, seq);
   if (!bytes) return tl::unexpected(bytes.error().text());
-  return fin_sync::seal::open(*bytes, household, partner, seq, keys.keys.key, writer)
-      .map_error([](auto e) { return std::string(fin_sync::seal::error_text(e)); });
+  auto open = fin_sync::seal::open_in_pieces(*bytes, household, partner, seq, keys.keys.key, writer,
+                                             kPieceOps);
+  if (open) {
+    refused().forget(file);
+    return std::move(*open);
+  }
+  std::string why(fin_sync::seal::error_text(open.error()));
+  if (now) {
+    now->why = why;
+    refused().keep(file, std::move(*now));
+  }
+  return tl::unexpected(std::move(why));
 }
 
 // One partner: its snapshot when the files after the cursor are gone, then its change files in
@@ -830,41 +959,39 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
   const auto snap = keys.folder.latest_snapshot_seq(partner);
   const auto plan =
       fin_sync::compact::read_plan(cursor, seqs, snap ? *snap : std::optional<std::uint64_t>());
-  const auto apply_opened = [&](fin_sync::seal::Batch batch, std::uint64_t foreign) {
+  const auto apply_opened = [&](fin_sync::seal::Opened& file, bool change_file) {
     return books([&](App& app) {
-      return apply_file(app, keys, partner, dev, std::move(batch), foreign, now, report, received);
+      return apply_file(app, keys, partner, dev, file, change_file, now, report, received);
     });
   };
   if (plan.snapshot) {
     const std::uint64_t s = *plan.snapshot;
-    auto batch = opened(keys.folder.read_snapshot(partner, s),
-                        fin_sync::seal::snapshot_household(household), partner, s, keys, writer);
-    if (!batch) {
+    auto file =
+        opened(keys, fin_sync::seal::snapshot_household(household), partner, s, true, writer);
+    if (!file) {
       report.problems.push_back(
-          fmt::format("A partner snapshot ({}) was not merged: {}.", partner, batch.error()));
+          fmt::format("A partner snapshot ({}) was not merged: {}.", partner, file.error()));
       return {};
     }
-    if (batch->schema > 1) {
-      report.merge.too_new += batch->ops.size();
+    if (file->head.schema > 1) {
+      report.merge.too_new += file->ops;
       return {};
     }
-    MARLOW_ASSIGN_OR_RETURN(const bool applied, apply_opened(std::move(*batch), 0));
+    MARLOW_ASSIGN_OR_RETURN(const bool applied, apply_opened(*file, false));
     if (!applied) return {};
   }
   for (const std::uint64_t seq : plan.files) {
-    auto batch = opened(keys.folder.read(partner, seq), household, partner, seq, keys, writer);
-    if (!batch) {
+    auto file = opened(keys, household, partner, seq, false, writer);
+    if (!file) {
       report.problems.push_back(
-          fmt::format("A partner file ({}/{}) was not merged: {}.", partner, seq, batch.error()));
+          fmt::format("A partner file ({}/{}) was not merged: {}.", partner, seq, file.error()));
       return {};
     }
-    if (batch->schema > 1) {
-      report.merge.too_new += batch->ops.size();
+    if (file->head.schema > 1) {
+      report.merge.too_new += file->ops;
       return {};
     }
-    // A change file speaks only for its writer: stamps of any other device are not taken.
-    const std::size_t foreign = fin_sync::seal::drop_foreign_stamps(*batch);
-    MARLOW_ASSIGN_OR_RETURN(const bool applied, apply_opened(std::move(*batch), foreign));
+    MARLOW_ASSIGN_OR_RETURN(const bool applied, apply_opened(*file, true));
     if (!applied) return {};
   }
   if (plan.missing)
@@ -900,6 +1027,10 @@ std::mutex& cycle_mutex() {
 }
 
 }  // namespace
+
+void set_send_part_for_tests(std::size_t entries) {
+  part_for_tests = entries;
+}
 
 Result<FolderReport> sync_with_folder(App& app, const SyncKeys& keys, std::uint64_t now) {
   std::uint64_t received = 0;

@@ -1,7 +1,9 @@
 // Household sync between two computers: two applications over two encrypted stores with fixed
 // clocks, sharing one temporary folder.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -324,6 +326,53 @@ TEST_F(SyncTest, RefusedFilesChangeNothingAndGapsWaitForTheMissingFile) {
   (void)last;
 }
 
+// A refused file is left alone, its sentence said again, until it changes: anyone who can write
+// into the folder could put a file there that takes a gibibyte to look at on every cycle.
+TEST_F(SyncTest, ARefusedFileIsNotReadAgainUntilItChanges) {
+  const auto checking = a_.account("Checking");
+  pair();
+  round();
+  a_.line(checking, "One", -100);
+  a_.sync(kNow + 1000);
+  const auto a_folder = device_folder(a_);
+  const auto seqs =
+      *fin_sync::folder::Folder(a_folder.parent_path().parent_path()).seqs(a_.device());
+  const auto file = a_folder / fin_sync::folder::change_name(seqs.back());
+  const std::string kept = read_file(file);
+  std::string bytes = kept;
+  bytes[bytes.size() / 2] ^= 1;
+  fs::remove(file);
+  write_file(file, bytes);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, a_folder.c_str(), IN_OPEN), 0);
+  // Whether the file was opened since this was last asked.
+  const auto opened = [&] {
+    bool seen = false;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+      for (char* at = events; at < events + n;) {
+        const auto* e = reinterpret_cast<const inotify_event*>(at);
+        if (e->len != 0 && file.filename() == e->name) seen = true;
+        at += sizeof(inotify_event) + e->len;
+      }
+    }
+    return seen;
+  };
+  const auto first = b_.sync(kNow + 2000);
+  ASSERT_EQ(first.problems.size(), 1u);
+  EXPECT_TRUE(opened());
+  EXPECT_EQ(b_.sync(kNow + 3000).problems, first.problems);
+  EXPECT_FALSE(opened());
+  fs::remove(file);
+  write_file(file, kept);
+  (void)opened();
+  EXPECT_TRUE(b_.sync(kNow + 4000).problems.empty());
+  EXPECT_TRUE(opened());
+  EXPECT_TRUE(b_.lines().contains("One"));
+  ::close(watch);
+}
+
 // Anyone who can write into the shared folder can replay a file under another number, or put a
 // named pipe there, which would block a plain open (and the books with it) for good.
 TEST_F(SyncTest, ReplayedFilesAndPipesInAPartnersFolderAreReportedAndNotWaitedFor) {
@@ -404,6 +453,49 @@ TEST_F(SyncTest, AFailedFileWriteLosesNoChange) {
   a_.sync(kNow + 2000);
   b_.sync(kNow + 3000);
   EXPECT_TRUE(b_.lines().contains("Kept"));
+}
+
+// The outbox goes out a part at a time, each part in files of its own: a write failing midway
+// leaves the parts not yet written for the next cycle, none lost and none applied twice; and the
+// operations a store written before kept unsent, as their JSON list, still go.
+TEST_F(SyncTest, TheOutboxGoesOutAPartAtATime) {
+  const auto checking = a_.account("Checking");
+  for (int i = 0; i < 9; ++i) a_.line(checking, fmt::format("Line {}", i), -100 - i);
+  pair();
+  struct PartOfThree {
+    PartOfThree() { sync::set_send_part_for_tests(3); }
+    ~PartOfThree() { sync::set_send_part_for_tests(0); }
+  } part;
+  const fin_sync::folder::Folder folder(sync::secrets(*a_.app)->value().folder);
+  const auto files = [&] { return folder.seqs(a_.device())->size(); };
+  const std::size_t before = files();
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Write, 2);
+  EXPECT_FALSE(sync::sync_now(*a_.app, kNow));
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Write, 0);
+  const std::size_t written = files() - before;
+  EXPECT_GE(written, 1u);
+  b_.sync(kNow + 1000);
+  const auto count = [&] {
+    return fin_app::transactions::all_transactions(*b_.app, day("2000-01-01"), day("2100-01-01"))
+        ->size();
+  };
+  EXPECT_LT(count(), 9u);
+  a_.sync(kNow + 2000);
+  EXPECT_GE(files() - before, written + 3);
+  b_.sync(kNow + 3000);
+  EXPECT_EQ(count(), 9u);
+  for (int i = 0; i < 9; ++i) EXPECT_TRUE(b_.lines().contains(fmt::format("Line {}", i))) << i;
+
+  a_.line(checking, "Left unsent", -5);
+  ASSERT_TRUE(a_.db().in_transaction([&]() -> tl::expected<void, fin_db::DbError> {
+    auto taken = sync::outgoing(*a_.app, kNow + 4000, 100);
+    EXPECT_TRUE(taken && !taken->ops.empty() && !taken->more);
+    return a_.db().set_setting("sync.unsent", fin_sync::op::ops_text(taken->ops));
+  }));
+  a_.sync(kNow + 5000);
+  b_.sync(kNow + 6000);
+  EXPECT_TRUE(b_.lines().contains("Left unsent"));
+  EXPECT_EQ(count(), 10u);
 }
 
 TEST_F(SyncTest, LeavingRemovesThisComputersFilesAndThePartnerMarksItGone) {

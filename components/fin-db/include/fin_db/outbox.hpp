@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <span>
@@ -81,10 +82,16 @@ namespace fin_db::outbox {
 [[nodiscard]] tl::expected<std::optional<outbox::Values>, DbError> sync_values(
     const Db& db, std::string_view table, std::int64_t id,
     std::span<const std::string_view> fields);
-// The outbox folded into one change per row, oldest first, each changed field with its value
-// now; changes before a row's latest deletion are dropped. Only reads.
-[[nodiscard]] tl::expected<std::vector<outbox::Change>, DbError> sync_changes(const Db& db);
-[[nodiscard]] tl::expected<outbox::ChangedSettings, DbError> sync_changed_settings(const Db& db);
+// The outbox's entries up to `up_to` folded into one change per row, oldest first, each changed
+// field with its value now; changes before a row's latest deletion are dropped. Only reads.
+[[nodiscard]] tl::expected<std::vector<outbox::Change>, DbError> sync_changes(
+    const Db& db, std::int64_t up_to = std::numeric_limits<std::int64_t>::max());
+// The setting keys with entries up to `up_to`; the highest sequence number is the whole outbox's.
+[[nodiscard]] tl::expected<outbox::ChangedSettings, DbError> sync_changed_settings(
+    const Db& db, std::int64_t up_to = std::numeric_limits<std::int64_t>::max());
+// The sequence number of the outbox's `entries`th oldest entry, or of its newest when it holds
+// fewer: where a part of the outbox that is folded and sent on its own ends. 0 when it is empty.
+[[nodiscard]] tl::expected<std::int64_t, DbError> sync_part_end(const Db& db, std::size_t entries);
 // Removes the entries up to `up_to` (the highest_seq read); the count removed.
 [[nodiscard]] tl::expected<std::uint64_t, DbError> clear_sync_changes(Db& db, std::int64_t up_to);
 

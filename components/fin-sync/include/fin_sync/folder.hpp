@@ -55,6 +55,15 @@ class FolderError {
 template <class T>
 using Result = tl::expected<T, FolderError>;
 
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::uint64_t inode = 0;
+  std::int64_t changed_ns = 0;   // contents
+  std::int64_t recorded_ns = 0;  // the file's record, renames included
+  bool operator==(const FileStamp&) const = default;
+};
+
 struct Snapshot {
   std::uint64_t seq = 0;
   std::string bytes;
@@ -86,6 +95,9 @@ class Folder {
   // Its number only, from the listing: a cycle need not read a snapshot it will not apply.
   Result<std::optional<std::uint64_t>> latest_snapshot_seq(std::string_view device) const;
   Result<std::string> read_snapshot(std::string_view device, std::uint64_t seq) const;
+  // The stamp of change file or snapshot `seq`, the file itself and not a link to one; none
+  // when it can't be looked at.
+  std::optional<FileStamp> stamp(std::string_view device, std::uint64_t seq, bool snapshot) const;
 
   // A file of a fixed name in the device's folder, replaced whole; no data sync.
   // REQUIRES: `name` is a plain file name of the program's own (kJoinFile).

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -101,9 +102,32 @@ std::string seal_text(std::string_view text, std::string_view household, const H
                                                   const HouseholdKey& key,
                                                   const VerifyingKey& writer);
 
+// A file opened for its operations to be read a piece at a time: a first exchange written as one
+// file may hold tens of millions, far more than need be held at once. A small text is read
+// whole into `head.ops` and has no pieces.
+struct Opened {
+  Batch head;        // every operation when `pieces` is empty, else none
+  std::string text;  // the unpacked text the pieces are cut from
+  std::vector<std::pair<std::size_t, std::size_t>> pieces;  // byte ranges of whole rows
+  std::size_t ops = 0;                                      // in all
+};
+// Texts up to this size are read whole.
+inline constexpr std::size_t kWholeText = std::size_t{48} << 20;
+// As `open`, with the operations of a larger text in pieces of about `ops_each`. Every piece is
+// read once here, so a file that does not read is refused before any of it is applied.
+[[nodiscard]] tl::expected<Opened, SealError> open_in_pieces(
+    std::string_view file, std::string_view household, std::string_view device, std::uint64_t seq,
+    const HouseholdKey& key, const VerifyingKey& writer, std::size_t ops_each,
+    std::size_t whole_up_to = kWholeText);
+// The operations of piece `k`.
+[[nodiscard]] tl::expected<std::vector<op::Op>, SealError> piece_ops(const Opened& opened,
+                                                                     std::size_t k);
+
 // A change file carries only its writer's own changes: drops every operation whose stamp names
 // another device than the batch's, and answers how many were dropped, so one partner cannot pass
 // its writes off as another's. (Snapshots may carry any member's stamps; they are not filtered.)
 std::size_t drop_foreign_stamps(Batch& batch);
+// The same over operations of a batch written by `device`.
+std::size_t drop_foreign_stamps(std::vector<op::Op>& ops, std::string_view device);
 
 }  // namespace fin_sync::seal

@@ -181,9 +181,17 @@ Result<void> ensure_lines_here(const App& app, std::int64_t account_id);
 
 // ---- The cycle ----
 
-// The captured local changes as operations, recorded as sent; the outbox is cleared. The
-// caller runs it inside a store transaction together with keeping the operations as unsent.
-Result<std::vector<Op>> outgoing(App& app, std::uint64_t now);
+// The captured local changes of the outbox's oldest `entries` entries as operations, recorded as
+// sent; those entries leave the outbox. The caller runs it inside a store transaction together
+// with keeping the operations as unsent.
+struct Outgoing {
+  std::vector<Op> ops;
+  bool more = false;  // the outbox holds entries past this part
+};
+Result<Outgoing> outgoing(App& app, std::uint64_t now, std::size_t entries);
+// A cycle sends the outbox this many entries at a time (0: as it does by itself). Not for use
+// outside tests.
+void set_send_part_for_tests(std::size_t entries);
 Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now);
 Result<std::vector<SyncConflict>> conflicts(const App& app);
 Result<void> settle_conflict(App& app, std::int64_t id, bool use_lost);
