@@ -456,9 +456,9 @@ class Leftovers {
   std::jthread thread_;
 };
 
-// `last_piece`: the last piece of a file, after which refunds and transfers are marked again.
+// `mark`: refunds and transfers are marked again after the write.
 Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, Leftovers& leftovers,
-                             bool last_piece = true) {
+                             bool mark = true) {
   auto& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto clock, sync::clock(app));
   const auto by_stamp = [](const Op& a, const Op& b) { return a.at < b.at; };
@@ -549,7 +549,7 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, L
   }
   MARLOW_TRY(fin_db::outbox::set_sync_applying(db, true));
   Result<void> written = from_store(fin_db::history::set_history_actor(db, "partner"));
-  if (written) written = write_rows(app, touched, books, report, last_piece);
+  if (written) written = write_rows(app, touched, books, report, mark);
   (void)fin_db::history::set_history_actor(db, std::nullopt);
   MARLOW_TRY(fin_db::outbox::set_sync_applying(db, false));
   MARLOW_TRY(written);
@@ -853,10 +853,10 @@ Result<bool> apply_file(App& app, const SyncKeys& keys, const std::string& partn
       }
       if (change_file)
         applied.ignored += fin_sync::seal::drop_foreign_stamps(ops, file.head.device);
-      MARLOW_ASSIGN_OR_RETURN(auto part,
-                              apply_ops(app, std::move(ops), now, leftovers, k + 1 == pieces));
+      MARLOW_ASSIGN_OR_RETURN(auto part, apply_ops(app, std::move(ops), now, leftovers, false));
       add(applied, part);
     }
+    if (applied.applied != 0) MARLOW_TRY(app.db().set_setting(kMarksDueSetting, "1"));
     const auto& read = file.head.read;
     if (const auto mine = read.find(dev); mine != read.end())
       MARLOW_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, partner),
@@ -872,6 +872,19 @@ Result<bool> apply_file(App& app, const SyncKeys& keys, const std::string& partn
   ++report.files_read;
   received += file.ops;
   return true;
+}
+
+// Refunds and transfers marked again after the files a cycle applied, in a transaction of their
+// own: over a million lines each marking reads them all, and a first exchange comes in forty
+// files. Left due by a cycle that did not finish, they are marked by the next.
+Result<void> mark_when_due(App& app) {
+  MARLOW_ASSIGN_OR_RETURN(const auto due, app.db().get_setting(kMarksDueSetting));
+  if (!due) return {};
+  return detail::in_transaction(app, [&]() -> Result<void> {
+    MARLOW_TRY(marking::mark_refunds(app));
+    MARLOW_TRY(marking::mark_transfers(app));
+    return from_store(app.db().delete_setting(kMarksDueSetting));
+  });
 }
 
 // Partner files this process refused, each as it was when refused: one is left alone, its
@@ -1015,6 +1028,7 @@ Result<FolderReport> sync_with_folder_counting(const WithBooks& books, const Syn
     }
     MARLOW_TRY(read_partner(books, keys, partner, vk->second, dev, now, report, received));
   }
+  MARLOW_TRY(books([](App& app) { return mark_when_due(app); }));
   MARLOW_TRY(compact(books, keys, fin_sync::compact::kKeepFiles));
   return report;
 }

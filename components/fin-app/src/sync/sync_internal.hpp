@@ -19,6 +19,9 @@ inline constexpr std::string_view kSeqSetting = "sync.seq";
 inline constexpr std::string_view kUnsentSetting = "sync.unsent";
 inline constexpr std::string_view kLastSetting = "sync.last";
 inline constexpr std::string_view kReadByPrefix = "sync.read_by.";
+// Set with a partner file's lines, cleared when refunds and transfers are marked again once
+// after the cycle's files.
+inline constexpr std::string_view kMarksDueSetting = "sync.marks_due";
 }  // namespace keys
 
 inline AppError to_app(const AppError& e) {

@@ -22,6 +22,7 @@
 #include "fin_core/atomic_file.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/gids.hpp"
+#include "fin_db/manual.hpp"
 #include "fin_db/sync_apply.hpp"
 #include "fin_db/visibility.hpp"
 #include "fin_sync/folder.hpp"
@@ -324,6 +325,35 @@ TEST_F(SyncTest, RefusedFilesChangeNothingAndGapsWaitForTheMissingFile) {
   EXPECT_TRUE(b_.lines().contains("One"));
   EXPECT_TRUE(b_.lines().contains("Two"));
   (void)last;
+}
+
+// Refunds and transfers are marked once after the files a cycle applies, in a step of its own:
+// one left due by a cycle that did not reach it is taken by the next.
+TEST_F(SyncTest, MarkingDueAfterAppliedFilesIsDoneOnceAndNeverLeftUndone) {
+  const auto checking = a_.account("Checking");
+  pair();
+  round();
+  a_.line(checking, "One", -100);
+  a_.sync(kNow + 1000);
+  b_.sync(kNow + 2000);
+  EXPECT_TRUE(b_.lines().contains("One"));
+  EXPECT_FALSE(*b_.db().get_setting("sync.marks_due"));
+
+  // As a cycle stopped between its files and the marking leaves it: lines of a transfer pair
+  // written without marking, the marking still due.
+  const auto from = b_.account("Everyday");
+  const auto to = b_.account("Rainy day");
+  for (const auto& [account, cents] : {std::pair{from, -5000}, std::pair{to, 5000}})
+    ASSERT_TRUE(fin_db::manual::add_manual_txn(
+        b_.db(), {fin_db::ledger::AccountId{account}, day("2026-03-11"), cents, "Move", "",
+                  std::nullopt, std::nullopt}));
+  ASSERT_TRUE(b_.db().set_setting("sync.marks_due", "1"));
+  b_.sync(kNow + 3000);
+  EXPECT_FALSE(*b_.db().get_setting("sync.marks_due"));
+  const auto rows =
+      *fin_app::transactions::all_transactions(*b_.app, day("2026-03-11"), day("2026-03-11"));
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& row : rows) EXPECT_EQ(row.category, "Transfer") << row.amount_cents;
 }
 
 // A refused file is left alone, its sentence said again, until it changes: anyone who can write
