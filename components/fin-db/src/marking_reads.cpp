@@ -42,6 +42,15 @@ tl::expected<void, DbError> each_line(const Db& db, const Range& range,
   });
 }
 
+tl::expected<std::vector<std::int64_t>, DbError> account_ids(const Db& db) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      detail::Statement::prepare(detail::DbAccess::conn(db), "SELECT id FROM account ORDER BY id"));
+  std::vector<std::int64_t> out;
+  MARLOW_TRY(st.each([&](const detail::Statement& row) { out.push_back(row.i64(0)); }));
+  return out;
+}
+
 tl::expected<std::vector<MarkLine>, DbError> lines_between(const Db& db, const Range& range) {
   std::vector<MarkLine> out;
   MARLOW_TRY(each_line(db, range, [&](MarkLine&& line) { out.push_back(std::move(line)); }));

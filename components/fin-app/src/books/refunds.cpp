@@ -81,8 +81,18 @@ Result<std::uint64_t> mark_in(App& app, const fin_db::marking_reads::Range& rang
 }  // namespace
 
 Result<std::uint64_t> marking::mark_refunds(App& app) {
-  return mark_in(app, {marking::first_of_all(), marking::last_of_all(), std::nullopt},
-                 std::nullopt);
+  // Every pair lies inside one account: the books are read an account at a time, so that a
+  // million lines are never held at once.
+  MARLOW_ASSIGN_OR_RETURN(const auto accounts,
+                          from_store(fin_db::marking_reads::account_ids(app.db())));
+  std::uint64_t marked = 0;
+  for (const std::int64_t account : accounts) {
+    MARLOW_ASSIGN_OR_RETURN(
+        const auto here,
+        mark_in(app, {marking::first_of_all(), marking::last_of_all(), account}, std::nullopt));
+    marked += here;
+  }
+  return marked;
 }
 
 namespace marking {

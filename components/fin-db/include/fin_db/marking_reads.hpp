@@ -43,6 +43,9 @@ struct Range {
 [[nodiscard]] tl::expected<void, DbError> each_line(const Db& db, const Range& range,
                                                     const std::function<void(MarkLine&&)>& visit);
 
+// The ids of every account, closed ones too, in id order.
+[[nodiscard]] tl::expected<std::vector<std::int64_t>, DbError> account_ids(const Db& db);
+
 // The lines of `range`, by day then id.
 [[nodiscard]] tl::expected<std::vector<MarkLine>, DbError> lines_between(const Db& db,
                                                                          const Range& range);
