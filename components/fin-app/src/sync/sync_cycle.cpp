@@ -456,9 +456,11 @@ class Leftovers {
   std::jthread thread_;
 };
 
-// `mark`: refunds and transfers are marked again after the write.
+// `mark`: refunds and transfers are marked again after the write. `catch_up`: rows recorded by
+// an earlier apply and not yet written are looked for (a pass over every recorded row, which a
+// file read in pieces needs only once).
 Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, Leftovers& leftovers,
-                             bool mark = true) {
+                             bool mark = true, bool catch_up = true) {
   auto& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto clock, sync::clock(app));
   const auto by_stamp = [](const Op& a, const Op& b) { return a.at < b.at; };
@@ -543,7 +545,7 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, L
   MARLOW_TRY(books.flush());
   // Rows recorded in an earlier apply that are not here yet are written with this one's.
   for (const std::string_view table : {"account", "txn", "document"}) {
-    if (books.unrecorded_before(table)) continue;
+    if (!catch_up || books.unrecorded_before(table)) continue;
     MARLOW_ASSIGN_OR_RETURN(const auto missing, fin_db::sync_apply::sync_missing_rows(db, table));
     for (const auto& gid : missing) touched[{kind_number(table), std::string(table), gid}];
   }
@@ -825,9 +827,9 @@ Result<void> send(const WithBooks& books, const SyncKeys& keys, const std::strin
   }
 }
 
-// Operations read and applied at once from a large file: about a fortieth of a first exchange
-// of a million lines.
-constexpr std::size_t kPieceOps = 500'000;
+// Operations read and applied at once from a large file: a third of the part a sender writes.
+constexpr std::size_t kPieceOps = 150'000;
+std::atomic<std::size_t> pieces_for_tests{0};
 
 // Applies one opened partner file, a piece at a time, with its bookkeeping, cursor and read
 // position as one transaction: on any error the store is as it was and the file is read again
@@ -853,7 +855,8 @@ Result<bool> apply_file(App& app, const SyncKeys& keys, const std::string& partn
       }
       if (change_file)
         applied.ignored += fin_sync::seal::drop_foreign_stamps(ops, file.head.device);
-      MARLOW_ASSIGN_OR_RETURN(auto part, apply_ops(app, std::move(ops), now, leftovers, false));
+      MARLOW_ASSIGN_OR_RETURN(
+          auto part, apply_ops(app, std::move(ops), now, leftovers, false, k + 1 == pieces));
       add(applied, part);
     }
     if (applied.applied != 0) MARLOW_TRY(app.db().set_setting(kMarksDueSetting, "1"));
@@ -944,8 +947,12 @@ tl::expected<fin_sync::seal::Opened, std::string> opened(
   const auto bytes =
       snapshot ? keys.folder.read_snapshot(partner, seq) : keys.folder.read(partner, seq);
   if (!bytes) return tl::unexpected(bytes.error().text());
-  auto open = fin_sync::seal::open_in_pieces(*bytes, household, partner, seq, keys.keys.key, writer,
-                                             kPieceOps);
+  const std::size_t test_pieces = pieces_for_tests.load();
+  auto open = test_pieces == 0
+                  ? fin_sync::seal::open_in_pieces(*bytes, household, partner, seq, keys.keys.key,
+                                                   writer, kPieceOps)
+                  : fin_sync::seal::open_in_pieces(*bytes, household, partner, seq, keys.keys.key,
+                                                   writer, test_pieces, 0);
   if (open) {
     refused().forget(file);
     return std::move(*open);
@@ -1044,6 +1051,10 @@ std::mutex& cycle_mutex() {
 
 void set_send_part_for_tests(std::size_t entries) {
   part_for_tests = entries;
+}
+
+void set_read_pieces_for_tests(std::size_t ops) {
+  pieces_for_tests = ops;
 }
 
 Result<FolderReport> sync_with_folder(App& app, const SyncKeys& keys, std::uint64_t now) {

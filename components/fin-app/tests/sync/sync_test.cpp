@@ -327,6 +327,53 @@ TEST_F(SyncTest, RefusedFilesChangeNothingAndGapsWaitForTheMissingFile) {
   (void)last;
 }
 
+// A file read in pieces is applied whole in its one transaction: a line whose account comes in
+// a later piece is written with it, and a piece that fails to write takes every piece back.
+TEST_F(SyncTest, AFileReadInPiecesIsAppliedAsOne) {
+  pair();
+  round();
+  struct PiecesOfThree {
+    PiecesOfThree() { sync::set_read_pieces_for_tests(3); }
+    ~PiecesOfThree() { sync::set_read_pieces_for_tests(0); }
+  } pieces;
+  const auto record = sync::secrets(*a_.app)->value();
+  const auto keys = *fin_sync::household::keys_of(record);
+  const fin_sync::folder::Folder folder(record.folder);
+  const auto listed = *folder.seqs(a_.device());
+  const std::uint64_t seq = listed.empty() ? 1 : listed.back() + 1;
+  const fin_sync::clock::Hlc at{kNow + 10'000, 0, a_.device()};
+  using fin_sync::op::Op;
+  std::vector<Op> ops;
+  for (const char* payee : {"Early", "Boom"}) {
+    const std::string gid = std::string("t:") + payee;
+    for (const Op& op :
+         {Op::set("txn", gid, "account", "a:later", at),
+          Op::set("txn", gid, "day", "2026-03-01", at), Op::set("txn", gid, "cents", -5, at),
+          Op::set("txn", gid, "payee", payee, at)})
+      ops.push_back(op);
+  }
+  ops.push_back(Op::set("account", "a:later", "name", "Later", at));
+  ops.push_back(Op::set("account", "a:later", "kind", "checking", at));
+  ASSERT_TRUE(folder.write(
+      a_.device(), seq,
+      fin_sync::seal::seal(fin_sync::seal::Batch::make(keys.household, a_.device(), seq, ops),
+                           keys.key, keys.signer)));
+  ASSERT_EQ(b_.sql("CREATE TRIGGER fault BEFORE INSERT ON txn WHEN NEW.payee = 'Boom' "
+                   "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"),
+            "");
+  const std::string before = b_.digest();
+  EXPECT_FALSE(sync::sync_now(*b_.app, kNow + 20'000));
+  EXPECT_EQ(b_.digest(), before);
+  ASSERT_EQ(b_.sql("DROP TRIGGER fault"), "");
+  const auto report = b_.sync(kNow + 30'000);
+  EXPECT_EQ(report.files_read, 1u);
+  EXPECT_EQ(report.merge.applied, ops.size());
+  const auto rows =
+      *fin_app::transactions::all_transactions(*b_.app, day("2026-03-01"), day("2026-03-01"));
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& row : rows) EXPECT_EQ(row.account, "Later");
+}
+
 // Refunds and transfers are marked once after the files a cycle applies, in a step of its own:
 // one left due by a cycle that did not reach it is taken by the next.
 TEST_F(SyncTest, MarkingDueAfterAppliedFilesIsDoneOnceAndNeverLeftUndone) {

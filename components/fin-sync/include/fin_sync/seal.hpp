@@ -111,8 +111,8 @@ struct Opened {
   std::vector<std::pair<std::size_t, std::size_t>> pieces;  // byte ranges of whole rows
   std::size_t ops = 0;                                      // in all
 };
-// Texts up to this size are read whole.
-inline constexpr std::size_t kWholeText = std::size_t{48} << 20;
+// Texts up to this size are read whole: a cycle's own changes, not a first exchange's part.
+inline constexpr std::size_t kWholeText = std::size_t{8} << 20;
 // As `open`, with the operations of a larger text in pieces of about `ops_each`. Every piece is
 // read once here, so a file that does not read is refused before any of it is applied.
 [[nodiscard]] tl::expected<Opened, SealError> open_in_pieces(

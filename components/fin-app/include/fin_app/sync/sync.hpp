@@ -192,6 +192,9 @@ Result<Outgoing> outgoing(App& app, std::uint64_t now, std::size_t entries);
 // A cycle sends the outbox this many entries at a time (0: as it does by itself). Not for use
 // outside tests.
 void set_send_part_for_tests(std::size_t entries);
+// A partner file of any size is read and applied in pieces of this many operations (0: only a
+// large one, as a cycle does by itself). Not for use outside tests.
+void set_read_pieces_for_tests(std::size_t ops);
 Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now);
 Result<std::vector<SyncConflict>> conflicts(const App& app);
 Result<void> settle_conflict(App& app, std::int64_t id, bool use_lost);
