@@ -456,9 +456,10 @@ class Leftovers {
   std::jthread thread_;
 };
 
-// `mark`: refunds and transfers are marked again after the write. `catch_up`: rows recorded by
-// an earlier apply and not yet written are looked for (a pass over every recorded row, which a
-// file read in pieces needs only once).
+// `mark`: refunds and transfers are marked again after the write. Rows recorded by an earlier
+// apply and not yet written are looked for (a pass over every recorded row) when `catch_up` is
+// set or anything but lines was written, since only that can let a waiting row be written: the
+// pieces and files of a first exchange before its last need no pass of their own.
 Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, Leftovers& leftovers,
                              bool mark = true, bool catch_up = true) {
   auto& db = app.db();
@@ -544,8 +545,11 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, L
   }
   MARLOW_TRY(books.flush());
   // Rows recorded in an earlier apply that are not here yet are written with this one's.
+  const bool look = catch_up || std::any_of(touched.begin(), touched.end(), [](const auto& t) {
+                      return std::get<0>(t.first) != 1;
+                    });
   for (const std::string_view table : {"account", "txn", "document"}) {
-    if (!catch_up || books.unrecorded_before(table)) continue;
+    if (!look || books.unrecorded_before(table)) continue;
     MARLOW_ASSIGN_OR_RETURN(const auto missing, fin_db::sync_apply::sync_missing_rows(db, table));
     for (const auto& gid : missing) touched[{kind_number(table), std::string(table), gid}];
   }
@@ -837,7 +841,8 @@ std::atomic<std::size_t> pieces_for_tests{0};
 // false, applying nothing, when the partner is no longer what the cycle set out with.
 Result<bool> apply_file(App& app, const SyncKeys& keys, const std::string& partner,
                         const std::string& dev, fin_sync::seal::Opened& file, bool change_file,
-                        std::uint64_t now, FolderReport& report, std::uint64_t& received) {
+                        bool last_file, std::uint64_t now, FolderReport& report,
+                        std::uint64_t& received) {
   MARLOW_ASSIGN_OR_RETURN(const bool same, still(app, keys, &partner));
   if (!same) return false;
   SyncReport applied;
@@ -855,8 +860,8 @@ Result<bool> apply_file(App& app, const SyncKeys& keys, const std::string& partn
       }
       if (change_file)
         applied.ignored += fin_sync::seal::drop_foreign_stamps(ops, file.head.device);
-      MARLOW_ASSIGN_OR_RETURN(
-          auto part, apply_ops(app, std::move(ops), now, leftovers, false, k + 1 == pieces));
+      MARLOW_ASSIGN_OR_RETURN(auto part, apply_ops(app, std::move(ops), now, leftovers, false,
+                                                   last_file && k + 1 == pieces));
       add(applied, part);
     }
     if (applied.applied != 0) MARLOW_TRY(app.db().set_setting(kMarksDueSetting, "1"));
@@ -979,9 +984,10 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
   const auto snap = keys.folder.latest_snapshot_seq(partner);
   const auto plan =
       fin_sync::compact::read_plan(cursor, seqs, snap ? *snap : std::optional<std::uint64_t>());
-  const auto apply_opened = [&](fin_sync::seal::Opened& file, bool change_file) {
+  const auto apply_opened = [&](fin_sync::seal::Opened& file, bool change_file, bool last_file) {
     return books([&](App& app) {
-      return apply_file(app, keys, partner, dev, file, change_file, now, report, received);
+      return apply_file(app, keys, partner, dev, file, change_file, last_file, now, report,
+                        received);
     });
   };
   if (plan.snapshot) {
@@ -997,10 +1003,11 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
       report.merge.too_new += file->ops;
       return {};
     }
-    MARLOW_ASSIGN_OR_RETURN(const bool applied, apply_opened(*file, false));
+    MARLOW_ASSIGN_OR_RETURN(const bool applied, apply_opened(*file, false, plan.files.empty()));
     if (!applied) return {};
   }
   for (const std::uint64_t seq : plan.files) {
+    const bool last_file = seq == plan.files.back();
     auto file = opened(keys, household, partner, seq, false, writer);
     if (!file) {
       report.problems.push_back(
@@ -1011,7 +1018,7 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
       report.merge.too_new += file->ops;
       return {};
     }
-    MARLOW_ASSIGN_OR_RETURN(const bool applied, apply_opened(*file, true));
+    MARLOW_ASSIGN_OR_RETURN(const bool applied, apply_opened(*file, true, last_file));
     if (!applied) return {};
   }
   if (plan.missing)
