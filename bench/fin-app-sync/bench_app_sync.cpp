@@ -2,7 +2,7 @@
 // pairing, which sends everything (its bytes per line in the shared folder, and the most memory
 // the sender's cycle takes above what the process held before it), applying it on the partner
 // (lines a second, and the partner's most memory the same way), and writing this computer's
-// snapshot; and a cycle with nothing new over a
+// snapshot (and the most memory that takes); and a cycle with nothing new over a
 // store of bench_lines::line_count() lines (a million by default), for the time it holds the
 // books' lock.
 #include <benchmark/benchmark.h>
@@ -166,8 +166,11 @@ void BM_WriteSnapshot(benchmark::State& state) {
     if (auto r = sync::sync_now(*h.a.app, kNow); !r) h.error = r.error().text();
   std::optional<sync::SyncKeys> keys;
   if (h.error.empty()) keys = std::move(*sync::keys(*h.a.app).value());
+  double from = 0;
   once(state, h.error, "fields", [&]() -> fin_app::Result<std::uint64_t> {
+    from = start_peak();
     if (auto r = sync::write_snapshot(*h.a.app, *keys, 1); !r) return tl::unexpected(r.error());
+    state.counters["peak_mb"] = peak_mb_since(from);
     return fin_db::sync_apply::sync_everything(h.a.app->db())
         .map([](const auto& e) { return static_cast<std::uint64_t>(e.fields.size()); })
         .map_error(fin_app::store_error);

@@ -1046,8 +1046,17 @@ tl::expected<void, DbError> sync_apply::set_sync_cursor(Db& store, std::string_v
 }
 
 tl::expected<sync_apply::Everything, DbError> sync_apply::sync_everything(const Db& store) {
-  sqlite3* db = detail::DbAccess::conn(store);
   sync_apply::Everything out;
+  MARLOW_TRY(each_sync_record(
+      store, [&](FieldRecord&& f) { out.fields.push_back(std::move(f)); },
+      [&](TombRecord&& t) { out.tombs.push_back(std::move(t)); }));
+  return out;
+}
+
+tl::expected<void, DbError> sync_apply::each_sync_record(
+    const Db& store, const std::function<void(FieldRecord&&)>& field,
+    const std::function<void(TombRecord&&)>& tomb) {
+  sqlite3* db = detail::DbAccess::conn(store);
   MARLOW_ASSIGN_OR_RETURN(
       auto fields,
       Statement::prepare(
@@ -1057,8 +1066,7 @@ tl::expected<sync_apply::Everything, DbError> sync_apply::sync_everything(const 
   std::string gid;
   RowRecords row;
   const auto emit = [&] {
-    for (auto& [field, r] : row)
-      out.fields.push_back({table, gid, field, std::move(r.at), std::move(r.value)});
+    for (auto& [name, r] : row) field({table, gid, name, std::move(r.at), std::move(r.value)});
     row.clear();
   };
   MARLOW_TRY(fields.each([&](const Statement& s) {
@@ -1067,19 +1075,18 @@ tl::expected<sync_apply::Everything, DbError> sync_apply::sync_everything(const 
       table = s.text(0);
       gid = s.text(1);
     }
-    const std::string_view field = s.text_view(2);
-    if (whole_row(table, field))
+    const std::string_view name = s.text_view(2);
+    if (whole_row(table, name))
       add_whole_row(s.text_view(4), row);
     else
-      row.insert_or_assign(std::string(field), Stamped{s.text(3), parsed_or_null(s.text_view(4))});
+      row.insert_or_assign(std::string(name), Stamped{s.text(3), parsed_or_null(s.text_view(4))});
   }));
   emit();
   MARLOW_ASSIGN_OR_RETURN(
       auto tombs, Statement::prepare(db, "SELECT tbl, gid, at FROM sync_tomb ORDER BY tbl, gid"));
-  MARLOW_TRY(tombs.each([&](const Statement& s) {
-    out.tombs.push_back(sync_apply::TombRecord{s.text(0), s.text(1), s.text(2)});
-  }));
-  return out;
+  return tombs.each([&](const Statement& s) {
+    tomb(sync_apply::TombRecord{s.text(0), s.text(1), s.text(2)});
+  });
 }
 
 namespace {

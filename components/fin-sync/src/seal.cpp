@@ -194,14 +194,30 @@ std::string wire_text(const Batch& batch) {
   return wire_text(batch, batch.ops);
 }
 
+WireWriter::WireWriter(const Batch& head)
+    : out_(head_text(head)), device_(head.device), read_(head.read) {
+  detail::key(out_, "rows");
+  out_ += '[';
+}
+
+std::string WireWriter::finish() {
+  out_ += ']';
+  append_cursors(out_, read_);
+  return std::move(out_);
+}
+
 std::string wire_text(const Batch& batch, std::span<const op::Op> ops) {
-  using detail::key;
-  std::string out = head_text(batch);
-  key(out, "rows");
-  out += '[';
+  WireWriter writer(batch);
+  writer.add(ops);
+  return writer.finish();
+}
+
+void WireWriter::add(std::span<const op::Op> ops) {
+  std::string& out = out_;
   for (std::size_t i = 0; i < ops.size();) {
     const auto& row = ops[i];
-    if (i != 0) out += ',';
+    if (!first_) out += ',';
+    first_ = false;
     out += '[';
     json::append_string(out, row.table);
     out += ',';
@@ -210,13 +226,10 @@ std::string wire_text(const Batch& batch, std::span<const op::Op> ops) {
     for (std::size_t j = i; i < ops.size() && ops[i].table == row.table && ops[i].gid == row.gid;
          ++i) {
       if (i != j) out += ',';
-      append_wire_op(out, ops[i], batch.device);
+      append_wire_op(out, ops[i], device_);
     }
     out += "]]";
   }
-  out += ']';
-  append_cursors(out, batch.read);
-  return out;
 }
 
 tl::expected<Batch, std::string> parse_wire(std::string_view text) {

@@ -410,6 +410,32 @@ TEST(BatchWire, ALargeTextOpensInPiecesOfWholeRows) {
   ASSERT_FALSE(open_pieces(seal::seal(other, household_key(), signer())));
 }
 
+// A batch's text written a run of operations at a time reads as the batch, wherever the runs
+// are cut.
+TEST(BatchWire, TextWrittenInRunsReadsAsTheBatch) {
+  using fin_sync::op::Op;
+  using fin_sync::testing::stamp;
+  auto batch = Batch::make("h", "aa", 3, {});
+  for (int row = 0; row < 6; ++row)
+    for (int f = 0; f < 3; ++f)
+      batch.ops.push_back(Op::set("txn", "g" + std::to_string(row), "f" + std::to_string(f), f,
+                                  stamp(10 + row, 0, row == 2 ? "bb" : "aa")));
+  batch.ops.push_back(Op::delete_row("txn", "g0", stamp(30, 0, "aa")));
+  batch.read = {{"bb", 2}};
+  for (const std::size_t cut : {0, 3, 7, 19}) {
+    SCOPED_TRACE(cut);
+    seal::WireWriter writer(batch);
+    const std::span<const Op> ops(batch.ops);
+    writer.add(ops.first(cut));
+    writer.add(ops.subspan(cut));
+    const std::string text = writer.finish();
+    if (cut % 3 == 0) EXPECT_EQ(text, seal::wire_text(batch));
+    const auto read = seal::parse_wire(text);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(*read, batch);
+  }
+}
+
 TEST(BatchJson, AllSixKeysInOrderAndStrictReading) {
   auto batch = Batch::make("h", "aa", 12, {});
   EXPECT_EQ(seal::batch_text(batch),

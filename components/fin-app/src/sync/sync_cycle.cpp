@@ -648,19 +648,42 @@ Result<bool> still(const App& app, const SyncKeys& was, const std::string* partn
 }  // namespace
 
 Result<void> write_snapshot(const WithBooks& books, const SyncKeys& keys, std::uint64_t seq) {
-  MARLOW_ASSIGN_OR_RETURN(auto batch, books([&](App& app) -> Result<fin_sync::seal::Batch> {
-                            MARLOW_ASSIGN_OR_RETURN(const std::string dev, device_id(app));
-                            MARLOW_ASSIGN_OR_RETURN(auto everything,
-                                                    fin_db::sync_apply::sync_everything(app.db()));
-                            auto batch = fin_sync::seal::Batch::make(
-                                fin_sync::seal::snapshot_household(keys.keys.household), dev, seq,
-                                fin_sync::compact::snapshot_ops(std::move(everything.fields),
-                                                                std::move(everything.tombs)));
-                            MARLOW_ASSIGN_OR_RETURN(batch.read, read_cursors(app, keys));
-                            return batch;
-                          }));
-  const std::string bytes = fin_sync::seal::seal(batch, keys.keys.key, keys.keys.signer);
-  const auto written = keys.folder.write_snapshot(batch.device, seq, bytes);
+  const std::string household = fin_sync::seal::snapshot_household(keys.keys.household);
+  std::string dev;
+  // The records go straight into the snapshot's text a few thousand operations at a time, each
+  // run ending with a row: a million lines record eighteen million fields.
+  MARLOW_ASSIGN_OR_RETURN(
+      std::string text, books([&](App& app) -> Result<std::string> {
+        MARLOW_ASSIGN_OR_RETURN(dev, device_id(app));
+        auto head = fin_sync::seal::Batch::make(household, dev, seq, {});
+        MARLOW_ASSIGN_OR_RETURN(head.read, read_cursors(app, keys));
+        fin_sync::seal::WireWriter writer(head);
+        constexpr std::size_t kRun = 4096;
+        std::vector<Op> run;
+        const auto take = [&](Op op) {
+          if (run.size() >= kRun && (run.back().table != op.table || run.back().gid != op.gid)) {
+            writer.add(run);
+            run.clear();
+          }
+          run.push_back(std::move(op));
+        };
+        MARLOW_TRY(from_store(fin_db::sync_apply::each_sync_record(
+            app.db(),
+            [&](fin_db::sync_apply::FieldRecord&& f) {
+              if (auto at = clk::hlc_parse(std::string_view(f.at)))
+                take(Op::set(f.table, f.gid, f.field, std::move(f.value), std::move(*at)));
+            },
+            [&](fin_db::sync_apply::TombRecord&& t) {
+              if (auto at = clk::hlc_parse(std::string_view(t.at)))
+                take(Op::delete_row(t.table, t.gid, std::move(*at)));
+            })));
+        writer.add(run);
+        return writer.finish();
+      }));
+  const std::string bytes =
+      fin_sync::seal::seal_text(text, household, keys.keys.key, keys.keys.signer);
+  fin_core::compute::release(text);
+  const auto written = keys.folder.write_snapshot(dev, seq, bytes);
   if (!written)
     return fail(fmt::format("Couldn't write a snapshot to the household folder: {}",
                             written.error().text()));

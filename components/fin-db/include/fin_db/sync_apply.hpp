@@ -251,6 +251,10 @@ struct NewRowStamps {
 [[nodiscard]] tl::expected<void, DbError> set_sync_cursor(Db& db, std::string_view device,
                                                           std::int64_t seq);
 [[nodiscard]] tl::expected<sync_apply::Everything, DbError> sync_everything(const Db& db);
+// The same a record at a time, fields then tombstones, for books too large to hold them all.
+[[nodiscard]] tl::expected<void, DbError> each_sync_record(
+    const Db& db, const std::function<void(sync_apply::FieldRecord&&)>& field,
+    const std::function<void(sync_apply::TombRecord&&)>& tomb);
 [[nodiscard]] tl::expected<std::vector<sync_apply::RowGid>, DbError> sync_account_txns(
     const Db& db, ledger::AccountId account);
 // The documents with a gid that are receipts of the account's lines.

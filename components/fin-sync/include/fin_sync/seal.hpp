@@ -71,6 +71,22 @@ std::string wire_text(const Batch& batch);
 std::string wire_text(const Batch& head, std::span<const op::Op> ops);
 [[nodiscard]] tl::expected<Batch, std::string> parse_wire(std::string_view text);
 
+// The compact text of a batch too large to hold as operations, written a run of them at a time.
+// A run should end where a row does: a row cut between two runs reads as two rows of one gid.
+class WireWriter {
+ public:
+  explicit WireWriter(const Batch& head);
+  void add(std::span<const op::Op> ops);
+  // The whole text; the writer is spent.
+  std::string finish();
+
+ private:
+  std::string out_;
+  std::string device_;
+  std::map<std::string, std::uint64_t> read_;
+  bool first_ = true;
+};
+
 // Why a file was refused.
 enum class SealError { NotAChangeFile, BadSignature, WrongKey, Mismatch, TooLarge };
 // "not a Marlow change file", "signature doesn't match the partner's device", "can't be opened
