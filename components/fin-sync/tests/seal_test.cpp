@@ -429,7 +429,9 @@ TEST(BatchWire, TextWrittenInRunsReadsAsTheBatch) {
     writer.add(ops.first(cut));
     writer.add(ops.subspan(cut));
     const std::string text = writer.finish();
-    if (cut % 3 == 0) EXPECT_EQ(text, seal::wire_text(batch));
+    if (cut % 3 == 0) {
+      EXPECT_EQ(text, seal::wire_text(batch));
+    }
     const auto read = seal::parse_wire(text);
     ASSERT_TRUE(read) << read.error();
     EXPECT_EQ(*read, batch);
