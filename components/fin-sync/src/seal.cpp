@@ -361,14 +361,10 @@ tl::expected<std::vector<op::Op>, SealError> piece_ops(const Opened& opened, std
 tl::expected<Batch, SealError> open(std::string_view file, std::string_view household,
                                     std::string_view device, std::uint64_t seq,
                                     const HouseholdKey& key, const VerifyingKey& writer) {
-  auto opened = open_in_pieces(file, household, device, seq, key, writer, kMaxBatchText);
+  // Every text within the cap is read whole.
+  auto opened =
+      open_in_pieces(file, household, device, seq, key, writer, kMaxBatchText, kMaxBatchText);
   if (!opened) return tl::unexpected(opened.error());
-  for (std::size_t k = 0; k < opened->pieces.size(); ++k) {
-    auto ops = piece_ops(*opened, k);
-    if (!ops) return tl::unexpected(ops.error());
-    opened->head.ops.insert(opened->head.ops.end(), std::make_move_iterator(ops->begin()),
-                            std::make_move_iterator(ops->end()));
-  }
   return std::move(opened->head);
 }
 

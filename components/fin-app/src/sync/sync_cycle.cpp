@@ -670,12 +670,10 @@ Result<void> write_snapshot(const WithBooks& books, const SyncKeys& keys, std::u
         MARLOW_TRY(from_store(fin_db::sync_apply::each_sync_record(
             app.db(),
             [&](fin_db::sync_apply::FieldRecord&& f) {
-              if (auto at = clk::hlc_parse(std::string_view(f.at)))
-                take(Op::set(f.table, f.gid, f.field, std::move(f.value), std::move(*at)));
+              if (auto op = fin_sync::compact::snapshot_set(f)) take(std::move(*op));
             },
             [&](fin_db::sync_apply::TombRecord&& t) {
-              if (auto at = clk::hlc_parse(std::string_view(t.at)))
-                take(Op::delete_row(t.table, t.gid, std::move(*at)));
+              if (auto op = fin_sync::compact::snapshot_delete(t)) take(std::move(*op));
             })));
         writer.add(run);
         return writer.finish();
@@ -794,8 +792,8 @@ Result<Captured> capture(App& app, const SyncKeys& keys, const std::string& dev,
       }));
     }
   } else {
-    MARLOW_ASSIGN_OR_RETURN(const auto entries, fin_db::outbox::sync_part_end(db, 1));
-    out.more = entries != 0;
+    MARLOW_ASSIGN_OR_RETURN(const std::int64_t oldest, fin_db::outbox::sync_part_end(db, 1));
+    out.more = oldest != 0;
   }
   if (out.ops.empty()) return out;
   MARLOW_ASSIGN_OR_RETURN(out.stored_seq, db.get_setting(kSeqSetting));

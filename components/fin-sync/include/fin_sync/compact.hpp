@@ -48,16 +48,28 @@ ReadPlan read_plan(std::uint64_t cursor, const std::vector<std::uint64_t>& liste
 // The operations of a snapshot: a set per recorded field (its value and recorded stamp, no
 // base), then a delete per recorded deletion. Records whose stamp text does not read are left
 // out. `Field` has table, gid, field, at (text) and value; `Tomb` has table, gid and at.
+// One field's set, its value moved out; none when its stamp text does not read.
+template <class Field>
+std::optional<op::Op> snapshot_set(Field& f) {
+  auto at = clock::hlc_parse(std::string_view(f.at));
+  if (!at) return std::nullopt;
+  return op::Op::set(f.table, f.gid, f.field, std::move(f.value), std::move(*at));
+}
+// One deletion's delete; none when its stamp text does not read.
+template <class Tomb>
+std::optional<op::Op> snapshot_delete(const Tomb& t) {
+  auto at = clock::hlc_parse(std::string_view(t.at));
+  if (!at) return std::nullopt;
+  return op::Op::delete_row(t.table, t.gid, std::move(*at));
+}
 template <class Field, class Tomb>
 std::vector<op::Op> snapshot_ops(std::vector<Field> fields, std::vector<Tomb> tombs) {
   std::vector<op::Op> ops;
   ops.reserve(fields.size() + tombs.size());
   for (auto& f : fields)
-    if (auto at = clock::hlc_parse(std::string_view(f.at)))
-      ops.push_back(op::Op::set(f.table, f.gid, f.field, std::move(f.value), std::move(*at)));
-  for (auto& t : tombs)
-    if (auto at = clock::hlc_parse(std::string_view(t.at)))
-      ops.push_back(op::Op::delete_row(t.table, t.gid, std::move(*at)));
+    if (auto op = snapshot_set(f)) ops.push_back(std::move(*op));
+  for (const auto& t : tombs)
+    if (auto op = snapshot_delete(t)) ops.push_back(std::move(*op));
   return ops;
 }
 
