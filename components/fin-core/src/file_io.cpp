@@ -7,7 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <vector>
 
 namespace fin_core::file_io {
 
@@ -43,9 +47,17 @@ Io<std::string> read_open(const Fd& fd, std::size_t limit, std::string_view too_
 
 Io<Fd> open_regular_at(int dir, const std::string& name) {
   if (!single_component(name)) return failure(EINVAL);
-  Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return failure(errno);
-  return fd;
+  return open_for_reading_at(dir, name);
+}
+
+struct Guarded {
+  std::mutex mutex;
+  std::vector<std::string> stores;  // one entry per live guard
+};
+
+Guarded& guarded() {
+  static Guarded g;
+  return g;
 }
 
 }  // namespace
@@ -139,11 +151,84 @@ bool holds_at(int dir, const std::string& name, std::string_view bytes) {
   return content && *content == bytes;
 }
 
+StoreGuard::StoreGuard(const std::filesystem::path& store) {
+  std::error_code ec;
+  const auto full = std::filesystem::absolute(store, ec);
+  path_ = ec ? store.native() : full.native();
+  auto& g = guarded();
+  std::lock_guard lock(g.mutex);
+  g.stores.push_back(path_);
+}
+
+StoreGuard::~StoreGuard() {
+  auto& g = guarded();
+  std::lock_guard lock(g.mutex);
+  for (auto it = g.stores.begin(); it != g.stores.end(); ++it) {
+    if (*it == path_) {
+      g.stores.erase(it);
+      break;
+    }
+  }
+}
+
+bool is_store_file(dev_t device, ino_t inode) {
+  static constexpr std::array<const char*, 4> kCompanions = {"", "-wal", "-shm", "-journal"};
+  auto& g = guarded();
+  std::lock_guard lock(g.mutex);
+  for (const auto& store : g.stores) {
+    for (const char* suffix : kCompanions) {
+      struct stat st {};
+      // A link to the store reaches the same file: stat follows it.
+      if (::stat((store + suffix).c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode)
+        return true;
+    }
+  }
+  return false;
+}
+
+// The file is first opened as a path only: such a descriptor reads nothing and its closing
+// leaves the process's locks alone. Only a file that is not a store is then opened for reading,
+// through that descriptor, so that no other file can take its place in between.
+namespace {
+
+tl::expected<Fd, int> reopen_for_reading(Fd path_only) {
+  if (path_only.get() < 0) return tl::unexpected(errno);
+  struct stat st {};
+  if (::fstat(path_only.get(), &st) != 0) return tl::unexpected(errno);
+  if (is_store_file(st.st_dev, st.st_ino)) return tl::unexpected(kIsStore);
+  const std::string self = "/proc/self/fd/" + std::to_string(path_only.get());
+  Fd fd(::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) return tl::unexpected(errno);
+  return fd;
+}
+
+Io<Fd> with_text(tl::expected<Fd, int> opened) {
+  if (opened) return std::move(*opened);
+  if (opened.error() == kIsStore) return tl::unexpected(std::string(kStoreFile));
+  return failure(opened.error());
+}
+
+constexpr int kPathOnly = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+}  // namespace
+
+tl::expected<Fd, int> open_reading(const std::filesystem::path& path) {
+  return reopen_for_reading(Fd(::open(path.c_str(), kPathOnly)));
+}
+
+Io<Fd> open_for_reading(const std::filesystem::path& path) {
+  return with_text(open_reading(path));
+}
+
+Io<Fd> open_for_reading_at(int dir, const std::string& name) {
+  return with_text(reopen_for_reading(Fd(::openat(dir, name.c_str(), kPathOnly))));
+}
+
 Io<std::string> read_file(const std::filesystem::path& path, std::size_t limit,
                           std::string_view too_large) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return tl::unexpected(errno_text(errno));
-  return read_open(fd, limit, too_large);
+  auto fd = open_for_reading(path);
+  if (!fd) return tl::unexpected(fd.error());
+  return read_open(*fd, limit, too_large);
 }
 
 }  // namespace fin_core::file_io

@@ -3,7 +3,10 @@
 // The key is a passphrase: it is applied with sqlite3_key or bound as a parameter, never written
 // into SQL text, and never logged. The store writes SQLCipher 4's default file format: no cipher
 // setting of its own, so a file opens with the library's defaults and the key.
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -14,6 +17,7 @@
 #include <fmt/format.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 #include "db_impl.hpp"
 #include "fin_core/atomic_file.hpp"
@@ -186,13 +190,16 @@ tl::expected<Connection, DbError> keyed_connection(const std::filesystem::path& 
   return conn;
 }
 
-std::string derived_key(const std::filesystem::path& path, std::string_view passphrase) {
-  // SQLCipher 4's defaults: PBKDF2-HMAC-SHA512, 256,000 rounds, a 32-byte key, and the salt in
-  // the file's first 16 bytes.
+namespace {
+
+std::atomic<std::uint64_t> derivations{0};
+
+// SQLCipher 4's defaults: PBKDF2-HMAC-SHA512, 256,000 rounds, a 32-byte key; written with the
+// salt so that the library takes it whole.
+std::string key_spec(std::string_view passphrase, std::span<const unsigned char, 16> salt) {
   constexpr int kRounds = 256'000;
-  std::array<unsigned char, 16> salt{};
-  if (!read_head(path, salt)) return {};
   if (passphrase.size() > static_cast<std::size_t>(INT32_MAX)) return {};
+  ++derivations;
   std::array<unsigned char, 32> key{};
   if (PKCS5_PBKDF2_HMAC(passphrase.data(), static_cast<int>(passphrase.size()), salt.data(),
                         salt.size(), kRounds, EVP_sha512(), key.size(), key.data()) != 1)
@@ -207,12 +214,40 @@ std::string derived_key(const std::filesystem::path& path, std::string_view pass
   return spec;
 }
 
+}  // namespace
+
+std::string derived_key(const std::filesystem::path& path, std::string_view passphrase) {
+  // The salt is the file's first 16 bytes.
+  std::array<unsigned char, 16> salt{};
+  if (!read_head(path, salt)) return {};
+  return key_spec(passphrase, salt);
+}
+
+std::string fresh_key(std::string_view passphrase) {
+  std::array<unsigned char, 16> salt{};
+  if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) return {};
+  return key_spec(passphrase, salt);
+}
+
+bool is_raw_key(std::string_view key) {
+  // The library's own test: a key of 32 bytes, alone or with a salt of 16, in hex.
+  if (!key.starts_with("x'") && !key.starts_with("X'")) return false;
+  if (!key.ends_with('\'') || (key.size() != 3 + 64 && key.size() != 3 + 96)) return false;
+  return std::ranges::all_of(key.substr(2, key.size() - 3),
+                             [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+std::uint64_t key_derivations() {
+  return derivations.load();
+}
+
 tl::expected<void, DbError> apply_key(sqlite3* db, std::string_view key) {
   if (key.empty()) return tl::unexpected(empty_key());
   if (key.size() > static_cast<std::size_t>(INT32_MAX) ||
       sqlite3_key(db, key.data(), static_cast<int>(key.size())) != SQLITE_OK) {
     return tl::unexpected(engine_error(db));
   }
+  if (!is_raw_key(key)) ++derivations;  // the library derives it at the first read
   quiet_cipher_log(db);
   return {};
 }
@@ -222,6 +257,7 @@ tl::expected<void, DbError> apply_key(sqlite3* db, std::string_view key) {
 Db::Impl::~Impl() {
   if (conn) balances.keep(conn.get());
   explicit_bzero(key.data(), key.size());
+  explicit_bzero(derived.data(), derived.size());
 }
 
 Db::Db(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -231,6 +267,19 @@ Db::~Db() = default;
 
 tl::expected<Db, DbError> Db::open_encrypted(const std::filesystem::path& path,
                                              std::string_view key) {
+  if (key.empty() || detail::is_raw_key(key)) return open_keyed(path, key, false);
+  // Derived once, here: the readers and the log's folder are handed the raw key, so that a start
+  // runs the slow derivation once rather than once for each of them.
+  std::string derived = detail::derived_key(path, key);
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (derived.empty() && (ec || size == 0)) derived = detail::fresh_key(key);
+  if (!derived.empty()) {
+    auto db = open_keyed(path, derived, false, key);
+    explicit_bzero(derived.data(), derived.size());
+    if (db || db.error().kind() != DbError::Kind::Invalid) return db;
+  }
+  // A key the library reads otherwise takes the slow way.
   return open_keyed(path, key, false);
 }
 
@@ -246,7 +295,12 @@ tl::expected<void, DbError> Db::checkpoint() {
 }
 
 ReaderOpener Db::reader_opener() const {
-  return ReaderOpener(impl_->path, impl_->key);
+  return ReaderOpener(impl_->path, impl_->key, impl_->derived);
+}
+
+ReaderOpener::ReaderOpener(const ReaderOpener& other) : path_(other.path_), key_(other.key_) {
+  std::lock_guard lock(other.derive_mutex_);
+  derived_ = other.derived_;
 }
 
 ReaderOpener::~ReaderOpener() {
@@ -276,12 +330,15 @@ tl::expected<std::int64_t, DbError> Db::data_version() const {
 }
 
 tl::expected<Db, DbError> Db::open_keyed(const std::filesystem::path& path, std::string_view key,
-                                         bool read_only) {
+                                         bool read_only, std::string_view passphrase) {
   if (key.empty()) return tl::unexpected(detail::empty_key());
   MARLOW_ASSIGN_OR_RETURN(
       auto conn, detail::keyed_connection(
                      path, key, read_only ? detail::Opening::read : detail::Opening::create));
-  return init(std::make_unique<Impl>(std::move(conn), path, key, read_only));
+  auto impl = std::make_unique<Impl>(std::move(conn), path, passphrase.empty() ? key : passphrase,
+                                     read_only);
+  if (!passphrase.empty()) impl->derived = std::string(key);
+  return init(std::move(impl));
 }
 
 tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
@@ -292,7 +349,8 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
   // The store works in whatever mode it has when WAL is refused; a reader takes the file's mode.
   if (!impl->read_only) {
     (void)detail::exec(db, "PRAGMA journal_mode = WAL");
-    impl->folder = std::make_unique<detail::LogFolder>(impl->path, impl->key);
+    impl->folder = std::make_unique<detail::LogFolder>(
+        impl->path, impl->derived.empty() ? impl->key : impl->derived);
     impl->folder->watch(db);
   }
   (void)detail::exec(db, fmt::format("PRAGMA cache_size = -{}", detail::kCacheKiB).c_str());

@@ -4,6 +4,7 @@
 // An operation of an area is a free function over `Db&` defined in its own source file, reaching
 // the connection as `DbAccess::conn(db)` and the statement layer of statement.hpp.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -12,6 +13,7 @@
 #include <tl/expected.hpp>
 
 #include "balances.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_db/db.hpp"
 #include "line_log.hpp"
 #include "log_folder.hpp"
@@ -23,7 +25,7 @@ namespace fin_db {
 
 struct Db::Impl {
   Impl(detail::Connection c, std::filesystem::path p, std::string_view k, bool reader)
-      : conn(std::move(c)), path(std::move(p)), key(k), read_only(reader) {}
+      : conn(std::move(c)), path(std::move(p)), key(k), read_only(reader), guard(path) {}
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl();  // wipes the kept passphrase
@@ -44,7 +46,11 @@ struct Db::Impl {
   // What a reader of the same file is opened with.
   std::filesystem::path path;
   std::string key;
+  // The raw key derived from `key` when the store opened; empty when it was not.
+  std::string derived;
   bool read_only = false;
+  // Keeps our own reads of outside files off the store's file while it is open.
+  fin_core::file_io::StoreGuard guard;
 };
 
 inline sqlite3* Db::conn() const {
@@ -89,6 +95,17 @@ enum class Opening { create, existing, read };
 // their locks.
 [[nodiscard]] std::string derived_key(const std::filesystem::path& path,
                                       std::string_view passphrase);
+
+// A raw key for a new store: `passphrase` derived as above with a new random salt, which the
+// library writes into the file it makes. Empty when no salt could be drawn.
+[[nodiscard]] std::string fresh_key(std::string_view passphrase);
+
+// Whether the library takes `key` as a raw key ("x'<hex>'") rather than deriving one from it.
+bool is_raw_key(std::string_view key);
+
+// How many times this process has run the slow derivation of a key from a passphrase, here or
+// inside the library.
+std::uint64_t key_derivations();
 
 // Adds held_sum(x) to the connection's SQL: money added in 128 bits and held within 64 bits.
 [[nodiscard]] tl::expected<void, DbError> add_held_sum(sqlite3* db);

@@ -67,7 +67,7 @@ Connection LogFolder::open() const {
     auto conn = keyed_connection(path_, key, Opening::existing);
     return conn ? std::move(*conn) : Connection();
   };
-  std::string derived = derived_key(path_, key_);
+  std::string derived = is_raw_key(key_) ? std::string() : derived_key(path_, key_);
   Connection conn;
   if (!derived.empty()) conn = keyed(derived);
   explicit_bzero(derived.data(), derived.size());

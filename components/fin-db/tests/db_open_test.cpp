@@ -408,6 +408,37 @@ TEST_F(ReaderTest, OpensWithTheRawKeyTheLibraryDerivesAndRefusesAWrongPassphrase
             "invalid: wrong key or not a Marlow database");
 }
 
+// A start derives the key from the passphrase once: the store's own open does it, for a new
+// store and for one made before, and hands the raw key to its readers, their copies and the
+// connection that folds its log.
+TEST(Open, AStartDerivesTheKeyOnceForTheStoreItsReadersAndItsLogFolder) {
+  TempDir dir;
+  const auto path = dir / "marlow.db";
+  for (const char* start : {"the first", "the next"}) {
+    SCOPED_TRACE(start);
+    const auto before = detail::key_derivations();
+    auto db = Db::open_encrypted(path, kKey);
+    ASSERT_TRUE(db) << db.error().text();
+    ASSERT_TRUE(db->set_setting("a", "b"));
+    const auto opener = db->reader_opener();
+    const ReaderOpener copy(opener);
+    for (const auto* one : {&opener, &copy, &opener}) {
+      auto reader = one->open();
+      ASSERT_TRUE(reader) << reader.error().text();
+      EXPECT_EQ(reader->get_setting("a").value(), "b");
+    }
+    // Past the fold's threshold its thread opens a connection of its own and folds the log in.
+    const auto size = fs::file_size(path);
+    ASSERT_EQ(exec(detail::DbAccess::conn(*db),
+                   "CREATE TABLE IF NOT EXISTS big(x); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                   "SELECT i + 1 FROM n WHERE i < 1500) INSERT INTO big SELECT randomblob(4000) "
+                   "FROM n"),
+              "");
+    EXPECT_TRUE(eventually([&] { return fs::file_size(path) > size + 4'000'000; }));
+    EXPECT_EQ(detail::key_derivations() - before, 1u);
+  }
+}
+
 TEST_F(ReaderTest, WritesNothing) {
   auto reader = db->reader_opener().open();
   ASSERT_TRUE(reader) << reader.error().text();

@@ -2,35 +2,18 @@
 // the file. Closing a descriptor of our own on it would drop them all, and another process's
 // last connection (the assistant server's) would then fold and delete the log this one still
 // writes into.
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
 
+#include "fin_core/file_io.hpp"
+#include "fin_core/testing/process_locks.hpp"
 #include "store_fixture.hpp"
 
 namespace fin_db::testing {
 namespace {
 
-// Whether another process sees a lock of this one on `path`. A forked child asks the kernel, and
-// only the kernel: it holds no lock itself, and its descriptor is not this process's.
-bool locked_by_this_process(const fs::path& path) {
-  const pid_t self = ::getpid();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct flock probe {};
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;  // the whole file
-    const bool held = fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK &&
-                      probe.l_pid == self;
-    ::_exit(held ? 0 : 1);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+using fin_core::testing::locked_by_this_process;
 
 TEST(StoreLocks, ReadingTheFileBesideItsConnectionKeepsTheProcesssLocks) {
   struct Way {
@@ -60,6 +43,23 @@ TEST(StoreLocks, ReadingTheFileBesideItsConnectionKeepsTheProcesssLocks) {
       {"the plain-file check",
        [](Db&, const fs::path& path) {
          EXPECT_FALSE(Db::is_plain_file(path));
+         return std::optional<Db>();
+       }},
+      // A folder copied with hard links, or a link made on purpose, puts the store or its log
+      // among outside files under another name.
+      {"the file and its log read under other names",
+       [](Db&, const fs::path& path) {
+         for (const char* suffix : {"", "-wal", "-shm"}) {
+           const fs::path other = path.parent_path() / ("x" + std::string(suffix) + ".csv");
+           fs::create_hard_link(path.native() + suffix, other);
+           EXPECT_EQ(fin_core::file_io::read_file(other, SIZE_MAX, "too large"),
+                     tl::unexpected(std::string(fin_core::file_io::kStoreFile)))
+               << suffix;
+           auto folder = fin_core::file_io::open_folder(path.parent_path(), {}, false);
+           EXPECT_EQ(fin_core::file_io::read_at(folder->get(), other.filename()),
+                     tl::unexpected(std::string(fin_core::file_io::kStoreFile)));
+           EXPECT_FALSE(fin_core::file_io::holds_at(folder->get(), other.filename(), ""));
+         }
          return std::optional<Db>();
        }},
   };

@@ -3,6 +3,8 @@
 // reads that refuse links. Files are written only through atomic_file.hpp (`create_at` writes
 // into a folder opened here). Errors are the system's own texts.
 #pragma once
+#include <sys/types.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -59,8 +61,40 @@ Io<std::string> read_at(int dir, const std::string& name);
 // read.
 bool holds_at(int dir, const std::string& name, std::string_view bytes);
 
-// The content of a regular file at `path`, refusing a link in its last component and files
-// over `limit` bytes (the error text is then `too_large`).
+// The sentence for a file outside that is the store itself under another name (a hard link).
+inline constexpr std::string_view kStoreFile =
+    "That file is Marlow's own database under another name, so it is left alone.";
+
+// Names a store of this process while it lives: the store's file and its "-wal", "-shm" and
+// "-journal" companions are then never opened by a descriptor of ours. Closing one would drop
+// every POSIX lock the process holds on the file, and another process's last connection would
+// then delete the log still in use.
+class StoreGuard {
+ public:
+  explicit StoreGuard(const std::filesystem::path& store);
+  StoreGuard(const StoreGuard&) = delete;
+  StoreGuard& operator=(const StoreGuard&) = delete;
+  ~StoreGuard();
+
+ private:
+  std::string path_;
+};
+
+// Whether the file `device`/`inode` is a guarded store's file or one of its companions.
+bool is_store_file(dev_t device, ino_t inode);
+
+// Opens `path` for reading (never waiting on a named pipe), refusing a link in its last
+// component and a guarded store's files (kStoreFile), which are judged and refused without being
+// opened.
+Io<Fd> open_for_reading(const std::filesystem::path& path);
+// The same for the entry `name` of the folder `dir`.
+Io<Fd> open_for_reading_at(int dir, const std::string& name);
+// The same, failing with the errno value, or with kIsStore for a store's file.
+inline constexpr int kIsStore = -1;
+tl::expected<Fd, int> open_reading(const std::filesystem::path& path);
+
+// The content of a regular file at `path`, refusing a link in its last component, a store's
+// file and files over `limit` bytes (the error text is then `too_large`).
 Io<std::string> read_file(const std::filesystem::path& path, std::size_t limit,
                           std::string_view too_large);
 

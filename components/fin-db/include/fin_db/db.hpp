@@ -40,13 +40,16 @@ class Db;
 // last commit of any connection, never the changes of a transaction still open on another, so
 // a reader may answer while the store's own connection is in the middle of a long change. Every
 // write through a reader fails (Sqlite "attempt to write a readonly database"). Holds the
-// passphrase, and the raw key derived from it for the first reader (both wiped when it goes),
-// and may be used from any thread.
+// passphrase, and the raw key derived from it by the store's own open or else by the first
+// reader (both wiped when it goes), and may be used from any thread.
 class ReaderOpener {
  public:
-  ReaderOpener(std::filesystem::path path, std::string_view key)
-      : path_(std::move(path)), key_(key) {}
-  ReaderOpener(const ReaderOpener& other) : ReaderOpener(other.path_, other.key_) {}
+  // `derived`, when given, is the raw key the store's own open derived from `key`.
+  ReaderOpener(std::filesystem::path path, std::string_view key, std::string_view derived = {})
+      : path_(std::move(path)), key_(key) {
+    if (!derived.empty()) derived_.emplace(derived);
+  }
+  ReaderOpener(const ReaderOpener& other);
   ReaderOpener& operator=(const ReaderOpener&) = delete;
   ~ReaderOpener();
 
@@ -155,8 +158,11 @@ class Db {
   // is not migrated but must already be at this program's schema.
   static tl::expected<Db, DbError> init(std::unique_ptr<Impl> impl);
   // The first half: opens the file (`read_only`: never created, no writes) and proves the key.
+  // `passphrase`, when given, is what `key` was derived from: kept for snapshots, while the
+  // derived key serves the readers and the log's folder.
   static tl::expected<Db, DbError> open_keyed(const std::filesystem::path& path,
-                                              std::string_view key, bool read_only);
+                                              std::string_view key, bool read_only,
+                                              std::string_view passphrase = {});
 
   std::unique_ptr<Impl> impl_;
 };
