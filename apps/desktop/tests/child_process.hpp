@@ -81,6 +81,7 @@ class Child {
   }
 
   bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
 
   // The groups of the first line of standard output matching `pattern` within `timeout` (the
   // whole line first).

@@ -16,7 +16,9 @@
 #include "backups.hpp"
 #include "child_process.hpp"
 #include "fin_app/backups/db_backup.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/json.hpp"
+#include "fin_core/testing/process_locks.hpp"
 #include "fin_db/db.hpp"
 #include "single_instance.hpp"
 #include "temp_folder.hpp"
@@ -57,6 +59,16 @@ class Startup : public ::testing::Test {
     std::vector<std::string> argv = {MARLOW_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<Child>(argv, environment(extra_env));
+  }
+
+  // A command to the program whose ready line is `ready`: the answer's body, or "no answer".
+  static std::string send(const std::vector<std::string>& ready, const std::string& command,
+                          const std::string& args) {
+    httplib::Client client("127.0.0.1", std::stoi(ready[1]));
+    client.set_read_timeout(60s);
+    auto answer = client.Post("/ipc/" + command, {{"Authorization", "Bearer " + ready[2]}}, args,
+                              "application/json");
+    return answer ? answer->body : "no answer";
   }
 
   std::filesystem::path data() const { return home_.path() / ".local/share/app.marlow.desktop"; }
@@ -392,11 +404,7 @@ TEST_F(Startup, AnAssistantSessionThatEndsLeavesTheDesktopsLogAndLines) {
   auto ready = desktop->line_matching(ready_line, 60s);
   ASSERT_TRUE(ready) << desktop->error_text();
   const auto ipc = [&](const std::string& command, const std::string& args) {
-    httplib::Client client("127.0.0.1", std::stoi((*ready)[1]));
-    client.set_read_timeout(60s);
-    auto answer = client.Post("/ipc/" + command, {{"Authorization", "Bearer " + (*ready)[2]}}, args,
-                              "application/json");
-    return answer ? answer->body : "no answer";
+    return send(*ready, command, args);
   };
   // One session: the handshake and one tool, then the end of its input.
   const auto session = [&](const std::string& tool, const std::string& args) {
@@ -433,6 +441,69 @@ TEST_F(Startup, AnAssistantSessionThatEndsLeavesTheDesktopsLogAndLines) {
   ready = desktop->line_matching(ready_line, 60s);
   ASSERT_TRUE(ready) << desktop->error_text();
   const std::string kept = ipc("all_transactions", year);
+  EXPECT_NE(kept.find(R"("payee":"ZZQ COFFEE")"), std::string::npos) << kept;
+  desktop->signal(SIGTERM);
+  EXPECT_EQ(desktop->wait(30s), 0);
+}
+
+// A hard link to the store among the files a person points Marlow at (a folder copied with
+// links) is refused unopened, in a folder import and in a watched folder: the desktop keeps its
+// lock on the store, so an assistant session that ends leaves its log, and a line added after
+// survives the desktop's sudden end.
+TEST_F(Startup, AFileThatIsTheStoreItselfLeavesTheDesktopsLockAndLines) {
+  auto desktop = start();
+  auto ready = desktop->line_matching(ready_line, 60s);
+  ASSERT_TRUE(ready) << desktop->error_text();
+  const auto ipc = [&](const std::string& command, const std::string& args) {
+    return send(*ready, command, args);
+  };
+  const auto store = data() / "marlow.db";
+  ASSERT_EQ(ipc("set_assistant_access", R"({"on":true})").find(R"("ok":true)"), 1u);
+  ASSERT_EQ(ipc("add_manual_account", R"({"name":"Cash","kind":"Cash","balanceCents":100})"),
+            R"({"ok":true,"value":1})");
+  ASSERT_TRUE(fin_core::testing::locked_by(store, desktop->pid()));
+
+  const auto statements = home_.path() / "Statements";
+  const auto scans = home_.path() / "Scans";
+  for (const auto& folder : {statements, scans}) std::filesystem::create_directories(folder);
+  std::filesystem::create_hard_link(store, statements / "x.csv");
+  std::filesystem::create_hard_link(store, scans / "scan.pdf");
+  // Settled, as a scan waits for a file unchanged for a few seconds (the store's own writes go
+  // to its log meanwhile).
+  std::filesystem::last_write_time(scans / "scan.pdf",
+                                   std::filesystem::file_time_type::clock::now() - 1min);
+  const std::string refused = fin_core::json::write(
+      fin_core::json::OrderedJson(std::string(fin_core::file_io::kStoreFile)));
+  const std::string imported = ipc(
+      "import_folder", R"({"path":")" + statements.string() + R"(","account":"Cash","kind":""})");
+  EXPECT_NE(imported.find(R"({"name":"x.csv","error":)" + refused + "}"), std::string::npos)
+      << imported;
+  EXPECT_TRUE(fin_core::testing::locked_by(store, desktop->pid()));
+  const std::string watched =
+      ipc("add_watched_folder",
+          R"({"path":")" + scans.string() + R"(","mode":"move","onlyFinancial":true})");
+  ASSERT_EQ(watched.find(R"("ok":true)"), 1u) << watched;
+  const std::string log = ipc("filing_log", "{}");
+  EXPECT_NE(log.find(refused), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::exists(scans / "scan.pdf"));
+  EXPECT_TRUE(fin_core::testing::locked_by(store, desktop->pid()));
+
+  Child mcp({MARLOW_BINARY, "--mcp"}, environment(),
+            R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":)"
+            R"("2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+            "\n");
+  EXPECT_NE(mcp.rest_of_output(60s).find(R"("id":1)"), std::string::npos);
+  EXPECT_EQ(mcp.wait(30s), 0) << mcp.error_text();
+  EXPECT_TRUE(std::filesystem::exists(data() / "marlow.db-wal"));
+  ASSERT_EQ(ipc("add_transaction", R"({"accountId":1,"day":"2026-01-05","cents":-450,)"
+                                   R"("payee":"ZZQ COFFEE","category":null,"note":""})"),
+            R"({"ok":true,"value":1})");
+  desktop->signal(SIGKILL);
+  ASSERT_EQ(desktop->wait(30s), 128 + SIGKILL);
+  desktop = start();
+  ready = desktop->line_matching(ready_line, 60s);
+  ASSERT_TRUE(ready) << desktop->error_text();
+  const std::string kept = ipc("all_transactions", R"({"from":"2026-01-01","to":"2026-12-31"})");
   EXPECT_NE(kept.find(R"("payee":"ZZQ COFFEE")"), std::string::npos) << kept;
   desktop->signal(SIGTERM);
   EXPECT_EQ(desktop->wait(30s), 0);

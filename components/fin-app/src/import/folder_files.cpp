@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/library/inbox.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 
 namespace fin_app::folder_files {
@@ -34,13 +35,12 @@ std::string system_text(int error) {
 
 }  // namespace
 
-tl::expected<FileRead, std::string> read_file(const fs::path& path, std::size_t limit) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return tl::unexpected(system_text(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+namespace {
+
+tl::expected<FileRead, std::string> read_open(
+    tl::expected<fin_core::file_io::Fd, std::string> opened, std::size_t limit) {
+  if (!opened) return tl::unexpected(opened.error());
+  const int fd = opened->get();
   struct stat st {};
   if (::fstat(fd, &st) != 0) return tl::unexpected(system_text(errno));
   if (!S_ISREG(st.st_mode)) return tl::unexpected(std::string("That isn't a regular file."));
@@ -67,16 +67,49 @@ tl::expected<FileRead, std::string> read_file(const fs::path& path, std::size_t 
   return out;
 }
 
+std::string name_of(const fs::path& path) {
+  return path.filename().string();
+}
+
+}  // namespace
+
+tl::expected<FileRead, std::string> read_file(const fs::path& path, std::size_t limit) {
+  return read_open(fin_core::file_io::open_for_reading(path), limit);
+}
+
+tl::expected<FileRead, std::string> read_file_at(int dir, const fs::path& path, std::size_t limit) {
+  const auto name = name_of(path);
+  if (!fin_core::file_io::single_component(name)) return tl::unexpected(system_text(EINVAL));
+  return read_open(fin_core::file_io::open_for_reading_at(dir, name), limit);
+}
+
 std::optional<Identity> identity_of(const fs::path& path) {
+  return identity_at(AT_FDCWD, path);
+}
+
+std::optional<Identity> identity_at(int dir, const fs::path& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  const auto name = dir == AT_FDCWD ? path.string() : name_of(path);
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    return std::nullopt;
   return identity(st);
 }
 
 bool remove_if_same(const fs::path& path, const Identity& was) {
-  const auto now = identity_of(path);
+  return remove_if_same_at(AT_FDCWD, path, was);
+}
+
+bool remove_if_same_at(int dir, const fs::path& path, const Identity& was) {
+  const auto now = identity_at(dir, path);
   if (!now || !(*now == was)) return false;
-  return ::unlink(path.c_str()) == 0;
+  const auto name = dir == AT_FDCWD ? path.string() : name_of(path);
+  return ::unlinkat(dir, name.c_str(), 0) == 0;
+}
+
+tl::expected<fin_core::file_io::Fd, std::string> open_folder(const fs::path& path) {
+  fin_core::file_io::Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (dir.get() < 0) return tl::unexpected(system_text(errno));
+  return dir;
 }
 
 bool move_aside(const fs::path& path, const fs::path& folder) {
@@ -95,20 +128,25 @@ bool move_aside(const fs::path& path, const fs::path& folder) {
 }
 
 tl::expected<std::vector<Entry>, std::string> regular_files(const fs::path& folder) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return tl::unexpected(ec.message());
+  fin_core::file_io::Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return tl::unexpected(system_text(errno));
+  return regular_files_at(dir.get(), folder);
+}
+
+tl::expected<std::vector<Entry>, std::string> regular_files_at(int dir, const fs::path& folder) {
+  auto names = fin_core::file_io::entry_names(dir);
+  if (!names) return tl::unexpected(names.error());
   std::vector<Entry> out;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    std::error_code one;
+  for (const auto& name : *names) {
+    struct stat st {};
     // The entry's own type: a link is never taken for the file or folder it points at.
-    const auto status = it->symlink_status(one);
-    if (one || !fs::is_regular_file(status)) continue;
-    Entry entry{it->path(), std::nullopt};
-    const auto modified = it->last_write_time(one);
-    if (!one) entry.modified = modified;
-    out.push_back(std::move(entry));
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    const auto since =
+        std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
+    const std::chrono::system_clock::time_point at(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+    out.push_back({folder / name, fs::file_time_type::clock::from_sys(at)});
   }
   return out;
 }

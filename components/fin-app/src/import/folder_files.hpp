@@ -13,6 +13,8 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_core/file_io.hpp"
+
 namespace fin_app::folder_files {
 
 // Who a file was when it was read.
@@ -30,16 +32,25 @@ struct FileRead {
 };
 
 // The regular file at `path`, opened without following a link, at most `limit` bytes (a file
-// that grows past it while being read is refused too). The system's text, or "That file is
-// over 25 MB.".
+// that grows past it while being read is refused too). The system's text, "That file is over
+// 25 MB.", or the store's own sentence for a file that is the books' database.
 tl::expected<FileRead, std::string> read_file(const std::filesystem::path& path, std::size_t limit);
+// The same for the entry of folder `dir` named as `path`'s last component.
+tl::expected<FileRead, std::string> read_file_at(int dir, const std::filesystem::path& path,
+                                                 std::size_t limit);
 
 // The file's identity as it is now, without following a link; none when it can't be read or is
 // not a regular file.
 std::optional<Identity> identity_of(const std::filesystem::path& path);
+std::optional<Identity> identity_at(int dir, const std::filesystem::path& path);
 
 // Deletes `path` only when it is still the file that was read; whether it was deleted.
 bool remove_if_same(const std::filesystem::path& path, const Identity& was);
+bool remove_if_same_at(int dir, const std::filesystem::path& path, const Identity& was);
+
+// The folder at `path`, opened without following a link in its last step, so that what is read
+// through it stays inside the folder that was checked.
+tl::expected<fin_core::file_io::Fd, std::string> open_folder(const std::filesystem::path& path);
 
 // Moves the file into `folder` (made when missing) under its own name, or " (2)", " (3)", ...
 // before the extension, never replacing a file there. Whether it moved.
@@ -52,6 +63,9 @@ struct Entry {
   std::optional<std::filesystem::file_time_type> modified;
 };
 tl::expected<std::vector<Entry>, std::string> regular_files(const std::filesystem::path& folder);
+// The same, listed through the open folder `dir`, each entry named `folder` / its name.
+tl::expected<std::vector<Entry>, std::string> regular_files_at(int dir,
+                                                               const std::filesystem::path& folder);
 
 // The entries to file, in path order: a valid UTF-8 name that starts with neither "." nor "~",
 // an extension (ASCII case ignored) among `extensions`, and, unless `settle_seconds` is 0, left

@@ -9,8 +9,6 @@
 #include "fin_app/import/account_match.hpp"
 #include "fin_app/import/import.hpp"
 #include "fin_app/import/imported_files.hpp"
-#include "fin_app/library/inbox.hpp"
-#include "fin_app/library/vault.hpp"
 #include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_ingest/encoding.hpp"
@@ -25,9 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kNoAccount =
     "Choose an account for CSV files; they don't say which account they are from.";
-constexpr std::string_view kPdfNoAccount =
-    "Choose an account for this PDF; it doesn't read as a statement that says which account it "
-    "is from.";
 
 std::string ascii_upper(std::string_view s) {
   std::string out(s);
@@ -168,31 +163,16 @@ void import_read_file(App& app, FolderReport& report, FolderFile file, std::stri
   }
   std::string use_account = fin_core::text::trim(account);
   std::string use_kind(kind);
-  // Without an account named, a PDF is matched or named from its statement as the Inbox does.
-  const bool pdf = bytes.starts_with("%PDF");
-  if (!file.named && !pdf && use_account.empty()) {
+  // An OFX or QFX file names its own account, exactly; any other file needs the caller's.
+  if (file.named) {
+    use_account = std::move(file.named->name);
+    use_kind = std::move(file.named->kind);
+  } else if (use_account.empty()) {
     failed(std::string(kNoAccount));
     return;
   }
   auto read = file.read ? std::move(*file.read)
                         : statement_import::read(bytes, *app.clock(), app.ocr().get());
-  if (file.named) {
-    use_account = ofx_account_in_books(app, *file.named, read);
-    use_kind = std::move(file.named->kind);
-  } else if (use_account.empty()) {
-    auto target = inbox::statement_target(app, vault::text_of(bytes, app.ocr().get()),
-                                          statement_import::lines_of(read));
-    if (!target) {
-      failed(target.error().text());
-      return;
-    }
-    if (!*target) {
-      failed(std::string(kPdfNoAccount));
-      return;
-    }
-    use_account = std::move((*target)->account);
-    use_kind = std::move((*target)->kind);
-  }
   auto imported =
       statement_import::import_file(app, file.name, bytes, std::move(read), use_account, use_kind);
   if (imported)

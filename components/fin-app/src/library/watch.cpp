@@ -225,19 +225,38 @@ Result<void> store_watched(App& app, const std::vector<WatchedFolder>& folders) 
   return from_store(app.db().set_setting(kOlderFolderSetting, ""));
 }
 
+namespace {
+
+// Why the folder at `path` may not be watched, asked when it is added and again at each scan:
+// a folder can become a link, or something else, after it was added.
+std::optional<std::string> refusal(const App& app, const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || !fs::is_directory(path, ec)) return std::string("That folder doesn't exist.");
+  if (auto refused = unwatchable(path)) return refused;
+  if (app.library() && inside(path, *app.library()))
+    return std::string(
+        "That's inside your Marlow folder, where Marlow files things. Use its Inbox instead, which "
+        "Marlow already checks.");
+  return std::nullopt;
+}
+
+// Its files are read, and in move mode taken away, through the folder itself: never through a
+// link that may later point anywhere.
+bool is_link(const std::string& path) {
+  std::error_code ec;
+  return fs::is_symlink(path, ec);
+}
+
+}  // namespace
+
 Result<std::vector<WatchedFolder>> add_watched_folder(App& app, std::string_view raw,
                                                       WatchMode mode, bool only_financial) {
   const auto path = fin_core::text::trim(raw);
-  std::error_code ec;
-  if (path.empty() || !fs::is_directory(path, ec)) return fail("That folder doesn't exist.");
-  if (auto refusal = unwatchable(path)) return fail(std::move(*refusal));
-  if (app.library() && inside(path, *app.library()))
-    return fail(
-        "That's inside your Marlow folder, where Marlow files things. Use its Inbox instead, which "
-        "Marlow already checks.");
+  if (auto refused = refusal(app, path)) return fail(std::move(*refused));
   MARLOW_ASSIGN_OR_RETURN(auto list, list_to_change(app));
   if (std::ranges::any_of(list, [&](const WatchedFolder& f) { return same_folder(f.path, path); }))
     return fail("Marlow already watches that folder.");
+  if (is_link(path)) return fail(std::string(kLinkFolder));
   auto added = WatchedFolder::made(path);
   added.mode = mode;
   added.only_financial = only_financial;
@@ -323,7 +342,20 @@ std::string last_segment(std::string_view path) {
 WatchScan scan_one_watched(App& app, const WatchedFolder& folder, std::uint64_t settle_seconds) {
   WatchScan scan;
   scan.path = folder.path;
-  auto listed = folder_files::regular_files(folder.path);
+  const auto left_alone = [&](std::string why) {
+    scan.failed.push_back({fin_core::text::valid_utf8(folder.path), std::move(why)});
+    return scan;
+  };
+  std::error_code ec;
+  // A folder that is not there (a drive taken away) is only passed over.
+  if (!fs::is_directory(folder.path, ec)) return scan;
+  if (auto refused = refusal(app, folder.path)) return left_alone(std::move(*refused));
+  if (is_link(folder.path)) return left_alone(std::string(kLinkFolder));
+  auto dir = folder_files::open_folder(folder.path);
+  // It became a link after the check above.
+  if (!dir && is_link(folder.path)) return left_alone(std::string(kLinkFolder));
+  if (!dir) return scan;
+  auto listed = folder_files::regular_files_at(dir->get(), folder.path);
   if (!listed) return scan;
   auto seen = remembered(app, kSeenSetting);
   auto stamps = remembered(app, kStampsSetting);
@@ -343,11 +375,16 @@ WatchScan scan_one_watched(App& app, const WatchedFolder& folder, std::uint64_t 
   for (const auto& path : candidates) {
     const auto stamp = stamp_of(path);
     if (stamp && stamp_set.contains(*stamp)) continue;
-    const auto identity = folder_files::identity_of(path);
+    const auto identity = folder_files::identity_at(dir->get(), path);
     if (!identity || identity->size == 0 ||
         static_cast<std::uint64_t>(identity->size) > vault::kMaxFileBytes)
       continue;
-    auto file = folder_files::read_file(path, vault::kMaxFileBytes);
+    auto file = folder_files::read_file_at(dir->get(), path, vault::kMaxFileBytes);
+    if (!file && file.error() == fin_core::file_io::kStoreFile) {
+      scan.failed.push_back({fin_core::text::valid_utf8(path.filename().string()), file.error()});
+      remember_stamp(stamp);
+      continue;
+    }
     if (!file || file->bytes.empty()) continue;
     const auto hash = folder::file_hash(file->bytes);
     if (seen_set.contains(hash) && folder.mode == WatchMode::Copy) {
@@ -401,7 +438,7 @@ WatchScan scan_one_watched(App& app, const WatchedFolder& folder, std::uint64_t 
           std::ranges::all_of(*filed, [](const FiledDoc& d) { return d.filed_as || d.duplicate; });
       // Only the very file that was read goes, never a file put there since or a link.
       if (folder.mode == WatchMode::Move && all_safe)
-        folder_files::remove_if_same(path, file->identity);
+        folder_files::remove_if_same_at(dir->get(), path, file->identity);
       for (auto& d : *filed) scan.filed.push_back(std::move(d));
     }
     ++processed;

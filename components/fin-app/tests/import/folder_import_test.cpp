@@ -10,6 +10,8 @@
 #include "../../fin-ingest/tests/pdf_file.hpp"
 #include "app_fixture.hpp"
 #include "fin_app/books/accounts.hpp"
+#include "fin_core/file_io.hpp"
+#include "fin_core/testing/process_locks.hpp"
 #include "fin_ingest/testing/pdf_objects.hpp"
 
 namespace fin_app {
@@ -116,65 +118,57 @@ TEST_F(FolderImport, FilesWithoutAnAccountFailAloneAndTheRunIsCapped) {
   EXPECT_EQ(mixed->failed[0].name, "y.csv");
 }
 
-// A card statement downloaded again (the same lines, a byte different) goes to the account that
-// holds its lines, and a later one to the account its number names, before any new account.
-TEST_F(FolderImport, AnOfxFileFindsTheAccountOfItsLinesOrNumber) {
-  const auto visa = account("Visa 1234", "credit");
-  line(visa, "2026-01-10", -500, "ZZQ FEE");
-  account("Everyday", "checking");
-  const std::string card = "<CCSTMTRS><ORG>B1\n<ACCTID>4111222233331234";
-  file("again.qfx", ofx(card) + " ");
+// An OFX or QFX file names its own account exactly; no account of the books is taken for it by
+// its number, its lines or a part of its name.
+TEST_F(FolderImport, AnOfxFileGoesToTheAccountItNamesAndNoOther) {
+  const auto joint = account("Joint 6789", "savings");
+  line(joint, "2026-01-10", -500, "ZZQ FEE");
+  file("a.qfx", ofx("<ORG>Acme\n<ACCTID>000123456789\n<ACCTTYPE>SAVINGS"));
   const auto r = fin_app::folder::import_folder(*app, folder_path(), "Everyday", "checking");
   ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(names(r->imported), "Visa 1234");
-  EXPECT_EQ(r->imported[0].skipped_duplicates, 1u);
-  fs::remove_all(folder_path());
-  std::string next = ofx(card);
-  next.replace(next.find("20260110"), 8, "20260210");
-  file("next.qfx", next);
-  const auto later = fin_app::folder::import_folder(*app, folder_path(), "Everyday", "checking");
-  ASSERT_TRUE(later) << later.error().text();
-  EXPECT_EQ(names(later->imported), "Visa 1234");
-  EXPECT_EQ(fin_app::accounts::list(*app)->size(), 2u);
-}
-
-// With no account named, a PDF statement goes to the account its lines or number point to, or
-// to one named from the statement, as the Inbox files it; a CSV file, or a PDF that does not read
-// as a statement, is what asks for an account.
-TEST_F(FolderImport, PdfStatementsFindOrNameTheirOwnAccount) {
-  using fin_ingest::testing::text_pdf;
-  using fin_ingest::testing::TextPage;
-  const auto joint = account("Joint Checking");
-  line(joint, "2026-11-03", -14210, "GEICO AUTO");
-  line(joint, "2026-11-04", -50000, "TRANSFER TO SAVINGS");
-  file("a-nov.pdf",
-       text_pdf({TextPage{
-           {"First Harbor Bank", "Account: Joint Checking XXXXXX4321",
-            "Statement period 11/01/2026 to 11/30/2026", "Beginning balance 2,000.00",
-            "11/03 GEICO AUTO PAY 142.10- 1,857.90", "11/04 Transfer to savings 500.00- 1,357.90",
-            "11/20 Payroll deposit 1,000.00 2,357.90", "Ending balance 2,357.90"}}}));
-  file("b-card.pdf",
-       text_pdf({TextPage{{"Harbor Card Services", "Account number XXXX XXXX XXXX 9876",
-                           "Statement period 11/01/2026 to 11/30/2026", "New balance 45.00",
-                           "Minimum payment due 25.00", "11/05 HARDWARE BARN 45.00"}}}));
-  file("c-letter.pdf", text_pdf({TextPage{{"Dear customer,", "11/05 HARDWARE BARN 45.00"}}}));
-  file("d.csv", "Date,Description,Amount\n2026-11-02,ZZQ SHOP,-4.50\n");
-  const auto r = fin_app::folder::import_folder(*app, folder_path(), " ", "checking");
-  ASSERT_TRUE(r) << r.error().text();
-  EXPECT_EQ(names(r->imported), "Joint Checking, Harbor Card Services Credit card 9876");
-  ASSERT_FALSE(r->imported.empty());
+  EXPECT_EQ(names(r->imported), "Acme 6789");
+  ASSERT_EQ(r->imported.size(), 1u);
   EXPECT_EQ(r->imported[0].added, 1u);
-  EXPECT_EQ(r->imported[0].skipped_duplicates, 2u);
-  EXPECT_EQ(r->failed,
-            (std::vector<folder::FolderFailure>{
-                {"c-letter.pdf",
-                 "Choose an account for this PDF; it doesn't read as a statement that says which "
-                 "account it is from."},
-                {"d.csv",
-                 "Choose an account for CSV files; they don't say which account they are from."}}));
   const auto accounts = fin_app::accounts::list(*app);
   ASSERT_EQ(accounts->size(), 2u);
-  EXPECT_EQ(accounts->back().kind, "credit");
+  EXPECT_EQ(accounts->back().name, "Acme 6789");
+  EXPECT_EQ(accounts->back().kind, "savings");
+}
+
+// With no account named, every file but an OFX one asks for an account: a PDF statement too,
+// and no account is made from what it says.
+TEST_F(FolderImport, WithoutAnAccountCsvAndPdfFilesFail) {
+  using fin_ingest::testing::text_pdf;
+  using fin_ingest::testing::TextPage;
+  file(
+      "a-nov.pdf",
+      text_pdf({TextPage{{"First Harbor Bank", "Account: Joint Checking XXXXXX4321",
+                          "Statement period 11/01/2026 to 11/30/2026", "Beginning balance 2,000.00",
+                          "11/03 GEICO AUTO PAY 142.10- 1,857.90", "Ending balance 1,857.90"}}}));
+  file("b.csv", "Date,Description,Amount\n2026-11-02,ZZQ SHOP,-4.50\n");
+  const auto r = fin_app::folder::import_folder(*app, folder_path(), " ", "checking");
+  ASSERT_TRUE(r) << r.error().text();
+  const std::string ask =
+      "Choose an account for CSV files; they don't say which account they are from.";
+  EXPECT_EQ(r->failed, (std::vector<folder::FolderFailure>{{"a-nov.pdf", ask}, {"b.csv", ask}}));
+  EXPECT_TRUE(r->imported.empty());
+  EXPECT_TRUE(fin_app::accounts::list(*app)->empty());
+}
+
+// A hard link to the store among the statements (a folder copied with links) is refused without
+// being opened: closing a descriptor of ours on it would drop the process's locks on the store.
+TEST_F(FolderImport, AFileThatIsTheStoreItselfIsRefusedUnopened) {
+  fs::create_directories(folder_path());
+  ASSERT_TRUE(fin_core::testing::locked_by_this_process(dir / "marlow.db"));
+  fs::create_hard_link(dir / "marlow.db", folder_path() / "x.csv");
+  file("y.csv", "Date,Description,Amount\n2026-11-02,ZZQ SHOP,-4.50\n");
+  const auto r = fin_app::folder::import_folder(*app, folder_path(), "Everyday", "checking");
+  ASSERT_TRUE(r) << r.error().text();
+  EXPECT_EQ(
+      r->failed,
+      (std::vector<folder::FolderFailure>{{"x.csv", std::string(fin_core::file_io::kStoreFile)}}));
+  EXPECT_EQ(names(r->imported), "Everyday");
+  EXPECT_TRUE(fin_core::testing::locked_by_this_process(dir / "marlow.db"));
 }
 
 TEST_F(FolderImport, AFolderThatCannotBeOpened) {

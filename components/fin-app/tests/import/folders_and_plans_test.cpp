@@ -16,6 +16,8 @@
 #include "fin_app/library/ssa.hpp"
 #include "fin_app/library/vault.hpp"
 #include "fin_app/library/watch.hpp"
+#include "fin_core/file_io.hpp"
+#include "fin_core/testing/process_locks.hpp"
 
 namespace fin_app {
 namespace {
@@ -190,6 +192,44 @@ TEST_F(FoldersTest, MoveModeTakesOnlyTheFileReadAndFollowsNoLinks) {
   EXPECT_TRUE(fs::is_symlink(watched() / "secret.pdf"));
   EXPECT_TRUE(fs::exists(outside.path() / "secret.pdf"));
   EXPECT_EQ(vault::list(*app, "")->size(), 1u);
+}
+
+// A hard link to the store among the downloads is named and left where it is, unopened: closing
+// a descriptor of ours on it would drop the process's locks on the store.
+TEST_F(FoldersTest, AFileThatIsTheStoreItselfIsRefusedUnopened) {
+  ASSERT_EQ(added(watched().string(), WatchMode::Move, true), "1");
+  ASSERT_TRUE(fin_core::testing::locked_by_this_process(dir / "marlow.db"));
+  fs::create_hard_link(dir / "marlow.db", watched() / "scan.pdf");
+  const auto scanned = scan();
+  EXPECT_TRUE(scanned.filed.empty());
+  EXPECT_EQ(
+      scanned.failed,
+      (std::vector<inbox::Failure>{{"scan.pdf", std::string(fin_core::file_io::kStoreFile)}}));
+  EXPECT_TRUE(fs::exists(watched() / "scan.pdf"));
+  EXPECT_TRUE(fin_core::testing::locked_by_this_process(dir / "marlow.db"));
+}
+
+// A watched folder is checked at each scan as when it was added: one that has since become a
+// link is left alone, its files neither filed nor moved.
+TEST_F(FoldersTest, AFolderThatBecameALinkIsLeftAlone) {
+  const fs::path mine = dir / "mine";
+  fs::create_directories(mine);
+  testing::TempDir elsewhere;
+  write_file(elsewhere.path() / "bill.pdf", "Amount due 10.00\nDue date 03/01/2026");
+  ASSERT_EQ(added(mine.string(), WatchMode::Move, false), "1");
+  fs::remove(mine);
+  fs::create_directory_symlink(elsewhere.path(), mine);
+  // Nor is a link taken when it is added.
+  fs::create_directories(dir / "other");
+  fs::create_directory_symlink(dir / "other", dir / "link");
+  EXPECT_EQ(added((dir / "link").string()), std::string(watch::kLinkFolder));
+
+  const auto scanned = scan();
+  EXPECT_TRUE(scanned.filed.empty());
+  EXPECT_EQ(scanned.failed,
+            (std::vector<inbox::Failure>{{mine.string(), std::string(watch::kLinkFolder)}}));
+  EXPECT_TRUE(fs::exists(elsewhere.path() / "bill.pdf"));
+  EXPECT_TRUE(vault::list(*app, "")->empty());
 }
 
 TEST_F(FoldersTest, DamagedMemoryStopsTheScan) {

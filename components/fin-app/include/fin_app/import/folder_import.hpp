@@ -77,11 +77,10 @@ struct FolderFile {
 FolderFile read_file(const std::filesystem::path& file);
 
 // The books' part for one file, counted into `report`: a file imported before is skipped, an OFX
-// file goes into the account it names, another into `account` (trimmed), with its statement read
-// now unless it was read before. Without an account a PDF goes where the Inbox would file its
-// statement (inbox::statement_target); a CSV file is refused ("Choose an account for CSV files;
-// they don't say which account they are from."), and so is a PDF that does not read as a
-// statement ("Choose an account for this PDF; ...").
+// file goes into the account it names (found or added by that exact name), another into `account`
+// (trimmed), with its statement read now unless it was read before. Without an account a CSV or
+// PDF file is refused ("Choose an account for CSV files; they don't say which account they are
+// from.").
 void import_read_file(App& app, FolderReport& report, FolderFile file, std::string_view account,
                       std::string_view kind);
 

@@ -65,6 +65,8 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
 bool inside(const std::filesystem::path& a, const std::filesystem::path& b);
 inline constexpr std::string_view kSystemFolder =
     "That folder holds the computer's own files. Choose a folder of your documents instead.";
+inline constexpr std::string_view kLinkFolder =
+    "That folder is a link to another folder. Choose the folder it points to instead.";
 inline constexpr std::string_view kHomeFolder =
     "That's your whole home folder. Choose a folder inside it, such as Downloads.";
 // Why a folder may not be watched: the root, a folder of the system's own (the programs, their
