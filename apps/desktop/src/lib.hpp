@@ -74,8 +74,8 @@ void place_application(shell::Shell& app, fin_db::Db db, const std::filesystem::
 // the process ends: nothing writes after.
 [[nodiscard]] Books::Guard stop_cleanly(Books& books);
 
-// The handler of every page request, wrapped for logging and counting (commands.cpp). A name not
-// in the command list is left to the shell, which answers "Command {} not found".
+// The handler of every page request, wrapped for logging and counting (commands/list.cpp). A name
+// not in the command list is left to the shell, which answers "Command {} not found".
 shell::InvokeHandler command_handler(shell::Shell& app);
 
 }  // namespace marlow_desktop_lib

@@ -29,8 +29,8 @@ void run_loop(fin_service::usage::Counter& counter, const Wait& wait,
 // 300 s, and the day's report tried on the first pass and then hourly.
 void start(shell::Shell& app, const std::filesystem::path& data_folder);
 
-// The report of this computer: its facts, the feedback service, and the accepted terms read
-// under the books' lock.
+// The report of this computer: its facts, the feedback service, and the accepted terms read on
+// a reader of the books' last commit, beside the writer.
 fin_service::usage::Counter::Report report_of(shell::Shell& app);
 
 }  // namespace marlow_desktop_lib::usage

@@ -22,7 +22,8 @@
 // table file holds a small function of the wire shape and binds that instead.
 //
 // A feature's table is a function in namespace `commands` answering its rows; commands/list.cpp
-// names every table. The rows also say what the MCP server will offer: name and keys.
+// names every table. The page's commands alone: the assistant server's tools are listed apart, in
+// fin_app/assistants/mcp_tools.hpp.
 #pragma once
 #include <array>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // fin_app/planning/scenarios.hpp: the alternate plans and saved what-ifs beside the base plan, kept
 // as one list in the setting "scenarios"; the household of an entry; make-plan and its one undo.
 //
-// Every operation reads the list afresh and writes it whole as its last step; the caller holds
-// the application lock.
+// Every operation reads the list afresh; a change writes it whole as its last step, under the
+// writer's lock its caller holds, and a read runs on a reader of the books' last commit.
 #pragma once
 #include <cstdint>
 #include <map>

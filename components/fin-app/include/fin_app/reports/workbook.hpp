@@ -1,6 +1,7 @@
 // fin_app/reports/workbook.hpp: the household workbook. `prepare` copies everything its nine sheets
-// show for a date range out of the books (under the application lock); `build` runs the plans and
-// draws the sheets from that copy alone, and `save` writes the file, both without the lock.
+// show for a date range out of the books (on a reader of their last commit, beside the writer);
+// `build` runs the plans and draws the sheets from that copy alone, and `save` writes the file,
+// both without the books.
 #pragma once
 #include <cstddef>
 #include <cstdint>

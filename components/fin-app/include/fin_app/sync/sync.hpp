@@ -2,7 +2,8 @@
 // invite, join, accept, status, remove a partner, leave), the sync cycle that seals local changes
 // into the shared folder and applies the partners' files, what each partner may see, and conflicts.
 //
-// Every operation runs under the caller's lock of the application; none takes a lock itself.
+// An operation over `App&` or `const App&` runs under the caller's hold of the books and takes no
+// lock itself; the forms over `WithBooks` take the books themselves, only for the store's part.
 #pragma once
 #include <cstdint>
 #include <filesystem>
