@@ -2,9 +2,9 @@
 // pairing, which sends everything (its bytes per line in the shared folder, and the most memory
 // the sender's cycle takes above what the process held before it), applying it on the partner
 // (lines a second, and the partner's most memory the same way), and writing this computer's
-// snapshot (and the most memory that takes); and a cycle with nothing new over a
-// store of bench_lines::line_count() lines (a million by default), for the time it holds the
-// books' lock.
+// snapshot (and the most memory that takes); a partner's file with a memo of about a gigabyte;
+// and a cycle with nothing new over a store of bench_lines::line_count() lines (a million by
+// default), for the time it holds the books' lock.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -16,10 +16,13 @@
 #include "bench_books.hpp"
 #include "bench_memory.hpp"
 #include "bench_ten_years.hpp"
+#include "fin_app/books/transactions.hpp"
 #include "fin_app/sync/sync.hpp"
+#include "fin_core/text.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/manual.hpp"
 #include "fin_db/sync_apply.hpp"
+#include "fin_sync/seal.hpp"
 
 namespace {
 
@@ -179,6 +182,93 @@ void BM_WriteSnapshot(benchmark::State& state) {
 BENCHMARK(BM_WriteSnapshot)
     ->Arg(10'000)
     ->Arg(100'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A partner's change file whose one line carries a memo of `state.range(0)` characters (a member's
+// file may hold any text up to the gibibyte a file's text can be), then a file of 1,000 plain
+// lines: the partner's cycle, its most memory above what it held before (about the memo file's
+// text plus one piece), how much of the memo it keeps, and that the file after it is applied.
+void BM_PartnersHugeMemo(benchmark::State& state) {
+  const auto chars = static_cast<std::size_t>(state.range(0));
+  Household h(0);
+  std::optional<sync::SyncKeys> keys;
+  std::string a_dev;
+  if (h.error.empty()) {
+    keys = std::move(*sync::keys(*h.a.app).value());
+    a_dev = *sync::device_id(*h.a.app);
+  }
+  std::size_t text_bytes = 0;
+  if (h.error.empty()) {
+    const auto listed = *keys->folder.seqs(a_dev);
+    const std::uint64_t first = listed.empty() ? 1 : listed.back() + 1;
+    using fin_sync::op::Op;
+    const fin_sync::clock::Hlc at{kNow - 1000, 0, a_dev};
+    const auto line = [&](const std::string& gid, std::string memo) {
+      return std::vector<Op>{Op::set("txn", gid, "account", "a:bench", at),
+                             Op::set("txn", gid, "day", "2026-12-01", at),
+                             Op::set("txn", gid, "cents", -100, at),
+                             Op::set("txn", gid, "payee", "Corner Grocery", at),
+                             Op::set("txn", gid, "memo", std::move(memo), at)};
+    };
+    // The memo file's text, built around a stand-in for the memo, which is written in its place.
+    auto ops = std::vector<Op>{Op::set("account", "a:bench", "name", "Everyday", at),
+                               Op::set("account", "a:bench", "kind", "checking", at)};
+    for (auto& op : line("t:memo", "@MEMO@")) ops.push_back(std::move(op));
+    const std::string small = fin_sync::seal::wire_text(
+        fin_sync::seal::Batch::make(keys->keys.household, a_dev, first, ops));
+    const std::size_t at_memo = small.find("\"@MEMO@\"");
+    std::string text;
+    text.reserve(small.size() + chars);
+    text.append(small, 0, at_memo + 1);
+    const std::string_view words = "Lunch with the team at the corner place ";
+    while (text.size() < at_memo + 1 + chars)
+      text.append(words.substr(0, std::min(words.size(), at_memo + 1 + chars - text.size())));
+    text.append(small, at_memo + 7);
+    text_bytes = text.size();
+    std::string file =
+        fin_sync::seal::seal_text(text, keys->keys.household, keys->keys.key, keys->keys.signer);
+    text = {};
+    if (auto w = keys->folder.write(a_dev, first, file); !w) h.error = w.error().text();
+    file = {};
+    std::vector<Op> lines;
+    for (int i = 0; i < 1000; ++i)
+      for (auto& op : line("t:" + std::to_string(i), "Lunch")) lines.push_back(std::move(op));
+    if (h.error.empty())
+      if (auto w = keys->folder.write(
+              a_dev, first + 1,
+              fin_sync::seal::seal(
+                  fin_sync::seal::Batch::make(keys->keys.household, a_dev, first + 1, lines),
+                  keys->keys.key, keys->keys.signer));
+          !w)
+        h.error = w.error().text();
+  }
+  double from = 0;
+  std::optional<sync::FolderReport> report;
+  once(state, h.error, "files_read", [&]() -> fin_app::Result<std::uint64_t> {
+    from = start_peak();
+    auto r = sync::sync_now(*h.b.app, kNow);
+    if (!r) return tl::unexpected(r.error());
+    report = **r;
+    return (*r)->files_read;
+  });
+  if (!report) return;
+  state.counters["partner_peak_mb"] = peak_mb_since(from);
+  state.counters["text_mb"] = static_cast<double>(text_bytes) / (1 << 20);
+  state.counters["problems"] = static_cast<double>(report->problems.size());
+  const auto rows = fin_app::transactions::all_transactions(
+      *h.b.app, *fin_core::day::parse_day("2026-12-01"), *fin_core::day::parse_day("2026-12-01"));
+  if (!rows) return state.SkipWithError(rows.error().text().c_str());
+  state.counters["lines_applied"] = static_cast<double>(rows->size());
+  double kept = 0;
+  for (const auto& row : *rows)
+    if (row.memo != "Lunch") kept = static_cast<double>(fin_core::text::char_count(row.memo));
+  state.counters["memo_chars_kept"] = kept;
+}
+BENCHMARK(BM_PartnersHugeMemo)
+    ->Arg(1'073'000'000)
+    ->Arg(999'999'000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

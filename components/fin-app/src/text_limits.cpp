@@ -2,6 +2,7 @@
 #include "fin_app/text_limits.hpp"
 
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -23,6 +24,64 @@ Result<void> check(std::string_view text, std::size_t limit, std::string_view wh
   // No character is shorter than a byte, so only long texts need counting.
   if (text.size() <= limit || fin_core::text::char_count(text) <= limit) return {};
   return fail(fmt::format("Keep the {} to {} characters or fewer.", what, with_commas(limit)));
+}
+
+namespace {
+
+// Printable ASCII is kept as it is: the common case, and no copy.
+bool plain_ascii(std::string_view text) {
+  for (const char c : text)
+    if (c < 0x20 || c > 0x7E) return false;
+  return true;
+}
+
+}  // namespace
+
+std::string kept(std::string_view text, std::size_t limit, bool& cut) {
+  if (text.size() <= limit && plain_ascii(text)) return std::string(text);
+  std::string plain = fin_core::text::plain_text(text);
+  const std::string_view within = fin_core::text::first_chars(plain, limit);
+  if (within.size() == plain.size()) return plain;
+  cut = true;
+  plain.resize(within.size());
+  return plain;
+}
+
+std::size_t keep_texts(fin_core::json::Json& value, std::size_t limit, bool* changed) {
+  std::size_t cuts = 0;
+  const auto keep = [&](std::string& text) {
+    if (text.size() <= limit && plain_ascii(text)) return;
+    bool cut = false;
+    std::string made = kept(text, limit, cut);
+    if (changed != nullptr && made != text) *changed = true;
+    text = std::move(made);
+    cuts += cut ? 1 : 0;
+  };
+  std::vector<fin_core::json::Json*> todo{&value};
+  while (!todo.empty()) {
+    fin_core::json::Json& v = *todo.back();
+    todo.pop_back();
+    if (v.is_string()) {
+      keep(v.get_ref<std::string&>());
+    } else if (v.is_object()) {
+      bool renamed = false;
+      for (const auto& item : v.items())
+        renamed = renamed || item.key().size() > limit || !plain_ascii(item.key());
+      if (renamed) {
+        auto members = fin_core::json::Json::object();
+        for (auto& item : v.items()) {
+          std::string name = item.key();
+          keep(name);
+          members[std::move(name)] = std::move(item.value());
+        }
+        v = std::move(members);
+      }
+      for (auto& item : v.items()) todo.push_back(&item.value());
+    } else if (v.is_array()) {
+      for (auto& element : v) todo.push_back(&element);
+    }
+  }
+  return cuts;
 }
 
 }  // namespace fin_app::text_limits

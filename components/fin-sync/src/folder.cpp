@@ -32,6 +32,12 @@ FolderError FolderError::not_regular(std::string_view name) {
 FolderError FolderError::too_large(std::string_view name) {
   return {Kind::Other, fmt::format("{} is larger than a household file can be", name)};
 }
+FolderError FolderError::refused(std::string_view why) {
+  return {Kind::Other, std::string(why)};
+}
+FolderError FolderError::store_file() {
+  return {Kind::Other, std::string(fin_core::file_io::kStoreFile)};
+}
 FolderError FolderError::os(int errno_value) {
   const Kind kind = errno_value == ENOENT   ? Kind::NotFound
                     : errno_value == EEXIST ? Kind::AlreadyExists
@@ -157,22 +163,37 @@ std::optional<std::uint64_t> snap_seq(std::string_view name) {
       name.substr(kSnapPrefix.size(), name.size() - kSnapPrefix.size() - EXTENSION.size()));
 }
 
-Result<std::string> read_file(const fs::path& path, std::size_t limit) {
+Result<std::string> read_file(const fs::path& path, std::size_t limit, const HeadCheck* head) {
   const std::string name = path.filename().string();
-  // Non-blocking, so that a named pipe opens at once instead of waiting for a writer.
-  fin_core::file_io::Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ELOOP) return tl::unexpected(FolderError::not_regular(name));
-    return tl::unexpected(FolderError::os(errno));
+  auto opened = fin_core::file_io::open_reading(path);
+  if (!opened) {
+    if (opened.error() == fin_core::file_io::kIsStore)
+      return tl::unexpected(FolderError::store_file());
+    if (opened.error() == ELOOP) return tl::unexpected(FolderError::not_regular(name));
+    return tl::unexpected(FolderError::os(opened.error()));
   }
+  const auto& fd = *opened;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return tl::unexpected(FolderError::os(errno));
   if (!S_ISREG(st.st_mode)) return tl::unexpected(FolderError::not_regular(name));
   if (static_cast<std::uint64_t>(st.st_size) > limit)
     return tl::unexpected(FolderError::too_large(name));
   std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
+  // The head alone first, when it decides whether the rest is worth reading.
+  const std::size_t first = head != nullptr ? std::min(head->bytes, sizeof buffer) : 0;
+  while (bytes.size() < first) {
+    const ssize_t n = ::read(fd.get(), buffer, first - bytes.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(FolderError::os(errno));
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  if (head != nullptr && !head->passes(bytes, static_cast<std::uint64_t>(st.st_size)))
+    return tl::unexpected(FolderError::refused(head->refusal));
+  bytes.reserve(static_cast<std::size_t>(st.st_size));
   for (;;) {
     const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n == 0) break;
@@ -207,10 +228,11 @@ Result<fs::path> Folder::write(std::string_view device, std::uint64_t seq,
   return target;
 }
 
-Result<std::string> Folder::read(std::string_view device, std::uint64_t seq) const {
+Result<std::string> Folder::read(std::string_view device, std::uint64_t seq,
+                                 const HeadCheck* head) const {
   auto dir = device_dir(device);
   if (!dir) return tl::unexpected(dir.error());
-  return read_file(*dir / change_name(seq), kMaxChangeFileBytes);
+  return read_file(*dir / change_name(seq), kMaxChangeFileBytes, head);
 }
 
 Result<std::vector<std::uint64_t>> Folder::seqs(std::string_view device) const {
@@ -267,10 +289,11 @@ Result<std::optional<std::uint64_t>> Folder::latest_snapshot_seq(std::string_vie
   return latest;
 }
 
-Result<std::string> Folder::read_snapshot(std::string_view device, std::uint64_t seq) const {
+Result<std::string> Folder::read_snapshot(std::string_view device, std::uint64_t seq,
+                                          const HeadCheck* head) const {
   auto dir = device_dir(device);
   if (!dir) return tl::unexpected(dir.error());
-  return read_file(*dir / snapshot_name(seq), kMaxChangeFileBytes);
+  return read_file(*dir / snapshot_name(seq), kMaxChangeFileBytes, head);
 }
 
 std::optional<FileStamp> Folder::stamp(std::string_view device, std::uint64_t seq,

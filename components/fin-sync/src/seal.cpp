@@ -232,8 +232,13 @@ void WireWriter::add(std::span<const op::Op> ops) {
   }
 }
 
-tl::expected<Batch, std::string> parse_wire(std::string_view text) {
-  return detail::read_wire(text);
+tl::expected<Batch, std::string> parse_wire(std::string_view text, TextBytes bounds) {
+  return detail::read_wire(text, bounds);
+}
+
+bool may_be_change_file(std::string_view head, std::uint64_t size) {
+  const std::string_view magic = head.substr(0, std::min(head.size(), MAGIC));
+  return size >= kMinFileSize && (magic == labels::kChangeMagicV1 || magic == labels::kChangeMagic);
 }
 
 std::string_view error_text(SealError error) {
@@ -280,10 +285,8 @@ namespace {
 tl::expected<std::pair<std::string, bool>, SealError> unsealed(
     std::string_view file, std::string_view household, std::string_view device, std::uint64_t seq,
     const HouseholdKey& key, const VerifyingKey& writer) {
-  const std::string_view magic = file.substr(0, std::min(file.size(), MAGIC));
-  const bool first_form = magic == labels::kChangeMagicV1;
-  if (file.size() < kMinFileSize || (!first_form && magic != labels::kChangeMagic))
-    return tl::unexpected(SealError::NotAChangeFile);
+  if (!may_be_change_file(file, file.size())) return tl::unexpected(SealError::NotAChangeFile);
+  const bool first_form = file.substr(0, MAGIC) == labels::kChangeMagicV1;
   const std::string_view signed_part = file.substr(0, file.size() - SIG);
   const auto* signature = u8(file) + signed_part.size();
   // An Ed25519 signature's scalar half is below 2^253: the top three bits are clear.
@@ -315,10 +318,12 @@ tl::expected<void, SealError> named_as(const Batch& batch, std::string_view hous
 tl::expected<Opened, SealError> open_in_pieces(std::string_view file, std::string_view household,
                                                std::string_view device, std::uint64_t seq,
                                                const HouseholdKey& key, const VerifyingKey& writer,
-                                               std::size_t ops_each, std::size_t whole_up_to) {
+                                               std::size_t ops_each, std::size_t whole_up_to,
+                                               TextBytes bounds) {
   auto plain = unsealed(file, household, device, seq, key, writer);
   if (!plain) return tl::unexpected(plain.error());
   Opened out;
+  out.bounds = bounds;
   if (plain->second) {
     auto batch = parse_batch(plain->first);
     if (!batch) return tl::unexpected(SealError::Mismatch);
@@ -330,7 +335,7 @@ tl::expected<Opened, SealError> open_in_pieces(std::string_view file, std::strin
     if (!text) return tl::unexpected(SealError::Mismatch);
     fin_core::compute::release(plain->first);
     if (text->size() <= whole_up_to) {
-      auto batch = parse_wire(*text);
+      auto batch = parse_wire(*text, bounds);
       if (!batch) return tl::unexpected(SealError::Mismatch);
       out.head = std::move(*batch);
     } else {
@@ -353,7 +358,7 @@ tl::expected<Opened, SealError> open_in_pieces(std::string_view file, std::strin
 tl::expected<std::vector<op::Op>, SealError> piece_ops(const Opened& opened, std::size_t k) {
   const auto [from, to] = opened.pieces.at(k);
   auto ops = detail::read_wire_rows(std::string_view(opened.text).substr(from, to - from),
-                                    opened.head.device);
+                                    opened.head.device, opened.bounds);
   if (!ops) return tl::unexpected(SealError::Mismatch);
   return std::move(*ops);
 }

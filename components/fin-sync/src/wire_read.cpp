@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "fin_core/compute.hpp"
 #include "fin_core/result.hpp"
+#include "fin_core/text.hpp"
 #include "read.hpp"
 
 namespace fin_sync::detail {
@@ -94,7 +96,8 @@ class Into {
 
 class Reader {
  public:
-  explicit Reader(std::string_view text) : s_(text) {
+  explicit Reader(std::string_view text, seal::TextBytes bounds = nullptr)
+      : s_(text), bounds_(bounds) {
     // The JSON reader skips a byte-order mark ahead of the text.
     if (s_.starts_with("\xEF\xBB\xBF")) i_ = 3;
   }
@@ -145,6 +148,18 @@ class Reader {
     return batch;
   }
 
+  // Rows side by side without the brackets of their list, as a piece of a batch written by
+  // `device` holds them.
+  Read<std::vector<op::Op>> loose_rows(std::string_view device) {
+    i_ = 0;  // a piece begins with a row, never with a byte-order mark
+    Batch batch;
+    batch.device = device;
+    std::vector<std::size_t> implicit;
+    MARLOW_TRY(rows(batch, implicit, false));
+    stamp_implicit(batch, implicit);
+    return std::move(batch.ops);
+  }
+
  private:
   tl::unexpected<std::string> fail() const {
     return tl::unexpected(i_ < s_.size() ? fmt::format("unexpected text at byte {}", i_)
@@ -180,11 +195,12 @@ class Reader {
   }
 
   // Past the string whose opening quote is at `j`; npos when it does not end.
-  std::size_t string_end(std::size_t j) const {
-    for (++j; j < s_.size(); ++j) {
-      if (s_[j] == '\\')
+  std::size_t string_end(std::size_t j) const { return string_end_in(s_, j); }
+  static std::size_t string_end_in(std::string_view s, std::size_t j) {
+    for (++j; j < s.size(); ++j) {
+      if (s[j] == '\\')
         ++j;
-      else if (s_[j] == '"')
+      else if (s[j] == '"')
         return j + 1;
     }
     return std::string_view::npos;
@@ -284,6 +300,171 @@ class Reader {
     return parsed(whole);
   }
 
+  // The next value with each text in it, member names too, cut to `most` bytes: a text past that
+  // is read only as far as it is kept, never held whole, and the rest of it only checked.
+  Read<Json> value(std::size_t most) {
+    if (most == std::string_view::npos) return value();
+    const char c = peek();
+    if (c == '"') {
+      const std::size_t end = string_end(i_);
+      if (end == std::string_view::npos || end - i_ - 2 <= most) return value();
+      MARLOW_ASSIGN_OR_RETURN(auto kept, cut_string(s_.substr(i_, end - i_), most));
+      i_ = end;
+      return Json(std::move(kept));
+    }
+    if (c != '[' && c != '{') return value();
+    MARLOW_ASSIGN_OR_RETURN(const auto whole, extent());
+    // No text inside is longer than the whole.
+    if (whole.size() <= most) return parsed(whole);
+    MARLOW_ASSIGN_OR_RETURN(const auto cut, texts_cut(whole, most));
+    return parsed(cut ? std::string_view(*cut) : whole);
+  }
+
+  // The text of a container with each string in it past `most` bytes put as its kept part; none
+  // when no string in it is that long.
+  static Read<std::optional<std::string>> texts_cut(std::string_view text, std::size_t most) {
+    std::optional<std::string> out;
+    std::size_t copied = 0;
+    for (std::size_t j = 0; j < text.size();) {
+      if (text[j] != '"') {
+        ++j;
+        continue;
+      }
+      const std::size_t end = string_end_in(text, j);
+      if (end == std::string_view::npos) break;  // the JSON reader refuses it
+      if (end - j - 2 > most) {
+        if (!out) out.emplace();
+        out->append(text.substr(copied, j - copied));
+        MARLOW_ASSIGN_OR_RETURN(const auto kept, cut_string(text.substr(j, end - j), most));
+        json::append_string(*out, kept);
+        copied = end;
+      }
+      j = end;
+    }
+    if (out) out->append(text.substr(copied));
+    return out;
+  }
+
+  // A string's text as the JSON reader makes it, up to `most` bytes and never cut inside a
+  // character; the whole of `quoted` (its quotes included) is checked by the reader's rules.
+  static Read<std::string> cut_string(std::string_view quoted, std::size_t most) {
+    const auto refused = [] { return tl::unexpected(std::string("invalid string")); };
+    const auto* p = reinterpret_cast<const unsigned char*>(quoted.data());
+    const std::size_t n = quoted.size() - 1;  // the closing quote
+    std::string out;
+    bool full = false;
+    const auto keep = [&](std::string_view bytes) {
+      if (full || out.size() + bytes.size() > most) {
+        full = true;
+        return;
+      }
+      out.append(bytes);
+    };
+    const auto hex4 = [&](std::size_t at) -> std::optional<char32_t> {
+      if (at + 4 > n) return std::nullopt;
+      char32_t v = 0;
+      for (std::size_t k = at; k < at + 4; ++k) {
+        const unsigned char c = p[k];
+        const int d = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                             : -1;
+        if (d < 0) return std::nullopt;
+        v = v * 16 + static_cast<char32_t>(d);
+      }
+      return v;
+    };
+    const auto in = [&](std::size_t at, unsigned char lo, unsigned char hi) {
+      return at < n && p[at] >= lo && p[at] <= hi;
+    };
+    for (std::size_t i = 1; i < n;) {
+      const unsigned char b = p[i];
+      if (b < 0x20) return refused();
+      if (b < 0x80 && b != '\\') {
+        // A run of plain bytes at once.
+        std::size_t j = i + 1;
+        while (j < n && p[j] >= 0x20 && p[j] < 0x80 && p[j] != '\\') ++j;
+        if (!full) {
+          const std::size_t room = most - out.size();
+          out.append(quoted.substr(i, std::min(room, j - i)));
+          full = j - i > room;
+        }
+        i = j;
+        continue;
+      }
+      if (b == '\\') {
+        if (i + 1 >= n) return refused();
+        const char e = static_cast<char>(p[i + 1]);
+        const char* simple = nullptr;
+        switch (e) {
+          case '"':
+            simple = "\"";
+            break;
+          case '\\':
+            simple = "\\";
+            break;
+          case '/':
+            simple = "/";
+            break;
+          case 'b':
+            simple = "\b";
+            break;
+          case 'f':
+            simple = "\f";
+            break;
+          case 'n':
+            simple = "\n";
+            break;
+          case 'r':
+            simple = "\r";
+            break;
+          case 't':
+            simple = "\t";
+            break;
+          default:
+            break;
+        }
+        if (simple != nullptr) {
+          keep(std::string_view(simple, 1));
+          i += 2;
+          continue;
+        }
+        if (e != 'u') return refused();
+        auto cp = hex4(i + 2);
+        if (!cp || (*cp >= 0xDC00 && *cp <= 0xDFFF)) return refused();
+        i += 6;
+        if (*cp >= 0xD800 && *cp <= 0xDBFF) {
+          if (i + 1 >= n || p[i] != '\\' || p[i + 1] != 'u') return refused();
+          const auto low = hex4(i + 2);
+          if (!low || *low < 0xDC00 || *low > 0xDFFF) return refused();
+          cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
+          i += 6;
+        }
+        std::string encoded;
+        fin_core::text::append_utf8(encoded, *cp);
+        keep(encoded);
+        continue;
+      }
+      // A character of two to four bytes, well formed as the JSON reader requires.
+      std::size_t length = 0;
+      if (b >= 0xC2 && b <= 0xDF) {
+        length = in(i + 1, 0x80, 0xBF) ? 2 : 0;
+      } else if (b >= 0xE0 && b <= 0xEF) {
+        const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
+        length = in(i + 1, lo, hi) && in(i + 2, 0x80, 0xBF) ? 3 : 0;
+      } else if (b >= 0xF0 && b <= 0xF4) {
+        const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
+        const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
+        length = in(i + 1, lo, hi) && in(i + 2, 0x80, 0xBF) && in(i + 3, 0x80, 0xBF) ? 4 : 0;
+      }
+      if (length == 0) return refused();
+      keep(quoted.substr(i, length));
+      i += length;
+    }
+    return out;
+  }
+
   Read<std::uint64_t> unsigned_number(std::string_view name, std::uint64_t max) {
     MARLOW_ASSIGN_OR_RETURN(const auto v, value());
     return unsigned_value(v, name, max);
@@ -327,7 +508,8 @@ class Reader {
     else
       return tl::unexpected(wrong_type("field", "a string"));
     MARLOW_TRY(expect(','));
-    MARLOW_ASSIGN_OR_RETURN(out.value, value());
+    MARLOW_ASSIGN_OR_RETURN(
+        out.value, value(bounds_ == nullptr ? std::string_view::npos : bounds_(table, out.field)));
     MARLOW_TRY(expect(','));
     MARLOW_ASSIGN_OR_RETURN(out.at, stamp({}));
     if (eat(',')) {
@@ -366,15 +548,27 @@ class Reader {
     return {};
   }
 
-  Read<void> rows(Batch& batch, std::vector<std::size_t>& implicit) {
-    if (!eat('[')) return tl::unexpected(wrong_type("rows", "an array"));
-    if (eat(']')) return {};
+  // The rows array, or with `bracketed` false its rows alone up to the end of the text.
+  Read<void> rows(Batch& batch, std::vector<std::size_t>& implicit, bool bracketed = true) {
+    const auto close = [&]() -> Read<void> {
+      if (bracketed) return expect(']');
+      space();
+      if (i_ != s_.size()) return fail();
+      return {};
+    };
+    if (bracketed) {
+      if (!eat('[')) return tl::unexpected(wrong_type("rows", "an array"));
+      if (eat(']')) return {};
+    } else {
+      space();
+      if (i_ == s_.size()) return {};
+    }
     if (s_.size() - i_ >= kPartsFrom) {
       // A first exchange brings a million operations and more: its rows are read in parts on
       // threads of their own. Whatever they do not all read whole is read again here, in one
       // pass, which answers as it always has.
       const std::size_t start = i_;
-      if (rows_in_parts(batch, implicit)) return expect(']');
+      if (rows_in_parts(batch, implicit, bracketed)) return close();
       batch.ops.clear();
       implicit.clear();
       i_ = start;
@@ -388,7 +582,7 @@ class Reader {
       while (true) {
         MARLOW_TRY(row(into));
         if (eat(',')) continue;
-        return expect(']');
+        return close();
       }
     }();
     implicit = std::move(into.implicits());
@@ -451,8 +645,9 @@ class Reader {
   };
 
   // The rows array's elements from here, cut into about `parts` runs, the commas between runs
-  // left out. Empty when the text is not rows of brackets followed by the array's close.
-  std::vector<Run> row_runs(std::size_t parts) {
+  // left out. Empty when the text is not rows of brackets followed by the array's close (or
+  // when not `bracketed`, by the end of the text).
+  std::vector<Run> row_runs(std::size_t parts, bool bracketed) {
     std::vector<Run> runs;
     Run run{i_, i_, 0};
     const std::size_t each = (s_.size() - i_) / parts + 1;
@@ -467,7 +662,7 @@ class Reader {
         }
         continue;
       }
-      if (peek() != ']') return {};
+      if (bracketed ? peek() != ']' : (space(), i_ != s_.size())) return {};
       runs.push_back(run);
       return runs;
     }
@@ -476,10 +671,10 @@ class Reader {
   // Reads the rows from here on the program's threads, each run straight into its own places
   // in the batch's list; false, with what was read left to be cleared, when any run does not
   // read into just the places its count set aside.
-  bool rows_in_parts(Batch& batch, std::vector<std::size_t>& implicit) {
+  bool rows_in_parts(Batch& batch, std::vector<std::size_t>& implicit, bool bracketed) {
     auto& pool = fin_core::compute::Pool::shared();
     if (pool.threads() < 2) return false;
-    const auto runs = row_runs(std::size_t{pool.threads()} * 4);
+    const auto runs = row_runs(std::size_t{pool.threads()} * 4, bracketed);
     if (runs.empty()) return false;
     std::vector<std::size_t> place(runs.size());
     std::size_t total = batch.ops.size();
@@ -502,7 +697,7 @@ class Reader {
     pool.for_each(runs.size(), [&](std::size_t k) {
       // The text ends where the run does, so that a row running past it cannot read.
       const Run& run = runs[k];
-      Reader reader(s_.substr(0, run.to));
+      Reader reader(s_.substr(0, run.to), bounds_);
       reader.i_ = run.from;
       Into into(batch.ops, place[k], place[k] + run.ops);
       Part& out = parts[k];
@@ -540,13 +735,14 @@ class Reader {
   }
 
   std::string_view s_;
+  seal::TextBytes bounds_ = nullptr;
   std::size_t i_ = 0;
 };
 
 }  // namespace
 
-tl::expected<seal::Batch, std::string> read_wire(std::string_view text) {
-  return Reader(text).batch();
+tl::expected<seal::Batch, std::string> read_wire(std::string_view text, seal::TextBytes bounds) {
+  return Reader(text, bounds).batch();
 }
 
 tl::expected<Outline, std::string> outline_wire(std::string_view text, std::size_t ops_each) {
@@ -557,15 +753,10 @@ tl::expected<Outline, std::string> outline_wire(std::string_view text, std::size
 }
 
 tl::expected<std::vector<op::Op>, std::string> read_wire_rows(std::string_view rows,
-                                                              std::string_view device) {
-  // The rows in a batch of their own, read as any other.
-  std::string text = R"({"schema":1,"household":"","device":)";
-  json::append_string(text, device);
-  text += R"(,"seq":0,"rows":[)";
-  text += rows;
-  text += "]}";
-  MARLOW_ASSIGN_OR_RETURN(auto batch, Reader(text).batch());
-  return std::move(batch.ops);
+                                                              std::string_view device,
+                                                              seal::TextBytes bounds) {
+  // Read where they are: a piece may be one row of a gigabyte.
+  return Reader(rows, bounds).loose_rows(device);
 }
 
 }  // namespace fin_sync::detail

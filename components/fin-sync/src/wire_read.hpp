@@ -15,7 +15,9 @@
 
 namespace fin_sync::detail {
 
-[[nodiscard]] tl::expected<seal::Batch, std::string> read_wire(std::string_view text);
+// With `bounds`, each text of an operation's value is cut as `seal::TextBytes` says.
+[[nodiscard]] tl::expected<seal::Batch, std::string> read_wire(std::string_view text,
+                                                               seal::TextBytes bounds = nullptr);
 
 // The batch around its rows, which are only measured: their byte ranges cut into pieces of whole
 // rows holding about `ops_each` operations at most (a larger row alone), and how many they hold.
@@ -30,6 +32,6 @@ struct Outline {
 // The operations of rows cut from a compact text, as `read_wire` reads them in a batch written
 // by `device`.
 [[nodiscard]] tl::expected<std::vector<op::Op>, std::string> read_wire_rows(
-    std::string_view rows, std::string_view device);
+    std::string_view rows, std::string_view device, seal::TextBytes bounds = nullptr);
 
 }  // namespace fin_sync::detail

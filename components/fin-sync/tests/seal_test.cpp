@@ -438,6 +438,118 @@ TEST(BatchWire, TextWrittenInRunsReadsAsTheBatch) {
   }
 }
 
+// A text past its field's bound is cut as it is read, to what the JSON reader makes of it cut at
+// a character's first byte, member names too; the rest of it is still checked by the reader's
+// rules. Small and large texts read whole, in parts and in pieces alike.
+constexpr std::size_t kMost = 8;
+
+TEST(BatchWire, TextsPastTheirBoundAreCutAsTheyAreRead) {
+  using fin_sync::json::Json;
+  const seal::TextBytes bounds = [](std::string_view, std::string_view field) {
+    return field == "memo" ? kMost : std::string_view::npos;
+  };
+  // The reader's value with each of its texts cut so.
+  const auto cut = [](Json value) {
+    const auto short_of = [](std::string text) {
+      std::size_t end = std::min(text.size(), kMost);
+      while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+      text.resize(end);
+      return text;
+    };
+    std::vector<Json*> todo{&value};
+    while (!todo.empty()) {
+      Json& v = *todo.back();
+      todo.pop_back();
+      if (v.is_string()) v = short_of(v.get<std::string>());
+      if (v.is_object()) {
+        Json members = Json::object();
+        for (auto& item : v.items()) members[short_of(item.key())] = item.value();
+        v = std::move(members);
+      }
+      if (v.is_object() || v.is_array())
+        for (auto& child : v) todo.push_back(&child);
+    }
+    return value;
+  };
+  const auto text_of = [](const std::string& field, const std::string& v) {
+    return R"({"schema":1,"household":"h","device":"aa","seq":3,"rows":[["txn","x:1",[[")" + field +
+           "\"," + v + ",10,0]]]]}";
+  };
+  const std::string values[] = {
+      R"("short")",
+      R"("exactly8")",
+      R"("abcdefghijklmnop")",
+      R"("abcdefg\u00e9xyz")",  // é would end past the bound
+      R"("\u0041\u0042\u0043\u0044\u0045\u0046\u0047\u0048\u0049")",
+      R"("\ud83d\ude00\ud83d\ude00\ud83d\ude00")",  // four bytes each
+      "\"Caf\xC3\xA9 Caf\xC3\xA9 Caf\xC3\xA9\"",
+      R"("a\"b\\c\/d\be\ff\ng\rh\ti")",
+      R"(["abcdefghijk",{"abcdefghijkl":"mnopqrstuvw","k":1},"ok",7])",
+      R"({"b":[{"c":"0123456789"}],"a":"ab"})",
+      "12345678901",
+  };
+  for (const auto& v : values) {
+    SCOPED_TRACE(v);
+    const auto whole = fin_sync::json::parse(v);
+    ASSERT_TRUE(whole) << whole.error();
+    const auto read = seal::parse_wire(text_of("memo", v), bounds);
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_EQ(read->ops.size(), 1u);
+    EXPECT_TRUE(fin_sync::json::same(read->ops[0].value, cut(*whole))) << read->ops[0].value;
+    const auto other = seal::parse_wire(text_of("note", v), bounds);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(fin_sync::json::same(other->ops[0].value, *whole));
+  }
+  // Past the bound, what the reader refuses is refused still.
+  const std::string refused[] = {"\"abcdefghij\x01\"",         R"("abcdefghij\x")",
+                                 R"("abcdefghij\u12")",        R"("abcdefghij\udc00")",
+                                 R"("abcdefghij\ud800x")",     R"("abcdefghij\ud800\u0041")",
+                                 "\"abcdefghij\xC3\"",         "\"abcdefghij\xC3\x28\"",
+                                 "\"abcdefghij\xED\xA0\x80\"", "\"abcdefghij\xF5\x80\x80\x80\"",
+                                 "\"abcdefghij\xC0\xAF\"",     "\"abcdefghij\xE0\x80\xAF\"",
+                                 R"(["abcdefghij\q"])",        R"(["abcdefghij",])"};
+  for (const auto& v : refused) {
+    SCOPED_TRACE(v);
+    EXPECT_FALSE(fin_sync::json::parse(v));
+    EXPECT_FALSE(seal::parse_wire(text_of("memo", v), bounds));
+  }
+
+  // A first exchange's size, read in parts, and opened in pieces.
+  using fin_sync::op::Op;
+  auto batch = Batch::make(std::string(HOUSEHOLD), "aa", 7, {});
+  for (int row = 0; row < 40'000; ++row) {
+    const std::string gid = "g" + std::to_string(row);
+    const auto at = fin_sync::testing::stamp(100 + row, 0, "aa");
+    batch.ops.push_back(Op::set("txn", gid, "memo", std::string(100, 'm') + gid, at));
+    batch.ops.push_back(Op::set("txn", gid, "note", std::string(100, 'n'), at));
+  }
+  const auto check = [&](const std::vector<Op>& ops) {
+    ASSERT_EQ(ops.size(), batch.ops.size());
+    for (std::size_t i = 0; i < ops.size(); i += 2) {
+      ASSERT_EQ(ops[i].value, std::string(kMost, 'm')) << i;
+      ASSERT_EQ(ops[i + 1].value, batch.ops[i + 1].value) << i;
+    }
+  };
+  const std::string wire = seal::wire_text(batch);
+  ASSERT_GT(wire.size(), std::size_t{6} << 20);
+  const auto read = seal::parse_wire(wire, bounds);
+  ASSERT_TRUE(read) << read.error();
+  check(read->ops);
+  const auto opened =
+      seal::open_in_pieces(seal::seal(batch, household_key(), signer()), HOUSEHOLD, "aa", 7,
+                           household_key(), signer().verifying_key(), 5'000, 0, bounds);
+  ASSERT_TRUE(opened);
+  ASSERT_GT(opened->pieces.size(), 10u);
+  std::vector<Op> all;
+  for (std::size_t k = 0; k < opened->pieces.size(); ++k) {
+    auto ops = seal::piece_ops(*opened, k);
+    ASSERT_TRUE(ops);
+    all.insert(all.end(), ops->begin(), ops->end());
+  }
+  check(all);
+}
+
 TEST(BatchJson, AllSixKeysInOrderAndStrictReading) {
   auto batch = Batch::make("h", "aa", 12, {});
   EXPECT_EQ(seal::batch_text(batch),

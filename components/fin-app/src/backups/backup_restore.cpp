@@ -32,6 +32,7 @@
 #include "fin_app/days.hpp"
 #include "fin_app/household/household_app.hpp"
 #include "fin_app/setting_shapes.hpp"
+#include "fin_app/text_limits.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/accounts.hpp"
@@ -128,7 +129,7 @@ constexpr Cap kNoteCap{10'000, "10,000"};
 // Every text of the file is cut as it is read to a little more than the longest the books keep
 // (in bytes, at most four a character), so a long one costs no more than this; only a
 // document's content, body and fields are read whole.
-constexpr std::size_t kReadBytes = (kNoteCap.chars + 1) * 4;
+constexpr std::size_t kReadBytes = text_limits::read_bytes(kNoteCap.chars);
 
 std::size_t read_bound(std::string_view where, std::string_view key) {
   if (where == "documents" && (key == "content" || key == "body" || key == "fields"))
@@ -171,16 +172,15 @@ class Cuts {
   }
   template <class Noted>
   static std::string cut_to(std::string_view text, const Cap& cap, Noted noted) {
-    std::string plain = fin_core::text::plain_text(text);
-    const std::string_view within = fin_core::text::first_chars(plain, cap.chars);
-    if (within.size() == plain.size()) return plain;
-    noted();
-    plain.resize(within.size());
-    return plain;
+    bool cut = false;
+    std::string kept = text_limits::kept(text, cap.chars, cut);
+    if (cut) noted();
+    return kept;
   }
-  // A setting's text, counted by its key.
-  std::string kept_setting(std::string_view text, std::string_view key) {
-    return cut_to(text, kNoteCap, [&] { ++settings_[std::string(key)]; });
+  // Every text of a setting's value, counted by its key.
+  void keep_setting(Json& value, std::string_view key) {
+    if (const auto cut = text_limits::keep_texts(value, kNoteCap.chars); cut != 0)
+      settings_[std::string(key)] += cut;
   }
 
   // A list read again starts its count again.
@@ -252,33 +252,6 @@ class Cuts {
   std::array<Count, kFields> counts_{};
   std::map<std::string, std::size_t, std::less<>> settings_;
 };
-
-// Every text of a setting's value made plain and cut as the others are, the names of its
-// objects' members too; walked without recursion, so no depth of the file can exhaust the stack.
-void keep_setting_texts(Json& value, std::string_view key, Cuts& cuts) {
-  std::vector<Json*> todo{&value};
-  while (!todo.empty()) {
-    Json& v = *todo.back();
-    todo.pop_back();
-    if (v.is_string()) {
-      v = cuts.kept_setting(v.get_ref<const std::string&>(), key);
-    } else if (v.is_object()) {
-      bool renamed = false;
-      for (const auto& item : v.items())
-        renamed = renamed || fin_core::text::plain_text(item.key()) != item.key() ||
-                  fin_core::text::char_count(item.key()) > kNoteCap.chars;
-      if (renamed) {
-        Json members = Json::object();
-        for (auto& item : v.items())
-          members[cuts.kept_setting(item.key(), key)] = std::move(item.value());
-        v = std::move(members);
-      }
-      for (auto& item : v.items()) todo.push_back(&item.value());
-    } else if (v.is_array()) {
-      for (Json& element : v) todo.push_back(&element);
-    }
-  }
-}
 
 // ---- Reading the text as a stream ----
 
@@ -958,7 +931,7 @@ Result<RestoreReport> restore_backup(App& app, std::string_view text) {
   if (settings != nullptr && settings->is_object()) {
     for (const std::string_view key : kSettingKeys)
       if (const auto value = settings->find(key); value != settings->end())
-        keep_setting_texts(*value, key, cuts);
+        cuts.keep_setting(*value, key);
   }
   MARLOW_ASSIGN_OR_RETURN(auto people, people_map(app, settings));
   // No line of the books is shorter than {"day":"2026-01-01","amountCents":0}.

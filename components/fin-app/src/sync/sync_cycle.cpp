@@ -856,17 +856,25 @@ Result<void> send(const WithBooks& books, const SyncKeys& keys, const std::strin
 constexpr std::size_t kPieceOps = 150'000;
 std::atomic<std::size_t> pieces_for_tests{0};
 
+// What became of a partner file handed to the books.
+struct Handed {
+  bool applied = false;             // false without a failure: the partner changed meanwhile
+  std::optional<AppError> failure;  // its apply failed, and was taken back whole
+};
+
 // Applies one opened partner file, a piece at a time, with its bookkeeping, cursor and read
-// position as one transaction: on any error the store is as it was and the file is read again
-// next cycle. A change file's operations stamped by another device are not taken. Answers
-// false, applying nothing, when the partner is no longer what the cycle set out with.
-Result<bool> apply_file(App& app, const SyncKeys& keys, const std::string& partner,
-                        const std::string& dev, fin_sync::seal::Opened& file, bool change_file,
-                        bool last_file, std::uint64_t now, FolderReport& report,
-                        std::uint64_t& received) {
+// position as one transaction: on any failure the store is as it was and the partner's cursor
+// stays before the file. A change file's operations stamped by another device are not taken,
+// and its texts are kept within the books' bounds (`cut` counts those that had to be cut).
+// Nothing is applied when the partner is no longer what the cycle set out with.
+Result<Handed> apply_file(App& app, const SyncKeys& keys, const std::string& partner,
+                          const std::string& dev, fin_sync::seal::Opened& file, bool change_file,
+                          bool last_file, std::uint64_t now, FolderReport& report,
+                          std::uint64_t& received, std::size_t& cut) {
   MARLOW_ASSIGN_OR_RETURN(const bool same, still(app, keys, &partner));
-  if (!same) return false;
+  if (!same) return Handed{};
   SyncReport applied;
+  std::size_t cut_here = 0;
   const std::size_t pieces = std::max<std::size_t>(file.pieces.size(), 1);
   Leftovers leftovers;
   auto done = detail::in_transaction(app, [&]() -> Result<void> {
@@ -881,6 +889,7 @@ Result<bool> apply_file(App& app, const SyncKeys& keys, const std::string& partn
       }
       if (change_file)
         applied.ignored += fin_sync::seal::drop_foreign_stamps(ops, file.head.device);
+      cut_here += detail::keep_partner_texts(ops);
       MARLOW_ASSIGN_OR_RETURN(auto part, apply_ops(app, std::move(ops), now, leftovers, false,
                                                    last_file && k + 1 == pieces));
       add(applied, part);
@@ -895,12 +904,13 @@ Result<bool> apply_file(App& app, const SyncKeys& keys, const std::string& partn
   });
   if (!done) {
     app.reload_rules();  // the rules may have been read from what was rolled back
-    return tl::unexpected(done.error());
+    return Handed{false, done.error()};
   }
   add(report.merge, applied);
   ++report.files_read;
   received += file.ops;
-  return true;
+  cut += cut_here;
+  return Handed{true, std::nullopt};
 }
 
 // Refunds and transfers marked again after the files a cycle applied, in a transaction of their
@@ -910,10 +920,24 @@ Result<void> mark_when_due(App& app) {
   MARLOW_ASSIGN_OR_RETURN(const auto due, app.db().get_setting(kMarksDueSetting));
   if (!due) return {};
   return detail::in_transaction(app, [&]() -> Result<void> {
-    MARLOW_TRY(marking::mark_refunds(app));
-    MARLOW_TRY(marking::mark_transfers(app));
+    // The marks follow lines a partner sent, as those an apply writes: each computer makes them
+    // of the same lines itself, so none is queued for the partners.
+    MARLOW_TRY(from_store(fin_db::outbox::set_sync_applying(app.db(), true)));
+    Result<std::uint64_t> marked = marking::mark_refunds(app);
+    if (marked) marked = marking::mark_transfers(app);
+    MARLOW_TRY(from_store(fin_db::outbox::set_sync_applying(app.db(), false)));
+    MARLOW_TRY(marked);
     return from_store(app.db().delete_setting(kMarksDueSetting));
   });
+}
+
+// Said once a cycle when partners' texts were cut to the books' bounds.
+std::string cut_sentence(std::size_t cut) {
+  return fmt::format(
+      "{} in a partner's files {} longer than the books keep (1,000 characters for a payee, "
+      "memo, name or tag, 10,000 for a note or a setting's text), so {} cut to that length.",
+      cut == 1 ? std::string("A text") : fmt::format("{} texts", cut), cut == 1 ? "was" : "were",
+      cut == 1 ? "it was" : "they were");
 }
 
 // Partner files this process refused, each as it was when refused: one is left alone, its
@@ -953,10 +977,26 @@ Refused& refused() {
   return files;
 }
 
-// A partner's file read and opened from the folder, or the sentence's reason it was not.
-tl::expected<fin_sync::seal::Opened, std::string> opened(
-    const SyncKeys& keys, std::string_view household, const std::string& partner, std::uint64_t seq,
-    bool snapshot, const fin_sync::keys::VerifyingKey& writer) {
+// A partner's file as read and opened, with what its refusal would be kept by.
+struct OpenedFile {
+  fin_sync::seal::Opened file;
+  std::string name;
+  std::optional<Refused::Tried> tried;  // none when the file could not be looked at
+};
+
+// Keeps a file that opened but failed as it was applied as refused, for `why`.
+void refuse_after(OpenedFile& opened, std::string why) {
+  if (!opened.tried) return;
+  opened.tried->why = std::move(why);
+  refused().keep(opened.name, std::move(*opened.tried));
+}
+
+// A partner's file read and opened from the folder, or the sentence's reason it was not. Only
+// the head of a file that cannot be a change file is read.
+tl::expected<OpenedFile, std::string> opened(const SyncKeys& keys, std::string_view household,
+                                             const std::string& partner, std::uint64_t seq,
+                                             bool snapshot,
+                                             const fin_sync::keys::VerifyingKey& writer) {
   const std::string file = fmt::format("{}\n{}\n{}{}", keys.folder.root().string(), partner,
                                        snapshot ? "snap-" : "", seq);
   // What the file was tried with: the household and both keys, viewed where they are.
@@ -970,18 +1010,20 @@ tl::expected<fin_sync::seal::Opened, std::string> opened(
   if (const auto stamp = keys.folder.stamp(partner, seq, snapshot))
     now = Refused::Tried{*stamp, with, {}};
   if (auto why = refused().why(file, now)) return tl::unexpected(std::move(*why));
-  const auto bytes =
-      snapshot ? keys.folder.read_snapshot(partner, seq) : keys.folder.read(partner, seq);
+  const fin_sync::folder::HeadCheck head{
+      fin_sync::seal::kHeadBytes, &fin_sync::seal::may_be_change_file,
+      fin_sync::seal::error_text(fin_sync::seal::SealError::NotAChangeFile)};
+  const auto bytes = snapshot ? keys.folder.read_snapshot(partner, seq, &head)
+                              : keys.folder.read(partner, seq, &head);
   if (!bytes) return tl::unexpected(bytes.error().text());
   const std::size_t test_pieces = pieces_for_tests.load();
-  auto open = test_pieces == 0
-                  ? fin_sync::seal::open_in_pieces(*bytes, household, partner, seq, keys.keys.key,
-                                                   writer, kPieceOps)
-                  : fin_sync::seal::open_in_pieces(*bytes, household, partner, seq, keys.keys.key,
-                                                   writer, test_pieces, 0);
+  auto open = fin_sync::seal::open_in_pieces(*bytes, household, partner, seq, keys.keys.key, writer,
+                                             test_pieces == 0 ? kPieceOps : test_pieces,
+                                             test_pieces == 0 ? fin_sync::seal::kWholeText : 0,
+                                             &detail::partner_text_bytes);
   if (open) {
     refused().forget(file);
-    return std::move(*open);
+    return OpenedFile{std::move(*open), file, std::move(now)};
   }
   std::string why(fin_sync::seal::error_text(open.error()));
   if (now) {
@@ -995,7 +1037,8 @@ tl::expected<fin_sync::seal::Opened, std::string> opened(
 // order. Files are read and opened without the books' lock; each is applied under it.
 Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const std::string& partner,
                           const fin_sync::keys::VerifyingKey& writer, const std::string& dev,
-                          std::uint64_t now, FolderReport& report, std::uint64_t& received) {
+                          std::uint64_t now, FolderReport& report, std::uint64_t& received,
+                          std::size_t& cut) {
   const auto& household = keys.keys.household;
   MARLOW_ASSIGN_OR_RETURN(const std::int64_t stored_cursor, books([&](App& app) {
                             return from_store(fin_db::sync_apply::sync_cursor(app.db(), partner));
@@ -1005,11 +1048,18 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
   const auto snap = keys.folder.latest_snapshot_seq(partner);
   const auto plan =
       fin_sync::compact::read_plan(cursor, seqs, snap ? *snap : std::optional<std::uint64_t>());
-  const auto apply_opened = [&](fin_sync::seal::Opened& file, bool change_file, bool last_file) {
-    return books([&](App& app) {
-      return apply_file(app, keys, partner, dev, file, change_file, last_file, now, report,
-                        received);
-    });
+  // Whether the file was applied. One that fails as it is applied is this partner's problem,
+  // as one that does not open is: its sentence, and it is left alone until it changes.
+  const auto apply_opened = [&](OpenedFile& opened, bool change_file, bool last_file,
+                                const std::string& not_merged) -> Result<bool> {
+    MARLOW_ASSIGN_OR_RETURN(auto handed, books([&](App& app) {
+                              return apply_file(app, keys, partner, dev, opened.file, change_file,
+                                                last_file, now, report, received, cut);
+                            }));
+    if (!handed.failure) return handed.applied;
+    report.problems.push_back(fmt::format("{}{}.", not_merged, handed.failure->text()));
+    refuse_after(opened, handed.failure->text());
+    return false;
   };
   if (plan.snapshot) {
     const std::uint64_t s = *plan.snapshot;
@@ -1020,11 +1070,14 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
           fmt::format("A partner snapshot ({}) was not merged: {}.", partner, file.error()));
       return {};
     }
-    if (file->head.schema > 1) {
-      report.merge.too_new += file->ops;
+    if (file->file.head.schema > 1) {
+      report.merge.too_new += file->file.ops;
       return {};
     }
-    MARLOW_ASSIGN_OR_RETURN(const bool applied, apply_opened(*file, false, plan.files.empty()));
+    MARLOW_ASSIGN_OR_RETURN(
+        const bool applied,
+        apply_opened(*file, false, plan.files.empty(),
+                     fmt::format("A partner snapshot ({}) was not merged: ", partner)));
     if (!applied) return {};
   }
   for (const std::uint64_t seq : plan.files) {
@@ -1035,11 +1088,14 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
           fmt::format("A partner file ({}/{}) was not merged: {}.", partner, seq, file.error()));
       return {};
     }
-    if (file->head.schema > 1) {
-      report.merge.too_new += file->ops;
+    if (file->file.head.schema > 1) {
+      report.merge.too_new += file->file.ops;
       return {};
     }
-    MARLOW_ASSIGN_OR_RETURN(const bool applied, apply_opened(*file, true, last_file));
+    MARLOW_ASSIGN_OR_RETURN(
+        const bool applied,
+        apply_opened(*file, true, last_file,
+                     fmt::format("A partner file ({}/{}) was not merged: ", partner, seq)));
     if (!applied) return {};
   }
   if (plan.missing)
@@ -1053,6 +1109,7 @@ Result<FolderReport> sync_with_folder_counting(const WithBooks& books, const Syn
   MARLOW_ASSIGN_OR_RETURN(const std::string dev, books([](App& app) { return device_id(app); }));
   FolderReport report;
   MARLOW_TRY(send(books, keys, dev, now, report));
+  std::size_t cut = 0;
   for (const std::string& partner : keys.folder.devices()) {
     if (partner == dev) continue;
     const auto vk = keys.keys.partners.find(partner);
@@ -1061,8 +1118,9 @@ Result<FolderReport> sync_with_folder_counting(const WithBooks& books, const Syn
           fmt::format("Files from an unknown device ({}) were left alone.", partner));
       continue;
     }
-    MARLOW_TRY(read_partner(books, keys, partner, vk->second, dev, now, report, received));
+    MARLOW_TRY(read_partner(books, keys, partner, vk->second, dev, now, report, received, cut));
   }
+  if (cut != 0) report.problems.push_back(cut_sentence(cut));
   MARLOW_TRY(books([](App& app) { return mark_when_due(app); }));
   MARLOW_TRY(compact(books, keys, fin_sync::compact::kKeepFiles));
   return report;

@@ -87,8 +87,20 @@ class Privacy {
 }  // namespace fin_app::sync::detail
 
 #include <functional>
+#include <vector>
+
+#include "fin_sync/op.hpp"
 
 namespace fin_app::sync::detail {
+
+// How much of each text of a partner's operation is read from its file (seal::TextBytes): a
+// little past the books' bound on the field, or whole for a setting's whole text and a
+// document's extracted fields.
+std::size_t partner_text_bytes(std::string_view table, std::string_view field);
+// Each text of a partner's operations kept as the books keep outside texts: plain, and within
+// their bound (1,000 characters for a payee, memo, name, category, merchant or tag, 10,000 for a
+// note or a setting's text). Answers how many had to be cut.
+std::size_t keep_partner_texts(std::vector<fin_sync::op::Op>& ops);
 
 // Runs `body` as one store transaction: rolled back whole when it fails, whose error is answered.
 inline Result<void> in_transaction(App& app, const std::function<Result<void>()>& body) {

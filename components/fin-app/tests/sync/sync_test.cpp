@@ -362,9 +362,19 @@ TEST_F(SyncTest, AFileReadInPiecesIsAppliedAsOne) {
                    "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"),
             "");
   const std::string before = b_.digest();
-  EXPECT_FALSE(sync::sync_now(*b_.app, kNow + 20'000));
+  const auto failed = b_.sync(kNow + 20'000);
+  ASSERT_EQ(failed.problems.size(), 1u);
+  EXPECT_EQ(failed.problems[0],
+            fmt::format("A partner file ({}/{}) was not merged: database error: disk trouble.",
+                        a_.device(), seq));
   EXPECT_EQ(b_.digest(), before);
   ASSERT_EQ(b_.sql("DROP TRIGGER fault"), "");
+  // Left alone until it changes; put there again, it is applied whole.
+  const auto path =
+      fs::path(record.folder) / "devices" / a_.device() / fin_sync::folder::change_name(seq);
+  const std::string bytes = read_file(path);
+  fs::remove(path);
+  write_file(path, bytes);
   const auto report = b_.sync(kNow + 30'000);
   EXPECT_EQ(report.files_read, 1u);
   EXPECT_EQ(report.merge.applied, ops.size());
@@ -401,6 +411,113 @@ TEST_F(SyncTest, MarkingDueAfterAppliedFilesIsDoneOnceAndNeverLeftUndone) {
       *fin_app::transactions::all_transactions(*b_.app, day("2026-03-11"), day("2026-03-11"));
   ASSERT_EQ(rows.size(), 2u);
   for (const auto& row : rows) EXPECT_EQ(row.category, "Transfer") << row.amount_cents;
+}
+
+// Refunds and transfers marked after a partner's lines are this computer's own reading of them,
+// as the apply's writes are: none of those marks is sent back to the partners.
+TEST_F(SyncTest, MarksMadeAfterAPartnersFilesAreNotSentBack) {
+  pair();
+  round();
+  const auto from = a_.account("Everyday");
+  const auto to = a_.account("Rainy day");
+  // Lines of a transfer pair that a's books have not marked.
+  for (const auto& [account, cents] : {std::pair{from, -5000}, std::pair{to, 5000}})
+    ASSERT_TRUE(fin_db::manual::add_manual_txn(
+        a_.db(), {fin_db::ledger::AccountId{account}, day("2026-03-11"), cents, "Move", "",
+                  std::nullopt, std::nullopt}));
+  a_.sync(kNow + 1000);
+  b_.sync(kNow + 2000);
+  const auto rows =
+      *fin_app::transactions::all_transactions(*b_.app, day("2026-03-11"), day("2026-03-11"));
+  ASSERT_EQ(rows.size(), 2u);
+  for (const auto& row : rows) EXPECT_EQ(row.category, "Transfer") << row.amount_cents;
+  EXPECT_EQ(b_.sync(kNow + 3000).sent, 0u);
+}
+
+// A member's file may carry texts of any length: each is kept as the books keep outside texts,
+// plain and within its bound, cut as the file is read whether it is read whole or in pieces, and
+// the cycle says so once.
+TEST_F(SyncTest, APartnersLongTextsAreKeptPlainAndWithinTheBooksBounds) {
+  pair();
+  round();
+  const auto record = sync::secrets(*a_.app)->value();
+  const auto keys = *fin_sync::household::keys_of(record);
+  const fin_sync::folder::Folder folder(record.folder);
+  using fin_sync::op::Op;
+  std::string payee;
+  for (int i = 0; i < 1500; ++i) payee += "\xC3\xA9";  // characters of two bytes
+  const std::string memo = "Lunch\x01with the team " + std::string(5000, 'm');
+  std::uint64_t now = kNow + 10'000;
+  for (const std::size_t pieces : {0, 3}) {
+    SCOPED_TRACE(pieces);
+    sync::set_read_pieces_for_tests(pieces);
+    const auto listed = *folder.seqs(a_.device());
+    const std::uint64_t seq = listed.empty() ? 1 : listed.back() + 1;
+    const std::string gid = fmt::format("t:long{}", pieces);
+    const std::string account = fmt::format("a:long{}", pieces);
+    const fin_sync::clock::Hlc at{now, 0, a_.device()};
+    const std::vector<Op> ops{Op::set("account", account, "name", std::string(1200, 'A'), at),
+                              Op::set("account", account, "kind", "checking", at),
+                              Op::set("txn", gid, "account", account, at),
+                              Op::set("txn", gid, "day", "2026-03-02", at),
+                              Op::set("txn", gid, "cents", -5, at),
+                              Op::set("txn", gid, "payee", payee, at),
+                              Op::set("txn", gid, "memo", memo, at),
+                              Op::set("txn", gid, "note", std::string(12'000, 'n'), at)};
+    ASSERT_TRUE(folder.write(
+        a_.device(), seq,
+        fin_sync::seal::seal(fin_sync::seal::Batch::make(keys.household, a_.device(), seq, ops),
+                             keys.key, keys.signer)));
+    const auto report = b_.sync(now += 1000);
+    sync::set_read_pieces_for_tests(0);
+    EXPECT_EQ(report.problems,
+              std::vector<std::string>{
+                  "4 texts in a partner's files were longer than the books keep (1,000 "
+                  "characters for a payee, memo, name or tag, 10,000 for a note or a setting's "
+                  "text), so they were cut to that length."});
+    EXPECT_EQ(report.merge.applied, ops.size());
+    const auto id = *fin_db::gids::id_of_gid(b_.db(), "txn", gid);
+    ASSERT_TRUE(id);
+    const auto rows =
+        *fin_app::transactions::all_transactions(*b_.app, day("2026-03-02"), day("2026-03-02"));
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.id == *id; });
+    ASSERT_NE(row, rows.end());
+    EXPECT_EQ(row->payee, payee.substr(0, 2000));
+    EXPECT_EQ(row->memo, "Lunch with the team " + std::string(980, 'm'));
+    EXPECT_EQ(row->note, std::string(10'000, 'n'));
+    EXPECT_EQ(row->account, std::string(1000, 'A'));
+    EXPECT_TRUE(b_.sync(now += 1000).problems.empty());
+  }
+}
+
+// A file in a partner's folder that cannot be a change file is refused by its first bytes: a
+// stranger's sparse gibibyte there is not read.
+TEST_F(SyncTest, AFileThatIsNoChangeFileIsRefusedByItsHeadAlone) {
+  pair();
+  round();
+  const auto folder = device_folder(a_);
+  const auto listed =
+      *fin_sync::folder::Folder(folder.parent_path().parent_path()).seqs(a_.device());
+  const std::uint64_t next = listed.empty() ? 1 : listed.back() + 1;
+  const auto planted = folder / fin_sync::folder::change_name(next);
+  write_file(planted, "XXXX");
+  fs::resize_file(planted, std::uintmax_t{1} << 30);
+  // The bytes this process has read from files so far.
+  const auto bytes_read = [] {
+    std::ifstream io("/proc/self/io");
+    for (std::string line; std::getline(io, line);)
+      if (line.starts_with("rchar: ")) return std::stoull(line.substr(7));
+    return 0ull;
+  };
+  const auto before = bytes_read();
+  const auto report = b_.sync(kNow + 1000);
+  const auto read = bytes_read() - before;
+  fs::remove(planted);
+  EXPECT_EQ(report.problems, std::vector<std::string>{fmt::format(
+                                 "A partner file ({}/{}) was not merged: not a Marlow change file.",
+                                 a_.device(), next)});
+  EXPECT_LT(read, std::uint64_t{64} << 20);
 }
 
 // A refused file is left alone, its sentence said again, until it changes: anyone who can write
@@ -636,10 +753,21 @@ TEST_F(SyncTest, APartnerFileIsAppliedWholeOrNotAtAll) {
             "");
   const std::string before = b_.digest();
   const auto cursor = *fin_db::sync_apply::sync_cursor(b_.db(), a_.device());
-  EXPECT_FALSE(sync::sync_now(*b_.app, kNow + 2000));
+  const auto failed = b_.sync(kNow + 2000);
+  ASSERT_EQ(failed.problems.size(), 1u);
+  EXPECT_TRUE(failed.problems[0].ends_with(" was not merged: database error: disk trouble."))
+      << failed.problems[0];
   EXPECT_EQ(b_.digest(), before);
   EXPECT_EQ(*fin_db::sync_apply::sync_cursor(b_.db(), a_.device()), cursor);
   ASSERT_EQ(b_.sql("DROP TRIGGER fault"), "");
+  const auto folder = device_folder(a_);
+  const auto last =
+      folder /
+      fin_sync::folder::change_name(
+          fin_sync::folder::Folder(folder.parent_path().parent_path()).seqs(a_.device())->back());
+  const std::string bytes = read_file(last);
+  fs::remove(last);
+  write_file(last, bytes);
   b_.sync(kNow + 3000);
   EXPECT_TRUE(b_.lines().contains("Fine"));
   EXPECT_TRUE(b_.lines().contains("Boom"));
@@ -992,6 +1120,47 @@ TEST_F(HouseholdOfManyTest, ARosterNotSignedByItsWriterIsRefused) {
                             at(0).device()),
                 fmt::format("Files from an unknown device ({}) were left alone.", stranger_id)}));
   EXPECT_FALSE(sync::secrets(*at(1).app)->value().partners.contains(stranger_id));
+}
+
+// A partner file that fails as it is applied is that partner's problem alone: its sentence, its
+// cursor kept before the file, and the file left alone until it changes; the other partners'
+// files are still applied.
+TEST_F(HouseholdOfManyTest, AFileThatFailsToApplyHoldsBackOnlyItsPartner) {
+  checking_ = at(0).account("Checking");
+  start();
+  join(0, 1);
+  join(0, 2);
+  const std::vector<std::size_t> all{0, 1, 2};
+  round(all);
+  round(all);
+  // The partners' folders are read in the order of their ids: the first one's file fails.
+  const bool zero_first = at(0).device() < at(2).device();
+  const std::size_t failing = zero_first ? 0 : 2;
+  const std::size_t fine = zero_first ? 2 : 0;
+  add_line(failing, "Boom");
+  add_line(fine, "Fine");
+  round({failing, fine});
+  ASSERT_EQ(at(1).sql("CREATE TRIGGER fault BEFORE INSERT ON txn WHEN NEW.payee = 'Boom' "
+                      "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"),
+            "");
+  const auto cursor = *fin_db::sync_apply::sync_cursor(at(1).db(), at(failing).device());
+  const std::uint64_t seq = folder().seqs(at(failing).device())->back();
+  const std::vector<std::string> sentence{
+      fmt::format("A partner file ({}/{}) was not merged: database error: disk trouble.",
+                  at(failing).device(), seq)};
+  EXPECT_EQ(at(1).sync(now_ += 1000).problems, sentence);
+  EXPECT_EQ(payees(1), std::set<std::string>{"Fine"});
+  EXPECT_EQ(*fin_db::sync_apply::sync_cursor(at(1).db(), at(failing).device()), cursor);
+  // The fault gone, the file is still left alone until it changes.
+  ASSERT_EQ(at(1).sql("DROP TRIGGER fault"), "");
+  EXPECT_EQ(at(1).sync(now_ += 1000).problems, sentence);
+  EXPECT_FALSE(payees(1).contains("Boom"));
+  const auto path = *folder().device_dir(at(failing).device()) / fin_sync::folder::change_name(seq);
+  const std::string bytes = read_file(path);
+  fs::remove(path);
+  write_file(path, bytes);
+  EXPECT_EQ(at(1).sync(now_ += 1000).problems, std::vector<std::string>{});
+  EXPECT_EQ(payees(1), (std::set<std::string>{"Boom", "Fine"}));
 }
 
 TEST(LastSyncText, ReadsWhatItWritesAndRefusesWhatLacksARequiredKey) {

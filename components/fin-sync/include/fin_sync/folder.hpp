@@ -41,6 +41,10 @@ class FolderError {
   static FolderError not_regular(std::string_view name);  // "{name} is not a regular file"
   // "{name} is larger than a household file can be"
   static FolderError too_large(std::string_view name);
+  // Other: a file that is this computer's own store under another name
+  static FolderError store_file();
+  // Other: a file whose head does not pass its reader's check, with the check's reason
+  static FolderError refused(std::string_view why);
 
   Kind kind() const { return kind_; }
   const std::string& text() const { return text_; }
@@ -54,6 +58,15 @@ class FolderError {
 
 template <class T>
 using Result = tl::expected<T, FolderError>;
+
+// What a file's first bytes must show before the rest of it is read: how many are looked at,
+// and whether they, with the file's size, may begin a file of the kind asked for. A file whose
+// head does not is refused with `refusal` (kind Other) after only its head was read.
+struct HeadCheck {
+  std::size_t bytes = 0;
+  bool (*passes)(std::string_view head, std::uint64_t size) = nullptr;
+  std::string_view refusal;
+};
 
 // What tells one version of a file from another without reading it.
 struct FileStamp {
@@ -81,7 +94,8 @@ class Folder {
   // name already taken gives "file number already used", before and at the final rename.
   Result<std::filesystem::path> write(std::string_view device, std::uint64_t seq,
                                       std::string_view bytes) const;
-  Result<std::string> read(std::string_view device, std::uint64_t seq) const;
+  Result<std::string> read(std::string_view device, std::uint64_t seq,
+                           const HeadCheck* head = nullptr) const;
   // The device's change file numbers, ascending; empty when its folder is missing or unlistable.
   Result<std::vector<std::uint64_t>> seqs(std::string_view device) const;
   // Removes the change files numbered up to `upto`, oldest first; answers how many.
@@ -94,7 +108,8 @@ class Folder {
   Result<std::optional<Snapshot>> latest_snapshot(std::string_view device) const;
   // Its number only, from the listing: a cycle need not read a snapshot it will not apply.
   Result<std::optional<std::uint64_t>> latest_snapshot_seq(std::string_view device) const;
-  Result<std::string> read_snapshot(std::string_view device, std::uint64_t seq) const;
+  Result<std::string> read_snapshot(std::string_view device, std::uint64_t seq,
+                                    const HeadCheck* head = nullptr) const;
   // The stamp of change file or snapshot `seq`, the file itself and not a link to one; none
   // when it can't be looked at.
   std::optional<FileStamp> stamp(std::string_view device, std::uint64_t seq, bool snapshot) const;
@@ -134,7 +149,9 @@ std::optional<std::uint64_t> change_seq(std::string_view name);
 std::optional<std::uint64_t> snap_seq(std::string_view name);
 // The whole file, or its error (a missing file is NotFound). Only a regular file of at most
 // `limit` bytes is read: a link, a named pipe (which would block the reader for good) or
-// anything else is refused without waiting, and so is a larger file.
-Result<std::string> read_file(const std::filesystem::path& path, std::size_t limit);
+// anything else is refused without waiting, and so is a larger file, and with `head` one whose
+// head does not pass it.
+Result<std::string> read_file(const std::filesystem::path& path, std::size_t limit,
+                              const HeadCheck* head = nullptr);
 
 }  // namespace fin_sync::folder

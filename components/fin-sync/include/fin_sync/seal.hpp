@@ -61,6 +61,12 @@ struct Batch {
 std::string batch_text(const Batch& batch);
 [[nodiscard]] tl::expected<Batch, std::string> parse_batch(std::string_view text);
 
+// How much of each text in an operation's value is read, by the operation's table and field: a
+// longer text (or member name) is cut to that many bytes, never inside a character, as it is
+// read, and is never held whole; the rest of it is only checked. npos reads it whole. Anyone who
+// can seal the household's files can write a text of a gigabyte.
+using TextBytes = std::size_t (*)(std::string_view table, std::string_view field);
+
 // The compact form "MCH2" files carry: {"schema","household","device","seq","rows","read"}.
 // "rows" holds runs of operations on one row, in batch order: [table, gid, [op, ...]]. An
 // operation is [field, value, ms, n], a delete's field being null; the stamp's device follows
@@ -69,7 +75,8 @@ std::string batch_text(const Batch& batch);
 std::string wire_text(const Batch& batch);
 // The same with `head`'s schema, household, device, seq and cursors around any operations.
 std::string wire_text(const Batch& head, std::span<const op::Op> ops);
-[[nodiscard]] tl::expected<Batch, std::string> parse_wire(std::string_view text);
+[[nodiscard]] tl::expected<Batch, std::string> parse_wire(std::string_view text,
+                                                          TextBytes bounds = nullptr);
 
 // The compact text of a batch too large to hold as operations, written a run of them at a time.
 // A run should end where a row does: a row cut between two runs reads as two rows of one gid.
@@ -86,6 +93,13 @@ class WireWriter {
   std::map<std::string, std::uint64_t> read_;
   bool first_ = true;
 };
+
+// How many of a file's first bytes tell whether it may be a change file at all.
+inline constexpr std::size_t kHeadBytes = 4;
+// Whether a file of `size` bytes that begins with `head` may be a change or snapshot file: the
+// first check of `open`, which a reader makes on the head alone before it reads the rest, so
+// that a stranger's large file costs no more than its head.
+bool may_be_change_file(std::string_view head, std::uint64_t size);
 
 // Why a file was refused.
 enum class SealError { NotAChangeFile, BadSignature, WrongKey, Mismatch, TooLarge };
@@ -126,15 +140,17 @@ struct Opened {
   std::string text;  // the unpacked text the pieces are cut from
   std::vector<std::pair<std::size_t, std::size_t>> pieces;  // byte ranges of whole rows
   std::size_t ops = 0;                                      // in all
+  TextBytes bounds = nullptr;                               // what the pieces are read with
 };
 // Texts up to this size are read whole: a cycle's own changes, not a first exchange's part.
 inline constexpr std::size_t kWholeText = std::size_t{8} << 20;
-// As `open`, with the operations of a larger text in pieces of about `ops_each`. Every piece is
-// read once here, so a file that does not read is refused before any of it is applied.
+// As `open`, with the operations of a larger text in pieces of about `ops_each`, and their texts
+// read as `bounds` says. Every piece is read once here, so a file that does not read is refused
+// before any of it is applied.
 [[nodiscard]] tl::expected<Opened, SealError> open_in_pieces(
     std::string_view file, std::string_view household, std::string_view device, std::uint64_t seq,
     const HouseholdKey& key, const VerifyingKey& writer, std::size_t ops_each,
-    std::size_t whole_up_to = kWholeText);
+    std::size_t whole_up_to = kWholeText, TextBytes bounds = nullptr);
 // The operations of piece `k`.
 [[nodiscard]] tl::expected<std::vector<op::Op>, SealError> piece_ops(const Opened& opened,
                                                                      std::size_t k);
