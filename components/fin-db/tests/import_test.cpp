@@ -1,8 +1,11 @@
 // The statement import: keys, hand-entered lines taken over, near duplicates and spans.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "fin_db/import.hpp"
 #include "fin_db/manual.hpp"
@@ -544,6 +547,43 @@ TEST_F(ImportTest, AReImportWeighsItsUnmatchedRowsAgainstEveryLineTheyCouldPass)
         want.added += kMany;
       }
       EXPECT_EQ(import(again), want);
+    }
+  }
+}
+
+// The same statement again with every line moved: up to 2 days each way its lines are the ones
+// already held, 3 days off they are new. Each line has cents of its own, so each is weighed only
+// against the line it was, at the very edge of the days looked at.
+TEST_F(ImportTest, AStatementWithEveryLineMovedSettlesUpToTwoDaysOff) {
+  const std::pair<std::string_view, std::string_view> lines[] = {
+      {"2026-03-02", "RENT"},     {"2026-03-05", "COFFEE"},   {"2026-03-09", "GROCER"},
+      {"2026-03-13", "BOOKSHOP"}, {"2026-03-20", "PHARMACY"}, {"2026-03-27", "HARDWARE"},
+  };
+  const std::uint64_t n = std::size(lines);
+  const std::pair<int, Imported> moves[] = {{2, {0, n}}, {-2, {0, n}}, {3, {n, 0}}, {-3, {n, 0}}};
+  // Each alone, and beside so many new rows of another account that the candidates are read in
+  // one pass over the days rather than looked up.
+  constexpr std::uint64_t kMany = 5'000;
+  for (const bool many : {false, true}) {
+    for (const auto& [shift, want] : moves) {
+      const std::string name = fmt::format("moved {} days{}", shift, many ? " (many)" : "");
+      SCOPED_TRACE(name);
+      const auto a = account(name);
+      std::vector<NewTxn> first;
+      std::int64_t cents = -1000;
+      for (const auto& [day, payee] : lines) first.push_back(row(a, day, cents -= 100, payee));
+      ASSERT_EQ(import(first), (Imported{n, 0}));
+      auto again = first;
+      for (auto& r : again) r.day += std::chrono::days(shift);
+      Imported expected = want;
+      if (many) {
+        const auto filler = account(name + " (filler)");
+        for (std::uint64_t i = 0; i < kMany; ++i)
+          again.push_back(
+              row(filler, "2026-03-10", -100'000 - static_cast<std::int64_t>(i), "FILLER"));
+        expected.added += kMany;
+      }
+      EXPECT_EQ(import(again), expected);
     }
   }
 }

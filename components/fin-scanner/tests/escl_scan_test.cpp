@@ -29,11 +29,17 @@ std::vector<Reply> repeated(Reply r, std::size_t n) {
   return std::vector<Reply>(n, r);
 }
 
+// A scanner busy for good is given up on once a short budget is spent, which a slower machine
+// only spends sooner. One busy for a moment has a budget no machine, however loaded, uses up
+// before the few retries it needs.
+constexpr escl::Pacing kGivesUp{60ms, 5ms, 60ms, 5ms};
+constexpr escl::Pacing kWaits{60s, 5ms, 60s, 5ms};
+
 class EsclScan : public ::testing::Test {
  protected:
-  ScanResult scan(Source source, bool record_feeder = true) {
-    const Scanner record{"escl:" + fake_.base(), "Fake", "Network", record_feeder, false, true};
-    return escl::scan(fake_.base(), record, ScanOptions{source, false, true, 300}, fast_);
+  ScanResult scan(Source source, const escl::Pacing& pacing = kGivesUp) {
+    const Scanner record{"escl:" + fake_.base(), "Fake", "Network", true, false, true};
+    return escl::scan(fake_.base(), record, ScanOptions{source, false, true, 300}, pacing);
   }
   // The method and path of every request, in order.
   std::string trail() const {
@@ -44,7 +50,6 @@ class EsclScan : public ::testing::Test {
   }
 
   FakeEscl fake_;
-  const escl::Pacing fast_{60ms, 5ms, 60ms, 5ms};
 };
 
 const std::string kJam = status_document("Idle", "ScannerAdfJam");
@@ -93,6 +98,7 @@ TEST_F(EsclScan, PageAnswers) {
     std::vector<Reply> pages;
     std::string want;
     std::size_t deletes;
+    escl::Pacing pacing = kGivesUp;
   };
   const Case cases[] = {
       {"jam after two pages",
@@ -137,7 +143,7 @@ TEST_F(EsclScan, PageAnswers) {
        {{404, ""}},
        "Scanning failed: no pages came back",
        0},
-      {"busy, then a page", Source::Glass, kIdle, busy_then, "pages: late", 1},
+      {"busy, then a page", Source::Glass, kIdle, busy_then, "pages: late", 1, kWaits},
       {"busy for too long", Source::Glass, kIdle, repeated({503, ""}, 1000),
        "Scanning failed: the scanner stopped (503)", 1},
       {"a redirect is not followed",
@@ -152,7 +158,7 @@ TEST_F(EsclScan, PageAnswers) {
     fake_.forget_requests();
     fake_.set_status(c.status);
     fake_.script_pages(c.pages);
-    EXPECT_EQ(outcome(scan(c.source)), c.want);
+    EXPECT_EQ(outcome(scan(c.source, c.pacing)), c.want);
     EXPECT_EQ(fake_.count("DELETE", ""), c.deletes);
     EXPECT_EQ(fake_.count("GET", "/elsewhere"), 0u);
   }
@@ -177,6 +183,7 @@ TEST_F(EsclScan, JobAnswers) {
     std::vector<Reply> jobs;
     std::string want;
     std::string pages_at;  // where the pages were asked for
+    escl::Pacing pacing = kGivesUp;
   };
   const Case cases[] = {
       {"busy, then started",
@@ -184,7 +191,8 @@ TEST_F(EsclScan, JobAnswers) {
        kIdle,
        {{503, ""}, {201, "", "/eSCL/ScanJobs/1"}},
        "pages: p",
-       "/eSCL/ScanJobs/1/NextDocument"},
+       "/eSCL/ScanJobs/1/NextDocument",
+       kWaits},
       {"busy for too long",
        Source::Glass,
        kIdle,
@@ -264,7 +272,7 @@ TEST_F(EsclScan, JobAnswers) {
     fake_.set_status(c.status);
     fake_.script_jobs(c.jobs);
     fake_.script_pages({{200, "p"}});
-    EXPECT_EQ(outcome(scan(c.source)), c.want);
+    EXPECT_EQ(outcome(scan(c.source, c.pacing)), c.want);
     EXPECT_EQ(fake_.count("GET", c.pages_at.empty() ? "/NextDocument" : c.pages_at),
               c.pages_at.empty() ? 0u : 1u);
   }
@@ -285,7 +293,7 @@ TEST_F(EsclScan, NoAnswer) {
     gone_base = gone.base();
   }
   const Scanner record{"escl:" + gone_base, "Gone", "Network", false, false, true};
-  EXPECT_EQ(outcome(escl::scan(gone_base, record, ScanOptions{}, fast_)), no_answer);
+  EXPECT_EQ(outcome(escl::scan(gone_base, record, ScanOptions{}, kGivesUp)), no_answer);
 }
 
 TEST_F(EsclScan, PdfOnlyScannersSendPdfPages) {
@@ -295,8 +303,8 @@ TEST_F(EsclScan, PdfOnlyScannersSendPdfPages) {
   fake_.script_pages({{200, "%PDF-1.4 one page"}});
   const Scanner record{"escl:" + fake_.base(), "Fake", "Network", false, false, true};
   // The trailing "/" of a base is dropped before the paths are added.
-  const auto r =
-      escl::scan(fake_.base() + "//", record, ScanOptions{Source::Auto, false, false, 600}, fast_);
+  const auto r = escl::scan(fake_.base() + "//", record,
+                            ScanOptions{Source::Auto, false, false, 600}, kGivesUp);
   EXPECT_EQ(outcome(r), "pages: %PDF-1.4 one page");
   const auto requests = fake_.requests();
   ASSERT_GE(requests.size(), 2u);

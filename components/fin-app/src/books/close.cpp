@@ -7,7 +7,6 @@
 #include <limits>
 #include <map>
 #include <set>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -37,9 +36,6 @@ constexpr std::array<std::string_view, 12> kMonthNames = {
 
 constexpr std::int64_t kUnusualFloorCents = 20'000;
 constexpr std::size_t kUnusualMinLines = 5;
-// A payee's usual size needs at least this many of its lines in the year before the month.
-constexpr std::size_t kUsualMinHistory = 2;
-constexpr int kHistoryMonths = 12;
 
 }  // namespace
 
@@ -158,79 +154,26 @@ std::int64_t size_of(std::int64_t cents) {
   return std::llabs(cents);
 }
 
-// Whether `size` is at least 4 × `median`, in 128 bits so that no product overflows.
-bool four_times(std::int64_t size, std::int64_t median) {
-  return static_cast<__int128>(size) >= static_cast<__int128>(median) * 4;
-}
-
 // The lines of each account, in ascending id order, whose size is at least 4 × the median line
 // of the account's month and at least the floor, when the month has five lines or more on it.
-// A line that its own payee's history shows to be usual is left out: that payee has two or more
-// lines on the account in the year before the month, and the line is under 4 × their median, as
-// a rent or a paycheck is. Only the payees of lines that stand out have their history gathered.
-Result<void> unusual_amounts(const App& app, Day first,
-                             const std::vector<fin_db::summary_reads::MonthLine>& lines,
-                             const std::map<std::int64_t, std::string>& accounts,
-                             std::vector<CloseCheck>& issues) {
+void unusual_amounts(const std::vector<fin_db::summary_reads::MonthLine>& lines,
+                     const std::map<std::int64_t, std::string>& accounts,
+                     std::vector<CloseCheck>& issues) {
   std::map<std::int64_t, std::vector<std::int64_t>> sizes_of;
   for (const auto& t : lines)
     if (accounts.contains(t.account_id)) sizes_of[t.account_id].push_back(size_of(t.cents));
-  std::map<std::int64_t, std::int64_t> medians;
-  for (auto& [account_id, sizes] : sizes_of)
-    if (sizes.size() >= kUnusualMinLines)
-      medians.emplace(account_id, fin_ledger::recurring::median(std::move(sizes)));
-  const auto stands_out = [&](const fin_db::summary_reads::MonthLine& t) {
-    const auto median = medians.find(t.account_id);
-    const std::int64_t size = size_of(t.cents);
-    return median != medians.end() && size >= kUnusualFloorCents &&
-           four_times(size, median->second);
-  };
-
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-  // Each payee text's key, made once and numbered: the history's payees are few beside its lines.
-  // A payee without a key (digits and marks alone) names no one, so it has no history.
-  constexpr std::size_t kNoOne = std::numeric_limits<std::size_t>::max();
-  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> key_of_text;
-  std::map<std::string, std::size_t, std::less<>> numbers;
-  const auto key_of = [&](std::string_view payee) {
-    auto at = key_of_text.find(payee);
-    if (at == key_of_text.end()) {
-      std::string key = fin_ledger::recurring::key_of(payee);
-      const std::size_t number =
-          key.empty() ? kNoOne : numbers.try_emplace(std::move(key), numbers.size()).first->second;
-      at = key_of_text.emplace(std::string(payee), number).first;
-    }
-    return at->second;
-  };
-  std::map<std::pair<std::int64_t, std::size_t>, std::vector<std::int64_t>> history;
-  for (const auto& t : lines)
-    if (stands_out(t) && key_of(t.payee) != kNoOne)
-      history.try_emplace({t.account_id, key_of(t.payee)});
-  if (!history.empty()) {
-    MARLOW_TRY(from_store(fin_db::summary_reads::each_amount(
-        app.db(), fin_core::day::add_months(first, -kHistoryMonths), first - std::chrono::days(1),
-        [&](std::int64_t account_id, Day, std::string_view payee, std::int64_t cents) {
-          if (const auto group = history.find({account_id, key_of(payee)}); group != history.end())
-            group->second.push_back(size_of(cents));
-        })));
+  // In 128 bits so that 4 × the median of the largest amounts does not overflow.
+  std::map<std::int64_t, __int128> thresholds;
+  for (auto& [account_id, sizes] : sizes_of) {
+    if (sizes.size() < kUnusualMinLines) continue;
+    const __int128 median = fin_ledger::recurring::median(std::move(sizes));
+    thresholds.emplace(account_id, std::max<__int128>(median * 4, kUnusualFloorCents));
   }
-  // Each payee's median once, however many of the month's lines it has.
-  std::map<std::pair<std::int64_t, std::size_t>, std::int64_t> usual;
-  for (auto& [group, sizes] : history)
-    if (sizes.size() >= kUsualMinHistory)
-      usual.emplace(group, fin_ledger::recurring::median(std::move(sizes)));
-
   std::vector<const fin_db::summary_reads::MonthLine*> flagged;
-  for (const auto& t : lines) {
-    if (!stands_out(t)) continue;
-    const auto payee = usual.find({t.account_id, key_of(t.payee)});
-    if (payee == usual.end() || four_times(size_of(t.cents), payee->second)) flagged.push_back(&t);
-  }
+  for (const auto& t : lines)
+    if (const auto at = thresholds.find(t.account_id);
+        at != thresholds.end() && size_of(t.cents) >= at->second)
+      flagged.push_back(&t);
   // Grouped by account in ascending id order, each account's lines in the month's order.
   std::stable_sort(flagged.begin(), flagged.end(),
                    [](const auto* a, const auto* b) { return a->account_id < b->account_id; });
@@ -239,7 +182,6 @@ Result<void> unusual_amounts(const App& app, Day first,
         {"unusual_amount",
          fmt::format("{} on {} in {} is much larger than usual ({}).", t->payee, short_day(t->day),
                      accounts.at(t->account_id), dollars(t->cents))});
-  return {};
 }
 
 }  // namespace
@@ -292,7 +234,7 @@ Result<close::CloseReport> month_close_check(const App& app, std::string_view mo
                        name)});
     }
   }
-  MARLOW_TRY(close::unusual_amounts(app, first, lines, names, report.issues));
+  close::unusual_amounts(lines, names, report.issues);
 
   report.summary = close::summary(first, report.count, report.income_cents, report.spending_cents,
                                   report.net_cents);

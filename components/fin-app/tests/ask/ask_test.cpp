@@ -2,8 +2,6 @@
 // from a small month of books.
 #include <gtest/gtest.h>
 
-#include <fmt/format.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,15 +79,10 @@ TEST(AskRules, PeriodsFromTheQuestion) {
       {"dec,jan", "2026-03-15", "2026-01", "in January 2026"},
       {"maybe later", "2026-03-15", "2026-02", "last month"},
       {"spent in sept", "2026-03-15", "2026-02", "last month"},
-      // Years, quarters and a month of a given year.
-      {"groceries in 2026?", "2026-11-20", "2026", "in 2026"},
-      {"spending in 2025", "2026-03-15", "2025", "in 2025"},
-      {"income in Q1", "2026-03-15", "2026-Q1", "in Q1 2026"},
-      {"income in Q4", "2026-03-15", "2025-Q4", "in Q4 2025"},
-      {"the third quarter of 2025", "2026-03-15", "2025-Q3", "in Q3 2025"},
-      {"spent in the 2nd quarter", "2026-08-15", "2026-Q2", "in Q2 2026"},
-      {"dining in March 2024", "2026-03-15", "2024-03", "in March 2024"},
-      {"account 12026 or 20261", "2026-03-15", "2026-02", "last month"},
+      // A year or a quarter's name is no period; a month's name keeps its own year rule.
+      {"groceries in 2025?", "2026-11-20", "2026-10", "last month"},
+      {"income in Q1", "2026-03-15", "2026-02", "last month"},
+      {"dining in March 2024", "2026-03-15", "2026-03", "in March 2026"},
       {"nothing said", "2026-01-05", "2025-12", "last month"},
   };
   for (const Case& c : cases) {
@@ -114,30 +107,6 @@ TEST(AskRules, SidesPlanChecksNamesAndCapitals) {
     EXPECT_TRUE(asks_plan_check(yes)) << yes;
   for (const char* no : {"plan for dinner", "missing the bus", "what did I spend"})
     EXPECT_FALSE(asks_plan_check(no)) << no;
-
-  {
-    // A category by any of its words or an obvious stem; never by the question's own words.
-    const std::vector<std::string> names{"Dining out",   "Groceries",    "Gas & fuel",
-                                         "Other income", "Home repairs", "Home insurance"};
-    const auto got = [&](std::string_view q) {
-      const auto c = category_asked(q, names);
-      return c.category.value_or("-") + "|" + fmt::format("{}", fmt::join(c.several, ",")) + "|" +
-             c.topic;
-    };
-    const std::pair<const char*, const char*> cases[] = {
-        {"How much did I spend on dining last month?", "Dining out||"},
-        {"what did we spend on grocery this year", "Groceries||"},
-        {"How much did I spend on fuel in Q1?", "Gas & fuel||"},
-        {"spending on restaurants in 2026", "-||restaurants"},
-        {"What was my income last month?", "-||"},
-        {"How much did I spend last month?", "-||"},
-        {"spent on home last year", "-|Home repairs,Home insurance|"},
-        {"spent on home repair last year", "Home repairs||"},
-        {"what did the business spend on pets for the year", "-||pets"},
-        {"how much did we spend on everything last month", "-||"},
-    };
-    for (const auto& [q, want] : cases) EXPECT_EQ(got(q), want) << q;
-  }
 
   const std::vector<std::string> cats{"Food", "Fast food", "Gas", "Tax"};
   EXPECT_EQ(match_name("fast food spending", cats), "Fast food");
@@ -264,61 +233,46 @@ TEST_F(AskTest, AnswersFromTheBooks) {
       {"What is the balance of my checking account?",
        "Checking holds $1,535.75. | Checking=153575 |"},
       {"what is the balance of savings", "Which account? You have: Checking. | Checking=153575 |"},
-      {"How much did I spend on dining last month?",
-       "You spent $165.00 on Dining out last month. | Dining out=16500 | Chez Nous=-12000 "
-       "<b>Bistro</b>=-4500"},
-      {"How much did I spend on groceries in 2026?",
-       "You spent $410.25 on Groceries in 2026. | Groceries=41025 | Grocer=-41025"},
-      // A category the books don't have is said, never answered as all spending.
-      {"How much did I spend on pets last month?",
-       "(not understood) I understood a question about spending last month, but no category is "
-       "called \"pets\". Ask about one of your categories, or about all spending. | |"},
   };
   for (const auto& [question, want] : cases) EXPECT_EQ(asked(question), want) << question;
 }
 
-// Whatever form the question takes, a thing no category is called is said back, not answered as
-// all spending; a category is answered. Ask matches categories, so a payee of the books
-// ("Landlord") is such a thing too. The form without an intent word goes to the model, which
-// here leaves out a category it was not offered.
-TEST_F(AskTest, WhatNoCategoryIsCalledIsSaidInEveryForm) {
-  // Without a model: the period and the thing are what was understood; a question with no
-  // period, or one that names a category, still gets the example questions.
-  EXPECT_EQ(asked("daycare this year"),
-            "(not understood) I understood a question about this year, but no category is called "
-            "\"daycare\". Ask about one of your categories, or about all spending. | |");
-  for (const char* q : {"daycare", "rent this year"})
-    EXPECT_EQ(asked(q).substr(0, 45), "(not understood) I can answer questions like:") << q;
+// Ask knows categories and accounts by their whole names: a question that names a payee, a
+// person or only a word of a category is routed by its keywords and answered for all of the
+// period's spending or income; without a keyword and without a model it gets the examples.
+TEST_F(AskTest, PayeesAndPeopleAreRoutedByKeywordsAndNamesAlone) {
+  const std::string spent_last_month =
+      "Last month you spent $2,095.25. The biggest: Rent $1,500.00, Groceries $410.25, Dining "
+      "out $165.00. | Spent=209525 Rent=150000 Groceries=41025 Dining out=16500 | "
+      "Landlord=-150000 Grocer=-41025 Chez Nous=-12000 <b>Bistro</b>=-4500 Cafe=-2000";
+  const std::pair<const char*, std::string> cases[] = {
+      {"How much did I spend at Starbucks last month?", spent_last_month},
+      {"What did Landlord cost last month?", spent_last_month},
+      {"How much did Sam spend last month?", spent_last_month},
+      {"How much did I spend on dining last month?", spent_last_month},
+      {"What did Alex earn last month?",
+       "Last month you earned $5,000.00. The biggest: Salary $5,000.00. | Earned=500000 "
+       "Salary=500000 | Employer=500000"},
+      {"How much did Sam spend on rent last month?",
+       "You spent $1,500.00 on Rent last month. | Rent=150000 | Landlord=-150000"},
+  };
+  for (const auto& [question, want] : cases) EXPECT_EQ(asked(question), want) << question;
 
+  for (const char* q : {"Starbucks last month?", "daycare this year"})
+    EXPECT_EQ(asked(q).substr(0, 45), "(not understood) I can answer questions like:") << q;
+}
+
+// The model's route stands when its category is not among the choices; only the category goes.
+TEST_F(AskTest, AModelCategoryOutsideTheChoicesIsDropped) {
   auto model = std::make_shared<ScriptedCompleter>();
   app->hold_chain(std::make_unique<chat::RuleInterpreter>(), model);
-  model->answer("ask_route", R"({"intent":"spending","grain":"year","which":"this"})");
-  const char* forms[] = {"How much did I spend on {} this year?", "What did {} cost this year?",
-                         "{} this year"};
-  const std::pair<const char*, const char*> things[] = {
-      {"rent", ""},       {"Landlord", "Landlord"}, {"daycare", "daycare"},
-      {"piano", "piano"}, {"the YMCA", "YMCA"},
-  };
-  for (const char* form : forms) {
-    for (const auto& [thing, said] : things) {
-      const std::string question = fmt::format(fmt::runtime(form), thing);
-      const std::string want =
-          *said == '\0' ? "You spent $1,500.00 on Rent this year. | Rent=150000 | Landlord=-150000"
-                        : fmt::format(
-                              "(not understood) I understood a question about spending this year, "
-                              "but no category is called \"{}\". Ask about one of your categories, "
-                              "or about all spending. | |",
-                              said);
-      EXPECT_EQ(asked(question), want) << question;
-    }
-  }
-  // A category the model names that the books don't have is said too.
   model->answer("ask_route",
                 R"({"intent":"spending","grain":"year","which":"this","category":"Childcare"})");
-  EXPECT_EQ(
-      asked("how much went there this year"),
-      "(not understood) I understood a question about spending this year, but no category "
-      "is called \"Childcare\". Ask about one of your categories, or about all spending. | |");
+  EXPECT_EQ(asked("how much went to daycare this year"),
+            "This year you spent $2,165.25. The biggest: Rent $1,500.00, Groceries $410.25, "
+            "Dining out $235.00. | Spent=216525 Rent=150000 Groceries=41025 Dining out=23500 | "
+            "Landlord=-150000 Grocer=-41025 Chez Nous=-12000 Old=-7000 <b>Bistro</b>=-4500 "
+            "Cafe=-2000");
 }
 
 TEST_F(AskTest, TheHelpAnswerWhenNothingRoutes) {

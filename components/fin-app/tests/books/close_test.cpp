@@ -93,17 +93,10 @@ TEST_F(MonthClose, CheckListTotalsAndSummary) {
 }
 
 // An account's line stands out at 4 x the median of the account's month (at least $200, five
-// lines or more), unless its own payee's lines on the account in the year before (two or more)
-// show it to be usual: under 4 x their median.
-TEST_F(MonthClose, UnusualAmountsByTheAccountUnlessThePayeeShowsThemUsual) {
-  struct Past {
-    const char* day;
-    std::int64_t cents;
-    const char* payee;
-  };
+// lines or more).
+TEST_F(MonthClose, UnusualAmountsByTheAccountsMonth) {
   struct Case {
     const char* name;
-    std::vector<Past> before;                                 // lines before April 2026
     std::vector<std::int64_t> small;                          // April's other lines, one payee each
     std::vector<std::pair<std::int64_t, const char*>> april;  // the lines that may stand out
     std::vector<std::string> flagged;
@@ -111,58 +104,25 @@ TEST_F(MonthClose, UnusualAmountsByTheAccountUnlessThePayeeShowsThemUsual) {
   const std::vector<std::int64_t> tens = {-1000, -1000, -1000, -1000};
   const Case cases[] = {
       {"New payee",
-       {},
        tens,
        {{-25000, "Sofa World"}},
        {"Sofa World on Apr 10 in New payee is much larger than usual ($250)."}},
       {"At the floor",
-       {},
        tens,
        {{-20000, "Sofa World"}},
        {"Sofa World on Apr 10 in At the floor is much larger than usual ($200)."}},
-      {"Under the floor", {}, tens, {{-19999, "Sofa World"}}, {}},
-      {"Four lines", {}, {-1000, -1000, -1000}, {{-90000, "Sofa World"}}, {}},
-      {"Under 4x the month", {}, {-1000, -1000, -30000, -30000}, {{-90000, "Sofa World"}}, {}},
-      {"Rent and pay",
-       {{"2026-02-01", -150000, "Landlord"},
-        {"2026-03-01", -150000, "Landlord"},
-        {"2026-03-15", 325000, "Acme Payroll"},
-        {"2026-03-31", 325000, "Acme Payroll"}},
-       tens,
-       {{-150000, "Landlord"}, {325000, "Acme Payroll"}},
-       {}},
-      {"Usual payee, unusual size",
-       {{"2025-12-10", -10000, "City Power #12"}, {"2026-02-10", -11000, "City Power #02"}},
-       tens,
-       {{-43900, "City Power #04"}, {-44000, "City Power #04b"}},
-       {"City Power #04b on Apr 11 in Usual payee, unusual size is much larger than usual "
-        "($440)."}},
-      {"One line before",
-       {{"2026-03-01", -150000, "Landlord"}},
-       tens,
-       {{-150000, "Landlord"}},
-       {"Landlord on Apr 10 in One line before is much larger than usual ($1,500)."}},
-      {"Over a year before",
-       {{"2025-03-31", -150000, "Landlord"}, {"2026-03-01", -150000, "Landlord"}},
-       tens,
-       {{-150000, "Landlord"}},
-       {"Landlord on Apr 10 in Over a year before is much larger than usual ($1,500)."}},
-      {"A year before",
-       {{"2025-04-01", -150000, "Landlord"}, {"2026-03-01", -150000, "Landlord"}},
-       tens,
-       {{-150000, "Landlord"}},
-       {}},
-      {"No payee to know",
-       {{"2026-02-01", -150000, "#1001"}, {"2026-03-01", -150000, "#1002"}},
-       tens,
-       {{-150000, "#1003"}},
-       {"#1003 on Apr 10 in No payee to know is much larger than usual ($1,500)."}},
+      {"Under the floor", tens, {{-19999, "Sofa World"}}, {}},
+      {"Four lines", {-1000, -1000, -1000}, {{-90000, "Sofa World"}}, {}},
+      {"Under 4x the month", {-1000, -1000, -30000, -30000}, {{-90000, "Sofa World"}}, {}},
+      {"At 4x the month",
+       {-1000, -1000, -30000, -30000},
+       {{-120000, "Sofa World"}},
+       {"Sofa World on Apr 10 in At 4x the month is much larger than usual ($1,200)."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto a = account(c.name);
     std::vector<Line> rows;
-    for (const auto& p : c.before) rows.push_back({a, p.day, p.cents, p.payee, "X"});
     int on = 1;
     for (const auto cents : c.small)
       rows.push_back({a, fmt::format("2026-04-{:02}", on++), cents, "Cafe", "X"});
@@ -181,14 +141,32 @@ TEST_F(MonthClose, UnusualAmountsByTheAccountUnlessThePayeeShowsThemUsual) {
   }
 }
 
-// The payee's history is its lines on the same account; the checks come grouped by account in
-// ascending id order, each account's lines in the month's order.
+// Only the month itself counts: a payment that came in the months before at the same size still
+// stands out against the account's small lines.
+TEST_F(MonthClose, EarlierMonthsDoNotMakeALineUsual) {
+  const auto a = account("Checking");
+  add({{a, "2025-09-01", -25000, "Rent", "Rent"},
+       {a, "2025-10-01", -25000, "Rent", "Rent"},
+       {a, "2025-11-01", -25000, "Rent", "Rent"},
+       {a, "2025-11-03", -1000, "Coffee", "Coffee"},
+       {a, "2025-11-10", -1000, "Coffee", "Coffee"},
+       {a, "2025-11-17", -1000, "Coffee", "Coffee"},
+       {a, "2025-11-24", -1000, "Coffee", "Coffee"}});
+  auto report = fin_app::close::month_close_check(*app, "2025-11");
+  ASSERT_TRUE(report) << report.error().text();
+  std::vector<std::string> texts;
+  for (const auto& issue : report->issues)
+    if (issue.kind == "unusual_amount") texts.push_back(issue.text);
+  EXPECT_THAT(
+      texts, ::testing::ElementsAre("Rent on Nov 1 in Checking is much larger than usual ($250)."));
+}
+
+// The checks come grouped by account in ascending id order, each account's lines in the month's
+// order.
 TEST_F(MonthClose, UnusualAmountsComeByAccount) {
   const auto first = account("Main");
   const auto second = account("Card");
-  add({{second, "2026-02-01", -150000, "Landlord", "Rent"},
-       {second, "2026-03-01", -150000, "Landlord", "Rent"},
-       {second, "2026-04-01", -1000, "Cafe", "X"},
+  add({{second, "2026-04-01", -1000, "Cafe", "X"},
        {second, "2026-04-02", -1000, "Cafe", "X"},
        {second, "2026-04-03", -1000, "Cafe", "X"},
        {second, "2026-04-04", -1000, "Cafe", "X"},
@@ -208,7 +186,8 @@ TEST_F(MonthClose, UnusualAmountsComeByAccount) {
   EXPECT_THAT(texts, ::testing::ElementsAre(
                          "Landlord on Apr 6 in Main is much larger than usual ($1,500).",
                          "Tool Barn on Apr 11 in Main is much larger than usual ($200).",
-                         "Tool Barn on Apr 5 in Card is much larger than usual ($300)."));
+                         "Tool Barn on Apr 5 in Card is much larger than usual ($300).",
+                         "Landlord on Apr 12 in Card is much larger than usual ($1,500)."));
 }
 
 TEST_F(MonthClose, EmptyMonth) {

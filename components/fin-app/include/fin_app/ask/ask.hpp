@@ -69,25 +69,8 @@ Answer help();
 
 bool asks_plan_check(std::string_view question);
 std::optional<Intent> intent(std::string_view question);
-// Never fails: last month when the question names no period. Beside "last/this week, month,
-// quarter, year" and month names, a year ("in 2026"), a quarter ("Q1", "the first quarter",
-// either with a year) and a month with a year ("March 2025").
+// Never fails: last month when the question names no period.
 Period parse_period(std::string_view question, Day today);
-
-// What a spending or income question says of its category.
-struct CategoryAsked {
-  std::optional<std::string> category;  // the one category it names, as the list writes it
-  std::vector<std::string> several;     // the categories it names equally well, when several
-  std::string topic;                    // what it asks about, when no category fits
-  bool operator==(const CategoryAsked&) const = default;
-};
-// The category a question names: by its whole name (match_name), else by any of its words or
-// an obvious stem of one ("dining" for "Dining out", "grocery" for "Groceries"), the category
-// with the most such words winning. Words of the question's period, side and intent never count.
-// The topic is every other word the question asks with, as it writes them, but those of the
-// account it names: "daycare" in "What did daycare cost this year?".
-CategoryAsked category_asked(std::string_view question, std::span<const std::string> names,
-                             std::span<const std::string> accounts = {});
 std::optional<Side> side_of(std::string_view question);
 // The candidate whose ASCII-lower-cased name occurs in `lowered`: the longest in bytes, the
 // later one on equal length; copied as the list has it.
@@ -117,13 +100,9 @@ std::vector<transactions::TxnRow> behind(const App& app, const PeriodKey& period
                                          std::optional<Side> side);
 Result<Answer> answer_query(const App& app, const Query& query);
 
-// The keyword route: none when no intent keyword hits. A spending or income question that names
-// something no category is called, or several categories, is answered not understood, saying
-// what was.
+// The keyword route: none when no intent keyword hits.
 Result<std::optional<Answer>> rules_query(const App& app, std::string_view question);
-// The model route, with the keyword route's care for what a spending or income question names.
-// Whenever the model is missing, fails or can't be read: the help answer, or, for a question
-// that names a period and something no category is called, what was understood.
+// The model route: the help answer whenever the model is missing, fails or can't be read.
 Result<Answer> model_query(const App& app, std::string_view question);
 
 // The whole question: trimmed; the plan check, then the rules, then the model.
