@@ -77,7 +77,7 @@ export function AskBox() {
           name="question"
           aria-label="Question"
           value={question}
-          placeholder="How much did I spend on dining last month?"
+          placeholder="How much did I spend on groceries last month?"
           onInput={(e) => setQuestion(e.currentTarget.value)}
         />
         <button type="submit" disabled={reply.busy}>
