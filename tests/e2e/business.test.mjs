@@ -1,7 +1,7 @@
 // Browser test of the Business page: the switch, an account on the business side, a personal
-// line moved with "remember for this merchant", Schedule C with its lines and a chosen line, a
-// found estimated payment recorded with one action, the quarterly estimate of a saved household
-// falling when a payment is recorded, and the withholding check.
+// line moved with "remember for this merchant", Schedule C without lines, then with its lines and
+// a chosen line, a found estimated payment recorded with one action, the quarterly estimate of a
+// saved household falling when a payment is recorded, and the withholding check.
 //
 // MARLOW_BINARY names the program (CTest sets it).
 import assert from 'node:assert/strict';
@@ -32,6 +32,9 @@ test('the business side is off until switched on, then an account goes on it', a
   await toggle.check();
   await card('Schedule C').waitFor();
   assert.equal(await invoke('business_enabled', {}), true);
+  // No lines yet: the sentence stands alone, with no table head under it.
+  await card('Schedule C').getByText('No business expenses this year.').waitFor();
+  assert.equal(await card('Schedule C').locator('thead').count(), 0);
 
   const studio = await invoke('add_manual_account', { name: 'Studio', kind: 'Checking', balanceCents: 0 });
   const everyday = await invoke('add_manual_account', { name: 'Everyday', kind: 'Checking', balanceCents: 0 });

@@ -1,6 +1,6 @@
 // Browser test of a household's first year, the imports: a checking export and then the same
 // month's PDF statement through the Inbox, a savings CSV with split amount columns, a card
-// statement downloaded again through Import folder, quarters imported out of order, and what the
+// statement through Import folder, quarters imported out of order, and what the
 // Inbox says of a file still copying and of one it already holds; at 1280×800 and 1920×1080.
 //
 // MARLOW_BINARY names the program (CTest sets it).
@@ -143,7 +143,7 @@ for (const [width, height] of [
       assert.equal(await report.locator('.import-added').textContent(), '3');
     });
 
-    test('a card statement downloaded again goes to the account holding its lines', async () => {
+    test('a card statement in a folder goes to the account its own tags name, and no other', async () => {
       await importCsvAs(page, 'Visa 1234', 'credit', 'visa.csv', visaCsv);
       const folder = path.join(scratch, 'downloads');
       mkdirSync(folder, { recursive: true });
@@ -153,10 +153,12 @@ for (const [width, height] of [
       await page.locator('button', { hasText: 'Import folder' }).click();
       const card = page.locator('section[aria-label="Folder result"] .import-report');
       await card.waitFor();
-      assert.equal(await card.locator('.import-account').textContent(), 'Visa 1234');
-      assert.equal(await card.locator('.import-skipped').textContent(), '3');
+      // Its institution and the last four of its number: neither the account picked for other
+      // files nor the one ending in the same digits.
+      assert.equal(await card.locator('.import-account').textContent(), 'B1 1234');
+      assert.equal(await card.locator('.import-added').textContent(), '3');
       const accounts = await page.locator('select[name="account"] option').allTextContents();
-      assert.equal(accounts.filter((name) => name.startsWith('B1')).length, 0, accounts.join(', '));
+      assert.equal(accounts.filter((name) => name === 'B1 1234').length, 1, accounts.join(', '));
     });
 
     test("an earlier quarter imported after a later one checks against the books on its own closing day", async () => {

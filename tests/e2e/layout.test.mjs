@@ -2,7 +2,8 @@
 // (960×640): starts `marlow` headless under a temporary HOME, fills the books with long names,
 // and checks by the boxes the page draws that every column of the lists stays readable with the
 // line's panel open, that headings stand over their columns, that a message does not push the
-// page down, and that the rules' buttons keep to one line. A screenshot of each screen is kept
+// page down, that the rules' buttons keep to one line, and that each owner's budgets on mine,
+// yours and ours keep inside the owner's card. A screenshot of each screen is kept
 // in MARLOW_SCREENSHOTS (default: "screenshots" here) to look at.
 //
 // MARLOW_BINARY names the program (CTest sets it).
@@ -171,3 +172,45 @@ for (const [width, height] of [
     await page.close();
   });
 }
+
+// Three owners side by side (two people and Joint) leave each card its narrowest at 1400 px.
+test("each owner's budgets keep inside the owner's card", async () => {
+  const setup = await browser.newPage();
+  await setup.goto(address);
+  await setup.locator('.brand').waitFor();
+  await setup.evaluate(async () => {
+    const invoke = window.__MARLOW__.invoke;
+    const household = await invoke('household');
+    const person = (name, birthDate) => ({ id: '', name, birthDate, retireAge: 65, ssAnnualCents: 0 });
+    household.people = [person('Alexandra', '1980-01-02'), person('Sam', '1982-03-04')];
+    await invoke('save_household', { household });
+    const owners = (await invoke('household')).people.map((p) => p.id);
+    for (const owner of owners) await invoke('set_owner_budget', { owner, category: 'Home improvement', monthlyCents: 125_000 });
+  });
+  await setup.close();
+  for (const [width, height] of [
+    [1400, 900],
+    [1280, 820],
+    [960, 640],
+  ]) {
+    const page = await browser.newPage({ viewport: { width, height } });
+    await page.goto(address);
+    await page.locator('.brand').waitFor();
+    await page.goto(`${origin}#/mine-yours-ours`);
+    await page.locator('section.owner-column tr[data-budget]').first().waitFor();
+    await page.screenshot({ path: path.join(shots, `mine-yours-ours-${width}x${height}.png`) });
+    const cards = await page.locator('section.owner-column').evaluateAll((sections) =>
+      sections.map((card) => {
+        const table = card.querySelector('table.budgets');
+        const inner = card.getBoundingClientRect().right - parseFloat(getComputedStyle(card).paddingRight);
+        return { owner: card.getAttribute('aria-label'), overrun: table.getBoundingClientRect().right - inner, scrolled: table.parentElement.scrollWidth - table.parentElement.clientWidth };
+      }),
+    );
+    assert.equal(cards.length, 3);
+    for (const card of cards) {
+      assert.ok(card.overrun <= 0.5, `at ${width} px the budgets of ${card.owner} run ${card.overrun} px past the card`);
+      assert.ok(card.scrolled <= 0, `at ${width} px the budgets of ${card.owner} scroll by ${card.scrolled} px`);
+    }
+    await page.close();
+  }
+});

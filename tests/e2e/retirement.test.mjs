@@ -1,7 +1,7 @@
 // Browser test of the Retirement page: starts `marlow` headless under a temporary HOME, runs the
 // quick plan of one person and checks the result against the command's own reply (the chance of
 // success, one band of the fan per year, the yearly table), then a retirement age below the
-// current age.
+// current age, and a retired couple's pensions entered in the household form and planned.
 //
 // MARLOW_BINARY names the program (CTest sets it).
 import assert from 'node:assert/strict';
@@ -21,6 +21,8 @@ before(async () => {
   const { address } = await readyAddress(marlow);
   browser = await launchBrowser();
   page = await browser.newPage();
+  // Waits end when what they wait for appears; the room is for a loaded machine.
+  page.setDefaultTimeout(90_000);
   page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
   await page.goto(address);
   await go(page, 'Retirement');
@@ -114,5 +116,71 @@ test('a retirement age below the current age is refused with the engine message'
   await refusal.waitFor();
   assert.equal(await refusal.textContent(), 'Retirement age must be at or after your current age.');
   assert.equal(await page.locator('.plan-result').count(), 0);
+  assert.deepEqual(problems, []);
+});
+
+test("a retired couple's pensions, entered as pensions, are their income in the plan's first year", async () => {
+  const editor = page.locator('form[aria-label="Household"]');
+  const field = (name) => editor.locator(`[name="${name}"]`);
+  await go(page, 'Retirement');
+  // Both 67 this whole year, and retired: their retirement age is their age today.
+  const born = `${new Date().getFullYear() - 67}-01-01`;
+  await field('person-0-name').fill('Ann');
+  await field('person-0-birth').fill(born);
+  await field('person-0-retire').fill('67');
+  await editor.getByRole('button', { name: 'Add a person' }).click();
+  await field('person-1-name').fill('Sam');
+  await field('person-1-birth').fill(born);
+  await field('person-1-retire').fill('67');
+  assert.equal(await field('person-1-retire').getAttribute('aria-describedby'), 'person-1-retire-hint');
+  assert.equal(await editor.locator('#person-1-retire-hint').textContent(), 'Already retired? Enter your age today.');
+
+  await field('stream-0-label').fill('State pension');
+  await field('stream-0-amount').fill('34,950');
+  await field('stream-0-kind').selectOption({ label: 'Government pension' });
+  await editor.getByRole('button', { name: 'Add income' }).click();
+  await field('stream-1-label').fill('Company pension');
+  await field('stream-1-person').selectOption({ label: 'Sam' });
+  await field('stream-1-amount').fill('17,834.40');
+  await field('stream-1-kind').selectOption({ label: 'Pension' });
+  // Saving from pay is for wages: the example's saving stays stored but is not for a pension.
+  assert.equal(await field('stream-0-saving').isDisabled(), true);
+  await editor.getByRole('button', { name: 'Save the household' }).click();
+  await editor.locator('.household-notice').waitFor();
+
+  const invoke = (name, args = {}) => page.evaluate(({ name, args }) => window.__MARLOW__.invoke(name, args), { name, args });
+  const saved = await invoke('household');
+  assert.deepEqual(
+    saved.streams.map((s) => [s.label, s.person, s.annualCents, s.kind]),
+    [
+      ['State pension', 0, 3495000, 'public_pension'],
+      ['Company pension', 1, 1783440, 'pension'],
+    ],
+  );
+  // The stored household read back into the form shows each kind.
+  await page.reload();
+  await go(page, 'Retirement');
+  assert.equal(await field('stream-0-kind').inputValue(), 'public_pension');
+  assert.equal(await field('stream-1-kind').inputValue(), 'pension');
+
+  await go(page, 'Plan results');
+  const yours = page.locator('section[aria-label="Your plan"]');
+  await yours.locator('input[name="planRuns"]').fill('200');
+  await yours.getByRole('button', { name: 'Run the plan' }).click();
+  const firstYear = page.locator('[aria-label="Years of the plan"] .vrow').first();
+  await firstYear.waitFor();
+  const heads = await page.locator('.plan-year-head span').allTextContents();
+  const cells = await firstYear.locator('.plan-year-row span').allTextContents();
+  const shown = Object.fromEntries(heads.map((head, i) => [head, cells[i]]));
+  assert.equal(shown.Year, String(new Date().getFullYear()));
+  assert.equal(shown.Age, '67');
+  // Pensions are not pay for work, so Earned stays $0; they show in the year's cash: what is
+  // spent and taxed beyond Social Security and the withdrawals is what the pensions paid.
+  const dollars = (text) => Number(text.replace(/[$,]/g, ''));
+  const pensions = dollars(shown.Spending) + dollars(shown.Taxes) - dollars(shown['Social Security']) - dollars(shown.Withdrawals);
+  assert.ok(Math.abs(pensions - 52_784) <= 3, `the first year ${JSON.stringify(shown)} pays ${pensions} beyond Social Security and withdrawals`);
+  assert.notEqual(shown.Taxes, '$0');
+  const expected = (await invoke('run_plan', { runs: 200 })).years[0];
+  assert.ok(expected.agiCents >= 5_278_440, `the first year's AGI is ${expected.agiCents} cents`);
   assert.deepEqual(problems, []);
 });

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { Household } from '../../api/household/household';
-import { barShare, formOf, fromBooksSaid, householdFromBooks, householdOf, monthOf, ownerLabel, personForm, streamForm } from './household';
+import { barShare, formOf, fromBooksSaid, householdFromBooks, householdOf, monthOf, ownerLabel, personForm, streamForm, wageKind } from './household';
 import type { Prefill } from '../../api/planning/plans';
 
 const base: Household = {
@@ -74,6 +74,47 @@ describe('the household form', () => {
     expect(read.ok && read.value.people[0].birthDate).toBe('1981/06/15');
     form.people[0].retireAge = 'sixty';
     expect(householdOf(base, form)).toEqual({ ok: false, error: 'Retirement age: enter a whole number.' });
+  });
+});
+
+describe("an income's kind", () => {
+  const withKind = (kind: string | null): Household => ({ ...base, streams: [{ ...base.streams[0], kind }] });
+
+  // Stored text, what the form shows, and whether the wage-only boxes apply.
+  it.each([
+    [null, 'wages', true],
+    ['', 'wages', true],
+    ['wages', 'wages', true],
+    ['pension', 'pension', false],
+    [' Public_Pension ', 'public_pension', false],
+    ['military_pension', 'military_pension', false],
+    ['other', 'other', false],
+    ['salary', 'salary', false],
+  ] as [string | null, string, boolean][])('%j shows as %s and comes back as stored', (stored, shown, wages) => {
+    const form = formOf(withKind(stored));
+    expect(form.streams[0].kind).toBe(shown);
+    expect(wageKind(form.streams[0].kind)).toBe(wages);
+    form.streams[0].annual = '60,000';
+    const read = householdOf(base, form);
+    expect(read.ok && read.value.streams[0]).toEqual({ ...base.streams[0], kind: stored, annualCents: 6000000 });
+  });
+
+  it('is saved as the text of the kind picked, keeping the savings it no longer uses', () => {
+    for (const [from, picked] of [
+      [null, 'public_pension'],
+      [' Pension ', 'military_pension'],
+      ['pension', 'wages'],
+    ] as [string | null, string][]) {
+      const form = formOf(withKind(from));
+      form.streams[0].kind = picked;
+      const read = householdOf(base, form);
+      expect(read.ok && read.value.streams[0]).toEqual({ ...base.streams[0], kind: picked });
+    }
+    const form = formOf(base);
+    form.streams.push({ ...streamForm(), label: 'Army', annual: '20,000', kind: 'military_pension' });
+    const read = householdOf(base, form);
+    expect(read.ok && read.value.streams[1].kind).toBe('military_pension');
+    expect(streamForm().kind).toBe('wages');
   });
 });
 

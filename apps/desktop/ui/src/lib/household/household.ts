@@ -7,7 +7,7 @@ import { centsForInput, parseAmount, type Cents, type Read } from '../money';
 import { readWhole } from '../planning/plan';
 
 export type PersonForm = { id: string; name: string; birthDate: string; retireAge: string; socialSecurity: string };
-export type StreamForm = { label: string; person: string; annual: string; contribution: string; row: StreamRow };
+export type StreamForm = { label: string; person: string; annual: string; kind: string; contribution: string; row: StreamRow };
 export type ChildForm = { name: string; birthYear: string; childcare: string; college: string; row: ChildRow };
 export type HomeForm = { value: string; basis: string; mortgage: string; rate: string; yearsLeft: string; rentAfter: string };
 
@@ -27,6 +27,27 @@ export type HouseholdForm = {
 };
 
 const dollars = (cents: Cents) => centsForInput(cents);
+
+// The kinds of income the program plans with, as stored, and their names for the user.
+export const streamKinds: { kind: string; label: string }[] = [
+  { kind: 'wages', label: 'Wages' },
+  { kind: 'pension', label: 'Pension' },
+  { kind: 'public_pension', label: 'Government pension' },
+  { kind: 'military_pension', label: 'Military retired pay' },
+  { kind: 'other', label: 'Other income' },
+];
+
+// The kind a stored text means, as the program reads it: trimmed and in lower case, and wages
+// when absent or blank. A text the program does not know stays as it is, for it to refuse.
+export function kindOf(stored: string | null | undefined): string {
+  const read = (stored ?? '').trim();
+  if (read === '') return 'wages';
+  const lower = read.toLowerCase();
+  return streamKinds.some((k) => k.kind === lower) ? lower : read;
+}
+
+// Savings, the employer's match, health savings and self-employment count only for wages.
+export const wageKind = (kind: string) => kindOf(kind) === 'wages';
 
 export function personForm(p?: PersonRow): PersonForm {
   return {
@@ -55,6 +76,7 @@ export function streamForm(s?: StreamRow): StreamForm {
     label: row.label,
     person: String(row.person),
     annual: dollars(row.annualCents),
+    kind: kindOf(row.kind),
     contribution: dollars(row.contributionCents),
     row,
   };
@@ -140,6 +162,8 @@ export function householdOf(base: Household, form: HouseholdForm): Read<Househol
         label: s.label,
         person: whole(s.person, 'Whose income'),
         annualCents: money(s.annual, 'Amount a year'),
+        // A kind left as it was keeps its stored text, an absent one included.
+        kind: s.kind === kindOf(s.row.kind) ? s.row.kind : s.kind,
         contributionCents: money(s.contribution, 'Pre-tax saving a year'),
       }),
     );

@@ -40,27 +40,30 @@ function ScheduleCReport({ report, choices, changed }: { report: ScheduleC; choi
       {report.income.length === 0 ? <p class="quiet">No business income this year.</p> : null}
       <CategoryAmounts label="Business income" rows={report.income} />
       <h3>Expense lines</h3>
-      {report.lines.length === 0 ? <p class="quiet">No business expenses this year.</p> : null}
-      <ListTable
-        class="grid schedule-lines"
-        heads={['Line', 'Category', num('Amount'), num('Deductible'), 'Chosen line']}
-        rows={report.lines}
-        row={(line) =>
-          line.categories.map((entry, index) => (
-            <tr key={`${line.line}:${entry.category}`} class="schedule-line" data-line={line.line}>
-              <td>{index === 0 ? `${line.line} ${line.label}` : ''}</td>
-              <td class="line-category">{entry.category}</td>
-              <td class="num">
-                <Amount cents={entry.cents} />
-              </td>
-              <td class="num line-deductible">{index === 0 ? <Amount cents={line.deductibleCents} /> : null}</td>
-              <td>
-                <LineSelect category={entry.category} current={line.line} choices={choices} changed={changed} />
-              </td>
-            </tr>
-          ))
-        }
-      />
+      {report.lines.length === 0 ? (
+        <p class="quiet">No business expenses this year.</p>
+      ) : (
+        <ListTable
+          class="grid schedule-lines"
+          heads={['Line', 'Category', num('Amount'), num('Deductible'), 'Chosen line']}
+          rows={report.lines}
+          row={(line) =>
+            line.categories.map((entry, index) => (
+              <tr key={`${line.line}:${entry.category}`} class="schedule-line" data-line={line.line}>
+                <td>{index === 0 ? `${line.line} ${line.label}` : ''}</td>
+                <td class="line-category">{entry.category}</td>
+                <td class="num">
+                  <Amount cents={entry.cents} />
+                </td>
+                <td class="num line-deductible">{index === 0 ? <Amount cents={line.deductibleCents} /> : null}</td>
+                <td>
+                  <LineSelect category={entry.category} current={line.line} choices={choices} changed={changed} />
+                </td>
+              </tr>
+            ))
+          }
+        />
+      )}
       <ShareBars
         label="Deductible by line"
         bars={report.lines.map((line, index) => ({

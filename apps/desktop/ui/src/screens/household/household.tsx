@@ -15,6 +15,8 @@ import {
   householdOf,
   personForm,
   streamForm,
+  streamKinds,
+  wageKind,
   type HouseholdForm,
 } from '../../lib/household/household';
 import { IpcError } from '../../lib/ipc';
@@ -28,16 +30,36 @@ function message(error: unknown): string {
   return error instanceof IpcError ? error.message : String(error);
 }
 
-function Box(props: { label: string; name: string; value: string; set: (v: string) => void; money?: boolean; size?: number }) {
+// `hint`: a line under the box's name telling what to enter; it describes the box without
+// becoming part of its name.
+function Box(props: {
+  label: string;
+  name: string;
+  value: string;
+  set: (v: string) => void;
+  money?: boolean;
+  size?: number;
+  hint?: string;
+  disabled?: boolean;
+}) {
+  const hint = props.hint === undefined ? undefined : `${props.name}-hint`;
   return (
     <label>
       {props.label}
+      {hint === undefined ? null : (
+        <small class="quiet field-hint" id={hint}>
+          {props.hint}
+        </small>
+      )}
       <input
         name={props.name}
         class={props.money ? 'amount-input' : undefined}
         inputMode={props.money ? 'decimal' : undefined}
         size={props.size}
         value={props.value}
+        disabled={props.disabled}
+        aria-label={hint === undefined ? undefined : props.label}
+        aria-describedby={hint}
         onInput={(e) => props.set(e.currentTarget.value)}
       />
     </label>
@@ -130,6 +152,7 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
               label="Retirement age"
               name={`person-${i}-retire`}
               size={4}
+              hint="Already retired? Enter your age today."
               value={p.retireAge}
               set={(v) => update((f) => (f.people[i].retireAge = v))}
             />
@@ -174,10 +197,24 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
               </select>
             </label>
             <Box label="Amount a year" name={`stream-${i}-amount`} money value={s.annual} set={(v) => update((f) => (f.streams[i].annual = v))} />
+            <label>
+              Kind of income
+              <select name={`stream-${i}-kind`} value={s.kind} onChange={(e) => update((f) => (f.streams[i].kind = e.currentTarget.value))}>
+                {streamKinds.map((k) => (
+                  <option key={k.kind} value={k.kind}>
+                    {k.label}
+                  </option>
+                ))}
+                {/* A kind the program does not know stays on show until another is picked. */}
+                {streamKinds.some((k) => k.kind === s.kind) ? null : <option value={s.kind}>{s.kind}</option>}
+              </select>
+            </label>
+            {/* Saving from pay counts only for wages; for other kinds the amount is kept, unused. */}
             <Box
               label="Pre-tax saving a year"
               name={`stream-${i}-saving`}
               money
+              disabled={!wageKind(s.kind)}
               value={s.contribution}
               set={(v) => update((f) => (f.streams[i].contribution = v))}
             />
