@@ -157,6 +157,8 @@ for (const [width, height] of [
       // files nor the one ending in the same digits.
       assert.equal(await card.locator('.import-account').textContent(), 'B1 1234');
       assert.equal(await card.locator('.import-added').textContent(), '3');
+      // The account list is read again after the import: wait for the new account in it.
+      await page.locator('select[name="account"] option', { hasText: 'B1 1234' }).first().waitFor({ state: 'attached' });
       const accounts = await page.locator('select[name="account"] option').allTextContents();
       assert.equal(accounts.filter((name) => name === 'B1 1234').length, 1, accounts.join(', '));
     });
