@@ -100,11 +100,13 @@ for (const [width, height] of [
       return { inbox, text: await page.locator('.inbox-report').textContent() };
     }
 
-    test("a PDF statement lands in the account its own lines and number name, never a payee's", async () => {
+    test("a PDF statement lands in the account its own head names, never a payee's", async () => {
       await importCsvAs(page, 'Joint Checking', 'checking', 'joint.csv', jointExport);
       const { text } = await inboxRun([['november.pdf', novemberPdf, true]]);
-      assert.match(text, /1 line added to Joint Checking, 2 already there/);
-      assert.match(text, /Filed as Statements\/Joint Checking\/2026\//);
+      // Its bank, the kind its account's own name says and its last four digits: no account is
+      // taken for it by the lines the books already hold.
+      assert.match(text, /3 lines added to First Harbor Bank Checking 4321/);
+      assert.match(text, /Filed as Statements\/First Harbor Bank Checking 4321\/2026\//);
       await go(page, 'Import');
       const accounts = await page.locator('select[name="account"] option').allTextContents();
       assert.equal(accounts.filter((name) => /GEICO|Savings/i.test(name)).length, 0, accounts.join(', '));

@@ -143,20 +143,6 @@ tl::expected<std::int64_t, DbError> listing::highest_txn_id(const Db& store, led
   return top.value_or(0);
 }
 
-tl::expected<std::map<std::int64_t, std::uint64_t>, DbError> listing::accounts_holding(
-    const Db& store, std::span<const std::pair<ledger::Day, std::int64_t>> lines) {
-  MARLOW_ASSIGN_OR_RETURN(
-      auto st,
-      Statement::prepare(detail::DbAccess::conn(store),
-                         "SELECT DISTINCT account_id FROM txn WHERE day = ?1 AND cents = ?2"));
-  std::map<std::int64_t, std::uint64_t> out;
-  for (const auto& [day, cents] : lines)
-    MARLOW_TRY(st.bind(fin_core::day::format_day(day), cents).each([&](const Statement& row) {
-      ++out[row.i64(0)];
-    }));
-  return out;
-}
-
 tl::expected<std::int64_t, DbError> listing::balance_through(const Db& store,
                                                              ledger::AccountId account,
                                                              ledger::Day day) {

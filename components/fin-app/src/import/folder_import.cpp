@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "fin_app/app.hpp"
-#include "fin_app/import/account_match.hpp"
 #include "fin_app/import/import.hpp"
 #include "fin_app/import/imported_files.hpp"
 #include "fin_core/file_io.hpp"
@@ -89,23 +88,12 @@ std::optional<OfxAccount> ofx_account(std::string_view bytes) {
   else
     out.kind = "checking";
   out.name = institution;
-  out.institution = institution;
   if (const auto id = tag_in(text, upper, "ACCTID")) {
     const std::u32string chars = fin_core::text::decode(*id);
-    const std::string tail = fin_core::text::encode(
-        std::u32string_view(chars).substr(chars.size() > 4 ? chars.size() - 4 : 0));
-    out.name += " " + tail;
-    if (chars.size() >= 4) out.last4 = tail;
+    out.name += " " + fin_core::text::encode(std::u32string_view(chars).substr(
+                          chars.size() > 4 ? chars.size() - 4 : 0));
   }
   return out;
-}
-
-std::string ofx_account_in_books(const App& app, const OfxAccount& named,
-                                 const statement_import::Read& read) {
-  // The ORG alone names no account: a bank with two accounts would match either.
-  const account_match::StatementAccount statement{std::string(), std::string(), named.last4};
-  return account_match::existing_account(app, statement, statement_import::lines_of(read))
-      .value_or(named.name);
 }
 
 tl::expected<std::vector<std::filesystem::path>, std::string> statement_files(

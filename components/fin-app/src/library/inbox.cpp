@@ -10,9 +10,7 @@
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
-#include "fin_app/books/accounts.hpp"
 #include "fin_app/budgets/bills.hpp"
-#include "fin_app/import/account_match.hpp"
 #include "fin_app/import/folder_import.hpp"
 #include "fin_app/import/import.hpp"
 #include "fin_app/library/filing_log.hpp"
@@ -21,6 +19,7 @@
 #include "fin_app/library/vault.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/documents.hpp"
+#include "fin_db/listing.hpp"
 #include "fin_ingest/bill.hpp"
 #include "fin_ingest/billers.hpp"
 #include "fin_ingest/dates.hpp"
@@ -110,23 +109,34 @@ std::optional<std::string> tax_form(std::uint8_t code) {
   return std::string(fin_ingest::docclass::label(static_cast<DocKind>(code)));
 }
 
-std::string statement_account(const App& app, const account_match::StatementAccount& statement,
-                              std::string_view label,
-                              std::span<const fin_ingest::ParsedTxn> lines) {
-  if (auto found = account_match::existing_account(app, statement, lines)) return *found;
-  std::string name = statement.institution;
-  const auto add = [&](std::string_view part) {
-    if (part.empty()) return;
-    if (!name.empty()) name += ' ';
-    name += part;
+std::string statement_account(const App& app, std::string_view institution,
+                              std::optional<std::string_view> last4, std::string_view label) {
+  auto listed = fin_db::listing::account_names(app.db());
+  const auto names = listed ? std::move(*listed) : std::map<std::int64_t, std::string>{};
+  // The name of the only account whose name, as `seen` gives it, holds `part`.
+  const auto only = [&](std::string_view part, auto seen) -> std::optional<std::string> {
+    const std::string* found = nullptr;
+    for (const auto& [id, name] : names) {
+      if (seen(name).find(part) == std::string::npos) continue;
+      if (found) return std::nullopt;
+      found = &name;
+    }
+    return found ? std::optional<std::string>(*found) : std::nullopt;
   };
-  if (statement.account.empty()) {
-    if (name.empty()) name = "Scanned";
-    add(label);
-  } else {
-    add(statement.account);
+  if (last4)
+    if (auto one = only(*last4, [](const std::string& name) { return std::string_view(name); }))
+      return *one;
+  if (!institution.empty())
+    if (auto one = only(fin_core::text::to_lower(institution),
+                        [](const std::string& name) { return fin_core::text::to_lower(name); }))
+      return *one;
+  std::string name = institution.empty() ? std::string("Scanned") : std::string(institution);
+  name += ' ';
+  name += label;
+  if (last4) {
+    name += ' ';
+    name += *last4;
   }
-  if (statement.last4) add(*statement.last4);
   return name;
 }
 
@@ -141,20 +151,8 @@ std::optional<StatementFacts> statement_facts(std::uint8_t code, std::string_vie
   const auto kind = statement_kind(code, says ? std::string_view(header.account) : text);
   if (!kind) return std::nullopt;
   const auto renamed = names.find(fin_core::text::to_lower(header.institution));
-  return StatementFacts{
-      {renamed != names.end() ? renamed->second : header.institution, header.account, header.last4},
-      kind->first,
-      kind->second};
-}
-
-Result<std::optional<StatementTarget>> statement_target(
-    const App& app, std::string_view text, std::span<const fin_ingest::ParsedTxn> lines) {
-  const auto code = static_cast<std::uint8_t>(fin_ingest::docclass::classify(text));
-  MARLOW_ASSIGN_OR_RETURN(const auto names, bills::biller_names(app));
-  const auto facts = statement_facts(code, text, names);
-  if (!facts) return std::optional<StatementTarget>{};
-  return std::optional<StatementTarget>(
-      StatementTarget{statement_account(app, facts->own, facts->label, lines), facts->kind});
+  return StatementFacts{renamed != names.end() ? renamed->second : header.institution, header.last4,
+                        kind->first, kind->second};
 }
 
 namespace {
@@ -183,13 +181,11 @@ Result<std::optional<FiledDoc>> file_statement_file(App& app, FiledDoc doc,
     doc.duplicate = true;
     return doc;
   }
+  // The account its own tags name, found or added by that exact name.
   const auto account = folder::ofx_account(bytes);
   if (!account) return fail(std::string(kCsvNoAccount));
-  auto read = statement_import::read(bytes, *app.clock());
-  const std::string name = folder::ofx_account_in_books(app, *account, read);
-  MARLOW_ASSIGN_OR_RETURN(
-      auto report, statement_import::import_file(app, doc.original, bytes, std::move(read), name,
-                                                 account->kind));
+  MARLOW_ASSIGN_OR_RETURN(auto report, statement_import::import_file(app, doc.original, bytes,
+                                                                     account->name, account->kind));
   if (report.filed_as) {
     doc.filed_as = report.filed_as;
     doc.name = last_segment(*report.filed_as);
@@ -284,9 +280,9 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
   meta.tax_year = reading.year;
   const auto code = static_cast<std::uint8_t>(kind);
   if (const auto statement = statement_facts(code, reading.text, names)) {
+    const auto account =
+        statement_account(app, statement->institution, statement->last4, statement->label);
     auto scanned = read_scanned(app, bytes, reading.text);
-    const auto account = statement_account(app, statement->own, statement->label,
-                                           statement_import::lines_of(scanned.read));
     auto report = statement_import::import_read(
         app, std::move(scanned.read),
         scanned.from_pdf ? std::optional<std::string_view>(bytes) : std::nullopt, account,
@@ -305,7 +301,7 @@ Result<std::optional<FiledDoc>> file_document_if(App& app, std::string_view raw_
     }
     meta.kind = LibraryKind::Statement;
     meta.name = account;
-    meta.last4 = statement->own.last4;
+    meta.last4 = statement->last4;
   } else if (kind == DocKind::Paystub) {
     meta.kind = LibraryKind::Paystub;
     meta.name = bill.name;

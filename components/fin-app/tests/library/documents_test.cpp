@@ -4,17 +4,21 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <fmt/format.h>
 #include <memory>
 #include <string>
 
 #include "app_fixture.hpp"
+#include "fin_app/books/accounts.hpp"
+#include "fin_app/books/transactions.hpp"
 #include "fin_app/library/filing_log.hpp"
 #include "fin_app/library/inbox.hpp"
 #include "fin_app/library/library.hpp"
 #include "fin_app/library/receipts.hpp"
 #include "fin_app/library/vault.hpp"
+#include "fin_app/library/watch.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/documents.hpp"
@@ -328,63 +332,76 @@ TEST_F(DocumentsTest, OnlyFinancialWatchedFilesLeaveOtherDocumentsAlone) {
   EXPECT_EQ((*some)->size(), 1u);
 }
 
+// The digits first, then the institution, each only when one account alone has it; else a new
+// name. Neither the lines the books hold nor the statement's own account name picks an account.
 TEST_F(DocumentsTest, StatementAccountsAreFoundOrNamed) {
   account("First Bank Checking 1234");
   account("First Bank Savings 9876", "savings");
   account("Other Card");
-  const auto held = account("Household");
-  line(held, "2026-02-03", -4210, "GROCER");
-  line(held, "2026-02-05", -1999, "STREAMING");
-  const std::vector<fin_ingest::ParsedTxn> statement_lines = {
-      {testing::day("2026-02-03"), fin_core::money::Money(-4210), "Grocer #12", ""},
-      {testing::day("2026-02-05"), fin_core::money::Money(-1999), "Streaming co", ""},
-      {testing::day("2026-02-07"), fin_core::money::Money(-500), "New one", ""}};
+  account("Joint 1111");
+  account("Spare 1111");
   struct Case {
-    account_match::StatementAccount statement;
+    std::string institution;
+    std::optional<std::string> last4;
     std::string label;
-    bool with_lines;
     std::string want;
   };
   const Case cases[] = {
-      {{"", "", "1234"}, "Checking", false, "First Bank Checking 1234"},
-      {{"Other", "", std::nullopt}, "Credit card", false, "Other Card"},
-      {{"First Bank", "", std::nullopt}, "Checking", false, "First Bank Checking"},  // two
-      {{"", "", std::nullopt}, "Checking", false, "Scanned Checking"},
-      {{"First Bank", "", "5555"}, "Credit card", false, "First Bank Credit card 5555"},
-      // The statement's own account name, and the account already holding its lines.
-      {{"", "household", std::nullopt}, "Checking", false, "Household"},
-      {{"", "Joint Checking", "4321"}, "Checking", false, "Joint Checking 4321"},
-      {{"Far Bank", "Joint Checking", "4321"}, "Checking", true, "Household"},
+      {"", "1234", "Checking", "First Bank Checking 1234"},
+      {"first bank", "9876", "Savings", "First Bank Savings 9876"},
+      {"OTHER", std::nullopt, "Credit card", "Other Card"},
+      {"First Bank", std::nullopt, "Checking", "First Bank Checking"},  // two accounts name it
+      {"", std::nullopt, "Checking", "Scanned Checking"},
+      {"First Bank", "5555", "Credit card", "First Bank Credit card 5555"},
+      {"", "1111", "Checking", "Scanned Checking 1111"},  // two accounts end so
+      {"Spare", "1111", "Checking", "Spare 1111"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
     EXPECT_EQ(inbox::statement_account(
-                  *app, c.statement, c.label,
-                  c.with_lines ? statement_lines : std::vector<fin_ingest::ParsedTxn>{}),
+                  *app, c.institution,
+                  c.last4 ? std::optional<std::string_view>(*c.last4) : std::nullopt, c.label),
               c.want);
   }
 }
 
-// A checking statement whose payees name an insurer and a savings transfer lands in the account
-// already holding its lines, filed under that account.
-TEST_F(DocumentsTest, AStatementGoesToTheAccountItsLinesAndNumberName) {
+// A statement headed by its bank, whose payees name an insurer and a savings transfer, goes to
+// an account named from its head: the bank, the kind its own account name says and the last four
+// digits. Once that account is there, the next month's statement goes to it by its digits,
+// though another account holds that month's lines.
+TEST_F(DocumentsTest, AStatementGoesToTheAccountItsDigitsAndBankName) {
   use_library();
+  const auto statement = [](std::string_view month, std::string_view last) {
+    return text_pdf({TextPage{
+        {"First Bank", "Account: Joint Checking XXXXXX4321",
+         fmt::format("Statement period {}/01/2026 to {}/{}/2026", month, month, last),
+         "Beginning balance 2,000.00", fmt::format("{}/03 GEICO AUTO PAY 142.10- 1,857.90", month),
+         fmt::format("{}/04 Transfer to savings 500.00- 1,357.90", month),
+         fmt::format("{}/20 Payroll deposit 1,000.00 2,357.90", month),
+         "Ending balance 2,357.90"}}});
+  };
+  const auto nov = file("nov.pdf", statement("11", "30"));
+  ASSERT_EQ(nov.size(), 1u);
+  ASSERT_TRUE(nov[0].imported) << nov[0].note.value_or("");
+  EXPECT_EQ(nov[0].imported->account, "First Bank Checking 4321");
+  EXPECT_EQ(nov[0].imported->added, 3u);
+  ASSERT_TRUE(nov[0].filed_as);
+  EXPECT_TRUE(nov[0].filed_as->starts_with("Statements/First Bank Checking 4321"))
+      << *nov[0].filed_as;
+  auto accounts = fin_app::accounts::list(*app);
+  ASSERT_EQ(accounts->size(), 1u);
+  EXPECT_EQ(accounts->front().kind, "checking");
+
   const auto joint = account("Joint Checking");
-  line(joint, "2026-11-03", -14210, "GEICO AUTO");
-  line(joint, "2026-11-04", -50000, "TRANSFER TO SAVINGS");
-  const TextPage page{{"First Harbor Bank", "Account: Joint Checking XXXXXX4321",
-                       "Statement period 11/01/2026 to 11/30/2026", "Beginning balance 2,000.00",
-                       "11/03 GEICO AUTO PAY 142.10- 1,857.90",
-                       "11/04 Transfer to savings 500.00- 1,357.90",
-                       "11/20 Payroll deposit 1,000.00 2,357.90", "Ending balance 2,357.90"}};
-  const auto filed = file("nov.pdf", text_pdf({page}));
-  ASSERT_EQ(filed.size(), 1u);
-  ASSERT_TRUE(filed[0].imported) << filed[0].note.value_or("");
-  EXPECT_EQ(filed[0].imported->account, "Joint Checking");
-  EXPECT_EQ(filed[0].imported->added, 1u);
-  EXPECT_EQ(filed[0].imported->skipped_duplicates, 2u);
-  ASSERT_TRUE(filed[0].filed_as);
-  EXPECT_TRUE(filed[0].filed_as->starts_with("Statements/Joint Checking")) << *filed[0].filed_as;
+  line(joint, "2026-12-03", -14210, "GEICO AUTO");
+  line(joint, "2026-12-04", -50000, "TRANSFER TO SAVINGS");
+  line(joint, "2026-12-20", 100000, "PAYROLL");
+  const auto dec = file("dec.pdf", statement("12", "31"));
+  ASSERT_EQ(dec.size(), 1u);
+  ASSERT_TRUE(dec[0].imported) << dec[0].note.value_or("");
+  EXPECT_EQ(dec[0].imported->account, "First Bank Checking 4321");
+  EXPECT_EQ(dec[0].imported->added, 3u);
+  EXPECT_EQ(fin_app::accounts::list(*app)->size(), 2u);
 }
 
 class InboxTest : public DocumentsTest {
@@ -407,6 +424,84 @@ class InboxTest : public DocumentsTest {
     return r && *r ? **r : inbox::InboxReport{};
   }
 };
+
+// A new bank's OFX file whose line has the day and amount of a line entered by hand goes into
+// the account its own tags name, made by that name, whichever way it comes in: the hand-entered
+// line is left as it was.
+TEST_F(InboxTest, AnOfxFileGoesIntoTheAccountItsTagsNameWhicheverWayItComes) {
+  const auto acme = [](std::string_view posted, std::string_view type) {
+    return fmt::format(
+        "OFXHEADER:100\nDATA:OFXSGML\n\n<OFX><SIGNONMSGSRSV1><SONRS><FI><ORG>Acme</FI></SONRS>"
+        "</SIGNONMSGSRSV1><BANKMSGSRSV1><STMTTRNRS><STMTRS>\n<BANKACCTFROM><ACCTID>000123456789"
+        "<ACCTTYPE>{}</BANKACCTFROM>\n<BANKTRANLIST>\n<STMTTRN><TRNTYPE>DEBIT<DTPOSTED>{}"
+        "<TRNAMT>-25.00<NAME>Hardware Store\n</BANKTRANLIST>\n</STMTRS></STMTTRNRS>"
+        "</BANKMSGSRSV1></OFX>\n",
+        type, posted);
+  };
+  const auto everyday = account("Everyday");
+  const fs::path downloads = dir / "Downloads";
+  fs::create_directories(downloads);
+  ASSERT_TRUE(watch::add_watched_folder(*app, downloads.string(), watch::WatchMode::Copy, true));
+  struct Way {
+    std::string name;
+    std::string day;
+    std::function<std::vector<inbox::FiledDoc>(const std::string&)> file;
+  };
+  const Way ways[] = {
+      {"Documents page", "2026-01-12",
+       [&](const std::string& bytes) { return file("jan.ofx", bytes); }},
+      {"Inbox", "2026-02-12",
+       [&](const std::string& bytes) {
+         drop("feb.ofx", bytes);
+         return run(0).filed;
+       }},
+      {"watched folder", "2026-03-12",
+       [&](const std::string& bytes) {
+         write_file(downloads / "mar.qfx", bytes);
+         return watch::scan_one_watched(*app, **watch::watched_folder(*app), 0).filed;
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    const auto by_hand = line(everyday, way.day, -2500, "Corner Cafe");
+    std::string posted = way.day;
+    std::erase(posted, '-');
+    const auto filed = way.file(acme(posted, "CHECKING"));
+    ASSERT_EQ(filed.size(), 1u);
+    ASSERT_TRUE(filed[0].imported);
+    EXPECT_EQ(filed[0].imported->account, "Acme 6789");
+    EXPECT_EQ(filed[0].imported->added, 1u);
+    EXPECT_EQ(filed[0].imported->skipped_duplicates, 0u);
+    const auto rows = *fin_app::transactions::all_transactions(*app, testing::day(way.day),
+                                                               testing::day(way.day));
+    ASSERT_EQ(rows.size(), 2u);
+    for (const auto& row : rows)
+      EXPECT_EQ(row.payee, row.id == by_hand ? "Corner Cafe" : "Hardware Store") << row.account;
+    EXPECT_EQ(rows[0].account == "Everyday" ? rows[1].account : rows[0].account, "Acme 6789");
+  }
+  const auto accounts = *fin_app::accounts::list(*app);
+  ASSERT_EQ(accounts.size(), 2u);
+  EXPECT_EQ(accounts[1].name, "Acme 6789");
+}
+
+// An account of the books that ends in the same digits is not the OFX file's account.
+TEST_F(DocumentsTest, AnOfxFileIsNotTakenForAnAccountEndingInItsDigits) {
+  const auto joint = account("Joint 6789", "savings");
+  const std::string savings =
+      "OFXHEADER:100\n<OFX><ORG>Acme\n<ACCTID>000123456789\n<ACCTTYPE>SAVINGS\n"
+      "<STMTTRN><DTPOSTED>20260110<TRNAMT>-5.00<NAME>ZZQ FEE\n</OFX>\n";
+  const auto filed = file("acme.ofx", savings);
+  ASSERT_EQ(filed.size(), 1u);
+  ASSERT_TRUE(filed[0].imported);
+  EXPECT_EQ(filed[0].imported->account, "Acme 6789");
+  const auto accounts = *fin_app::accounts::list(*app);
+  ASSERT_EQ(accounts.size(), 2u);
+  EXPECT_EQ(accounts[1].name, "Acme 6789");
+  EXPECT_EQ(accounts[1].kind, "savings");
+  EXPECT_EQ(accounts[1].balance_cents, -500);
+  EXPECT_EQ(accounts[0].id, joint);
+  EXPECT_EQ(accounts[0].balance_cents, 0);
+}
 
 TEST_F(InboxTest, SettledCandidatesAreFiledAndFailuresSetAside) {
   drop("young.txt", "young", 4);

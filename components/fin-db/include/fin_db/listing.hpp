@@ -58,16 +58,12 @@ namespace fin_db::listing {
                                                                          std::int64_t after_id,
                                                                          ledger::Day first,
                                                                          ledger::Day last);
-// The highest id of the lines of [first, last]; 0 when there are none.
-// For each (day, cents) pair, the accounts that hold a line of that day and amount, counted once
-// per pair: how many of a statement's lines each account already holds.
-[[nodiscard]] tl::expected<std::map<std::int64_t, std::uint64_t>, DbError> accounts_holding(
-    const Db& db, std::span<const std::pair<ledger::Day, std::int64_t>> lines);
 // The account's opening cents plus its lines up to and including `day`, held in 64 bits as the
 // balance is.
 [[nodiscard]] tl::expected<std::int64_t, DbError> balance_through(const Db& db,
                                                                   ledger::AccountId account,
                                                                   ledger::Day day);
+// The highest id of the lines of [first, last]; 0 when there are none.
 [[nodiscard]] tl::expected<std::int64_t, DbError> highest_txn_id(const Db& db, ledger::Day first,
                                                                  ledger::Day last);
 // The per-line facts of the lines `ids` (absent ids have none), each as its own reader gives

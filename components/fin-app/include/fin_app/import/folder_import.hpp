@@ -43,22 +43,17 @@ fin_core::json::OrderedJson to_json(const FolderFailure& failure);
 fin_core::json::OrderedJson to_json(const FolderReport& report);
 
 // The account an OFX file names: "<ORG> <last four of ACCTID>" ("Bank" without ORG) and its kind,
-// "credit", "savings" or "checking".
+// "credit", "savings" or "checking". The import finds or adds the account by that exact name:
+// files of one institution and account number land together, and no account is taken for one by
+// its digits, its lines or a part of its name.
 struct OfxAccount {
   std::string name;
   std::string kind;
-  std::string institution;           // ORG, "Bank" without it
-  std::optional<std::string> last4;  // of ACCTID, when it has four characters or more
   bool operator==(const OfxAccount&) const = default;
 };
 
 // None when the file is not OFX (no "<OFX>" in any ASCII case).
 std::optional<OfxAccount> ofx_account(std::string_view bytes);
-
-// The account of the books the OFX file's lines or account id point to
-// (account_match::existing_account), else the name the file gives.
-std::string ofx_account_in_books(const App& app, const OfxAccount& named,
-                                 const statement_import::Read& read);
 
 // The folder's statement files (csv, ofx, qfx, pdf; links left out) in file-name order, the
 // first kMaxFiles of them. "Could not open that folder: {}".
@@ -98,9 +93,8 @@ namespace fin_app::folder {
 
 // Imports the folder's first 200 statement files (csv, ofx, qfx, pdf; links left out) by file
 // name, skipping those imported before; OFX files name their own account, the others go to
-// `account`, or PDF statements without one to the account they point to or name (see
-// import_read_file). A file's failure is reported and the run goes on. "Could not open that
-// folder: {}".
+// `account` (see import_read_file). A file's failure is reported and the run goes on. "Could not
+// open that folder: {}".
 Result<folder::FolderReport> import_folder(App& app, const std::filesystem::path& path,
                                            std::string_view account, std::string_view kind);
 

@@ -6,14 +6,12 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "fin_app/app_error.hpp"
-#include "fin_app/import/account_match.hpp"
 #include "fin_app/import/import.hpp"
 #include "fin_core/day.hpp"
 #include "fin_core/json.hpp"
@@ -70,35 +68,26 @@ std::optional<std::pair<std::string, std::string>> statement_kind(std::uint8_t c
                                                                   std::string_view text);
 // The tax form label of codes 0 to 8.
 std::optional<std::string> tax_form(std::uint8_t code);
-// The account a filed statement goes to: the account of the books it is from
-// (account_match::existing_account), else a new name: the institution, the statement's account
-// name or else the label, and the last four digits ("Scanned Checking", "First Bank Credit card
-// 1234", "Joint Checking 4321").
-std::string statement_account(const App& app, const account_match::StatementAccount& statement,
-                              std::string_view label, std::span<const fin_ingest::ParsedTxn> lines);
+// The account a filed statement goes to: the only open account whose name holds the last four
+// digits, else the only one whose name holds the institution (case aside), else a new name: the
+// institution ("Scanned" without one), the label and the digits ("Scanned Checking", "First
+// Bank Credit card 1234"). A store failure counts as no accounts.
+std::string statement_account(const App& app, std::string_view institution,
+                              std::optional<std::string_view> last4, std::string_view label);
 
-// What a statement document's text says of the account it is from: its own account facts (the
-// bank under the user's name for it, from `biller_names`), and the kind and label of that account;
-// the statement's own account name says checking or savings before any mention elsewhere on it.
-// None when `code` is not a bank, card or brokerage statement.
+// What a statement document's text says of the account it is from: the bank as the statement's
+// own head names it (under the user's name for it, from `biller_names`), so that a payee on it
+// never names the account, the last four digits of its number, and the kind and label of that
+// account; the statement's own account name says checking or savings before any mention
+// elsewhere on it. None when `code` is not a bank, card or brokerage statement.
 struct StatementFacts {
-  account_match::StatementAccount own;
+  std::string institution;
+  std::optional<std::string> last4;
   std::string kind;   // "checking", "savings", "credit" or "investment"
   std::string label;  // "Checking", "Savings", "Credit card" or "Brokerage"
 };
 std::optional<StatementFacts> statement_facts(std::uint8_t code, std::string_view text,
                                               const std::map<std::string, std::string>& names);
-
-// The account a document's text and lines go to when it is filed as a statement, and that
-// account's kind: classified, then statement_facts and statement_account. None when the text is
-// not a statement's.
-struct StatementTarget {
-  std::string account;
-  std::string kind;
-  bool operator==(const StatementTarget&) const = default;
-};
-Result<std::optional<StatementTarget>> statement_target(
-    const App& app, std::string_view text, std::span<const fin_ingest::ParsedTxn> lines);
 
 // Files the file, splitting a PDF of several documents into parts.
 Result<std::vector<FiledDoc>> file_documents(App& app, std::string_view name,
