@@ -940,9 +940,11 @@ std::string cut_sentence(std::size_t cut) {
       cut == 1 ? "it was" : "they were");
 }
 
-// Partner files this process refused, each as it was when refused: one is left alone, its
-// sentence said again, until it changes or the keys it was tried with do. Anyone who can write
-// into the folder could put a file there that takes a gibibyte to look at.
+// Partner files this process could not open, unseal or verify, each as it was when refused: one
+// is left alone, its sentence said again, until it changes or the keys it was tried with do.
+// Anyone who can write into the folder could put a file there that takes a gibibyte to look at.
+// A file that opened is never kept here: one that fails as it is applied is applied again at the
+// next cycle, since what failed may have passed.
 class Refused {
  public:
   struct Tried {
@@ -983,13 +985,6 @@ struct OpenedFile {
   std::string name;
   std::optional<Refused::Tried> tried;  // none when the file could not be looked at
 };
-
-// Keeps a file that opened but failed as it was applied as refused, for `why`.
-void refuse_after(OpenedFile& opened, std::string why) {
-  if (!opened.tried) return;
-  opened.tried->why = std::move(why);
-  refused().keep(opened.name, std::move(*opened.tried));
-}
 
 // A partner's file read and opened from the folder, or the sentence's reason it was not. Only
 // the head of a file that cannot be a change file is read.
@@ -1049,7 +1044,8 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
   const auto plan =
       fin_sync::compact::read_plan(cursor, seqs, snap ? *snap : std::optional<std::uint64_t>());
   // Whether the file was applied. One that fails as it is applied is this partner's problem,
-  // as one that does not open is: its sentence, and it is left alone until it changes.
+  // as one that does not open is: its sentence, the other partners read still. Its cursor stays
+  // before it, so the next cycle applies it again, and says the sentence again while it fails.
   const auto apply_opened = [&](OpenedFile& opened, bool change_file, bool last_file,
                                 const std::string& not_merged) -> Result<bool> {
     MARLOW_ASSIGN_OR_RETURN(auto handed, books([&](App& app) {
@@ -1058,7 +1054,6 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
                             }));
     if (!handed.failure) return handed.applied;
     report.problems.push_back(fmt::format("{}{}.", not_merged, handed.failure->text()));
-    refuse_after(opened, handed.failure->text());
     return false;
   };
   if (plan.snapshot) {

@@ -368,13 +368,8 @@ TEST_F(SyncTest, AFileReadInPiecesIsAppliedAsOne) {
             fmt::format("A partner file ({}/{}) was not merged: database error: disk trouble.",
                         a_.device(), seq));
   EXPECT_EQ(b_.digest(), before);
+  // Once the fault has passed, the next cycle applies it whole.
   ASSERT_EQ(b_.sql("DROP TRIGGER fault"), "");
-  // Left alone until it changes; put there again, it is applied whole.
-  const auto path =
-      fs::path(record.folder) / "devices" / a_.device() / fin_sync::folder::change_name(seq);
-  const std::string bytes = read_file(path);
-  fs::remove(path);
-  write_file(path, bytes);
   const auto report = b_.sync(kNow + 30'000);
   EXPECT_EQ(report.files_read, 1u);
   EXPECT_EQ(report.merge.applied, ops.size());
@@ -760,15 +755,7 @@ TEST_F(SyncTest, APartnerFileIsAppliedWholeOrNotAtAll) {
   EXPECT_EQ(b_.digest(), before);
   EXPECT_EQ(*fin_db::sync_apply::sync_cursor(b_.db(), a_.device()), cursor);
   ASSERT_EQ(b_.sql("DROP TRIGGER fault"), "");
-  const auto folder = device_folder(a_);
-  const auto last =
-      folder /
-      fin_sync::folder::change_name(
-          fin_sync::folder::Folder(folder.parent_path().parent_path()).seqs(a_.device())->back());
-  const std::string bytes = read_file(last);
-  fs::remove(last);
-  write_file(last, bytes);
-  b_.sync(kNow + 3000);
+  EXPECT_TRUE(b_.sync(kNow + 3000).problems.empty());
   EXPECT_TRUE(b_.lines().contains("Fine"));
   EXPECT_TRUE(b_.lines().contains("Boom"));
 }
@@ -1122,10 +1109,11 @@ TEST_F(HouseholdOfManyTest, ARosterNotSignedByItsWriterIsRefused) {
   EXPECT_FALSE(sync::secrets(*at(1).app)->value().partners.contains(stranger_id));
 }
 
-// A partner file that fails as it is applied is that partner's problem alone: its sentence, its
-// cursor kept before the file, and the file left alone until it changes; the other partners'
-// files are still applied.
-TEST_F(HouseholdOfManyTest, AFileThatFailsToApplyHoldsBackOnlyItsPartner) {
+// A partner file that fails as it is applied is that partner's problem alone: its sentence at
+// each cycle while it fails, its cursor kept before the file, and the other partners' files
+// still applied. Once the fault has passed, the next cycle applies that file and the partner's
+// later ones, the files themselves unchanged.
+TEST_F(HouseholdOfManyTest, AFileThatFailsToApplyHoldsBackOnlyItsPartnerWhileItFails) {
   checking_ = at(0).account("Checking");
   start();
   join(0, 1);
@@ -1151,16 +1139,20 @@ TEST_F(HouseholdOfManyTest, AFileThatFailsToApplyHoldsBackOnlyItsPartner) {
   EXPECT_EQ(at(1).sync(now_ += 1000).problems, sentence);
   EXPECT_EQ(payees(1), std::set<std::string>{"Fine"});
   EXPECT_EQ(*fin_db::sync_apply::sync_cursor(at(1).db(), at(failing).device()), cursor);
-  // The fault gone, the file is still left alone until it changes.
-  ASSERT_EQ(at(1).sql("DROP TRIGGER fault"), "");
+  // A later file of the same partner waits behind the one that fails, which is tried again.
+  add_line(failing, "Later");
+  add_line(fine, "Fine again");
+  round({failing, fine});
+  EXPECT_GT(folder().seqs(at(failing).device())->back(), seq);
   EXPECT_EQ(at(1).sync(now_ += 1000).problems, sentence);
-  EXPECT_FALSE(payees(1).contains("Boom"));
-  const auto path = *folder().device_dir(at(failing).device()) / fin_sync::folder::change_name(seq);
-  const std::string bytes = read_file(path);
-  fs::remove(path);
-  write_file(path, bytes);
+  EXPECT_EQ(payees(1), (std::set<std::string>{"Fine", "Fine again"}));
+  EXPECT_EQ(*fin_db::sync_apply::sync_cursor(at(1).db(), at(failing).device()), cursor);
+  // The fault gone, the next cycle applies the file and the one after it.
+  ASSERT_EQ(at(1).sql("DROP TRIGGER fault"), "");
   EXPECT_EQ(at(1).sync(now_ += 1000).problems, std::vector<std::string>{});
-  EXPECT_EQ(payees(1), (std::set<std::string>{"Boom", "Fine"}));
+  EXPECT_EQ(payees(1), (std::set<std::string>{"Boom", "Fine", "Fine again", "Later"}));
+  EXPECT_EQ(*fin_db::sync_apply::sync_cursor(at(1).db(), at(failing).device()),
+            static_cast<std::int64_t>(folder().seqs(at(failing).device())->back()));
 }
 
 TEST(LastSyncText, ReadsWhatItWritesAndRefusesWhatLacksARequiredKey) {
