@@ -2,8 +2,9 @@
 // (960×640): starts `marlow` headless under a temporary HOME, fills the books with long names,
 // and checks by the boxes the page draws that every column of the lists stays readable with the
 // line's panel open, that headings stand over their columns, that a message does not push the
-// page down, that the rules' buttons keep to one line, and that each owner's budgets on mine,
-// yours and ours keep inside the owner's card. A screenshot of each screen is kept
+// page down, that the rules' buttons keep to one line, that the navigation's headings and the
+// plan's year table keep to their boxes, and that each owner's budgets on mine, yours and ours
+// keep inside the owner's card (or say there are none). A screenshot of each screen is kept
 // in MARLOW_SCREENSHOTS (default: "screenshots" here) to look at.
 //
 // MARLOW_BINARY names the program (CTest sets it).
@@ -163,6 +164,62 @@ for (const [width, height] of [
     await page.close();
   });
 
+  test(`at ${size} the navigation's group headings keep inside it, each a space after its arrow`, async () => {
+    const page = await openAt('home');
+    await page.locator('nav .nav-group-head').first().waitFor();
+    // Every group open, as a person who has looked at each leaves it.
+    for (const head of await page.locator('nav .nav-group-head').all()) if ((await head.getAttribute('aria-expanded')) === 'false') await head.click();
+    await page.screenshot({ path: path.join(shots, `navigation-${size}.png`) });
+    const { nav, heads } = await page.evaluate(() => {
+      const nav = document.querySelector('nav.nav');
+      const heads = [...nav.querySelectorAll('.nav-group-head')].map((head) => {
+        const style = getComputedStyle(head);
+        const box = head.getBoundingClientRect();
+        const name = head.querySelector('.nav-group-name').getBoundingClientRect();
+        return {
+          text: head.textContent,
+          cut: head.scrollWidth - head.clientWidth,
+          afterArrow: name.left - box.left - parseFloat(style.paddingLeft),
+          arrow: parseFloat(style.fontSize) * 1.1,
+          past: name.right - (box.right - parseFloat(style.paddingRight)),
+        };
+      });
+      return { nav: nav.scrollWidth - nav.clientWidth, heads };
+    });
+    assert.ok(nav <= 0, `the navigation scrolls sideways by ${nav} px`);
+    for (const head of heads) {
+      assert.ok(head.cut <= 0 && head.past <= 0.5, `"${head.text}" runs ${Math.max(head.cut, head.past)} px past its heading`);
+      assert.ok(head.afterArrow >= head.arrow - 0.5, `"${head.text}" starts ${head.afterArrow} px after its arrow`);
+    }
+    await page.close();
+  });
+
+  test(`at ${size} the plan's year table scrolls sideways in its card alone, each heading over its column`, async () => {
+    const page = await openAt('retirement');
+    const form = page.locator('section[aria-label="Quick plan"]');
+    const plan = { currentYear: '2026', age: '45', retireAge: '65', salary: '150,000', contribution: '20,000', spending: '80,000', cash: '20,000', taxable: '200,000', traditional: '400,000', roth: '50,000', socialSecurity: '30,000', runs: '100' };
+    for (const [name, value] of Object.entries(plan)) await form.locator(`input[name="${name}"]`).fill(value);
+    await form.locator('select[name="filing"]').selectOption('single');
+    await form.locator('select[name="state"]').selectOption({ label: 'California' });
+    await form.locator('button[type="submit"]').click();
+    await page.locator('[aria-label="Years of the plan"] .vrow').first().waitFor();
+    await page.locator('.plan-years').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: path.join(shots, `plan-years-${size}.png`) });
+    const { inner, heads, cells } = await page.evaluate(() => {
+      const list = document.querySelector('.plan-years .vlist');
+      const lefts = (elements) => [...elements].map((e) => e.getBoundingClientRect().left);
+      return {
+        inner: list.scrollWidth - list.clientWidth,
+        heads: lefts(document.querySelectorAll('.plan-year-head > span')),
+        cells: lefts(document.querySelector('.plan-years .plan-year-row').children),
+      };
+    });
+    assert.ok(inner <= 0, `the list of years scrolls sideways inside its box by ${inner} px`);
+    assert.equal(heads.length, cells.length);
+    heads.forEach((left, i) => sameLeft({ x: left }, { x: cells[i] }, `column ${i + 1}`));
+    await page.close();
+  });
+
   test(`at ${size} the merchant look-alikes are drawn`, async () => {
     const page = await openAt('merchants');
     await page.locator('h1', { hasText: 'Merchants' }).waitFor();
@@ -203,11 +260,21 @@ test("each owner's budgets keep inside the owner's card", async () => {
       sections.map((card) => {
         const table = card.querySelector('table.budgets');
         const inner = card.getBoundingClientRect().right - parseFloat(getComputedStyle(card).paddingRight);
-        return { owner: card.getAttribute('aria-label'), overrun: table.getBoundingClientRect().right - inner, scrolled: table.parentElement.scrollWidth - table.parentElement.clientWidth };
+        const none = card.querySelector('.no-budgets')?.textContent ?? null;
+        if (!table) return { owner: card.getAttribute('aria-label'), table: false, none };
+        return { owner: card.getAttribute('aria-label'), table: true, none, overrun: table.getBoundingClientRect().right - inner, scrolled: table.parentElement.scrollWidth - table.parentElement.clientWidth };
       }),
     );
-    assert.equal(cards.length, 3);
-    for (const card of cards) {
+    assert.deepEqual(
+      cards.map((card) => [card.owner, card.table, card.none]),
+      [
+        ['Alexandra', true, null],
+        ['Sam', true, null],
+        // No budgets of its own: said in words, not a table head over nothing.
+        ['Joint', false, 'No budgets yet.'],
+      ],
+    );
+    for (const card of cards.filter((c) => c.table)) {
       assert.ok(card.overrun <= 0.5, `at ${width} px the budgets of ${card.owner} run ${card.overrun} px past the card`);
       assert.ok(card.scrolled <= 0, `at ${width} px the budgets of ${card.owner} scroll by ${card.scrolled} px`);
     }

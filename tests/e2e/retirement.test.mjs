@@ -1,7 +1,8 @@
 // Browser test of the Retirement page: starts `marlow` headless under a temporary HOME, runs the
 // quick plan of one person and checks the result against the command's own reply (the chance of
 // success, one band of the fan per year, the yearly table), then a retirement age below the
-// current age, and a retired couple's pensions entered in the household form and planned.
+// current age, and a retired couple's pensions entered in the household form and planned, with a
+// simulated future of their plan.
 //
 // MARLOW_BINARY names the program (CTest sets it).
 import assert from 'node:assert/strict';
@@ -143,8 +144,10 @@ test("a retired couple's pensions, entered as pensions, are their income in the 
   await field('stream-1-person').selectOption({ label: 'Sam' });
   await field('stream-1-amount').fill('17,834.40');
   await field('stream-1-kind').selectOption({ label: 'Pension' });
-  // Saving from pay is for wages: the example's saving stays stored but is not for a pension.
-  assert.equal(await field('stream-0-saving').isDisabled(), true);
+  // Saving from pay is for wages: the example's saving stays stored, but a pension shows none.
+  assert.equal(await field('stream-0-saving').count(), 0);
+  assert.equal(await field('stream-1-saving').count(), 0);
+  assert.equal(await editor.getByText('Pre-tax saving a year').count(), 0);
   await editor.getByRole('button', { name: 'Save the household' }).click();
   await editor.locator('.household-notice').waitFor();
 
@@ -182,5 +185,22 @@ test("a retired couple's pensions, entered as pensions, are their income in the 
   assert.notEqual(shown.Taxes, '$0');
   const expected = (await invoke('run_plan', { runs: 200 })).years[0];
   assert.ok(expected.agiCents >= 5_278_440, `the first year's AGI is ${expected.agiCents} cents`);
+
+  // A simulated future's column of earned income and Social Security is named for what it counts:
+  // beside the pensions' spending it is no income of the couple's.
+  const futures = page.locator('section[aria-label="Simulated futures"]');
+  await futures.getByRole('button', { name: 'Show the futures' }).click();
+  await futures.getByRole('button', { name: 'Open' }).first().click();
+  const years = futures.locator('table.future-years');
+  await years.locator('tbody tr').first().waitFor();
+  const futureHeads = await years.locator('thead th').allTextContents();
+  assert.equal(futureHeads.includes('Income'), false, futureHeads.join(', '));
+  const column = futureHeads.indexOf('Earned and Social Security');
+  assert.ok(column >= 0, futureHeads.join(', '));
+  const trial = Number(await futures.locator('.future-detail').getAttribute('data-trial'));
+  const list = await invoke('simulated_futures', { runs: null, seed: null });
+  const detail = await invoke('simulated_future', { runs: list.runs, seed: list.seed, trial });
+  const shownDollars = (cents) => `$${Math.round(cents / 100).toLocaleString('en-US')}`;
+  assert.equal(await years.locator('tbody tr').first().locator('td').nth(column).textContent(), shownDollars(detail.rows[0].incomeCents));
   assert.deepEqual(problems, []);
 });

@@ -247,7 +247,7 @@ function Navigation({ screen, pending }: { screen: Screen; pending: number }) {
               title={counted ? pendingLabel(pending) : undefined}
               onClick={() => toggle(group)}
             >
-              {groupTitles[group]}
+              <span class="nav-group-name">{groupTitles[group]}</span>
             </button>
             <div id={`nav-${group}`} class="nav-group-items" role="group" aria-label={groupTitles[group]} hidden={!shown}>
               {members.map((entry) => (

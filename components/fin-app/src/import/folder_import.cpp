@@ -22,6 +22,8 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kNoAccount =
     "Choose an account for CSV files; they don't say which account they are from.";
+constexpr std::string_view kNotAFile =
+    "This isn't a regular file, so it can't be read as a statement.";
 
 std::string ascii_upper(std::string_view s) {
   std::string out(s);
@@ -119,6 +121,13 @@ tl::expected<std::vector<std::filesystem::path>, std::string> statement_files(
 FolderFile read_file(const std::filesystem::path& file) {
   FolderFile out{fin_core::text::valid_utf8(file.filename().string()), std::string(), std::nullopt,
                  std::nullopt};
+  // What was a file when the folder was listed may be a pipe, a folder or a link by now.
+  std::error_code type_ec;
+  const auto status = fs::symlink_status(file, type_ec);
+  if (!type_ec && fs::exists(status) && !fs::is_regular_file(status)) {
+    out.bytes = tl::unexpected(std::string(kNotAFile));
+    return out;
+  }
   std::error_code size_ec;
   const auto size = fs::file_size(file, size_ec);
   if (size_ec || size > kMaxFileBytes) {

@@ -1053,7 +1053,7 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
                                                 last_file, now, report, received, cut);
                             }));
     if (!handed.failure) return handed.applied;
-    report.problems.push_back(fmt::format("{}{}.", not_merged, handed.failure->text()));
+    report.problems.push_back(detail::ended(not_merged + handed.failure->text()));
     return false;
   };
   if (plan.snapshot) {
@@ -1061,8 +1061,8 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
     auto file =
         opened(keys, fin_sync::seal::snapshot_household(household), partner, s, true, writer);
     if (!file) {
-      report.problems.push_back(
-          fmt::format("A partner snapshot ({}) was not merged: {}.", partner, file.error()));
+      report.problems.push_back(detail::ended(
+          fmt::format("A partner snapshot ({}) was not merged: {}", partner, file.error())));
       return {};
     }
     if (file->file.head.schema > 1) {
@@ -1079,8 +1079,8 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
     const bool last_file = seq == plan.files.back();
     auto file = opened(keys, household, partner, seq, false, writer);
     if (!file) {
-      report.problems.push_back(
-          fmt::format("A partner file ({}/{}) was not merged: {}.", partner, seq, file.error()));
+      report.problems.push_back(detail::ended(
+          fmt::format("A partner file ({}/{}) was not merged: {}", partner, seq, file.error())));
       return {};
     }
     if (file->file.head.schema > 1) {

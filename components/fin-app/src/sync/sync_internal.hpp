@@ -37,6 +37,14 @@ inline AppError to_app(const fin_sync::folder::FolderError& e) {
   return AppError(e.text());
 }
 
+// A problem sentence that ends in a reason ("... was not merged: {reason}"), ended with a stop
+// unless the reason, a sentence of its own, already brings one.
+inline std::string ended(std::string sentence) {
+  if (!sentence.ends_with('.') && !sentence.ends_with('?') && !sentence.ends_with('!'))
+    sentence.push_back('.');
+  return sentence;
+}
+
 // The result with its failure as the application's error, for MARLOW_TRY and
 // MARLOW_ASSIGN_OR_RETURN over the sync component's and the folder's results.
 template <class R>

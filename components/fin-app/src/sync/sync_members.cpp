@@ -64,8 +64,8 @@ Result<std::vector<std::string>> follow_members(App& app) {
       const auto bytes = folder.read_named(device, members::kMembersFile);
       if (!bytes) {
         if (bytes.error().kind() != fin_sync::folder::FolderError::Kind::NotFound)
-          problems[device] = fmt::format("A membership record ({}) was not read: {}.", device,
-                                         bytes.error().text());
+          problems[device] = detail::ended(fmt::format("A membership record ({}) was not read: {}",
+                                                       device, bytes.error().text()));
         continue;
       }
       const auto writer = fin_sync::keys::verifying_key(known->second);
@@ -74,7 +74,8 @@ Result<std::vector<std::string>> follow_members(App& app) {
       const auto opened =
           members::open_roster(*bytes, record->household, device, *writer, dev, own, key);
       const auto refused = [&](std::string_view why) {
-        problems[device] = fmt::format("A membership record ({}) was left alone: {}.", device, why);
+        problems[device] =
+            detail::ended(fmt::format("A membership record ({}) was left alone: {}", device, why));
       };
       if (!opened) {
         refused(members::error_text(opened.error()));

@@ -2,6 +2,7 @@
 #include "fin_app/import/folder_import.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fmt/format.h>
 
@@ -169,6 +170,34 @@ TEST_F(FolderImport, AFileThatIsTheStoreItselfIsRefusedUnopened) {
       (std::vector<folder::FolderFailure>{{"x.csv", std::string(fin_core::file_io::kStoreFile)}}));
   EXPECT_EQ(names(r->imported), "Everyday");
   EXPECT_TRUE(fin_core::testing::locked_by_this_process(dir / "marlow.db"));
+}
+
+// A file listed with the folder may be swapped for something else before it is read; each is
+// refused for what it is.
+TEST_F(FolderImport, AFileSwappedAfterTheFolderIsListedIsRefusedForWhatItIs) {
+  const std::string csv = "Date,Description,Amount\n2026-11-02,ZZQ SHOP,-4.50\n";
+  file("a.csv", csv);
+  file("b.csv", csv + "2026-11-03,ZZQ BAKERY,-3.00\n");
+  file("c.csv", csv + "2026-11-04,ZZQ FUEL,-30.00\n");
+  file("d.csv", csv + "2026-11-05,ZZQ CAFE,-2.00\n");
+  const auto listed = folder::statement_files(folder_path());
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 4u);
+  fs::remove(folder_path() / "a.csv");
+  ASSERT_EQ(::mkfifo((folder_path() / "a.csv").c_str(), 0600), 0);
+  fs::remove(folder_path() / "b.csv");
+  fs::create_directory(folder_path() / "b.csv");
+  fs::remove(folder_path() / "c.csv");
+  fs::create_symlink(folder_path() / "d.csv", folder_path() / "c.csv");
+  const std::string not_a_file = "This isn't a regular file, so it can't be read as a statement.";
+  folder::FolderReport report;
+  for (const auto& path : *listed)
+    folder::import_read_file(*app, report, folder::read_file(path), "Everyday", "checking");
+  std::vector<std::string> failed;
+  for (const auto& f : report.failed) failed.push_back(f.name + ": " + f.error);
+  EXPECT_EQ(failed, (std::vector<std::string>{"a.csv: " + not_a_file, "b.csv: " + not_a_file,
+                                              "c.csv: " + not_a_file}));
+  EXPECT_EQ(names(report.imported), "Everyday");
 }
 
 TEST_F(FolderImport, AFolderThatCannotBeOpened) {

@@ -20,6 +20,7 @@
 #include "fin_app/library/library.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/gids.hpp"
 #include "fin_db/manual.hpp"
@@ -1077,6 +1078,36 @@ TEST_F(HouseholdOfManyTest, RemovingOneOfSeveralCutsOffOnlyThatOne) {
                       at(0).device()),
           fmt::format("Files from an unknown device ({}) were left alone.", at(3).device())}));
   EXPECT_FALSE(sync::secrets(*at(1).app)->value().partners.contains(at(3).device()));
+}
+
+// A reason that is a sentence of its own ends the problem's sentence with its stop, not two.
+TEST_F(HouseholdOfManyTest, AReasonThatIsASentenceEndsTheProblemOnce) {
+  start();
+  join(0, 1);
+  join(0, 2);
+  round({0, 1, 2});
+  const auto founder = at(0).device();
+  const auto own = fs::path(sync::secrets(*at(0).app)->value().folder) / "devices" / founder;
+  const auto seqs = *folder().seqs(founder);
+  const std::uint64_t next = seqs.empty() ? 1 : seqs.back() + 1;
+  // The second computer's own books, linked in as the founder's membership record and next file.
+  const auto store = at(1).dir / "marlow.db";
+  const auto members = own / fin_sync::members::kMembersFile;
+  const auto planted = own / fin_sync::folder::change_name(next);
+  ASSERT_TRUE(fs::exists(members));
+  fs::rename(members, own / "members.kept");
+  fs::create_hard_link(store, members);
+  fs::create_hard_link(store, planted);
+  const std::string why(fin_core::file_io::kStoreFile);
+  ASSERT_TRUE(why.ends_with('.'));
+  EXPECT_EQ(at(1).sync(now_ += 1000).problems,
+            (std::vector<std::string>{
+                fmt::format("A membership record ({}) was not read: {}", founder, why),
+                fmt::format("A partner file ({}/{}) was not merged: {}", founder, next, why)}));
+  fs::remove(members);
+  fs::rename(own / "members.kept", members);
+  fs::remove(planted);
+  EXPECT_EQ(at(1).sync(now_ += 1000).problems, std::vector<std::string>{});
 }
 
 TEST_F(HouseholdOfManyTest, ARosterNotSignedByItsWriterIsRefused) {

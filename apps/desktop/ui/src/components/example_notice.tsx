@@ -9,7 +9,8 @@ import { IpcError } from '../lib/ipc';
 import { useNewest } from './common';
 import { fromBooksSaid, householdFromBooks } from '../lib/household/household';
 
-export function ExampleNotice({ onPlanned }: { onPlanned?: () => void }) {
+// `formBelow`: the household form follows the notice on its screen.
+export function ExampleNotice({ onPlanned, formBelow = false }: { onPlanned?: () => void; formBelow?: boolean }) {
   const [saved, setSaved] = useState<boolean>();
   const [said, setSaid] = useState<string>();
   const [busy, setBusy] = useState(false);
@@ -28,7 +29,7 @@ export function ExampleNotice({ onPlanned }: { onPlanned?: () => void }) {
       }
       await householdApi.saveHousehold(householdFromBooks(example, books));
       setSaved(true);
-      setSaid(fromBooksSaid(books));
+      setSaid(fromBooksSaid(books, formBelow));
       onPlanned?.();
     } catch (error) {
       setSaid(error instanceof IpcError ? error.message : String(error));

@@ -6,6 +6,7 @@ import { groupOrder, sections } from './groups';
 import { draftOf, emptyDraft, listOf, ruleOf } from './rules';
 import { matches, searchWords, viewOf, viewRange } from './search';
 import { kindText } from './kinds';
+import { refundMark, refundSaid } from './refunds';
 import { balancedParts, partsOf, remainder } from './splits';
 
 const account = (id: number, name: string, balanceCents: number, group: string | null): AccountRow => ({
@@ -205,4 +206,13 @@ describe('kinds in words', () => {
     ['document', 'Other document'],
     ['Auto loan', 'Auto loan'],
   ])('%s is %s', (kind, words) => expect(kindText(kind)).toBe(words));
+});
+
+describe('refund marks', () => {
+  test('a refunded pair and a partial refund say how they count; other lines say nothing', () => {
+    const marked = (refunded: boolean, partialRefund: boolean) => [refundMark({ refunded, partialRefund }), refundSaid({ refunded, partialRefund })];
+    expect(marked(true, false)).toEqual(['Refunded', 'Refunded: this line and the one that reverses it count in no total.']);
+    expect(marked(false, true)).toEqual(['Partial refund', 'A partial refund: it lowers spending rather than counting as income.']);
+    expect(marked(false, false)).toEqual([null, null]);
+  });
 });

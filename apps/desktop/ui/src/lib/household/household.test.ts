@@ -165,5 +165,7 @@ describe('a plan from the books', () => {
       'Your plan now starts from your books: the balances of 2 accounts and spending from 12 months of statements. Check the people and their income on the Retirement page.',
     );
     expect(fromBooksSaid({ ...books, accounts: [books.accounts[0]], spendingCents: null })).toContain('1 account and no statements yet');
+    // On the Retirement page itself the form is below the notice.
+    expect(fromBooksSaid(books, true)).toMatch(/\. Check the people and their income below\.$/);
   });
 });

@@ -248,9 +248,11 @@ export function householdFromBooks(h: Household, books: Prefill): Household {
   };
 }
 
-// What planning from the books took, in a sentence.
-export function fromBooksSaid(books: Prefill): string {
+// What planning from the books took, in a sentence, and where the people and their income are
+// checked: on the Retirement page, or below where the notice stands on it.
+export function fromBooksSaid(books: Prefill, formBelow = false): string {
   const accounts = `${books.accounts.length} ${books.accounts.length === 1 ? 'account' : 'accounts'}`;
   const spending = books.spendingCents === null ? 'no statements yet for spending' : `spending from ${books.spendingMonths} months of statements`;
-  return `Your plan now starts from your books: the balances of ${accounts} and ${spending}. Check the people and their income on the Retirement page.`;
+  const check = formBelow ? 'below' : 'on the Retirement page';
+  return `Your plan now starts from your books: the balances of ${accounts} and ${spending}. Check the people and their income ${check}.`;
 }

@@ -17,6 +17,10 @@ import { kindText } from '../../lib/books/kinds';
 import { showError } from '../../lib/errors';
 import { ListTable, num } from '../../components/list_table';
 
+// The balance a new account starts from is the one before its first line: statements imported
+// later add their lines to it.
+const openingBalanceHint = "The balance before the account's first line. Lines you enter or import are added to it.";
+
 function AddAccount({ added }: { added: () => void }) {
   const [name, setName] = useState('');
   const [kind, setKind] = useState<string>(accountsApi.manualAccountKinds[0]);
@@ -49,8 +53,18 @@ function AddAccount({ added }: { added: () => void }) {
         </select>
       </label>
       <label>
-        Balance today
-        <input name="balance" inputMode="decimal" value={balance} onInput={(e) => setBalance(e.currentTarget.value)} />
+        Opening balance
+        <small class="quiet field-hint" id="opening-balance-hint">
+          {openingBalanceHint}
+        </small>
+        <input
+          name="balance"
+          inputMode="decimal"
+          value={balance}
+          aria-label="Opening balance"
+          aria-describedby="opening-balance-hint"
+          onInput={(e) => setBalance(e.currentTarget.value)}
+        />
       </label>
       <button type="submit">Add account</button>
     </form>

@@ -22,6 +22,7 @@ import { formatCents, parseAmount } from '../../lib/money';
 import { matches, searchWords, viewOf, viewRange, type Filter } from '../../lib/books/search';
 import { SuggestCategories } from '../../components/ask_aids';
 import { balancedParts, draftsOf, remainder, type PartDraft } from '../../lib/books/splits';
+import { refundMark, refundSaid } from '../../lib/books/refunds';
 
 // A line takes one row of the list; below `compactWidth` pixels of list the row takes two lines,
 // so that every column keeps room beside the line's panel.
@@ -420,6 +421,7 @@ function LinePanel(props: {
       <h3>Owner</h3>
       <Ownership key={fresh} line={line} changed={changed} />
       <h3>Totals</h3>
+      {refundSaid(line) === null ? null : <p class="refund-said">{refundSaid(line)}</p>}
       <label class="check">
         <input type="checkbox" name="hidden" checked={line.hidden} onChange={(e) => void hide(e.currentTarget.checked)} />
         Hide from spending, income and budgets
@@ -794,6 +796,7 @@ export function Transactions() {
                         </span>
                         <span class="num">
                           <Amount cents={row.amountCents} />
+                          {refundMark(row) === null ? null : <span class="refund-mark">{refundMark(row)}</span>}
                         </span>
                       </button>
                     )}

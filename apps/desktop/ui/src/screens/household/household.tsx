@@ -40,7 +40,6 @@ function Box(props: {
   money?: boolean;
   size?: number;
   hint?: string;
-  disabled?: boolean;
 }) {
   const hint = props.hint === undefined ? undefined : `${props.name}-hint`;
   return (
@@ -57,7 +56,6 @@ function Box(props: {
         inputMode={props.money ? 'decimal' : undefined}
         size={props.size}
         value={props.value}
-        disabled={props.disabled}
         aria-label={hint === undefined ? undefined : props.label}
         aria-describedby={hint}
         onInput={(e) => props.set(e.currentTarget.value)}
@@ -209,15 +207,17 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
                 {streamKinds.some((k) => k.kind === s.kind) ? null : <option value={s.kind}>{s.kind}</option>}
               </select>
             </label>
-            {/* Saving from pay counts only for wages; for other kinds the amount is kept, unused. */}
-            <Box
-              label="Pre-tax saving a year"
-              name={`stream-${i}-saving`}
-              money
-              disabled={!wageKind(s.kind)}
-              value={s.contribution}
-              set={(v) => update((f) => (f.streams[i].contribution = v))}
-            />
+            {/* Saving from pay is for wages alone: a pension or other income shows none, and an
+                amount stored with it is kept, unused. */}
+            {wageKind(s.kind) ? (
+              <Box
+                label="Pre-tax saving a year"
+                name={`stream-${i}-saving`}
+                money
+                value={s.contribution}
+                set={(v) => update((f) => (f.streams[i].contribution = v))}
+              />
+            ) : null}
             <button type="button" onClick={() => update((f) => f.streams.splice(i, 1))}>
               Remove
             </button>

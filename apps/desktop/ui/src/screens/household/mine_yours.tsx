@@ -106,14 +106,18 @@ function OwnerColumn({ owner, changed }: { owner: OwnerView; changed: () => void
         bars={categories.map(([category, cents]) => ({ key: category, label: category, cents, share: barShare(cents, values) }))}
       />
       <h3>Budgets</h3>
-      <div class="scroll">
-        <ListTable
-          class="budgets"
-          heads={['Category', 'A month', num('For the range'), num('Spent')]}
-          rows={owner.budgets}
-          row={(b) => <BudgetRow key={`${b.category}:${b.monthlyCents}`} owner={owner} budget={b} changed={changed} />}
-        />
-      </div>
+      {owner.budgets.length === 0 ? (
+        <p class="quiet no-budgets">No budgets yet.</p>
+      ) : (
+        <div class="scroll">
+          <ListTable
+            class="budgets"
+            heads={['Category', 'A month', num('For the range'), num('Spent')]}
+            rows={owner.budgets}
+            row={(b) => <BudgetRow key={`${b.category}:${b.monthlyCents}`} owner={owner} budget={b} changed={changed} />}
+          />
+        </div>
+      )}
       <AddBudget owner={owner} changed={changed} />
     </section>
   );

@@ -23,6 +23,7 @@ import { Amount, attempt, Loading, useLoad } from '../../components/common';
 import { showError } from '../../lib/errors';
 import { IpcError } from '../../lib/ipc';
 import { accountKinds } from '../../lib/books/kinds';
+import { folderFound, openingBalanceSaid } from '../../lib/import/statement_import';
 import { ListTable, num } from '../../components/list_table';
 
 // The kinds a statement's account is added under, with their labels.
@@ -69,10 +70,13 @@ function BalanceCheck({ report }: { report: ImportReport }) {
     );
   }
   return (
-    <p class="balance-check off">
-      The statement says <Amount cents={report.statementBalanceCents} />, the books say <Amount cents={onClosingDay} /> on
-      its closing day: a difference of <Amount cents={report.differenceCents ?? 0} />.{later}
-    </p>
+    <>
+      <p class="balance-check off">
+        The statement says <Amount cents={report.statementBalanceCents} />, the books say <Amount cents={onClosingDay} /> on
+        its closing day: a difference of <Amount cents={report.differenceCents ?? 0} />.{later}
+      </p>
+      <p class="quiet opening-said">{openingBalanceSaid}</p>
+    </>
   );
 }
 
@@ -117,9 +121,7 @@ function FolderCard({ report }: { report: FolderReport }) {
   return (
     <section class="card" aria-label="Folder result">
       <h2>Folder</h2>
-      <p>
-        {report.found} statement files found, {report.alreadyImported} imported before.
-      </p>
+      <p class="folder-found">{folderFound(report)}</p>
       {report.imported.map((one, index) => (
         <ReportCard key={index} report={one} />
       ))}

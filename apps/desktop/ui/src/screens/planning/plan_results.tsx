@@ -72,7 +72,18 @@ function FutureView({ detail }: { detail: FutureDetail }) {
       <div class="side-table">
         <ListTable
           class="grid future-years"
-          heads={[num('Year'), num('Age'), num('Market'), num('Start'), num('Income'), num('Spending'), num('Taxes'), num('Withdrawals'), num('End')]}
+          heads={[
+            num('Year'),
+            num('Age'),
+            num('Market'),
+            num('Start'),
+            // Pay for work and Social Security alone: a pension is not in it.
+            num('Earned and Social Security'),
+            num('Spending'),
+            num('Taxes'),
+            num('Withdrawals'),
+            num('End'),
+          ]}
           rows={detail.rows}
           row={(r) => (
             <tr key={r.year} class={r.short ? 'ran-out' : undefined}>

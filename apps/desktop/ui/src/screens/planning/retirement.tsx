@@ -293,7 +293,7 @@ export function RetirementScreen() {
   const [version, setVersion] = useState(0);
   return (
     <div class="stack">
-      <ExampleNotice onPlanned={() => setVersion((v) => v + 1)} />
+      <ExampleNotice formBelow onPlanned={() => setVersion((v) => v + 1)} />
       <PlanSwitcher onChange={() => setVersion((v) => v + 1)} />
       <HouseholdEditor key={version} />
       <QuickPlanForm onResult={setResult} />
