@@ -119,26 +119,29 @@ void BM_AccountsAfterAChange(benchmark::State& state) {
       state.SkipWithError(failed.c_str());
       return;
     }
-    std::printf(
-        "accounts over %d lines, the first read after each, then the read after it:\n"
-        "  after a start:                                %s, then %s\n"
-        "  after a hand-entered line (%d lines):          %s, then %s; the line took %s\n"
-        "  after a %d-line import (%d imports):      %s, then %s; the import took %s\n",
-        lines, spread({start}, &After::first).c_str(), spread({start}, &After::again).c_str(),
-        kHandLines, spread(by_hand, &After::first).c_str(), spread(by_hand, &After::again).c_str(),
-        spread(by_hand, &After::change).c_str(), statement_lines, kImports,
-        spread(imported, &After::first).c_str(), spread(imported, &After::again).c_str(),
-        spread(imported, &After::change).c_str());
+    const auto print = [](const std::string& label, const std::vector<After>& runs,
+                          const char* change) {
+      std::printf("  %-40s %s, then %s", label.c_str(), spread(runs, &After::first).c_str(),
+                  spread(runs, &After::again).c_str());
+      if (*change != '\0') std::printf("; %s %s", change, spread(runs, &After::change).c_str());
+      std::printf("\n");
+    };
+    std::printf("accounts over %d lines, the first read after each, then the read after it:\n",
+                lines);
+    print("after a start:", {start}, "");
+    print(fmt::format("after a hand-entered line ({} lines):", kHandLines), by_hand,
+          "the line took");
+    print(fmt::format("after a {}-line import ({} imports):", statement_lines, kImports), imported,
+          "the import took");
     std::fflush(stdout);
     state.counters["startMs"] = start.first;
-    state.counters["handMaxMs"] =
-        std::max_element(by_hand.begin(), by_hand.end(), [](const After& x, const After& y) {
-          return x.first < y.first;
-        })->first;
-    state.counters["importMaxMs"] =
-        std::max_element(imported.begin(), imported.end(), [](const After& x, const After& y) {
-          return x.first < y.first;
-        })->first;
+    const auto slowest = [](const std::vector<After>& runs) {
+      double most = 0;
+      for (const After& a : runs) most = std::max(most, a.first);
+      return most;
+    };
+    state.counters["handMaxMs"] = slowest(by_hand);
+    state.counters["importMaxMs"] = slowest(imported);
   }
 }
 
