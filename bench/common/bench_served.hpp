@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,7 +18,10 @@
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "books.hpp"
+#include "fin_core/day.hpp"
 #include "lib.hpp"
 #include "shell/access.hpp"
 #include "shell/events.hpp"
@@ -101,6 +106,34 @@ inline std::vector<Read> everyday_reads() {
       {"household", "{}"},
       {"household_status", "{}"},
   };
+}
+
+// A CSV statement of `lines` lines over 2024 and 2025, payees distinct per line and per `seed`.
+inline std::string statement(int lines, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  const auto first = *fin_core::day::parse_day("2024-01-01");
+  std::string csv = "Date,Description,Amount\n";
+  for (int i = 0; i < lines; ++i) {
+    const auto day = first + std::chrono::days(static_cast<int>(rng() % 731));
+    const std::int64_t cents = 100 + static_cast<std::int64_t>(rng() % 50'000);
+    csv += fmt::format("{},SHOP{} {} {},-{}.{:02}\n", fin_core::day::format_day(day), rng() % 300,
+                       seed, i, cents / 100, cents % 100);
+  }
+  return csv;
+}
+
+// The `import_file` command's arguments for `csv` into the account named `account`: the file as
+// its list of bytes, as the page sends it.
+inline std::string import_body(const std::string& csv, std::string_view account = "Checking") {
+  std::string body = fmt::format(
+      R"({{"name":"statement.csv","account":"{}","kind":"checking","bytes":[)", account);
+  body.reserve(csv.size() * 4 + 100);
+  for (std::size_t i = 0; i < csv.size(); ++i) {
+    if (i > 0) body += ',';
+    body += std::to_string(static_cast<unsigned char>(csv[i]));
+  }
+  body += "]}";
+  return body;
 }
 
 // The value at quantile `q` of sorted figures; 0 for none.

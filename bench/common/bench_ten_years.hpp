@@ -28,15 +28,14 @@ inline fin_core::day::Day today() {
   return kFirst + std::chrono::days(kDays);
 }
 
-// Fills the store with bench_lines::line_count() lines.
-inline tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
+// Fills the store with `lines` lines.
+inline tl::expected<void, fin_db::DbError> fill_lines(fin_db::Db& db, int lines) {
   MARLOW_TRY(bench_lines::grow_cache(db));
   MARLOW_ASSIGN_OR_RETURN(auto writer, bench_lines::Writer::begin(db));
   for (int a = 1; a <= kAccounts; ++a)
     MARLOW_TRY(writer.account(a, "Account " + std::to_string(a)));
   for (int c = 1; c <= kCategories; ++c)
     MARLOW_TRY(writer.category(c, "Category " + std::to_string(c)));
-  const int lines = bench_lines::line_count();
   std::mt19937_64 rng(7);
   std::uniform_int_distribution<int> payee(0, kPayees - 1);
   std::uniform_int_distribution<int> account_of(1, kAccounts);
@@ -53,6 +52,11 @@ inline tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
          (i % 50 == 0 ? "manual|0|" : "bench|") + std::to_string(i), fmt::format("d:bench{}", i)}));
   }
   return writer.commit();
+}
+
+// Fills the store with bench_lines::line_count() lines.
+inline tl::expected<void, fin_db::DbError> fill(fin_db::Db& db) {
+  return fill_lines(db, bench_lines::line_count());
 }
 
 }  // namespace bench_ten_years

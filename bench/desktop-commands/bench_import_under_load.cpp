@@ -18,12 +18,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "bench_served.hpp"
 #include "bench_store.hpp"
@@ -41,32 +38,6 @@ constexpr auto kLongest = std::chrono::minutes(10);
 int line_count() {
   if (const char* text = std::getenv("MARLOW_BENCH_LINES")) return std::max(1, std::atoi(text));
   return 100'000;
-}
-
-// A CSV statement of `lines` lines over two years, payees distinct per line.
-std::string statement(int lines, unsigned seed) {
-  std::mt19937_64 rng(seed);
-  const auto first = *fin_core::day::parse_day("2024-01-01");
-  std::string csv = "Date,Description,Amount\n";
-  for (int i = 0; i < lines; ++i) {
-    const auto day = first + std::chrono::days(static_cast<int>(rng() % 731));
-    const std::int64_t cents = 100 + static_cast<std::int64_t>(rng() % 50'000);
-    csv += fmt::format("{},SHOP{} {} {},-{}.{:02}\n", fin_core::day::format_day(day), rng() % 300,
-                       seed, i, cents / 100, cents % 100);
-  }
-  return csv;
-}
-
-// The import command's arguments: the file as its list of bytes, as the page sends it.
-std::string import_body(const std::string& csv) {
-  std::string body = R"({"name":"statement.csv","account":"Checking","kind":"checking","bytes":[)";
-  body.reserve(csv.size() * 4 + 100);
-  for (std::size_t i = 0; i < csv.size(); ++i) {
-    if (i > 0) body += ',';
-    body += std::to_string(static_cast<unsigned char>(csv[i]));
-  }
-  body += "]}";
-  return body;
 }
 
 struct Served {
@@ -107,13 +78,14 @@ void BM_ImportWhileFiftyClientsRead(benchmark::State& state) {
     return;
   }
   const auto first_started = Clock::now();
-  if (auto failed = s.import(import_body(statement(line_count(), 1))); !failed.empty()) {
+  if (auto failed = s.import(bench_served::import_body(bench_served::statement(line_count(), 1)));
+      !failed.empty()) {
     state.SkipWithError(failed.c_str());
     return;
   }
   std::fprintf(stderr, "first import alone: %.2f s\n",
                std::chrono::duration<double>(Clock::now() - first_started).count());
-  const std::string body = import_body(statement(line_count(), 2));
+  const std::string body = bench_served::import_body(bench_served::statement(line_count(), 2));
   for (auto _ : state) {
     std::atomic<bool> done{false};
     const auto reads = bench_served::everyday_reads();

@@ -241,7 +241,7 @@ TEST_F(Startup, AStopKeepsTheAccountSumsForTheNextStart) {
     marlow->signal(SIGTERM);
     ASSERT_EQ(marlow->wait(30s), 0);
   }
-  EXPECT_EQ(sql("SELECT count(*) FROM account_block_sum_true"), "1");
+  EXPECT_EQ(sql("SELECT count(*) FROM account_block_kept"), "1");
   EXPECT_EQ(sql("UPDATE account_block_sum SET lo = lo + 100000; SELECT changes()"), "1");
 
   auto again = start();

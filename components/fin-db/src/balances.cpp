@@ -2,111 +2,42 @@
 #include "balances.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace fin_db::detail {
 namespace {
 
 constexpr int kBlockBits = 10;  // 1,024 line ids a block
-// The blocks a fill gathers in a flat list (about a billion line ids); any others go in a map.
+// The blocks a whole walk gathers in a flat list (about a billion line ids); any others go in a
+// map.
 constexpr std::int64_t kMostListed = std::int64_t{1} << 20;
+constexpr auto kLeastId = std::numeric_limits<std::int64_t>::min();
+constexpr auto kMostId = std::numeric_limits<std::int64_t>::max();
 
 std::int64_t block_of(std::int64_t id) {
   return id >> kBlockBits;
 }
-
-}  // namespace
-
-tl::expected<std::int64_t, DbError> data_version(sqlite3* db) {
-  MARLOW_ASSIGN_OR_RETURN(auto v, query_i64(db, "PRAGMA data_version"));
-  return v.value_or(0);
+std::int64_t first_id(std::int64_t block) {
+  return block * (std::int64_t{1} << kBlockBits);
+}
+std::int64_t last_id(std::int64_t block) {
+  return first_id(block) + ((std::int64_t{1} << kBlockBits) - 1);
 }
 
-void Balances::line(std::int64_t id) {
-  marked_.insert(block_of(id));
-  kept_ = false;  // the store's triggers took the mark
-}
-
-bool Balances::load(sqlite3* db) {
-  // One statement, so the mark and the sums are read in one snapshot.
-  auto st = Statement::prepare(db,
-                               "SELECT 0, 0, 0, 0, 0 FROM account_block_sum_true UNION ALL "
-                               "SELECT 1, block, account_id, hi, lo FROM account_block_sum "
-                               "WHERE EXISTS (SELECT 1 FROM account_block_sum_true)");
-  if (!st) return false;  // a store no writer of this program has opened
-  bool marked = false;
-  std::map<std::int64_t, Sums> blocks;
-  auto read = st->each([&](const Statement& row) {
-    if (row.i64(0) == 0) {
-      marked = true;
-      return;
-    }
-    const auto hi = static_cast<__int128>(row.i64(3));
-    const auto lo = static_cast<std::uint64_t>(row.i64(4));
-    blocks[row.i64(1)][row.i64(2)] = (hi << 64) | lo;
-  });
-  if (!read || !marked) return false;
-  blocks_ = std::move(blocks);
-  if (sqlite3_get_autocommit(db) != 0) marked_.clear();
-  filled_ = true;
-  kept_ = true;
-  return true;
-}
-
-tl::expected<void, DbError> Balances::store(sqlite3* db) {
-  if (sqlite3_db_readonly(db, "main") != 0 || sqlite3_get_autocommit(db) == 0) return {};
-  // A read never waits on another connection's write for this.
-  sqlite3_busy_timeout(db, 0);
-  auto tx = Transaction::begin(db, true);
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  if (!tx) return tl::unexpected(tx.error());
-  MARLOW_ASSIGN_OR_RETURN(auto version, data_version(db));
-  if (version != data_version_) return {};
-  MARLOW_TRY(exec(db, "DELETE FROM account_block_sum"));
-  MARLOW_ASSIGN_OR_RETURN(
-      auto insert, Statement::prepare(db,
-                                      "INSERT INTO account_block_sum(block, account_id, hi, lo) "
-                                      "VALUES (?1,?2,?3,?4)"));
-  for (const auto& [block, sums] : blocks_) {
-    for (const auto& [account, cents] : sums) {
-      const auto hi = static_cast<std::int64_t>(cents >> 64);
-      const auto lo = static_cast<std::int64_t>(static_cast<std::uint64_t>(cents));
-      MARLOW_TRY(insert.bind(block, account, hi, lo).run());
-    }
-  }
-  MARLOW_TRY(exec(db, "INSERT OR REPLACE INTO account_block_sum_true(k) VALUES (1)"));
-  MARLOW_TRY(tx->commit());
-  kept_ = true;
-  return {};
-}
-
-void Balances::keep(sqlite3* db) {
-  if (kept_ || sqlite3_db_readonly(db, "main") != 0 || sqlite3_get_autocommit(db) == 0) return;
-  // The connection closes after this, and the pass below reads each page of the lines once: a
-  // small cache serves it as fast, where the usual one would fill with them (67 MB more at the
-  // close after a 20 MB statement).
-  (void)exec(db, "PRAGMA cache_size = -2048");
-  // Sums this connection never added up (the page's reads add them up on readers of their own)
-  // are added up now, once, so the next start reads them rather than every line.
-  if (!sums(db)) return;
-  if (!kept_) (void)store(db);
-}
-
-tl::expected<void, DbError> Balances::fill(sqlite3* db) {
-  blocks_.clear();
-  // Inside a transaction the blocks it changed stay marked: a rollback would take their lines.
-  if (sqlite3_get_autocommit(db) != 0) marked_.clear();
-  // The narrowest index holding both columns serves this, in one pass.
-  // The rows come account by account: each block's sums are gathered in a flat list, where the
-  // row's account is almost always the last one, and filed once at the end.
+// Every line's sums by block, in one pass over the narrowest index holding both columns. The
+// rows come account by account: each block's sums are gathered in a flat list, where the row's
+// account is almost always the last one, and filed once at the end.
+tl::expected<std::map<std::int64_t, std::unordered_map<std::int64_t, __int128>>, DbError>
+walk_every_line(sqlite3* db) {
   MARLOW_ASSIGN_OR_RETURN(auto st, Statement::prepare(db, "SELECT id, account_id, cents FROM txn"));
   std::vector<std::vector<std::pair<std::int64_t, __int128>>> gathered;
-  std::map<std::int64_t, Sums> odd;  // blocks of ids out of the list's range
-  auto walked = st.each([&](const Statement& row) {
+  std::map<std::int64_t, std::unordered_map<std::int64_t, __int128>> out;  // and odd blocks
+  MARLOW_TRY(st.each([&](const Statement& row) {
     const std::int64_t block = block_of(row.i64(0));
     const std::int64_t account = row.i64(1);
     if (block < 0 || block >= kMostListed) {
-      odd[block][account] += row.i64(2);
+      out[block][account] += row.i64(2);
       return;
     }
     const auto at = static_cast<std::size_t>(block);
@@ -122,14 +53,80 @@ tl::expected<void, DbError> Balances::fill(sqlite3* db) {
       }
     }
     sums.back().second += row.i64(2);
-  });
-  if (!walked) return tl::unexpected(walked.error());
-  blocks_ = std::move(odd);
+  }));
   for (std::size_t b = 0; b < gathered.size(); ++b) {
     if (gathered[b].empty()) continue;
-    Sums& sums = blocks_[static_cast<std::int64_t>(b)];
+    auto& sums = out[static_cast<std::int64_t>(b)];
     for (const auto& [account, cents] : gathered[b]) sums.emplace(account, cents);
   }
+  return out;
+}
+
+}  // namespace
+
+tl::expected<std::int64_t, DbError> data_version(sqlite3* db) {
+  MARLOW_ASSIGN_OR_RETURN(auto v, query_i64(db, "PRAGMA data_version"));
+  return v.value_or(0);
+}
+
+void Balances::line(std::int64_t id) {
+  marked_.insert(block_of(id));
+  unstored_.insert(block_of(id));
+}
+
+tl::expected<std::vector<std::int64_t>, DbError> Balances::kept_blocks(sqlite3* db, Blocks* sums) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(db, sums != nullptr ? "SELECT k.block, s.account_id, s.hi, s.lo FROM "
+                                               "account_block_kept k LEFT JOIN account_block_sum "
+                                               "s ON s.block = k.block ORDER BY k.block"
+                                             : "SELECT block FROM account_block_kept ORDER BY "
+                                               "block"));
+  std::vector<std::int64_t> kept;
+  MARLOW_TRY(st.each([&](const Statement& row) {
+    const std::int64_t block = row.i64(0);
+    // No line id falls in a block out of this range.
+    if (block < block_of(kLeastId) || block > block_of(kMostId)) return;
+    if (kept.empty() || kept.back() != block) kept.push_back(block);
+    if (sums == nullptr || row.is_null(1)) return;  // a block without lines has no row
+    const auto hi = static_cast<__int128>(row.i64(2));
+    const auto lo = static_cast<std::uint64_t>(row.i64(3));
+    (*sums)[block][row.i64(1)] = (hi << 64) | lo;
+  }));
+  return kept;
+}
+
+tl::expected<void, DbError> Balances::add_unkept(sqlite3* db, const std::vector<std::int64_t>& kept,
+                                                 Blocks& into) {
+  if (kept.empty()) {
+    MARLOW_ASSIGN_OR_RETURN(auto every, walk_every_line(db));
+    for (auto& [block, sums] : every) into[block] = std::move(sums);
+    return {};
+  }
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st,
+      Statement::prepare(db, "SELECT id, account_id, cents FROM txn WHERE id BETWEEN ?1 AND ?2"));
+  const auto add = [&](std::int64_t from, std::int64_t to) {
+    return st.bind(from, to).each(
+        [&](const Statement& row) { into[block_of(row.i64(0))][row.i64(1)] += row.i64(2); });
+  };
+  // The ids between the kept blocks, each stretch by one look-up of the table's own order.
+  if (kept.front() > block_of(kLeastId)) MARLOW_TRY(add(kLeastId, first_id(kept.front()) - 1));
+  for (std::size_t i = 1; i < kept.size(); ++i) {
+    if (kept[i] > kept[i - 1] + 1) MARLOW_TRY(add(last_id(kept[i - 1]) + 1, first_id(kept[i]) - 1));
+  }
+  if (kept.back() < block_of(kMostId)) MARLOW_TRY(add(last_id(kept.back()) + 1, kMostId));
+  return {};
+}
+
+tl::expected<void, DbError> Balances::fill(sqlite3* db) {
+  blocks_.clear();
+  // Inside a transaction the blocks it changed stay marked: a rollback would take their lines.
+  if (sqlite3_get_autocommit(db) != 0) marked_.clear();
+  Blocks blocks;
+  MARLOW_ASSIGN_OR_RETURN(const auto kept, kept_blocks(db, &blocks));
+  MARLOW_TRY(add_unkept(db, kept, blocks));
+  blocks_ = std::move(blocks);
   filled_ = true;
   return {};
 }
@@ -138,34 +135,34 @@ tl::expected<Balances::Sums, DbError> Balances::block_sums(sqlite3* db, std::int
   MARLOW_ASSIGN_OR_RETURN(
       auto st,
       Statement::prepare(db, "SELECT account_id, cents FROM txn WHERE id BETWEEN ?1 AND ?2"));
-  const std::int64_t first = block << kBlockBits;
   Sums out;
-  MARLOW_TRY(
-      st.bind(first, first + (std::int64_t{1} << kBlockBits) - 1).each([&](const Statement& row) {
-        out[row.i64(0)] += row.i64(1);
-      }));
+  MARLOW_TRY(st.bind(first_id(block), last_id(block)).each([&](const Statement& row) {
+    out[row.i64(0)] += row.i64(1);
+  }));
   return out;
 }
 
 tl::expected<std::unordered_map<std::int64_t, __int128>, DbError> Balances::sums(sqlite3* db) {
-  MARLOW_ASSIGN_OR_RETURN(auto version, data_version(db));
-  if (filled_ && version != data_version_) {
-    filled_ = false;  // another connection wrote
-    kept_ = false;
+  // Outside a transaction what is read now is committed, so it can be kept; it is read in one
+  // snapshot, the kept sums and the lines beside them.
+  const bool keep = sqlite3_get_autocommit(db) != 0;
+  std::optional<Transaction> read;
+  if (keep) {
+    MARLOW_ASSIGN_OR_RETURN(auto tx, Transaction::begin(db));
+    read.emplace(std::move(tx));
   }
+  MARLOW_ASSIGN_OR_RETURN(auto version, data_version(db));
+  if (filled_ && version != data_version_) filled_ = false;  // another connection wrote
   if (!filled_) {
     data_version_ = version;
-    if (!load(db)) {
-      MARLOW_TRY(fill(db));
-    }
+    MARLOW_TRY(fill(db));
   }
-  // Outside a transaction what is read now is committed, so it can be kept.
-  const bool keep = sqlite3_get_autocommit(db) != 0;
   std::map<std::int64_t, Sums> fresh;
   for (const std::int64_t block : marked_) {
     MARLOW_ASSIGN_OR_RETURN(auto sums, block_sums(db, block));
     fresh.emplace(block, std::move(sums));
   }
+  if (read) (void)read->commit();  // it read only
   if (keep) {
     for (auto& [block, sums] : fresh) {
       if (sums.empty()) {
@@ -186,6 +183,83 @@ tl::expected<std::unordered_map<std::int64_t, __int128>, DbError> Balances::sums
     for (const auto& [account, cents] : sums) out[account] += cents;
   }
   return out;
+}
+
+tl::expected<void, DbError> Balances::store(sqlite3* db, bool all) {
+  Blocks todo;
+  if (all) {
+    MARLOW_ASSIGN_OR_RETURN(const auto kept, kept_blocks(db, nullptr));
+    MARLOW_TRY(add_unkept(db, kept, todo));
+    // A changed block left without lines is kept as one.
+    for (const std::int64_t block : unstored_)
+      if (!std::binary_search(kept.begin(), kept.end(), block)) todo.try_emplace(block);
+  } else {
+    MARLOW_ASSIGN_OR_RETURN(
+        auto is_kept,
+        Statement::prepare(db, "SELECT count(*) FROM account_block_kept WHERE block = ?1"));
+    for (const std::int64_t block : unstored_) {
+      MARLOW_ASSIGN_OR_RETURN(auto found,
+                              is_kept.bind(block).one([](const Statement& r) { return r.i64(0); }));
+      if (found != 0) continue;  // no line of it changed since it was kept
+      MARLOW_ASSIGN_OR_RETURN(auto sums, block_sums(db, block));
+      todo.emplace(block, std::move(sums));
+    }
+  }
+  MARLOW_ASSIGN_OR_RETURN(auto clear,
+                          Statement::prepare(db, "DELETE FROM account_block_sum WHERE block = ?1"));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto insert, Statement::prepare(db,
+                                      "INSERT INTO account_block_sum(block, account_id, hi, lo) "
+                                      "VALUES (?1,?2,?3,?4)"));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto mark,
+      Statement::prepare(db, "INSERT OR IGNORE INTO account_block_kept(block) VALUES (?1)"));
+  for (const auto& [block, sums] : todo) {
+    MARLOW_TRY(clear.bind(block).run());
+    for (const auto& [account, cents] : sums) {
+      const auto hi = static_cast<std::int64_t>(cents >> 64);
+      const auto lo = static_cast<std::int64_t>(static_cast<std::uint64_t>(cents));
+      MARLOW_TRY(insert.bind(block, account, hi, lo).run());
+    }
+    MARLOW_TRY(mark.bind(block).run());
+  }
+  return {};
+}
+
+void Balances::committing(sqlite3* db) {
+  storing_at_.reset();
+  // A transaction that only read has nothing of its own to store, and must not start writing.
+  if (sqlite3_txn_state(db, "main") != SQLITE_TXN_WRITE) return;
+  const auto version = data_version(db);
+  if (!version) return;
+  // After another connection's commit, its blocks are found among the ones not kept.
+  const bool all = looked_at_ != *version;
+  if (!all && unstored_.empty()) return;
+  auto tx = Transaction::begin(db);  // a savepoint: a failure takes back only what is stored here
+  if (!tx || !store(db, all) || !tx->commit()) return;
+  storing_at_ = *version;
+}
+
+void Balances::committed() {
+  if (!storing_at_) return;
+  unstored_.clear();
+  looked_at_ = *storing_at_;
+  storing_at_.reset();
+}
+
+void Balances::keep(sqlite3* db) {
+  if (sqlite3_db_readonly(db, "main") != 0 || sqlite3_get_autocommit(db) == 0) return;
+  const auto version = data_version(db);
+  if (version && unstored_.empty() && looked_at_ == *version) return;
+  // The connection closes after this, and what is stored may read each page of the lines once:
+  // a small cache serves it as fast, where the usual one would fill with them (67 MB more at the
+  // close after a 20 MB statement).
+  (void)exec(db, "PRAGMA cache_size = -2048");
+  // A close never waits on another connection's write for this.
+  sqlite3_busy_timeout(db, 0);
+  auto tx = Transaction::begin(db, true);
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  if (tx) (void)tx->commit();  // its commit stores them (committing)
 }
 
 }  // namespace fin_db::detail

@@ -8,15 +8,20 @@
 // up for the answer but stays marked, so a rollback (which the hook does not report) never
 // leaves a figure of lines that are gone; marks are cleared only by a read outside one.
 //
-// The blocks' sums are also kept in the store (migrations.cpp, "Kept account sums"), with a mark
-// that any write to the lines deletes: a connection's first call reads them from there when the
-// mark is present, and a writer stores them again when it closes (a read writes nothing).
+// The blocks' sums are also kept in the store (migrations.cpp, "Kept account sums"): a block's
+// sums stand for its lines while its row in account_block_kept is there, and any write to one of
+// its lines deletes that row in the same transaction, whoever writes. The writer stores the sums
+// of the blocks its transaction changed inside that transaction, just before its commit
+// (`committing`), so every commit a reader may read holds the sums of its own lines: what a call
+// adds up after a commit is the kept sums, plus the lines of the few blocks no writer stored
+// (lines written outside a transaction, or by a program that keeps no sums), never every line.
 #pragma once
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -27,7 +32,7 @@ namespace fin_db::detail {
 // The connection's "PRAGMA data_version": it changes when another connection commits.
 [[nodiscard]] tl::expected<std::int64_t, DbError> data_version(sqlite3* db);
 
-class Balances {
+class Balances final : public CommitWatch {
  public:
   Balances() = default;
   Balances(const Balances&) = delete;
@@ -37,29 +42,44 @@ class Balances {
   void line(std::int64_t id);
 
   // The exact sum of every account's lines, by account id; accounts without lines are absent.
+  // Read in one read transaction of its own when the connection is in none.
   [[nodiscard]] tl::expected<std::unordered_map<std::int64_t, __int128>, DbError> sums(sqlite3* db);
 
-  // For a writer's close: brings the sums up to date (adding them up when they are not kept in the
-  // store) and stores them, unless the store's are known true already, in a small page cache, the
-  // connection's last use. Failures are left: the next start adds them up.
+  // For a writer's close: stores the sums of every block not kept in the store yet, in a small
+  // page cache, the connection's last use. Failures are left: the next start adds them up.
   void keep(sqlite3* db);
+
+  // The writer's commits (Transaction::commit): stores the sums of the blocks this connection
+  // changed, and of every other block not kept, when another connection committed since the
+  // last look, inside the transaction that is about to commit.
+  void committing(sqlite3* db) override;
+  void committed() override;
 
  private:
   using Sums = std::unordered_map<std::int64_t, __int128>;  // by account
+  using Blocks = std::map<std::int64_t, Sums>;              // by block (line id / 1,024)
 
-  // The store's kept sums, when marked true; false when absent or unreadable.
-  bool load(sqlite3* db);
-  // Stores the sums when this connection writes, is in no transaction, and no other connection
-  // has committed since they were read.
-  tl::expected<void, DbError> store(sqlite3* db);
-  tl::expected<void, DbError> fill(sqlite3* db);
+  // The blocks the store keeps, in order, with their sums in `sums` when it is given.
+  static tl::expected<std::vector<std::int64_t>, DbError> kept_blocks(sqlite3* db, Blocks* sums);
+  // Adds into `into` the lines of every block not in `kept` (in order); all lines when it is
+  // empty.
+  static tl::expected<void, DbError> add_unkept(sqlite3* db, const std::vector<std::int64_t>& kept,
+                                                Blocks& into);
   static tl::expected<Sums, DbError> block_sums(sqlite3* db, std::int64_t block);
+  tl::expected<void, DbError> fill(sqlite3* db);
+  // Stores the sums of the blocks not kept: the changed ones, or every one with `all`.
+  tl::expected<void, DbError> store(sqlite3* db, bool all);
 
   bool filled_ = false;
-  bool kept_ = false;  // the store's kept sums are known to be these
   std::int64_t data_version_ = 0;
-  std::map<std::int64_t, Sums> blocks_;  // by block (line id / 1,024)
+  Blocks blocks_;
   std::set<std::int64_t> marked_;
+  // The blocks this connection changed since the store last kept them, and the data version at
+  // which every other block was last seen kept (none: never looked).
+  std::set<std::int64_t> unstored_;
+  std::optional<std::int64_t> looked_at_;
+  // What `committing` stored, for `committed`; none when it stored nothing.
+  std::optional<std::int64_t> storing_at_;
 };
 
 }  // namespace fin_db::detail

@@ -63,11 +63,13 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> aside_in
 
 // The line triggers a write of a partner's lines leaves without effect: the capture of new lines
 // (the applying mark is on), the new household id (every such line brings its own), the trash
-// guard (with nothing in the trash), and the kept sums' mark, which is cleared once afterwards.
+// guard (with nothing in the trash), and the kept sums' marks, cleared once afterwards for the
+// new lines' blocks.
 // The history's "added" entry is written by the write itself, a statement's lines at a time.
 constexpr std::string_view kAddedTrigger = "txn_history_added";
-constexpr std::array<std::string_view, 5> kIdleTriggers = {
-    "sync_txn_ins", "txn_gid_new", "txn_trash_keeps_deleted", "txn_sums_stale_ins", kAddedTrigger};
+constexpr std::array<std::string_view, 5> kIdleTriggers = {"sync_txn_ins", "txn_gid_new",
+                                                           "txn_trash_keeps_deleted",
+                                                           "txn_block_unkept_ins", kAddedTrigger};
 // Set on the connection while the "added" trigger is aside.
 constexpr const char* kAddedAsideName = "fin_db.added_aside";
 
@@ -191,10 +193,14 @@ tl::expected<void, DbError> with_bulk_indexes(
   if (!aside.empty() && !how.own_cache) Transaction::limit_cache(db, kRebuildKiB);
   for (const auto& [name, sql] : aside) MARLOW_TRY(exec(db, sql.c_str()));
   for (const auto& [name, sql] : quiet) MARLOW_TRY(exec(db, sql.c_str()));
-  if (std::ranges::any_of(quiet, [](const auto& t) { return t.first == "txn_sums_stale_ins"; })) {
-    // What the kept sums' trigger did per new line, once: they no longer hold.
+  if (std::ranges::any_of(quiet, [](const auto& t) { return t.first == "txn_block_unkept_ins"; })) {
+    // What the kept sums' trigger did per new line, once: the new ids follow the last one given,
+    // and the blocks they fall in no longer hold.
     MARLOW_ASSIGN_OR_RETURN(const auto now_last, highest_line_id(db));
-    if (now_last != last_id) MARLOW_TRY(exec(db, "DELETE FROM account_block_sum_true"));
+    if (now_last && now_last != last_id)
+      MARLOW_TRY(
+          run(db, "DELETE FROM account_block_kept WHERE block BETWEEN (?1 + 1) >> 10 AND ?2 >> 10",
+              last_id.value_or(0), *now_last));
   }
   return tx.commit();
 }

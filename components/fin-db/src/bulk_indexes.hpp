@@ -31,9 +31,9 @@ struct BulkWrite {
   // An index left in place: its rebuild would cost more memory than its write.
   std::string_view kept = {};
   // Line triggers the write is known to leave without effect: set aside with the indexes and
-  // made again from their stored text. The kept sums' trigger ("txn_sums_stale_ins") among them
-  // has its effect done once, when a line was added; the history's "added" trigger has it done
-  // by the write itself (added_aside).
+  // made again from their stored text. The kept sums' trigger ("txn_block_unkept_ins") among
+  // them has its effect done once, for the blocks of the lines added; the history's "added"
+  // trigger has it done by the write itself (added_aside).
   std::span<const std::string_view> idle_triggers = {};
   // The transaction's page cache is left as it is through the write and the rebuild. The small
   // caches that keep a statement's peak low would only spill the pages of a write whose whole

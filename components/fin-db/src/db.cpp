@@ -367,6 +367,8 @@ tl::expected<Db, DbError> Db::init(std::unique_ptr<Impl> impl) {
     MARLOW_TRY(migrations::run(db));
   }
   sqlite3_update_hook(db, &detail::DbAccess::written, impl.get());
+  // The writer keeps the account sums of what it changed with each of its commits.
+  if (!impl->read_only) detail::watch_commits(db, &impl->balances);
   return Db(std::move(impl));
 }
 

@@ -340,9 +340,10 @@ std::optional<std::string> household_id(const std::optional<std::string>& accoun
 
 // Two triggers of the line table that a write of new lines with the indexes aside would only run
 // to repeat, line by line, what the import does once: the trash guard asks of each line what the
-// last near-duplicate pass asked, and the kept sums are marked stale by the first line alone.
+// last near-duplicate pass asked, and the kept sums of the new lines' blocks are marked stale
+// once for them all.
 constexpr std::array<std::string_view, 2> kRepeatingTriggers{"txn_trash_keeps_deleted",
-                                                             "txn_sums_stale_ins"};
+                                                             "txn_block_unkept_ins"};
 
 // The household id of each of the batch's accounts; none where an account has none.
 tl::expected<std::unordered_map<std::int64_t, std::optional<std::string>>, DbError> gids_of(

@@ -607,10 +607,10 @@ CREATE INDEX IF NOT EXISTS category_former_name_at ON category_former_name(categ
 // ---- End of former category names ----
 
 // ---- Kept account sums ----
-// The account list's sums of lines, by block of line ids, kept across starts. The one row of
-// account_block_sum_true says they are true of the lines: any write to a line's id, account or
-// amount deletes it in the same transaction, whoever writes, and the writer stores the sums
-// again with it when it has added them up.
+// The account list's sums of lines, by block of 1,024 line ids, kept with the lines. A block's
+// row in account_block_kept says that its sums in account_block_sum are those of its lines: any
+// write to one of its lines' id, account or amount deletes the row in the same transaction,
+// whoever writes, and a writer stores the block's sums again within its commit (balances.hpp).
 // Both without row ids, so that storing them never moves the connection's last inserted row id.
 constexpr const char* kKeptSums = R"(
 CREATE TABLE IF NOT EXISTS account_block_sum (
@@ -620,13 +620,24 @@ CREATE TABLE IF NOT EXISTS account_block_sum (
   lo INTEGER NOT NULL,
   PRIMARY KEY (block, account_id)
 ) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS account_block_sum_true (k INTEGER PRIMARY KEY CHECK (k = 1)) WITHOUT ROWID;
-CREATE TRIGGER IF NOT EXISTS txn_sums_stale_ins AFTER INSERT ON txn
-BEGIN DELETE FROM account_block_sum_true; END;
-CREATE TRIGGER IF NOT EXISTS txn_sums_stale_del AFTER DELETE ON txn
-BEGIN DELETE FROM account_block_sum_true; END;
-CREATE TRIGGER IF NOT EXISTS txn_sums_stale_upd AFTER UPDATE OF id, account_id, cents ON txn
-BEGIN DELETE FROM account_block_sum_true; END;
+CREATE TABLE IF NOT EXISTS account_block_kept (block INTEGER PRIMARY KEY) WITHOUT ROWID;
+CREATE TRIGGER IF NOT EXISTS txn_block_unkept_ins AFTER INSERT ON txn
+BEGIN DELETE FROM account_block_kept WHERE block = NEW.id >> 10; END;
+CREATE TRIGGER IF NOT EXISTS txn_block_unkept_del AFTER DELETE ON txn
+BEGIN DELETE FROM account_block_kept WHERE block = OLD.id >> 10; END;
+CREATE TRIGGER IF NOT EXISTS txn_block_unkept_upd AFTER UPDATE OF id, account_id, cents ON txn
+BEGIN DELETE FROM account_block_kept WHERE block IN (OLD.id >> 10, NEW.id >> 10); END;
+)";
+// Books whose sums were kept whole, with one mark for every block (a close stored them): the
+// blocks they hold are kept as they are, and the whole mark and its triggers go, in one
+// transaction, so no write past those triggers can meet the mark again.
+constexpr const char* kWholeMarkSums = R"(
+INSERT OR IGNORE INTO account_block_kept(block) SELECT DISTINCT block FROM account_block_sum
+WHERE EXISTS (SELECT 1 FROM account_block_sum_true);
+DROP TRIGGER IF EXISTS txn_sums_stale_ins;
+DROP TRIGGER IF EXISTS txn_sums_stale_del;
+DROP TRIGGER IF EXISTS txn_sums_stale_upd;
+DROP TABLE account_block_sum_true;
 )";
 // ---- End of kept account sums ----
 
@@ -648,6 +659,22 @@ DROP INDEX IF EXISTS txn_quarter;
 DROP INDEX IF EXISTS txn_year;
 )";
 
+namespace {
+
+tl::expected<void, DbError> carry_whole_mark(sqlite3* db) {
+  MARLOW_ASSIGN_OR_RETURN(
+      const auto whole,
+      detail::query_i64(db,
+                        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
+                        "'account_block_sum_true'"));
+  if (whole.value_or(0) == 0) return {};
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  if (auto r = detail::exec(db, kWholeMarkSums); !r) return r;
+  return tx.commit();
+}
+
+}  // namespace
+
 tl::expected<void, DbError> run(sqlite3* db) {
   MARLOW_ASSIGN_OR_RETURN(const int before, version(db));
   if (auto r = run_to(db, latest); !r) return r;
@@ -658,9 +685,10 @@ tl::expected<void, DbError> run(sqlite3* db) {
   if (auto r = detail::exec(db, kDayRangeIndexes); !r) return r;
   if (auto r = detail::exec(db, kFormerNames); !r) return r;
   if (auto r = detail::exec(db, kKeptSums); !r) return r;
+  if (auto r = carry_whole_mark(db); !r) return r;
   // A script may rewrite lines past the triggers (a table rebuilt): the kept sums are not trusted.
   if (before != latest) {
-    if (auto r = detail::exec(db, "DELETE FROM account_block_sum_true"); !r) return r;
+    if (auto r = detail::exec(db, "DELETE FROM account_block_kept"); !r) return r;
   }
   return detail::exec(db, kLedgerIndexes);
 }

@@ -251,6 +251,7 @@ struct TransactionState {
 };
 
 constexpr const char* kTransactionsName = "fin_db.transactions";
+constexpr const char* kCommitWatchName = "fin_db.commit_watch";
 
 TransactionState& transactions_of(sqlite3* db) {
   return client_data<TransactionState>(db, kTransactionsName);
@@ -269,6 +270,10 @@ void lower_cache(sqlite3* db, TransactionState& state) {
 }
 
 }  // namespace
+
+void watch_commits(sqlite3* db, CommitWatch* watch) {
+  sqlite3_set_clientdata(db, kCommitWatchName, watch, nullptr);
+}
 
 tl::expected<Transaction, DbError> Transaction::begin(sqlite3* db, bool immediate) {
   const bool nested = sqlite3_get_autocommit(db) == 0;
@@ -302,12 +307,17 @@ tl::expected<void, DbError> Transaction::commit() {
     return tl::unexpected(
         DbError::sqlite("the change was taken back: one of its steps failed part-way"));
   }
+  auto* watch = kind_ == Kind::Outer
+                    ? static_cast<CommitWatch*>(sqlite3_get_clientdata(db_, kCommitWatchName))
+                    : nullptr;
+  if (watch != nullptr) watch->committing(db_);
   if (auto r = exec(db_, kind_ == Kind::Savepoint ? "RELEASE fin_db_nested" : "COMMIT"); !r)
     return r;
   TransactionState& open = transactions_of(db_);
   open.open = kind_ == Kind::Outer ? 0 : level_ - 1;
   if (kind_ == Kind::Outer) lower_cache(db_, open);
   db_ = nullptr;
+  if (watch != nullptr) watch->committed();
   return {};
 }
 

@@ -191,6 +191,19 @@ constexpr int kCacheKiB = 64 * 1024;
 constexpr int kBusyTimeoutMs = 5000;
 constexpr int kBulkCacheKiB = 160 * 1024;
 
+// Told of the commits of a connection's outermost transactions begun here (Transaction):
+// `committing` runs inside the transaction just before its COMMIT, so what it writes commits with
+// the rest; it takes back its own writes when it fails, and the commit goes on. `committed` follows
+// once the COMMIT succeeded.
+class CommitWatch {
+ public:
+  virtual ~CommitWatch() = default;
+  virtual void committing(sqlite3* db) = 0;
+  virtual void committed() = 0;
+};
+// Sets the connection's watch; none stops it. REQUIRES: the watch outlives the connection.
+void watch_commits(sqlite3* db, CommitWatch* watch);
+
 // One transaction on the connection: "BEGIN DEFERRED", or a savepoint when the connection is
 // already inside one, so operations compose. The destructor rolls back unless commit()
 // succeeded; a failing rollback is not reported.

@@ -117,8 +117,9 @@ TEST_F(BulkIndexesTest, AFailureTakesBackTheLinesAndKeepsTheIndexes) {
 // A statement out of day order stores the same lines whether it outweighs the books (written by
 // id with the indexes set aside, or by day with one kept when the cache is bounded) or not
 // (written by day into them): ids in file order, every index holding every line, one history
-// entry each, the kept sums marked stale, and the line table's triggers as they were, the trash
-// guard still keeping a deleted line out.
+// entry each, the kept sums of the new lines' block (and of no other) marked stale within the
+// write, and the line table's triggers as they were, the trash guard still keeping a deleted line
+// out.
 TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
   struct Case {
     imports::Cache cache;
@@ -131,7 +132,7 @@ TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
     sql("DELETE FROM txn");
     const auto a = account();
     hold(a, c.held);
-    sql("INSERT OR IGNORE INTO account_block_sum_true VALUES (1)");
+    sql("INSERT OR IGNORE INTO account_block_kept VALUES (0), (5)");
     const std::string before = indexes();
     const std::string triggers =
         q("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name");
@@ -139,9 +140,13 @@ TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
     const std::string first =
         q("SELECT coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'txn'), 0)");
     const auto rows = statement(a, 30);
+    // Inside a transaction of the test's own, whose commit stores no sums again.
+    sql("BEGIN");
     auto r = imports::import_parts(
         *db, [&](const imports::Part& take, bool) { return take(rows); }, c.cache);
     ASSERT_TRUE(r) << r.error().text();
+    EXPECT_EQ(q("SELECT group_concat(block) FROM account_block_kept"), "5");
+    sql("COMMIT");
     EXPECT_EQ(r->added, 30u);
     EXPECT_EQ(indexes(), before);
     EXPECT_EQ(q("PRAGMA integrity_check"), "ok");
@@ -156,7 +161,6 @@ TEST_F(BulkIndexesTest, AStatementStoresTheSameLinesEitherWay) {
                 std::to_string(a) + " AND cents = -129"),
               "1");
     EXPECT_EQ(count("txn_history WHERE field = 'added' AND txn_id > " + first), "30");
-    EXPECT_EQ(count("account_block_sum_true"), "0");
     EXPECT_EQ(q("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"),
               triggers);
     sql("INSERT INTO txn_trash(deleted_at, row_json, dedupe_key) VALUES ('2026-03-10', '{}', "

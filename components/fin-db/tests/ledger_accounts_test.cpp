@@ -165,8 +165,9 @@ TEST_F(AccountsTest, BalancesFollowEveryChangeSinceTheLastCall) {
 }
 
 // The sums a writer added up are kept in the store and read at the next start, by the writer
-// and by readers, unless the lines changed since. Each case starts from books whose kept sums
-// were stored and then made 1,000,000 too high for account A: only an answer from them shows it.
+// and by readers, block by block, unless the block's lines changed since. Each case starts from
+// books whose kept sums were stored and then made 1,000,000 too high for account A's lines of
+// ids 1 to 1,023: only an answer from them shows it.
 TEST_F(AccountsTest, KeptSumsServeTheNextStartUntilTheLinesChange) {
   const fs::path path = dir / "marlow.db";
   const fs::path snap = dir / "snap.db";
@@ -190,6 +191,11 @@ TEST_F(AccountsTest, KeptSumsServeTheNextStartUntilTheLinesChange) {
     ASSERT_TRUE(store) << store.error().text();
     body(*store);
   };
+  // SQL of another connection to the store.
+  auto another = [&](const char* text) {
+    auto conn = raw_store(path, kKey, std::nullopt);
+    ASSERT_EQ(exec(conn.get(), text), "");
+  };
   struct Case {
     std::string name;
     std::function<void()> change;
@@ -197,21 +203,22 @@ TEST_F(AccountsTest, KeptSumsServeTheNextStartUntilTheLinesChange) {
   };
   const std::vector<Case> cases = {
       {"nothing changed", [] {}, true},
-      {"another connection added a line",
+      {"another connection added a line among them",
        [&] {
-         auto conn = raw_store(path, kKey, std::nullopt);
-         ASSERT_EQ(exec(conn.get(),
-                        "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, "
-                        "year_key, cents) VALUES (2, '2026-02-01', 'w', 'm', 'q', 'y', 77)"),
-                   "");
+         another(
+             "INSERT INTO txn(id, account_id, day, week_key, month_key, quarter_key, "
+             "year_key, cents) VALUES (4, 2, '2026-02-01', 'w', 'm', 'q', 'y', 77)");
        },
        false},
+      {"another connection added a line past them",
+       [&] {
+         another(
+             "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+             "cents) VALUES (1, '2026-02-01', 'w', 'm', 'q', 'y', 77)");
+       },
+       true},
       {"another connection moved a line",
-       [&] {
-         auto conn = raw_store(path, kKey, std::nullopt);
-         ASSERT_EQ(exec(conn.get(), "UPDATE txn SET account_id = 2 WHERE id = 1"), "");
-       },
-       false},
+       [&] { another("UPDATE txn SET account_id = 2 WHERE id = 1"); }, false},
       {"the books erased, an account of the same id made again",
        [&] {
          with_store([](Db& store) {
@@ -237,11 +244,9 @@ TEST_F(AccountsTest, KeptSumsServeTheNextStartUntilTheLinesChange) {
        true},
       {"a line written past the triggers, then an upgrade",
        [&] {
-         auto conn = raw_store(path, kKey, std::nullopt);
-         ASSERT_EQ(exec(conn.get(),
-                        "DROP TRIGGER txn_sums_stale_upd; UPDATE txn SET cents = 5 WHERE id = 3; "
-                        "PRAGMA user_version = 28"),
-                   "");
+         another(
+             "DROP TRIGGER txn_block_unkept_upd; UPDATE txn SET cents = 5 WHERE id = 3; "
+             "PRAGMA user_version = 28");
        },
        false},
   };
@@ -269,9 +274,9 @@ TEST_F(AccountsTest, KeptSumsServeTheNextStartUntilTheLinesChange) {
                      "UPDATE account_block_sum SET lo = lo + 1000000 WHERE block = 0 AND "
                      "account_id = 1"),
                 "");
-      lifted = rows(conn.get(), "SELECT count(*) FROM account_block_sum_true");
+      lifted = rows(conn.get(), "SELECT group_concat(block) FROM account_block_kept");
     }
-    ASSERT_EQ(lifted, "1");
+    ASSERT_EQ(lifted, "0,4");
     c.change();
     auto reader = Db::open_encrypted(path, kKey).and_then([](Db store) {
       return store.reader_opener().open();
@@ -308,7 +313,7 @@ TEST_F(AccountsTest, AWriterThatNeverAskedStoresTheSumsWhenItCloses) {
               "");
   }
   auto conn = raw_store(path, kKey, std::nullopt);
-  EXPECT_EQ(rows(conn.get(), "SELECT count(*) FROM account_block_sum_true"), "1");
+  EXPECT_EQ(rows(conn.get(), "SELECT group_concat(block) FROM account_block_kept"), "0");
   EXPECT_EQ(rows(conn.get(), "SELECT account_id || ':' || lo FROM account_block_sum"), "1:150");
 }
 

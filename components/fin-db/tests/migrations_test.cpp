@@ -26,13 +26,12 @@ class SchemaTest : public StoreTest {
 };
 
 TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
-  EXPECT_EQ(
-      names("table"),
-      "account account_block_sum account_block_sum_true bank_account bank_reconciled category "
-      "category_former_name document "
-      "history_actor import_span "
-      "person receipt_link setting split sync_conflict sync_cursor sync_field sync_origin "
-      "sync_outbox sync_setting_key sync_state sync_tomb txn txn_history txn_trash");
+  EXPECT_EQ(names("table"),
+            "account account_block_kept account_block_sum bank_account bank_reconciled category "
+            "category_former_name document "
+            "history_actor import_span "
+            "person receipt_link setting split sync_conflict sync_cursor sync_field sync_origin "
+            "sync_outbox sync_setting_key sync_state sync_tomb txn txn_history txn_trash");
   EXPECT_EQ(names("index"),
             "account_gid category_former_name_at document_gid import_span_account "
             "receipt_link_txn split_category "
@@ -46,10 +45,11 @@ TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
             "sync_account_upd sync_document_del sync_document_ins sync_document_upd "
             "sync_receipt_delete sync_receipt_insert sync_receipt_update sync_setting_del "
             "sync_setting_ins sync_setting_upd sync_split_delete sync_split_insert "
-            "sync_split_update sync_txn_del sync_txn_ins sync_txn_upd txn_gid_new "
+            "sync_split_update sync_txn_del sync_txn_ins sync_txn_upd txn_block_unkept_del "
+            "txn_block_unkept_ins txn_block_unkept_upd txn_gid_new "
             "txn_history_added txn_history_category txn_history_hidden txn_history_merchant "
             "txn_history_note txn_history_owner txn_history_side txn_history_tags "
-            "txn_sums_stale_del txn_sums_stale_ins txn_sums_stale_upd txn_trash_keeps_deleted");
+            "txn_trash_keeps_deleted");
   EXPECT_EQ(columns("account"),
             "id name kind institution last4 closed opening_cents amounts_reversed side owner gid "
             "visibility");

@@ -80,9 +80,8 @@ class SyncApplyTest : public StoreTest {
            q("SELECT id, txn_id, field, before, after, who FROM txn_history") + "\n" +
            q("SELECT id, txn_id, category_id, cents, side, owner FROM split") +
            q("SELECT * FROM category") + "\n" + q("SELECT * FROM sync_outbox") +
-           q("SELECT rowid, * FROM sync_origin") + "\n" +
-           q("SELECT * FROM account_block_sum_true") + "\n" +
-           q("SELECT type, name, sql FROM sqlite_master ORDER BY type, name") +
+           q("SELECT rowid, * FROM sync_origin") + "\n" + q("SELECT * FROM account_block_kept") +
+           "\n" + q("SELECT type, name, sql FROM sqlite_master ORDER BY type, name") +
            q("PRAGMA integrity_check");
   }
 };
@@ -185,11 +184,12 @@ TEST_F(SyncApplyTest, TrashedKeyCreatesNothing) {
 
 // A partner's lines written with the line triggers aside store what the triggers in place store:
 // the same lines and history (a line's "added" entry before its category's), nothing queued, the
-// kept sums marked stale only when a line was added, and the schema as it was.
+// kept sums of the new lines' block (and of no other) marked stale only when a line was added,
+// and the schema as it was.
 TEST_F(SyncApplyTest, PartnerLinesStoreTheSameWithTheirTriggersAside) {
   const std::string ag = shared_account_gid();
   ASSERT_TRUE(outbox::set_sync_applying(*db, true));
-  sql("INSERT INTO account_block_sum_true(k) VALUES (1)");
+  sql("INSERT INTO account_block_kept(block) VALUES (0), (5)");
   struct Case {
     const char* trashed;  // a key the trash holds, or none
     const char* account;  // the lines' account gid; empty: this computer's
@@ -209,7 +209,7 @@ TEST_F(SyncApplyTest, PartnerLinesStoreTheSameWithTheirTriggersAside) {
       }
       std::string aside;
       const auto write = [&]() -> tl::expected<void, DbError> {
-        aside = q("SELECT count(*) = 0 FROM sqlite_master WHERE name = 'txn_sums_stale_ins'");
+        aside = q("SELECT count(*) = 0 FROM sqlite_master WHERE name = 'txn_block_unkept_ins'");
         // The first and last several to a statement, the second alone for its category.
         sync_apply::NewLines fresh(*db);
         for (int seq = 1; seq <= 3; ++seq) {

@@ -20,8 +20,9 @@ class Db;
 
 // As with_bulk_indexes, for a partner's lines that `write` adds with the applying mark on, each
 // with its household id. When the plain indexes step aside and the trash is empty, so do the
-// line triggers that would change nothing for these lines; the kept account sums are marked
-// stale once after instead of per line. What is stored is the same either way.
+// line triggers that would change nothing for these lines; the kept account sums of the new
+// lines' blocks are marked stale once after instead of per line. What is stored is the same
+// either way.
 [[nodiscard]] tl::expected<void, DbError> with_partner_lines(
     Db& db, std::size_t adding, const std::function<tl::expected<void, DbError>()>& write);
 
