@@ -29,6 +29,7 @@
 #include "fin_app/services/updates.hpp"
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/clock.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/money.hpp"
 #include "fin_log/log.hpp"
 #include "fin_ocr/tesseract.hpp"
@@ -156,8 +157,9 @@ std::string could_not_start(std::string_view error) {
 
 void place_application(shell::Shell& app, fin_db::Db db, const fs::path& data_folder) {
   fin_app::App books(std::move(db), std::make_shared<fin_core::SystemClock>());
-  fin_app::library::with_library(
-      books, fin_app::library::marlow_root(paths::documents_folder(), data_folder));
+  // The default library is resolved once, here; it is afterwards opened with no link followed.
+  fin_app::library::with_library(books, fin_core::file_io::resolved(fin_app::library::marlow_root(
+                                            paths::documents_folder(), data_folder)));
   // A failed move leaves the older files where they are; the next start tries again.
   if (auto moved = fin_app::library::adopt_old_statements(
           books, fin_app::library::default_root(data_folder));

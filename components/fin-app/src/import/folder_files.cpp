@@ -73,89 +73,61 @@ std::string name_of(const fs::path& path) {
 
 }  // namespace
 
-tl::expected<FileRead, std::string> read_file(const fs::path& path, std::size_t limit) {
-  return read_open(fin_core::file_io::open_for_reading(path), limit);
-}
-
 tl::expected<FileRead, std::string> read_file_at(int dir, const fs::path& path, std::size_t limit) {
   const auto name = name_of(path);
   if (!fin_core::file_io::single_component(name)) return tl::unexpected(system_text(EINVAL));
   return read_open(fin_core::file_io::open_for_reading_at(dir, name), limit);
 }
 
-std::optional<Identity> identity_of(const fs::path& path) {
-  return identity_at(AT_FDCWD, path);
-}
-
 std::optional<Identity> identity_at(int dir, const fs::path& path) {
   struct stat st {};
-  const auto name = dir == AT_FDCWD ? path.string() : name_of(path);
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+  if (::fstatat(dir, name_of(path).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
     return std::nullopt;
   return identity(st);
-}
-
-bool remove_if_same(const fs::path& path, const Identity& was) {
-  return remove_if_same_at(AT_FDCWD, path, was);
 }
 
 bool remove_if_same_at(int dir, const fs::path& path, const Identity& was) {
   const auto now = identity_at(dir, path);
   if (!now || !(*now == was)) return false;
-  const auto name = dir == AT_FDCWD ? path.string() : name_of(path);
-  return ::unlinkat(dir, name.c_str(), 0) == 0;
+  return ::unlinkat(dir, name_of(path).c_str(), 0) == 0;
 }
 
-tl::expected<fin_core::file_io::Fd, std::string> open_folder(const fs::path& path) {
-  fin_core::file_io::Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (dir.get() < 0) return tl::unexpected(system_text(errno));
-  return dir;
-}
-
-bool move_aside(const fs::path& path, const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+bool move_aside_at(int dir, const fs::path& path, int aside) {
   const auto stem = path.stem().string();
   const auto ext = path.extension().string();
   for (int n = 1; n < 1000; ++n) {
-    const auto name = n == 1 ? path.filename().string() : fmt::format("{} ({}){}", stem, n, ext);
-    const auto target = folder / name;
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+    const auto name = n == 1 ? name_of(path) : fmt::format("{} ({}){}", stem, n, ext);
+    if (::renameat2(dir, name_of(path).c_str(), aside, name.c_str(), RENAME_NOREPLACE) == 0)
       return true;
     if (errno != EEXIST) return false;
   }
   return false;
 }
 
-tl::expected<std::vector<Entry>, std::string> regular_files(const fs::path& folder) {
-  fin_core::file_io::Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return tl::unexpected(system_text(errno));
-  return regular_files_at(dir.get(), folder);
-}
-
-tl::expected<std::vector<Entry>, std::string> regular_files_at(int dir, const fs::path& folder) {
+tl::expected<std::vector<Entry>, std::string> files_at(int dir, const fs::path& folder) {
   auto names = fin_core::file_io::entry_names(dir);
   if (!names) return tl::unexpected(names.error());
   std::vector<Entry> out;
   for (const auto& name : *names) {
     struct stat st {};
     // The entry's own type: a link is never taken for the file or folder it points at.
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !(S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
       continue;
     const auto since =
         std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec);
     const std::chrono::system_clock::time_point at(
         std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
-    out.push_back({folder / name, fs::file_time_type::clock::from_sys(at)});
+    out.push_back({folder / name, fs::file_time_type::clock::from_sys(at), S_ISLNK(st.st_mode)});
   }
   return out;
 }
 
-std::vector<fs::path> candidates(const std::vector<Entry>& entries,
-                                 std::span<const std::string_view> extensions,
-                                 std::uint64_t settle_seconds) {
+std::vector<Entry> candidates(const std::vector<Entry>& entries,
+                              std::span<const std::string_view> extensions,
+                              std::uint64_t settle_seconds) {
   const auto now = fs::file_time_type::clock::now();
-  std::vector<fs::path> out;
+  std::vector<Entry> out;
   for (const auto& entry : entries) {
     const auto name = entry.path.filename().string();
     if (name.empty() || name.front() == '.' || name.front() == '~') continue;
@@ -166,9 +138,9 @@ std::vector<fs::path> candidates(const std::vector<Entry>& entries,
       const auto age = std::chrono::duration_cast<std::chrono::seconds>(now - *entry.modified);
       if (static_cast<std::uint64_t>(age.count()) < settle_seconds) continue;
     }
-    out.push_back(entry.path);
+    out.push_back(entry);
   }
-  std::ranges::sort(out);
+  std::ranges::sort(out, {}, &Entry::path);
   return out;
 }
 

@@ -1,5 +1,6 @@
-// folder_files.hpp: reading files out of folders the user drops things into, without following
-// links, and setting aside or removing exactly the file that was read.
+// folder_files.hpp: reading files out of folders the user drops things into, through the folder
+// opened without links (fin_core/file_io.hpp), and setting aside or removing exactly the file
+// that was read.
 #pragma once
 #include <sys/types.h>
 
@@ -31,47 +32,41 @@ struct FileRead {
   Identity identity;
 };
 
-// The regular file at `path`, opened without following a link, at most `limit` bytes (a file
-// that grows past it while being read is refused too). The system's text, "That file is over
-// 25 MB.", or the store's own sentence for a file that is the books' database.
-tl::expected<FileRead, std::string> read_file(const std::filesystem::path& path, std::size_t limit);
-// The same for the entry of folder `dir` named as `path`'s last component.
+// The regular file `path`'s last component names in the open folder `dir`, opened without
+// following a link, at most `limit` bytes (a file that grows past it while being read is refused
+// too). The system's text, "That file is over 25 MB.", or the store's own sentence for a file
+// that is the books' database.
 tl::expected<FileRead, std::string> read_file_at(int dir, const std::filesystem::path& path,
                                                  std::size_t limit);
 
-// The file's identity as it is now, without following a link; none when it can't be read or is
-// not a regular file.
-std::optional<Identity> identity_of(const std::filesystem::path& path);
+// That file's identity as it is now, without following a link; none when it can't be read or
+// is not a regular file.
 std::optional<Identity> identity_at(int dir, const std::filesystem::path& path);
 
-// Deletes `path` only when it is still the file that was read; whether it was deleted.
-bool remove_if_same(const std::filesystem::path& path, const Identity& was);
+// Deletes that file only when it is still the file that was read; whether it was deleted.
 bool remove_if_same_at(int dir, const std::filesystem::path& path, const Identity& was);
 
-// The folder at `path`, opened without following a link in its last step, so that what is read
-// through it stays inside the folder that was checked.
-tl::expected<fin_core::file_io::Fd, std::string> open_folder(const std::filesystem::path& path);
+// Moves the entry (a link moves as itself) from the open folder `dir` into the open folder
+// `aside` under its own name, or " (2)", " (3)", ... before the extension, never replacing an
+// entry there. Whether it moved.
+bool move_aside_at(int dir, const std::filesystem::path& path, int aside);
 
-// Moves the file into `folder` (made when missing) under its own name, or " (2)", " (3)", ...
-// before the extension, never replacing a file there. Whether it moved.
-bool move_aside(const std::filesystem::path& path, const std::filesystem::path& folder);
-
-// Regular files directly in `folder`, judged by their own type (links left out), with their
+// The regular files and the links directly in the open folder `dir`, each judged by its own type
+// (a link is never taken for what it points at), named `folder` / its name, with its own
 // modification time; the system's text when the folder can't be listed.
 struct Entry {
   std::filesystem::path path;
   std::optional<std::filesystem::file_time_type> modified;
+  bool link = false;
 };
-tl::expected<std::vector<Entry>, std::string> regular_files(const std::filesystem::path& folder);
-// The same, listed through the open folder `dir`, each entry named `folder` / its name.
-tl::expected<std::vector<Entry>, std::string> regular_files_at(int dir,
-                                                               const std::filesystem::path& folder);
+tl::expected<std::vector<Entry>, std::string> files_at(int dir,
+                                                       const std::filesystem::path& folder);
 
 // The entries to file, in path order: a valid UTF-8 name that starts with neither "." nor "~",
 // an extension (ASCII case ignored) among `extensions`, and, unless `settle_seconds` is 0, left
 // unchanged that long (a time unknown or in the future waits).
-std::vector<std::filesystem::path> candidates(const std::vector<Entry>& entries,
-                                              std::span<const std::string_view> extensions,
-                                              std::uint64_t settle_seconds);
+std::vector<Entry> candidates(const std::vector<Entry>& entries,
+                              std::span<const std::string_view> extensions,
+                              std::uint64_t settle_seconds);
 
 }  // namespace fin_app::folder_files

@@ -3,6 +3,7 @@
 #include "fin_app/import/imported_files.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include "fin_ingest/pdf.hpp"
 #include "fin_ingest/receipt.hpp"
 #include "fin_ingest/split.hpp"
+#include "fin_log/log.hpp"
 #include "import/folder_files.hpp"
 
 namespace fin_app::inbox {
@@ -401,37 +403,63 @@ constexpr std::size_t kPerRun = 20;
 
 }  // namespace
 
+tl::expected<fin_core::file_io::Fd, Unopened> open_inbox(const App& app) {
+  const auto refused = [](int error, std::string_view link) {
+    return tl::unexpected(error == ELOOP ? Unopened{std::string(link), true}
+                                         : Unopened{fin_core::file_io::errno_text(error), false});
+  };
+  auto top = fin_core::file_io::open_folder_no_links(*app.library(), true);
+  if (!top) return refused(top.error(), library::kLibraryLink);
+  auto inbox = fin_core::file_io::open_below(top->get(), "Inbox", true);
+  if (!inbox) return refused(inbox.error(), kInboxLink);
+  return std::move(*inbox);
+}
+
 Result<std::optional<InboxReport>> scan_inbox_settled(App& app, std::uint64_t settle_seconds) {
   const auto inbox = inbox_folder(app);
   if (!inbox) return std::optional<InboxReport>{};
-  std::error_code ec;
-  fs::create_directories(*inbox, ec);
-  if (ec || !fs::is_directory(*inbox, ec)) return std::optional<InboxReport>{};
-  auto listed = folder_files::regular_files(*inbox);
+  auto dir = open_inbox(app);
+  if (!dir) {
+    if (!dir.error().link) return std::optional<InboxReport>{};
+    fin_log::warn("inbox", "the Inbox was not filed: " + dir.error().text);
+    return fail(dir.error().text);
+  }
+  auto listed = folder_files::files_at(dir->get(), *inbox);
   if (!listed) return fail(listed.error());
   const auto candidates = folder_files::candidates(*listed, kFileExtensions, settle_seconds);
   InboxReport report;
   if (settle_seconds > 0)
-    for (const auto& path : folder_files::candidates(*listed, kFileExtensions, 0))
-      if (!std::binary_search(candidates.begin(), candidates.end(), path))
-        report.waiting.push_back(path.filename().string());
-  const auto aside = *inbox / "Couldn't file";
+    for (const auto& entry : folder_files::candidates(*listed, kFileExtensions, 0))
+      if (!entry.link &&
+          !std::ranges::binary_search(candidates, entry.path, {}, &folder_files::Entry::path))
+        report.waiting.push_back(entry.path.filename().string());
+  // "Couldn't file", opened when a file first needs it; a link there is never followed.
+  std::optional<fin_core::file_io::Opened> aside;
+  const auto set_aside = [&](const fs::path& path) -> std::string {
+    if (!aside) aside = fin_core::file_io::open_below(dir->get(), "Couldn't file", true);
+    if (!*aside) return (*aside).error() == ELOOP ? " " + std::string(kAsideLink) : "";
+    folder_files::move_aside_at(dir->get(), path, (*aside)->get());
+    return "";
+  };
   for (std::size_t i = 0; i < candidates.size(); ++i) {
     if (i == kPerRun) {
       report.more = true;
       break;
     }
-    const auto& path = candidates[i];
+    const auto& path = candidates[i].path;
     const auto name = fin_core::text::valid_utf8(path.filename().string());
-    auto file = folder_files::read_file(path, vault::kMaxFileBytes);
-    Result<std::vector<FiledDoc>> filed =
-        file ? file_documents(app, name, file->bytes) : fail(file.error());
+    Result<std::vector<FiledDoc>> filed = fail(std::string(kLinkFile));
+    std::optional<folder_files::Identity> read_as;
+    if (!candidates[i].link) {
+      auto file = folder_files::read_file_at(dir->get(), path, vault::kMaxFileBytes);
+      if (file) read_as = file->identity;
+      filed = file ? file_documents(app, name, file->bytes) : fail(file.error());
+    }
     if (filed) {
-      folder_files::remove_if_same(path, file->identity);
+      folder_files::remove_if_same_at(dir->get(), path, *read_as);
       for (auto& d : *filed) report.filed.push_back(std::move(d));
     } else {
-      folder_files::move_aside(path, aside);
-      report.failed.emplace_back(name, filed.error().text());
+      report.failed.emplace_back(name, filed.error().text() + set_aside(path));
     }
   }
   filing_log::log_filing(app, "Inbox", report.filed, report.failed);

@@ -1,6 +1,7 @@
 // library.cpp: the library root, copying into it, and taking in the older layout.
 #include "fin_app/library/library.hpp"
 
+#include <cerrno>
 #include <set>
 #include <system_error>
 #include <vector>
@@ -56,6 +57,14 @@ FileResult<std::vector<Entry>> list(const fs::path& folder) {
   return out;
 }
 
+// The folder below the library root, made when missing; no link is followed on the way.
+FileResult<fin_core::file_io::Fd> open_in_library(const fs::path& root, const fs::path& folder) {
+  MARLOW_ASSIGN_OR_RETURN(auto top, open_root(root));
+  auto dir = fin_core::file_io::open_below(top.get(), folder, true);
+  if (!dir) return tl::unexpected(fin_core::file_io::errno_text(dir.error()));
+  return std::move(*dir);
+}
+
 // Takes one older-layout file into "Statements/<institution>/<year>".
 FileResult<void> take_over(const fs::path& file, const std::string& year,
                            const fs::path& library_root) {
@@ -63,7 +72,7 @@ FileResult<void> take_over(const fs::path& file, const std::string& year,
   std::string institution = clean_component(old_institution(fin_core::text::valid_utf8(name)));
   if (institution.empty()) institution = "Other";
   const fs::path folder = fs::path("Statements") / institution / year;
-  MARLOW_ASSIGN_OR_RETURN(auto dir, fin_core::file_io::open_folder(library_root, folder, true));
+  MARLOW_ASSIGN_OR_RETURN(auto dir, open_in_library(library_root, folder));
   MARLOW_ASSIGN_OR_RETURN(auto bytes,
                           fin_core::file_io::read_file(file, static_cast<std::size_t>(-1), ""));
   MARLOW_ASSIGN_OR_RETURN(auto made, fin_core::create_at(dir.get(), name, bytes));
@@ -83,6 +92,13 @@ FileResult<void> take_over(const fs::path& file, const std::string& year,
 }
 
 }  // namespace
+
+FileResult<fin_core::file_io::Fd> open_root(const fs::path& root) {
+  auto dir = fin_core::file_io::open_folder_no_links(root, true);
+  if (dir) return std::move(*dir);
+  if (dir.error() == ELOOP) return tl::unexpected(std::string(kLibraryLink));
+  return tl::unexpected(fin_core::file_io::errno_text(dir.error()));
+}
 
 fs::path marlow_root(const std::optional<fs::path>& documents, const fs::path& fallback) {
   return (documents ? *documents : fallback) / "Marlow";
@@ -134,7 +150,7 @@ FileResult<std::string> file_at(const fs::path& root, std::string_view bytes,
   // Names here are built by the library's own rules; anything else is a caller's mistake.
   if (!fin_core::file_io::single_component(file_name) || file_name.front() == '.')
     return tl::unexpected(fin_core::file_io::errno_text(EINVAL));
-  MARLOW_ASSIGN_OR_RETURN(auto dir, fin_core::file_io::open_folder(root, folder, true));
+  MARLOW_ASSIGN_OR_RETURN(auto dir, open_in_library(root, folder));
   MARLOW_ASSIGN_OR_RETURN(auto names, fin_core::file_io::entry_names(dir.get()));
 
   const fs::path target = folder / fs::path(file_name);
@@ -205,14 +221,16 @@ Result<std::string> set_library_folder(App& app, std::string_view path) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (ec) return fail("Couldn't use that folder: " + ec.message());
-  const auto probe = folder / ".marlow-write-test";
+  // Resolved once, now: afterwards the library is opened with no link followed.
+  const auto chosen = fin_core::file_io::resolved(folder);
+  const auto probe = chosen / ".marlow-write-test";
   if (auto wrote = fin_core::write_atomic(probe, "ok"); !wrote)
     return fail("Marlow can't write to that folder: " + wrote.error());
   std::filesystem::remove(probe, ec);
-  const std::string text = fin_core::text::valid_utf8(trimmed);
+  const std::string text = fin_core::text::valid_utf8(chosen.string());
   if (auto stored = app.db().set_setting(kFolderSetting, text); !stored)
     return tl::unexpected(store_error(stored.error()));
-  app.hold_library(folder);
+  app.hold_library(chosen);
   return text;
 }
 

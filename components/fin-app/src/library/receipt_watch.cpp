@@ -4,14 +4,17 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "fin_app/app.hpp"
+#include "fin_app/library/inbox.hpp"
 #include "fin_app/library/receipts.hpp"
 #include "fin_app/library/vault.hpp"
 #include "fin_app/library/watch.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"
 #include "import/folder_files.hpp"
@@ -79,7 +82,8 @@ Result<void> store_folder(App& app, const ReceiptFolder& folder) {
 }
 
 Result<ReceiptScan> watch_receipts(App& app, std::string_view raw) {
-  const auto path = fin_core::text::trim(raw);
+  // Resolved once, as it is chosen; afterwards opened with no link followed.
+  const std::string path = fin_core::file_io::resolved(fin_core::text::trim(raw)).string();
   std::error_code ec;
   if (path.empty() || !fs::is_directory(path, ec)) return fail("That folder doesn't exist.");
   MARLOW_ASSIGN_OR_RETURN(auto watched, watch::watched_folders(app));
@@ -102,7 +106,14 @@ Result<void> stop_watching_receipts(App& app) {
 Result<std::optional<ReceiptScan>> scan_receipts(App& app) {
   MARLOW_ASSIGN_OR_RETURN(auto folder, receipt_folder(app));
   if (!folder) return std::optional<ReceiptScan>{};
-  auto listed = folder_files::regular_files(folder->path);
+  auto dir = fin_core::file_io::open_folder_no_links(folder->path);
+  if (!dir && dir.error() == ELOOP) {
+    fin_log::warn("receipt_watch",
+                  "the receipts folder was not scanned: it is reached through a link");
+    return fail(std::string(kReceiptsLink));
+  }
+  if (!dir) return std::optional<ReceiptScan>{};
+  auto listed = folder_files::files_at(dir->get(), folder->path);
   if (!listed) return std::optional<ReceiptScan>{};
   const auto candidates = folder_files::candidates(*listed, kExtensions, 0);
 
@@ -123,17 +134,26 @@ Result<std::optional<ReceiptScan>> scan_receipts(App& app) {
   }
   std::unordered_set<std::string> known(seen.begin(), seen.end());
   ReceiptScan scan;
-  for (const auto& path : candidates) {
+  // A file passed over is named with why, as the over-size one is.
+  const auto skip = [&](const std::string& name, std::string_view why) {
+    scan.skipped.push_back(fmt::format("{} ({})", name, why));
+  };
+  for (const auto& entry : candidates) {
+    const auto& path = entry.path;
     const auto name = fin_core::text::valid_utf8(path.filename().string());
-    const auto identity = folder_files::identity_of(path);
-    if (!identity || identity->size == 0) continue;
-    if (static_cast<std::uint64_t>(identity->size) > vault::kMaxFileBytes) {
-      scan.skipped.push_back(name + " (over 25 MB)");
+    if (entry.link) {
+      skip(name, inbox::kLinkFile);
       continue;
     }
-    auto file = folder_files::read_file(path, vault::kMaxFileBytes);
+    const auto identity = folder_files::identity_at(dir->get(), path);
+    if (!identity || identity->size == 0) continue;
+    if (static_cast<std::uint64_t>(identity->size) > vault::kMaxFileBytes) {
+      skip(name, "over 25 MB");
+      continue;
+    }
+    auto file = folder_files::read_file_at(dir->get(), path, vault::kMaxFileBytes);
     if (!file) {
-      scan.skipped.push_back(name);
+      skip(name, file.error());
       continue;
     }
     const auto print = fingerprint(file->bytes);
@@ -144,7 +164,7 @@ Result<std::optional<ReceiptScan>> scan_receipts(App& app) {
     }
     auto added = vault::add_as(app, name, file->bytes, "Receipt");
     if (!added) {
-      scan.skipped.push_back(name);
+      skip(name, added.error().text());
       continue;
     }
     ++scan.added;

@@ -1,9 +1,11 @@
 // watch.cpp: watched folders, their stored list, and their scans.
 #include "fin_app/library/watch.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <unordered_set>
@@ -16,6 +18,7 @@
 #include "fin_app/library/filing_log.hpp"
 #include "fin_app/library/inbox.hpp"
 #include "fin_app/library/vault.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"
 #include "import/folder_files.hpp"
@@ -151,10 +154,20 @@ std::optional<std::string> unwatchable(const fs::path& path) {
   return std::nullopt;
 }
 
-std::optional<std::string> stamp_of(const fs::path& path) {
+namespace {
+
+// The stamp of the entry `name` of the folder `dir` (AT_FDCWD: `path` itself), named `path`.
+std::optional<std::string> stamp_at(int dir, const fs::path& path, const std::string& name) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || st.st_mtim.tv_sec < 0) return std::nullopt;
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_mtim.tv_sec < 0)
+    return std::nullopt;
   return fmt::format("{}|{}|{}", path.string(), st.st_size, st.st_mtim.tv_sec);
+}
+
+}  // namespace
+
+std::optional<std::string> stamp_of(const fs::path& path) {
+  return stamp_at(AT_FDCWD, path, path.string());
 }
 
 namespace {
@@ -227,8 +240,8 @@ Result<void> store_watched(App& app, const std::vector<WatchedFolder>& folders) 
 
 namespace {
 
-// Why the folder at `path` may not be watched, asked when it is added and again at each scan:
-// a folder can become a link, or something else, after it was added.
+// Why the folder at `path` may not be watched, asked when it is added and again at each scan of
+// the folder just opened: the library may have moved around it since.
 std::optional<std::string> refusal(const App& app, const std::string& path) {
   std::error_code ec;
   if (path.empty() || !fs::is_directory(path, ec)) return std::string("That folder doesn't exist.");
@@ -240,23 +253,30 @@ std::optional<std::string> refusal(const App& app, const std::string& path) {
   return std::nullopt;
 }
 
-// Its files are read, and in move mode taken away, through the folder itself: never through a
-// link that may later point anywhere.
-bool is_link(const std::string& path) {
-  std::error_code ec;
-  return fs::is_symlink(path, ec);
+// The folder the person names, resolved once, as it is chosen: a link stands for the folder it
+// leads to, and the folder is afterwards opened with no link followed.
+std::string chosen(std::string_view raw) {
+  return fin_core::file_io::resolved(fin_core::text::trim(raw)).string();
+}
+
+// Whether the stored folder `watched` watches the chosen folder `path`: the folder it opens to
+// with no link followed is that one, or, when it is not there now, it names the same folder. One
+// now reached through a link watches nothing.
+bool watches(const std::string& watched, const std::string& path) {
+  auto dir = fin_core::file_io::open_folder_no_links(watched);
+  if (dir) return fin_core::file_io::path_of(dir->get()) == fs::path(path);
+  return dir.error() != ELOOP && same_folder(watched, path);
 }
 
 }  // namespace
 
 Result<std::vector<WatchedFolder>> add_watched_folder(App& app, std::string_view raw,
                                                       WatchMode mode, bool only_financial) {
-  const auto path = fin_core::text::trim(raw);
+  const auto path = chosen(raw);
   if (auto refused = refusal(app, path)) return fail(std::move(*refused));
   MARLOW_ASSIGN_OR_RETURN(auto list, list_to_change(app));
-  if (std::ranges::any_of(list, [&](const WatchedFolder& f) { return same_folder(f.path, path); }))
+  if (std::ranges::any_of(list, [&](const WatchedFolder& f) { return watches(f.path, path); }))
     return fail("Marlow already watches that folder.");
-  if (is_link(path)) return fail(std::string(kLinkFolder));
   auto added = WatchedFolder::made(path);
   added.mode = mode;
   added.only_financial = only_financial;
@@ -284,10 +304,10 @@ Result<std::vector<WatchedFolder>> update_watched_folder(App& app, const Watched
 
 Result<WatchedFolder> watch_folder(App& app, std::string_view raw, std::string_view account,
                                    std::string_view kind) {
-  const auto path = fin_core::text::trim(raw);
+  const auto path = chosen(raw);
   MARLOW_ASSIGN_OR_RETURN(auto list, list_to_change(app));
   auto at =
-      std::ranges::find_if(list, [&](const WatchedFolder& f) { return same_folder(f.path, path); });
+      std::ranges::find_if(list, [&](const WatchedFolder& f) { return watches(f.path, path); });
   WatchedFolder folder;
   if (at != list.end()) {
     folder = *at;
@@ -346,16 +366,15 @@ WatchScan scan_one_watched(App& app, const WatchedFolder& folder, std::uint64_t 
     scan.failed.push_back({fin_core::text::valid_utf8(folder.path), std::move(why)});
     return scan;
   };
-  std::error_code ec;
+  auto dir = fin_core::file_io::open_folder_no_links(folder.path);
+  if (!dir && dir.error() == ELOOP) return left_alone(std::string(kLinkFolder));
   // A folder that is not there (a drive taken away) is only passed over.
-  if (!fs::is_directory(folder.path, ec)) return scan;
-  if (auto refused = refusal(app, folder.path)) return left_alone(std::move(*refused));
-  if (is_link(folder.path)) return left_alone(std::string(kLinkFolder));
-  auto dir = folder_files::open_folder(folder.path);
-  // It became a link after the check above.
-  if (!dir && is_link(folder.path)) return left_alone(std::string(kLinkFolder));
   if (!dir) return scan;
-  auto listed = folder_files::regular_files_at(dir->get(), folder.path);
+  // Asked of the folder that was opened, where it lies now.
+  const auto where = fin_core::file_io::path_of(dir->get());
+  if (!where) return scan;
+  if (auto refused = refusal(app, where->string())) return left_alone(std::move(*refused));
+  auto listed = folder_files::files_at(dir->get(), folder.path);
   if (!listed) return scan;
   auto seen = remembered(app, kSeenSetting);
   auto stamps = remembered(app, kStampsSetting);
@@ -372,9 +391,17 @@ WatchScan scan_one_watched(App& app, const WatchedFolder& folder, std::uint64_t 
     if (stamp && stamp_set.insert(*stamp).second) stamps->push_back(*stamp);
   };
   std::size_t processed = 0;
-  for (const auto& path : candidates) {
-    const auto stamp = stamp_of(path);
+  for (const auto& entry : candidates) {
+    const auto& path = entry.path;
+    const auto stamp = stamp_at(dir->get(), path, path.filename().string());
     if (stamp && stamp_set.contains(*stamp)) continue;
+    if (entry.link) {
+      // Named once, by its stamp; what it points at is never read.
+      scan.failed.push_back(
+          {fin_core::text::valid_utf8(path.filename().string()), std::string(inbox::kLinkFile)});
+      remember_stamp(stamp);
+      continue;
+    }
     const auto identity = folder_files::identity_at(dir->get(), path);
     if (!identity || identity->size == 0 ||
         static_cast<std::uint64_t>(identity->size) > vault::kMaxFileBytes)

@@ -209,27 +209,103 @@ TEST_F(FoldersTest, AFileThatIsTheStoreItselfIsRefusedUnopened) {
   EXPECT_TRUE(fin_core::testing::locked_by_this_process(dir / "marlow.db"));
 }
 
-// A watched folder is checked at each scan as when it was added: one that has since become a
-// link is left alone, its files neither filed nor moved.
-TEST_F(FoldersTest, AFolderThatBecameALinkIsLeftAlone) {
+// A watched folder is resolved when it is added, so a link the person names stands for the folder
+// it leads to, and afterwards it is opened with no link followed at any step: however it was
+// spelled, and whatever was swapped for a link since, the files of another folder stay put.
+TEST_F(FoldersTest, NoLinkIsFollowedToAWatchedFolder) {
+  testing::TempDir outside;
   const fs::path mine = dir / "mine";
-  fs::create_directories(mine);
-  testing::TempDir elsewhere;
-  write_file(elsewhere.path() / "bill.pdf", "Amount due 10.00\nDue date 03/01/2026");
-  ASSERT_EQ(added(mine.string(), WatchMode::Move, false), "1");
-  fs::remove(mine);
-  fs::create_directory_symlink(elsewhere.path(), mine);
-  // Nor is a link taken when it is added.
-  fs::create_directories(dir / "other");
-  fs::create_directory_symlink(dir / "other", dir / "link");
-  EXPECT_EQ(added((dir / "link").string()), std::string(watch::kLinkFolder));
+  const auto left_alone = [&](const std::string& path) {
+    const auto scanned = scan();
+    EXPECT_TRUE(scanned.filed.empty());
+    EXPECT_EQ(scanned.failed,
+              (std::vector<inbox::Failure>{{path, std::string(watch::kLinkFolder)}}));
+  };
+  {
+    SCOPED_TRACE("a link spelled with a trailing slash is taken as its folder");
+    const fs::path real = dir / "real";
+    fs::create_directories(real);
+    write_file(real / "mine.pdf", "Amount due 10.00\nDue date 03/01/2026");
+    fs::create_directory_symlink(real, mine);
+    ASSERT_EQ(added(mine.string() + "/", WatchMode::Move, false), "1");
+    EXPECT_EQ((**watch::watched_folder(*app)).path, real.string());
+    EXPECT_EQ(added(mine.string()), "Marlow already watches that folder.");
+    fs::remove(mine);
+    testing::three_bills(outside.path() / "a", "pdf");
+    fs::create_directory_symlink(outside.path() / "a", mine);
+    const auto scanned = scan();
+    ASSERT_EQ(scanned.filed.size(), 1u);
+    EXPECT_EQ(scanned.filed[0].original, "mine.pdf");
+    EXPECT_EQ(testing::files_in(outside.path() / "a"), 3u);
+    fs::remove(mine);
+    ASSERT_TRUE(watch::stop_watching(*app));
+  }
+  {
+    SCOPED_TRACE("a folder spelled with a trailing slash, swapped for a link since");
+    fs::create_directories(mine);
+    ASSERT_EQ(added(mine.string() + "/", WatchMode::Move, false), "1");
+    EXPECT_EQ((**watch::watched_folder(*app)).path, mine.string());
+    fs::remove(mine);
+    testing::three_bills(outside.path() / "b", "pdf");
+    fs::create_directory_symlink(outside.path() / "b", mine);
+    left_alone(mine.string());
+    EXPECT_EQ(testing::files_in(outside.path() / "b"), 3u);
+    // A record stored with the slash, as earlier adds kept it, is opened the same way.
+    set("watched_folders",
+        R"([{"path":")" + mine.string() + R"(/","mode":"move","onlyFinancial":false}])");
+    left_alone(mine.string() + "/");
+    EXPECT_EQ(testing::files_in(outside.path() / "b"), 3u);
+    fs::remove(mine);
+    ASSERT_TRUE(watch::stop_watching(*app));
+  }
+  {
+    SCOPED_TRACE("its parent swapped for a link to a tree holding a folder of that name");
+    const fs::path deep = dir / "p" / "mine";
+    fs::create_directories(deep);
+    ASSERT_EQ(added(deep.string(), WatchMode::Move, false), "1");
+    fs::rename(dir / "p", dir / "p before");
+    testing::three_bills(outside.path() / "tree" / "mine", "pdf");
+    fs::create_directory_symlink(outside.path() / "tree", dir / "p");
+    left_alone(deep.string());
+    EXPECT_EQ(testing::files_in(outside.path() / "tree" / "mine"), 3u);
+    // Added again, it is the folder the path leads to now: the one left alone watches nothing.
+    EXPECT_EQ(added(deep.string()), "2");
+    EXPECT_EQ(watch::watched_folders(*app)->back().path,
+              (outside.path() / "tree" / "mine").string());
+  }
+  EXPECT_EQ(vault::list(*app, "")->size(), 1u);
+}
 
+// The add's questions are asked again at each scan of the folder as opened: one that has come to
+// lie inside the library is left alone, its bill neither filed nor taken out of the library.
+TEST_F(FoldersTest, AFolderNowInsideTheLibraryIsLeftAlone) {
+  const fs::path papers = dir / "Home" / "Papers";
+  fs::create_directories(papers);
+  ASSERT_EQ(added(papers.string(), WatchMode::Move, false), "1");
+  ASSERT_TRUE(library::set_library_folder(*app, (dir / "Home").string()));
+  write_file(papers / "bill.pdf", "Amount due 10.00\nDue date 03/01/2026");
   const auto scanned = scan();
   EXPECT_TRUE(scanned.filed.empty());
   EXPECT_EQ(scanned.failed,
-            (std::vector<inbox::Failure>{{mine.string(), std::string(watch::kLinkFolder)}}));
-  EXPECT_TRUE(fs::exists(elsewhere.path() / "bill.pdf"));
+            (std::vector<inbox::Failure>{
+                {papers.string(),
+                 "That's inside your Marlow folder, where Marlow files things. Use its Inbox "
+                 "instead, which Marlow already checks."}}));
+  EXPECT_TRUE(fs::exists(papers / "bill.pdf"));
   EXPECT_TRUE(vault::list(*app, "")->empty());
+}
+
+// A link among a watched folder's files is named once with why; what it points at stays unread.
+TEST_F(FoldersTest, ALinkAmongTheFilesIsNamedOnce) {
+  ASSERT_EQ(added(watched().string(), WatchMode::Move, true), "1");
+  testing::TempDir outside;
+  write_file(outside.path() / "secret.ofx", std::string(kOfx));
+  fs::create_symlink(outside.path() / "secret.ofx", watched() / "secret.ofx");
+  EXPECT_EQ(scan().failed,
+            (std::vector<inbox::Failure>{{"secret.ofx", std::string(inbox::kLinkFile)}}));
+  EXPECT_TRUE(scan().failed.empty());
+  EXPECT_TRUE(fs::is_symlink(watched() / "secret.ofx"));
+  EXPECT_TRUE(fs::exists(outside.path() / "secret.ofx"));
 }
 
 TEST_F(FoldersTest, DamagedMemoryStopsTheScan) {
@@ -266,6 +342,36 @@ TEST_F(FoldersTest, TheReceiptsFolderAddsEachReceiptOnce) {
   set("receipt_folder_seen", "{");
   EXPECT_FALSE(receipt_watch::scan_receipts(*app));
   EXPECT_EQ(setting("receipt_folder_seen"), "{");
+  EXPECT_EQ(vault::list(*app, "")->size(), 1u);
+}
+
+// The receipts folder is resolved as it is chosen and afterwards opened with no link followed;
+// each file it passes over is named with why.
+TEST_F(FoldersTest, TheReceiptsFolderIsResolvedOnceAndNamesWhatItPassesOver) {
+  const fs::path real = dir / "Receipts real";
+  fs::create_directories(real);
+  fs::create_directory_symlink(real, dir / "Receipts");
+  write_file(real / "a.txt", "CORNER DELI\nTotal 4.20");
+  testing::TempDir outside;
+  write_file(outside.path() / "secret.txt", "CORNER DELI\nTotal 9.99");
+  fs::create_symlink(outside.path() / "secret.txt", real / "secret.txt");
+  fs::create_hard_link(dir / "marlow.db", real / "scan.jpg");
+  const auto first = receipt_watch::watch_receipts(*app, (dir / "Receipts").string() + "/");
+  ASSERT_TRUE(first) << first.error().text();
+  EXPECT_EQ(first->added, 1u);
+  EXPECT_EQ(first->skipped, (std::vector<std::string>{
+                                "scan.jpg (" + std::string(fin_core::file_io::kStoreFile) + ")",
+                                "secret.txt (" + std::string(inbox::kLinkFile) + ")"}));
+  EXPECT_EQ((*receipt_watch::receipt_folder(*app))->path, real.string());
+  EXPECT_TRUE(fin_core::testing::locked_by_this_process(dir / "marlow.db"));
+
+  // Swapped for a link since: left alone with its sentence.
+  fs::remove(real / "scan.jpg");
+  fs::rename(real, dir / "Receipts before");
+  fs::create_directory_symlink(outside.path(), real);
+  const auto linked = receipt_watch::scan_receipts(*app);
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().text(), receipt_watch::kReceiptsLink);
   EXPECT_EQ(vault::list(*app, "")->size(), 1u);
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -544,7 +545,7 @@ TEST_F(InboxTest, TwentyFilesARunInNameOrder) {
   EXPECT_FALSE(second.more);
 }
 
-TEST_F(InboxTest, LinksAreLeftAloneAndTheirTargetsNeverRead) {
+TEST_F(InboxTest, LinksAreNamedSetAsideAndTheirTargetsNeverRead) {
   testing::TempDir outside;
   write_file(outside.path() / "secret.txt", "Amount due 99.00\nDue date 03/01/2026");
   fs::create_directories(outside.path() / "folder");
@@ -553,10 +554,62 @@ TEST_F(InboxTest, LinksAreLeftAloneAndTheirTargetsNeverRead) {
   fs::create_directory_symlink(outside.path() / "folder", inbox() / "folder.txt");
   const auto report = run(0);
   EXPECT_TRUE(report.filed.empty());
-  EXPECT_TRUE(report.failed.empty());
-  EXPECT_TRUE(fs::is_symlink(inbox() / "secret.txt"));
-  EXPECT_TRUE(fs::exists(outside.path() / "secret.txt"));
+  const std::string link(inbox::kLinkFile);
+  EXPECT_EQ(report.failed,
+            (std::vector<inbox::Failure>{{"folder.txt", link}, {"secret.txt", link}}));
+  // Set aside as themselves, so the next run does not name them again.
+  EXPECT_TRUE(fs::is_symlink(inbox() / "Couldn't file" / "secret.txt"));
+  EXPECT_TRUE(fs::is_symlink(inbox() / "Couldn't file" / "folder.txt"));
+  EXPECT_TRUE(run(0).failed.empty());
+  EXPECT_EQ(read_file(outside.path() / "secret.txt"), "Amount due 99.00\nDue date 03/01/2026");
+  EXPECT_TRUE(fs::exists(outside.path() / "folder" / "inner.txt"));
   EXPECT_TRUE(vault::list(*app, "")->empty());
+}
+
+// The library, its Inbox and "Couldn't file" are opened with no link followed at any step: the
+// files of a folder a link leads to are neither filed nor moved.
+TEST_F(InboxTest, NoLinkIsFollowedToTheLibraryOrItsFolders) {
+  testing::TempDir outside;
+  testing::three_bills(outside.path() / "o", "txt");
+  fs::rename(inbox(), dir / "Inbox before");
+  fs::create_directory_symlink(outside.path() / "o", inbox());
+  auto linked = inbox::scan_inbox_settled(*app, 0);
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().text(), inbox::kInboxLink);
+  EXPECT_EQ(testing::files_in(outside.path() / "o"), 3u);
+
+  // "Couldn't file" as a link: the file that failed stays in the Inbox, and says why.
+  fs::remove(inbox());
+  fs::rename(dir / "Inbox before", inbox());
+  fs::create_directories(outside.path() / "aside");
+  fs::create_directory_symlink(outside.path() / "aside", inbox() / "Couldn't file");
+  drop("empty.txt", "");
+  EXPECT_EQ(run(0).failed,
+            (std::vector<inbox::Failure>{
+                {"empty.txt", "That file is empty. " + std::string(inbox::kAsideLink)}}));
+  EXPECT_TRUE(fs::exists(inbox() / "empty.txt"));
+  EXPECT_TRUE(fs::is_empty(outside.path() / "aside"));
+
+  // The library's parent swapped for a link to a tree with a library of the same name.
+  const fs::path chosen = dir / "p" / "Marlow";
+  fs::create_directories(chosen / "Inbox");
+  fin_app::library::with_library(*app, chosen);
+  fs::rename(dir / "p", dir / "p before");
+  testing::three_bills(outside.path() / "tree" / "Marlow" / "Inbox", "txt");
+  fs::create_directory_symlink(outside.path() / "tree", dir / "p");
+  linked = inbox::scan_inbox_settled(*app, 0);
+  ASSERT_FALSE(linked);
+  EXPECT_EQ(linked.error().text(), library::kLibraryLink);
+  EXPECT_EQ(testing::files_in(outside.path() / "tree" / "Marlow" / "Inbox"), 3u);
+  // Nor is a document filed by hand copied there.
+  const auto by_hand =
+      inbox::file_documents(*app, "bill.txt", "Amount due 20.00\nDue date 03/01/2026");
+  ASSERT_FALSE(by_hand);
+  EXPECT_EQ(by_hand.error().text(),
+            "It's in the vault, but filing it in the Marlow folder failed: " +
+                std::string(library::kLibraryLink));
+  EXPECT_EQ(testing::files_in(outside.path() / "tree" / "Marlow"), 0u);
+  EXPECT_EQ(vault::list(*app, "")->size(), 1u);
 }
 
 TEST_F(InboxTest, FilesPastTheLimitAreRefusedAndNoLibraryMeansNoRun) {

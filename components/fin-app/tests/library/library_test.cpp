@@ -68,6 +68,22 @@ TEST(LibraryFileAt, NeverWritesThroughALinkNorLeavesTheFolder) {
   EXPECT_FALSE(fs::exists(tmp / "up"));
 }
 
+// The library itself is opened with no link followed at any step: it, or a folder on its way,
+// replaced by a link since it was chosen is left alone.
+TEST(LibraryFileAt, NeverReachesTheLibraryThroughALink) {
+  TempDir tmp;
+  fs::create_directories(tmp / "elsewhere" / "lib");
+  fs::create_directory_symlink(tmp / "elsewhere" / "lib", tmp / "lib");
+  fs::create_directory_symlink(tmp / "elsewhere", tmp / "parent");
+  for (const auto& root : {tmp / "lib", tmp / "lib" / "", tmp / "parent" / "lib"}) {
+    SCOPED_TRACE(root.string());
+    const auto filed = library::file_at(root, "x", "Other", "a.pdf");
+    ASSERT_FALSE(filed);
+    EXPECT_EQ(filed.error(), library::kLibraryLink);
+  }
+  EXPECT_TRUE(fs::is_empty(tmp / "elsewhere" / "lib"));
+}
+
 TEST(LibraryOldLayout, InstitutionFromOldNames) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"2024-03 First Bank 1234 statement.pdf", "First Bank"},
@@ -173,6 +189,13 @@ TEST_F(LibraryApp, SetLibraryFolder) {
   EXPECT_EQ(app->library(), chosen);
   EXPECT_TRUE(fs::is_directory(chosen));
   EXPECT_FALSE(fs::exists(chosen / ".marlow-write-test"));
+
+  // A folder chosen through a link is the folder it leads to, resolved now and kept so.
+  fs::create_directory_symlink(chosen, dir / "via link");
+  EXPECT_EQ(show(fin_app::library::set_library_folder(*app, (dir / "via link").string() + "/")),
+            chosen.string());
+  EXPECT_EQ(setting(library::kFolderSetting), chosen.string());
+  EXPECT_EQ(app->library(), chosen);
 
   EXPECT_EQ(show(fin_app::library::set_library_folder(*app, "   ")), default_root().string());
   EXPECT_EQ(setting(library::kFolderSetting), "");

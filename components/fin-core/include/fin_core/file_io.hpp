@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,25 @@ bool single_component(std::string_view name);
 // `folder` below it, made when missing if `create`. A link among those components is refused.
 Io<Fd> open_folder(const std::filesystem::path& root, const std::filesystem::path& folder,
                    bool create);
+
+// A folder a person chose, resolved once at that moment: absolute, each link on its way replaced
+// by what it leads to, as far as the path exists (the rest kept as written). Empty stays empty.
+std::filesystem::path resolved(const std::filesystem::path& path);
+
+// Folders opened from "/" with no link followed at any step, the last included, so that a folder
+// that was resolved when chosen is never reached elsewhere through a link put in its place or in
+// a parent's. Failures are the errno value: ELOOP when a link is on the way, EINVAL for a path
+// that is not absolute. With `create`, missing folders are made on the way (mode 0777 before the
+// umask); a folder made by someone else meanwhile is taken as it is.
+using Opened = tl::expected<Fd, int>;
+Opened open_folder_no_links(const std::filesystem::path& path, bool create = false);
+// The same, one component at a time: what open_folder_no_links does where the system has no
+// single call for it.
+Opened open_folder_by_steps(const std::filesystem::path& path, bool create);
+// Each component of the relative `below`, from the open folder `dir`, with no link followed.
+Opened open_below(int dir, const std::filesystem::path& below, bool create);
+// Where the open folder `dir` lies now, as the system names it; none when it can't say.
+std::optional<std::filesystem::path> path_of(int dir);
 
 // The names of the folder's entries, "." and ".." left out.
 Io<std::vector<std::string>> entry_names(int dir);

@@ -65,19 +65,22 @@ std::optional<std::string> library_folder(const App& app) {
 std::optional<std::string> inbox_folder(const App& app) {
   const auto inbox = fin_app::inbox::inbox_folder(app);
   if (!inbox) return std::nullopt;
-  std::error_code ignored;  // the path is answered even when the folder can't be made
-  fs::create_directories(*inbox, ignored);
+  (void)fin_app::inbox::open_inbox(app);  // the path is answered even when it can't be made
   return text_of(*inbox);
 }
 
 Reply<void> open_marlow_folder(App& app, std::string_view which) {
   const auto folder = which == "inbox" ? fin_app::inbox::inbox_folder(app) : app.library();
   if (!folder) return tl::unexpected(shell::Refusal("There's no Marlow folder yet."));
-  std::error_code ec;
-  fs::create_directories(*folder, ec);
-  if (ec)
-    return tl::unexpected(
-        shell::Refusal(fmt::format("Couldn't open that folder: {}", ec.message())));
+  // Made as filing makes it, with no link followed on the way.
+  std::optional<std::string> unmade;
+  if (which == "inbox") {
+    if (auto made = fin_app::inbox::open_inbox(app); !made) unmade = made.error().text;
+  } else if (auto made = fin_app::library::open_root(*folder); !made) {
+    unmade = made.error();
+  }
+  if (unmade)
+    return tl::unexpected(shell::Refusal(fmt::format("Couldn't open that folder: {}", *unmade)));
   auto opened = open_in_browser(text_of(*folder));
   if (!opened) return tl::unexpected(shell::Refusal(std::move(opened.error())));
   return {};

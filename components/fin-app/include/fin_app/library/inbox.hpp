@@ -14,6 +14,7 @@
 #include "fin_app/app_error.hpp"
 #include "fin_app/import/import.hpp"
 #include "fin_core/day.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/json.hpp"
 
 namespace fin_app {
@@ -101,8 +102,28 @@ Result<std::optional<std::vector<FiledDoc>>> file_watched_document(App& app, std
                                                                    std::string_view bytes,
                                                                    bool only_financial);
 
+// A link found among the files of the Inbox, a watched folder or the receipts folder: named, never
+// followed.
+inline constexpr std::string_view kLinkFile =
+    "That's a link, not the file itself, so Marlow leaves it alone. Put the file here instead.";
+inline constexpr std::string_view kInboxLink =
+    "The Inbox in your Marlow folder is a link, so Marlow leaves it alone. Put a folder named "
+    "Inbox in its place.";
+// Said after a file's own message when it could not be set aside.
+inline constexpr std::string_view kAsideLink =
+    "It stays in the Inbox: the \"Couldn't file\" folder there is a link, so Marlow leaves it "
+    "alone.";
+
 // The library's "Inbox"; none without a library folder.
 std::optional<std::filesystem::path> inbox_folder(const App& app);
+// Why a folder of the library could not be opened, and whether a link on the way was the cause.
+struct Unopened {
+  std::string text;
+  bool link = false;
+};
+// The Inbox, made with its missing parents, opened with no link followed at any step (the
+// library's kLibraryLink, kInboxLink, or the system's text). REQUIRES: a library folder.
+tl::expected<fin_core::file_io::Fd, Unopened> open_inbox(const App& app);
 // Files the Inbox's settled files (5 seconds), at most 20 a run, and logs them as "Inbox".
 Result<std::optional<InboxReport>> scan_inbox(App& app);
 Result<std::optional<InboxReport>> scan_inbox_settled(App& app, std::uint64_t settle_seconds);

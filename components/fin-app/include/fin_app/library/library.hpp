@@ -11,6 +11,7 @@
 #include <tl/expected.hpp>
 
 #include "fin_app/app_error.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_ingest/library_names.hpp"
 
 namespace fin_app {
@@ -36,6 +37,15 @@ std::filesystem::path default_root(const std::filesystem::path& folder);
 
 // A path below the library as text: lossy UTF-8, forward slashes.
 std::string rel_string(const std::filesystem::path& path);
+
+// The library folder is opened with no link followed at any step, from "/" on: it was resolved
+// when it was chosen, and a link put in its place or a parent's since is never followed.
+inline constexpr std::string_view kLibraryLink =
+    "Your Marlow folder is reached through a link, so Marlow leaves it alone. Choose the Marlow "
+    "folder again to use the folder the link leads to.";
+// The library folder `root`, made with its missing parents, opened so; kLibraryLink for a link
+// on the way, else the system's text.
+FileResult<fin_core::file_io::Fd> open_root(const std::filesystem::path& root);
 
 // Copies `bytes` as `file_name` into `folder` (relative, made when missing) below `root`, and
 // answers where it landed, relative to the root. When a file of that folder whose name begins
@@ -75,7 +85,8 @@ inline constexpr std::string_view kFullPathNeeded =
     "C:\\Users\\you\\Documents\\Marlow.";
 
 // Moves the library to the trimmed absolute `path` after a write test, or back to the default
-// for a blank one; the folder now in use as text. "Enter the full path of the folder, ...",
+// for a blank one; the folder now in use as text. The folder is resolved as it is chosen
+// (fin_core::file_io::resolved) and kept so. "Enter the full path of the folder, ...",
 // "Couldn't use that folder: {}", "Marlow can't write to that folder: {}".
 Result<std::string> set_library_folder(App& app, std::string_view path);
 

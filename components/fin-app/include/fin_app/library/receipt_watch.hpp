@@ -43,18 +43,25 @@ tl::expected<ReceiptFolder, std::string> from_json(const fin_core::json::Json& v
 fin_core::json::OrderedJson to_json(
     const ReceiptScan& scan);  // {"added","matched","skipped","more"}
 
+// The receipts folder, resolved when it was chosen, now reached through a link: left alone.
+inline constexpr std::string_view kReceiptsLink =
+    "The receipts folder is now reached through a link, so Marlow leaves it alone. Choose it again "
+    "to watch the folder the link leads to.";
+
 // The first 16 bytes of the SHA-256 digest in lower-case hexadecimal.
 std::string fingerprint(std::string_view bytes);
 
 // None when absent, empty or unreadable.
 Result<std::optional<ReceiptFolder>> receipt_folder(const App& app);
 Result<void> store_folder(App& app, const ReceiptFolder& folder);
+// Takes the folder the trimmed `path` leads to (fin_core::file_io::resolved) and stores that.
 // "That folder doesn't exist.", "That's your statements folder. Use a separate folder for
 // receipts.", "The folder couldn't be read."; the first scan's result.
 Result<ReceiptScan> watch_receipts(App& app, std::string_view path);
 Result<void> stop_watching_receipts(App& app);
-// None without a folder or when it can't be listed. Remembered fingerprints that do not read
-// are never written over: the scan adds nothing and says why.
+// None without a folder or when it can't be listed; kReceiptsLink when a link is on its way.
+// Each file passed over is listed in "skipped" as its name and, in parentheses, why. Remembered
+// fingerprints that do not read are never written over: the scan adds nothing and says why.
 Result<std::optional<ReceiptScan>> scan_receipts(App& app);
 
 }  // namespace fin_app::receipt_watch

@@ -65,8 +65,11 @@ bool same_folder(const std::filesystem::path& a, const std::filesystem::path& b)
 bool inside(const std::filesystem::path& a, const std::filesystem::path& b);
 inline constexpr std::string_view kSystemFolder =
     "That folder holds the computer's own files. Choose a folder of your documents instead.";
+// A watched folder, resolved when it was added, that is now reached through a link (it, or a
+// folder on its way, was replaced by one): left alone, never followed.
 inline constexpr std::string_view kLinkFolder =
-    "That folder is a link to another folder. Choose the folder it points to instead.";
+    "That folder is now reached through a link, so Marlow leaves it alone. Add it again to watch "
+    "the folder the link leads to.";
 inline constexpr std::string_view kHomeFolder =
     "That's your whole home folder. Choose a folder inside it, such as Downloads.";
 // Why a folder may not be watched: the root, a folder of the system's own (the programs, their
@@ -82,6 +85,7 @@ std::optional<std::string> stamp_of(const std::filesystem::path& path);
 Result<std::vector<WatchedFolder>> watched_folders(const App& app);
 Result<std::optional<WatchedFolder>> watched_folder(const App& app);
 Result<void> store_watched(App& app, const std::vector<WatchedFolder>& folders);
+// Takes the folder the trimmed `path` leads to (fin_core::file_io::resolved) and stores that.
 // "That folder doesn't exist.", the inside-the-library text, "Marlow already watches that folder."
 Result<std::vector<WatchedFolder>> add_watched_folder(App& app, std::string_view path,
                                                       WatchMode mode, bool only_financial);
