@@ -43,7 +43,7 @@ tl::expected<FileRead, std::string> read_open(
   const int fd = opened->get();
   struct stat st {};
   if (::fstat(fd, &st) != 0) return tl::unexpected(system_text(errno));
-  if (!S_ISREG(st.st_mode)) return tl::unexpected(std::string("That isn't a regular file."));
+  if (!S_ISREG(st.st_mode)) return tl::unexpected(std::string(fin_core::file_io::kNotRegularFile));
   if (static_cast<std::uint64_t>(st.st_size) > limit)
     return tl::unexpected(std::string("That file is over 25 MB."));
   FileRead out{{}, identity(st)};
@@ -107,9 +107,8 @@ bool remove_if_same_at(int dir, const fs::path& path, const Identity& was) {
 }
 
 tl::expected<fin_core::file_io::Fd, std::string> open_folder(const fs::path& path) {
-  fin_core::file_io::Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (dir.get() < 0) return tl::unexpected(system_text(errno));
-  return dir;
+  return fin_core::file_io::open_directory(path, fin_core::file_io::LastLink::refuse)
+      .map_error(system_text);
 }
 
 bool move_aside(const fs::path& path, const fs::path& folder) {
@@ -128,9 +127,9 @@ bool move_aside(const fs::path& path, const fs::path& folder) {
 }
 
 tl::expected<std::vector<Entry>, std::string> regular_files(const fs::path& folder) {
-  fin_core::file_io::Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return tl::unexpected(system_text(errno));
-  return regular_files_at(dir.get(), folder);
+  auto dir = fin_core::file_io::open_directory(folder);
+  if (!dir) return tl::unexpected(system_text(dir.error()));
+  return regular_files_at(dir->get(), folder);
 }
 
 tl::expected<std::vector<Entry>, std::string> regular_files_at(int dir, const fs::path& folder) {
