@@ -171,6 +171,29 @@ TEST_F(FolderImport, AFileThatIsTheStoreItselfIsRefusedUnopened) {
   EXPECT_TRUE(fin_core::testing::locked_by_this_process(dir / "marlow.db"));
 }
 
+// The store is known by the file it has open, not by its path: with the data folder renamed
+// while the books are open, a link to the store, or to its log, is refused all the same.
+TEST_F(FolderImport, AFileThatIsTheStoreIsRefusedWithItsFolderRenamed) {
+  app.reset();
+  fs::create_directories(dir / "data");
+  auto db = fin_db::Db::open_encrypted(dir / "data/marlow.db", testing::kKey);
+  ASSERT_TRUE(db) << db.error().text();
+  app.emplace(std::move(*db), clock);
+  fs::rename(dir / "data", dir / "moved");
+  const auto store = dir / "moved/marlow.db";
+  ASSERT_TRUE(fin_app::accounts::add_manual_account(*app, "Cash", "Cash", 100));
+  ASSERT_TRUE(fin_core::testing::locked_by_this_process(store));
+  fs::create_directories(folder_path());
+  fs::create_hard_link(store, folder_path() / "x.csv");
+  fs::create_hard_link(store.native() + "-wal", folder_path() / "y.csv");
+  const auto r = fin_app::folder::import_folder(*app, folder_path(), "Everyday", "checking");
+  ASSERT_TRUE(r) << r.error().text();
+  const std::string refused(fin_core::file_io::kStoreFile);
+  EXPECT_EQ(r->failed,
+            (std::vector<folder::FolderFailure>{{"x.csv", refused}, {"y.csv", refused}}));
+  EXPECT_TRUE(fin_core::testing::locked_by_this_process(store));
+}
+
 TEST_F(FolderImport, AFolderThatCannotBeOpened) {
   const auto r = fin_app::folder::import_folder(*app, dir / "missing", "Everyday", "checking");
   ASSERT_FALSE(r);
