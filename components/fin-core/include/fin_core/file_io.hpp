@@ -1,7 +1,9 @@
 // fin_core/file_io.hpp: reading files and walking folders below a root folder the caller trusts
 // (the document library): folders opened one component at a time without following links,
-// reads that refuse links. Files are written only through atomic_file.hpp (`create_at` writes
-// into a folder opened here). Errors are the system's own texts.
+// reads that refuse links; and the guarded opener, through which every file is opened by its
+// path. Files are written only through atomic_file.hpp (`create_at` writes into a folder opened
+// here), but for those written in place (a lock file, the log, a download's partial file), which
+// are opened here. Errors are the system's own texts.
 #pragma once
 #include <sys/types.h>
 
