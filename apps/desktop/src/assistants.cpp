@@ -1,8 +1,7 @@
 // assistants.cpp: see assistants.hpp.
 #include "assistants.hpp"
 
-#include <fstream>
-#include <sstream>
+#include <cstdint>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -12,6 +11,7 @@
 #include "fin_app/assistants/mcp_setup.hpp"
 #include "fin_app/assistants/proposals.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"
 #include "paths.hpp"
@@ -32,14 +32,12 @@ tl::expected<std::string, std::string> program_path() {
   return fin_core::text::valid_utf8(exe.string());
 }
 
-// The file's text; none when it is missing or cannot be read.
+// The file's text; none when it is missing or cannot be read. Claude Desktop's settings file,
+// which may be a link (kept with the person's other settings).
 std::optional<std::string> read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(text).str();
+  auto text = fin_core::file_io::read_file_through_links(file, SIZE_MAX, "");
+  if (!text) return std::nullopt;
+  return std::move(*text);
 }
 
 shell::Refusal refused(const fin_app::AppError& error) {

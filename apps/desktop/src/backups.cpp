@@ -5,13 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 #include <thread>
 
 #include "fin_app/backups/db_backup.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"
 #include "open_target.hpp"
@@ -37,11 +36,10 @@ LocalDateTime local_now() {
 namespace {
 
 std::string read_machine_id() {
+  // The system's own files; one may be a link to the other.
   for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    if (in && !fin_core::text::trim(text.str()).empty()) return text.str();
+    const auto text = fin_core::file_io::read_file_through_links(path, 4096, "too long");
+    if (text && !fin_core::text::trim(*text).empty()) return *text;
   }
   return {};
 }

@@ -6,11 +6,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 
 #include "fin_app/assistants/mcp.hpp"
+#include "fin_core/file_io.hpp"
 
 namespace marlow_desktop_lib::paths {
 
@@ -65,7 +66,10 @@ std::optional<fs::path> user_folder(std::string_view key, const char* fallback) 
   if (auto config = env("XDG_CONFIG_HOME"); config && fs::path(*config).is_absolute()) {
     dirs = *config;
   }
-  std::ifstream file(dirs / "user-dirs.dirs");
+  // The desktop's own file, often a link into the person's kept settings.
+  std::istringstream file(
+      fin_core::file_io::read_file_through_links(dirs / "user-dirs.dirs", SIZE_MAX, "")
+          .value_or(std::string()));
   const std::string prefix = std::string(key) + "=\"";
   std::optional<fs::path> found;
   for (std::string line; std::getline(file, line);) {

@@ -2,12 +2,12 @@
 #include "scanners.hpp"
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 
 #include "fin_app/library/inbox.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_scanner/scanners.hpp"
 #include "open_target.hpp"
@@ -40,8 +40,10 @@ constexpr std::string_view kEntries[] = {"org.gnome.SimpleScan.desktop", "simple
 
 // "Name=" of the entry's [Desktop Entry] group; none when it has none.
 std::optional<std::string> entry_name(const fs::path& entry) {
-  std::ifstream in(entry);
-  if (!in) return std::nullopt;
+  // Entries are often links (the packaging's, a sandbox's exports).
+  const auto text = fin_core::file_io::read_file_through_links(entry, SIZE_MAX, "");
+  if (!text) return std::nullopt;
+  std::istringstream in(*text);
   std::string line;
   bool in_group = false;
   while (std::getline(in, line)) {

@@ -4,20 +4,19 @@
 // alone, is mode 0600, and is rewritten whole through the atomic writer. A lock file beside it
 // serialises changes between processes (two copies on two data folders share it); a mutex does
 // so between threads. A file that does not read is never overwritten: its secrets would be lost.
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 #include <fmt/format.h>
 
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/result.hpp"
 #include "paths.hpp"
@@ -38,8 +37,10 @@ std::string os_error() {
 class FileLock {
  public:
   static tl::expected<FileLock, std::string> take(const fs::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return tl::unexpected(os_error());
+    auto opened =
+        fin_core::file_io::open_for_writing(path, fin_core::file_io::WriteOpen::read_write);
+    if (!opened) return tl::unexpected(std::move(opened.error()));
+    const int fd = opened->release();
     while (::flock(fd, LOCK_EX) != 0) {
       if (errno != EINTR) {
         const std::string err = os_error();
@@ -117,15 +118,16 @@ class SecretFile final : public Backend {
 
   // The whole file; an empty object when it does not exist yet.
   tl::expected<Json, std::string> load() const {
-    std::ifstream in(file_, std::ios::binary);
-    if (!in) {
-      if (errno == ENOENT) return Json::object();
+    const auto cannot_read = [&](std::string_view why) {
       return tl::unexpected(
-          fmt::format("the secrets file {} cannot be read: {}", file_.string(), os_error()));
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto parsed = fin_core::json::parse(text.str());
+          fmt::format("the secrets file {} cannot be read: {}", file_.string(), why));
+    };
+    auto opened = fin_core::file_io::open_reading(file_);
+    if (!opened && opened.error() == ENOENT) return Json::object();
+    if (!opened) return cannot_read(fin_core::file_io::opening_text(opened.error()));
+    const auto text = fin_core::file_io::read_all(*opened, SIZE_MAX, "");
+    if (!text) return cannot_read(text.error());
+    auto parsed = fin_core::json::parse(*text);
     if (!parsed || !parsed->is_object()) {
       return tl::unexpected(fmt::format("the secrets file {} is damaged: {}", file_.string(),
                                         parsed ? std::string("not an object") : parsed.error()));

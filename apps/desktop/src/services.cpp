@@ -1,12 +1,12 @@
 // services.cpp: the build's service settings and the test set-up's file over them.
 #include "services.hpp"
 
-#include <fstream>
+#include <cstdint>
 #include <mutex>
-#include <sstream>
 
 #include <fmt/format.h>
 
+#include "fin_core/file_io.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/result.hpp"
 #include "fin_net/curl_client.hpp"
@@ -43,11 +43,9 @@ tl::expected<Settings, std::string> load(const std::optional<std::filesystem::pa
   Settings settings = built_in();
 #ifdef MARLOW_SERVICES_FILE
   if (!file) return settings;
-  std::ifstream in(*file, std::ios::binary);
-  if (!in) return settings;  // no file: the build's values
-  std::ostringstream text;
-  text << in.rdbuf();
-  auto json = fin_core::json::parse(text.str());
+  const auto text = fin_core::file_io::read_file(*file, SIZE_MAX, "");
+  if (!text) return settings;  // no file: the build's values
+  auto json = fin_core::json::parse(*text);
   if (!json) return tl::unexpected(fmt::format("{}: {}", file->string(), json.error()));
   auto record = fin_core::json::Record::from(*json, {});
   if (!record) return tl::unexpected(fmt::format("{}: {}", file->string(), record.error()));

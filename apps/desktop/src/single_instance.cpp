@@ -19,6 +19,7 @@
 
 #include <fmt/format.h>
 
+#include "fin_core/file_io.hpp"
 #include "fin_core/json.hpp"
 #include "fin_core/result.hpp"
 #include "paths.hpp"
@@ -208,10 +209,11 @@ tl::expected<SingleInstance::Outcome, std::string> SingleInstance::acquire(
   const std::string name = name_for(data_folder);
   const fs::path lock_path = where / (name + ".lock");
   const fs::path socket_path = where / (name + ".sock");
-  Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (lock.get() < 0) {
-    return tl::unexpected(fmt::format("cannot open {}: {}", lock_path.string(), os_error()));
-  }
+  auto opened =
+      fin_core::file_io::open_for_writing(lock_path, fin_core::file_io::WriteOpen::read_write);
+  if (!opened)
+    return tl::unexpected(fmt::format("cannot open {}: {}", lock_path.string(), opened.error()));
+  Fd lock(opened->release());
   const std::string message = message_for(args);
   // A running copy may still be starting (locked, not yet listening), or just ending.
   const auto give_up = std::chrono::steady_clock::now() + answer_wait;

@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "backups.hpp"
 #include "child_process.hpp"
 #include "fin_app/backups/db_backup.hpp"
@@ -447,9 +449,9 @@ TEST_F(Startup, AnAssistantSessionThatEndsLeavesTheDesktopsLogAndLines) {
 }
 
 // A hard link to the store among the files a person points Marlow at (a folder copied with
-// links) is refused unopened, in a folder import and in a watched folder: the desktop keeps its
-// lock on the store, so an assistant session that ends leaves its log, and a line added after
-// survives the desktop's sudden end.
+// links) is refused unopened, in a folder import, in a watched folder and as a bill's file in the
+// library when its biller is renamed: the desktop keeps its lock on the store, so an assistant
+// session that ends leaves its log, and a line added after survives the desktop's sudden end.
 TEST_F(Startup, AFileThatIsTheStoreItselfLeavesTheDesktopsLockAndLines) {
   auto desktop = start();
   auto ready = desktop->line_matching(ready_line, 60s);
@@ -486,6 +488,25 @@ TEST_F(Startup, AFileThatIsTheStoreItselfLeavesTheDesktopsLockAndLines) {
   const std::string log = ipc("filing_log", "{}");
   EXPECT_NE(log.find(refused), std::string::npos) << log;
   EXPECT_TRUE(std::filesystem::exists(scans / "scan.pdf"));
+  EXPECT_TRUE(fin_core::testing::locked_by(store, desktop->pid()));
+
+  const std::string bill =
+      "City Power\nAmount due 42.50\nDue date 03/01/2026\nStatement date 02/15/2026\n";
+  std::string bytes;
+  for (const char c : bill) bytes += (bytes.empty() ? "" : ",") + std::to_string(int(c));
+  const auto filed = fin_core::json::parse(
+      ipc("file_document", R"({"name":"power.txt","bytes":[)" + bytes + "]}"));
+  ASSERT_TRUE(filed && (*filed)["ok"] == true && (*filed)["value"].size() == 1u);
+  const auto& doc = (*filed)["value"][0];
+  ASSERT_EQ(doc["kind"], "Bill") << doc.dump();
+  const auto library = home_.path() / "Documents" / "Marlow";
+  const auto bill_file = library / doc["filedAs"].get<std::string>();
+  std::filesystem::remove(bill_file);
+  std::filesystem::create_hard_link(store, bill_file);
+  EXPECT_EQ(ipc("rename_biller", fmt::format(R"({{"documentId":{},"name":"City Light"}})",
+                                             doc["documentId"].get<std::int64_t>())),
+            R"({"ok":false,"error":)" + refused + "}");
+  EXPECT_FALSE(std::filesystem::exists(library / "Bills" / "City Light"));
   EXPECT_TRUE(fin_core::testing::locked_by(store, desktop->pid()));
 
   Child mcp({MARLOW_BINARY, "--mcp"}, environment(),

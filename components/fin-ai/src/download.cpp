@@ -5,14 +5,18 @@
 #include <curl/curl.h>
 #include <sodium.h>
 
+#include <stdio.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 
 namespace fin_ai::download {
@@ -36,20 +40,19 @@ Error net(std::string_view what) {
 }
 
 Result<std::string> sha256_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return tl::unexpected(Error::io(fmt::format("cannot open {}", path.string())));
+  const auto in = fin_core::file_io::open_for_reading(path);
+  if (!in)
+    return tl::unexpected(Error::io(fmt::format("cannot open {}: {}", path.string(), in.error())));
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
-  std::vector<char> block(1 << 20);
-  while (in) {
-    in.read(block.data(), static_cast<std::streamsize>(block.size()));
-    const auto n = in.gcount();
-    if (n > 0) {
-      crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(block.data()),
-                                static_cast<unsigned long long>(n));
-    }
+  std::vector<unsigned char> block(1 << 20);
+  for (;;) {
+    const ssize_t n = ::read(in->get(), block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return tl::unexpected(Error::io(fmt::format("cannot read {}", path.string())));
+    if (n == 0) break;
+    crypto_hash_sha256_update(&state, block.data(), static_cast<unsigned long long>(n));
   }
-  if (in.bad()) return tl::unexpected(Error::io(fmt::format("cannot read {}", path.string())));
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256_final(&state, digest);
   return hex(digest);
@@ -188,11 +191,19 @@ struct Transfer {
     resuming = status == 206 && have > 0;
     const std::uint64_t offset = resuming ? have : 0;
     expected_total = content_length ? offset + *content_length : entry.size_bytes;
-    file = std::fopen(partial.c_str(), resuming ? "ab" : "wb");
+    auto opened = fin_core::file_io::open_for_writing(
+        partial,
+        resuming ? fin_core::file_io::WriteOpen::append : fin_core::file_io::WriteOpen::truncate);
+    if (!opened) {
+      failure = Error::io(opened.error());
+      return false;
+    }
+    file = ::fdopen(opened->get(), resuming ? "ab" : "wb");
     if (file == nullptr) {
       failure = Error::io(std::error_code(errno, std::generic_category()));
       return false;
     }
+    opened->release();  // the stream owns it now
     // Each piece goes straight to the file, so what a pause leaves is on disk.
     std::setvbuf(file, nullptr, _IONBF, 0);
     written = offset;
@@ -365,11 +376,10 @@ Result<void> download_with(const catalog::ModelEntry& entry, const fs::path& fol
       const auto size = fs::file_size(partial, ec);
       have = ec ? 0 : size;
     }
-    if (std::FILE* touch = std::fopen(partial.c_str(), "ab")) {
-      std::fclose(touch);
-    } else {
-      return tl::unexpected(Error::io(std::error_code(errno, std::generic_category())));
-    }
+    if (auto touch =
+            fin_core::file_io::open_for_writing(partial, fin_core::file_io::WriteOpen::append);
+        !touch)
+      return tl::unexpected(Error::io(touch.error()));
 
     Transfer t{entry, partial, have, cap, on_progress};
     auto sent = transfer(t, *entry.url, stop, limits);

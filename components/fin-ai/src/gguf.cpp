@@ -1,13 +1,18 @@
 // gguf.cpp: just enough of the GGUF header to find the model's training context length. Every
 // count and length is bounded, so a damaged or hostile file fails quickly instead of making the
 // reader allocate or skip without end.
+#include <stdio.h>
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
 #include <limits>
 #include <map>
+#include <memory>
 
 #include "fin_ai/llama.hpp"
+#include "fin_core/file_io.hpp"
 
 namespace fin_ai::llama {
 
@@ -58,7 +63,14 @@ std::uint64_t scalar_size(std::uint32_t t) {
 
 class Reader {
  public:
-  explicit Reader(const std::filesystem::path& p) : in_(p, std::ios::binary) {}
+  explicit Reader(const std::filesystem::path& p) {
+    auto fd = fin_core::file_io::open_for_reading(p);
+    if (fd) in_.reset(::fdopen(fd->get(), "rb"));
+    if (in_)
+      fd->release();  // the stream owns it now
+    else
+      ok_ = false;
+  }
   bool good() const { return ok_; }
 
   template <typename T>
@@ -83,8 +95,8 @@ class Reader {
       return;
     }
     used_ += n;
-    in_.seekg(static_cast<std::streamoff>(n), std::ios::cur);
-    ok_ = static_cast<bool>(in_);
+    ok_ = n <= static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) &&
+          ::fseeko(in_.get(), static_cast<off_t>(n), SEEK_CUR) == 0;
   }
   // Skips one value of type `t`; arrays of arrays are refused past one level.
   void skip_value(std::uint32_t t, int depth = 0) {
@@ -143,10 +155,12 @@ class Reader {
       return;
     }
     used_ += n;
-    in_.read(to, static_cast<std::streamsize>(n));
-    ok_ = static_cast<bool>(in_);
+    ok_ = std::fread(to, 1, n, in_.get()) == n;
   }
-  std::ifstream in_;
+  struct Close {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, Close> in_;
   bool ok_ = true;
   std::uint64_t used_ = 0;
 };

@@ -2,13 +2,17 @@
 // rename, so another application never reads half of one.
 #include "fin_ai/shared.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdint>
 
 #include <nlohmann/json.hpp>
 
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
+#include "fin_core/result.hpp"
 
 namespace fin_ai::shared {
 
@@ -29,10 +33,9 @@ bool ends_with(std::string_view s, std::string_view tail) {
 
 // The marker's names, or none when it can't be read or isn't an array of texts.
 std::optional<std::vector<std::string>> read_marker(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  const auto doc = nlohmann::json::parse(text, nullptr, false);
+  const auto text = fin_core::file_io::read_file(path, SIZE_MAX, "");
+  if (!text) return std::nullopt;
+  const auto doc = nlohmann::json::parse(*text, nullptr, false);
   if (doc.is_discarded() || !doc.is_array()) return std::nullopt;
   std::vector<std::string> names;
   for (const auto& v : doc) {
@@ -40,6 +43,28 @@ std::optional<std::vector<std::string>> read_marker(const fs::path& path) {
     names.push_back(v.get<std::string>());
   }
   return names;
+}
+
+// Copies the model file `from` into the new file `to`, piece by piece (model files run to
+// gigabytes); `from` is read through the guarded opener.
+Result<void> copy_model(const fs::path& from, const fs::path& to) {
+  auto source = fin_core::file_io::open_for_reading(from);
+  if (!source) return tl::unexpected(Error::io(source.error()));
+  const std::string name = to.filename().string();
+  auto written = fin_core::write_new(
+      to.parent_path(), [&](std::uint64_t n) { return n == 1 ? name : std::string(); },
+      [&](const fin_core::PutPiece& put) -> tl::expected<void, std::string> {
+        std::vector<char> block(1 << 20);
+        for (;;) {
+          const ssize_t n = ::read(source->get(), block.data(), block.size());
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) return tl::unexpected(fin_core::file_io::errno_text(errno));
+          if (n == 0) return {};
+          MARLOW_TRY(put(std::string_view(block.data(), static_cast<std::size_t>(n))));
+        }
+      });
+  if (!written) return tl::unexpected(Error::io(written.error()));
+  return {};
 }
 
 Result<void> write_marker(const fs::path& path, std::vector<std::string> names) {
@@ -124,8 +149,7 @@ Result<std::vector<std::string>> migrate_from(const fs::path& old_dir, const fs:
       moved.push_back(name);
       continue;
     }
-    fs::copy_file(from, to, ec);
-    if (ec) return tl::unexpected(Error::io(ec));
+    if (auto copied = copy_model(from, to); !copied) return tl::unexpected(copied.error());
     const auto old_size = fs::file_size(from, ec);
     if (ec) return tl::unexpected(Error::io(ec));
     const auto new_size = fs::file_size(to, ec);

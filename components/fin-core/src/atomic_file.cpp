@@ -89,11 +89,6 @@ int fill(int fd, std::string_view bytes, bool sync) {
 
 using file_io::Fd;
 
-void sync_folder(const std::filesystem::path& folder) {
-  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-}
-
 bool exists_here(const std::filesystem::path& p) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0;
@@ -119,6 +114,11 @@ int rename_no_replace(const std::filesystem::path& temp, const std::filesystem::
 }
 
 }  // namespace
+
+void sync_folder(const std::filesystem::path& folder) {
+  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+}
 
 void fail_file_step_for_tests(FileStep step, int nth) {
   fail_step.store(nth > 0 ? static_cast<int>(step) : -1);

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -52,7 +52,7 @@ Io<Fd> open_regular_at(int dir, const std::string& name) {
 
 struct Guarded {
   std::mutex mutex;
-  std::vector<std::string> stores;  // one entry per live guard
+  std::vector<const StoreGuard*> stores;  // every live guard
 };
 
 Guarded& guarded() {
@@ -154,63 +154,90 @@ bool holds_at(int dir, const std::string& name, std::string_view bytes) {
 StoreGuard::StoreGuard(const std::filesystem::path& store) {
   std::error_code ec;
   const auto full = std::filesystem::absolute(store, ec);
-  path_ = ec ? store.native() : full.native();
+  const auto& file = ec ? store : full;
+  name_ = file.filename().string();
+  const auto parent = file.parent_path();
+  folder_ = Fd(::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  if (folder_.get() >= 0 && single_component(name_) &&
+      ::fstatat(folder_.get(), name_.c_str(), &st, 0) == 0) {
+    known_ = true;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+  }
   auto& g = guarded();
   std::lock_guard lock(g.mutex);
-  g.stores.push_back(path_);
+  g.stores.push_back(this);
 }
 
 StoreGuard::~StoreGuard() {
   auto& g = guarded();
   std::lock_guard lock(g.mutex);
-  for (auto it = g.stores.begin(); it != g.stores.end(); ++it) {
-    if (*it == path_) {
-      g.stores.erase(it);
-      break;
-    }
-  }
+  std::erase(g.stores, this);
 }
 
-bool is_store_file(dev_t device, ino_t inode) {
-  static constexpr std::array<const char*, 4> kCompanions = {"", "-wal", "-shm", "-journal"};
-  auto& g = guarded();
-  std::lock_guard lock(g.mutex);
-  for (const auto& store : g.stores) {
-    for (const char* suffix : kCompanions) {
-      struct stat st {};
-      // A link to the store reaches the same file: stat follows it.
-      if (::stat((store + suffix).c_str(), &st) == 0 && st.st_dev == device && st.st_ino == inode)
-        return true;
-    }
+bool StoreGuard::holds(dev_t device, ino_t inode) const {
+  if (known_ && device == device_ && inode == inode_) return true;
+  if (folder_.get() < 0 || !single_component(name_)) return false;
+  // The companions come and go with the engine's work: looked up now, in the store's own folder.
+  // A link to one reaches the same file: fstatat follows it.
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    struct stat st {};
+    if (::fstatat(folder_.get(), (name_ + suffix).c_str(), &st, 0) == 0 && st.st_dev == device &&
+        st.st_ino == inode)
+      return true;
   }
   return false;
 }
 
-// The file is first opened as a path only: such a descriptor reads nothing and its closing
-// leaves the process's locks alone. Only a file that is not a store is then opened for reading,
-// through that descriptor, so that no other file can take its place in between.
+bool is_store_file(dev_t device, ino_t inode) {
+  auto& g = guarded();
+  std::lock_guard lock(g.mutex);
+  return std::ranges::any_of(g.stores,
+                             [&](const StoreGuard* s) { return s->holds(device, inode); });
+}
+
+// The file is first opened as a path only: such a descriptor reads nothing, a named pipe does
+// not wait on it, and its closing leaves the process's locks alone. Only a regular file that is
+// not a store's is then opened, through that descriptor, so that no other file can take its
+// place in between.
 namespace {
 
-tl::expected<Fd, int> reopen_for_reading(Fd path_only) {
+constexpr int kPathOnly = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+
+tl::expected<Fd, int> judged(Fd path_only) {
   if (path_only.get() < 0) return tl::unexpected(errno);
   struct stat st {};
   if (::fstat(path_only.get(), &st) != 0) return tl::unexpected(errno);
+  if (!S_ISREG(st.st_mode)) return tl::unexpected(kNotRegular);
   if (is_store_file(st.st_dev, st.st_ino)) return tl::unexpected(kIsStore);
-  const std::string self = "/proc/self/fd/" + std::to_string(path_only.get());
-  Fd fd(::open(self.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  return path_only;
+}
+
+tl::expected<Fd, int> reopened(tl::expected<Fd, int> path_only, int flags) {
+  if (!path_only) return tl::unexpected(path_only.error());
+  const std::string self = "/proc/self/fd/" + std::to_string(path_only->get());
+  Fd fd(::open(self.c_str(), flags | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return tl::unexpected(errno);
   return fd;
 }
 
-Io<Fd> with_text(tl::expected<Fd, int> opened) {
-  if (opened) return std::move(*opened);
-  if (opened.error() == kIsStore) return tl::unexpected(std::string(kStoreFile));
-  return failure(opened.error());
+tl::expected<Fd, int> reopen_for_reading(Fd path_only) {
+  return reopened(judged(std::move(path_only)), O_RDONLY);
 }
 
-constexpr int kPathOnly = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+Io<Fd> with_text(tl::expected<Fd, int> opened) {
+  if (opened) return std::move(*opened);
+  return tl::unexpected(opening_text(opened.error()));
+}
 
 }  // namespace
+
+std::string opening_text(int error) {
+  if (error == kIsStore) return std::string(kStoreFile);
+  if (error == kNotRegular) return std::string(kNotRegularFile);
+  return errno_text(error);
+}
 
 tl::expected<Fd, int> open_reading(const std::filesystem::path& path) {
   return reopen_for_reading(Fd(::open(path.c_str(), kPathOnly)));
@@ -229,6 +256,57 @@ Io<std::string> read_file(const std::filesystem::path& path, std::size_t limit,
   auto fd = open_for_reading(path);
   if (!fd) return tl::unexpected(fd.error());
   return read_open(*fd, limit, too_large);
+}
+
+Io<std::string> read_all(const Fd& fd, std::size_t limit, std::string_view too_large) {
+  return read_open(fd, limit, too_large);
+}
+
+tl::expected<Fd, int> open_reading_through_links(const std::filesystem::path& path) {
+  return reopen_for_reading(Fd(::open(path.c_str(), O_PATH | O_CLOEXEC)));
+}
+
+Io<std::string> read_file_through_links(const std::filesystem::path& path, std::size_t limit,
+                                        std::string_view too_large) {
+  auto fd = with_text(open_reading_through_links(path));
+  if (!fd) return tl::unexpected(fd.error());
+  return read_open(*fd, limit, too_large);
+}
+
+tl::expected<Fd, int> open_writing(const std::filesystem::path& path, WriteOpen how) {
+  const int flags = how == WriteOpen::read_write ? O_RDWR
+                    : how == WriteOpen::append   ? O_WRONLY | O_APPEND
+                                                 : O_WRONLY | O_TRUNC;
+  // A file made between the look and the making is judged on the next round.
+  for (int round = 0; round < 3; ++round) {
+    Fd path_only(::open(path.c_str(), kPathOnly));
+    if (path_only.get() >= 0) return reopened(judged(std::move(path_only)), flags);
+    if (errno != ENOENT) return tl::unexpected(errno);
+    // A new file is no store's; O_EXCL follows no link, a dangling one included.
+    Fd made(
+        ::open(path.c_str(), (flags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (made.get() >= 0) return made;
+    if (errno != EEXIST) return tl::unexpected(errno);
+  }
+  return tl::unexpected(EEXIST);
+}
+
+Io<Fd> open_for_writing(const std::filesystem::path& path, WriteOpen how) {
+  return with_text(open_writing(path, how));
+}
+
+tl::expected<Fd, int> open_directory(const std::filesystem::path& path, LastLink last) {
+  const int flags =
+      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (last == LastLink::refuse ? O_NOFOLLOW : 0);
+  Fd dir(::open(path.c_str(), flags));
+  if (dir.get() < 0) return tl::unexpected(errno);
+  return dir;
+}
+
+tl::expected<Fd, int> open_directory_at(int dir, const std::string& name) {
+  Fd folder(::openat(dir, name.c_str(), kOpenFolder));
+  if (folder.get() < 0) return tl::unexpected(errno);
+  return folder;
 }
 
 }  // namespace fin_core::file_io

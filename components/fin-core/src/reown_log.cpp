@@ -2,11 +2,12 @@
 #include "fin_core/reown_log.hpp"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <mutex>
+#include <sstream>
 
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 
 namespace fin_core {
 
@@ -21,8 +22,9 @@ std::string without_return(std::string line) {
 }
 
 std::vector<std::string> read_items(const std::filesystem::path& marker, std::string_view stamp) {
-  std::ifstream in(marker, std::ios::binary);
-  if (!in) return {};
+  const auto text = file_io::read_file(marker, SIZE_MAX, "");
+  if (!text) return {};
+  std::istringstream in(*text);
   std::string line;
   if (!std::getline(in, line) || without_return(line) != stamp) return {};
   std::vector<std::string> items;
@@ -30,7 +32,6 @@ std::vector<std::string> read_items(const std::filesystem::path& marker, std::st
     line = without_return(std::move(line));
     if (!line.empty()) items.push_back(std::move(line));
   }
-  if (in.bad()) return {};
   return items;
 }
 

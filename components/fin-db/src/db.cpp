@@ -154,6 +154,12 @@ std::string engine_path(const std::filesystem::path& path) {
   return ec ? path.native() : full.native();
 }
 
+std::filesystem::path opened_file(sqlite3* conn, const std::filesystem::path& fallback) {
+  const char* name = sqlite3_db_filename(conn, "main");
+  if (name == nullptr || *name == '\0') return engine_path(fallback);
+  return name;
+}
+
 tl::expected<Connection, DbError> open_connection(const std::filesystem::path& path, Opening how) {
   if (path.native().find('\0') != std::string::npos) {
     return tl::unexpected(DbError::sqlite("path contains a zero byte"));

@@ -23,9 +23,19 @@
 
 namespace fin_db {
 
+namespace detail {
+// The file the connection has open, as the engine names it (links resolved, the name its
+// companions are made beside); `fallback` when it names none.
+std::filesystem::path opened_file(sqlite3* conn, const std::filesystem::path& fallback);
+}  // namespace detail
+
 struct Db::Impl {
   Impl(detail::Connection c, std::filesystem::path p, std::string_view k, bool reader)
-      : conn(std::move(c)), path(std::move(p)), key(k), read_only(reader), guard(path) {}
+      : conn(std::move(c)),
+        path(std::move(p)),
+        key(k),
+        read_only(reader),
+        guard(detail::opened_file(conn.get(), path)) {}
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
   ~Impl();  // wipes the kept passphrase
@@ -49,7 +59,8 @@ struct Db::Impl {
   // The raw key derived from `key` when the store opened; empty when it was not.
   std::string derived;
   bool read_only = false;
-  // Keeps our own reads of outside files off the store's file while it is open.
+  // Keeps our own reads of outside files off the store's file while it is open; made after the
+  // connection opened the file, so that it knows that very file.
   fin_core::file_io::StoreGuard guard;
 };
 

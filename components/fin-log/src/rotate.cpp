@@ -1,21 +1,20 @@
 // rotate.cpp: the log's file writer and its tail reader, over POSIX file descriptors.
 #include "fin_log/rotate.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <cstdint>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 
 namespace fin_log::rotate {
@@ -28,8 +27,12 @@ std::error_code last_error() {
 // The log is the owner's alone: made 0600, and a file an earlier build left readable to others
 // loses that.
 tl::expected<int, std::error_code> open_for_append(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return tl::unexpected(last_error());
+  auto opened = fin_core::file_io::open_writing(path, fin_core::file_io::WriteOpen::append);
+  if (!opened) {
+    const int error = opened.error() > 0 ? opened.error() : EINVAL;  // a link, a store's file
+    return tl::unexpected(std::error_code(error, std::generic_category()));
+  }
+  const int fd = opened->release();
   struct stat st {};
   if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) (void)::fchmod(fd, st.st_mode & 0700);
   return fd;
@@ -55,13 +58,10 @@ tl::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
 }
 
 std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
+  const auto content = fin_core::file_io::read_file(path, SIZE_MAX, "");
+  if (!content) return std::nullopt;
   // A line cut short by a crash must not cost the whole file, so bad bytes become U+FFFD.
-  return fin_core::text::valid_utf8(buffer.str());
+  return fin_core::text::valid_utf8(*content);
 }
 
 // Splits at line feeds, dropping a carriage return before one; a final line feed ends the

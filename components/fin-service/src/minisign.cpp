@@ -1,7 +1,6 @@
 // minisign.cpp: the minisign key and signature formats over libsodium's Ed25519 and BLAKE2b.
 #include "fin_service/minisign.hpp"
 
-#include <fcntl.h>
 #include <sodium.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "fin_core/file_io.hpp"
 #include "sodium_init.hpp"
 
 namespace fin_service::minisign {
@@ -76,13 +76,14 @@ void copy_to(std::array<unsigned char, N>& to, const unsigned char* from) {
 class Mapped {
  public:
   explicit Mapped(const std::filesystem::path& file) {
-    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
-      fail();
+    auto opened = fin_core::file_io::open_for_reading(file);
+    if (!opened) {
+      error_ = std::move(opened.error());
       return;
     }
+    fd_ = std::move(*opened);
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
+    if (::fstat(fd_.get(), &st) != 0) {
       fail();
       return;
     }
@@ -91,7 +92,7 @@ class Mapped {
       ok_ = true;
       return;
     }
-    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
+    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_.get(), 0);
     if (p == MAP_FAILED) {
       fail();
       return;
@@ -103,42 +104,36 @@ class Mapped {
   Mapped& operator=(const Mapped&) = delete;
   ~Mapped() {
     if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
-    if (fd_ >= 0) ::close(fd_);
   }
   bool ok() const { return ok_; }
-  int error() const { return err_; }
+  const std::string& error() const { return error_; }
   const unsigned char* data() const { return data_ != nullptr ? data_ : &empty_; }
   std::size_t size() const { return size_; }
 
  private:
-  int fd_ = -1;
+  fin_core::file_io::Fd fd_;
   const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
   bool ok_ = false;
-  int err_ = 0;
-  void fail() { err_ = errno; }
+  std::string error_;
+  void fail() { error_ = fin_core::file_io::errno_text(errno); }
   static constexpr unsigned char empty_ = 0;
 };
 
 tl::expected<std::array<unsigned char, 64>, std::string> blake2b_file(
     const std::filesystem::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return tl::unexpected(std::string(std::strerror(errno)));
+  auto opened = fin_core::file_io::open_for_reading(file);
+  if (!opened) return tl::unexpected(std::move(opened.error()));
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, 64);
   std::vector<unsigned char> block(1 << 20);
   for (;;) {
-    const ssize_t n = ::read(fd, block.data(), block.size());
+    const ssize_t n = ::read(opened->get(), block.data(), block.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return tl::unexpected(std::string(std::strerror(err)));
-    }
+    if (n < 0) return tl::unexpected(fin_core::file_io::errno_text(errno));
     if (n == 0) break;
     crypto_generichash_update(&state, block.data(), static_cast<unsigned long long>(n));
   }
-  ::close(fd);
   std::array<unsigned char, 64> digest{};
   crypto_generichash_final(&state, digest.data(), digest.size());
   return digest;
@@ -201,9 +196,7 @@ tl::expected<void, std::string> verify_file(const PublicKey& key, const Signatur
                                      key.key.data());
   } else {
     const Mapped bytes(file);
-    if (!bytes.ok())
-      return tl::unexpected(std::string("the package could not be read: ") +
-                            std::strerror(bytes.error()));
+    if (!bytes.ok()) return tl::unexpected("the package could not be read: " + bytes.error());
     rc = crypto_sign_verify_detached(signature.signature.data(), bytes.data(), bytes.size(),
                                      key.key.data());
   }

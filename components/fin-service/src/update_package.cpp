@@ -52,14 +52,6 @@ bool starts_with_https(std::string_view url) {
   return url.size() > 8 && fin_core::text::iequals_ascii(url.substr(0, 8), "https://");
 }
 
-void sync_folder(const fs::path& folder) {
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-}
-
 // The hidden download, removed unless kept.
 class HiddenFile {
  public:
@@ -175,7 +167,7 @@ tl::expected<Staged, InstallError> stage(fin_core::ports::HttpClient& client,
   if (const auto verified = minisign::verify_file(key, *signature, file.path()); !verified)
     return tl::unexpected(install_error(verified.error()));
   if (!file.keep_as(target)) return tl::unexpected(install_error(std::strerror(file.error())));
-  sync_folder(folder);
+  fin_core::sync_folder(folder);
   return Staged{release.version, target};
 }
 

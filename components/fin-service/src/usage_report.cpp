@@ -1,20 +1,18 @@
 // usage_report.cpp: counting, saving and sending the daily report.
 #include "fin_service/usage_report.hpp"
 
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/day.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/json.hpp"
 
 namespace fin_service::usage {
 
 State load_file(const std::filesystem::path& file, std::string_view today) {
-  std::ifstream in(file, std::ios::binary);
-  if (in) {
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (auto state = from_text(text)) return std::move(*state);
+  if (const auto text = fin_core::file_io::read_file(file, SIZE_MAX, "")) {
+    if (auto state = from_text(*text)) return std::move(*state);
   }
   return fresh_state(today);
 }

@@ -106,12 +106,14 @@ int remove_tree_at(int parent_fd, const char* name) {
   struct stat st {};
   if (::fstatat(parent_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent_fd, name, 0) == 0 ? 0 : errno;
-  const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  auto opened = fin_core::file_io::open_directory_at(parent_fd, name);
+  if (!opened) {
     // Swapped for a link or a file since the look: remove that itself.
-    if (errno == ELOOP || errno == ENOTDIR) return ::unlinkat(parent_fd, name, 0) == 0 ? 0 : errno;
-    return errno;
+    if (opened.error() == ELOOP || opened.error() == ENOTDIR)
+      return ::unlinkat(parent_fd, name, 0) == 0 ? 0 : errno;
+    return opened.error();
   }
+  const int fd = opened->release();
   DIR* dir = ::fdopendir(fd);
   if (dir == nullptr) {
     const int err = errno;
@@ -169,7 +171,8 @@ Result<std::string> read_file(const fs::path& path, std::size_t limit, const Hea
   if (!opened) {
     if (opened.error() == fin_core::file_io::kIsStore)
       return tl::unexpected(FolderError::store_file());
-    if (opened.error() == ELOOP) return tl::unexpected(FolderError::not_regular(name));
+    if (opened.error() == ELOOP || opened.error() == fin_core::file_io::kNotRegular)
+      return tl::unexpected(FolderError::not_regular(name));
     return tl::unexpected(FolderError::os(opened.error()));
   }
   const auto& fd = *opened;
@@ -353,21 +356,16 @@ bool Folder::has_device(std::string_view device) const {
 Result<bool> Folder::remove_device(std::string_view device) const {
   if (!valid_device(device)) return tl::unexpected(FolderError::bad_device());
   const auto devices = root_ / "devices";
-  const int fd = ::open(devices.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return false;
-    return tl::unexpected(FolderError::os(errno));
+  const auto dir = fin_core::file_io::open_directory(devices);
+  if (!dir) {
+    if (dir.error() == ENOENT) return false;
+    return tl::unexpected(FolderError::os(dir.error()));
   }
   const std::string name(device);
-  int err = remove_tree_at(fd, name.c_str());
-  ::close(fd);
+  const int err = remove_tree_at(dir->get(), name.c_str());
   if (err == ENOENT) return false;
   if (err != 0) return tl::unexpected(FolderError::os(err));
-  const int dir = ::open(devices.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  ::fsync(dir->get());
   return true;
 }
 

@@ -1,10 +1,6 @@
 // bills.cpp: scanned bills matched to their payments, and the user's names for billers.
 #include "fin_app/budgets/bills.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
@@ -15,6 +11,8 @@
 #include "fin_app/books/marking.hpp"
 #include "fin_app/library/library.hpp"
 #include "fin_app/library/receipts.hpp"
+#include "fin_app/library/vault.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/documents.hpp"
@@ -184,42 +182,34 @@ bool strictly_below(const fs::path& inner, const fs::path& outer) {
   return i != inner.end();
 }
 
-// The file's bytes, opened without following a link; none unless it is a regular file.
-std::optional<std::string> read_plain_file(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    std::string bytes;
-    char buf[65536];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) bytes.append(buf, static_cast<std::size_t>(n));
-    if (n == 0) out = std::move(bytes);
-  }
-  ::close(fd);
-  return out;
-}
-
 // Moves the bill's library file from its old company's folder to the new one. Every failure
-// leaves the files as they are; nothing outside the library's "Bills" folder is touched.
-void move_library_file(const fs::path& root, const Bill& bill, const std::string& stored_name,
-                       const fin_ingest::library::DocMeta& to, const std::string& new_name) {
-  if (!plain_component(stored_name)) return;
+// leaves the files as they are and is passed over, but for a library file that is the store
+// itself under another name: that one is refused, unread, and the rename stops there.
+// Nothing outside the library's "Bills" folder is touched.
+Result<void> move_library_file(const fs::path& root, const Bill& bill,
+                               const std::string& stored_name,
+                               const fin_ingest::library::DocMeta& to,
+                               const std::string& new_name) {
+  if (!plain_component(stored_name)) return {};
   std::error_code ec;
   const fs::path bills_root = fs::canonical(root / "Bills", ec);
-  if (ec) return;
+  if (ec) return {};
   const auto from = facts_of(bill, lb::current_company(stored_name, bill.kind), stored_name);
   const fs::path folder = fs::canonical(root / fin_ingest::library::doc_folder(from), ec);
-  if (ec || !strictly_below(folder, bills_root)) return;
+  if (ec || !strictly_below(folder, bills_root)) return {};
   const fs::path old_path = folder / stored_name;
-  const auto bytes = read_plain_file(old_path);
-  if (!bytes) return;
-  if (!library::file_at(root, *bytes, fin_ingest::library::doc_folder(to), new_name)) return;
+  const auto bytes =
+      fin_core::file_io::read_file(old_path, vault::kMaxFileBytes, "That file is over 25 MB.");
+  if (!bytes) {
+    if (bytes.error() == fin_core::file_io::kStoreFile) return fail(bytes.error());
+    return {};
+  }
+  if (!library::file_at(root, *bytes, fin_ingest::library::doc_folder(to), new_name)) return {};
   const auto status = fs::symlink_status(old_path, ec);
-  if (ec || !fs::is_regular_file(status) || !fs::remove(old_path, ec)) return;
+  if (ec || !fs::is_regular_file(status) || !fs::remove(old_path, ec)) return {};
   const fs::path parent = folder.parent_path();
   if (fs::remove(folder, ec) && strictly_below(parent, bills_root)) fs::remove(parent, ec);
+  return {};
 }
 
 Result<BillerNames> names_for_change(const App& app) {
@@ -264,7 +254,7 @@ Result<std::uint64_t> rename_biller(App& app, std::int64_t document_id, std::str
     if (!takes_part) continue;
     const auto to = facts_of(bill, company, d.name);
     const std::string new_name = fin_ingest::library::doc_file_name(to);
-    if (app.library()) move_library_file(*app.library(), bill, d.name, to, new_name);
+    if (app.library()) MARLOW_TRY(move_library_file(*app.library(), bill, d.name, to, new_name));
     MARLOW_TRY(from_store(fin_db::documents::rename_document(app.db(), d.id, new_name)));
     ++count;
   }

@@ -43,7 +43,7 @@ tl::expected<FileRead, std::string> read_open(
   const int fd = opened->get();
   struct stat st {};
   if (::fstat(fd, &st) != 0) return tl::unexpected(system_text(errno));
-  if (!S_ISREG(st.st_mode)) return tl::unexpected(std::string("That isn't a regular file."));
+  if (!S_ISREG(st.st_mode)) return tl::unexpected(std::string(fin_core::file_io::kNotRegularFile));
   if (static_cast<std::uint64_t>(st.st_size) > limit)
     return tl::unexpected(std::string("That file is over 25 MB."));
   FileRead out{{}, identity(st)};

@@ -2,6 +2,7 @@
 #include "fin_app/import/folder_import.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -24,6 +25,7 @@ constexpr std::string_view kNoAccount =
     "Choose an account for CSV files; they don't say which account they are from.";
 constexpr std::string_view kNotAFile =
     "This isn't a regular file, so it can't be read as a statement.";
+constexpr std::string_view kGone = "This file is no longer in the folder.";
 
 std::string ascii_upper(std::string_view s) {
   std::string out(s);
@@ -121,20 +123,16 @@ tl::expected<std::vector<std::filesystem::path>, std::string> statement_files(
 FolderFile read_file(const std::filesystem::path& file) {
   FolderFile out{fin_core::text::valid_utf8(file.filename().string()), std::string(), std::nullopt,
                  std::nullopt};
-  // What was a file when the folder was listed may be a pipe, a folder or a link by now.
-  std::error_code type_ec;
-  const auto status = fs::symlink_status(file, type_ec);
-  if (!type_ec && fs::exists(status) && !fs::is_regular_file(status)) {
-    out.bytes = tl::unexpected(std::string(kNotAFile));
+  // What was a file when the folder was listed may be a pipe, a folder or a link by now, or
+  // gone: it is judged as it is opened.
+  auto fd = fin_core::file_io::open_reading(file);
+  if (!fd) {
+    out.bytes = tl::unexpected(fd.error() == fin_core::file_io::kNotRegular ? std::string(kNotAFile)
+                               : fd.error() == ENOENT ? std::string(kGone)
+                                                      : fin_core::file_io::opening_text(fd.error()));
     return out;
   }
-  std::error_code size_ec;
-  const auto size = fs::file_size(file, size_ec);
-  if (size_ec || size > kMaxFileBytes) {
-    out.bytes = tl::unexpected(std::string(statement_import::kTooLarge));
-    return out;
-  }
-  auto bytes = fin_core::file_io::read_file(file, kMaxFileBytes, statement_import::kTooLarge);
+  auto bytes = fin_core::file_io::read_all(*fd, kMaxFileBytes, statement_import::kTooLarge);
   if (!bytes) {
     out.bytes = tl::unexpected(bytes.error());
     return out;

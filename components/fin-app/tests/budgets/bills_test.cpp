@@ -1,5 +1,6 @@
 // Bills matched to their payments, and renaming a biller with its library files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,8 @@
 #include "books_fixture.hpp"
 #include "fin_app/budgets/bills.hpp"
 #include "fin_app/library/library.hpp"
+#include "fin_core/file_io.hpp"
+#include "fin_core/testing/process_locks.hpp"
 #include "fin_db/documents.hpp"
 #include "fin_ingest/bill.hpp"
 #include "fin_ingest/library_names.hpp"
@@ -144,6 +147,40 @@ TEST_F(Bills, RenamingTouchesNothingOutsideTheBillsFolder) {
                 .rfind("saved biller names are unreadable: ", 0),
             0u);
   EXPECT_EQ(setting("biller_names"), "[]");
+}
+
+// A bill's library file that is the store (or its log) under another name, as a folder copied
+// with hard links leaves it, is refused unread: the rename stops with the store's sentence, the
+// process keeps its locks on the store, and none of the store's bytes are copied into the
+// library. A named pipe in its place is passed over without waiting (a plain open would wait for
+// good: this test would then hang until ctest's time limit).
+TEST_F(Bills, RenamingLeavesALibraryFileThatIsTheStoreUnread) {
+  const fs::path root = dir / "lib";
+  fin_app::library::with_library(*app, root);
+  const std::string stored = "2026-03-01 Hilltop Water District Water bill.pdf";
+  const auto bill = document(stored, kWaterBill);
+  const fs::path folder = root / "Bills" / "Hilltop Water District" / "2026";
+  fs::create_directories(folder);
+  const fs::path store = dir / "marlow.db";
+  ASSERT_TRUE(fin_core::testing::locked_by_this_process(store));
+  for (const char* part : {"", "-wal"}) {
+    SCOPED_TRACE(std::string("the store") + part);
+    fs::create_hard_link(store.native() + part, folder / stored);
+    EXPECT_EQ(error_of(bills::rename_biller(*app, bill, "Hilltop Water")),
+              fin_core::file_io::kStoreFile);
+    EXPECT_TRUE(fin_core::testing::locked_by_this_process(store));
+    EXPECT_FALSE(fs::exists(root / "Bills" / "Hilltop Water"));
+    EXPECT_EQ(names(), stored + ";");
+    EXPECT_EQ(fs::hard_link_count(folder / stored), 2u);
+    fs::remove(folder / stored);
+  }
+
+  ASSERT_EQ(::mkfifo((folder / stored).c_str(), 0600), 0);
+  auto renamed = bills::rename_biller(*app, bill, "Hilltop Water");
+  ASSERT_TRUE(renamed) << renamed.error().text();
+  EXPECT_EQ(*renamed, 1u);
+  EXPECT_EQ(fs::symlink_status(folder / stored).type(), fs::file_type::fifo);
+  EXPECT_EQ(names(), "2026-03-01 Hilltop Water bill.pdf;");
 }
 
 }  // namespace

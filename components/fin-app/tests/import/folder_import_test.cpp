@@ -180,9 +180,11 @@ TEST_F(FolderImport, AFileSwappedAfterTheFolderIsListedIsRefusedForWhatItIs) {
   file("b.csv", csv + "2026-11-03,ZZQ BAKERY,-3.00\n");
   file("c.csv", csv + "2026-11-04,ZZQ FUEL,-30.00\n");
   file("d.csv", csv + "2026-11-05,ZZQ CAFE,-2.00\n");
+  file("e.csv", csv + "2026-11-06,ZZQ DELI,-6.00\n");
   const auto listed = folder::statement_files(folder_path());
   ASSERT_TRUE(listed);
-  ASSERT_EQ(listed->size(), 4u);
+  ASSERT_EQ(listed->size(), 5u);
+  fs::remove(folder_path() / "e.csv");
   fs::remove(folder_path() / "a.csv");
   ASSERT_EQ(::mkfifo((folder_path() / "a.csv").c_str(), 0600), 0);
   fs::remove(folder_path() / "b.csv");
@@ -196,8 +198,32 @@ TEST_F(FolderImport, AFileSwappedAfterTheFolderIsListedIsRefusedForWhatItIs) {
   std::vector<std::string> failed;
   for (const auto& f : report.failed) failed.push_back(f.name + ": " + f.error);
   EXPECT_EQ(failed, (std::vector<std::string>{"a.csv: " + not_a_file, "b.csv: " + not_a_file,
-                                              "c.csv: " + not_a_file}));
+                                              "c.csv: " + not_a_file,
+                                              "e.csv: This file is no longer in the folder."}));
   EXPECT_EQ(names(report.imported), "Everyday");
+}
+
+// The store is known by the file it has open, not by its path: with the data folder renamed
+// while the books are open, a link to the store, or to its log, is refused all the same.
+TEST_F(FolderImport, AFileThatIsTheStoreIsRefusedWithItsFolderRenamed) {
+  app.reset();
+  fs::create_directories(dir / "data");
+  auto db = fin_db::Db::open_encrypted(dir / "data/marlow.db", testing::kKey);
+  ASSERT_TRUE(db) << db.error().text();
+  app.emplace(std::move(*db), clock);
+  fs::rename(dir / "data", dir / "moved");
+  const auto store = dir / "moved/marlow.db";
+  ASSERT_TRUE(fin_app::accounts::add_manual_account(*app, "Cash", "Cash", 100));
+  ASSERT_TRUE(fin_core::testing::locked_by_this_process(store));
+  fs::create_directories(folder_path());
+  fs::create_hard_link(store, folder_path() / "x.csv");
+  fs::create_hard_link(store.native() + "-wal", folder_path() / "y.csv");
+  const auto r = fin_app::folder::import_folder(*app, folder_path(), "Everyday", "checking");
+  ASSERT_TRUE(r) << r.error().text();
+  const std::string refused(fin_core::file_io::kStoreFile);
+  EXPECT_EQ(r->failed,
+            (std::vector<folder::FolderFailure>{{"x.csv", refused}, {"y.csv", refused}}));
+  EXPECT_TRUE(fin_core::testing::locked_by_this_process(store));
 }
 
 TEST_F(FolderImport, AFolderThatCannotBeOpened) {

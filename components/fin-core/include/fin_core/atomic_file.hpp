@@ -70,6 +70,10 @@ using WriteContent = std::function<tl::expected<void, std::string>(const PutPiec
 // Flushes a file some other writer made to stable storage; the error is the operating system's.
 [[nodiscard]] tl::expected<void, std::error_code> sync_file(const std::filesystem::path& path);
 
+// Flushes the folder's entries (a file just named or removed in it) to stable storage; does what
+// it can.
+void sync_folder(const std::filesystem::path& folder);
+
 // Renames `from` to `to`, replacing it, and syncs the folder so the new name survives a crash.
 [[nodiscard]] tl::expected<void, std::error_code> rename_durably(const std::filesystem::path& from,
                                                                  const std::filesystem::path& to);

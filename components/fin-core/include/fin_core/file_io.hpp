@@ -1,7 +1,9 @@
 // fin_core/file_io.hpp: reading files and walking folders below a root folder the caller trusts
 // (the document library): folders opened one component at a time without following links,
-// reads that refuse links. Files are written only through atomic_file.hpp (`create_at` writes
-// into a folder opened here). Errors are the system's own texts.
+// reads that refuse links; and the guarded opener, through which every file is opened by its
+// path. Files are written only through atomic_file.hpp (`create_at` writes into a folder opened
+// here), but for those written in place (a lock file, the log, a download's partial file), which
+// are opened here. Errors are the system's own texts.
 #pragma once
 #include <sys/types.h>
 
@@ -88,34 +90,80 @@ inline constexpr std::string_view kStoreFile =
 // Names a store of this process while it lives: the store's file and its "-wal", "-shm" and
 // "-journal" companions are then never opened by a descriptor of ours. Closing one would drop
 // every POSIX lock the process holds on the file, and another process's last connection would
-// then delete the log still in use.
+// then delete the log still in use. The store is known by the file it has open (its device and
+// inode, taken when the guard is made, right after the store opened it) and its companions by
+// their names in the folder it was opened in, held open: a renamed folder or a link changes
+// neither.
 class StoreGuard {
  public:
+  // `store`: the file as the engine opened it, at the moment it is open.
   explicit StoreGuard(const std::filesystem::path& store);
   StoreGuard(const StoreGuard&) = delete;
   StoreGuard& operator=(const StoreGuard&) = delete;
   ~StoreGuard();
 
+  // Whether `device`/`inode` is this store's file or one of its companions as they are now.
+  bool holds(dev_t device, ino_t inode) const;
+
  private:
-  std::string path_;
+  Fd folder_;  // path-only: its closing touches no lock
+  std::string name_;
+  bool known_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };
 
 // Whether the file `device`/`inode` is a guarded store's file or one of its companions.
 bool is_store_file(dev_t device, ino_t inode);
 
-// Opens `path` for reading (never waiting on a named pipe), refusing a link in its last
-// component and a guarded store's files (kStoreFile), which are judged and refused without being
+// The guarded opener: every file opened by its path is opened here. The file is judged on a
+// path-only descriptor before anything is read or written: a link in its last component, and
+// anything that is not a regular file (a folder, a named pipe, a device), are refused with
+// kNotRegularFile, a guarded store's files with kStoreFile. Nothing waits: a named pipe is never
 // opened.
+inline constexpr std::string_view kNotRegularFile = "That isn't a regular file.";
+
+// Opens `path` for reading.
 Io<Fd> open_for_reading(const std::filesystem::path& path);
 // The same for the entry `name` of the folder `dir`.
 Io<Fd> open_for_reading_at(int dir, const std::string& name);
-// The same, failing with the errno value, or with kIsStore for a store's file.
+// The same, failing with the errno value, kIsStore for a store's file or kNotRegular.
 inline constexpr int kIsStore = -1;
+inline constexpr int kNotRegular = -2;
 tl::expected<Fd, int> open_reading(const std::filesystem::path& path);
+// The sentence of an error of the forms above that fail with a number.
+std::string opening_text(int error);
 
 // The content of a regular file at `path`, refusing a link in its last component, a store's
 // file and files over `limit` bytes (the error text is then `too_large`).
 Io<std::string> read_file(const std::filesystem::path& path, std::size_t limit,
                           std::string_view too_large);
+
+// The content of the regular file open as `fd`, at most `limit` bytes (`too_large` beyond).
+Io<std::string> read_all(const Fd& fd, std::size_t limit, std::string_view too_large);
+
+// For the files of other programs, where a link is the custom (the system's machine id, the
+// desktop's folder list and application entries, another application's settings): the file a
+// link leads to is opened, judged as above.
+tl::expected<Fd, int> open_reading_through_links(const std::filesystem::path& path);
+Io<std::string> read_file_through_links(const std::filesystem::path& path, std::size_t limit,
+                                        std::string_view too_large);
+
+// How `open_for_writing` opens a file: for reading and writing with its content kept (a lock
+// file), to append, or emptied.
+enum class WriteOpen { read_write, append, truncate };
+// Opens the regular file at `path` to write, made with mode 0600 when nothing is there; judged
+// as above when it exists. Fails with the errno value, kIsStore or kNotRegular.
+tl::expected<Fd, int> open_writing(const std::filesystem::path& path, WriteOpen how);
+Io<Fd> open_for_writing(const std::filesystem::path& path, WriteOpen how);
+
+// Whether a folder's last step may be a link: `follow` for a folder reached by a path the
+// person or the system gave, `refuse` where the folder itself was checked.
+enum class LastLink { follow, refuse };
+// The folder at `path`, opened for listing and syncing; the errno value on failure.
+tl::expected<Fd, int> open_directory(const std::filesystem::path& path,
+                                     LastLink last = LastLink::follow);
+// The folder `name` of the open folder `dir`, never through a link.
+tl::expected<Fd, int> open_directory_at(int dir, const std::string& name);
 
 }  // namespace fin_core::file_io
