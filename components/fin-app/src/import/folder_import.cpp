@@ -127,9 +127,10 @@ FolderFile read_file(const std::filesystem::path& file) {
   // gone: it is judged as it is opened.
   auto fd = fin_core::file_io::open_reading(file);
   if (!fd) {
-    out.bytes = tl::unexpected(fd.error() == fin_core::file_io::kNotRegular ? std::string(kNotAFile)
-                               : fd.error() == ENOENT ? std::string(kGone)
-                                                      : fin_core::file_io::opening_text(fd.error()));
+    out.bytes =
+        tl::unexpected(fd.error() == fin_core::file_io::kNotRegular ? std::string(kNotAFile)
+                       : fd.error() == ENOENT                       ? std::string(kGone)
+                                              : fin_core::file_io::opening_text(fd.error()));
     return out;
   }
   auto bytes = fin_core::file_io::read_all(*fd, kMaxFileBytes, statement_import::kTooLarge);
