@@ -1,6 +1,10 @@
 // bills.cpp: scanned bills matched to their payments, and the user's names for billers.
 #include "fin_app/budgets/bills.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 #include <unordered_map>
@@ -174,41 +178,49 @@ bool plain_component(std::string_view name) {
          name.find_first_of("/\\") == std::string_view::npos;
 }
 
-// `inner` lies strictly below `outer`; both are canonical.
-bool strictly_below(const fs::path& inner, const fs::path& outer) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i)
-    if (i == inner.end() || *i != *o) return false;
-  return i != inner.end();
-}
-
 // Moves the bill's library file from its old company's folder to the new one. Every failure
 // leaves the files as they are and is passed over, but for a library file that is the store
 // itself under another name: that one is refused, unread, and the rename stops there.
-// Nothing outside the library's "Bills" folder is touched.
+// The library is reached without following a link at any step, and nothing outside its "Bills"
+// folder is touched.
 Result<void> move_library_file(const fs::path& root, const Bill& bill,
                                const std::string& stored_name,
                                const fin_ingest::library::DocMeta& to,
                                const std::string& new_name) {
+  namespace file_io = fin_core::file_io;
   if (!plain_component(stored_name)) return {};
-  std::error_code ec;
-  const fs::path bills_root = fs::canonical(root / "Bills", ec);
-  if (ec) return {};
   const auto from = facts_of(bill, lb::current_company(stored_name, bill.kind), stored_name);
-  const fs::path folder = fs::canonical(root / fin_ingest::library::doc_folder(from), ec);
-  if (ec || !strictly_below(folder, bills_root)) return {};
-  const fs::path old_path = folder / stored_name;
-  const auto bytes =
-      fin_core::file_io::read_file(old_path, vault::kMaxFileBytes, "That file is over 25 MB.");
-  if (!bytes) {
-    if (bytes.error() == fin_core::file_io::kStoreFile) return fail(bytes.error());
+  // "Bills", the company, the year: only the last two are ever removed.
+  std::vector<std::string> steps;
+  for (const auto& part : fin_ingest::library::doc_folder(from)) steps.push_back(part.string());
+  if (steps.size() != 3 || steps.front() != "Bills") return {};
+  auto library = file_io::open_folder_no_links(root);
+  if (!library) return {};
+  auto bills = file_io::open_below(library->get(), steps[0], false);
+  if (!bills) return {};
+  auto company = file_io::open_below(bills->get(), steps[1], false);
+  if (!company) return {};
+  auto year = file_io::open_below(company->get(), steps[2], false);
+  if (!year) return {};
+  auto fd = file_io::open_for_reading_at(year->get(), stored_name);
+  if (!fd) {
+    if (fd.error() == file_io::kStoreFile) return fail(fd.error());
     return {};
   }
+  const auto bytes = file_io::read_all(*fd, vault::kMaxFileBytes, "That file is over 25 MB.");
+  if (!bytes) return {};
   if (!library::file_at(root, *bytes, fin_ingest::library::doc_folder(to), new_name)) return {};
-  const auto status = fs::symlink_status(old_path, ec);
-  if (ec || !fs::is_regular_file(status) || !fs::remove(old_path, ec)) return {};
-  const fs::path parent = folder.parent_path();
-  if (fs::remove(folder, ec) && strictly_below(parent, bills_root)) fs::remove(parent, ec);
+  // Only the file that was read goes, and only when it is still there under its name.
+  struct stat read {};
+  struct stat there {};
+  if (::fstat(fd->get(), &read) != 0 ||
+      ::fstatat(year->get(), stored_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(there.st_mode) || there.st_dev != read.st_dev || there.st_ino != read.st_ino ||
+      ::unlinkat(year->get(), stored_name.c_str(), 0) != 0)
+    return {};
+  // Folders left empty go; one that still holds something stays.
+  if (::unlinkat(company->get(), steps[2].c_str(), AT_REMOVEDIR) == 0)
+    ::unlinkat(bills->get(), steps[1].c_str(), AT_REMOVEDIR);
   return {};
 }
 

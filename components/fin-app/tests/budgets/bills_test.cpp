@@ -149,6 +149,25 @@ TEST_F(Bills, RenamingTouchesNothingOutsideTheBillsFolder) {
   EXPECT_EQ(setting("biller_names"), "[]");
 }
 
+// The library's folders are never reached through a link: with "Bills" a link to a tree outside
+// that holds the same company and file, the rename neither moves nor copies the outside file.
+TEST_F(Bills, RenamingNeverFollowsALinkToTheBillsFolder) {
+  const fs::path root = dir / "lib";
+  fin_app::library::with_library(*app, root);
+  const std::string stored = "2026-03-01 Hilltop Water District Water bill.pdf";
+  const auto bill = document(stored, kWaterBill);
+  const fs::path outside = dir / "elsewhere";
+  write(outside / "Bills" / "Hilltop Water District" / "2026" / stored, "not the library's");
+  fs::create_directories(root);
+  fs::create_directory_symlink(outside / "Bills", root / "Bills");
+
+  auto renamed = bills::rename_biller(*app, bill, "Hilltop Water");
+  ASSERT_TRUE(renamed) << renamed.error().text();
+  EXPECT_EQ(read(outside / "Bills" / "Hilltop Water District" / "2026" / stored),
+            "not the library's");
+  EXPECT_FALSE(fs::exists(outside / "Bills" / "Hilltop Water"));
+}
+
 // A bill's library file that is the store (or its log) under another name, as a folder copied
 // with hard links leaves it, is refused unread: the rename stops with the store's sentence, the
 // process keeps its locks on the store, and none of the store's bytes are copied into the
