@@ -4,8 +4,8 @@
 // (lines a second, and the partner's most memory the same way), and writing this computer's
 // snapshot (and the most memory that takes); a partner's file with a memo of about a gigabyte;
 // a member's files crafted to hold a large text in each place one may be (the partner's peak, and
-// what its books then hold); and a cycle with nothing new over a store of bench_lines::line_count() lines (a million by
-// default), for the time it holds the books' lock.
+// what its books then hold); and a cycle with nothing new over a store of bench_lines::line_count()
+// lines (a million by default), for the time it holds the books' lock.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -17,14 +17,14 @@
 #include "bench_books.hpp"
 #include "bench_memory.hpp"
 #include "bench_ten_years.hpp"
+#include "db_impl.hpp"
 #include "fin_app/books/transactions.hpp"
+#include "fin_app/library/vault.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_core/text.hpp"
-#include "db_impl.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/manual.hpp"
 #include "fin_db/sync_apply.hpp"
-#include "fin_app/library/vault.hpp"
 #include "fin_sync/labels.hpp"
 #include "fin_sync/pair.hpp"
 #include "fin_sync/seal.hpp"
@@ -334,8 +334,7 @@ void append_random(std::string& out, std::size_t bytes) {
 std::string crafted_text(const std::string& around, Crafted kind, std::size_t bytes) {
   std::string out;
   out.reserve(around.size() + bytes + 64);
-  const std::size_t at =
-      kind == kUnknownMember ? around.size() - 1 : around.find("\"@X@\"");
+  const std::size_t at = kind == kUnknownMember ? around.size() - 1 : around.find("\"@X@\"");
   out.append(around, 0, at);
   switch (kind) {
     case kTagsList:
@@ -396,7 +395,8 @@ std::int64_t longest_held(fin_db::Db& db) {
         "SELECT max(length(value)) FROM setting WHERE key NOT LIKE 'sync.%'",
         "SELECT max(max(length(gid)), max(length(field)), max(length(value))) FROM sync_field"}) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(conn, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+    if (sqlite3_prepare_v2(conn, sql, -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
       longest = std::max<std::int64_t>(longest, sqlite3_column_int64(st, 0));
     sqlite3_finalize(st);
   }
@@ -452,9 +452,9 @@ void BM_PartnersCraftedFile(benchmark::State& state) {
         break;
     }
     const auto batch = fin_sync::seal::Batch::make(keys->keys.household, a_dev, seq, ops);
-    std::string text = crafted_text(first_form ? fin_sync::seal::batch_text(batch)
-                                               : fin_sync::seal::wire_text(batch),
-                                    kind, bytes);
+    std::string text = crafted_text(
+        first_form ? fin_sync::seal::batch_text(batch) : fin_sync::seal::wire_text(batch), kind,
+        bytes);
     std::string file;
     if (first_form) {
       file = fin_sync::pair::encrypt(
@@ -463,8 +463,8 @@ void BM_PartnersCraftedFile(benchmark::State& state) {
       const auto signature = keys->keys.signer.sign(file);
       file.append(reinterpret_cast<const char*>(signature.data()), signature.size());
     } else {
-      file = fin_sync::seal::seal_text(text, keys->keys.household, keys->keys.key,
-                                       keys->keys.signer);
+      file =
+          fin_sync::seal::seal_text(text, keys->keys.household, keys->keys.key, keys->keys.signer);
     }
     text = {};
     file_mb = static_cast<double>(file.size()) / (1 << 20);
@@ -482,7 +482,8 @@ void BM_PartnersCraftedFile(benchmark::State& state) {
   if (kind == kDocumentLabelRandom) {
     const auto docs = fin_app::vault::list(*h.b.app, "");
     if (!docs) return state.SkipWithError(docs.error().text().c_str());
-    for (const auto& d : *docs) answered += fin_core::json::write(fin_app::vault::to_json(d)).size();
+    for (const auto& d : *docs)
+      answered += fin_core::json::write(fin_app::vault::to_json(d)).size();
   } else {
     const auto rows = fin_app::transactions::all_transactions(
         *h.b.app, *fin_core::day::parse_day("2026-12-01"), *fin_core::day::parse_day("2026-12-01"));

@@ -155,7 +155,7 @@ tl::unexpected<std::string> BoundedReader::fail() {
 }
 
 tl::expected<bool, std::string> BoundedReader::decode(std::string* out, std::size_t most,
-                                                     bool& full, std::size_t want) {
+                                                      bool& full, std::size_t want) {
   const auto keep = [&](std::string_view bytes) {
     if (out == nullptr || full) return;
     if (out->size() + bytes.size() > most) {
@@ -271,7 +271,7 @@ tl::expected<bool, std::string> BoundedReader::decode(std::string* out, std::siz
 }
 
 tl::expected<void, std::string> BoundedReader::string_into(std::string* out, std::size_t most,
-                                                          bool* cut) {
+                                                           bool* cut) {
   if (peek() != '"') return fail();
   ++at_;
   bool full = false;
@@ -305,7 +305,6 @@ tl::expected<void, std::string> BoundedReader::StringText::finish() {
   if (fault_) return tl::unexpected(*fault_);
   return {};
 }
-
 
 tl::expected<std::string, std::string> BoundedReader::string(std::size_t most, bool* cut) {
   std::string out;
@@ -349,9 +348,9 @@ tl::expected<Json, std::string> BoundedReader::scalar(std::size_t most, Kept& ke
     while (j < piece_.size() && j - first < 19 && is_digit(piece_[j]))
       u = u * 10 + static_cast<std::uint64_t>(piece_[j++] - '0');
     const std::size_t digits = j - first;
-    if (digits != 0 && digits <= 18 && (piece_[first] != '0' || digits == 1) &&
-        j < piece_.size() && !is_digit(piece_[j]) && piece_[j] != '.' && piece_[j] != 'e' &&
-        piece_[j] != 'E' && piece_[j] != '-' && piece_[j] != '+') {
+    if (digits != 0 && digits <= 18 && (piece_[first] != '0' || digits == 1) && j < piece_.size() &&
+        !is_digit(piece_[j]) && piece_[j] != '.' && piece_[j] != 'e' && piece_[j] != 'E' &&
+        piece_[j] != '-' && piece_[j] != '+') {
       at_ = j;
       if (c == '-') return Json(-static_cast<std::int64_t>(u));
       return Json(u);

@@ -10,8 +10,8 @@
 
 namespace {
 
-using fin_core::json::Bounds;
 using fin_core::json::BoundedReader;
+using fin_core::json::Bounds;
 using fin_core::json::Json;
 using fin_core::json::Kept;
 constexpr std::size_t kAll = fin_core::json::kWhole;
@@ -80,10 +80,16 @@ TEST(BoundedReader, KeepsWhatItsBoundsAllowAndChecksTheRest) {
       {R"(["a","b","c","d"])", {kAll, 10}, R"(["a","b"])", 0, true},
       // An entry the bound runs out inside is left out whole.
       {R"(["a",["b","c"],"d"])", {kAll, 12}, R"(["a"])", 0, true},
-      {R"([{"a":"xxxx","b":"yyyy"},{"a":"zzzz","b":"wwww"}])", {kAll, 40},
-       R"([{"a":"xxxx","b":"yyyy"}])", 0, true},
-      {R"({"x":{"a":"xxxx"},"y":{"b":"yyyy","c":"zzzz"}})", {kAll, 30}, R"({"x":{"a":"xxxx"}})",
-       0, true},
+      {R"([{"a":"xxxx","b":"yyyy"},{"a":"zzzz","b":"wwww"}])",
+       {kAll, 40},
+       R"([{"a":"xxxx","b":"yyyy"}])",
+       0,
+       true},
+      {R"({"x":{"a":"xxxx"},"y":{"b":"yyyy","c":"zzzz"}})",
+       {kAll, 30},
+       R"({"x":{"a":"xxxx"}})",
+       0,
+       true},
       {R"({"x":"1","y":"2","z":"3"})", {kAll, 17}, R"({"x":"1","y":"2"})", 0, true},
       {R"(["abcdefgh"])", {kAll, 6}, "[]", 0, true},
       {R"("a long text")", {kAll, 2}, R"("a long text")", 0, false},  // the value itself
@@ -96,8 +102,8 @@ TEST(BoundedReader, KeepsWhatItsBoundsAllowAndChecksTheRest) {
     for (const bool bytewise : {false, true}) {
       fin_core::WholeText whole(c.text);
       Bytewise bytes(c.text);
-      fin_core::TextSource& source =
-          bytewise ? static_cast<fin_core::TextSource&>(bytes) : static_cast<fin_core::TextSource&>(whole);
+      fin_core::TextSource& source = bytewise ? static_cast<fin_core::TextSource&>(bytes)
+                                              : static_cast<fin_core::TextSource&>(whole);
       BoundedReader in(source);
       Kept kept;
       auto v = in.value(c.bounds, &kept);

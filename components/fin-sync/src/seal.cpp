@@ -132,8 +132,9 @@ tl::expected<Batch, detail::Fault> read_whole(fin_core::TextSource& text,
 
 tl::expected<Batch, std::string> parse_batch(std::string_view text) {
   fin_core::WholeText whole(text);
-  return read_whole(whole, detail::BatchReader::Form::Json, nullptr)
-      .map_error([](detail::Fault f) { return std::move(f.text); });
+  return read_whole(whole, detail::BatchReader::Form::Json, nullptr).map_error([](detail::Fault f) {
+    return std::move(f.text);
+  });
 }
 
 namespace {
@@ -490,8 +491,8 @@ tl::expected<std::vector<op::Op>, SealError> next_piece(Opened& opened) {
   if (rest == nullptr || rest->next == rest->sizes.size()) return std::vector<op::Op>();
   if (!rest->reader) {
     rest->text = rest->source();
-    rest->reader =
-        std::make_unique<detail::BatchReader>(*rest->text, rest->form(), rest->bounds, rest->writer);
+    rest->reader = std::make_unique<detail::BatchReader>(*rest->text, rest->form(), rest->bounds,
+                                                         rest->writer);
   }
   const std::size_t size = rest->sizes[rest->next++];
   std::vector<op::Op> ops(size);
@@ -501,8 +502,10 @@ tl::expected<std::vector<op::Op>, SealError> next_piece(Opened& opened) {
     if (!more || !*more) return tl::unexpected(SealError::Mismatch);
   }
   if (rest->next == rest->sizes.size()) {
+    // All read: the file's bytes go before the last piece is applied.
     rest->reader.reset();
     rest->text.reset();
+    fin_core::compute::release(rest->file);
   }
   return ops;
 }

@@ -85,8 +85,8 @@ class AsGiven final : public fin_core::TextSource {
 
 Faulted<Json> BatchReader::value_of(std::string_view table, std::string_view field,
                                     fin_core::json::Kept& kept) {
-  const seal::FieldBounds bounds = bounds_ != nullptr ? bounds_->value(table, field)
-                                                      : seal::FieldBounds{};
+  const seal::FieldBounds bounds =
+      bounds_ != nullptr ? bounds_->value(table, field) : seal::FieldBounds{};
   if (bounds.inner && in_.peek() == '"') {
     // A text that holds JSON: read as JSON as it comes, never held whole.
     fin_core::json::BoundedReader::StringText text(in_);
@@ -131,9 +131,8 @@ Faulted<void> BatchReader::members() {
       state_ = State::Done;
       return {};
     }
-    const bool known = !cut && (member == "schema" || member == "household" ||
-                                member == "device" || member == "seq" || member == ops_name ||
-                                member == "read");
+    const bool known = !cut && (member == "schema" || member == "household" || member == "device" ||
+                                member == "seq" || member == ops_name || member == "read");
     if (!known) {
       // A member the reader does not know is checked and left, never held.
       if (auto skipped = in_.skip(); !skipped) return failed(skipped.error());
@@ -183,8 +182,8 @@ Faulted<void> BatchReader::cursors() {
   }
 }
 
-Faulted<std::string> BatchReader::known_member(
-    std::span<const std::string_view> known, std::set<std::string, std::less<>>& seen) {
+Faulted<std::string> BatchReader::known_member(std::span<const std::string_view> known,
+                                               std::set<std::string, std::less<>>& seen) {
   while (true) {
     std::string member;
     bool cut = false;
@@ -244,9 +243,8 @@ Faulted<void> BatchReader::object_op(op::Op& out, fin_core::json::Kept& kept) {
       MARLOW_ASSIGN_OR_RETURN(const auto schema, unsigned_number("schema", kU32));
       out.schema = static_cast<std::uint32_t>(schema);
     } else if (member == "table") {
-      MARLOW_ASSIGN_OR_RETURN(out.table,
-                              name(bounds_ ? bounds_->table_bytes : 0, seal::SealError::LongTable,
-                                   "table"));
+      MARLOW_ASSIGN_OR_RETURN(
+          out.table, name(bounds_ ? bounds_->table_bytes : 0, seal::SealError::LongTable, "table"));
     } else if (member == "gid") {
       MARLOW_ASSIGN_OR_RETURN(
           out.gid, name(bounds_ ? bounds_->id_bytes : 0, seal::SealError::LongId, "gid"));
@@ -261,8 +259,8 @@ Faulted<void> BatchReader::object_op(op::Op& out, fin_core::json::Kept& kept) {
       else
         return tl::unexpected(mismatch(fmt::format("unknown operation kind `{}`", *kind)));
     } else if (member == "field") {
-      MARLOW_ASSIGN_OR_RETURN(out.field, name(bounds_ ? bounds_->field_bytes : 0,
-                                              seal::SealError::LongField, "field"));
+      MARLOW_ASSIGN_OR_RETURN(
+          out.field, name(bounds_ ? bounds_->field_bytes : 0, seal::SealError::LongField, "field"));
     } else if (member == "value") {
       wide = !seen.contains("table") || !seen.contains("field");
       if (wide && bounds_ != nullptr) {
@@ -293,8 +291,7 @@ Faulted<void> BatchReader::object_op(op::Op& out, fin_core::json::Kept& kept) {
   return {};
 }
 
-Faulted<void> BatchReader::compact_op(op::Op& out, bool& implicit,
-                                      fin_core::json::Kept& kept) {
+Faulted<void> BatchReader::compact_op(op::Op& out, bool& implicit, fin_core::json::Kept& kept) {
   const auto failed = [&](const std::string& text) { return tl::unexpected(mismatch(text)); };
   const auto entry = [&]() -> Faulted<void> {
     auto more = in_.next_entry();
@@ -312,8 +309,8 @@ Faulted<void> BatchReader::compact_op(op::Op& out, bool& implicit,
   out.base.reset();
   MARLOW_TRY(entry());
   if (in_.peek() == '"') {
-    MARLOW_ASSIGN_OR_RETURN(out.field, name(bounds_ ? bounds_->field_bytes : 0,
-                                            seal::SealError::LongField, "field"));
+    MARLOW_ASSIGN_OR_RETURN(
+        out.field, name(bounds_ ? bounds_->field_bytes : 0, seal::SealError::LongField, "field"));
   } else {
     auto null = in_.value(kNumber);
     if (!null) return failed(null.error());

@@ -57,7 +57,9 @@ class BatchReader {
   Faulted<fin_core::json::Json> value_of(std::string_view table, std::string_view field,
                                          fin_core::json::Kept& kept);
   Faulted<void> cursors();
-  Fault mismatch(std::string text) const { return Fault{seal::SealError::Mismatch, std::move(text)}; }
+  Fault mismatch(std::string text) const {
+    return Fault{seal::SealError::Mismatch, std::move(text)};
+  }
 
   fin_core::json::BoundedReader in_;
   Form form_;

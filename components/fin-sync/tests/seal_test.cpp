@@ -544,9 +544,8 @@ TEST(BatchWire, TextsPastTheirBoundAreCutAsTheyAreRead) {
   const auto read = seal::parse_wire(wire, bounds);
   ASSERT_TRUE(read) << read.error();
   check(read->ops);
-  auto opened =
-      seal::open_in_pieces(seal::seal(batch, household_key(), signer()), HOUSEHOLD, "aa", 7,
-                           household_key(), signer().verifying_key(), 5'000, bounds);
+  auto opened = seal::open_in_pieces(seal::seal(batch, household_key(), signer()), HOUSEHOLD, "aa",
+                                     7, household_key(), signer().verifying_key(), 5'000, bounds);
   ASSERT_TRUE(opened);
   ASSERT_GT(opened->pieces, 10u);
   std::vector<Op> all;
@@ -621,8 +620,8 @@ TEST(BatchWire, NamesPastTheirBoundsRefuseTheFileAndValuesAreKeptWithinTheirs) {
        "it names a device by an id longer than any Marlow writes"},
       {packed("", R"(,"read":{")" + long_device + R"(":1})"),
        "it names a device by an id longer than any Marlow writes"},
-      {packed(R"(["txn","x:1",[)" + in_object("\"table\":\"txn\"", "\"table\":\"" + long_table + "\"") +
-              "]]"),
+      {packed(R"(["txn","x:1",[)" +
+              in_object("\"table\":\"txn\"", "\"table\":\"" + long_table + "\"") + "]]"),
        "it names a table longer than any Marlow writes"},
       {first(op_object), "opened"},
       {first(in_object("\"gid\":\"x:1\"", "\"gid\":\"" + long_id + "\"")),
@@ -648,8 +647,9 @@ TEST(BatchWire, NamesPastTheirBoundsRefuseTheFileAndValuesAreKeptWithinTheirs) {
               in_object("\"value\":\"v\"", "\"value\":" + list)),
         first(R"({"value":"0123456789","schema":1,"table":"txn","gid":"x:1","kind":"set",)"
               R"("field":"memo","at":{"ms":1,"n":0,"dev":"aa"}},{"value":)" +
-              list + R"(,"schema":1,"table":"txn","gid":"x:1","kind":"set","field":"tags",)"
-                     R"("at":{"ms":1,"n":1,"dev":"aa"}})")}) {
+              list +
+              R"(,"schema":1,"table":"txn","gid":"x:1","kind":"set","field":"tags",)"
+              R"("at":{"ms":1,"n":1,"dev":"aa"}})")}) {
     std::size_t shortened = 0;
     std::string values;
     EXPECT_EQ(opened_as(file, bounds, &shortened, &values), "opened");
@@ -683,11 +683,13 @@ TEST(BatchWire, AFileIsOpenedWhereItLiesAndItsTextReadAsItIsUnpacked) {
   std::string ones;  // a list of one-letter texts: as JSON values, twenty times its text
   ones.reserve(std::size_t{64} << 20);
   ones += '[';
-  while (ones.size() < (std::size_t{64} << 20)) ones += R"("a",)";
+  std::string run;
+  for (int i = 0; i < 1 << 16; ++i) run += R"("a",)";
+  while (ones.size() < (std::size_t{64} << 20)) ones += run;
   ones.back() = ']';
   const std::string files[] = {
-      seal::seal_text(head + R"("rows":[["txn","x:1",[["tags",)" + ones + R"(,1,0]]]]})",
-                      HOUSEHOLD, household_key(), signer()),
+      seal::seal_text(head + R"("rows":[["txn","x:1",[["tags",)" + ones + R"(,1,0]]]]})", HOUSEHOLD,
+                      household_key(), signer()),
       seal::seal_text(head + R"("junk":)" + ones + R"(,"rows":[]})", HOUSEHOLD, household_key(),
                       signer()),
       fin_sync::testing::seal_plaintext(
@@ -705,9 +707,9 @@ TEST(BatchWire, AFileIsOpenedWhereItLiesAndItsTextReadAsItIsUnpacked) {
     x ^= x << 17;
     memo += static_cast<char>('a' + x % 26);
   }
-  const std::string random = seal::seal_text(
-      head + R"("rows":[["txn","x:1",[["memo",")" + memo + R"(",1,0]]]]})", HOUSEHOLD,
-      household_key(), signer());
+  const std::string random =
+      seal::seal_text(head + R"("rows":[["txn","x:1",[["memo",")" + memo + R"(",1,0]]]]})",
+                      HOUSEHOLD, household_key(), signer());
   memo = {};
   for (const auto* file : {&files[0], &files[1], &files[2], &random}) {
     std::string bytes = *file;

@@ -332,11 +332,10 @@ tl::expected<Json, std::string> read_entry(BoundedReader& in, std::string_view l
     fin_core::json::Kept kept;
     // A document's fields given as their text are read as far as their whole bound.
     const bool fields_text = list == "documents" && name == "fields" && in.peek() == '"';
-    MARLOW_ASSIGN_OR_RETURN(
-        auto value,
-        in.value(fields_text ? Bounds{text_limits::kFieldsBytes, text_limits::kFieldsBytes}
-                             : entry_bounds(list, name),
-                 &kept));
+    MARLOW_ASSIGN_OR_RETURN(auto value, in.value(fields_text ? Bounds{text_limits::kFieldsBytes,
+                                                                      text_limits::kFieldsBytes}
+                                                             : entry_bounds(list, name),
+                                                 &kept));
     if (kept.dropped) cuts.shortened_in(list);
     entry[name] = std::move(value);
   }
@@ -568,7 +567,8 @@ Result<DocIn> read_document(const Json& entry, std::size_t position, Cuts& cuts)
     d.fields = "[]";
   } else {
     d.fields = cuts.kept_fields(
-        fields->is_string() ? fields->get<std::string>() : fin_core::json::write(*fields), position);
+        fields->is_string() ? fields->get<std::string>() : fin_core::json::write(*fields),
+        position);
   }
   d.body = text(entry, "body");
   if (const auto at = opt_i64(entry, "receiptFor"); at && *at >= 0)

@@ -1029,10 +1029,9 @@ tl::expected<OpenedFile, std::string> opened(const SyncKeys& keys, std::string_v
   if (!bytes) return tl::unexpected(bytes.error().text());
   const std::size_t test_pieces = pieces_for_tests.load();
   // The bytes are handed over: opened where they lie, never copied.
-  auto open = fin_sync::seal::open_in_pieces(std::move(*bytes), household, partner, seq,
-                                             keys.keys.key, writer,
-                                             test_pieces == 0 ? kPieceOps : test_pieces,
-                                             &detail::partner_bounds());
+  auto open = fin_sync::seal::open_in_pieces(
+      std::move(*bytes), household, partner, seq, keys.keys.key, writer,
+      test_pieces == 0 ? kPieceOps : test_pieces, &detail::partner_bounds());
   if (open) {
     refused().forget(file);
     return OpenedFile{std::move(*open), file, std::move(now)};

@@ -529,11 +529,14 @@ TEST_F(BackupTest, ListsAreKeptToWhatTheBooksKeepAsTheyAreRead) {
               R"(","cents":1})";
   fields += "]";
   std::string parts = "[";
-  for (int i = 0; i < 5'000; ++i) parts += (i == 0 ? "" : ",") + std::string(R"({"category":"Food","cents":-1})");
+  for (int i = 0; i < 5'000; ++i)
+    parts += (i == 0 ? "" : ",") + std::string(R"({"category":"Food","cents":-1})");
   parts += "]";
   // A list of one-letter texts: as a JSON value, twenty times its text.
+  std::string ones;
+  for (int i = 0; i < 1 << 16; ++i) ones += R"("a",)";
   std::string hidden = "[";
-  while (hidden.size() < (std::size_t{48} << 20)) hidden += R"("a",)";
+  while (hidden.size() < (std::size_t{48} << 20)) hidden += ones;
   hidden.back() = ']';
   const std::string text =
       R"({"app":"Marlow","backupVersion":1,"accounts":[{"name":"Joint"}],)"

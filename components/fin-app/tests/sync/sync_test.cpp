@@ -523,7 +523,8 @@ TEST_F(SyncTest, APartnersCraftedFileLandsWithinWhatTheBooksKeep) {
   using fin_sync::op::Op;
   const auto ones = [](std::size_t n, bool quoted) {
     std::string out = "[";
-    for (std::size_t i = 0; i < n; ++i) out += i == 0 ? "" : ",", out += quoted ? "\\\"a\\\"" : "\"a\"";
+    for (std::size_t i = 0; i < n; ++i)
+      out += i == 0 ? "" : ",", out += quoted ? "\\\"a\\\"" : "\"a\"";
     return out + "]";
   };
   const std::string cut_one =
@@ -534,8 +535,8 @@ TEST_F(SyncTest, APartnersCraftedFileLandsWithinWhatTheBooksKeep) {
       "A list in a partner's files held more than the books keep, so the rest of it was left out.";
   struct Case {
     const char* what;
-    std::vector<Op> ops;     // with "@X@" where the crafted text goes
-    std::string crafted;     // in its place (for "junk", a member before the batch's end)
+    std::vector<Op> ops;  // with "@X@" where the crafted text goes
+    std::string crafted;  // in its place (for "junk", a member before the batch's end)
     bool first_form = false;
     std::vector<std::string> said;  // "{}" stands for the file's partner and number
     std::vector<std::pair<std::string, std::string>> held;  // a query and what it answers
@@ -614,8 +615,9 @@ TEST_F(SyncTest, APartnersCraftedFileLandsWithinWhatTheBooksKeep) {
         {"SELECT length(json_extract(fields, '$[0].label')) FROM document WHERE gid = 'f:fields'",
          "1000"}}},
       {"a bank line's id and stream with control and direction marks",
-       line("t:marks", {Op::set("txn", "t:marks", "external_id", "ext" + rlo + "\a1", at),
-                        Op::set("txn", "t:marks", "stream", std::string("Pay\0roll", 8) + rlo, at)}),
+       line("t:marks",
+            {Op::set("txn", "t:marks", "external_id", "ext" + rlo + "\a1", at),
+             Op::set("txn", "t:marks", "stream", std::string("Pay\0roll", 8) + rlo, at)}),
        "",
        false,
        {},
@@ -668,16 +670,16 @@ TEST_F(SyncTest, APartnersCraftedFileLandsWithinWhatTheBooksKeep) {
     }
     std::string file;
     if (c.first_form) {
-      file = fin_sync::pair::encrypt(fin_sync::labels::kChangeMagicV1, keys.key.bytes(),
-                                     fin_sync::seal::additional_data(keys.household, a_.device(), seq),
-                                     text);
+      file = fin_sync::pair::encrypt(
+          fin_sync::labels::kChangeMagicV1, keys.key.bytes(),
+          fin_sync::seal::additional_data(keys.household, a_.device(), seq), text);
       const auto signature = keys.signer.sign(file);
       file.append(reinterpret_cast<const char*>(signature.data()), signature.size());
     } else {
       file = fin_sync::seal::seal_text(text, keys.household, keys.key, keys.signer);
     }
-    const auto path = fs::path(record.folder) / "devices" / a_.device() /
-                      fin_sync::folder::change_name(seq);
+    const auto path =
+        fs::path(record.folder) / "devices" / a_.device() / fin_sync::folder::change_name(seq);
     ASSERT_TRUE(folder.write(a_.device(), seq, file));
     const std::string before = b_.digest();
     const auto report = b_.sync(now += 1000);
@@ -696,8 +698,9 @@ TEST_F(SyncTest, APartnersCraftedFileLandsWithinWhatTheBooksKeep) {
   }
   // Nothing any of them brought is held longer than a setting's bound, in the books or in what
   // the bookkeeping records.
-  EXPECT_EQ(stored(b_, "SELECT max(length(gid)) < 100 AND max(length(field)) < 100 FROM sync_field"),
-            "1");
+  EXPECT_EQ(
+      stored(b_, "SELECT max(length(gid)) < 100 AND max(length(field)) < 100 FROM sync_field"),
+      "1");
   EXPECT_EQ(stored(b_, "SELECT max(length(value)) <= 4194304 * 2 FROM sync_field"), "1");
 }
 

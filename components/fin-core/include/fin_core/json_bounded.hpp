@@ -108,8 +108,8 @@ class BoundedReader {
   tl::expected<bool, std::string> next_entry();
 
  private:
-  char peek_on();  // `peek` past white space and pieces
-  bool more();     // whether the text goes on past what is at hand, fetching the next piece
+  char peek_on();   // `peek` past white space and pieces
+  bool more();      // whether the text goes on past what is at hand, fetching the next piece
   int get();        // the next byte, -1 at the end
   int peek_byte();  // the same, not taken
   tl::expected<void, std::string> string_into(std::string* out, std::size_t most, bool* cut);
@@ -125,8 +125,8 @@ class BoundedReader {
   TextSource& source_;
   Repeats repeats_;
   std::string_view piece_;
-  std::size_t at_ = 0;           // in `piece_`
-  std::uint64_t before_ = 0;     // bytes of the text before `piece_`
+  std::size_t at_ = 0;        // in `piece_`
+  std::uint64_t before_ = 0;  // bytes of the text before `piece_`
   bool ended_ = false;
   std::vector<unsigned char> first_;  // per list or object opened by the caller: none read yet
 };

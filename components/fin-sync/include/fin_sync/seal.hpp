@@ -64,11 +64,6 @@ struct Batch {
 std::string batch_text(const Batch& batch);
 [[nodiscard]] tl::expected<Batch, std::string> parse_batch(std::string_view text);
 
-// How a partner's file is read, since anyone who can seal the household's files can write a text
-// of a gibibyte anywhere in one: a table's name, a row's id, a field's name or a device's id
-// longer than these refuses the file, read cursors past `cursors` are read and left, and each
-// operation's value is kept within its field's bounds as it is read (its texts cut, its lists and
-// objects shortened), never held whole.
 // How one field's value is read: within `value`; and for a field whose text holds JSON (a
 // setting's whole text, a document's fields), that JSON read within `inner` as the text is, the
 // text kept as it is when it is within `raw_bytes` and nothing of it had to be left out, else
@@ -84,6 +79,11 @@ struct FieldBounds {
   std::size_t raw_bytes = 0;
 };
 
+// How a partner's file is read, since anyone who can seal the household's files can write a text
+// of a gibibyte anywhere in one: a table's name, a row's id, a field's name or a device's id
+// longer than these refuses the file, read cursors past `cursors` are read and left, and each
+// operation's value is kept within its field's bounds as it is read (its texts cut, its lists and
+// objects shortened), never held whole.
 struct ReadBounds {
   std::size_t table_bytes = 0;
   std::size_t id_bytes = 0;
@@ -183,10 +183,10 @@ struct Unread;
 // file may hold tens of millions, far more than need be held at once. Operations that fit in
 // one piece are read whole into `head.ops`.
 struct Opened {
-  Batch head;               // every operation when `pieces` is 0, else none
-  std::size_t pieces = 0;   // how many pieces `next_piece` hands out
-  std::size_t ops = 0;      // operations in all
-  std::size_t shortened = 0;  // values whose lists or objects were shortened to their bounds
+  Batch head;                    // every operation when `pieces` is 0, else none
+  std::size_t pieces = 0;        // how many pieces `next_piece` hands out
+  std::size_t ops = 0;           // operations in all
+  std::size_t shortened = 0;     // values whose lists or objects were shortened to their bounds
   std::unique_ptr<Unread> rest;  // the file's text, where the next piece is read from
 
   Opened();
@@ -199,8 +199,9 @@ inline constexpr std::size_t kPieceBytes = std::size_t{64} << 20;
 // As `open`, the file's bytes taken over: verified, decrypted where they are, and its text
 // unpacked and read as it comes, so that no second copy of it is ever held. Operations past one
 // piece (about `ops_each`, and at most kPieceBytes of memory; a row is cut only when larger
-// alone) come through `next_piece`, read as `bounds` says. Every operation is read once here,
-// so a file that does not read is refused before any of it is applied.
+// alone) come through `next_piece`, read as `bounds` says (which must outlive the pieces). Every
+// operation is read once here, so a file that does not read is refused before any of it is
+// applied.
 [[nodiscard]] tl::expected<Opened, SealError> open_in_pieces(
     std::string file, std::string_view household, std::string_view device, std::uint64_t seq,
     const HouseholdKey& key, const VerifyingKey& writer, std::size_t ops_each,
