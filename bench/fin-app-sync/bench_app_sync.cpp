@@ -3,8 +3,9 @@
 // the sender's cycle takes above what the process held before it), applying it on the partner
 // (lines a second, and the partner's most memory the same way), and writing this computer's
 // snapshot (and the most memory that takes); a partner's file with a memo of about a gigabyte;
-// and a cycle with nothing new over a store of bench_lines::line_count() lines (a million by
-// default), for the time it holds the books' lock.
+// a member's files crafted to hold a large text in each place one may be (the partner's peak, and
+// what its books then hold); and a cycle with nothing new over a store of bench_lines::line_count()
+// lines (a million by default), for the time it holds the books' lock.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -16,12 +17,16 @@
 #include "bench_books.hpp"
 #include "bench_memory.hpp"
 #include "bench_ten_years.hpp"
+#include "db_impl.hpp"
 #include "fin_app/books/transactions.hpp"
+#include "fin_app/library/vault.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/manual.hpp"
 #include "fin_db/sync_apply.hpp"
+#include "fin_sync/labels.hpp"
+#include "fin_sync/pair.hpp"
 #include "fin_sync/seal.hpp"
 
 namespace {
@@ -124,6 +129,29 @@ double peak_mb_since(double start) {
   return (bench_memory::status_bytes("VmHWM:") - start) / (1 << 20);
 }
 
+// The household's first computer's keys and device id, to write files as it would; no keys when
+// the household could not be made.
+std::pair<std::optional<sync::SyncKeys>, std::string> writer_of(Household& h) {
+  if (!h.error.empty()) return {};
+  return {std::move(*sync::keys(*h.a.app).value()), *sync::device_id(*h.a.app)};
+}
+
+// The partner's cycle over what the household's first computer put in the folder: its report,
+// with the partner's most memory above what it held before; none when it failed.
+std::optional<sync::FolderReport> partner_cycle(benchmark::State& state, Household& h) {
+  double from = 0;
+  std::optional<sync::FolderReport> report;
+  once(state, h.error, "files_read", [&]() -> fin_app::Result<std::uint64_t> {
+    from = start_peak();
+    auto r = sync::sync_now(*h.b.app, kNow);
+    if (!r) return tl::unexpected(r.error());
+    report = **r;
+    return (*r)->files_read;
+  });
+  if (report) state.counters["partner_peak_mb"] = peak_mb_since(from);
+  return report;
+}
+
 void BM_FirstCycleAndApply(benchmark::State& state) {
   const auto lines = static_cast<double>(state.range(0));
   Household h(static_cast<int>(state.range(0)));
@@ -193,12 +221,7 @@ BENCHMARK(BM_WriteSnapshot)
 void BM_PartnersHugeMemo(benchmark::State& state) {
   const auto chars = static_cast<std::size_t>(state.range(0));
   Household h(0);
-  std::optional<sync::SyncKeys> keys;
-  std::string a_dev;
-  if (h.error.empty()) {
-    keys = std::move(*sync::keys(*h.a.app).value());
-    a_dev = *sync::device_id(*h.a.app);
-  }
+  auto [keys, a_dev] = writer_of(h);
   std::size_t text_bytes = 0;
   if (h.error.empty()) {
     const auto listed = *keys->folder.seqs(a_dev);
@@ -244,17 +267,8 @@ void BM_PartnersHugeMemo(benchmark::State& state) {
           !w)
         h.error = w.error().text();
   }
-  double from = 0;
-  std::optional<sync::FolderReport> report;
-  once(state, h.error, "files_read", [&]() -> fin_app::Result<std::uint64_t> {
-    from = start_peak();
-    auto r = sync::sync_now(*h.b.app, kNow);
-    if (!r) return tl::unexpected(r.error());
-    report = **r;
-    return (*r)->files_read;
-  });
+  const auto report = partner_cycle(state, h);
   if (!report) return;
-  state.counters["partner_peak_mb"] = peak_mb_since(from);
   state.counters["text_mb"] = static_cast<double>(text_bytes) / (1 << 20);
   state.counters["problems"] = static_cast<double>(report->problems.size());
   const auto rows = fin_app::transactions::all_transactions(
@@ -269,6 +283,223 @@ void BM_PartnersHugeMemo(benchmark::State& state) {
 BENCHMARK(BM_PartnersHugeMemo)
     ->Arg(1'073'000'000)
     ->Arg(999'999'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// What a member's file may be crafted to hold, each a text of about `megabytes` in one place: a
+// line's tags as a list of one-character texts, the same list as an unknown member of the batch or
+// in a file of the first form, a whole-shaped setting whose text is such a list, a row id and a
+// field name of that length, and (of random characters, which do not pack) a memo, a memo in a
+// file of the first form, a whole-shaped setting's one text and a document's field label.
+enum Crafted : int {
+  kTagsList,
+  kUnknownMember,
+  kFirstFormTags,
+  kWholeSettingList,
+  kLongGid,
+  kLongField,
+  kRandomMemo,
+  kFirstFormRandomMemo,
+  kWholeSettingRandom,
+  kDocumentLabelRandom,
+};
+
+// `bytes` of JSON: a list of one-character texts, written as a string's content when `quoted`.
+void append_ones(std::string& out, std::size_t bytes, bool quoted) {
+  const std::string_view one = quoted ? "\\\"a\\\"," : "\"a\",";
+  out += '[';
+  const std::size_t end = out.size() + bytes;
+  while (out.size() + one.size() < end) out += one;
+  out += quoted ? "\\\"a\\\"]" : "\"a\"]";
+}
+
+// `bytes` of random letters and digits, which zlib packs to about three quarters.
+void append_random(std::string& out, std::size_t bytes) {
+  static constexpr std::string_view kChars =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uint64_t x = 0x9E3779B97F4A7C15ull;
+  const std::size_t end = out.size() + bytes;
+  out.reserve(end + 64);
+  while (out.size() < end) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    out += kChars[x % kChars.size()];
+  }
+}
+
+// The crafted case's text in place of the stand-in "@X@" (or, for the unknown member, before the
+// batch's closing brace).
+std::string crafted_text(const std::string& around, Crafted kind, std::size_t bytes) {
+  std::string out;
+  out.reserve(around.size() + bytes + 64);
+  const std::size_t at = kind == kUnknownMember ? around.size() - 1 : around.find("\"@X@\"");
+  out.append(around, 0, at);
+  switch (kind) {
+    case kTagsList:
+    case kFirstFormTags:
+      append_ones(out, bytes, false);
+      break;
+    case kUnknownMember:
+      out += ",\"junk\":";
+      append_ones(out, bytes, false);
+      break;
+    case kWholeSettingList:
+      out += '"';
+      append_ones(out, bytes, true);
+      out += '"';
+      break;
+    case kLongGid:
+      out += "\"t:";
+      out.append(bytes, 'g');
+      out += '"';
+      break;
+    case kLongField:
+      out += '"';
+      out.append(bytes, 'f');
+      out += '"';
+      break;
+    case kRandomMemo:
+    case kFirstFormRandomMemo:
+      out += '"';
+      append_random(out, bytes);
+      out += '"';
+      break;
+    case kWholeSettingRandom:
+      out += "\"[\\\"";
+      append_random(out, bytes);
+      out += "\\\"]\"";
+      break;
+    case kDocumentLabelRandom:
+      out += "\"[{\\\"label\\\":\\\"";
+      append_random(out, bytes);
+      out += "\\\",\\\"cents\\\":100}]\"";
+      break;
+  }
+  out.append(around, kind == kUnknownMember ? at : at + 5);
+  return out;
+}
+
+// The longest text the partner's books hold anywhere a partner's file reaches: a line's texts, a
+// document's, a setting's and every recorded field, id and name of the bookkeeping.
+std::int64_t longest_held(fin_db::Db& db) {
+  std::int64_t longest = 0;
+  sqlite3* conn = fin_db::detail::DbAccess::conn(db);
+  for (const char* sql :
+       {"SELECT max(max(length(payee)), max(length(memo)), max(length(note)), max(length(tags)), "
+        "max(length(merchant)), max(length(stream)), max(length(external_id)), "
+        "max(length(gid))) FROM txn",
+        "SELECT max(max(length(name)), max(length(kind)), max(length(fields)), max(length(gid))) "
+        "FROM document",
+        "SELECT max(length(value)) FROM setting WHERE key NOT LIKE 'sync.%'",
+        "SELECT max(max(length(gid)), max(length(field)), max(length(value))) FROM sync_field"}) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(conn, sql, -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      longest = std::max<std::int64_t>(longest, sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+  }
+  return longest;
+}
+
+// A member's crafted change file (state.range(0), a `Crafted`) with about state.range(1) MB of
+// text in one place: the file's size, the partner's cycle and its most memory above what it held
+// before, the longest text its books then hold, and how long the listing that shows it (the lines
+// of the month, or the documents) takes and how much it answers.
+void BM_PartnersCraftedFile(benchmark::State& state) {
+  const auto kind = static_cast<Crafted>(state.range(0));
+  const auto bytes = static_cast<std::size_t>(state.range(1)) << 20;
+  Household h(0);
+  auto [keys, a_dev] = writer_of(h);
+  double file_mb = 0;
+  const bool first_form = kind == kFirstFormTags || kind == kFirstFormRandomMemo;
+  if (h.error.empty()) {
+    const auto listed = *keys->folder.seqs(a_dev);
+    const std::uint64_t seq = listed.empty() ? 1 : listed.back() + 1;
+    using fin_sync::op::Op;
+    const fin_sync::clock::Hlc at{kNow - 1000, 0, a_dev};
+    const std::string gid = kind == kLongGid ? "@X@" : "t:crafted";
+    std::vector<Op> ops{Op::set("account", "a:bench", "name", "Everyday", at),
+                        Op::set("account", "a:bench", "kind", "checking", at),
+                        Op::set("txn", gid, "account", "a:bench", at),
+                        Op::set("txn", gid, "day", "2026-12-01", at),
+                        Op::set("txn", gid, "cents", -100, at),
+                        Op::set("txn", gid, "payee", "Corner Grocery", at)};
+    switch (kind) {
+      case kTagsList:
+      case kFirstFormTags:
+        ops.push_back(Op::set("txn", gid, "tags", "@X@", at));
+        break;
+      case kLongField:
+        ops.push_back(Op::set("txn", gid, "@X@", "x", at));
+        break;
+      case kRandomMemo:
+      case kFirstFormRandomMemo:
+        ops.push_back(Op::set("txn", gid, "memo", "@X@", at));
+        break;
+      case kWholeSettingList:
+      case kWholeSettingRandom:
+        ops.push_back(Op::set("setting", "side_rules", "", "@X@", at));
+        break;
+      case kDocumentLabelRandom:
+        ops.push_back(Op::set("document", "f:crafted", "name", "Bill.pdf", at));
+        ops.push_back(Op::set("document", "f:crafted", "kind", "Bill", at));
+        ops.push_back(Op::set("document", "f:crafted", "added", "2026-12-01", at));
+        ops.push_back(Op::set("document", "f:crafted", "fields", "@X@", at));
+        break;
+      default:
+        break;
+    }
+    const auto batch = fin_sync::seal::Batch::make(keys->keys.household, a_dev, seq, ops);
+    std::string text = crafted_text(
+        first_form ? fin_sync::seal::batch_text(batch) : fin_sync::seal::wire_text(batch), kind,
+        bytes);
+    std::string file;
+    if (first_form) {
+      file = fin_sync::pair::encrypt(
+          fin_sync::labels::kChangeMagicV1, keys->keys.key.bytes(),
+          fin_sync::seal::additional_data(keys->keys.household, a_dev, seq), text);
+      const auto signature = keys->keys.signer.sign(file);
+      file.append(reinterpret_cast<const char*>(signature.data()), signature.size());
+    } else {
+      file =
+          fin_sync::seal::seal_text(text, keys->keys.household, keys->keys.key, keys->keys.signer);
+    }
+    text = {};
+    file_mb = static_cast<double>(file.size()) / (1 << 20);
+    if (auto w = keys->folder.write(a_dev, seq, file); !w) h.error = w.error().text();
+  }
+  const auto report = partner_cycle(state, h);
+  if (!report) return;
+  state.counters["file_mb"] = file_mb;
+  state.counters["text_mb"] = static_cast<double>(bytes) / (1 << 20);
+  state.counters["refused"] = report->problems.empty() ? 0 : 1;
+  if (!report->problems.empty()) state.SetLabel(report->problems.front().substr(0, 160));
+  state.counters["longest_held_kb"] = static_cast<double>(longest_held(h.b.app->db())) / 1024;
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t answered = 0;
+  if (kind == kDocumentLabelRandom) {
+    const auto docs = fin_app::vault::list(*h.b.app, "");
+    if (!docs) return state.SkipWithError(docs.error().text().c_str());
+    for (const auto& d : *docs)
+      answered += fin_core::json::write(fin_app::vault::to_json(d)).size();
+  } else {
+    const auto rows = fin_app::transactions::all_transactions(
+        *h.b.app, *fin_core::day::parse_day("2026-12-01"), *fin_core::day::parse_day("2026-12-01"));
+    if (!rows) return state.SkipWithError(rows.error().text().c_str());
+    for (const auto& row : *rows)
+      answered += fin_core::json::write(fin_app::transactions::to_json(row)).size();
+  }
+  state.counters["listing_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  state.counters["listing_kb"] = static_cast<double>(answered) / 1024;
+}
+BENCHMARK(BM_PartnersCraftedFile)
+    ->ArgsProduct({{kTagsList, kUnknownMember, kFirstFormTags, kWholeSettingList, kLongGid,
+                    kLongField, kRandomMemo, kFirstFormRandomMemo, kWholeSettingRandom,
+                    kDocumentLabelRandom},
+                   {100, 1000}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

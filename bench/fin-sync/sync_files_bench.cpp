@@ -106,8 +106,8 @@ void BM_OpenLeastOperations(benchmark::State& state) {
                                                  signer().verifying_key(), 500'000);
     if (!opened) return state.SkipWithError("did not open");
     std::size_t ops = opened->head.ops.size();
-    for (std::size_t k = 0; k < opened->pieces.size(); ++k)
-      ops += fin_sync::seal::piece_ops(*opened, k)->size();
+    for (std::size_t k = 0; k < opened->pieces; ++k)
+      ops += fin_sync::seal::next_piece(*opened)->size();
     state.counters["peak_mb"] = (bench_memory::status_bytes("VmHWM:") - start) / (1 << 20);
     state.counters["ops"] = static_cast<double>(ops);
   }

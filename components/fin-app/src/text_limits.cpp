@@ -84,4 +84,21 @@ std::size_t keep_texts(fin_core::json::Json& value, std::size_t limit, bool* cha
   return cuts;
 }
 
+std::string keep_json_text(std::string_view text, std::size_t limit, std::size_t value_bytes,
+                           Shortened& shortened) {
+  fin_core::json::Kept read;
+  auto value = fin_core::json::parse_bounded(text, read_bounds(limit, value_bytes), &read);
+  if (!value) {
+    bool cut = false;
+    std::string one = kept(text, limit, cut);
+    shortened.texts += cut ? 1 : 0;
+    return one;
+  }
+  bool changed = read.texts_cut != 0 || read.dropped;
+  shortened.texts += keep_texts(*value, limit, &changed);
+  shortened.lists += read.dropped ? 1 : 0;
+  if (!changed) return std::string(text);
+  return fin_core::json::write(*value);
+}
+
 }  // namespace fin_app::text_limits

@@ -9,49 +9,53 @@
 
 namespace fin_core::zlib {
 
-namespace {
-
-enum class Inflated { Whole, TooLong, Broken };
-
-// Runs the stream through a scratch buffer, handing each piece to `take`; at most `limit` bytes
-// are handed over, one more produced is enough to tell that the stream is too long.
-template <class Take>
-Inflated inflate_into(std::string_view zlib, std::size_t limit, Take take) {
+struct Inflater::Stream {
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) return Inflated::Broken;
-  char buffer[64 * 1024];
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zlib.data()));
-  std::size_t in_left = zlib.size();
-  std::size_t total = 0;
-  Inflated result = Inflated::Broken;
-  while (true) {
-    if (z.avail_in == 0 && in_left > 0) {
-      z.avail_in = static_cast<uInt>(std::min<std::size_t>(in_left, UINT_MAX));
-      in_left -= z.avail_in;
-    }
-    const auto give = static_cast<uInt>(std::min(sizeof buffer, limit + 1 - total));
-    z.next_out = reinterpret_cast<Bytef*>(buffer);
-    z.avail_out = give;
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) break;
-    const std::size_t produced = give - z.avail_out;
-    if (total + produced > limit) {
-      result = Inflated::TooLong;
-      break;
-    }
-    take(buffer, produced);
-    total += produced;
-    if (rc == Z_STREAM_END) {
-      result = Inflated::Whole;
-      break;
-    }
-    if (produced == 0 && z.avail_in == 0 && in_left == 0) break;  // the stream ends early
-  }
-  inflateEnd(&z);
-  return result;
+  bool ready = false;
+  char buffer[256 * 1024];
+};
+
+Inflater::Inflater(std::string_view zlib, std::size_t limit)
+    : z_(std::make_unique<Stream>()), in_(zlib), limit_(limit) {
+  z_->ready = inflateInit(&z_->z) == Z_OK;
+  if (!z_->ready) state_ = State::Broken;
+  z_->z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in_.data()));
 }
 
-}  // namespace
+Inflater::~Inflater() {
+  if (z_->ready) inflateEnd(&z_->z);
+}
+
+std::string_view Inflater::next() {
+  z_stream& z = z_->z;
+  while (state_ == State::Reading) {
+    if (z.avail_in == 0 && !in_.empty()) {
+      z.avail_in = static_cast<uInt>(std::min<std::size_t>(in_.size(), UINT_MAX));
+      in_.remove_prefix(z.avail_in);
+    }
+    const auto give =
+        static_cast<uInt>(std::min<std::size_t>(sizeof z_->buffer, limit_ + 1 - total_));
+    z.next_out = reinterpret_cast<Bytef*>(z_->buffer);
+    z.avail_out = give;
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+      state_ = State::Broken;
+      break;
+    }
+    const std::size_t produced = give - z.avail_out;
+    if (total_ + produced > limit_) {
+      state_ = State::TooLong;
+      break;
+    }
+    total_ += produced;
+    if (rc == Z_STREAM_END) state_ = State::Whole;
+    // The stream ends early.
+    if (produced == 0 && state_ == State::Reading && z.avail_in == 0 && in_.empty())
+      state_ = State::Broken;
+    if (produced != 0) return {z_->buffer, produced};
+  }
+  return {};
+}
 
 std::optional<std::string> inflate_at_most(std::string_view zlib, std::size_t limit,
                                            bool* too_long) {
@@ -59,16 +63,19 @@ std::optional<std::string> inflate_at_most(std::string_view zlib, std::size_t li
   // Measured first, then unpacked into room of just its size: a text near the limit never
   // takes twice its room, as one grown as it comes would.
   std::size_t size = 0;
-  const auto measured = inflate_into(zlib, limit, [&](const char*, std::size_t n) { size += n; });
-  if (measured != Inflated::Whole) {
-    if (too_long != nullptr) *too_long = measured == Inflated::TooLong;
-    return std::nullopt;
+  {
+    Inflater measure(zlib, limit);
+    for (auto piece = measure.next(); !piece.empty(); piece = measure.next()) size += piece.size();
+    if (measure.state() != Inflater::State::Whole) {
+      if (too_long != nullptr) *too_long = measure.state() == Inflater::State::TooLong;
+      return std::nullopt;
+    }
   }
   std::string out;
   out.reserve(size);
-  if (inflate_into(zlib, size, [&](const char* at, std::size_t n) { out.append(at, n); }) !=
-      Inflated::Whole)
-    return std::nullopt;
+  Inflater again(zlib, size);
+  for (auto piece = again.next(); !piece.empty(); piece = again.next()) out.append(piece);
+  if (again.state() != Inflater::State::Whole) return std::nullopt;
   return out;
 }
 

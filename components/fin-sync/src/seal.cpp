@@ -2,6 +2,8 @@
 #include "fin_sync/seal.hpp"
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 #include "fin_core/compute.hpp"
 #include "fin_core/zlib.hpp"
@@ -87,51 +89,6 @@ void append_cursors(std::string& out, const std::map<std::string, std::uint64_t>
   out += "}}";
 }
 
-detail::Read<Batch> read_head(json::Json& value) {
-  if (auto ok = detail::object_or_error(value); !ok) return tl::unexpected(ok.error());
-  Batch batch;
-  auto schema = detail::u32_member(value, "schema");
-  if (!schema) return tl::unexpected(schema.error());
-  batch.schema = *schema;
-  auto household = detail::take_text(value, "household");
-  if (!household) return tl::unexpected(household.error());
-  batch.household = std::move(*household);
-  auto device = detail::take_text(value, "device");
-  if (!device) return tl::unexpected(device.error());
-  batch.device = std::move(*device);
-  auto seq = detail::u64_member(value, "seq");
-  if (!seq) return tl::unexpected(seq.error());
-  batch.seq = *seq;
-  return batch;
-}
-
-detail::Read<void> read_cursors(const json::Json& value, Batch& batch) {
-  if (const json::Json* read = detail::member(value, "read")) {
-    if (!read->is_object()) return tl::unexpected(detail::wrong_type("read", "an object"));
-    for (const auto& [device_id, upto] : read->items()) {
-      auto n = detail::unsigned_value(upto, "read", std::numeric_limits<std::uint64_t>::max());
-      if (!n) return tl::unexpected(n.error());
-      batch.read.emplace(device_id, *n);
-    }
-  }
-  return {};
-}
-
-// A batch: its head, the operations under `name` read by `read_ops`, then the cursors.
-template <class ReadOps>
-tl::expected<Batch, std::string> parse_with(std::string_view text, std::string_view name,
-                                            ReadOps read_ops) {
-  auto value = json::parse(text);
-  if (!value) return tl::unexpected(value.error());
-  auto batch = read_head(*value);
-  if (!batch) return batch;
-  json::Json* ops = detail::member(*value, name);
-  if (ops == nullptr) return tl::unexpected(detail::missing(name));
-  if (auto read = read_ops(*ops, *batch); !read) return tl::unexpected(read.error());
-  if (auto read = read_cursors(*value, *batch); !read) return tl::unexpected(read.error());
-  return batch;
-}
-
 }  // namespace
 
 std::string batch_text(const Batch& batch) {
@@ -147,12 +104,36 @@ std::string batch_text(const Batch& batch) {
   return out;
 }
 
+namespace {
+
+// A whole text read into its batch.
+tl::expected<Batch, detail::Fault> read_whole(fin_core::TextSource& text,
+                                              detail::BatchReader::Form form,
+                                              const ReadBounds* bounds) {
+  detail::BatchReader reader(text, form, bounds);
+  std::vector<op::Op> ops;
+  std::vector<std::size_t> implicit;
+  while (true) {
+    bool no_device = false;
+    op::Op op;
+    auto more = reader.next(op, nullptr, &no_device);
+    if (!more) return tl::unexpected(std::move(more.error()));
+    if (!*more) break;
+    if (no_device) implicit.push_back(ops.size());
+    ops.push_back(std::move(op));
+  }
+  Batch batch = reader.head();
+  for (const std::size_t i : implicit) ops[i].at.dev = batch.device;
+  batch.ops = std::move(ops);
+  return batch;
+}
+
+}  // namespace
+
 tl::expected<Batch, std::string> parse_batch(std::string_view text) {
-  return parse_with(text, "ops", [](json::Json& ops, Batch& batch) -> detail::Read<void> {
-    auto read = op::read_ops(std::move(ops));
-    if (!read) return tl::unexpected(read.error());
-    batch.ops = std::move(*read);
-    return {};
+  fin_core::WholeText whole(text);
+  return read_whole(whole, detail::BatchReader::Form::Json, nullptr).map_error([](detail::Fault f) {
+    return std::move(f.text);
   });
 }
 
@@ -232,8 +213,10 @@ void WireWriter::add(std::span<const op::Op> ops) {
   }
 }
 
-tl::expected<Batch, std::string> parse_wire(std::string_view text, TextBytes bounds) {
-  return detail::read_wire(text, bounds);
+tl::expected<Batch, std::string> parse_wire(std::string_view text, const ReadBounds* bounds) {
+  fin_core::WholeText whole(text);
+  return read_whole(whole, detail::BatchReader::Form::Compact, bounds)
+      .map_error([](detail::Fault f) { return std::move(f.text); });
 }
 
 bool may_be_change_file(std::string_view head, std::uint64_t size) {
@@ -253,6 +236,14 @@ std::string_view error_text(SealError error) {
       return "contents don't match the file's name";
     case SealError::TooLarge:
       return "contents are larger than a change file can hold";
+    case SealError::LongTable:
+      return "it names a table longer than any Marlow writes";
+    case SealError::LongId:
+      return "it names a row by an id longer than any Marlow writes";
+    case SealError::LongField:
+      return "it names a field longer than any Marlow writes";
+    case SealError::LongDevice:
+      return "it names a device by an id longer than any Marlow writes";
   }
   return "not a Marlow change file";
 }
@@ -280,30 +271,38 @@ std::string seal(const Batch& batch, const HouseholdKey& key, const SigningKey& 
 
 namespace {
 
-// The plaintext of a file (either form) that the expected partner signed and sealed with this
-// key, and whether it is the first form; else the check that failed.
-tl::expected<std::pair<std::string, bool>, SealError> unsealed(
-    std::string_view file, std::string_view household, std::string_view device, std::uint64_t seq,
-    const HouseholdKey& key, const VerifyingKey& writer) {
+// Where a file's plaintext lies once it is decrypted in place, and whether it is the first form.
+struct Plain {
+  std::size_t from = 0;
+  std::size_t size = 0;
+  bool first_form = false;
+};
+
+// Verifies a file (either form) against the expected partner's key and decrypts it where it lies
+// (the cipher allows its plaintext over its ciphertext); else the check that failed.
+tl::expected<Plain, SealError> unseal_in_place(std::string& file, std::string_view household,
+                                               std::string_view device, std::uint64_t seq,
+                                               const HouseholdKey& key,
+                                               const VerifyingKey& writer) {
   if (!may_be_change_file(file, file.size())) return tl::unexpected(SealError::NotAChangeFile);
-  const bool first_form = file.substr(0, MAGIC) == labels::kChangeMagicV1;
-  const std::string_view signed_part = file.substr(0, file.size() - SIG);
-  const auto* signature = u8(file) + signed_part.size();
+  const bool first_form = std::string_view(file).substr(0, MAGIC) == labels::kChangeMagicV1;
+  const std::string_view signed_part = std::string_view(file).substr(0, file.size() - SIG);
+  const auto* signature = u8(std::string_view(file)) + signed_part.size();
   // An Ed25519 signature's scalar half is below 2^253: the top three bits are clear.
   if ((signature[SIG - 1] & 0xE0) != 0) return tl::unexpected(SealError::NotAChangeFile);
   if (!writer.verify(signed_part, std::span<const std::uint8_t>(signature, SIG)))
     return tl::unexpected(SealError::BadSignature);
   const std::string ad =
       first_form ? additional_data(household, device, seq) : additional_data_v2(household);
-  const std::string_view sealed = signed_part.substr(MAGIC + NONCE);
-  std::string plain(sealed.size() - TAG, '\0');
+  const std::size_t sealed = signed_part.size() - MAGIC - NONCE;
+  unsigned char* text = u8(file) + MAGIC + NONCE;
   unsigned long long plain_size = 0;
   detail::sodium_ready();
-  if (crypto_aead_xchacha20poly1305_ietf_decrypt(u8(plain), &plain_size, nullptr, u8(sealed),
-                                                 sealed.size(), u8(ad), ad.size(), u8(file) + MAGIC,
+  if (crypto_aead_xchacha20poly1305_ietf_decrypt(text, &plain_size, nullptr, text, sealed, u8(ad),
+                                                 ad.size(), u8(file) + MAGIC,
                                                  key.bytes().data()) != 0)
     return tl::unexpected(SealError::WrongKey);
-  return std::pair{std::move(plain), first_form};
+  return Plain{MAGIC + NONCE, static_cast<std::size_t>(plain_size), first_form};
 }
 
 tl::expected<void, SealError> named_as(const Batch& batch, std::string_view household,
@@ -313,62 +312,211 @@ tl::expected<void, SealError> named_as(const Batch& batch, std::string_view hous
   return {};
 }
 
-}  // namespace
+// What an operation holds in memory, about: itself, its texts past their own room, and its
+// value's parts.
+std::size_t held_by(const op::Op& op, const fin_core::json::Kept& kept) {
+  constexpr std::size_t kInPlace = 15;  // what a text holds without memory of its own
+  constexpr std::size_t kPerValue = 64;
+  const auto own = [](const std::string& s) { return s.size() > kInPlace ? s.size() + 1 : 0; };
+  return sizeof(op::Op) + own(op.table) + own(op.gid) + own(op.field) + own(op.at.dev) +
+         kept.values * kPerValue + kept.bytes;
+}
 
-tl::expected<Opened, SealError> open_in_pieces(std::string_view file, std::string_view household,
-                                               std::string_view device, std::uint64_t seq,
-                                               const HouseholdKey& key, const VerifyingKey& writer,
-                                               std::size_t ops_each, std::size_t whole_up_to,
-                                               TextBytes bounds) {
-  auto plain = unsealed(file, household, device, seq, key, writer);
-  if (!plain) return tl::unexpected(plain.error());
-  Opened out;
-  out.bounds = bounds;
-  if (plain->second) {
-    auto batch = parse_batch(plain->first);
-    if (!batch) return tl::unexpected(SealError::Mismatch);
-    out.head = std::move(*batch);
-  } else {
-    bool too_long = false;
-    auto text = fin_core::zlib::inflate_at_most(plain->first, kMaxBatchText, &too_long);
-    if (too_long) return tl::unexpected(SealError::TooLarge);
-    if (!text) return tl::unexpected(SealError::Mismatch);
-    fin_core::compute::release(plain->first);
-    if (text->size() <= whole_up_to) {
-      auto batch = parse_wire(*text, bounds);
-      if (!batch) return tl::unexpected(SealError::Mismatch);
-      out.head = std::move(*batch);
-    } else {
-      auto outline = detail::outline_wire(*text, ops_each);
-      if (!outline) return tl::unexpected(SealError::Mismatch);
-      out.head = std::move(outline->head);
-      out.pieces = std::move(outline->pieces);
-      out.ops = outline->ops;
-      out.text = std::move(*text);
-      for (std::size_t k = 0; k < out.pieces.size(); ++k)
-        if (!piece_ops(out, k)) return tl::unexpected(SealError::Mismatch);
+// Cuts a file's operations into pieces as they are read: whole rows (a row's operations one after
+// another) while they fit, a row larger alone in pieces of its own.
+class Pieces {
+ public:
+  Pieces(std::size_t ops_each, std::size_t bytes_each)
+      : ops_each_(std::max<std::size_t>(ops_each, 1)), bytes_each_(bytes_each) {}
+  void add(const op::Op& op, std::size_t bytes) {
+    if (row_ops_ + placed_ != 0 && (op.table != table_ || op.gid != gid_)) end_row();
+    if (row_ops_ == 0 && placed_ == 0) {
+      table_ = op.table;
+      gid_ = op.gid;
+    }
+    ++row_ops_;
+    row_bytes_ += bytes;
+    if (row_ops_ >= ops_each_ || row_bytes_ >= bytes_each_) {
+      close();
+      sizes_.push_back(row_ops_);
+      placed_ += row_ops_;
+      row_ops_ = row_bytes_ = 0;
     }
   }
+  // The number of operations in each piece.
+  std::vector<std::size_t> finish() {
+    end_row();
+    close();
+    return std::move(sizes_);
+  }
+  // Whether a piece was closed: the operations are more than one.
+  bool more_than_one() const { return !sizes_.empty(); }
+
+ private:
+  void end_row() {
+    if (row_ops_ != 0 && piece_ops_ != 0 &&
+        (piece_ops_ + row_ops_ > ops_each_ || piece_bytes_ + row_bytes_ > bytes_each_))
+      close();
+    piece_ops_ += row_ops_;
+    piece_bytes_ += row_bytes_;
+    row_ops_ = row_bytes_ = placed_ = 0;
+  }
+  void close() {
+    if (piece_ops_ == 0) return;
+    sizes_.push_back(piece_ops_);
+    piece_ops_ = piece_bytes_ = 0;
+  }
+
+  std::size_t ops_each_, bytes_each_;
+  std::vector<std::size_t> sizes_;
+  std::size_t piece_ops_ = 0, piece_bytes_ = 0;
+  std::size_t row_ops_ = 0, row_bytes_ = 0, placed_ = 0;  // placed: of this row, in pieces
+  std::string table_, gid_;
+};
+
+}  // namespace
+
+// A file's decrypted text and what reads it again, a piece at a time.
+struct Unread {
+  std::string file;
+  Plain plain;
+  const ReadBounds* bounds = nullptr;
+  std::vector<std::size_t> sizes;
+  std::size_t next = 0;
+  std::string writer;
+  std::unique_ptr<fin_core::TextSource> text;
+  std::unique_ptr<detail::BatchReader> reader;
+
+  std::string_view plaintext() const {
+    return std::string_view(file).substr(plain.from, plain.size);
+  }
+  // The text from its start, unpacked as it is read when packed.
+  std::unique_ptr<fin_core::TextSource> source() const {
+    if (plain.first_form) return std::make_unique<fin_core::WholeText>(plaintext());
+    return std::make_unique<fin_core::zlib::Inflater>(plaintext(), kMaxBatchText);
+  }
+  detail::BatchReader::Form form() const {
+    return plain.first_form ? detail::BatchReader::Form::Json : detail::BatchReader::Form::Compact;
+  }
+};
+
+Opened::Opened() = default;
+Opened::Opened(Opened&&) noexcept = default;
+Opened& Opened::operator=(Opened&&) noexcept = default;
+Opened::~Opened() = default;
+
+namespace {
+
+tl::expected<Opened, SealError> open_within(std::string file, std::string_view household,
+                                            std::string_view device, std::uint64_t seq,
+                                            const HouseholdKey& key, const VerifyingKey& writer,
+                                            std::size_t ops_each, std::size_t bytes_each,
+                                            const ReadBounds* bounds) {
+  auto rest = std::make_unique<Unread>();
+  rest->file = std::move(file);
+  auto plain = unseal_in_place(rest->file, household, device, seq, key, writer);
+  if (!plain) return tl::unexpected(plain.error());
+  rest->plain = *plain;
+  rest->bounds = bounds;
+  const auto text = rest->source();
+  detail::BatchReader reader(*text, rest->form(), bounds);
+  // A why for the text as the unpacking saw it: past its room, or broken, before any fault of
+  // the reader's (which then only met its end).
+  const auto unpacked = [&]() -> std::optional<SealError> {
+    if (plain->first_form) return std::nullopt;
+    const auto state = static_cast<const fin_core::zlib::Inflater&>(*text).state();
+    if (state == fin_core::zlib::Inflater::State::TooLong) return SealError::TooLarge;
+    if (state != fin_core::zlib::Inflater::State::Whole) return SealError::Mismatch;
+    return std::nullopt;
+  };
+  Opened out;
+  Pieces pieces(ops_each, bytes_each);
+  std::vector<op::Op> held;  // while the operations may fit in one piece
+  std::vector<std::size_t> implicit;
+  bool in_pieces = false;
+  std::size_t ops = 0;
+  op::Op op;  // read into again and again, once the operations go in pieces
+  while (true) {
+    fin_core::json::Kept kept;
+    bool no_device = false;
+    auto more = reader.next(op, &kept, &no_device);
+    if (!more) {
+      if (const auto why = unpacked(); why && more.error().why == SealError::Mismatch)
+        return tl::unexpected(*why);
+      return tl::unexpected(more.error().why);
+    }
+    if (!*more) break;
+    ++ops;
+    if (kept.dropped) ++out.shortened;
+    pieces.add(op, held_by(op, kept));
+    if (in_pieces || pieces.more_than_one()) {
+      if (!in_pieces) fin_core::compute::release(held);
+      in_pieces = true;
+      continue;
+    }
+    if (no_device) implicit.push_back(held.size());
+    held.push_back(std::move(op));
+  }
+  if (const auto why = unpacked()) return tl::unexpected(*why);
+  if (reader.head_cut()) return tl::unexpected(SealError::Mismatch);
+  out.head = reader.head();
   if (auto named = named_as(out.head, household, device, seq); !named)
     return tl::unexpected(named.error());
-  if (out.pieces.empty()) out.ops = out.head.ops.size();
+  out.ops = ops;
+  auto sizes = pieces.finish();
+  if (!in_pieces) {
+    for (const std::size_t i : implicit) held[i].at.dev = out.head.device;
+    out.head.ops = std::move(held);
+    return out;
+  }
+  rest->sizes = std::move(sizes);
+  rest->writer = out.head.device;
+  out.pieces = rest->sizes.size();
+  out.rest = std::move(rest);
   return out;
 }
 
-tl::expected<std::vector<op::Op>, SealError> piece_ops(const Opened& opened, std::size_t k) {
-  const auto [from, to] = opened.pieces.at(k);
-  auto ops = detail::read_wire_rows(std::string_view(opened.text).substr(from, to - from),
-                                    opened.head.device, opened.bounds);
-  if (!ops) return tl::unexpected(SealError::Mismatch);
-  return std::move(*ops);
+}  // namespace
+
+tl::expected<Opened, SealError> open_in_pieces(std::string file, std::string_view household,
+                                               std::string_view device, std::uint64_t seq,
+                                               const HouseholdKey& key, const VerifyingKey& writer,
+                                               std::size_t ops_each, const ReadBounds* bounds) {
+  return open_within(std::move(file), household, device, seq, key, writer, ops_each, kPieceBytes,
+                     bounds);
+}
+
+tl::expected<std::vector<op::Op>, SealError> next_piece(Opened& opened) {
+  Unread* rest = opened.rest.get();
+  if (rest == nullptr || rest->next == rest->sizes.size()) return std::vector<op::Op>();
+  if (!rest->reader) {
+    rest->text = rest->source();
+    rest->reader = std::make_unique<detail::BatchReader>(*rest->text, rest->form(), rest->bounds,
+                                                         rest->writer);
+  }
+  const std::size_t size = rest->sizes[rest->next++];
+  std::vector<op::Op> ops(size);
+  for (auto& op : ops) {
+    auto more = rest->reader->next(op);
+    // Read whole before, the text reads the same again.
+    if (!more || !*more) return tl::unexpected(SealError::Mismatch);
+  }
+  if (rest->next == rest->sizes.size()) {
+    // All read: the file's bytes go before the last piece is applied.
+    rest->reader.reset();
+    rest->text.reset();
+    fin_core::compute::release(rest->file);
+  }
+  return ops;
 }
 
 tl::expected<Batch, SealError> open(std::string_view file, std::string_view household,
                                     std::string_view device, std::uint64_t seq,
                                     const HouseholdKey& key, const VerifyingKey& writer) {
-  // Every text within the cap is read whole.
-  auto opened =
-      open_in_pieces(file, household, device, seq, key, writer, kMaxBatchText, kMaxBatchText);
+  // Read whole, however large.
+  auto opened = open_within(std::string(file), household, device, seq, key, writer,
+                            std::numeric_limits<std::size_t>::max(),
+                            std::numeric_limits<std::size_t>::max(), nullptr);
   if (!opened) return tl::unexpected(opened.error());
   return std::move(opened->head);
 }

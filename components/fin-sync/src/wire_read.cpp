@@ -1,762 +1,434 @@
-// wire_read.cpp: the compact change-file text read in one pass into its operations.
+// wire_read.cpp: a batch's text read as it comes, in either form.
 #include "wire_read.hpp"
-
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <limits>
-#include <optional>
-#include <set>
-#include <vector>
 
-#include "fin_core/compute.hpp"
 #include "fin_core/result.hpp"
-#include "fin_core/text.hpp"
 #include "read.hpp"
 
 namespace fin_sync::detail {
 
 namespace {
 
-using json::Json;
-using seal::Batch;
+using fin_core::json::Bounds;
+using fin_core::json::Json;
 
 constexpr auto kU32 = std::numeric_limits<std::uint32_t>::max();
 constexpr auto kU64 = std::numeric_limits<std::uint64_t>::max();
-// The least text an operation takes: [null,0,0,0].
-constexpr std::size_t kLeastOpText = 12;
-// Rows of at least this much text are read on several threads.
-constexpr std::size_t kPartsFrom = std::size_t{4} << 20;
+// No member name the reader knows is longer ("household"): a longer one is read only this far.
+constexpr std::size_t kKnownName = 16;
+// Nor can a longer household or device id name the file being read.
+constexpr std::size_t kHeadText = 64;
+// A number, where one is wanted, never takes more.
+constexpr Bounds kNumber{64, 64};
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-// A byte that may stand inside a string read without the JSON reader's help.
-bool plain_byte(char c) {
-  const auto b = static_cast<unsigned char>(c);
-  return b >= 0x20 && b < 0x80 && c != '"' && c != '\\';
-}
+}  // namespace
 
-// Has the kernel give `bytes` of fresh memory its pages in a call per slice, the slices side by
-// side on the pool, rather than a fault at a time as they are first written: a first exchange's
-// operations fill hundreds of megabytes. A kernel without the call leaves them to be faulted in
-// as before.
-void populate(void* at, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
-  constexpr std::uintptr_t kPage = 4096;
-  constexpr std::uintptr_t kSlice = std::uintptr_t{8} << 20;
-  const auto from = (reinterpret_cast<std::uintptr_t>(at) + kPage - 1) & ~(kPage - 1);
-  const auto to = reinterpret_cast<std::uintptr_t>(at) + bytes;
-  if (to <= from) return;
-  fin_core::compute::Pool::shared().for_each((to - from + kSlice - 1) / kSlice, [&](std::size_t k) {
-    const std::uintptr_t start = from + k * kSlice;
-    (void)madvise(reinterpret_cast<void*>(start), std::min(kSlice, to - start),
-                  MADV_POPULATE_WRITE);
-  });
-#else
-  (void)at;
-  (void)bytes;
-#endif
+BatchReader::BatchReader(fin_core::TextSource& text, Form form, const seal::ReadBounds* bounds,
+                         std::optional<std::string> writer)
+    : in_(text), form_(form), bounds_(bounds), writer_(std::move(writer)) {}
+
+Faulted<std::string> BatchReader::name(std::size_t most, seal::SealError too_long,
+                                       std::string_view what) {
+  if (in_.peek() != '"') return tl::unexpected(mismatch(wrong_type(what, "a string")));
+  bool cut = false;
+  auto text = in_.string(bounds_ != nullptr ? most : fin_core::json::kWhole, &cut);
+  if (!text) return tl::unexpected(mismatch(text.error()));
+  if (cut) return tl::unexpected(Fault{too_long, fmt::format("a {} is too long", what)});
+  return std::move(*text);
 }
 
-// Where a reader puts the operations it reads: at the end of a list that grows, or into the
-// places set aside for them in a list made ahead, with the indexes of those whose stamp names
-// no device.
-class Into {
+Faulted<std::uint64_t> BatchReader::unsigned_number(std::string_view what, std::uint64_t max) {
+  auto v = in_.value(kNumber);
+  if (!v) return tl::unexpected(mismatch(v.error()));
+  auto u = unsigned_value(*v, what, max);
+  if (!u) return tl::unexpected(mismatch(u.error()));
+  return *u;
+}
+
+namespace {
+
+// A text passed on as it is read, its first `most` bytes kept.
+class AsGiven final : public fin_core::TextSource {
  public:
-  explicit Into(std::vector<op::Op>& ops) : ops_(ops), grow_(true) {}
-  Into(std::vector<op::Op>& ops, std::size_t from, std::size_t to)
-      : ops_(ops), next_(from), end_(to), grow_(false) {}
-
-  // The next place; null once the places set aside are all taken.
-  op::Op* next() {
-    if (grow_) {
-      ops_.emplace_back();
-      next_ = ops_.size();
-      return &ops_.back();
+  AsGiven(fin_core::TextSource& from, std::size_t most) : from_(from), most_(most) {}
+  std::string_view next() override {
+    const std::string_view piece = from_.next();
+    if (!whole_) return piece;
+    if (text_.size() + piece.size() <= most_) {
+      text_.append(piece);
+    } else {
+      whole_ = false;
+      std::size_t room = most_ - text_.size();
+      while (room > 0 && (static_cast<unsigned char>(piece[room]) & 0xC0) == 0x80) --room;
+      text_.append(piece.substr(0, room));
     }
-    if (next_ == end_) return nullptr;
-    return &ops_[next_++];
+    return piece;
   }
-  // The place last given takes the batch's device.
-  void implicit() { implicit_.push_back(next_ - 1); }
-  bool all_taken() const { return grow_ || next_ == end_; }
-  std::vector<std::size_t>& implicits() { return implicit_; }
+  // The text, when all of it was within `most`.
+  std::optional<std::string> whole() && {
+    if (!whole_) return std::nullopt;
+    return std::move(text_);
+  }
+  // Its first bytes as far as `most`, never inside a character.
+  std::string first() && { return std::move(text_); }
 
  private:
-  std::vector<op::Op>& ops_;
-  std::size_t next_ = 0;
-  std::size_t end_ = 0;
-  bool grow_;
-  std::vector<std::size_t> implicit_;
-};
-
-class Reader {
- public:
-  explicit Reader(std::string_view text, seal::TextBytes bounds = nullptr)
-      : s_(text), bounds_(bounds) {
-    // The JSON reader skips a byte-order mark ahead of the text.
-    if (s_.starts_with("\xEF\xBB\xBF")) i_ = 3;
-  }
-
-  // With `outline`, the rows are measured into it rather than read.
-  Read<Batch> batch(Outline* outline = nullptr, std::size_t ops_each = 0) {
-    Batch batch;
-    std::set<std::string, std::less<>> seen;
-    std::vector<std::size_t> implicit;  // ops whose stamp is the batch device's
-    MARLOW_TRY(expect('{'));
-    if (!eat('}')) {
-      while (true) {
-        if (peek() != '"') return fail();
-        MARLOW_ASSIGN_OR_RETURN(const std::string name, string());
-        if (!seen.insert(name).second)
-          return tl::unexpected(fmt::format("duplicate field `{}`", name));
-        MARLOW_TRY(expect(':'));
-        if (name == "schema") {
-          MARLOW_ASSIGN_OR_RETURN(const auto schema, unsigned_number("schema", kU32));
-          batch.schema = static_cast<std::uint32_t>(schema);
-        } else if (name == "household") {
-          MARLOW_ASSIGN_OR_RETURN(batch.household, text("household"));
-        } else if (name == "device") {
-          MARLOW_ASSIGN_OR_RETURN(batch.device, text("device"));
-        } else if (name == "seq") {
-          MARLOW_ASSIGN_OR_RETURN(batch.seq, unsigned_number("seq", kU64));
-        } else if (name == "rows") {
-          if (outline != nullptr)
-            MARLOW_TRY(measure_rows(*outline, ops_each));
-          else
-            MARLOW_TRY(rows(batch, implicit));
-        } else if (name == "read") {
-          MARLOW_TRY(cursors(batch));
-        } else {
-          MARLOW_ASSIGN_OR_RETURN(const auto skipped, extent());
-          MARLOW_TRY(parsed(skipped));
-        }
-        if (eat(',')) continue;
-        MARLOW_TRY(expect('}'));
-        break;
-      }
-    }
-    space();
-    if (i_ != s_.size()) return fail();
-    for (const std::string_view name : {"schema", "household", "device", "seq", "rows"})
-      if (!seen.contains(name)) return tl::unexpected(missing(name));
-    stamp_implicit(batch, implicit);
-    return batch;
-  }
-
-  // Rows side by side without the brackets of their list, as a piece of a batch written by
-  // `device` holds them.
-  Read<std::vector<op::Op>> loose_rows(std::string_view device) {
-    i_ = 0;  // a piece begins with a row, never with a byte-order mark
-    Batch batch;
-    batch.device = device;
-    std::vector<std::size_t> implicit;
-    MARLOW_TRY(rows(batch, implicit, false));
-    stamp_implicit(batch, implicit);
-    return std::move(batch.ops);
-  }
-
- private:
-  tl::unexpected<std::string> fail() const {
-    return tl::unexpected(i_ < s_.size() ? fmt::format("unexpected text at byte {}", i_)
-                                         : std::string("unexpected end of text"));
-  }
-
-  void space() {
-    while (i_ < s_.size() && is_space(s_[i_])) ++i_;
-  }
-  // The batch's device on the operations that left theirs out: side by side when there are
-  // many, since each is a copy of its own.
-  static void stamp_implicit(Batch& batch, const std::vector<std::size_t>& implicit) {
-    // A run of one stays on this thread, as does all of it with no helpers.
-    constexpr std::size_t kEach = 1 << 16;
-    fin_core::compute::Pool::shared().for_each_in_runs(implicit.size(), kEach, [&](std::size_t k) {
-      batch.ops[implicit[k]].at.dev = batch.device;
-    });
-  }
-
-  // The next byte after white space; 0 at the end.
-  char peek() {
-    space();
-    return i_ < s_.size() ? s_[i_] : '\0';
-  }
-  bool eat(char c) {
-    if (peek() != c) return false;
-    ++i_;
-    return true;
-  }
-  Read<void> expect(char c) {
-    if (eat(c)) return {};
-    return fail();
-  }
-
-  // Past the string whose opening quote is at `j`; npos when it does not end.
-  std::size_t string_end(std::size_t j) const { return string_end_in(s_, j); }
-  static std::size_t string_end_in(std::string_view s, std::size_t j) {
-    for (++j; j < s.size(); ++j) {
-      if (s[j] == '\\')
-        ++j;
-      else if (s[j] == '"')
-        return j + 1;
-    }
-    return std::string_view::npos;
-  }
-
-  // The text of the next value: a string, a container with all it holds, or a run of the bytes
-  // of a literal or number. Whether it is well formed is for the JSON reader to say.
-  Read<std::string_view> extent() {
-    const char first = peek();
-    const std::size_t from = i_;
-    std::size_t j = from;
-    if (first == '"') {
-      j = string_end(j);
-    } else if (first == '[' || first == '{') {
-      std::size_t depth = 0;
-      while (j < s_.size()) {
-        const char c = s_[j];
-        if (c == '"') {
-          j = string_end(j);
-          if (j == std::string_view::npos) break;
-          continue;
-        }
-        ++j;
-        if (c == '[' || c == '{') {
-          ++depth;
-        } else if ((c == ']' || c == '}') && --depth == 0) {
-          break;
-        }
-      }
-      if (depth != 0) j = std::string_view::npos;
-    } else {
-      while (j < s_.size() && !is_space(s_[j]) && s_[j] != ',' && s_[j] != ']' && s_[j] != '}' &&
-             s_[j] != ':')
-        ++j;
-      if (j == from) return fail();
-    }
-    if (j == std::string_view::npos) {
-      i_ = s_.size();
-      return fail();
-    }
-    i_ = j;
-    return s_.substr(from, j - from);
-  }
-
-  static Read<Json> parsed(std::string_view text) { return json::parse(text); }
-
-  Read<std::string> string() {
-    if (peek() != '"') return fail();
-    std::size_t j = i_ + 1;
-    while (j < s_.size() && plain_byte(s_[j])) ++j;
-    if (j < s_.size() && s_[j] == '"') {
-      std::string out(s_.substr(i_ + 1, j - i_ - 1));
-      i_ = j + 1;
-      return out;
-    }
-    MARLOW_ASSIGN_OR_RETURN(const auto whole, extent());
-    MARLOW_ASSIGN_OR_RETURN(auto value, parsed(whole));
-    return std::move(value.get_ref<std::string&>());
-  }
-
-  Read<std::string> text(std::string_view name) {
-    if (peek() != '"') return tl::unexpected(wrong_type(name, "a string"));
-    return string();
-  }
-
-  // A plain integer is read here: optional minus, then digits without a leading zero, short
-  // enough not to overflow. Anything else goes to the JSON reader.
-  Read<Json> number() {
-    MARLOW_ASSIGN_OR_RETURN(const auto token, extent());
-    const bool negative = token.front() == '-';
-    const std::string_view digits = token.substr(negative ? 1 : 0);
-    const bool plain = !digits.empty() && digits.size() <= 18 &&
-                       (digits.front() != '0' || digits.size() == 1) &&
-                       std::all_of(digits.begin(), digits.end(), is_digit);
-    if (!plain) return parsed(token);
-    std::uint64_t u = 0;
-    for (const char c : digits) u = u * 10 + static_cast<std::uint64_t>(c - '0');
-    if (negative) return Json(-static_cast<std::int64_t>(u));
-    return Json(u);
-  }
-
-  Read<Json> value() {
-    const char c = peek();
-    if (c == '"') {
-      MARLOW_ASSIGN_OR_RETURN(auto s, string());
-      return Json(std::move(s));
-    }
-    if (c == '-' || is_digit(c)) return number();
-    for (const std::string_view word : {"null", "true", "false"}) {
-      if (s_.substr(i_, word.size()) == word) {
-        i_ += word.size();
-        if (word == "null") return Json(nullptr);
-        return Json(word == "true");
-      }
-    }
-    MARLOW_ASSIGN_OR_RETURN(const auto whole, extent());
-    return parsed(whole);
-  }
-
-  // The next value with each text in it, member names too, cut to `most` bytes: a text past that
-  // is read only as far as it is kept, never held whole, and the rest of it only checked.
-  Read<Json> value(std::size_t most) {
-    if (most == std::string_view::npos) return value();
-    const char c = peek();
-    if (c == '"') {
-      const std::size_t end = string_end(i_);
-      if (end == std::string_view::npos || end - i_ - 2 <= most) return value();
-      MARLOW_ASSIGN_OR_RETURN(auto kept, cut_string(s_.substr(i_, end - i_), most));
-      i_ = end;
-      return Json(std::move(kept));
-    }
-    if (c != '[' && c != '{') return value();
-    MARLOW_ASSIGN_OR_RETURN(const auto whole, extent());
-    // No text inside is longer than the whole.
-    if (whole.size() <= most) return parsed(whole);
-    MARLOW_ASSIGN_OR_RETURN(const auto cut, texts_cut(whole, most));
-    return parsed(cut ? std::string_view(*cut) : whole);
-  }
-
-  // The text of a container with each string in it past `most` bytes put as its kept part; none
-  // when no string in it is that long.
-  static Read<std::optional<std::string>> texts_cut(std::string_view text, std::size_t most) {
-    std::optional<std::string> out;
-    std::size_t copied = 0;
-    for (std::size_t j = 0; j < text.size();) {
-      if (text[j] != '"') {
-        ++j;
-        continue;
-      }
-      const std::size_t end = string_end_in(text, j);
-      if (end == std::string_view::npos) break;  // the JSON reader refuses it
-      if (end - j - 2 > most) {
-        if (!out) out.emplace();
-        out->append(text.substr(copied, j - copied));
-        MARLOW_ASSIGN_OR_RETURN(const auto kept, cut_string(text.substr(j, end - j), most));
-        json::append_string(*out, kept);
-        copied = end;
-      }
-      j = end;
-    }
-    if (out) out->append(text.substr(copied));
-    return out;
-  }
-
-  // A string's text as the JSON reader makes it, up to `most` bytes and never cut inside a
-  // character; the whole of `quoted` (its quotes included) is checked by the reader's rules.
-  static Read<std::string> cut_string(std::string_view quoted, std::size_t most) {
-    const auto refused = [] { return tl::unexpected(std::string("invalid string")); };
-    const auto* p = reinterpret_cast<const unsigned char*>(quoted.data());
-    const std::size_t n = quoted.size() - 1;  // the closing quote
-    std::string out;
-    bool full = false;
-    const auto keep = [&](std::string_view bytes) {
-      if (full || out.size() + bytes.size() > most) {
-        full = true;
-        return;
-      }
-      out.append(bytes);
-    };
-    const auto hex4 = [&](std::size_t at) -> std::optional<char32_t> {
-      if (at + 4 > n) return std::nullopt;
-      char32_t v = 0;
-      for (std::size_t k = at; k < at + 4; ++k) {
-        const unsigned char c = p[k];
-        const int d = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                             : -1;
-        if (d < 0) return std::nullopt;
-        v = v * 16 + static_cast<char32_t>(d);
-      }
-      return v;
-    };
-    const auto in = [&](std::size_t at, unsigned char lo, unsigned char hi) {
-      return at < n && p[at] >= lo && p[at] <= hi;
-    };
-    for (std::size_t i = 1; i < n;) {
-      const unsigned char b = p[i];
-      if (b < 0x20) return refused();
-      if (b < 0x80 && b != '\\') {
-        // A run of plain bytes at once.
-        std::size_t j = i + 1;
-        while (j < n && p[j] >= 0x20 && p[j] < 0x80 && p[j] != '\\') ++j;
-        if (!full) {
-          const std::size_t room = most - out.size();
-          out.append(quoted.substr(i, std::min(room, j - i)));
-          full = j - i > room;
-        }
-        i = j;
-        continue;
-      }
-      if (b == '\\') {
-        if (i + 1 >= n) return refused();
-        const char e = static_cast<char>(p[i + 1]);
-        const char* simple = nullptr;
-        switch (e) {
-          case '"':
-            simple = "\"";
-            break;
-          case '\\':
-            simple = "\\";
-            break;
-          case '/':
-            simple = "/";
-            break;
-          case 'b':
-            simple = "\b";
-            break;
-          case 'f':
-            simple = "\f";
-            break;
-          case 'n':
-            simple = "\n";
-            break;
-          case 'r':
-            simple = "\r";
-            break;
-          case 't':
-            simple = "\t";
-            break;
-          default:
-            break;
-        }
-        if (simple != nullptr) {
-          keep(std::string_view(simple, 1));
-          i += 2;
-          continue;
-        }
-        if (e != 'u') return refused();
-        auto cp = hex4(i + 2);
-        if (!cp || (*cp >= 0xDC00 && *cp <= 0xDFFF)) return refused();
-        i += 6;
-        if (*cp >= 0xD800 && *cp <= 0xDBFF) {
-          if (i + 1 >= n || p[i] != '\\' || p[i + 1] != 'u') return refused();
-          const auto low = hex4(i + 2);
-          if (!low || *low < 0xDC00 || *low > 0xDFFF) return refused();
-          cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
-          i += 6;
-        }
-        std::string encoded;
-        fin_core::text::append_utf8(encoded, *cp);
-        keep(encoded);
-        continue;
-      }
-      // A character of two to four bytes, well formed as the JSON reader requires.
-      std::size_t length = 0;
-      if (b >= 0xC2 && b <= 0xDF) {
-        length = in(i + 1, 0x80, 0xBF) ? 2 : 0;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        const unsigned char lo = b == 0xE0 ? 0xA0 : 0x80;
-        const unsigned char hi = b == 0xED ? 0x9F : 0xBF;
-        length = in(i + 1, lo, hi) && in(i + 2, 0x80, 0xBF) ? 3 : 0;
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        const unsigned char lo = b == 0xF0 ? 0x90 : 0x80;
-        const unsigned char hi = b == 0xF4 ? 0x8F : 0xBF;
-        length = in(i + 1, lo, hi) && in(i + 2, 0x80, 0xBF) && in(i + 3, 0x80, 0xBF) ? 4 : 0;
-      }
-      if (length == 0) return refused();
-      keep(quoted.substr(i, length));
-      i += length;
-    }
-    return out;
-  }
-
-  Read<std::uint64_t> unsigned_number(std::string_view name, std::uint64_t max) {
-    MARLOW_ASSIGN_OR_RETURN(const auto v, value());
-    return unsigned_value(v, name, max);
-  }
-
-  Read<clock::Hlc> stamp(std::string dev) {
-    MARLOW_ASSIGN_OR_RETURN(const auto ms, unsigned_number("ms", kU64));
-    MARLOW_TRY(expect(','));
-    MARLOW_ASSIGN_OR_RETURN(const auto n, unsigned_number("n", kU32));
-    return clock::Hlc{ms, static_cast<std::uint32_t>(n), std::move(dev)};
-  }
-
-  Read<std::string> dev() {
-    if (peek() != '"') return tl::unexpected(wrong_type("dev", "a string"));
-    return string();
-  }
-
-  // [field or null, value, ms, n] with the stamp's device after when it is not the batch's, and
-  // then the base's ms, n and device; or an operation of another schema as its object.
-  Read<void> op(const std::string& table, const std::string& gid, Into& into) {
-    const char c = peek();
-    op::Op* const place = c == '{' || c == '[' ? into.next() : nullptr;
-    if (place == nullptr) return tl::unexpected(wrong_type("ops", "an operation"));
-    if (c == '{') {
-      MARLOW_ASSIGN_OR_RETURN(const auto whole, extent());
-      MARLOW_ASSIGN_OR_RETURN(auto object, parsed(whole));
-      MARLOW_ASSIGN_OR_RETURN(*place, op::read_op(std::move(object)));
-      place->table = table;
-      place->gid = gid;
-      return {};
-    }
-    ++i_;
-    op::Op& out = *place;
-    out.table = table;
-    out.gid = gid;
-    MARLOW_ASSIGN_OR_RETURN(auto field, value());
-    if (field.is_null())
-      out.kind = op::OpKind::Delete;
-    else if (field.is_string())
-      out.field = std::move(field.get_ref<std::string&>());
-    else
-      return tl::unexpected(wrong_type("field", "a string"));
-    MARLOW_TRY(expect(','));
-    MARLOW_ASSIGN_OR_RETURN(
-        out.value, value(bounds_ == nullptr ? std::string_view::npos : bounds_(table, out.field)));
-    MARLOW_TRY(expect(','));
-    MARLOW_ASSIGN_OR_RETURN(out.at, stamp({}));
-    if (eat(',')) {
-      MARLOW_ASSIGN_OR_RETURN(out.at.dev, dev());
-      if (eat(',')) {
-        MARLOW_ASSIGN_OR_RETURN(auto base, stamp({}));
-        MARLOW_TRY(expect(','));
-        MARLOW_ASSIGN_OR_RETURN(base.dev, dev());
-        out.base = std::move(base);
-      }
-    } else {
-      into.implicit();
-    }
-    return expect(']');
-  }
-
-  // One run of operations on one row: [table, gid, [op, ...]].
-  Read<void> row(Into& into) {
-    const auto row_shape = [] {
-      return tl::unexpected(wrong_type("rows", "[table, gid, operations]"));
-    };
-    if (!eat('[') || peek() != '"') return row_shape();
-    MARLOW_ASSIGN_OR_RETURN(const std::string table, string());
-    if (!eat(',') || peek() != '"') return row_shape();
-    MARLOW_ASSIGN_OR_RETURN(const std::string gid, string());
-    if (!eat(',') || !eat('[')) return row_shape();
-    if (!eat(']')) {
-      while (true) {
-        MARLOW_TRY(op(table, gid, into));
-        if (eat(',')) continue;
-        MARLOW_TRY(expect(']'));
-        break;
-      }
-    }
-    if (!eat(']')) return row_shape();
-    return {};
-  }
-
-  // The rows array, or with `bracketed` false its rows alone up to the end of the text.
-  Read<void> rows(Batch& batch, std::vector<std::size_t>& implicit, bool bracketed = true) {
-    const auto close = [&]() -> Read<void> {
-      if (bracketed) return expect(']');
-      space();
-      if (i_ != s_.size()) return fail();
-      return {};
-    };
-    if (bracketed) {
-      if (!eat('[')) return tl::unexpected(wrong_type("rows", "an array"));
-      if (eat(']')) return {};
-    } else {
-      space();
-      if (i_ == s_.size()) return {};
-    }
-    if (s_.size() - i_ >= kPartsFrom) {
-      // A first exchange brings a million operations and more: its rows are read in parts on
-      // threads of their own. Whatever they do not all read whole is read again here, in one
-      // pass, which answers as it always has.
-      const std::size_t start = i_;
-      if (rows_in_parts(batch, implicit, bracketed)) return close();
-      batch.ops.clear();
-      implicit.clear();
-      i_ = start;
-    }
-    // Every operation closes a bracket and takes kLeastOpText at the least.
-    batch.ops.reserve(std::min(static_cast<std::size_t>(std::count(
-                                   s_.begin() + static_cast<std::ptrdiff_t>(i_), s_.end(), ']')),
-                               (s_.size() - i_) / kLeastOpText));
-    Into into(batch.ops);
-    const auto read = [&]() -> Read<void> {
-      while (true) {
-        MARLOW_TRY(row(into));
-        if (eat(',')) continue;
-        return close();
-      }
-    }();
-    implicit = std::move(into.implicits());
-    return read;
-  }
-
-  // The rows array from its opening bracket, cut into pieces of whole rows.
-  Read<void> measure_rows(Outline& outline, std::size_t ops_each) {
-    if (!eat('[')) return tl::unexpected(wrong_type("rows", "an array"));
-    if (eat(']')) return {};
-    std::pair<std::size_t, std::size_t> piece{i_, i_};
-    std::size_t held = 0;
-    while (true) {
-      if (peek() != '[') return tl::unexpected(wrong_type("rows", "[table, gid, operations]"));
-      const std::size_t from = i_;
-      std::size_t ops = 0;
-      if (!skip_row(ops)) return fail();
-      if (held != 0 && held + ops > ops_each) {
-        outline.pieces.push_back(piece);
-        piece = {from, from};
-        held = 0;
-      }
-      piece.second = i_;
-      held += ops;
-      outline.ops += ops;
-      if (eat(',')) continue;
-      MARLOW_TRY(expect(']'));
-      outline.pieces.push_back(piece);
-      return {};
-    }
-  }
-
-  // Past the row that opens here, counting the operations in it: the values that open on its
-  // third level, which are its operations whenever the row reads. False when it does not close.
-  bool skip_row(std::size_t& ops) {
-    std::size_t depth = 0;
-    for (std::size_t j = i_; j < s_.size();) {
-      const char c = s_[j];
-      if (c == '"') {
-        j = string_end(j);
-        if (j == std::string_view::npos) return false;
-        continue;
-      }
-      ++j;
-      if (c == '[' || c == '{') {
-        if (++depth == 3) ++ops;
-      } else if ((c == ']' || c == '}') && --depth == 0) {
-        i_ = j;
-        return true;
-      }
-    }
-    return false;
-  }
-
-  // A run of whole rows: its first byte, its end and the operations it holds.
-  struct Run {
-    std::size_t from = 0;
-    std::size_t to = 0;
-    std::size_t ops = 0;
-  };
-
-  // The rows array's elements from here, cut into about `parts` runs, the commas between runs
-  // left out. Empty when the text is not rows of brackets followed by the array's close (or
-  // when not `bracketed`, by the end of the text).
-  std::vector<Run> row_runs(std::size_t parts, bool bracketed) {
-    std::vector<Run> runs;
-    Run run{i_, i_, 0};
-    const std::size_t each = (s_.size() - i_) / parts + 1;
-    while (true) {
-      if (peek() != '[') return {};
-      if (!skip_row(run.ops)) return {};
-      run.to = i_;
-      if (eat(',')) {
-        if (run.to - run.from >= each) {
-          runs.push_back(run);
-          run = Run{i_, i_, 0};
-        }
-        continue;
-      }
-      if (bracketed ? peek() != ']' : (space(), i_ != s_.size())) return {};
-      runs.push_back(run);
-      return runs;
-    }
-  }
-
-  // Reads the rows from here on the program's threads, each run straight into its own places
-  // in the batch's list; false, with what was read left to be cleared, when any run does not
-  // read into just the places its count set aside.
-  bool rows_in_parts(Batch& batch, std::vector<std::size_t>& implicit, bool bracketed) {
-    auto& pool = fin_core::compute::Pool::shared();
-    if (pool.threads() < 2) return false;
-    const auto runs = row_runs(std::size_t{pool.threads()} * 4, bracketed);
-    if (runs.empty()) return false;
-    std::vector<std::size_t> place(runs.size());
-    std::size_t total = batch.ops.size();
-    for (std::size_t k = 0; k < runs.size(); ++k) {
-      place[k] = total;
-      total += runs[k].ops;
-    }
-    // Rows counted to hold more operations than their text can (brackets alone) are read in one
-    // pass, where the list grows only by what is read.
-    if (total - batch.ops.size() > (runs.back().to - runs.front().from) / kLeastOpText)
-      return false;
-    batch.ops.reserve(total);
-    populate(batch.ops.data(), total * sizeof(op::Op));
-    batch.ops.resize(total);
-    struct Part {
-      std::vector<std::size_t> implicit;
-      bool read = false;
-    };
-    std::vector<Part> parts(runs.size());
-    pool.for_each(runs.size(), [&](std::size_t k) {
-      // The text ends where the run does, so that a row running past it cannot read.
-      const Run& run = runs[k];
-      Reader reader(s_.substr(0, run.to), bounds_);
-      reader.i_ = run.from;
-      Into into(batch.ops, place[k], place[k] + run.ops);
-      Part& out = parts[k];
-      out.read = true;
-      while (out.read) {
-        if (!reader.row(into)) out.read = false;
-        if (!reader.eat(',')) break;
-      }
-      reader.space();
-      out.read = out.read && reader.i_ == run.to && into.all_taken();
-      out.implicit = std::move(into.implicits());
-    });
-    if (!std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.read; }))
-      return false;
-    for (const Part& p : parts)
-      implicit.insert(implicit.end(), p.implicit.begin(), p.implicit.end());
-    i_ = runs.back().to;
-    return true;
-  }
-
-  // The writer's read cursors: {device: seq, ...}.
-  Read<void> cursors(Batch& batch) {
-    if (!eat('{')) return tl::unexpected(wrong_type("read", "an object"));
-    if (eat('}')) return {};
-    while (true) {
-      if (peek() != '"') return fail();
-      MARLOW_ASSIGN_OR_RETURN(const std::string device, string());
-      MARLOW_TRY(expect(':'));
-      MARLOW_ASSIGN_OR_RETURN(const auto upto, unsigned_number("read", kU64));
-      if (!batch.read.try_emplace(device, upto).second)
-        return tl::unexpected(fmt::format("duplicate field `{}`", device));
-      if (eat(',')) continue;
-      return expect('}');
-    }
-  }
-
-  std::string_view s_;
-  seal::TextBytes bounds_ = nullptr;
-  std::size_t i_ = 0;
+  fin_core::TextSource& from_;
+  std::size_t most_;
+  std::string text_;
+  bool whole_ = true;
 };
 
 }  // namespace
 
-tl::expected<seal::Batch, std::string> read_wire(std::string_view text, seal::TextBytes bounds) {
-  return Reader(text, bounds).batch();
+Faulted<Json> BatchReader::value_of(std::string_view table, std::string_view field,
+                                    fin_core::json::Kept& kept) {
+  const seal::FieldBounds bounds =
+      bounds_ != nullptr ? bounds_->value(table, field) : seal::FieldBounds{};
+  if (bounds.inner && in_.peek() == '"') {
+    // A text that holds JSON: read as JSON as it comes, never held whole.
+    fin_core::json::BoundedReader::StringText text(in_);
+    AsGiven as_given(text, bounds.raw_bytes);
+    fin_core::json::BoundedReader inner(as_given);
+    inner.skip_byte_order_mark();
+    auto v = inner.value(*bounds.inner, &kept);
+    const bool json = v && inner.at_end();
+    if (auto rest = text.finish(); !rest) return tl::unexpected(mismatch(rest.error()));
+    if (!json) return Json(std::move(as_given).first());
+    kept.bytes = std::min(kept.bytes, bounds.raw_bytes);
+    if (kept.texts_cut == 0 && !kept.dropped)
+      if (auto whole = std::move(as_given).whole()) return Json(std::move(*whole));
+    return Json(fin_core::json::write(*v));
+  }
+  auto v = in_.value(bounds.value, &kept);
+  if (!v) return tl::unexpected(mismatch(v.error()));
+  return std::move(*v);
 }
 
-tl::expected<Outline, std::string> outline_wire(std::string_view text, std::size_t ops_each) {
-  Outline outline;
-  MARLOW_ASSIGN_OR_RETURN(outline.head,
-                          Reader(text).batch(&outline, std::max<std::size_t>(ops_each, 1)));
-  return outline;
+Faulted<void> BatchReader::members() {
+  const auto failed = [&](const std::string& text) { return tl::unexpected(mismatch(text)); };
+  if (state_ == State::Start) {
+    in_.skip_byte_order_mark();
+    if (auto open = in_.open_object(); !open) {
+      // The JSON reader's own words for what is not an object at all.
+      if (in_.peek() == '[') return failed("invalid type: expected an object");
+      return failed(open.error());
+    }
+  }
+  const std::string_view ops_name = form_ == Form::Compact ? "rows" : "ops";
+  while (true) {
+    std::string member;
+    bool cut = false;
+    auto more = in_.next_member(member, kKnownName, &cut);
+    if (!more) return failed(more.error());
+    if (!*more) {
+      if (!in_.at_end()) return failed(in_.fail().value());
+      for (const std::string_view required : {"schema", "household", "device", "seq"})
+        if (!seen_.contains(required)) return failed(missing(required));
+      if (!seen_.contains(ops_name)) return failed(missing(ops_name));
+      state_ = State::Done;
+      return {};
+    }
+    const bool known = !cut && (member == "schema" || member == "household" || member == "device" ||
+                                member == "seq" || member == ops_name || member == "read");
+    if (!known) {
+      // A member the reader does not know is checked and left, never held.
+      if (auto skipped = in_.skip(); !skipped) return failed(skipped.error());
+      continue;
+    }
+    if (!seen_.insert(member).second) return failed(fin_core::json::duplicate_field(member));
+    if (member == "schema") {
+      MARLOW_ASSIGN_OR_RETURN(const auto schema, unsigned_number("schema", kU32));
+      head_.schema = static_cast<std::uint32_t>(schema);
+    } else if (member == "seq") {
+      MARLOW_ASSIGN_OR_RETURN(head_.seq, unsigned_number("seq", kU64));
+    } else if (member == "household" || member == "device") {
+      if (in_.peek() != '"') return failed(wrong_type(member, "a string"));
+      bool long_text = false;
+      auto text = in_.string(bounds_ != nullptr ? kHeadText : fin_core::json::kWhole, &long_text);
+      if (!text) return failed(text.error());
+      head_cut_ = head_cut_ || long_text;
+      (member == "household" ? head_.household : head_.device) = std::move(*text);
+    } else if (member == "read") {
+      MARLOW_TRY(cursors());
+    } else {
+      if (in_.peek() != '[') return failed(wrong_type(ops_name, "an array"));
+      if (auto open = in_.open_list(); !open) return failed(open.error());
+      state_ = State::Rows;
+      return {};
+    }
+  }
 }
 
-tl::expected<std::vector<op::Op>, std::string> read_wire_rows(std::string_view rows,
-                                                              std::string_view device,
-                                                              seal::TextBytes bounds) {
-  // Read where they are: a piece may be one row of a gigabyte.
-  return Reader(rows, bounds).loose_rows(device);
+Faulted<void> BatchReader::cursors() {
+  if (in_.peek() != '{') return tl::unexpected(mismatch(wrong_type("read", "an object")));
+  if (auto open = in_.open_object(); !open) return tl::unexpected(mismatch(open.error()));
+  const std::size_t most = bounds_ != nullptr ? bounds_->device_bytes : fin_core::json::kWhole;
+  const std::size_t kept = bounds_ != nullptr ? bounds_->cursors : kU64;
+  while (true) {
+    std::string device;
+    bool cut = false;
+    auto more = in_.next_member(device, most, &cut);
+    if (!more) return tl::unexpected(mismatch(more.error()));
+    if (!*more) return {};
+    if (cut) return tl::unexpected(Fault{seal::SealError::LongDevice, "a device id is too long"});
+    MARLOW_ASSIGN_OR_RETURN(const auto upto, unsigned_number("read", kU64));
+    if (head_.read.contains(device))
+      return tl::unexpected(mismatch(fin_core::json::duplicate_field(device)));
+    // Past as many computers as a household can hold, cursors are read and left.
+    if (head_.read.size() < kept) head_.read.emplace(std::move(device), upto);
+  }
+}
+
+Faulted<std::string> BatchReader::known_member(std::span<const std::string_view> known,
+                                               std::set<std::string, std::less<>>& seen) {
+  while (true) {
+    std::string member;
+    bool cut = false;
+    auto more = in_.next_member(member, kKnownName, &cut);
+    if (!more) return tl::unexpected(mismatch(more.error()));
+    if (!*more) return std::string();
+    if (cut || std::find(known.begin(), known.end(), member) == known.end()) {
+      if (auto skipped = in_.skip(); !skipped) return tl::unexpected(mismatch(skipped.error()));
+      continue;
+    }
+    if (!seen.insert(member).second)
+      return tl::unexpected(mismatch(fin_core::json::duplicate_field(member)));
+    return member;
+  }
+}
+
+Faulted<clock::Hlc> BatchReader::stamp_object(std::string_view what) {
+  if (in_.peek() != '{') return tl::unexpected(mismatch(wrong_type(what, "an object")));
+  if (auto open = in_.open_object(); !open) return tl::unexpected(mismatch(open.error()));
+  clock::Hlc at;
+  static constexpr std::string_view kKnown[] = {"ms", "n", "dev"};
+  std::set<std::string, std::less<>> seen;
+  while (true) {
+    auto next = known_member(kKnown, seen);
+    if (!next) return tl::unexpected(std::move(next.error()));
+    const std::string& member = *next;
+    if (member.empty()) break;
+    if (member == "ms") {
+      MARLOW_ASSIGN_OR_RETURN(at.ms, unsigned_number("ms", kU64));
+    } else if (member == "n") {
+      MARLOW_ASSIGN_OR_RETURN(const auto n, unsigned_number("n", kU32));
+      at.n = static_cast<std::uint32_t>(n);
+    } else {
+      MARLOW_ASSIGN_OR_RETURN(
+          at.dev, name(bounds_ != nullptr ? bounds_->device_bytes : fin_core::json::kWhole,
+                       seal::SealError::LongDevice, "dev"));
+    }
+  }
+  for (const std::string_view required : {"ms", "n", "dev"})
+    if (!seen.contains(required)) return tl::unexpected(mismatch(missing(required)));
+  return at;
+}
+
+Faulted<void> BatchReader::object_op(op::Op& out, fin_core::json::Kept& kept) {
+  if (auto open = in_.open_object(); !open) return tl::unexpected(mismatch(open.error()));
+  out = op::Op();
+  static constexpr std::string_view kKnown[] = {"schema", "table", "gid", "kind",
+                                                "field",  "value", "at",  "base"};
+  std::set<std::string, std::less<>> seen;
+  bool wide = false;  // the value was read before its table and field were known
+  while (true) {
+    auto next = known_member(kKnown, seen);
+    if (!next) return tl::unexpected(std::move(next.error()));
+    const std::string& member = *next;
+    if (member.empty()) break;
+    if (member == "schema") {
+      MARLOW_ASSIGN_OR_RETURN(const auto schema, unsigned_number("schema", kU32));
+      out.schema = static_cast<std::uint32_t>(schema);
+    } else if (member == "table") {
+      MARLOW_ASSIGN_OR_RETURN(
+          out.table, name(bounds_ ? bounds_->table_bytes : 0, seal::SealError::LongTable, "table"));
+    } else if (member == "gid") {
+      MARLOW_ASSIGN_OR_RETURN(
+          out.gid, name(bounds_ ? bounds_->id_bytes : 0, seal::SealError::LongId, "gid"));
+    } else if (member == "kind") {
+      if (in_.peek() != '"') return tl::unexpected(mismatch(wrong_type("kind", "a string")));
+      auto kind = in_.string(kKnownName);
+      if (!kind) return tl::unexpected(mismatch(kind.error()));
+      if (*kind == "set")
+        out.kind = op::OpKind::Set;
+      else if (*kind == "delete")
+        out.kind = op::OpKind::Delete;
+      else
+        return tl::unexpected(mismatch(fmt::format("unknown operation kind `{}`", *kind)));
+    } else if (member == "field") {
+      MARLOW_ASSIGN_OR_RETURN(
+          out.field, name(bounds_ ? bounds_->field_bytes : 0, seal::SealError::LongField, "field"));
+    } else if (member == "value") {
+      wide = !seen.contains("table") || !seen.contains("field");
+      if (wide && bounds_ != nullptr) {
+        auto v = in_.value(bounds_->widest, &kept);
+        if (!v) return tl::unexpected(mismatch(v.error()));
+        out.value = std::move(*v);
+      } else {
+        MARLOW_ASSIGN_OR_RETURN(out.value, value_of(out.table, out.field, kept));
+      }
+    } else if (member == "at") {
+      MARLOW_ASSIGN_OR_RETURN(out.at, stamp_object("at"));
+    } else if (in_.peek() == 'n') {
+      auto null = in_.value(kNumber);
+      if (!null || !null->is_null()) return tl::unexpected(mismatch(wrong_type("base", "a stamp")));
+    } else {
+      MARLOW_ASSIGN_OR_RETURN(out.base, stamp_object("base"));
+    }
+  }
+  for (const std::string_view required : {"schema", "table", "gid", "kind", "at"})
+    if (!seen.contains(required)) return tl::unexpected(mismatch(missing(required)));
+  if (wide && bounds_ != nullptr && seen.contains("value")) {
+    // Read again within its own field's bounds, from what the widest kept.
+    const std::string text = fin_core::json::write(out.value);
+    auto v = fin_core::json::parse_bounded(text, bounds_->value(out.table, out.field).value, &kept);
+    if (!v) return tl::unexpected(mismatch(v.error()));
+    out.value = std::move(*v);
+  }
+  return {};
+}
+
+Faulted<void> BatchReader::compact_op(op::Op& out, bool& implicit, fin_core::json::Kept& kept) {
+  const auto failed = [&](const std::string& text) { return tl::unexpected(mismatch(text)); };
+  const auto entry = [&]() -> Faulted<void> {
+    auto more = in_.next_entry();
+    if (!more) return failed(more.error());
+    if (!*more) return failed(in_.fail().value());
+    return {};
+  };
+  if (auto open = in_.open_list(); !open) return failed(open.error());
+  out.schema = 1;
+  out.table = table_;
+  out.gid = gid_;
+  out.kind = op::OpKind::Set;
+  out.field.clear();
+  out.at.dev.clear();
+  out.base.reset();
+  MARLOW_TRY(entry());
+  if (in_.peek() == '"') {
+    MARLOW_ASSIGN_OR_RETURN(
+        out.field, name(bounds_ ? bounds_->field_bytes : 0, seal::SealError::LongField, "field"));
+  } else {
+    auto null = in_.value(kNumber);
+    if (!null) return failed(null.error());
+    if (!null->is_null()) return failed(wrong_type("field", "a string"));
+    out.kind = op::OpKind::Delete;
+  }
+  MARLOW_TRY(entry());
+  MARLOW_ASSIGN_OR_RETURN(out.value, value_of(out.table, out.field, kept));
+  MARLOW_TRY(entry());
+  MARLOW_ASSIGN_OR_RETURN(out.at.ms, unsigned_number("ms", kU64));
+  MARLOW_TRY(entry());
+  MARLOW_ASSIGN_OR_RETURN(const auto n, unsigned_number("n", kU32));
+  out.at.n = static_cast<std::uint32_t>(n);
+  const std::size_t device = bounds_ ? bounds_->device_bytes : 0;
+  auto more = in_.next_entry();
+  if (!more) return failed(more.error());
+  implicit = !*more;
+  if (*more) {
+    MARLOW_ASSIGN_OR_RETURN(out.at.dev, name(device, seal::SealError::LongDevice, "dev"));
+    more = in_.next_entry();
+    if (!more) return failed(more.error());
+    if (*more) {
+      clock::Hlc base;
+      MARLOW_ASSIGN_OR_RETURN(base.ms, unsigned_number("ms", kU64));
+      MARLOW_TRY(entry());
+      MARLOW_ASSIGN_OR_RETURN(const auto base_n, unsigned_number("n", kU32));
+      base.n = static_cast<std::uint32_t>(base_n);
+      MARLOW_TRY(entry());
+      MARLOW_ASSIGN_OR_RETURN(base.dev, name(device, seal::SealError::LongDevice, "dev"));
+      out.base = std::move(base);
+      more = in_.next_entry();
+      if (!more) return failed(more.error());
+      if (*more) return failed(in_.fail().value());
+    }
+  } else if (writer_) {
+    out.at.dev = *writer_;
+    implicit = false;
+  }
+  return {};
+}
+
+Faulted<bool> BatchReader::next(op::Op& op, fin_core::json::Kept* kept_out, bool* implicit_out) {
+  const auto failed = [&](const std::string& text) { return tl::unexpected(mismatch(text)); };
+  const auto row_shape = [&] { return failed(wrong_type("rows", "[table, gid, operations]")); };
+  fin_core::json::Kept kept;
+  bool implicit = false;
+  while (true) {
+    switch (state_) {
+      case State::Start:
+      case State::After:
+        MARLOW_TRY(members());
+        continue;
+      case State::Done:
+        return false;
+      case State::Rows: {
+        auto more = in_.next_entry();
+        if (!more) return failed(more.error());
+        if (!*more) {
+          state_ = State::After;
+          continue;
+        }
+        if (form_ == Form::Json) {
+          if (in_.peek() != '{') return failed(wrong_type("ops", "an operation"));
+          MARLOW_TRY(object_op(op, kept));
+          if (kept_out != nullptr) *kept_out = kept;
+          if (implicit_out != nullptr) *implicit_out = false;
+          return true;
+        }
+        // A run of operations on one row: [table, gid, [op, ...]].
+        if (in_.peek() != '[') return row_shape();
+        if (auto open = in_.open_list(); !open) return failed(open.error());
+        for (int part = 0; part < 3; ++part) {
+          auto entry = in_.next_entry();
+          if (!entry) return failed(entry.error());
+          if (!*entry) return row_shape();
+          if (part == 0) {
+            if (in_.peek() != '"') return row_shape();
+            MARLOW_ASSIGN_OR_RETURN(table_, name(bounds_ ? bounds_->table_bytes : 0,
+                                                 seal::SealError::LongTable, "table"));
+          } else if (part == 1) {
+            if (in_.peek() != '"') return row_shape();
+            MARLOW_ASSIGN_OR_RETURN(
+                gid_, name(bounds_ ? bounds_->id_bytes : 0, seal::SealError::LongId, "gid"));
+          } else {
+            if (in_.peek() != '[') return row_shape();
+            if (auto open = in_.open_list(); !open) return failed(open.error());
+          }
+        }
+        state_ = State::InRow;
+        continue;
+      }
+      case State::InRow: {
+        auto more = in_.next_entry();
+        if (!more) return failed(more.error());
+        if (!*more) {
+          // The row closes after its operations.
+          auto after = in_.next_entry();
+          if (!after) return failed(after.error());
+          if (*after) return row_shape();
+          state_ = State::Rows;
+          continue;
+        }
+        const char c = in_.peek();
+        if (c == '{') {
+          MARLOW_TRY(object_op(op, kept));
+          op.table = table_;
+          op.gid = gid_;
+        } else if (c == '[') {
+          MARLOW_TRY(compact_op(op, implicit, kept));
+        } else {
+          return failed(wrong_type("ops", "an operation"));
+        }
+        if (kept_out != nullptr) *kept_out = kept;
+        if (implicit_out != nullptr) *implicit_out = implicit;
+        return true;
+      }
+    }
+  }
 }
 
 }  // namespace fin_sync::detail

@@ -1,37 +1,75 @@
-// wire_read.hpp: reading the compact change-file text straight into its batch, without first
-// building the whole text as a JSON value. Plain scalars are read here; any other value (a
-// string with escapes or beyond ASCII, a container, a number that is not a plain integer) is
-// handed to the JSON reader on its own text, so every value comes out as that reader makes it
-// and every text it refuses is refused.
+// wire_read.hpp: reading a batch's text, in either form, as it comes: its head and read cursors
+// kept, its operations handed out one at a time, each value kept within its field's bounds. A
+// text that unpacks to a gibibyte never stands whole in memory, nor does any value of it.
 #pragma once
+#include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include <tl/expected.hpp>
 
+#include "fin_core/json_bounded.hpp"
+#include "fin_core/text_source.hpp"
 #include "fin_sync/seal.hpp"
 
 namespace fin_sync::detail {
 
-// With `bounds`, each text of an operation's value is cut as `seal::TextBytes` says.
-[[nodiscard]] tl::expected<seal::Batch, std::string> read_wire(std::string_view text,
-                                                               seal::TextBytes bounds = nullptr);
-
-// The batch around its rows, which are only measured: their byte ranges cut into pieces of whole
-// rows holding about `ops_each` operations at most (a larger row alone), and how many they hold.
-// That the rows read is for `read_wire_rows` to say.
-struct Outline {
-  seal::Batch head;
-  std::vector<std::pair<std::size_t, std::size_t>> pieces;
-  std::size_t ops = 0;
+// Why a text was refused: the file's error, and the reader's message.
+struct Fault {
+  seal::SealError why = seal::SealError::Mismatch;
+  std::string text;
 };
-[[nodiscard]] tl::expected<Outline, std::string> outline_wire(std::string_view text,
-                                                              std::size_t ops_each);
-// The operations of rows cut from a compact text, as `read_wire` reads them in a batch written
-// by `device`.
-[[nodiscard]] tl::expected<std::vector<op::Op>, std::string> read_wire_rows(
-    std::string_view rows, std::string_view device, seal::TextBytes bounds = nullptr);
+template <class T>
+using Faulted = tl::expected<T, Fault>;
+
+class BatchReader {
+ public:
+  // The compact form "MCH2" files carry ("rows"), or the first form's JSON ("ops").
+  enum class Form { Compact, Json };
+
+  // `writer`, when known from an earlier reading of the same text, stamps the operations that
+  // leave their device out as they are read; else they are handed out with none (`implicit`).
+  BatchReader(fin_core::TextSource& text, Form form, const seal::ReadBounds* bounds,
+              std::optional<std::string> writer = std::nullopt);
+
+  // The next operation into `op`, with what reading its value kept of it; false once the text
+  // is read to its end, when `head` holds all but the operations.
+  Faulted<bool> next(op::Op& op, fin_core::json::Kept* kept = nullptr, bool* implicit = nullptr);
+  const seal::Batch& head() const { return head_; }
+  // Whether a text of the head was longer than any that can name this file.
+  bool head_cut() const { return head_cut_; }
+
+ private:
+  enum class State { Start, Rows, InRow, After, Done };
+
+  Faulted<void> members();  // the batch's members up to its operations, or to its end
+  Faulted<void> compact_op(op::Op& out, bool& implicit, fin_core::json::Kept& kept);
+  Faulted<void> object_op(op::Op& out, fin_core::json::Kept& kept);
+  Faulted<clock::Hlc> stamp_object(std::string_view name);
+  // The next member of the object being read that is one of `known`, each given at most once,
+  // the others checked and left; empty at the object's end.
+  Faulted<std::string> known_member(std::span<const std::string_view> known,
+                                    std::set<std::string, std::less<>>& seen);
+  Faulted<std::string> name(std::size_t most, seal::SealError too_long, std::string_view what);
+  Faulted<std::uint64_t> unsigned_number(std::string_view name, std::uint64_t max);
+  Faulted<fin_core::json::Json> value_of(std::string_view table, std::string_view field,
+                                         fin_core::json::Kept& kept);
+  Faulted<void> cursors();
+  Fault mismatch(std::string text) const {
+    return Fault{seal::SealError::Mismatch, std::move(text)};
+  }
+
+  fin_core::json::BoundedReader in_;
+  Form form_;
+  const seal::ReadBounds* bounds_;
+  std::optional<std::string> writer_;
+  seal::Batch head_;
+  bool head_cut_ = false;
+  std::set<std::string, std::less<>> seen_;
+  State state_ = State::Start;
+  std::string table_, gid_;  // of the row being read
+};
 
 }  // namespace fin_sync::detail

@@ -269,7 +269,7 @@ TEST(BatchWire, MalformedTextIsRefusedWhole) {
       op(R"([["cents",1,10,0]])"), head + R"("rows":[[["txn","x:1",[]]]]})",
       head + R"("rows":["txn","x:1",[]]})", op(R"(["cents",[1,2,10,0])"),
       op(R"(["cents",{"a":1,"a":2},10,0])"), op(R"(["cents",[1}],10,0])"),
-      head + R"("rows":[],"x":{"a":1,"a":2}})",
+      head + R"("rows":[],"x":{"a":1,])",
       // huge numbers
       op(R"(["cents",1,18446744073709551616,0])"), op(R"(["cents",1,10,4294967296])"),
       op(R"(["cents",1,1e3,0])"), op(R"(["cents",1e999,10,0])"),
@@ -282,6 +282,9 @@ TEST(BatchWire, MalformedTextIsRefusedWhole) {
       head + R"("rows":[]}})", head + R"("rows":[]} {})", head + R"("rows":[],})",
       R"({"schema":1,"household":"h","device":"aa","rows":[]})"};
   for (const auto& text : refused) EXPECT_FALSE(seal::parse_wire(text)) << text;
+  // A member the reader does not know is checked as JSON and left, never held: a name repeated
+  // inside it is not seen.
+  EXPECT_TRUE(seal::parse_wire(head + R"("rows":[],"x":{"a":1,"a":2}})"));
   // Sealed, any of them is refused with the file's sentence.
   EXPECT_EQ(open_as_partner(seal::seal_text(refused[0], HOUSEHOLD, household_key(), signer())),
             "contents don't match the file's name");
@@ -373,19 +376,19 @@ TEST(BatchWire, ALargeTextOpensInPiecesOfWholeRows) {
   batch.read = {{"bb", 3}};
   const auto open_pieces = [&](const std::string& file) {
     return seal::open_in_pieces(file, HOUSEHOLD, "aa", 7, household_key(), signer().verifying_key(),
-                                10, 0);
+                                10);
   };
   const std::string file = seal::seal(batch, household_key(), signer());
-  const auto opened = open_pieces(file);
+  auto opened = open_pieces(file);
   ASSERT_TRUE(opened);
-  EXPECT_GT(opened->pieces.size(), 10u);
+  EXPECT_GT(opened->pieces, 10u);
   EXPECT_EQ(opened->ops, batch.ops.size());
   EXPECT_TRUE(opened->head.ops.empty());
   EXPECT_EQ(opened->head.read, batch.read);
   std::vector<Op> all;
   std::string last_gid;
-  for (std::size_t k = 0; k < opened->pieces.size(); ++k) {
-    auto ops = seal::piece_ops(*opened, k);
+  for (std::size_t k = 0; k < opened->pieces; ++k) {
+    auto ops = seal::next_piece(*opened);
     ASSERT_TRUE(ops);
     ASSERT_FALSE(ops->empty());
     EXPECT_LE(ops->size(), 10u) << k;  // no row here holds more than seven
@@ -394,6 +397,7 @@ TEST(BatchWire, ALargeTextOpensInPiecesOfWholeRows) {
     all.insert(all.end(), ops->begin(), ops->end());
   }
   EXPECT_EQ(all, batch.ops);
+  EXPECT_TRUE(seal::next_piece(*opened)->empty());
   const auto whole =
       seal::open(file, HOUSEHOLD, "aa", 7, household_key(), signer().verifying_key());
   ASSERT_TRUE(whole);
@@ -445,9 +449,13 @@ constexpr std::size_t kMost = 8;
 
 TEST(BatchWire, TextsPastTheirBoundAreCutAsTheyAreRead) {
   using fin_sync::json::Json;
-  const seal::TextBytes bounds = [](std::string_view, std::string_view field) {
-    return field == "memo" ? kMost : std::string_view::npos;
+  seal::ReadBounds limits;
+  limits.table_bytes = limits.id_bytes = limits.field_bytes = 64;
+  limits.value = [](std::string_view, std::string_view field) {
+    return seal::FieldBounds(field == "memo" ? fin_core::json::Bounds{kMost}
+                                             : fin_core::json::Bounds{});
   };
+  const seal::ReadBounds* bounds = &limits;
   // The reader's value with each of its texts cut so.
   const auto cut = [](Json value) {
     const auto short_of = [](std::string text) {
@@ -536,18 +544,182 @@ TEST(BatchWire, TextsPastTheirBoundAreCutAsTheyAreRead) {
   const auto read = seal::parse_wire(wire, bounds);
   ASSERT_TRUE(read) << read.error();
   check(read->ops);
-  const auto opened =
-      seal::open_in_pieces(seal::seal(batch, household_key(), signer()), HOUSEHOLD, "aa", 7,
-                           household_key(), signer().verifying_key(), 5'000, 0, bounds);
+  auto opened = seal::open_in_pieces(seal::seal(batch, household_key(), signer()), HOUSEHOLD, "aa",
+                                     7, household_key(), signer().verifying_key(), 5'000, bounds);
   ASSERT_TRUE(opened);
-  ASSERT_GT(opened->pieces.size(), 10u);
+  ASSERT_GT(opened->pieces, 10u);
   std::vector<Op> all;
-  for (std::size_t k = 0; k < opened->pieces.size(); ++k) {
-    auto ops = seal::piece_ops(*opened, k);
+  for (std::size_t k = 0; k < opened->pieces; ++k) {
+    auto ops = seal::next_piece(*opened);
     ASSERT_TRUE(ops);
     all.insert(all.end(), ops->begin(), ops->end());
   }
   check(all);
+}
+
+// Bounds as a partner's file is read with: short names, and every value within a few bytes.
+seal::ReadBounds small_bounds() {
+  seal::ReadBounds b;
+  b.table_bytes = 8;
+  b.id_bytes = 16;
+  b.field_bytes = 16;
+  b.value = [](std::string_view, std::string_view) {
+    return seal::FieldBounds(fin_core::json::Bounds{8, 24});
+  };
+  b.widest = {64, 64};
+  return b;
+}
+
+std::string opened_as(const std::string& file, const seal::ReadBounds& bounds,
+                      std::size_t* shortened = nullptr, std::string* values = nullptr) {
+  auto opened = seal::open_in_pieces(file, HOUSEHOLD, "aa", 7, household_key(),
+                                     signer().verifying_key(), 150'000, &bounds);
+  if (!opened) return std::string(seal::error_text(opened.error()));
+  if (shortened != nullptr) *shortened = opened->shortened;
+  if (values != nullptr)
+    for (const auto& op : opened->head.ops) *values += fin_sync::json::write(op.value) + " ";
+  return "opened";
+}
+
+// A table's name, a row's id, a field's name or a device's id longer than any the program
+// writes refuses the file with a sentence saying so, in either form and wherever it stands; a
+// value past its bounds is cut and shortened as it is read, and the file says how many were.
+TEST(BatchWire, NamesPastTheirBoundsRefuseTheFileAndValuesAreKeptWithinTheirs) {
+  const auto bounds = small_bounds();
+  const std::string head = R"({"schema":1,"household":"0123456789abcdef","device":"aa","seq":7,)";
+  const auto packed = [&](const std::string& rows, const std::string& more = "") {
+    return seal::seal_text(head + R"("rows":[)" + rows + "]" + more + "}", HOUSEHOLD,
+                           household_key(), signer());
+  };
+  const auto first = [&](const std::string& ops, const std::string& more = "") {
+    return fin_sync::testing::seal_plaintext(head + R"("ops":[)" + ops + "]" + more + "}",
+                                             HOUSEHOLD, "aa", 7, household_key(), signer());
+  };
+  const std::string op_object =
+      R"({"schema":1,"table":"txn","gid":"x:1","kind":"set","field":"memo","value":"v",)"
+      R"("at":{"ms":1,"n":0,"dev":"aa"}})";
+  const auto in_object = [&](const std::string& from, const std::string& to) {
+    std::string o = op_object;
+    return o.replace(o.find(from), from.size(), to);
+  };
+  const std::string long_table = "documents";  // one byte past "document"
+  const std::string long_id = "x:" + std::string(15, '1');
+  const std::string long_field = std::string(17, 'f');
+  const std::string long_device = std::string(33, 'a');
+  const std::pair<std::string, std::string> cases[] = {
+      {packed(R"(["txn","x:1",[["memo","v",1,0]]])"), "opened"},
+      {packed(R"([")" + long_table + R"(","x:1",[["memo","v",1,0]]])"),
+       "it names a table longer than any Marlow writes"},
+      {packed(R"(["txn",")" + long_id + R"(",[["memo","v",1,0]]])"),
+       "it names a row by an id longer than any Marlow writes"},
+      {packed(R"(["txn","x:1",[[")" + long_field + R"(","v",1,0]]])"),
+       "it names a field longer than any Marlow writes"},
+      {packed(R"(["txn","x:1",[["memo","v",1,0,")" + long_device + R"("]]])"),
+       "it names a device by an id longer than any Marlow writes"},
+      {packed(R"(["txn","x:1",[["memo","v",1,0,"aa",1,0,")" + long_device + R"("]]])"),
+       "it names a device by an id longer than any Marlow writes"},
+      {packed("", R"(,"read":{")" + long_device + R"(":1})"),
+       "it names a device by an id longer than any Marlow writes"},
+      {packed(R"(["txn","x:1",[)" +
+              in_object("\"table\":\"txn\"", "\"table\":\"" + long_table + "\"") + "]]"),
+       "it names a table longer than any Marlow writes"},
+      {first(op_object), "opened"},
+      {first(in_object("\"gid\":\"x:1\"", "\"gid\":\"" + long_id + "\"")),
+       "it names a row by an id longer than any Marlow writes"},
+      {first(in_object("\"field\":\"memo\"", "\"field\":\"" + long_field + "\"")),
+       "it names a field longer than any Marlow writes"},
+      {first(in_object("\"dev\":\"aa\"", "\"dev\":\"" + long_device + "\"")),
+       "it names a device by an id longer than any Marlow writes"},
+      // A head that cannot name this file, however long.
+      {seal::seal_text(R"({"schema":1,"household":")" + std::string(100, '0') +
+                           R"(","device":"aa","seq":7,"rows":[]})",
+                       HOUSEHOLD, household_key(), signer()),
+       "contents don't match the file's name"},
+  };
+  for (const auto& [file, want] : cases) EXPECT_EQ(opened_as(file, bounds), want);
+
+  // Values: a text cut to 8 bytes, a list kept to 24 bytes of its text, in either form; and a
+  // first-form value given before its table and field is read again within its field's bounds.
+  const std::string list = R"(["a","b","c","d","e","f","g","h"])";
+  for (const auto& file :
+       {packed(R"(["txn","x:1",[["memo","0123456789",1,0],["tags",)" + list + ",1,1]]]"),
+        first(in_object("\"value\":\"v\"", "\"value\":\"0123456789\"") + "," +
+              in_object("\"value\":\"v\"", "\"value\":" + list)),
+        first(R"({"value":"0123456789","schema":1,"table":"txn","gid":"x:1","kind":"set",)"
+              R"("field":"memo","at":{"ms":1,"n":0,"dev":"aa"}},{"value":)" +
+              list +
+              R"(,"schema":1,"table":"txn","gid":"x:1","kind":"set","field":"tags",)"
+              R"("at":{"ms":1,"n":1,"dev":"aa"}})")}) {
+    std::size_t shortened = 0;
+    std::string values;
+    EXPECT_EQ(opened_as(file, bounds, &shortened, &values), "opened");
+    EXPECT_EQ(values, R"("01234567" ["a","b","c","d","e"] )");
+    EXPECT_EQ(shortened, 1u);
+  }
+}
+
+// The process's resident memory past what it held as this began, in MiB, at the peak.
+class PeakSince {
+ public:
+  PeakSince() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+    start_ = resident_kib("VmRSS");
+  }
+  // (The kernel's counts lag a little: the peak may read just under the start.)
+  std::size_t mib() const {
+    const std::size_t peak = resident_kib("VmHWM");
+    return peak > start_ ? (peak - start_) / 1024 : 0;
+  }
+
+ private:
+  std::size_t start_;
+};
+
+// However large the text a file unpacks to, a partner opening it holds the file's bytes once and
+// no more than bounded values of what it unpacks: not its text, nor any value of it whole.
+TEST(BatchWire, AFileIsOpenedWhereItLiesAndItsTextReadAsItIsUnpacked) {
+  const auto bounds = small_bounds();
+  const std::string head = R"({"schema":1,"household":"0123456789abcdef","device":"aa","seq":7,)";
+  std::string ones;  // a list of one-letter texts: as JSON values, twenty times its text
+  ones.reserve(std::size_t{64} << 20);
+  ones += '[';
+  std::string run;
+  for (int i = 0; i < 1 << 16; ++i) run += R"("a",)";
+  while (ones.size() < (std::size_t{64} << 20)) ones += run;
+  ones.back() = ']';
+  const std::string files[] = {
+      seal::seal_text(head + R"("rows":[["txn","x:1",[["tags",)" + ones + R"(,1,0]]]]})", HOUSEHOLD,
+                      household_key(), signer()),
+      seal::seal_text(head + R"("junk":)" + ones + R"(,"rows":[]})", HOUSEHOLD, household_key(),
+                      signer()),
+      fin_sync::testing::seal_plaintext(
+          head + R"("ops":[{"schema":1,"table":"txn","gid":"x:1","kind":"set","field":"tags",)" +
+              R"("value":)" + ones + R"(,"at":{"ms":1,"n":0,"dev":"aa"}}]})",
+          HOUSEHOLD, "aa", 7, household_key(), signer()),
+  };
+  ones = {};
+  // A memo that does not pack: the file is nearly its text, and is not copied.
+  std::string memo;
+  memo.reserve(std::size_t{32} << 20);
+  for (std::uint64_t x = 88172645463325252ull; memo.size() < (std::size_t{32} << 20);) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    memo += static_cast<char>('a' + x % 26);
+  }
+  const std::string random =
+      seal::seal_text(head + R"("rows":[["txn","x:1",[["memo",")" + memo + R"(",1,0]]]]})",
+                      HOUSEHOLD, household_key(), signer());
+  memo = {};
+  for (const auto* file : {&files[0], &files[1], &files[2], &random}) {
+    std::string bytes = *file;
+    const std::size_t file_mib = bytes.size() >> 20;
+    const PeakSince peak;
+    auto opened = seal::open_in_pieces(std::move(bytes), HOUSEHOLD, "aa", 7, household_key(),
+                                       signer().verifying_key(), 150'000, &bounds);
+    ASSERT_TRUE(opened);
+    EXPECT_LT(peak.mib(), 16u) << "a file of " << file_mib << " MiB";
+  }
 }
 
 TEST(BatchJson, AllSixKeysInOrderAndStrictReading) {

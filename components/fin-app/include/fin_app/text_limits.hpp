@@ -9,6 +9,7 @@
 
 #include "fin_app/app_error.hpp"
 #include "fin_core/json.hpp"
+#include "fin_core/json_bounded.hpp"
 
 namespace fin_app::text_limits {
 
@@ -40,5 +41,37 @@ std::size_t keep_texts(fin_core::json::Json& value, std::size_t limit, bool* cha
 constexpr std::size_t read_bytes(std::size_t limit) {
   return (limit + 1) * 4;
 }
+
+// How an outside value (a backup's, a partner's) is read, so that no value of a file of any size
+// is ever held whole: each text to `read_bytes(limit)`, and in all `value_bytes` of its compact
+// text, past which its further list entries and object members are dropped as they are read.
+constexpr fin_core::json::Bounds read_bounds(std::size_t limit, std::size_t value_bytes) {
+  return {read_bytes(limit), value_bytes};
+}
+// A setting's text, or one field of it. No setting the books write comes near: the largest a
+// page bounds, 200 holdings with names of 1,000 characters, is under a megabyte.
+inline constexpr std::size_t kSettingBytes = std::size_t{4} << 20;
+// A line's split parts: several hundred parts of the usual size.
+inline constexpr std::size_t kSplitsBytes = std::size_t{64} << 10;
+// A document's fields: the labelled amounts read from it, a few dozen bytes each; in all the
+// text of a note.
+inline constexpr std::size_t kFieldsBytes = read_bytes(kNote);
+
+// What keeping an outside value left out.
+struct Shortened {
+  std::size_t texts = 0;  // texts cut to their limit
+  std::size_t lists = 0;  // lists and objects whose further entries were dropped
+  Shortened& operator+=(const Shortened& o) {
+    texts += o.texts;
+    lists += o.lists;
+    return *this;
+  }
+  bool any() const { return texts != 0 || lists != 0; }
+};
+// A JSON text from outside (a setting's whole text, a document's fields) kept as its texts are:
+// read within `value_bytes`, each text of it kept to `limit`, and written again only when
+// anything had to change. Text that is not JSON is kept as one text.
+std::string keep_json_text(std::string_view text, std::size_t limit, std::size_t value_bytes,
+                           Shortened& shortened);
 
 }  // namespace fin_app::text_limits

@@ -128,14 +128,8 @@ constexpr Cap kTextCap{1'000, "1,000"};
 constexpr Cap kNoteCap{10'000, "10,000"};
 // Every text of the file is cut as it is read to a little more than the longest the books keep
 // (in bytes, at most four a character), so a long one costs no more than this; only a
-// document's content, body and fields are read whole.
+// document's content and body are read whole.
 constexpr std::size_t kReadBytes = text_limits::read_bytes(kNoteCap.chars);
-
-std::size_t read_bound(std::string_view where, std::string_view key) {
-  if (where == "documents" && (key == "content" || key == "body" || key == "fields"))
-    return std::string::npos;
-  return kReadBytes;
-}
 
 // The texts of the file that were cut to their cap, counted by what they were, for the
 // sentences of the answer.
@@ -155,6 +149,7 @@ class Cuts {
     DocumentName,
     DocumentKind,
     DocumentAdded,
+    DocumentFields,
     kFields
   };
 
@@ -162,13 +157,7 @@ class Cuts {
   // no direction marks), and at most the field's cap, counted when it had to be cut at
   // `place` (its 0-based position in its list).
   std::string kept(std::string_view text, Field field, std::size_t place) {
-    return cut_to(text, kRows[field].cap, [&] {
-      Count& c = counts_[field];
-      if (c.count > 0 && c.last == place) return;
-      if (c.count == 0) c.first = place;
-      ++c.count;
-      c.last = place;
-    });
+    return cut_to(text, kRows[field].cap, [&] { note(field, place); });
   }
   template <class Noted>
   static std::string cut_to(std::string_view text, const Cap& cap, Noted noted) {
@@ -182,11 +171,25 @@ class Cuts {
     if (const auto cut = text_limits::keep_texts(value, kNoteCap.chars); cut != 0)
       settings_[std::string(key)] += cut;
   }
+  // A document's fields as the store keeps them: labels of a name's length, within the text of
+  // a note.
+  std::string kept_fields(std::string_view text, std::size_t place) {
+    text_limits::Shortened shortened;
+    std::string kept =
+        text_limits::keep_json_text(text, kTextCap.chars, text_limits::kFieldsBytes, shortened);
+    if (shortened.texts != 0) note(DocumentFields, place);
+    if (shortened.lists != 0) shortened_in("documents");
+    return kept;
+  }
+  // A value of `list` (or of the setting `key`) whose lists held more than the books keep.
+  void shortened_in(std::string_view list) { ++lists_[std::string(list)]; }
+  void shortened_setting(std::string_view key) { shortened_settings_.emplace(key); }
 
   // A list read again starts its count again.
   void restart(std::string_view list) {
     for (std::size_t f = 0; f < kFields; ++f)
       if (kRows[f].list == list) counts_[f] = {};
+    lists_.erase(std::string(list));
   }
 
   // "The payee of line 3 of the backup was longer than 1,000 characters, so it was cut to that
@@ -221,6 +224,15 @@ class Cuts {
           n->second == 1 ? "was" : "were", kNoteCap.shown,
           n->second == 1 ? "it was" : "they were"));
     }
+    std::size_t lists = 0;
+    for (const auto& [list, n] : lists_) lists += n;
+    for (const auto& key : shortened_settings_)
+      if (std::find(written.begin(), written.end(), key) != written.end()) ++lists;
+    if (lists != 0)
+      out.push_back(fmt::format(
+          "{} in the backup held more than the books keep, so the rest of {} was left out.",
+          lists == 1 ? std::string("A list") : fmt::format("{} lists", lists),
+          lists == 1 ? "it" : "each"));
     return out;
   }
 
@@ -243,207 +255,141 @@ class Cuts {
       {"documents", "name", "names", "document", "documents", kTextCap},
       {"documents", "kind", "kinds", "document", "documents", kTextCap},
       {"documents", "date added", "dates added", "document", "documents", kTextCap},
+      {"documents", "field list", "field lists", "document", "documents", kTextCap},
   };
   struct Count {
     std::size_t count = 0;
     std::size_t first = 0;
     std::size_t last = 0;
   };
+  void note(Field field, std::size_t place) {
+    Count& c = counts_[field];
+    if (c.count > 0 && c.last == place) return;
+    if (c.count == 0) c.first = place;
+    ++c.count;
+    c.last = place;
+  }
+
   std::array<Count, kFields> counts_{};
   std::map<std::string, std::size_t, std::less<>> settings_;
+  std::map<std::string, std::size_t, std::less<>> lists_;
+  std::set<std::string, std::less<>> shortened_settings_;
 };
 
 // ---- Reading the text as a stream ----
 
-// Reads a backup's text, building JSON values only of what is asked for: the top-level members
-// `members` whole (the last of a repeated one counts), and the entries of the top-level arrays
-// `lists` one at a time, each handed to `take` and dropped (a list given again starts again,
-// through `restart`); without `take`, the objects among the entries are only counted.
-// Everything else is only checked as JSON. Each text of what is built, member names included,
-// is cut to `read_bound` of its member or list and of the member name it came after, as it is
-// read.
-class StreamReader {
- public:
-  using Take = std::function<void(std::string_view list, std::size_t position, Json entry)>;
-  using Restart = std::function<void(std::string_view list)>;
+using fin_core::json::BoundedReader;
+using fin_core::json::Bounds;
 
-  StreamReader(std::span<const std::string_view> members, std::span<const std::string_view> lists,
-               Take take = {}, Restart restart = {})
-      : members_(members), lists_(lists), take_(std::move(take)), restart_(std::move(restart)) {}
+// Each text of a value, member names too, read to a little more than the books keep of any.
+constexpr Bounds kTextBounds = text_limits::read_bounds(kNoteCap.chars, kReadBytes);
+// No member the reader knows at the top of the file, nor any setting's key, is named longer.
+constexpr std::size_t kKnownName = 32;
 
-  // False when the text is not one JSON value.
-  bool read(std::string_view text) {
-    try {
-      return Json::sax_parse(text.begin(), text.end(), this);
-    } catch (const std::exception&) {
-      return false;
-    }
-  }
-  bool is_object() const { return root_is_object_; }
-  // The member's value; nullptr when the text has none.
-  Json* member(std::string_view name) {
-    const auto found = found_.find(name);
-    return found == found_.end() ? nullptr : &found->second;
-  }
-  // How many objects the list's last array holds.
-  std::size_t entries(std::string_view list) const {
-    const auto found = counts_.find(list);
-    return found == counts_.end() ? 0 : found->second;
-  }
+// How an entry's member is read: a document's content and text whole, its fields and a line's
+// split parts within what the books keep of them, every other value as a text.
+Bounds entry_bounds(std::string_view list, std::string_view key) {
+  if (list == "documents" && (key == "content" || key == "body")) return {};
+  if (list == "documents" && key == "fields")
+    return text_limits::read_bounds(kTextCap.chars, text_limits::kFieldsBytes);
+  if (list == "transactions" && key == "splits")
+    return text_limits::read_bounds(kNoteCap.chars, text_limits::kSplitsBytes);
+  return kTextBounds;
+}
 
-  // The reader's events, as nlohmann's SAX parser calls them.
-  bool null() {
-    return leaf([](Dom& d) { return d.null(); });
+// The members of the text's top-level object, each handed to `member` with the reader at its
+// value, which it reads or skips (false when what it read is not JSON). Answers whether the
+// text is one JSON value; `object` tells whether that is an object. Of repeated names inside a
+// value, the later member stays, as the JSON value would have it.
+template <class Member>
+bool each_member(std::string_view text, bool& object, Member member) {
+  fin_core::WholeText whole(text);
+  BoundedReader in(whole, BoundedReader::Repeats::LastStays);
+  in.skip_byte_order_mark();
+  object = in.peek() == '{';
+  if (!object) return in.skip() && in.at_end();
+  if (!in.open_object()) return false;
+  while (true) {
+    std::string name;
+    bool cut = false;
+    const auto more = in.next_member(name, kKnownName, &cut);
+    if (!more) return false;
+    if (!*more) return in.at_end();
+    if (!member(in, cut ? std::string_view() : std::string_view(name))) return false;
   }
-  bool boolean(bool v) {
-    return leaf([v](Dom& d) { return d.boolean(v); });
-  }
-  bool number_integer(Json::number_integer_t v) {
-    return leaf([v](Dom& d) { return d.number_integer(v); });
-  }
-  bool number_unsigned(Json::number_unsigned_t v) {
-    return leaf([v](Dom& d) { return d.number_unsigned(v); });
-  }
-  bool number_float(Json::number_float_t v, const Json::string_t& text) {
-    return leaf([v, &text](Dom& d) { return d.number_float(v, text); });
-  }
-  bool string(Json::string_t& v) {
-    return leaf([this, &v](Dom& d) {
-      bound(v);
-      return d.string(v);
-    });
-  }
-  bool binary(Json::binary_t& v) {
-    return leaf([&v](Dom& d) { return d.binary(v); });
-  }
-  bool key(Json::string_t& k) {
-    if (dom_) {
-      bound(k);
-      last_key_ = k;
-      return dom_->key(k);
-    }
-    if (depth_ == 1) member_ = k;
-    return true;
-  }
-  bool start_object(std::size_t n) {
-    return open(true, [n](Dom& d) { return d.start_object(n); });
-  }
-  bool start_array(std::size_t n) {
-    return open(false, [n](Dom& d) { return d.start_array(n); });
-  }
-  bool end_object() {
-    return close([](Dom& d) { return d.end_object(); });
-  }
-  bool end_array() {
-    return close([](Dom& d) { return d.end_array(); });
-  }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
-    return false;
-  }
+}
 
- private:
-  using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
-  enum class Into { Member, Entry };
+// An entry of a list: an object read member by member within `entry_bounds` (the later of a
+// repeated member stays), or any other value as a text would be.
+tl::expected<Json, std::string> read_entry(BoundedReader& in, std::string_view list, Cuts& cuts) {
+  if (in.peek() != '{') return in.value(kTextBounds);
+  MARLOW_TRY(in.open_object());
+  Json entry = Json::object();
+  while (true) {
+    std::string name;
+    MARLOW_ASSIGN_OR_RETURN(const bool more, in.next_member(name, kReadBytes));
+    if (!more) return entry;
+    fin_core::json::Kept kept;
+    // A document's fields given as their text are read as far as their whole bound.
+    const bool fields_text = list == "documents" && name == "fields" && in.peek() == '"';
+    MARLOW_ASSIGN_OR_RETURN(auto value, in.value(fields_text ? Bounds{text_limits::kFieldsBytes,
+                                                                      text_limits::kFieldsBytes}
+                                                             : entry_bounds(list, name),
+                                                 &kept));
+    if (kept.dropped) cuts.shortened_in(list);
+    entry[name] = std::move(value);
+  }
+}
 
-  // Cut at a character's first byte, so what is kept stays whole characters.
-  void bound(Json::string_t& text) const {
-    const std::size_t most = read_bound(into_ == Into::Member ? member_ : *list_, last_key_);
-    if (text.size() <= most) return;
-    std::size_t end = most;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    text.resize(end);
-    text.shrink_to_fit();
+// The objects of the list here, each checked and left; none when it is no list.
+bool count_entries(BoundedReader& in, std::size_t& count) {
+  count = 0;
+  if (in.peek() != '[') return static_cast<bool>(in.skip());
+  if (!in.open_list()) return false;
+  while (true) {
+    const auto more = in.next_entry();
+    if (!more) return false;
+    if (!*more) return true;
+    if (in.peek() == '{') ++count;
+    if (!in.skip()) return false;
   }
+}
 
-  static bool among(std::span<const std::string_view> names, std::string_view name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-  }
-
-  // Where a value that starts now goes: a member kept whole, an entry of a list, or nowhere.
-  std::optional<Into> target() const {
-    if (depth_ == 1 && root_is_object_ && among(members_, member_)) return Into::Member;
-    if (depth_ == 2 && list_ && take_) return Into::Entry;
-    return std::nullopt;
-  }
-  void begin(Into into) {
-    into_ = into;
-    last_key_.clear();
-    built_ = Json();
-    dom_.emplace(built_, false);
-    start_depth_ = depth_;
-  }
-  void finish() {
-    dom_.reset();
-    if (into_ == Into::Member) {
-      found_.insert_or_assign(member_, std::move(built_));
-    } else if (take_) {
-      take_(*list_, position_++, std::move(built_));
-    }
-    built_ = Json();
-  }
-  // A member's value other than an array of a list: the list is given again, as nothing.
-  void member_value(bool is_array) {
-    if (depth_ != 1 || !root_is_object_ || !among(lists_, member_)) return;
-    if (restart_) restart_(member_);
-    counts_[member_] = 0;
-    if (is_array) {
-      list_ = member_;
-      position_ = 0;
-    }
-  }
-
-  template <class Forward>
-  bool leaf(Forward forward) {
-    if (!dom_) {
-      member_value(false);
-      const auto into = target();
-      if (!into) return true;
-      begin(*into);
-    }
-    const bool ok = forward(*dom_);
-    if (depth_ == start_depth_) finish();
-    return ok;
-  }
-  template <class Forward>
-  bool open(bool object, Forward forward) {
-    if (!dom_) {
-      if (depth_ == 0) root_is_object_ = object;
-      member_value(!object);
-      if (object && depth_ == 2 && list_ && !take_) ++counts_[*list_];
-      if (const auto into = target()) begin(*into);
-    }
-    ++depth_;
-    return !dom_ || forward(*dom_);
-  }
-  template <class Forward>
-  bool close(Forward forward) {
-    --depth_;
-    if (!dom_) {
-      if (depth_ == 1) list_.reset();
-      return true;
-    }
-    const bool ok = forward(*dom_);
-    if (depth_ == start_depth_) finish();
-    return ok;
-  }
-
-  std::span<const std::string_view> members_;
-  std::span<const std::string_view> lists_;
-  Take take_;
-  Restart restart_;
-  std::map<std::string, Json, std::less<>> found_;
-  std::map<std::string, std::size_t, std::less<>> counts_;
-  bool root_is_object_ = false;
-  std::size_t depth_ = 0;
-  std::string member_;               // the top-level key read last
-  std::string last_key_;             // the member name read last in what is being built
-  std::optional<std::string> list_;  // the list whose entries are being read
-  std::size_t position_ = 0;         // of the next entry in it
-  std::optional<Dom> dom_;           // building `built_` while set
-  Json built_;
-  Into into_ = Into::Member;
-  std::size_t start_depth_ = 0;
+// What the settings member holds of the settings a backup carries: each value read within what
+// the books keep of a setting, its texts kept as they are, and held as its text (a value held as
+// JSON takes many times its text); the household's also as its value, for its people.
+struct SettingsIn {
+  std::map<std::string, std::string, std::less<>> texts;
+  std::optional<Json> household;
 };
+
+// The settings member, or none when it is no object; given again, it counts as the last.
+bool read_settings(BoundedReader& in, SettingsIn& settings, Cuts& cuts) {
+  settings = SettingsIn();
+  if (in.peek() != '{') return static_cast<bool>(in.skip());
+  if (!in.open_object()) return false;
+  while (true) {
+    std::string key;
+    bool cut = false;
+    const auto more = in.next_member(key, kKnownName, &cut);
+    if (!more) return false;
+    if (!*more) return true;
+    if (cut || std::find(std::begin(kSettingKeys), std::end(kSettingKeys), key) ==
+                   std::end(kSettingKeys)) {
+      if (!in.skip()) return false;
+      continue;
+    }
+    fin_core::json::Kept kept;
+    auto value =
+        in.value(text_limits::read_bounds(kNoteCap.chars, text_limits::kSettingBytes), &kept);
+    if (!value) return false;
+    if (kept.dropped) cuts.shortened_setting(key);
+    cuts.keep_setting(*value, key);
+    if (key == "household") settings.household = *value;
+    settings.texts.insert_or_assign(
+        key, value->is_string() ? value->get<std::string>() : fin_core::json::write(*value));
+  }
+}
 
 // "Line {n} of the backup: That amount is too large." past what one line of the books holds,
 // as a statement's line is refused.
@@ -619,10 +565,10 @@ Result<DocIn> read_document(const Json& entry, std::size_t position, Cuts& cuts)
   const Json* fields = field(entry, "fields");
   if (fields == nullptr || fields->is_null()) {
     d.fields = "[]";
-  } else if (fields->is_string()) {
-    d.fields = fields->get<std::string>();
   } else {
-    d.fields = fin_core::json::write(*fields);
+    d.fields = cuts.kept_fields(
+        fields->is_string() ? fields->get<std::string>() : fin_core::json::write(*fields),
+        position);
   }
   d.body = text(entry, "body");
   if (const auto at = opt_i64(entry, "receiptFor"); at && *at >= 0)
@@ -631,8 +577,7 @@ Result<DocIn> read_document(const Json& entry, std::size_t position, Cuts& cuts)
 }
 
 // The household's people, read as the owner lookup reads them.
-Result<People> people_map(const App& app, const Json* settings) {
-  const Json* household = settings != nullptr ? field(*settings, "household") : nullptr;
+Result<People> people_map(const App& app, const Json* household) {
   const auto file_people = household != nullptr ? people_of(*household) : std::vector<Person>();
   MARLOW_ASSIGN_OR_RETURN(auto saved, household::is_saved(app));
   if (!saved) return same_keys(file_people);
@@ -645,7 +590,7 @@ Result<People> people_map(const App& app, const Json* settings) {
 // The lists read entry by entry, and the settings of the file's settings member. A list's first
 // fault is kept while the reading goes on; the accounts' come before the lines', the lines'
 // before the documents'.
-Result<Contents> read_contents(const App& app, std::string_view text, const Json* settings,
+Result<Contents> read_contents(const App& app, std::string_view text, const SettingsIn& settings,
                                const People& people, std::size_t room, Cuts& cuts) {
   Contents c;
   c.lines = LinesIn(room);
@@ -684,24 +629,37 @@ Result<Contents> read_contents(const App& app, std::string_view text, const Json
     }
   };
   static constexpr std::string_view kLists[] = {"accounts", "transactions", "documents"};
-  StreamReader reader({}, kLists, take, restart);
-  if (!reader.read(text)) return fail("That file isn't a Marlow backup (it isn't valid JSON).");
+  bool object = false;
+  const bool read = each_member(text, object, [&](BoundedReader& in, std::string_view name) {
+    if (std::find(std::begin(kLists), std::end(kLists), name) == std::end(kLists))
+      return static_cast<bool>(in.skip());
+    // A list given again starts again; given as anything but a list, it holds nothing.
+    restart(name);
+    if (in.peek() != '[') return static_cast<bool>(in.skip());
+    if (!in.open_list()) return false;
+    for (std::size_t position = 0;; ++position) {
+      const auto more = in.next_entry();
+      if (!more) return false;
+      if (!*more) return true;
+      auto entry = read_entry(in, name, cuts);
+      if (!entry) return false;
+      take(name, position, std::move(*entry));
+    }
+  });
+  if (!read) return fail("That file isn't a Marlow backup (it isn't valid JSON).");
   for (const std::string_view list : kLists) {
     if (const auto fault = faults.find(list); fault != faults.end())
       return tl::unexpected(fault->second);
   }
-  if (settings != nullptr && settings->is_object()) {
-    for (const std::string_view key : kSettingKeys) {
-      const Json* v = field(*settings, key);
-      if (v == nullptr) continue;
-      std::string value = v->is_string() ? v->get<std::string>() : fin_core::json::write(*v);
-      // A setting its own page could not read would break that page, and every later restore.
-      if (auto fault = setting_shapes::fault(key, value)) {
-        fin_log::warn("fin_app::backup", "the backed-up setting {} does not read: {}", key, *fault);
-        return fail(fmt::format("The backed-up setting \"{}\" is damaged.", key));
-      }
-      c.settings.emplace_back(key, std::move(value));
+  for (const std::string_view key : kSettingKeys) {
+    const auto value = settings.texts.find(key);
+    if (value == settings.texts.end()) continue;
+    // A setting its own page could not read would break that page, and every later restore.
+    if (auto fault = setting_shapes::fault(key, value->second)) {
+      fin_log::warn("fin_app::backup", "the backed-up setting {} does not read: {}", key, *fault);
+      return fail(fmt::format("The backed-up setting \"{}\" is damaged.", key));
     }
+    c.settings.emplace_back(key, value->second);
   }
   return c;
 }
@@ -908,17 +866,27 @@ Result<void> write_contents(App& app, Contents& c, RestoreReport& report) {
 }  // namespace
 
 Result<RestoreReport> restore_backup(App& app, std::string_view text) {
-  static constexpr std::string_view kMembers[] = {"app", "backupVersion", "settings"};
-  static constexpr std::string_view kCounted[] = {"transactions"};
-  StreamReader top(kMembers, kCounted);
-  if (!top.read(text)) return fail("That file isn't a Marlow backup (it isn't valid JSON).");
-  const Json* name = top.member("app");
-  if (!top.is_object() || name == nullptr || !name->is_string() ||
-      name->get<std::string>() != "Marlow")
+  // First the small members and the settings, then (once the people are matched) the lists.
+  Cuts cuts;
+  std::optional<Json> name, version_value;
+  SettingsIn settings;
+  std::size_t entries = 0;
+  bool object = false;
+  const bool read = each_member(text, object, [&](BoundedReader& in, std::string_view member) {
+    if (member == "app" || member == "backupVersion") {
+      auto value = in.value(kTextBounds);
+      if (!value) return false;
+      (member == "app" ? name : version_value) = std::move(*value);
+      return true;
+    }
+    if (member == "settings") return read_settings(in, settings, cuts);
+    if (member == "transactions") return count_entries(in, entries);
+    return static_cast<bool>(in.skip());
+  });
+  if (!read) return fail("That file isn't a Marlow backup (it isn't valid JSON).");
+  if (!object || !name || !name->is_string() || name->get<std::string>() != "Marlow")
     return fail("That file isn't a Marlow backup.");
-  const Json* version_value = top.member("backupVersion");
-  const auto version =
-      version_value != nullptr ? as_i64(*version_value) : std::optional<std::int64_t>();
+  const auto version = version_value ? as_i64(*version_value) : std::optional<std::int64_t>();
   if (!version) return fail("That file isn't a Marlow backup (no version).");
   if (*version != 1) {
     return fail(fmt::format(
@@ -926,16 +894,10 @@ Result<RestoreReport> restore_backup(App& app, std::string_view text) {
         "again.",
         *version));
   }
-  Cuts cuts;
-  Json* settings = top.member("settings");
-  if (settings != nullptr && settings->is_object()) {
-    for (const std::string_view key : kSettingKeys)
-      if (const auto value = settings->find(key); value != settings->end())
-        cuts.keep_setting(*value, key);
-  }
-  MARLOW_ASSIGN_OR_RETURN(auto people, people_map(app, settings));
+  MARLOW_ASSIGN_OR_RETURN(auto people,
+                          people_map(app, settings.household ? &*settings.household : nullptr));
   // No line of the books is shorter than {"day":"2026-01-01","amountCents":0}.
-  const std::size_t room = std::min(top.entries("transactions"), text.size() / 32);
+  const std::size_t room = std::min(entries, text.size() / 32);
   MARLOW_ASSIGN_OR_RETURN(auto contents, read_contents(app, text, settings, people, room, cuts));
 
   RestoreReport report;

@@ -865,25 +865,27 @@ struct Handed {
 // Applies one opened partner file, a piece at a time, with its bookkeeping, cursor and read
 // position as one transaction: on any failure the store is as it was and the partner's cursor
 // stays before the file. A change file's operations stamped by another device are not taken,
-// and its texts are kept within the books' bounds (`cut` counts those that had to be cut).
-// Nothing is applied when the partner is no longer what the cycle set out with.
+// and its texts are kept within the books' bounds (`cut` counts those that had to be cut, and
+// the lists that had to be shortened). Nothing is applied when the partner is no longer what the
+// cycle set out with.
 Result<Handed> apply_file(App& app, const SyncKeys& keys, const std::string& partner,
                           const std::string& dev, fin_sync::seal::Opened& file, bool change_file,
                           bool last_file, std::uint64_t now, FolderReport& report,
-                          std::uint64_t& received, std::size_t& cut) {
+                          std::uint64_t& received, text_limits::Shortened& cut) {
   MARLOW_ASSIGN_OR_RETURN(const bool same, still(app, keys, &partner));
   if (!same) return Handed{};
   SyncReport applied;
-  std::size_t cut_here = 0;
-  const std::size_t pieces = std::max<std::size_t>(file.pieces.size(), 1);
+  text_limits::Shortened cut_here;
+  cut_here.lists = file.shortened;
+  const std::size_t pieces = std::max<std::size_t>(file.pieces, 1);
   Leftovers leftovers;
   auto done = detail::in_transaction(app, [&]() -> Result<void> {
     for (std::size_t k = 0; k < pieces; ++k) {
       std::vector<Op> ops;
-      if (file.pieces.empty()) {
+      if (file.pieces == 0) {
         ops = std::move(file.head.ops);
       } else {
-        auto read = fin_sync::seal::piece_ops(file, k);
+        auto read = fin_sync::seal::next_piece(file);
         if (!read) return fail(std::string(fin_sync::seal::error_text(read.error())));
         ops = std::move(*read);
       }
@@ -931,13 +933,22 @@ Result<void> mark_when_due(App& app) {
   });
 }
 
-// Said once a cycle when partners' texts were cut to the books' bounds.
-std::string cut_sentence(std::size_t cut) {
-  return fmt::format(
-      "{} in a partner's files {} longer than the books keep (1,000 characters for a payee, "
-      "memo, name or tag, 10,000 for a note or a setting's text), so {} cut to that length.",
-      cut == 1 ? std::string("A text") : fmt::format("{} texts", cut), cut == 1 ? "was" : "were",
-      cut == 1 ? "it was" : "they were");
+// Said once a cycle when partners' texts were cut to the books' bounds, and when their lists
+// held more than the books keep.
+std::vector<std::string> cut_sentences(const text_limits::Shortened& cut) {
+  std::vector<std::string> out;
+  if (cut.texts != 0)
+    out.push_back(fmt::format(
+        "{} in a partner's files {} longer than the books keep (1,000 characters for a payee, "
+        "memo, name or tag, 10,000 for a note or a setting's text), so {} cut to that length.",
+        cut.texts == 1 ? std::string("A text") : fmt::format("{} texts", cut.texts),
+        cut.texts == 1 ? "was" : "were", cut.texts == 1 ? "it was" : "they were"));
+  if (cut.lists != 0)
+    out.push_back(fmt::format(
+        "{} in a partner's files held more than the books keep, so the rest of {} was left out.",
+        cut.lists == 1 ? std::string("A list") : fmt::format("{} lists", cut.lists),
+        cut.lists == 1 ? "it" : "each"));
+  return out;
 }
 
 // Partner files this process could not open, unseal or verify, each as it was when refused: one
@@ -1008,14 +1019,14 @@ tl::expected<OpenedFile, std::string> opened(const SyncKeys& keys, std::string_v
   const fin_sync::folder::HeadCheck head{
       fin_sync::seal::kHeadBytes, &fin_sync::seal::may_be_change_file,
       fin_sync::seal::error_text(fin_sync::seal::SealError::NotAChangeFile)};
-  const auto bytes = snapshot ? keys.folder.read_snapshot(partner, seq, &head)
-                              : keys.folder.read(partner, seq, &head);
+  auto bytes = snapshot ? keys.folder.read_snapshot(partner, seq, &head)
+                        : keys.folder.read(partner, seq, &head);
   if (!bytes) return tl::unexpected(bytes.error().text());
   const std::size_t test_pieces = pieces_for_tests.load();
-  auto open = fin_sync::seal::open_in_pieces(*bytes, household, partner, seq, keys.keys.key, writer,
-                                             test_pieces == 0 ? kPieceOps : test_pieces,
-                                             test_pieces == 0 ? fin_sync::seal::kWholeText : 0,
-                                             &detail::partner_text_bytes);
+  // The bytes are handed over: opened where they lie, never copied.
+  auto open = fin_sync::seal::open_in_pieces(
+      std::move(*bytes), household, partner, seq, keys.keys.key, writer,
+      test_pieces == 0 ? kPieceOps : test_pieces, &detail::partner_bounds());
   if (open) {
     refused().forget(file);
     return OpenedFile{std::move(*open), file, std::move(now)};
@@ -1033,7 +1044,7 @@ tl::expected<OpenedFile, std::string> opened(const SyncKeys& keys, std::string_v
 Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const std::string& partner,
                           const fin_sync::keys::VerifyingKey& writer, const std::string& dev,
                           std::uint64_t now, FolderReport& report, std::uint64_t& received,
-                          std::size_t& cut) {
+                          text_limits::Shortened& cut) {
   const auto& household = keys.keys.household;
   MARLOW_ASSIGN_OR_RETURN(const std::int64_t stored_cursor, books([&](App& app) {
                             return from_store(fin_db::sync_apply::sync_cursor(app.db(), partner));
@@ -1104,7 +1115,7 @@ Result<FolderReport> sync_with_folder_counting(const WithBooks& books, const Syn
   MARLOW_ASSIGN_OR_RETURN(const std::string dev, books([](App& app) { return device_id(app); }));
   FolderReport report;
   MARLOW_TRY(send(books, keys, dev, now, report));
-  std::size_t cut = 0;
+  text_limits::Shortened cut;
   for (const std::string& partner : keys.folder.devices()) {
     if (partner == dev) continue;
     const auto vk = keys.keys.partners.find(partner);
@@ -1115,7 +1126,7 @@ Result<FolderReport> sync_with_folder_counting(const WithBooks& books, const Syn
     }
     MARLOW_TRY(read_partner(books, keys, partner, vk->second, dev, now, report, received, cut));
   }
-  if (cut != 0) report.problems.push_back(cut_sentence(cut));
+  for (auto& said : cut_sentences(cut)) report.problems.push_back(std::move(said));
   MARLOW_TRY(books([](App& app) { return mark_when_due(app); }));
   MARLOW_TRY(compact(books, keys, fin_sync::compact::kKeepFiles));
   return report;

@@ -97,18 +97,28 @@ class Privacy {
 #include <functional>
 #include <vector>
 
+#include "fin_app/text_limits.hpp"
 #include "fin_sync/op.hpp"
+#include "fin_sync/seal.hpp"
 
 namespace fin_app::sync::detail {
 
-// How much of each text of a partner's operation is read from its file (seal::TextBytes): a
-// little past the books' bound on the field, or whole for a setting's whole text and a
-// document's extracted fields.
-std::size_t partner_text_bytes(std::string_view table, std::string_view field);
+// The longest table name the program writes ("document"), and the longest row id or field name:
+// a line's id holds its payee and memo (two texts of at most 1,000 characters of at most four
+// bytes each), a setting's field path two member names or ids; with what joins them, within
+// 8 KiB. A partner's file naming a longer one is refused.
+inline constexpr std::size_t kTableBytes = 8;
+inline constexpr std::size_t kIdBytes = 8192;
+// How a partner's file is read: its ids and names within the bounds above, each value within
+// what the books keep of its field (a setting's within text_limits::kSettingBytes, a line's splits
+// within kSplitsBytes, a document's fields within kFieldsBytes, every other value within a text
+// of its field's limit), so that no value is ever held whole.
+const fin_sync::seal::ReadBounds& partner_bounds();
 // Each text of a partner's operations kept as the books keep outside texts: plain, and within
 // their bound (1,000 characters for a payee, memo, name, category, merchant or tag, 10,000 for a
-// note or a setting's text). Answers how many had to be cut.
-std::size_t keep_partner_texts(std::vector<fin_sync::op::Op>& ops);
+// note or a setting's text); a list where the books keep one text, as that text. Answers what
+// had to be cut or left out.
+text_limits::Shortened keep_partner_texts(std::vector<fin_sync::op::Op>& ops);
 
 // Runs `body` as one store transaction: rolled back whole when it fails, whose error is answered.
 inline Result<void> in_transaction(App& app, const std::function<Result<void>()>& body) {

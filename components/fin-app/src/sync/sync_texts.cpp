@@ -1,8 +1,7 @@
-// sync_texts.cpp: a partner's texts kept as the books keep any outside text: plain, and no longer
-// than the books' own limits. A member's file may carry a memo of a gigabyte; it is cut as the
-// file is read, and cut to its limit before it is applied.
-#include <optional>
-
+// sync_texts.cpp: a partner's file read within what the books keep, and its texts kept as the
+// books keep any outside text: plain, and no longer than the books' own limits. A member's file
+// may carry a memo of a gigabyte, or a list of a hundred million one-letter tags: each value is
+// bounded as the file is read, and kept to its limit before it is applied.
 #include "fin_app/text_limits.hpp"
 #include "fin_core/json.hpp"
 #include "sync/sync_internal.hpp"
@@ -11,62 +10,90 @@ namespace fin_app::sync::detail {
 
 namespace {
 
-// The books' bound on the texts of a field, in characters; none for a field whose values are
-// ids, days, amounts or codes rather than texts a person writes.
-std::optional<std::size_t> cap_of(std::string_view table, std::string_view field) {
-  using text_limits::kName;
-  using text_limits::kNote;
-  if (table == "setting") return kNote;
-  if (table == "txn") {
-    if (field == "note") return kNote;
-    if (field == "payee" || field == "memo" || field == "category" || field == "merchant" ||
-        field == "tags" || field == "splits")
-      return kName;
-  } else if (table == "account") {
-    if (field == "name" || field == "institution") return kName;
-  } else if (table == "document") {
-    if (field == "name" || field == "kind" || field == "added") return kName;
-  }
-  return std::nullopt;
+using text_limits::kName;
+using text_limits::kNote;
+
+bool is_id_field(std::string_view table, std::string_view field) {
+  // A line's account and a document's line are named by their household ids.
+  return (table == "txn" && field == "account") || (table == "document" && field == "txn");
+}
+
+// The books' bound on the texts of a field, in characters: a note's, a setting's, an id's, or
+// a name's for every other field (a payee or a tag, or a day, an amount or a code, none of which
+// comes near it).
+std::size_t cap_of(std::string_view table, std::string_view field) {
+  if (table == "setting" || (table == "txn" && field == "note")) return kNote;
+  if (is_id_field(table, field)) return kIdBytes;
+  return kName;
 }
 
 // A setting that travels whole: its stored text, whose own texts are kept as a backup's setting's
 // are. Text that is not JSON is no setting the books read, and is kept as one text.
-std::size_t keep_setting_text(std::string& text, std::size_t cap) {
-  auto value = fin_core::json::parse(text);
-  if (!value) {
-    bool cut = false;
-    text = text_limits::kept(text, cap, cut);
-    return cut ? 1 : 0;
+void keep_setting_text(std::string& text, text_limits::Shortened& shortened) {
+  text = text_limits::keep_json_text(text, kNote, text_limits::kSettingBytes, shortened);
+}
+
+fin_sync::seal::FieldBounds value_bounds(std::string_view table, std::string_view field) {
+  if (table == "setting") {
+    // The whole text is one string of JSON; a field of it is a value whose texts are a note's.
+    const auto setting = text_limits::read_bounds(kNote, text_limits::kSettingBytes);
+    if (field.empty())
+      return {fin_core::json::Bounds{text_limits::kSettingBytes, text_limits::kSettingBytes},
+              setting, text_limits::kSettingBytes};
+    return setting;
   }
-  bool changed = false;
-  const std::size_t cuts = text_limits::keep_texts(*value, cap, &changed);
-  if (changed) text = fin_core::json::write(*value);
-  return cuts;
+  if (table == "txn" && field == "splits")
+    return text_limits::read_bounds(kName, text_limits::kSplitsBytes);
+  if (table == "document" && field == "fields")
+    return {fin_core::json::Bounds{text_limits::kFieldsBytes, text_limits::kFieldsBytes},
+            text_limits::read_bounds(kName, text_limits::kFieldsBytes), text_limits::kFieldsBytes};
+  if (is_id_field(table, field)) return fin_core::json::Bounds{kIdBytes, kIdBytes};
+  const std::size_t cap = cap_of(table, field);
+  return text_limits::read_bounds(cap, text_limits::read_bytes(cap));
 }
 
 }  // namespace
 
-std::size_t partner_text_bytes(std::string_view table, std::string_view field) {
-  // A setting's whole text, and a document's extracted fields, which a backup keeps whole too.
-  if ((table == "setting" && field.empty()) || (table == "document" && field == "fields"))
-    return std::string_view::npos;
-  // Past a note's bound no field holds a text the books keep.
-  return text_limits::read_bytes(cap_of(table, field).value_or(text_limits::kNote));
+const fin_sync::seal::ReadBounds& partner_bounds() {
+  static const fin_sync::seal::ReadBounds bounds = [] {
+    fin_sync::seal::ReadBounds b;
+    b.table_bytes = kTableBytes;
+    b.id_bytes = kIdBytes;
+    b.field_bytes = kIdBytes;
+    b.value = &value_bounds;
+    b.widest = {text_limits::kSettingBytes, text_limits::kSettingBytes};
+    return b;
+  }();
+  return bounds;
 }
 
-std::size_t keep_partner_texts(std::vector<fin_sync::op::Op>& ops) {
-  std::size_t cuts = 0;
+text_limits::Shortened keep_partner_texts(std::vector<fin_sync::op::Op>& ops) {
+  text_limits::Shortened shortened;
   for (auto& op : ops) {
     if (op.kind != fin_sync::op::OpKind::Set || op.schema != 1) continue;
-    const auto cap = cap_of(op.table, op.field);
-    if (!cap) continue;
-    if (op.table == "setting" && op.field.empty() && op.value.is_string())
-      cuts += keep_setting_text(op.value.get_ref<std::string&>(), *cap);
-    else
-      cuts += text_limits::keep_texts(op.value, *cap);
+    Json& value = op.value;
+    const std::size_t cap = cap_of(op.table, op.field);
+    const bool fields = op.table == "document" && op.field == "fields";
+    if ((op.table == "setting" && op.field.empty()) || fields) {
+      // A JSON text: a setting's whole text, or a document's fields as the store keeps them.
+      if (!value.is_string()) value = fin_core::json::write(value);
+      std::string& text = value.get_ref<std::string&>();
+      if (fields)
+        text = text_limits::keep_json_text(text, kName, text_limits::kFieldsBytes, shortened);
+      else
+        keep_setting_text(text, shortened);
+    } else if (op.table != "setting" && op.field != "splits" &&
+               (value.is_array() || value.is_object())) {
+      // A list where the books keep one text (a line's tags) is kept as the text a store makes of
+      // it, to the field's limit.
+      bool cut = false;
+      value = text_limits::kept(fin_core::json::write(value), cap, cut);
+      shortened.texts += cut ? 1 : 0;
+    } else {
+      shortened.texts += text_limits::keep_texts(value, cap);
+    }
   }
-  return cuts;
+  return shortened;
 }
 
 }  // namespace fin_app::sync::detail

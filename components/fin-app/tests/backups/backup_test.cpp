@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <set>
 #include <tuple>
 
@@ -14,6 +15,7 @@
 #include "fin_app/household/household.hpp"
 #include "fin_app/household/household_app.hpp"
 #include "fin_app/setting_shapes.hpp"
+#include "fin_app/text_limits.hpp"
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/money.hpp"
 #include "fin_db/accounts.hpp"
@@ -506,6 +508,72 @@ TEST_F(BackupTest, TextsAreKeptPlainAndCutToTheirLength) {
   EXPECT_EQ(restored->skipped_duplicates, 3u);
   EXPECT_EQ(restored->documents_restored, 0u);
   EXPECT_EQ(restored->shortened, std::vector<std::string>(said.begin(), said.end() - 1));
+}
+
+// The resident memory of this process at its peak since `reset`, past what it held then, in MiB.
+std::size_t resident_kib(const std::string& name) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with(name + ":")) return std::stoul(line.substr(name.size() + 1));
+  return 0;
+}
+
+// A file's lists are read as a partner's are, keeping what the books keep and leaving the rest
+// out as they are read: a setting past its bound, a document's fields of long labels, a line's
+// split parts past what a line holds. Each entry kept is whole, the answer says so, and no
+// value of the file is held whole meanwhile.
+TEST_F(BackupTest, ListsAreKeptToWhatTheBooksKeepAsTheyAreRead) {
+  std::string fields = "[";
+  for (int i = 0; i < 500; ++i)
+    fields += (i == 0 ? "" : ",") + std::string(R"({"label":")") + std::string(5'000, 'L') +
+              R"(","cents":1})";
+  fields += "]";
+  std::string parts = "[";
+  for (int i = 0; i < 5'000; ++i)
+    parts += (i == 0 ? "" : ",") + std::string(R"({"category":"Food","cents":-1})");
+  parts += "]";
+  // A list of one-letter texts: as a JSON value, twenty times its text.
+  std::string ones;
+  for (int i = 0; i < 1 << 16; ++i) ones += R"("a",)";
+  std::string hidden = "[";
+  while (hidden.size() < (std::size_t{48} << 20)) hidden += ones;
+  hidden.back() = ']';
+  const std::string text =
+      R"({"app":"Marlow","backupVersion":1,"accounts":[{"name":"Joint"}],)"
+      R"("documents":[{"name":"Bill.pdf","kind":"Bill","added":"2026-01-05","fields":)" +
+      fields + R"(}],"settings":{"categories.hidden":)" + hidden +
+      R"(},"transactions":[{"day":"2026-01-05","amountCents":-5000,"account":"Joint",)"
+      R"("payee":"Market","splits":)" +
+      parts + "}]}";
+  hidden = {};
+  const auto books = other_books();
+  App& other = *books->app;
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::size_t before = resident_kib("VmRSS");
+  auto restored = backup::restore_backup(other, text);
+  const std::size_t peak = resident_kib("VmHWM");
+  ASSERT_TRUE(restored) << restored.error().text();
+  EXPECT_LT(peak, before + 400 * 1024) << "KiB at the peak past the start";
+  EXPECT_EQ(restored->added, 1u);
+  EXPECT_EQ(restored->settings_restored, std::vector<std::string>{"categories.hidden"});
+  EXPECT_EQ(restored->shortened,
+            (std::vector<std::string>{
+                "The field list of document 1 of the backup was longer than 1,000 characters, so "
+                "it was cut to that length.",
+                "3 lists in the backup held more than the books keep, so the rest of each was left "
+                "out."}));
+  const auto setting = other.db().get_setting("categories.hidden").value();
+  ASSERT_TRUE(setting);
+  EXPECT_LE(setting->size(), text_limits::kSettingBytes);
+  EXPECT_TRUE(fin_core::json::parse(*setting));
+  const auto docs = fin_db::documents::list_documents(other.db(), "").value();
+  ASSERT_EQ(docs.size(), 1u);
+  const auto kept_fields = Json::parse(docs[0].fields);
+  EXPECT_EQ(kept_fields.size(), 9u);
+  for (const auto& f : kept_fields)
+    EXPECT_EQ(f["label"].get<std::string>(), std::string(1'000, 'L'));
+  // The parts kept no longer add up to the line, which comes in without them.
+  EXPECT_TRUE(fin_db::splits::all_splits(other.db()).value().empty());
 }
 
 // A file refused for a setting leaves nothing behind that would refuse the next, good file.

@@ -28,6 +28,7 @@
 #include "fin_db/visibility.hpp"
 #include "fin_sync/folder.hpp"
 #include "fin_sync/household.hpp"
+#include "fin_sync/labels.hpp"
 #include "fin_sync/members.hpp"
 #include "fin_sync/pair.hpp"
 #include "fin_sync/seal.hpp"
@@ -109,6 +110,18 @@ class SyncTest : public ::testing::Test {
     EXPECT_EQ((*pending)[0].phrase, joined->phrase);
     EXPECT_EQ((*pending)[0].device, b_.device());
     ASSERT_TRUE(sync::accept_join(*a_.app, b_.device()));
+  }
+  // How `a_` seals its change files, and the folder they go in.
+  struct Sealing {
+    sync::Secrets record;
+    fin_sync::household::Keys keys;
+    fin_sync::folder::Folder folder;
+  };
+  Sealing sealing() {
+    auto record = sync::secrets(*a_.app)->value();
+    auto keys = *fin_sync::household::keys_of(record);
+    fin_sync::folder::Folder folder(record.folder);
+    return {std::move(record), std::move(keys), std::move(folder)};
   }
   fs::path device_folder(Computer& c) {
     return fs::path(sync::secrets(*c.app)->value().folder) / "devices" / c.device();
@@ -337,9 +350,7 @@ TEST_F(SyncTest, AFileReadInPiecesIsAppliedAsOne) {
     PiecesOfThree() { sync::set_read_pieces_for_tests(3); }
     ~PiecesOfThree() { sync::set_read_pieces_for_tests(0); }
   } pieces;
-  const auto record = sync::secrets(*a_.app)->value();
-  const auto keys = *fin_sync::household::keys_of(record);
-  const fin_sync::folder::Folder folder(record.folder);
+  const auto [record, keys, folder] = sealing();
   const auto listed = *folder.seqs(a_.device());
   const std::uint64_t seq = listed.empty() ? 1 : listed.back() + 1;
   const fin_sync::clock::Hlc at{kNow + 10'000, 0, a_.device()};
@@ -436,9 +447,7 @@ TEST_F(SyncTest, MarksMadeAfterAPartnersFilesAreNotSentBack) {
 TEST_F(SyncTest, APartnersLongTextsAreKeptPlainAndWithinTheBooksBounds) {
   pair();
   round();
-  const auto record = sync::secrets(*a_.app)->value();
-  const auto keys = *fin_sync::household::keys_of(record);
-  const fin_sync::folder::Folder folder(record.folder);
+  const auto [record, keys, folder] = sealing();
   using fin_sync::op::Op;
   std::string payee;
   for (int i = 0; i < 1500; ++i) payee += "\xC3\xA9";  // characters of two bytes
@@ -485,6 +494,210 @@ TEST_F(SyncTest, APartnersLongTextsAreKeptPlainAndWithinTheBooksBounds) {
     EXPECT_EQ(row->account, std::string(1000, 'A'));
     EXPECT_TRUE(b_.sync(now += 1000).problems.empty());
   }
+}
+
+// The first column of the first row `sql` answers on the store's connection, as text.
+std::string stored(Computer& c, const std::string& sql) {
+  sqlite3* conn = fin_db::detail::DbAccess::conn(c.db());
+  sqlite3_stmt* st = nullptr;
+  std::string out = "(none)";
+  if (sqlite3_prepare_v2(conn, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+    out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  return out;
+}
+
+// A member's file crafted to hold large lists and names where the program writes short ones
+// is read within what the books keep: an id, table or field name longer than any the program
+// writes refuses it with a sentence saying so, and what lands of the rest is within its bounds,
+// plain, the cycle saying what was cut or left out.
+TEST_F(SyncTest, APartnersCraftedFileLandsWithinWhatTheBooksKeep) {
+  pair();
+  round();
+  const auto [record, keys, folder] = sealing();
+  using fin_sync::op::Op;
+  const auto ones = [](std::size_t n, bool quoted) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < n; ++i)
+      out += i == 0 ? "" : ",", out += quoted ? "\\\"a\\\"" : "\"a\"";
+    return out + "]";
+  };
+  const std::string cut_one =
+      "A text in a partner's files was longer than the books keep (1,000 characters for a "
+      "payee, memo, name or tag, 10,000 for a note or a setting's text), so it was cut to that "
+      "length.";
+  const std::string list_one =
+      "A list in a partner's files held more than the books keep, so the rest of it was left out.";
+  struct Case {
+    const char* what;
+    std::vector<Op> ops;  // with "@X@" where the crafted text goes
+    std::string crafted;  // in its place (for "junk", a member before the batch's end)
+    bool first_form = false;
+    std::vector<std::string> said;  // "{}" stands for the file's partner and number
+    std::vector<std::pair<std::string, std::string>> held;  // a query and what it answers
+  };
+  std::uint64_t now = kNow + 10'000;
+  const auto line = [&](const std::string& gid, std::vector<Op> more) {
+    const fin_sync::clock::Hlc at{now, 0, a_.device()};
+    std::vector<Op> ops{Op::set("account", "a:crafted", "name", "Crafted", at),
+                        Op::set("account", "a:crafted", "kind", "checking", at),
+                        Op::set("txn", gid, "account", "a:crafted", at),
+                        Op::set("txn", gid, "day", "2026-03-03", at),
+                        Op::set("txn", gid, "cents", -5, at)};
+    for (auto& op : more) {
+      op.at = at;
+      ops.push_back(std::move(op));
+    }
+    return ops;
+  };
+  const fin_sync::clock::Hlc at{};
+  const std::string rlo = "\u202e";
+  const std::string hidden_row = "SELECT tags FROM txn WHERE gid = 't:tags'";
+  const Case cases[] = {
+      {"a line's tags as a list of one-letter texts",
+       line("t:tags", {Op::set("txn", "t:tags", "tags", "@X@", at)}),
+       ones(100'000, false),
+       false,
+       {cut_one, list_one},
+       {{"SELECT length(tags) FROM txn WHERE gid = 't:tags'", "1000"},
+        {"SELECT substr(tags, 1, 9) FROM txn WHERE gid = 't:tags'", R"(["a","a",)"}}},
+      {"the same in a file of the first form",
+       line("t:first", {Op::set("txn", "t:first", "tags", "@X@", at)}),
+       ones(100'000, false),
+       true,
+       {cut_one, list_one},
+       {{"SELECT length(tags) FROM txn WHERE gid = 't:first'", "1000"}}},
+      {"a member the reader does not know",
+       line("t:junk", {Op::set("txn", "t:junk", "payee", "Plain", at)}),
+       ones(1'000'000, false),
+       false,
+       {},
+       {{"SELECT payee FROM txn WHERE gid = 't:junk'", "Plain"}}},
+      {"a whole-shaped setting's text, a list past a setting's bound",
+       {Op::set("setting", "categories.hidden", "", "@X@", at)},
+       "\"" + ones(1'500'000, true) + "\"",
+       false,
+       {list_one},
+       {{"SELECT length(value) <= 4194304 AND json_valid(value) FROM setting WHERE key = "
+         "'categories.hidden'",
+         "1"}}},
+      {"a whole-shaped setting's text with a long text in it",
+       {Op::set("setting", "side_rules", "", "@X@", at)},
+       "\"[\\\"" + std::string(20'000, 'r') + rlo + "\\\",\\\"Fees\\\"]\"",
+       false,
+       {cut_one},
+       {{"SELECT value FROM setting WHERE key = 'side_rules'",
+         "[\"" + std::string(10'000, 'r') + "\",\"Fees\"]"}}},
+      {"a document's fields with long labels, many of them",
+       {Op::set("document", "f:fields", "name", "Bill.pdf", at),
+        Op::set("document", "f:fields", "kind", "Bill", at),
+        Op::set("document", "f:fields", "added", "2026-03-03", at),
+        Op::set("document", "f:fields", "fields", "@X@", at)},
+       [] {
+         std::string out = "\"[";
+         for (int i = 0; i < 500; ++i)
+           out += (i == 0 ? "" : ",") + std::string("{\\\"label\\\":\\\"") +
+                  std::string(5'000, 'L') + "\\\",\\\"cents\\\":1}";
+         return out + "]\"";
+       }(),
+       false,
+       {"9 texts in a partner's files were longer than the books keep (1,000 characters for a "
+        "payee, memo, name or tag, 10,000 for a note or a setting's text), so they were cut to "
+        "that length.",
+        list_one},
+       {{"SELECT json_array_length(fields) FROM document WHERE gid = 'f:fields'", "9"},
+        {"SELECT length(fields) <= 40004 FROM document WHERE gid = 'f:fields'", "1"},
+        {"SELECT length(json_extract(fields, '$[0].label')) FROM document WHERE gid = 'f:fields'",
+         "1000"}}},
+      {"a bank line's id and stream with control and direction marks",
+       line("t:marks",
+            {Op::set("txn", "t:marks", "external_id", "ext" + rlo + "\a1", at),
+             Op::set("txn", "t:marks", "stream", std::string("Pay\0roll", 8) + rlo, at)}),
+       "",
+       false,
+       {},
+       {{"SELECT external_id || '|' || stream FROM txn WHERE gid = 't:marks'", "ext 1|Pay roll"}}},
+      {"a line's splits of many parts",
+       line("t:splits", {Op::set("txn", "t:splits", "splits", "@X@", at)}),
+       [] {
+         std::string out = "[";
+         for (int i = 0; i < 5'000; ++i)
+           out += (i == 0 ? "" : ",") + std::string(R"({"category":"Food","cents":-1})");
+         return out + "]";
+       }(),
+       false,
+       {list_one},
+       {{"SELECT count(*) < 5000 AND count(*) > 1000 FROM split JOIN txn ON txn.id = txn_id "
+         "WHERE txn.gid = 't:splits'",
+         "1"}}},
+      {"a row's id past any the program writes",
+       line("@X@", {}),
+       "\"t:" + std::string(9'000, 'g') + "\"",
+       false,
+       {"A partner file ({}) was not merged: it names a row by an id longer than any Marlow "
+        "writes."},
+       {}},
+      {"a field's name past any the program writes",
+       line("t:field", {Op::set("txn", "t:field", "@X@", "x", at)}),
+       "\"" + std::string(9'000, 'f') + "\"",
+       false,
+       {"A partner file ({}) was not merged: it names a field longer than any Marlow writes."},
+       {}},
+      {"a table's name past any the program writes",
+       {Op::set("@X@", "t:table", "payee", "x", at)},
+       R"("documents")",
+       false,
+       {"A partner file ({}) was not merged: it names a table longer than any Marlow writes."},
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto listed = *folder.seqs(a_.device());
+    const std::uint64_t seq = listed.empty() ? 1 : listed.back() + 1;
+    auto batch = fin_sync::seal::Batch::make(keys.household, a_.device(), seq, c.ops);
+    for (auto& op : batch.ops) op.at = {now, 0, a_.device()};
+    std::string text =
+        c.first_form ? fin_sync::seal::batch_text(batch) : fin_sync::seal::wire_text(batch);
+    if (c.ops.size() > 1 && std::string(c.what).find("does not know") != std::string::npos) {
+      text.insert(text.size() - 1, ",\"junk\":" + c.crafted);
+    } else if (const auto stand_in = text.find("\"@X@\""); stand_in != std::string::npos) {
+      text.replace(stand_in, 5, c.crafted);
+    }
+    std::string file;
+    if (c.first_form) {
+      file = fin_sync::pair::encrypt(
+          fin_sync::labels::kChangeMagicV1, keys.key.bytes(),
+          fin_sync::seal::additional_data(keys.household, a_.device(), seq), text);
+      const auto signature = keys.signer.sign(file);
+      file.append(reinterpret_cast<const char*>(signature.data()), signature.size());
+    } else {
+      file = fin_sync::seal::seal_text(text, keys.household, keys.key, keys.signer);
+    }
+    const auto path =
+        fs::path(record.folder) / "devices" / a_.device() / fin_sync::folder::change_name(seq);
+    ASSERT_TRUE(folder.write(a_.device(), seq, file));
+    const std::string before = b_.digest();
+    const auto report = b_.sync(now += 1000);
+    std::vector<std::string> said = c.said;
+    for (auto& s : said)
+      if (const auto at_name = s.find("{}"); at_name != std::string::npos)
+        s.replace(at_name, 2, fmt::format("{}/{}", a_.device(), seq));
+    EXPECT_EQ(report.problems, said);
+    if (c.held.empty()) {
+      // Refused whole: nothing of it landed, and it goes so as not to hold back the next.
+      EXPECT_EQ(b_.digest(), before);
+      fs::remove(path);
+      continue;
+    }
+    for (const auto& [query, want] : c.held) EXPECT_EQ(stored(b_, query), want) << query;
+  }
+  // Nothing any of them brought is held longer than a setting's bound, in the books or in what
+  // the bookkeeping records.
+  EXPECT_EQ(
+      stored(b_, "SELECT max(length(gid)) < 100 AND max(length(field)) < 100 FROM sync_field"),
+      "1");
+  EXPECT_EQ(stored(b_, "SELECT max(length(value)) <= 4194304 * 2 FROM sync_field"), "1");
 }
 
 // A file in a partner's folder that cannot be a change file is refused by its first bytes: a

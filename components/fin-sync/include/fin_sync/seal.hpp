@@ -14,6 +14,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +24,7 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_core/json_bounded.hpp"
 #include "fin_sync/keys.hpp"
 #include "fin_sync/op.hpp"
 
@@ -61,11 +64,40 @@ struct Batch {
 std::string batch_text(const Batch& batch);
 [[nodiscard]] tl::expected<Batch, std::string> parse_batch(std::string_view text);
 
-// How much of each text in an operation's value is read, by the operation's table and field: a
-// longer text (or member name) is cut to that many bytes, never inside a character, as it is
-// read, and is never held whole; the rest of it is only checked. npos reads it whole. Anyone who
-// can seal the household's files can write a text of a gigabyte.
-using TextBytes = std::size_t (*)(std::string_view table, std::string_view field);
+// How one field's value is read: within `value`; and for a field whose text holds JSON (a
+// setting's whole text, a document's fields), that JSON read within `inner` as the text is, the
+// text kept as it is when it is within `raw_bytes` and nothing of it had to be left out, else
+// written again from what was kept (or, when it is no JSON, its first `raw_bytes`).
+struct FieldBounds {
+  FieldBounds() = default;
+  FieldBounds(fin_core::json::Bounds v) : value(v) {}  // NOLINT(google-explicit-constructor)
+  FieldBounds(fin_core::json::Bounds v, fin_core::json::Bounds json, std::size_t raw)
+      : value(v), inner(json), raw_bytes(raw) {}
+
+  fin_core::json::Bounds value;
+  std::optional<fin_core::json::Bounds> inner;
+  std::size_t raw_bytes = 0;
+};
+
+// How a partner's file is read, since anyone who can seal the household's files can write a text
+// of a gibibyte anywhere in one: a table's name, a row's id, a field's name or a device's id
+// longer than these refuses the file, read cursors past `cursors` are read and left, and each
+// operation's value is kept within its field's bounds as it is read (its texts cut, its lists and
+// objects shortened), never held whole.
+struct ReadBounds {
+  std::size_t table_bytes = 0;
+  std::size_t id_bytes = 0;
+  std::size_t field_bytes = 0;
+  std::size_t device_bytes = 32;  // a device id (folder::valid_device)
+  // A household's roster file holds at most 64 KiB, and each member there at least its 64-digit
+  // key: no household has more computers than this.
+  std::size_t cursors = 1024;
+  FieldBounds (*value)(std::string_view table, std::string_view field) = nullptr;
+  // What a value is read within when it comes before its table and field (the first form's
+  // operation objects may set their members out in any order); it is then read again within
+  // its field's bounds.
+  fin_core::json::Bounds widest;
+};
 
 // The compact form "MCH2" files carry: {"schema","household","device","seq","rows","read"}.
 // "rows" holds runs of operations on one row, in batch order: [table, gid, [op, ...]]. An
@@ -76,7 +108,7 @@ std::string wire_text(const Batch& batch);
 // The same with `head`'s schema, household, device, seq and cursors around any operations.
 std::string wire_text(const Batch& head, std::span<const op::Op> ops);
 [[nodiscard]] tl::expected<Batch, std::string> parse_wire(std::string_view text,
-                                                          TextBytes bounds = nullptr);
+                                                          const ReadBounds* bounds = nullptr);
 
 // The compact text of a batch too large to hold as operations, written a run of them at a time.
 // A run should end where a row does: a row cut between two runs reads as two rows of one gid.
@@ -102,10 +134,22 @@ inline constexpr std::size_t kHeadBytes = 4;
 bool may_be_change_file(std::string_view head, std::uint64_t size);
 
 // Why a file was refused.
-enum class SealError { NotAChangeFile, BadSignature, WrongKey, Mismatch, TooLarge };
+enum class SealError {
+  NotAChangeFile,
+  BadSignature,
+  WrongKey,
+  Mismatch,
+  TooLarge,
+  LongTable,
+  LongId,
+  LongField,
+  LongDevice
+};
 // "not a Marlow change file", "signature doesn't match the partner's device", "can't be opened
 // with this household's key", "contents don't match the file's name", "contents are larger
-// than a change file can hold".
+// than a change file can hold", and past `ReadBounds`: "it names a table longer than any Marlow
+// writes", "it names a row by an id longer than any Marlow writes", "it names a field longer
+// than any Marlow writes", "it names a device by an id longer than any Marlow writes".
 std::string_view error_text(SealError error);
 
 // The household text snapshots are bound to: the id followed by "#snapshot".
@@ -132,28 +176,38 @@ std::string seal_text(std::string_view text, std::string_view household, const H
                                                   const HouseholdKey& key,
                                                   const VerifyingKey& writer);
 
+// What `next_piece` reads from.
+struct Unread;
+
 // A file opened for its operations to be read a piece at a time: a first exchange written as one
-// file may hold tens of millions, far more than need be held at once. A small text is read
-// whole into `head.ops` and has no pieces.
+// file may hold tens of millions, far more than need be held at once. Operations that fit in
+// one piece are read whole into `head.ops`.
 struct Opened {
-  Batch head;        // every operation when `pieces` is empty, else none
-  std::string text;  // the unpacked text the pieces are cut from
-  std::vector<std::pair<std::size_t, std::size_t>> pieces;  // byte ranges of whole rows
-  std::size_t ops = 0;                                      // in all
-  TextBytes bounds = nullptr;                               // what the pieces are read with
+  Batch head;                    // every operation when `pieces` is 0, else none
+  std::size_t pieces = 0;        // how many pieces `next_piece` hands out
+  std::size_t ops = 0;           // operations in all
+  std::size_t shortened = 0;     // values whose lists or objects were shortened to their bounds
+  std::unique_ptr<Unread> rest;  // the file's text, where the next piece is read from
+
+  Opened();
+  Opened(Opened&&) noexcept;
+  Opened& operator=(Opened&&) noexcept;
+  ~Opened();
 };
-// Texts up to this size are read whole: a cycle's own changes, not a first exchange's part.
-inline constexpr std::size_t kWholeText = std::size_t{8} << 20;
-// As `open`, with the operations of a larger text in pieces of about `ops_each`, and their texts
-// read as `bounds` says. Every piece is read once here, so a file that does not read is refused
-// before any of it is applied.
+// Held at once: about 150,000 operations, and never more than this of their memory.
+inline constexpr std::size_t kPieceBytes = std::size_t{64} << 20;
+// As `open`, the file's bytes taken over: verified, decrypted where they are, and its text
+// unpacked and read as it comes, so that no second copy of it is ever held. Operations past one
+// piece (about `ops_each`, and at most kPieceBytes of memory; a row is cut only when larger
+// alone) come through `next_piece`, read as `bounds` says (which must outlive the pieces). Every
+// operation is read once here, so a file that does not read is refused before any of it is
+// applied.
 [[nodiscard]] tl::expected<Opened, SealError> open_in_pieces(
-    std::string_view file, std::string_view household, std::string_view device, std::uint64_t seq,
+    std::string file, std::string_view household, std::string_view device, std::uint64_t seq,
     const HouseholdKey& key, const VerifyingKey& writer, std::size_t ops_each,
-    std::size_t whole_up_to = kWholeText, TextBytes bounds = nullptr);
-// The operations of piece `k`.
-[[nodiscard]] tl::expected<std::vector<op::Op>, SealError> piece_ops(const Opened& opened,
-                                                                     std::size_t k);
+    const ReadBounds* bounds = nullptr);
+// The operations of the next piece, in order; none once every piece was handed out.
+[[nodiscard]] tl::expected<std::vector<op::Op>, SealError> next_piece(Opened& opened);
 
 // A change file carries only its writer's own changes: drops every operation whose stamp names
 // another device than the batch's, and answers how many were dropped, so one partner cannot pass
