@@ -28,6 +28,7 @@
 #include "fin_app/library/library.hpp"
 #include "fin_app/library/vault.hpp"
 #include "fin_app/sync/sync.hpp"
+#include "fin_app/text_limits.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/accounts.hpp"
@@ -95,11 +96,14 @@ bool contains(std::string_view haystack, std::string_view needle) {
 std::size_t part_size = statement_import::kPartLines;
 std::size_t kept_size = statement_import::kKeptLines;
 
-// What a file names is kept and shown plain: no control bytes, no direction marks.
+// What a file names is kept and shown plain: no control bytes, no direction marks; and no longer
+// than the books keep a payee or memo, since a line's household id holds both and a partner
+// refuses a file naming a row by a longer one.
 void make_plain(std::span<ParsedTxn> lines) {
+  bool cut = false;
   for (auto& line : lines) {
-    line.payee = fin_core::text::plain_text(line.payee);
-    line.memo = fin_core::text::plain_text(line.memo);
+    line.payee = text_limits::kept(line.payee, text_limits::kName, cut);
+    line.memo = text_limits::kept(line.memo, text_limits::kName, cut);
   }
 }
 

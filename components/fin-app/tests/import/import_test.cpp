@@ -17,6 +17,7 @@
 #include "fin_app/import/imported_files.hpp"
 #include "fin_app/library/library.hpp"
 #include "fin_db/accounts.hpp"
+#include "fin_db/gids.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_ingest/pdf.hpp"
@@ -340,6 +341,30 @@ TEST_F(ImportTest, PayeesAndMemosAreKeptPlain) {
       fin_db::lines::txns_between(db(), testing::day("1900-01-01"), testing::day("2999-12-31"));
   ASSERT_TRUE(all && all->size() == 1u);
   EXPECT_EQ(all->front().memo, "note");
+}
+
+// A payee and memo are kept to the books' length: a line's household id holds both, and a
+// partner refuses a file that names a row by an id longer than 8 KiB. Cut alike, the same file
+// again is still known line by line.
+TEST_F(ImportTest, PayeesAndMemosAreKeptToTheBooksLength) {
+  std::string payee;
+  std::string memo;
+  for (int i = 0; i < 1500; ++i) payee += "\u20ac";     // three bytes each
+  for (int i = 0; i < 1500; ++i) memo += "\U0001F600";  // four bytes each
+  const std::string csv =
+      "Date,Description,Memo,Amount\n2026-01-05,\"" + payee + "\",\"" + memo + "\",-4.50\n";
+  ASSERT_TRUE(fin_app::statement_import::import_statement(*app, csv, "Acme", "checking"));
+  const auto all =
+      fin_db::lines::txns_between(db(), testing::day("1900-01-01"), testing::day("2999-12-31"));
+  ASSERT_TRUE(all && all->size() == 1u);
+  EXPECT_EQ(all->front().payee, payee.substr(0, 3000));
+  EXPECT_EQ(all->front().memo, memo.substr(0, 4000));
+  const auto gid = fin_db::gids::gid_of(db(), "txn", all->front().id);
+  ASSERT_TRUE(gid && *gid);
+  EXPECT_LE((*gid)->size(), 8192u);
+  const auto again = fin_app::statement_import::import_statement(*app, csv, "Acme", "checking");
+  ASSERT_TRUE(again) << again.error().text();
+  EXPECT_EQ(again->added, 0u);
 }
 
 TEST_F(ImportTest, AFailingStepTakesTheWholeImportBack) {
