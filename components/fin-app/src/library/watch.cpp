@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -364,6 +366,7 @@ WatchScan scan_one_watched(App& app, const WatchedFolder& folder, std::uint64_t 
   scan.path = folder.path;
   const auto left_alone = [&](std::string why) {
     scan.failed.push_back({fin_core::text::valid_utf8(folder.path), std::move(why)});
+    scan.left_alone = true;
     return scan;
   };
   auto dir = fin_core::file_io::open_folder_no_links(folder.path);
@@ -492,6 +495,35 @@ std::string source_of(const std::string& path) {
   return fin_core::text::valid_utf8(name.empty() ? path : name);
 }
 
+// What each folder left alone was last logged with: a folder left alone pass after pass is
+// logged once, until its reason changes or it is scanned again, so that it never pushes the
+// filing log's real entries out.
+class LeftAlone {
+ public:
+  // Whether this scan is to be logged, remembering it.
+  bool to_log(const WatchScan& scan) {
+    const std::lock_guard hold(mutex_);
+    if (!scan.left_alone) {
+      said_.erase(scan.path);
+      return true;
+    }
+    const std::string& why = scan.failed.front().second;
+    const auto [at, added] = said_.try_emplace(scan.path, why);
+    if (!added && at->second == why) return false;
+    at->second = why;
+    return true;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::string> said_;
+};
+
+LeftAlone& left_alone_logged() {
+  static LeftAlone said;
+  return said;
+}
+
 }  // namespace
 
 std::vector<WatchScan> scan_watched_folders(App& app) {
@@ -510,7 +542,8 @@ std::vector<WatchScan> scan_watched_folders(App& app) {
     f.last_scan = filing_log::now(*app.clock());
     f.last_filed = static_cast<std::uint64_t>(
         std::ranges::count_if(scan.filed, [](const FiledDoc& d) { return !d.duplicate; }));
-    filing_log::log_filing(app, source_of(f.path), scan.filed, scan.failed);
+    if (left_alone_logged().to_log(scan))
+      filing_log::log_filing(app, source_of(f.path), scan.filed, scan.failed);
     out.push_back(std::move(scan));
   }
   (void)store_watched(app, stored->folders);

@@ -293,6 +293,13 @@ TEST_F(FoldersTest, AFolderNowInsideTheLibraryIsLeftAlone) {
                  "instead, which Marlow already checks."}}));
   EXPECT_TRUE(fs::exists(papers / "bill.pdf"));
   EXPECT_TRUE(vault::list(*app, "")->empty());
+
+  // Pass after pass in the background, it is logged once: the log's other entries stay.
+  for (int pass = 0; pass < 3; ++pass) ASSERT_EQ(watch::scan_watched_folders(*app).size(), 1u);
+  const auto log = filing_log::entries(*app);
+  ASSERT_TRUE(log);
+  EXPECT_EQ(std::ranges::count(*log, std::string("Papers"), &filing_log::FilingEntry::source), 1);
+  EXPECT_TRUE(fs::exists(papers / "bill.pdf"));
 }
 
 // A link among a watched folder's files is named once with why; what it points at stays unread.

@@ -48,6 +48,8 @@ struct WatchScan {
   std::vector<inbox::FiledDoc> filed;
   std::vector<inbox::Failure> failed;
   bool more = false;
+  // The folder itself was left alone, its one failure saying why (not written to JSON).
+  bool left_alone = false;
   bool operator==(const WatchScan&) const = default;
 };
 
