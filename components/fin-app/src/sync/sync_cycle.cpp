@@ -990,11 +990,9 @@ Refused& refused() {
   return files;
 }
 
-// A partner's file as read and opened, with what its refusal would be kept by.
+// A partner's file as read and opened.
 struct OpenedFile {
   fin_sync::seal::Opened file;
-  std::string name;
-  std::optional<Refused::Tried> tried;  // none when the file could not be looked at
 };
 
 // A partner's file read and opened from the folder, or the sentence's reason it was not. Only
@@ -1029,7 +1027,7 @@ tl::expected<OpenedFile, std::string> opened(const SyncKeys& keys, std::string_v
       test_pieces == 0 ? kPieceOps : test_pieces, &detail::partner_bounds());
   if (open) {
     refused().forget(file);
-    return OpenedFile{std::move(*open), file, std::move(now)};
+    return OpenedFile{std::move(*open)};
   }
   std::string why(fin_sync::seal::error_text(open.error()));
   if (now) {
