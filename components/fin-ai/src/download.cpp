@@ -6,7 +6,6 @@
 #include <sodium.h>
 
 #include <stdio.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -45,14 +44,12 @@ Result<std::string> sha256_file(const fs::path& path) {
     return tl::unexpected(Error::io(fmt::format("cannot open {}: {}", path.string(), in.error())));
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
-  std::vector<unsigned char> block(1 << 20);
-  for (;;) {
-    const ssize_t n = ::read(in->get(), block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return tl::unexpected(Error::io(fmt::format("cannot read {}", path.string())));
-    if (n == 0) break;
-    crypto_hash_sha256_update(&state, block.data(), static_cast<unsigned long long>(n));
-  }
+  const auto read = fin_core::file_io::each_piece(*in, [&](std::string_view piece) {
+    crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(piece.data()),
+                              static_cast<unsigned long long>(piece.size()));
+    return fin_core::file_io::Io<void>{};
+  });
+  if (!read) return tl::unexpected(Error::io(fmt::format("cannot read {}", path.string())));
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256_final(&state, digest);
   return hex(digest);

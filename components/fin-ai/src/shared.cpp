@@ -2,17 +2,13 @@
 // rename, so another application never reads half of one.
 #include "fin_ai/shared.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 
 #include <nlohmann/json.hpp>
 
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/file_io.hpp"
-#include "fin_core/result.hpp"
 
 namespace fin_ai::shared {
 
@@ -53,16 +49,7 @@ Result<void> copy_model(const fs::path& from, const fs::path& to) {
   const std::string name = to.filename().string();
   auto written = fin_core::write_new(
       to.parent_path(), [&](std::uint64_t n) { return n == 1 ? name : std::string(); },
-      [&](const fin_core::PutPiece& put) -> tl::expected<void, std::string> {
-        std::vector<char> block(1 << 20);
-        for (;;) {
-          const ssize_t n = ::read(source->get(), block.data(), block.size());
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) return tl::unexpected(fin_core::file_io::errno_text(errno));
-          if (n == 0) return {};
-          MARLOW_TRY(put(std::string_view(block.data(), static_cast<std::size_t>(n))));
-        }
-      });
+      [&](const fin_core::PutPiece& put) { return fin_core::file_io::each_piece(*source, put); });
   if (!written) return tl::unexpected(Error::io(written.error()));
   return {};
 }

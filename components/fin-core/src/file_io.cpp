@@ -8,16 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "fin_core/result.hpp"
+
 namespace fin_core::file_io {
 
 namespace {
-
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 Io<Fd> failure(int error) {
   return tl::unexpected(errno_text(error));
@@ -31,17 +32,11 @@ Io<std::string> read_open(const Fd& fd, std::size_t limit, std::string_view too_
   if (static_cast<std::uint64_t>(st.st_size) > limit) return tl::unexpected(std::string(too_large));
   std::string out;
   out.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  while (true) {
-    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return tl::unexpected(errno_text(errno));
-    }
-    if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+  MARLOW_TRY(each_piece(fd, [&](std::string_view piece) -> Io<void> {
+    out.append(piece);
     if (out.size() > limit) return tl::unexpected(std::string(too_large));  // it grew meanwhile
-  }
+    return {};
+  }));
   return out;
 }
 
@@ -79,32 +74,22 @@ std::string errno_text(int error) {
   return std::system_category().message(error);
 }
 
+Io<void> each_piece(const Fd& fd, const std::function<Io<void>(std::string_view)>& take) {
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return tl::unexpected(errno_text(errno));
+    }
+    if (n == 0) return {};
+    MARLOW_TRY(take(std::string_view(buf, static_cast<std::size_t>(n))));
+  }
+}
+
 bool single_component(std::string_view name) {
   return !name.empty() && name != "." && name != ".." &&
          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
-}
-
-Io<Fd> open_folder(const std::filesystem::path& root, const std::filesystem::path& folder,
-                   bool create) {
-  if (folder.is_absolute()) return failure(EINVAL);
-  if (create) {
-    std::error_code ec;
-    std::filesystem::create_directories(root, ec);
-    if (ec) return tl::unexpected(ec.message());
-  }
-  // The root is the user's choice and may itself be a link; below it nothing is followed.
-  Fd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return failure(errno);
-  for (const auto& part : folder) {
-    const std::string name = part.string();
-    if (!single_component(name)) return failure(EINVAL);
-    if (create && ::mkdirat(dir.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
-      return failure(errno);
-    Fd next(::openat(dir.get(), name.c_str(), kOpenFolder));
-    if (next.get() < 0) return failure(errno);
-    dir = std::move(next);
-  }
-  return dir;
 }
 
 Io<std::vector<std::string>> entry_names(int dir) {
@@ -295,18 +280,10 @@ Io<Fd> open_for_writing(const std::filesystem::path& path, WriteOpen how) {
   return with_text(open_writing(path, how));
 }
 
-tl::expected<Fd, int> open_directory(const std::filesystem::path& path, LastLink last) {
-  const int flags =
-      O_RDONLY | O_DIRECTORY | O_CLOEXEC | (last == LastLink::refuse ? O_NOFOLLOW : 0);
-  Fd dir(::open(path.c_str(), flags));
+tl::expected<Fd, int> open_directory(const std::filesystem::path& path) {
+  Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) return tl::unexpected(errno);
   return dir;
-}
-
-tl::expected<Fd, int> open_directory_at(int dir, const std::string& name) {
-  Fd folder(::openat(dir, name.c_str(), kOpenFolder));
-  if (folder.get() < 0) return tl::unexpected(errno);
-  return folder;
 }
 
 }  // namespace fin_core::file_io

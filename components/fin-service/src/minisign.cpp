@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fin_core/file_io.hpp"
+#include "fin_core/result.hpp"
 #include "sodium_init.hpp"
 
 namespace fin_service::minisign {
@@ -126,14 +127,11 @@ tl::expected<std::array<unsigned char, 64>, std::string> blake2b_file(
   if (!opened) return tl::unexpected(std::move(opened.error()));
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, 64);
-  std::vector<unsigned char> block(1 << 20);
-  for (;;) {
-    const ssize_t n = ::read(opened->get(), block.data(), block.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return tl::unexpected(fin_core::file_io::errno_text(errno));
-    if (n == 0) break;
-    crypto_generichash_update(&state, block.data(), static_cast<unsigned long long>(n));
-  }
+  MARLOW_TRY(fin_core::file_io::each_piece(*opened, [&](std::string_view piece) {
+    crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(piece.data()),
+                              static_cast<unsigned long long>(piece.size()));
+    return fin_core::file_io::Io<void>{};
+  }));
   std::array<unsigned char, 64> digest{};
   crypto_generichash_final(&state, digest.data(), digest.size());
   return digest;

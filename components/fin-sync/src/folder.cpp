@@ -106,7 +106,7 @@ int remove_tree_at(int parent_fd, const char* name) {
   struct stat st {};
   if (::fstatat(parent_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
   if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent_fd, name, 0) == 0 ? 0 : errno;
-  auto opened = fin_core::file_io::open_directory_at(parent_fd, name);
+  auto opened = fin_core::file_io::open_below(parent_fd, name, false);
   if (!opened) {
     // Swapped for a link or a file since the look: remove that itself.
     if (opened.error() == ELOOP || opened.error() == ENOTDIR)

@@ -404,14 +404,13 @@ constexpr std::size_t kPerRun = 20;
 }  // namespace
 
 tl::expected<fin_core::file_io::Fd, Unopened> open_inbox(const App& app) {
-  const auto refused = [](int error, std::string_view link) {
-    return tl::unexpected(error == ELOOP ? Unopened{std::string(link), true}
-                                         : Unopened{fin_core::file_io::errno_text(error), false});
-  };
-  auto top = fin_core::file_io::open_folder_no_links(*app.library(), true);
-  if (!top) return refused(top.error(), library::kLibraryLink);
+  auto top = library::open_root(*app.library());
+  if (!top) return tl::unexpected(Unopened{top.error(), top.error() == library::kLibraryLink});
   auto inbox = fin_core::file_io::open_below(top->get(), "Inbox", true);
-  if (!inbox) return refused(inbox.error(), kInboxLink);
+  if (!inbox)
+    return tl::unexpected(inbox.error() == ELOOP
+                              ? Unopened{std::string(kInboxLink), true}
+                              : Unopened{fin_core::file_io::errno_text(inbox.error()), false});
   return std::move(*inbox);
 }
 

@@ -27,12 +27,6 @@ std::size_t cap_of(std::string_view table, std::string_view field) {
   return kName;
 }
 
-// A setting that travels whole: its stored text, whose own texts are kept as a backup's setting's
-// are. Text that is not JSON is no setting the books read, and is kept as one text.
-void keep_setting_text(std::string& text, text_limits::Shortened& shortened) {
-  text = text_limits::keep_json_text(text, kNote, text_limits::kSettingBytes, shortened);
-}
-
 fin_sync::seal::FieldBounds value_bounds(std::string_view table, std::string_view field) {
   if (table == "setting") {
     // The whole text is one string of JSON; a field of it is a value whose texts are a note's.
@@ -78,10 +72,11 @@ text_limits::Shortened keep_partner_texts(std::vector<fin_sync::op::Op>& ops) {
       // A JSON text: a setting's whole text, or a document's fields as the store keeps them.
       if (!value.is_string()) value = fin_core::json::write(value);
       std::string& text = value.get_ref<std::string&>();
-      if (fields)
-        text = text_limits::keep_json_text(text, kName, text_limits::kFieldsBytes, shortened);
-      else
-        keep_setting_text(text, shortened);
+      // A setting's own texts are kept as a backup's setting's are; text that is no JSON is no
+      // setting the books read, and is kept as one text.
+      text = fields
+                 ? text_limits::keep_json_text(text, kName, text_limits::kFieldsBytes, shortened)
+                 : text_limits::keep_json_text(text, kNote, text_limits::kSettingBytes, shortened);
     } else if (op.table != "setting" && op.field != "splits" &&
                (value.is_array() || value.is_object())) {
       // A list where the books keep one text (a line's tags) is kept as the text a store makes of

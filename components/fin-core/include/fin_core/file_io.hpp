@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,14 +47,13 @@ using Io = tl::expected<T, std::string>;
 // The text of an errno value ("Permission denied").
 std::string errno_text(int error);
 
+// Hands what is left of the open file `fd` to `take` a piece at a time; the system's text when
+// a read fails, or the first error `take` answers.
+Io<void> each_piece(const Fd& fd, const std::function<Io<void>(std::string_view)>& take);
+
 // True for a name that stays one entry of its folder: not empty, not "." or "..", no "/" or
 // NUL. Names that begin with a dot pass; callers that build names keep them out themselves.
 bool single_component(std::string_view name);
-
-// Opens `root` (made with its parents when `create`), then each component of the relative
-// `folder` below it, made when missing if `create`. A link among those components is refused.
-Io<Fd> open_folder(const std::filesystem::path& root, const std::filesystem::path& folder,
-                   bool create);
 
 // A folder a person chose, resolved once at that moment: absolute, each link on its way replaced
 // by what it leads to, as far as the path exists (the rest kept as written). Empty stays empty.
@@ -157,13 +157,8 @@ enum class WriteOpen { read_write, append, truncate };
 tl::expected<Fd, int> open_writing(const std::filesystem::path& path, WriteOpen how);
 Io<Fd> open_for_writing(const std::filesystem::path& path, WriteOpen how);
 
-// Whether a folder's last step may be a link: `follow` for a folder reached by a path the
-// person or the system gave, `refuse` where the folder itself was checked.
-enum class LastLink { follow, refuse };
-// The folder at `path`, opened for listing and syncing; the errno value on failure.
-tl::expected<Fd, int> open_directory(const std::filesystem::path& path,
-                                     LastLink last = LastLink::follow);
-// The folder `name` of the open folder `dir`, never through a link.
-tl::expected<Fd, int> open_directory_at(int dir, const std::string& name);
+// The folder at `path` (a link to it followed), opened for listing and syncing; the errno value
+// on failure.
+tl::expected<Fd, int> open_directory(const std::filesystem::path& path);
 
 }  // namespace fin_core::file_io
