@@ -294,6 +294,8 @@ test('a split must add up to the line, and then shows as split', async () => {
   const panel = await openLine(page, payee);
   const split = panel.getByRole('form', { name: 'Split' });
   await split.getByLabel('Part 1 category').fill('Groceries');
+  // A part named but not yet sized shares nothing: the whole line is left, as when the editor opens.
+  assert.equal(await split.locator('.split-left').textContent(), 'Left to share: -$42.50');
   await split.getByLabel('Part 1 amount').fill('30.00');
   await split.getByLabel('Part 2 category').fill('Household');
   await split.getByLabel('Part 2 amount').fill('10.00');
