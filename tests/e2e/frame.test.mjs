@@ -337,9 +337,13 @@ test('a closed month refuses edits until it is reopened', async () => {
   await panel.getByLabel('Category', { exact: true }).fill('Salary');
   await panel.getByRole('button', { name: 'Set category' }).click();
   assert.equal(await refusal(page), closed);
+  await page.locator('.errors').waitFor({ state: 'detached' });
   await panel.getByRole('button', { name: 'Delete line' }).click();
-  assert.equal(await refusal(page), closed);
+  assert.equal(await page.locator('.errors .error-text').textContent(), closed);
   await lineRow(page, 'Northwind Payroll').waitFor();
+  // The page's notice goes when the person leaves the page.
+  await go(page, 'Cash flow');
+  assert.equal(await page.locator('.errors').count(), 0);
 
   await go(page, 'Close');
   await report.getByRole('button', { name: 'Reopen month' }).click();
