@@ -115,10 +115,23 @@ TEST_F(FoldersTest, AddingChangingAndRemovingFolders) {
   only_path->account = "  Acme ";
   EXPECT_EQ(watch::update_watched_folder(*app, *only_path)->front().account, "Acme");
   EXPECT_EQ(watch::update_watched_folder(*app, *only_path)->front().kind, "checking");
+  // The folder as a person types it, through a link or with a trailing "/", is the one changed
+  // and removed.
+  for (const std::string& typed : {watched().string() + "/", (dir / "link").string()}) {
+    SCOPED_TRACE(typed);
+    only_path->path = typed;
+    only_path->account = typed;
+    const auto updated = watch::update_watched_folder(*app, *only_path);
+    ASSERT_TRUE(updated) << updated.error().text();
+    ASSERT_EQ(updated->size(), 1u);
+    EXPECT_EQ(updated->front().path, watched().string());
+    EXPECT_EQ(updated->front().account, typed);
+  }
   only_path->path = "/elsewhere";
   EXPECT_EQ(watch::update_watched_folder(*app, *only_path).error().text(),
             "Marlow doesn't watch that folder.");
   EXPECT_EQ(watch::remove_watched_folder(*app, "/elsewhere")->size(), 1u);
+  EXPECT_TRUE(watch::remove_watched_folder(*app, (dir / "link").string() + "/")->empty());
   ASSERT_TRUE(watch::stop_watching(*app));
   EXPECT_TRUE(watch::watched_folders(*app)->empty());
   // The older single folder stands in until the list is stored.
