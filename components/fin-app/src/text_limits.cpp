@@ -93,8 +93,8 @@ std::size_t keep_texts(fin_core::json::Json& value, std::size_t limit, bool* cha
 
 namespace {
 
-// The characters of `value`'s compact text once each of its texts is kept to `limit` characters
-// (at least: a direction mark the keeping drops is counted).
+// The characters of `value`'s compact text once each of its texts is kept to `limit` characters,
+// or a few more: a direction mark the keeping drops is counted.
 std::size_t kept_chars(const fin_core::json::Json& value, std::size_t limit) {
   const auto text = [&](std::string_view s) {
     // Quotes and backslashes are written escaped.
