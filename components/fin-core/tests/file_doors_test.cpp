@@ -13,13 +13,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -135,25 +136,31 @@ constexpr std::string_view kSystemCalls[] = {
     "heif_context_write_to_file",
 };
 
-// The same in C++, as demangled names: the standard library's file streams and folder
-// iterators and its calls that change a path, and the libraries' readers of a named file.
-const std::regex& cxx_calls() {
-  static const std::regex calls(
-      R"(std::basic_(i|o)?fstream<)"
-      R"(|^std::basic_filebuf<.*>::open\()"
-      R"(|^std::__basic_file<.*>::open\()"
-      R"(|^std::filesystem::(recursive_)?directory_iterator::)"
-      R"(|^std::filesystem::(copy|copy_file|copy_symlink|create_directory|create_directories)"
-      R"(|create_directory_symlink|create_hard_link|create_symlink|rename|remove|remove_all)"
-      R"(|resize_file|permissions)\()"
-      R"(|^std::filesystem::last_write_time\(.*__file_clock)"
-      R"(|^QPDF::processFile\(|^QPDFWriter::QPDFWriter\(QPDF&, char const\*)"
-      R"(|^QPDFWriter::setOutputFilename\(|^poppler::document::load_from_file\()"
-      R"(|^pugi::xml_document::(load|save)_file\()");
-  return calls;
-}
+// The same in C++, as demangled names less their ABI tags: the standard library's file streams,
+// folder iterators and calls that change a path, and the libraries' readers of a named file.
+constexpr std::string_view kStreams[] = {"std::basic_ifstream<", "std::basic_ofstream<",
+                                         "std::basic_fstream<"};
+constexpr std::string_view kFilesystemCalls[] = {"copy",
+                                                 "copy_file",
+                                                 "copy_symlink",
+                                                 "create_directory",
+                                                 "create_directories",
+                                                 "create_directory_symlink",
+                                                 "create_hard_link",
+                                                 "create_symlink",
+                                                 "rename",
+                                                 "remove",
+                                                 "remove_all",
+                                                 "resize_file",
+                                                 "permissions"};
+constexpr std::string_view kLibraryCalls[] = {"QPDF::processFile(",
+                                              "QPDFWriter::QPDFWriter(QPDF&, char const*",
+                                              "QPDFWriter::setOutputFilename(",
+                                              "poppler::document::load_from_file(",
+                                              "pugi::xml_document::load_file(",
+                                              "pugi::xml_document::save_file("};
 
-// A demangled name as written, less the library's ABI tags, so that one pattern reads both.
+// A demangled name as written, less the library's ABI tags, so that one spelling reads both.
 std::string plain(std::string name) {
   for (const std::string_view tag : {"[abi:cxx11]", "__cxx11::"}) {
     for (auto at = name.find(tag); at != std::string::npos; at = name.find(tag))
@@ -162,11 +169,34 @@ std::string plain(std::string name) {
   return name;
 }
 
+bool any_of(std::span<const std::string_view> texts, const auto& holds) {
+  return std::ranges::any_of(texts, holds);
+}
+
 // Whether the symbol (demangled) opens, makes or changes a path; `syscall` is read on its own.
 bool reaches_a_path(const std::string& symbol) {
   const std::string name = plain(symbol);
-  if (std::ranges::find(kSystemCalls, name) != std::end(kSystemCalls)) return true;
-  return std::regex_search(name, cxx_calls());
+  const std::string_view text = name;
+  if (any_of(kSystemCalls, [&](std::string_view call) { return text == call; })) return true;
+  if (any_of(kStreams, [&](std::string_view s) { return text.find(s) != text.npos; })) return true;
+  if (any_of(kLibraryCalls, [&](std::string_view call) { return text.starts_with(call); }))
+    return true;
+  // A file buffer's own opening of a path (std::filebuf::open, and the one beneath it).
+  for (const std::string_view buffer : {"std::basic_filebuf<", "std::__basic_file<"}) {
+    if (text.starts_with(buffer) && text.find(">::open(") != text.npos) return true;
+  }
+  constexpr std::string_view kFilesystem = "std::filesystem::";
+  if (!text.starts_with(kFilesystem)) return false;
+  const std::string_view rest = text.substr(kFilesystem.size());
+  if (rest.starts_with("directory_iterator::") ||
+      rest.starts_with("recursive_directory_iterator::"))
+    return true;
+  const std::string_view function = rest.substr(0, rest.find('('));
+  if (function.size() == rest.size()) return false;
+  if (any_of(kFilesystemCalls, [&](std::string_view call) { return function == call; }))
+    return true;
+  // Setting a file's time, not reading it.
+  return function == "last_write_time" && rest.find("__file_clock") != rest.npos;
 }
 
 // System calls made by number that reach no path, with why they are made.
@@ -257,6 +287,39 @@ std::string quoted(const fs::path& path) {
   return out + "'";
 }
 
+// Whether `text` is a number in hexadecimal digits, nothing else.
+bool hex_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+// An instruction line of a disassembly, "  <address>:\t<code>": its address and code.
+std::optional<std::pair<std::string_view, std::string_view>> instruction_of(std::string_view line) {
+  const auto start = line.find_first_not_of(' ');
+  const auto colon = line.find(":\t");
+  if (start == line.npos || colon == line.npos || !hex_digits(line.substr(start, colon - start)))
+    return std::nullopt;
+  return std::pair{line.substr(start, colon - start), line.substr(colon + 2)};
+}
+
+// The place a jump of an instruction line lands, "<address>" in "jne    20 <f()+0x20>".
+std::optional<std::string> jump_target(std::string_view line) {
+  const auto at = instruction_of(line);
+  if (!at || !at->second.starts_with('j')) return std::nullopt;
+  std::string_view code = at->second;
+  code.remove_prefix(std::min(code.find(' '), code.size()));
+  code.remove_prefix(std::min(code.find_first_not_of(' '), code.size()));
+  const auto end = code.find(" <");
+  if (end == code.npos || !hex_digits(code.substr(0, end))) return std::nullopt;
+  return std::string(code.substr(0, end));
+}
+
+// The first operand of an instruction of two, "$0xca" in "mov    $0xca,%edi".
+std::string_view operand(std::string_view code) {
+  code.remove_prefix(std::min(code.find(' '), code.size()));
+  code.remove_prefix(std::min(code.find_first_not_of(' '), code.size()));
+  return code.substr(0, code.rfind(','));
+}
+
 // The program's object files, by the source each is built from ("components/fin-ai/src/llama.cpp").
 std::map<std::string, fs::path> program_objects() {
   std::map<std::string, fs::path> out;
@@ -267,8 +330,11 @@ std::map<std::string, fs::path> program_objects() {
     if (line.empty()) continue;
     const fs::path object = fs::path(line).lexically_normal();
     std::string source = object.lexically_relative(build).generic_string();
-    static const std::regex target_dir(R"(CMakeFiles/[^/]+\.dir/)");
-    source = std::regex_replace(source, target_dir, "");
+    // "components/fin-ai/CMakeFiles/fin_ai.dir/src/llama.cpp.o": the target's folder goes.
+    if (const auto at = source.find("CMakeFiles/"); at != std::string::npos) {
+      const auto end = source.find(".dir/", at);
+      if (end != std::string::npos) source.erase(at, end + 5 - at);
+    }
     if (source.ends_with(".o")) source.resize(source.size() - 2);
     out.emplace(source, object);
   }
@@ -276,21 +342,25 @@ std::map<std::string, fs::path> program_objects() {
 }
 
 // The names `nm` prints for the objects (demangled), by object: what each calls (`undefined`)
-// or defines in its code.
+// or the functions it defines for others to call (inline ones left out).
 std::map<fs::path, std::vector<std::string>> symbols(const std::vector<fs::path>& objects,
                                                      bool undefined) {
   std::string command = undefined ? "nm -A -C --undefined-only" : "nm -A -C --defined-only";
   for (const auto& object : objects) command += " " + quoted(object);
   std::map<fs::path, std::vector<std::string>> out;
   std::istringstream lines(output_of(command + " 2>/dev/null"));
-  // "<object>:<value or spaces> <type> <name>"
-  static const std::regex line_form(R"(^(.*?\.o):[0-9a-f ]* ([A-Za-z]) (.*)$)");
-  std::smatch m;
+  // "<object>:<value, or spaces> <type> <name>"
   for (std::string line; std::getline(lines, line);) {
-    if (!std::regex_match(line, m, line_form)) continue;
-    const char type = m[2].str()[0];
-    if (!undefined && type != 'T' && type != 't' && type != 'W') continue;
-    out[fs::path(m[1].str())].push_back(m[3].str());
+    const auto colon = line.find(".o:");
+    if (colon == std::string::npos) continue;
+    std::string_view rest = std::string_view(line).substr(colon + 3);
+    rest.remove_prefix(std::min(rest.find_first_not_of(' '), rest.size()));
+    if (const auto space = rest.find(' ');
+        space != rest.npos && space > 1 && hex_digits(rest.substr(0, space)))
+      rest.remove_prefix(space + 1);
+    if (rest.size() < 3 || rest[1] != ' ') continue;
+    if (!undefined && rest[0] != 'T') continue;  // the object's own functions, not inline ones
+    out[fs::path(line.substr(0, colon + 2))].emplace_back(rest.substr(2));
   }
   return out;
 }
@@ -300,25 +370,15 @@ std::map<fs::path, std::vector<std::string>> symbols(const std::vector<fs::path>
 // argument, the last value put in %edi or %rdi before the call, on the way that reaches it: no
 // other call, no place a jump of its section lands and no function's start between the two.
 std::vector<long> syscall_numbers(const std::string& disassembly) {
-  static const std::regex section(R"(^Disassembly of section (.*):$)");
-  static const std::regex address(R"(^\s*([0-9a-f]+):\t)");
-  static const std::regex jump(R"(\tj[a-z]+\s+([0-9a-f]+) <)");
-  static const std::regex function_start(R"(^[0-9a-f]+ <.*>:$)");
-  static const std::regex relocation(R"(^\s*[0-9a-f]+: R_X86_64_)");
-  static const std::regex call_of_syscall(R"(R_X86_64_PLT32\s+syscall-0x4$)");
-  static const std::regex leaves(R"(\t(call|jmp)\b)");
-  static const std::regex immediate(R"(\tmov[lq]?\s+\$0x([0-9a-f]+),%[er]di$)");
-  static const std::regex cleared(R"(\txor[lq]?\s+%([er]di),%\1$)");
-  static const std::regex written(R"(,%[er]di$)");
+  constexpr std::string_view kSection = "Disassembly of section ";
   std::vector<std::string> lines;
   std::set<std::string> landings;  // "<section> <address>"
-  std::smatch m;
   {
     std::istringstream in(disassembly);
     std::string in_section;
     for (std::string line; std::getline(in, line);) {
-      if (std::regex_match(line, m, section)) in_section = m[1].str();
-      if (std::regex_search(line, m, jump)) landings.insert(in_section + " " + m[1].str());
+      if (line.starts_with(kSection)) in_section = line.substr(kSection.size());
+      if (const auto target = jump_target(line)) landings.insert(in_section + " " + *target);
       lines.push_back(std::move(line));
     }
   }
@@ -327,31 +387,87 @@ std::vector<long> syscall_numbers(const std::string& disassembly) {
   std::string in_section;
   bool left = false;  // the last instruction called or jumped away
   for (const auto& line : lines) {
-    if (std::regex_match(line, m, section)) {
-      in_section = m[1].str();
+    const std::string_view text = line;
+    if (text.starts_with(kSection)) {
+      in_section = line.substr(kSection.size());
       edi = -1;
       left = false;
-    } else if (std::regex_search(line, relocation)) {
-      if (std::regex_search(line, call_of_syscall)) out.push_back(edi);
+    } else if (text.find(": R_X86_64_") != text.npos && text.front() == '\t') {
+      if (text.ends_with("syscall-0x4") && text.find("R_X86_64_PLT32") != text.npos)
+        out.push_back(edi);
       if (left) edi = -1;
-    } else if (std::regex_match(line, function_start)) {
-      edi = -1;
+    } else if (!text.empty() && text.front() != ' ' && text.ends_with(">:")) {
+      edi = -1;  // a function's start
       left = false;
-    } else if (std::regex_search(line, m, address)) {
+    } else if (const auto at = instruction_of(text)) {
       // Reached after a call of this object's own code, or from a jump: what %edi holds is
       // unknown.
-      if (left || landings.contains(in_section + " " + m[1].str())) edi = -1;
-      left = std::regex_search(line, leaves);
+      if (left || landings.contains(in_section + " " + std::string(at->first))) edi = -1;
+      const std::string_view code = at->second;
+      left = code.starts_with("call") || code.starts_with("jmp");
       if (left) continue;
-      if (std::regex_search(line, m, immediate))
-        edi = std::stol(m[1].str(), nullptr, 16);
-      else if (std::regex_search(line, cleared))
+      const bool to_edi = code.ends_with(",%edi") || code.ends_with(",%rdi");
+      if (!to_edi) continue;
+      const std::string_view source = operand(code);
+      if (code.starts_with("mov") && source.starts_with("$0x") &&
+          hex_digits(source.substr(3, source.size() - 3)))
+        edi = static_cast<long>(std::stoull(std::string(source.substr(3)), nullptr, 16));
+      else if (code.starts_with("xor") && (source == "%edi" || source == "%rdi"))
         edi = 0;
-      else if (std::regex_search(line, written))
+      else
         edi = -1;
     }
   }
   return out;
+}
+
+// Where an object calls `syscall`: the function around each call, as objdump's options that
+// disassemble it alone ("-j <section> --start-address=<a> --stop-address=<b>"), or its whole
+// section where no function is named there. Reading only these keeps the test quick on the
+// sanitizer build's large objects.
+std::vector<std::string> syscall_sites(const fs::path& object) {
+  struct Function {
+    std::uint64_t start = 0, end = 0;
+  };
+  std::map<std::string, std::vector<Function>> functions;  // by section
+  {
+    // "<value> <seven flags> <section>\t<size> <name>"
+    std::istringstream table(output_of("objdump -t " + quoted(object) + " 2>/dev/null"));
+    for (std::string line; std::getline(table, line);) {
+      const auto tab = line.find('\t');
+      if (line.size() < 26 || tab == std::string::npos || line[23] != 'F' ||
+          !hex_digits(std::string_view(line).substr(0, 16)))
+        continue;
+      const std::uint64_t start = std::stoull(line.substr(0, 16), nullptr, 16);
+      const std::uint64_t size = std::stoull(line.substr(tab + 1, 16), nullptr, 16);
+      functions[line.substr(25, tab - 25)].push_back({start, start + size});
+    }
+  }
+  std::set<std::string> sites;
+  constexpr std::string_view kRecords = "RELOCATION RECORDS FOR [";
+  std::istringstream relocations(output_of("objdump -r " + quoted(object) + " 2>/dev/null"));
+  std::string section;
+  for (std::string line; std::getline(relocations, line);) {
+    if (line.starts_with(kRecords)) {
+      section = line.substr(kRecords.size(), line.size() - kRecords.size() - 2);
+      continue;
+    }
+    const auto space = line.find(' ');
+    if (space == std::string::npos || !hex_digits(std::string_view(line).substr(0, space)) ||
+        line.find(" syscall-") == std::string::npos)
+      continue;
+    const std::uint64_t at = std::stoull(line.substr(0, space), nullptr, 16);
+    std::string site = "-j " + quoted(fs::path(section));
+    for (const auto& f : functions[section]) {
+      if (f.start <= at && at < f.end) {
+        site += " --start-address=" + std::to_string(f.start) +
+                " --stop-address=" + std::to_string(f.end);
+        break;
+      }
+    }
+    sites.insert(site);
+  }
+  return {sites.begin(), sites.end()};
 }
 
 // ---- The tests ----
@@ -501,8 +617,11 @@ TEST(FileDoors, EveryPathIsReachedThroughTheFileLayer) {
     for (const auto& symbol : at->second) {
       if (plain(symbol) == "syscall") {
 #if defined(__x86_64__)
-        const auto numbers = syscall_numbers(
-            output_of("objdump -dr --no-show-raw-insn " + quoted(object) + " 2>/dev/null"));
+        std::string code;
+        for (const auto& site : syscall_sites(object))
+          code += output_of("objdump -dr --no-show-raw-insn " + site + " " + quoted(object) +
+                            " 2>/dev/null");
+        const auto numbers = syscall_numbers(code);
         if (numbers.empty()) found += source + ": syscall, its calls unread\n";
         for (const long number : numbers) {
           const auto known = std::ranges::find_if(kNumbered, [&](const Numbered& n) {
@@ -547,11 +666,8 @@ TEST(FileDoors, TheLayersCallsOfTheSystemAreItsDoorsAlone) {
   const auto object = objects.at(std::string(kLayerCalls));
   const auto defined = symbols({object}, false)[object];
   std::set<std::string> doors;
-  static const std::regex clone_of(R"( \[clone [^\]]*\])");  // a part the compiler split off
   for (const auto& symbol : defined) {
-    if (symbol.starts_with("fin_core::file_io::calls::") &&
-        symbol.find("(anonymous namespace)") == std::string::npos)
-      doors.insert(std::regex_replace(symbol, clone_of, ""));
+    if (symbol.starts_with("fin_core::file_io::calls::")) doors.insert(symbol);
   }
   std::set<std::string> known;
   for (const auto& door : kDoors) known.insert(std::string(door.signature));

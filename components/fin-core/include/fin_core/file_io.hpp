@@ -199,26 +199,28 @@ Done remove_tree_at(int dir, const std::string& name);
 // `replace`, else failing with EEXIST when anything (a dangling link too) holds the name.
 Done rename_at(int from_dir, const std::string& from, int to_dir, const std::string& to,
                bool replace);
-// Takes group and other access from the regular file `name` (a link is left alone); does what it
-// can.
+// Takes group and other access from the entry `name` (a file, a socket; a link is left alone,
+// never followed); does what it can.
 void restrict_to_owner_at(int dir, const std::string& name);
 
-// The same by a path, judged as the guarded opener judges: the folders on its way as the path
-// has them, its last component never followed.
-// The folder that `path`'s last component lies in, opened as the path has it, and that
-// component, a plain name; EINVAL for a path that ends in none.
+// By a path, judged as the guarded opener judges it: the folders on its way as the path has
+// them, its last component never followed.
+// The folder that `path`'s last component lies in, opened (for listing and syncing) as the path
+// has it, and that component, a plain name; EINVAL for a path that ends in none.
 struct InFolder {
   Fd dir;
   std::string name;
 };
 tl::expected<InFolder, int> open_parent(const std::filesystem::path& path);
+// remove_at of the path's last component in its folder.
 Done remove_file(const std::filesystem::path& path);
 // Keeps a file and its companions the owner's alone: creates `path` empty with mode 0600 when
 // it is missing, and takes group and other access from it and from each `path` + suffix that
-// exists as a regular file. Does what it can: a file it cannot make or change is left as it is.
+// exists, never through a link. Does what it can: a file it cannot make or change is left as it
+// is.
 void keep_private(const std::filesystem::path& path,
                   std::initializer_list<std::string_view> suffixes);
-// Takes group and other access from what `path` names (a socket, a file; never through a link).
+// restrict_to_owner_at of the path's last component in its folder.
 void restrict_to_owner(const std::filesystem::path& path);
 
 }  // namespace fin_core::file_io
