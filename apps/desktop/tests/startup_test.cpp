@@ -635,7 +635,8 @@ TEST_F(Startup, ABackupFolderOthersWriteLeavesTheDesktopsLockAndLines) {
   });
   const std::string refused = fin_core::json::write(
       fin_core::json::OrderedJson(std::string(fin_core::file_io::kReplacedText)));
-  for (int i = 0; i < 4; ++i) {
+  // Four backups at least, and on until the swapper has reached one of them.
+  for (int i = 0; i < 4 || (swapped == 0 && i < 40); ++i) {
     const std::string backed_up = ipc("back_up_now", "{}");
     EXPECT_TRUE(backed_up.rfind(R"({"ok":true)", 0) == 0 ||
                 backed_up == R"({"ok":false,"error":)" + refused + "}")
