@@ -135,17 +135,22 @@ Reply<AssistantsPage> add_to_claude_desktop(Books& books) {
   auto new_text = mcp::add_to_claude_config(old_text, *program);
   if (!new_text) return tl::unexpected(shell::Refusal(std::move(new_text.error())));
 
-  std::error_code error;
-  fs::create_directories(settings->parent_path(), error);
-  if (error)
-    return tl::unexpected(shell::Refusal(
-        fmt::format("Could not create {}: {}", settings->parent_path().string(), error.message())));
+  // Claude Desktop's own folder, where a link is the custom.
+  const auto folder = fin_core::file_io::open_chosen_folder(settings->parent_path(), true);
+  if (!folder)
+    return tl::unexpected(
+        shell::Refusal(fmt::format("Could not create {}: {}", settings->parent_path().string(),
+                                   fin_core::file_io::errno_text(folder.error()))));
+  const auto write = [&](const fs::path& file, std::string_view text) {
+    return fin_core::write_file_at(folder->get(), file.filename().string(), text, {})
+        .map_error([](const std::error_code& e) { return e.message(); });
+  };
   if (old_text) {
-    if (auto kept = fin_core::write_atomic(backup_path(*settings), *old_text); !kept)
+    if (auto kept = write(backup_path(*settings), *old_text); !kept)
       return tl::unexpected(shell::Refusal(
           fmt::format("Could not keep a copy of the old settings: {}", kept.error())));
   }
-  if (auto written = fin_core::write_atomic(*settings, *new_text); !written)
+  if (auto written = write(*settings, *new_text); !written)
     return tl::unexpected(
         shell::Refusal(fmt::format("Could not write {}: {}", settings->string(), written.error())));
   fin_log::info(kLogTarget, "Added Marlow to Claude Desktop settings");

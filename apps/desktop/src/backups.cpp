@@ -3,13 +3,13 @@
 
 #include <time.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
 #include <thread>
 
 #include "fin_app/backups/db_backup.hpp"
-#include "fin_core/atomic_file.hpp"
 #include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_log/log.hpp"
@@ -82,9 +82,12 @@ Reply<void> open_backup_folder(shell::Shell& app, Books& books) {
     MARLOW_ASSIGN_OR_RETURN(auto settings, reply(db_backup::backup_settings(*held)));
     folder = settings.folder_or(where.default_folder);
   }
-  // Made as a backup would make it: missing folders private to their owner.
-  if (auto made = fin_core::create_private_folders(folder); !made)
-    return tl::unexpected(fmt::format("Couldn't open the backup folder: {}", made.error()));
+  // Made as a backup would make it: missing folders private to their owner, no link followed.
+  if (auto made = fin_core::file_io::open_folder_no_links(folder, true, 0700); !made)
+    return tl::unexpected(made.error() == ELOOP
+                              ? std::string(osprey_backup::kFolderLink)
+                              : fmt::format("Couldn't open the backup folder: {}",
+                                            fin_core::file_io::errno_text(made.error())));
   return reply(open_in_browser(fin_core::text::valid_utf8(folder.string())));
 }
 
@@ -125,6 +128,7 @@ void remove_interrupted(shell::Shell& app, Books& books) {
   std::vector<std::filesystem::path> folders = {where->default_folder};
   if (const auto settings = db_backup::backup_settings(*books.lock()); settings && settings->folder)
     folders.push_back(*settings->folder);
+  books.lock()->db().remove_interrupted_snapshot();
   for (const auto& folder : folders) {
     const auto removed = osprey_backup::remove_interrupted(folder, db_backup::naming(*where));
     if (!removed.empty())

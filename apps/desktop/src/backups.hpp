@@ -47,7 +47,8 @@ Reply<BackupOverview> back_up_now(shell::Shell& app, Books& books);
 void check(shell::Shell& app, Books& books, const Now& now = local_now);
 
 // At the start, before the thread: removes what an interrupted backup of this computer left in
-// the default folder and the chosen one. Logs what it removed.
+// the store's folder, the default folder and the chosen one. Logs what it removed from the last
+// two.
 void remove_interrupted(shell::Shell& app, Books& books);
 
 // The thread's pauses; answering false ends the thread (tests), the program's never does.

@@ -204,8 +204,10 @@ tl::expected<void, std::string> setup(shell::Shell& app, fin_core::ports::KeySto
     app.state().manage(std::make_shared<keychain::SecretsFile>(std::move(*file)));
   // What a snapshot or an export cut short by a crash left behind: nothing writes there yet.
   backups::remove_interrupted(app, *books_of(app));
-  if (const auto removed = fin_core::remove_interrupted_writes(*data / "Exports"); removed > 0)
-    fin_log::info("marlow_desktop_lib", "Removed {} file(s) of an interrupted export", removed);
+  if (const auto exports = fin_core::file_io::open_folder_no_links(*data / "Exports")) {
+    if (const auto removed = fin_core::remove_interrupted_writes(exports->get()); removed > 0)
+      fin_log::info("marlow_desktop_lib", "Removed {} file(s) of an interrupted export", removed);
+  }
   usage::start(app, *data);
   updates::start(app);
   backups::start(app, books_of(app));

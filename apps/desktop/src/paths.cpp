@@ -45,9 +45,12 @@ std::optional<fs::path> xdg_folder(const char* variable, const char* fallback,
 }  // namespace
 
 std::optional<fs::path> data_folder(std::string_view bundle) {
-  // The assistant server's own rule, so that the two never look in different folders.
-  return fin_app::mcp::data_dir(
+  // The assistant server's own rule, so that the two never look in different folders. Resolved
+  // at each start, so that its folders are opened afterwards with no link followed.
+  const auto folder = fin_app::mcp::data_dir(
       "linux", [](std::string_view name) { return env(std::string(name).c_str()); }, bundle);
+  if (!folder) return std::nullopt;
+  return fin_core::file_io::resolved(*folder);
 }
 
 std::optional<fs::path> config_folder(std::string_view bundle) {
@@ -105,10 +108,9 @@ std::optional<fs::path> runtime_folder() {
 }
 
 tl::expected<void, std::string> make_private_folder(const fs::path& folder) {
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return tl::unexpected(ec.message());
-  if (::chmod(folder.c_str(), S_IRWXU) != 0)
+  const auto opened = fin_core::file_io::open_chosen_folder(folder, true, S_IRWXU);
+  if (!opened) return tl::unexpected(fin_core::file_io::errno_text(opened.error()));
+  if (::fchmod(opened->get(), S_IRWXU) != 0)
     return tl::unexpected(std::string(std::strerror(errno)));
   return {};
 }

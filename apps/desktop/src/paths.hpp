@@ -15,7 +15,8 @@ std::optional<std::string> env(const char* name);
 // The user's home folder: HOME, else USERPROFILE; none when neither is set.
 std::optional<std::filesystem::path> home_folder();
 
-// `$XDG_DATA_HOME/<bundle>`, else `~/.local/share/<bundle>`; none without either variable.
+// `$XDG_DATA_HOME/<bundle>`, else `~/.local/share/<bundle>`, resolved (links on the way replaced
+// by what they lead to); none without either variable.
 // A relative XDG value is ignored, as the XDG rules say.
 std::optional<std::filesystem::path> data_folder(std::string_view bundle);
 
@@ -33,7 +34,8 @@ std::optional<std::filesystem::path> documents_folder();
 // `$XDG_RUNTIME_DIR` when set to an absolute path.
 std::optional<std::filesystem::path> runtime_folder();
 
-// Creates `folder` and missing parents, then makes `folder` itself rwx for its owner only.
+// Creates `folder` and missing parents (as open_chosen_folder does), then makes `folder` itself
+// rwx for its owner only.
 // The error is the system's description.
 [[nodiscard]] tl::expected<void, std::string> make_private_folder(
     const std::filesystem::path& folder);

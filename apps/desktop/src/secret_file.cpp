@@ -141,13 +141,13 @@ class SecretFile final : public Backend {
     MARLOW_TRY(open());
     MARLOW_ASSIGN_OR_RETURN(auto all, load());
     edit(all);
-    auto written = fin_core::write_atomic(file_, fin_core::json::write(all));
+    // This file is the owner's alone whatever an older one's mode was.
+    auto written = fin_core::write_file_atomic(file_, fin_core::json::write(all),
+                                               {.replace = true, .keep_mode = false});
     if (!written) {
       return tl::unexpected(fmt::format("the secrets file {} cannot be written: {}", file_.string(),
-                                        written.error()));
+                                        written.error().message()));
     }
-    // The writer keeps an older file's mode; this file is the owner's alone whatever it was.
-    ::chmod(file_.c_str(), S_IRUSR | S_IWUSR);
     return {};
   }
 

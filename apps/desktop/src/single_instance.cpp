@@ -231,14 +231,16 @@ tl::expected<SingleInstance::Outcome, std::string> SingleInstance::acquire(
   }
 
   MARLOW_ASSIGN_OR_RETURN(auto address, address_of(socket_path));
-  ::unlink(socket_path.c_str());  // left behind by a copy that ended without cleaning up
+  // Left behind by a copy that ended without cleaning up.
+  (void)fin_core::file_io::remove_file(socket_path);
   // Non-blocking: the listening thread takes every waiting peer, then goes back to poll.
   Fd listen_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (listen_fd.get() < 0)
     return tl::unexpected(fmt::format("cannot make a socket: {}", os_error()));
-  if (::bind(listen_fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-      ::chmod(socket_path.c_str(), S_IRUSR | S_IWUSR) != 0 ||
-      ::listen(listen_fd.get(), SOMAXCONN) != 0) {
+  if (::bind(listen_fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    return tl::unexpected(fmt::format("cannot listen on {}: {}", socket_path.string(), os_error()));
+  fin_core::file_io::restrict_to_owner(socket_path);
+  if (::listen(listen_fd.get(), SOMAXCONN) != 0) {
     return tl::unexpected(fmt::format("cannot listen on {}: {}", socket_path.string(), os_error()));
   }
   int wake[2];
@@ -262,7 +264,7 @@ SingleInstance::~SingleInstance() {
   const char stop = 1;
   [[maybe_unused]] const ssize_t written = ::write(wake_[1], &stop, 1);
   listener_.join();
-  ::unlink(socket_.c_str());
+  (void)fin_core::file_io::remove_file(socket_);
   ::close(wake_[0]);
   ::close(wake_[1]);
   ::close(listen_fd_);

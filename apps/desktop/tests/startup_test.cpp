@@ -5,10 +5,15 @@
 #define SQLITE_HAS_CODEC
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <poll.h>
 #include <sqlite3.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -73,6 +78,41 @@ class Startup : public ::testing::Test {
     return answer ? answer->body : "no answer";
   }
 
+  // Starts the desktop with assistant access on and one account, "Cash" (id 1): the desktop,
+  // and its ready line, once it holds its lock on the store.
+  using Ready = std::optional<std::vector<std::string>>;
+  void start_with_cash(std::unique_ptr<Child>& desktop, Ready& ready,
+                       const std::vector<std::string>& extra_env = {}) {
+    desktop = start({}, extra_env);
+    ready = desktop->line_matching(ready_line, 60s);
+    ASSERT_TRUE(ready) << desktop->error_text();
+    ASSERT_EQ(send(*ready, "set_assistant_access", R"({"on":true})").find(R"("ok":true)"), 1u);
+    ASSERT_EQ(
+        send(*ready, "add_manual_account", R"({"name":"Cash","kind":"Cash","balanceCents":100})"),
+        R"({"ok":true,"value":1})");
+    ASSERT_TRUE(fin_core::testing::locked_by(data() / "marlow.db", desktop->pid()));
+  }
+
+  // An assistant session beside the desktop that says hello and ends.
+  void hello_session(const std::vector<std::string>& extra_env = {}) const {
+    Child mcp({MARLOW_BINARY, "--mcp"}, environment(extra_env),
+              R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":)"
+              R"("2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
+              "\n");
+    EXPECT_NE(mcp.rest_of_output(60s).find(R"("id":1)"), std::string::npos);
+    EXPECT_EQ(mcp.wait(30s), 0) << mcp.error_text();
+  }
+
+  // Ends the desktop suddenly, then starts it again.
+  void end_suddenly_and_start(std::unique_ptr<Child>& desktop, Ready& ready,
+                              const std::vector<std::string>& extra_env = {}) {
+    desktop->signal(SIGKILL);
+    ASSERT_EQ(desktop->wait(30s), 128 + SIGKILL);
+    desktop = start({}, extra_env);
+    ready = desktop->line_matching(ready_line, 60s);
+    ASSERT_TRUE(ready) << desktop->error_text();
+  }
+
   std::filesystem::path data() const { return home_.path() / ".local/share/app.marlow.desktop"; }
   std::filesystem::path secrets() const {
     return home_.path() / ".config/app.marlow.desktop/secrets.json";
@@ -126,8 +166,9 @@ TEST_F(Startup, TheFirstStartMakesTheStoreAndKeyTheNextKeepsThem) {
 
 // The start-up places the document library in the documents folder, takes in the statements of
 // the data folder's older layout, and says in the log where secrets are kept without a secret
-// service; the temporaries of an interrupted snapshot (its journal too) or export go, and a clean
-// stop leaves the write-ahead log empty.
+// service; what an interrupted backup left (the snapshot beside the books, the partial file, an
+// earlier version's temporary and its journal) or an export left goes, and a clean stop leaves
+// the write-ahead log empty.
 TEST_F(Startup, TheStatementLibraryIsOnAndTheLogNamesTheSecretsFile) {
   const auto old_folder = data() / "Statements" / "2024" / "Checking";
   std::filesystem::create_directories(old_folder);
@@ -140,9 +181,15 @@ TEST_F(Startup, TheStatementLibraryIsOnAndTheLogNamesTheSecretsFile) {
       (".." + fin_app::db_backup::naming({{}, backups::computer_id()}).file_name(stamp, 1) +
        ".partial.tmp");
   const auto left_journal = std::filesystem::path(left_backup.native() + "-journal");
+  const auto left_partial =
+      data() / "Backups" /
+      ("." + fin_app::db_backup::naming({{}, backups::computer_id()}).file_name(stamp, 2) +
+       ".partial");
+  const auto left_snapshot = data() / ".marlow.db.snapshot";
   const auto left_export = data() / "Exports" / ".marlow-0123456789abcdef.tmp";
   const auto finished = data() / "Exports" / "lines.csv";
-  for (const auto& file : {left_backup, left_journal, left_export, finished}) {
+  for (const auto& file :
+       {left_backup, left_journal, left_partial, left_snapshot, left_export, finished}) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << "part";
   }
@@ -150,8 +197,8 @@ TEST_F(Startup, TheStatementLibraryIsOnAndTheLogNamesTheSecretsFile) {
   auto marlow = start();
   const auto ready = marlow->line_matching(ready_line, 60s);
   ASSERT_TRUE(ready) << marlow->error_text();
-  EXPECT_FALSE(std::filesystem::exists(left_backup));
-  EXPECT_FALSE(std::filesystem::exists(left_journal));
+  for (const auto& left : {left_backup, left_journal, left_partial, left_snapshot})
+    EXPECT_FALSE(std::filesystem::exists(left)) << left;
   EXPECT_FALSE(std::filesystem::exists(left_export));
   EXPECT_EQ(read_file(finished), "part");
   const auto library = home_.path() / "Documents" / "Marlow";
@@ -454,17 +501,13 @@ TEST_F(Startup, AnAssistantSessionThatEndsLeavesTheDesktopsLogAndLines) {
 // its lock on the store, so an assistant session that ends leaves its log, and a line added after
 // survives the desktop's sudden end.
 TEST_F(Startup, AFileThatIsTheStoreItselfLeavesTheDesktopsLockAndLines) {
-  auto desktop = start();
-  auto ready = desktop->line_matching(ready_line, 60s);
-  ASSERT_TRUE(ready) << desktop->error_text();
+  std::unique_ptr<Child> desktop;
+  Ready ready;
+  ASSERT_NO_FATAL_FAILURE(start_with_cash(desktop, ready));
   const auto ipc = [&](const std::string& command, const std::string& args) {
     return send(*ready, command, args);
   };
   const auto store = data() / "marlow.db";
-  ASSERT_EQ(ipc("set_assistant_access", R"({"on":true})").find(R"("ok":true)"), 1u);
-  ASSERT_EQ(ipc("add_manual_account", R"({"name":"Cash","kind":"Cash","balanceCents":100})"),
-            R"({"ok":true,"value":1})");
-  ASSERT_TRUE(fin_core::testing::locked_by(store, desktop->pid()));
 
   const auto statements = home_.path() / "Statements";
   const auto scans = home_.path() / "Scans";
@@ -511,23 +554,123 @@ TEST_F(Startup, AFileThatIsTheStoreItselfLeavesTheDesktopsLockAndLines) {
   EXPECT_FALSE(std::filesystem::exists(library / "Bills" / "City Light"));
   EXPECT_TRUE(fin_core::testing::locked_by(store, desktop->pid()));
 
-  Child mcp({MARLOW_BINARY, "--mcp"}, environment(),
-            R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":)"
-            R"("2025-06-18","capabilities":{},"clientInfo":{"name":"t","version":"1"}}})"
-            "\n");
-  EXPECT_NE(mcp.rest_of_output(60s).find(R"("id":1)"), std::string::npos);
-  EXPECT_EQ(mcp.wait(30s), 0) << mcp.error_text();
+  hello_session();
   EXPECT_TRUE(std::filesystem::exists(data() / "marlow.db-wal"));
   ASSERT_EQ(ipc("add_transaction", R"({"accountId":1,"day":"2026-01-05","cents":-450,)"
                                    R"("payee":"ZZQ COFFEE","category":null,"note":""})"),
             R"({"ok":true,"value":1})");
-  desktop->signal(SIGKILL);
-  ASSERT_EQ(desktop->wait(30s), 128 + SIGKILL);
-  desktop = start();
-  ready = desktop->line_matching(ready_line, 60s);
-  ASSERT_TRUE(ready) << desktop->error_text();
+  ASSERT_NO_FATAL_FAILURE(end_suddenly_and_start(desktop, ready));
   const std::string kept = ipc("all_transactions", R"({"from":"2026-01-01","to":"2026-12-31"})");
   EXPECT_NE(kept.find(R"("payee":"ZZQ COFFEE")"), std::string::npos) << kept;
+  desktop->signal(SIGTERM);
+  EXPECT_EQ(desktop->wait(30s), 0);
+}
+
+// A backup folder others can write (a shared folder, a drive): while backups are taken, a hard
+// link to the store, or a link to it, is swapped in at each hidden name the moment it appears
+// there, and named pipes wait at the names of the backups to come. Each backup is taken or
+// refused with a sentence, without waiting; none is the store; the desktop keeps its lock on the
+// store, so an assistant session that ends leaves its log, and ten lines added after survive the
+// desktop's sudden end.
+TEST_F(Startup, ABackupFolderOthersWriteLeavesTheDesktopsLockAndLines) {
+  // The names of the backups follow the local clock: the program's and this test's are one.
+  const std::vector<std::string> utc = {"TZ=UTC0"};
+  std::unique_ptr<Child> desktop;
+  Ready ready;
+  ASSERT_NO_FATAL_FAILURE(start_with_cash(desktop, ready, utc));
+  const auto ipc = [&](const std::string& command, const std::string& args) {
+    return send(*ready, command, args);
+  };
+  const auto store = data() / "marlow.db";
+  const auto shared = home_.path() / "Shared" / "Backups";
+  std::filesystem::create_directories(shared);
+  const std::string chosen =
+      ipc("set_backup_settings",
+          R"({"settings":{"frequency":"off","folder":")" + shared.string() + R"("}})");
+  ASSERT_EQ(chosen.find(R"("ok":true)"), 1u) << chosen;
+
+  // Pipes at the first two copies' names, final and partial, of every second to come.
+  const auto naming = fin_app::db_backup::naming({{}, backups::computer_id()});
+  const auto now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  for (std::time_t second = now - 1; second < now + 60; ++second) {
+    std::tm tm{};
+    ::gmtime_r(&second, &tm);
+    const auto at = *osprey_backup::LocalDateTime::make(
+        tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday),
+        static_cast<unsigned>(tm.tm_hour), static_cast<unsigned>(tm.tm_min),
+        static_cast<unsigned>(tm.tm_sec));
+    for (std::uint32_t copy = 1; copy <= 2; ++copy) {
+      const std::string name = naming.file_name(at, copy);
+      for (const auto& pipe : {name, "." + name + ".partial", ".." + name + ".partial.tmp"})
+        ASSERT_EQ(::mkfifo((shared / pipe).c_str(), 0600), 0);
+    }
+  }
+
+  // The swapper: each hidden name made in the folder is replaced at once by a hard link to the
+  // store or a link to it.
+  std::atomic<bool> stop{false};
+  std::atomic<int> swapped{0};
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, shared.c_str(), IN_CREATE), 0);
+  std::thread swapper([&] {
+    alignas(inotify_event) char events[4096];
+    while (!stop) {
+      pollfd ready_to_read{watch, POLLIN, 0};
+      if (::poll(&ready_to_read, 1, 50) <= 0) continue;
+      const ssize_t n = ::read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        const std::string name = event->len > 0 ? event->name : "";
+        if (name.empty() || name.front() != '.') continue;
+        const auto bait = home_.path() / "bait";
+        std::error_code ec;
+        std::filesystem::remove(bait, ec);
+        if (swapped % 2 == 0)
+          std::filesystem::create_hard_link(store, bait, ec);
+        else
+          std::filesystem::create_symlink(store, bait, ec);
+        if (!ec && ::rename(bait.c_str(), (shared / name).c_str()) == 0) ++swapped;
+      }
+    }
+  });
+  const std::string refused = fin_core::json::write(
+      fin_core::json::OrderedJson(std::string(fin_core::file_io::kReplacedText)));
+  // Four backups at least, and on until the swapper has reached one of them.
+  for (int i = 0; i < 4 || (swapped == 0 && i < 40); ++i) {
+    const std::string backed_up = ipc("back_up_now", "{}");
+    EXPECT_TRUE(backed_up.rfind(R"({"ok":true)", 0) == 0 ||
+                backed_up == R"({"ok":false,"error":)" + refused + "}")
+        << backed_up;
+    EXPECT_TRUE(fin_core::testing::locked_by(store, desktop->pid()));
+  }
+  stop = true;
+  swapper.join();
+  ::close(watch);
+  EXPECT_GT(swapped, 0);
+  struct stat books {};
+  ASSERT_EQ(::stat(store.c_str(), &books), 0);
+  for (const auto& backup : osprey_backup::list_backups(shared, naming)) {
+    struct stat copy {};
+    ASSERT_EQ(::lstat(backup.path.c_str(), &copy), 0);
+    EXPECT_NE(copy.st_ino, books.st_ino) << backup.name << " is the store itself";
+  }
+
+  hello_session(utc);
+  EXPECT_TRUE(std::filesystem::exists(data() / "marlow.db-wal"));
+  for (int i = 1; i <= 10; ++i)
+    ASSERT_EQ(ipc("add_transaction", fmt::format(R"({{"accountId":1,"day":"2026-01-05",)"
+                                                 R"("cents":-{},"payee":"ZZQ LINE {}",)"
+                                                 R"("category":null,"note":""}})",
+                                                 i, i)),
+              fmt::format(R"({{"ok":true,"value":{}}})", i));
+  ASSERT_NO_FATAL_FAILURE(end_suddenly_and_start(desktop, ready, utc));
+  const std::string kept = ipc("all_transactions", R"({"from":"2026-01-01","to":"2026-12-31"})");
+  int survived = 0;
+  for (int i = 1; i <= 10; ++i)
+    survived += kept.find(fmt::format(R"("payee":"ZZQ LINE {}")", i)) != std::string::npos;
+  EXPECT_EQ(survived, 10) << kept;
   desktop->signal(SIGTERM);
   EXPECT_EQ(desktop->wait(30s), 0);
 }

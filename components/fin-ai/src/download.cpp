@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "fin_core/atomic_file.hpp"
 #include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 
@@ -214,8 +215,7 @@ struct Transfer {
     if (written + n > cap) {
       std::fclose(file);
       file = nullptr;
-      std::error_code ignored;
-      fs::remove(partial, ignored);
+      (void)fin_core::file_io::remove_file(partial);
       failure = Error::invalid_input(
           fmt::format("{}: the download is larger than expected, so it was stopped", entry.file));
       return false;
@@ -336,9 +336,8 @@ Result<void> transfer(Transfer& t, const std::string& url, const std::atomic<boo
 }
 
 Result<void> rename_into_place(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec) return tl::unexpected(Error::io(ec));
+  if (auto moved = fin_core::rename_durably(from, to); !moved)
+    return tl::unexpected(Error::io(fin_core::file_io::opening_text(moved.error())));
   return {};
 }
 
@@ -390,7 +389,7 @@ Result<void> download_with(const catalog::ModelEntry& entry, const fs::path& fol
       auto digest = sha256_file(partial);
       if (!digest) return tl::unexpected(digest.error());
       if (*digest == expected) return rename_into_place(partial, destination);
-      fs::remove(partial, ec);
+      (void)fin_core::file_io::remove_file(partial);
       continue;
     }
     if (!t.close_file())
@@ -398,7 +397,7 @@ Result<void> download_with(const catalog::ModelEntry& entry, const fs::path& fol
     auto digest = sha256_file(partial);
     if (!digest) return tl::unexpected(digest.error());
     if (*digest == expected) return rename_into_place(partial, destination);
-    fs::remove(partial, ec);
+    (void)fin_core::file_io::remove_file(partial);
     if (!t.resuming) return tl::unexpected(checksum_error());
   }
   return tl::unexpected(checksum_error());

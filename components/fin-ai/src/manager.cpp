@@ -1,9 +1,12 @@
 // manager.cpp: model status and removal, and the download slot around download_with.
 #include "fin_ai/manager.hpp"
 
+#include <cerrno>
+
 #include <fmt/format.h>
 
 #include "fin_ai/shared.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 
 namespace fin_ai::manager {
@@ -56,9 +59,10 @@ tl::expected<void, std::string> remove(const catalog::Catalog& catalog, std::str
                                        const fs::path& models, std::string_view app) {
   const auto* entry = catalog.get(id);
   if (entry == nullptr) return tl::unexpected(std::string("Unknown model."));
-  std::error_code ec;
-  fs::remove(models / (entry->file + ".partial"), ec);
-  if (ec) return tl::unexpected(fmt::format("Couldn't remove the model: {}", ec.message()));
+  if (auto gone = fin_core::file_io::remove_file(models / (entry->file + ".partial"));
+      !gone && gone.error() != ENOENT)
+    return tl::unexpected(
+        fmt::format("Couldn't remove the model: {}", fin_core::file_io::errno_text(gone.error())));
   const auto released = shared::release(models, app, entry->file);
   if (!released)
     return tl::unexpected(fmt::format("Couldn't remove the model: {}", released.error().text()));
@@ -99,16 +103,16 @@ Result<void> DownloadState::fetch(const catalog::ModelEntry& entry, const fs::pa
     return tl::unexpected(
         Error::invalid_input(fmt::format("model {} is not published yet", entry.id)));
   }
-  std::error_code ec;
-  fs::create_directories(models, ec);
-  if (ec) return tl::unexpected(Error::io(ec));
+  if (auto made = fin_core::file_io::open_chosen_folder(models, true); !made)
+    return tl::unexpected(Error::io(fin_core::file_io::errno_text(made.error())));
   const fs::path destination = models / entry.file;
+  std::error_code ec;
   if (fs::exists(destination, ec)) {
     auto digest = download::sha256_file(destination);
     if (!digest) return tl::unexpected(digest.error());
     if (*digest == fin_core::text::ascii_lower(*entry.sha256)) return {};
-    fs::remove(destination, ec);
-    if (ec) return tl::unexpected(Error::io(ec));
+    if (auto gone = fin_core::file_io::remove_file(destination); !gone)
+      return tl::unexpected(Error::io(fin_core::file_io::errno_text(gone.error())));
   }
   return download::download_with(entry, models, pause_, limits_,
                                  [this](std::uint64_t written, std::uint64_t total) {
@@ -152,11 +156,10 @@ void DownloadState::remove_partial() {
     path.swap(partial_);
   }
   if (!path) return;
-  std::error_code ec;
-  fs::remove(*path, ec);
-  if (ec) {
+  if (auto gone = fin_core::file_io::remove_file(*path); !gone && gone.error() != ENOENT) {
     const std::lock_guard lock(error_mutex_);
-    error_ = fmt::format("Couldn't remove the unfinished download: {}", ec.message());
+    error_ = fmt::format("Couldn't remove the unfinished download: {}",
+                         fin_core::file_io::errno_text(gone.error()));
   }
 }
 

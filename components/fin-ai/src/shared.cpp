@@ -2,13 +2,18 @@
 // rename, so another application never reads half of one.
 #include "fin_ai/shared.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 
 #include <nlohmann/json.hpp>
 
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/file_io.hpp"
+#include "fin_core/result.hpp"
 
 namespace fin_ai::shared {
 
@@ -41,17 +46,37 @@ std::optional<std::vector<std::string>> read_marker(const fs::path& path) {
   return names;
 }
 
-// Copies the model file `from` into the new file `to`, piece by piece (model files run to
-// gigabytes); `from` is read through the guarded opener.
-Result<void> copy_model(const fs::path& from, const fs::path& to) {
-  auto source = fin_core::file_io::open_for_reading(from);
+namespace io = fin_core::file_io;
+
+Error io_error(int error) {
+  return Error::io(io::opening_text(error));
+}
+
+// A folder of the shared models, where a link is the custom: what its path leads to now.
+Result<io::Fd> open_models_folder(const fs::path& folder, bool create) {
+  auto opened = io::open_chosen_folder(folder, create);
+  if (!opened) return tl::unexpected(io_error(opened.error()));
+  return std::move(*opened);
+}
+
+// Copies the model file `name` of the open folder `from` into the new file `name` of the open
+// folder `to`, piece by piece (model files run to gigabytes).
+Result<void> copy_model(int from, int to, const std::string& name) {
+  auto source = io::open_for_reading_at(from, name);
   if (!source) return tl::unexpected(Error::io(source.error()));
-  const std::string name = to.filename().string();
   auto written = fin_core::write_new(
-      to.parent_path(), [&](std::uint64_t n) { return n == 1 ? name : std::string(); },
-      [&](const fin_core::PutPiece& put) { return fin_core::file_io::each_piece(*source, put); });
+      to, [&](std::uint64_t n) { return n == 1 ? name : std::string(); },
+      [&](const fin_core::PutPiece& put) { return io::each_piece(*source, put); });
   if (!written) return tl::unexpected(Error::io(written.error()));
   return {};
+}
+
+// The size of the regular file `name` of the open folder.
+Result<std::uint64_t> size_at(int dir, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return tl::unexpected(io_error(errno));
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 Result<void> write_marker(const fs::path& path, std::vector<std::string> names) {
@@ -70,9 +95,7 @@ fs::path shared_models_dir(const fs::path& base) {
 
 Result<void> register_use(const fs::path& models, std::string_view app,
                           const std::vector<std::string>& names) {
-  std::error_code ec;
-  fs::create_directories(users_dir(models), ec);
-  if (ec) return tl::unexpected(Error::io(ec));
+  MARLOW_TRY(open_models_folder(users_dir(models), true));
   auto list = read_marker(marker(models, app)).value_or(std::vector<std::string>{});
   list.insert(list.end(), names.begin(), names.end());
   return write_marker(marker(models, app), std::move(list));
@@ -86,25 +109,21 @@ Result<bool> release(const fs::path& models, std::string_view app, std::string_v
     }
   }
   if (!can_delete(models, app, file)) return false;
-  std::error_code ec;
-  const fs::path target = models / file;
-  const auto st = fs::symlink_status(target, ec);
-  if (ec || st.type() == fs::file_type::not_found) return false;
-  fs::remove(target, ec);
-  if (ec) return tl::unexpected(Error::io(ec));
+  const auto gone = io::remove_file(models / file);
+  if (!gone && gone.error() == ENOENT) return false;
+  if (!gone) return tl::unexpected(io_error(gone.error()));
   return true;
 }
 
 bool can_delete(const fs::path& models, std::string_view app, std::string_view file) {
-  std::error_code ec;
-  fs::directory_iterator it(users_dir(models), ec);
-  if (ec) return true;
+  const auto users = io::open_chosen_folder(users_dir(models));
+  if (!users) return true;
+  const auto names = io::entry_names(users->get());
+  if (!names) return true;
   const std::string own = std::string(app) + ".json";
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const std::string name = it->path().filename().string();
+  for (const auto& name : *names) {
     if (name == own || name.size() < 5 || !ends_with(name, ".json")) continue;
-    const auto list = read_marker(it->path());
+    const auto list = read_marker(users_dir(models) / name);
     if (list && std::find(list->begin(), list->end(), file) != list->end()) return false;
   }
   return true;
@@ -116,38 +135,33 @@ Result<std::vector<std::string>> migrate_from(const fs::path& old_dir, const fs:
   if (old_dir.lexically_normal() == models.lexically_normal() || !fs::is_directory(old_dir, ec)) {
     return moved;
   }
-  fs::create_directories(models, ec);
-  if (ec) return tl::unexpected(Error::io(ec));
-  fs::directory_iterator it(old_dir, ec);
-  if (ec) return tl::unexpected(Error::io(ec));
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return tl::unexpected(Error::io(ec));
-    const std::string name = it->path().filename().string();
+  MARLOW_ASSIGN_OR_RETURN(const auto to, open_models_folder(models, true));
+  MARLOW_ASSIGN_OR_RETURN(const auto from, open_models_folder(old_dir, false));
+  auto listed = io::entries(from.get());
+  if (!listed) return tl::unexpected(Error::io(listed.error()));
+  for (const auto& entry : *listed) {
+    const std::string& name = entry.name;
     const bool model_file = ends_with(name, ".gguf") || ends_with(name, ".gguf.partial");
-    if (!model_file || !it->is_regular_file(ec)) continue;
-    const fs::path from = old_dir / name;
-    const fs::path to = models / name;
-    if (fs::exists(to, ec)) {
-      fs::remove(from, ec);
-      continue;
-    }
-    fs::rename(from, to, ec);
-    if (!ec) {
+    if (!model_file || entry.type != fs::file_type::regular) continue;
+    const auto renamed = io::rename_at(from.get(), name, to.get(), name, false);
+    if (renamed) {
       moved.push_back(name);
       continue;
     }
-    if (auto copied = copy_model(from, to); !copied) return tl::unexpected(copied.error());
-    const auto old_size = fs::file_size(from, ec);
-    if (ec) return tl::unexpected(Error::io(ec));
-    const auto new_size = fs::file_size(to, ec);
-    if (ec) return tl::unexpected(Error::io(ec));
+    if (renamed.error() == EEXIST) {
+      (void)io::remove_at(from.get(), name);
+      continue;
+    }
+    if (auto copied = copy_model(from.get(), to.get(), name); !copied)
+      return tl::unexpected(copied.error());
+    MARLOW_ASSIGN_OR_RETURN(const auto old_size, size_at(from.get(), name));
+    MARLOW_ASSIGN_OR_RETURN(const auto new_size, size_at(to.get(), name));
     if (old_size == new_size) {
-      fs::remove(from, ec);
-      if (ec) return tl::unexpected(Error::io(ec));
+      if (auto gone = io::remove_at(from.get(), name); !gone)
+        return tl::unexpected(io_error(gone.error()));
       moved.push_back(name);
-    } else {
-      fs::remove(to, ec);
-      if (ec) return tl::unexpected(Error::io(ec));
+    } else if (auto gone = io::remove_at(to.get(), name); !gone) {
+      return tl::unexpected(io_error(gone.error()));
     }
   }
   return moved;

@@ -1,6 +1,6 @@
-// atomic_file.cpp: the bytes go to a hidden temporary beside the target and are synced; then a
-// rename puts it in place (replacing the target, or refusing an existing one), or a link creates
-// it under the first free name. The folder is synced last.
+// atomic_file.cpp: the bytes go to a hidden temporary made new in the target's folder and are
+// synced through its one descriptor; then a rename puts it in place (replacing the target), or a
+// link to that very file gives it the first free name. The folder is synced last.
 #include "fin_core/atomic_file.hpp"
 
 #include <fcntl.h>
@@ -12,12 +12,17 @@
 #include <atomic>
 #include <cerrno>
 #include <random>
+#include <utility>
 
-#include "fin_core/file_io.hpp"
+#include "file_calls.hpp"
+#include "fin_core/result.hpp"
 
 namespace fin_core {
 
 namespace {
+
+using file_io::Fd;
+using file_io::single_component;
 
 std::atomic<int> fail_step{-1};
 std::atomic<int> fail_countdown{0};
@@ -43,10 +48,6 @@ std::string random_hex() {
   return suffix;
 }
 
-std::string temp_name(const std::filesystem::path& target) {
-  return "." + target.filename().string() + ".tmp-" + random_hex();
-}
-
 constexpr std::size_t kHexDigits = 16;
 
 bool hex_digits(std::string_view text) {
@@ -65,6 +66,11 @@ bool temporary_name(std::string_view name) {
   return name.size() > 1 + kReplaced.size() + kHexDigits && name.front() == '.' &&
          name.substr(name.size() - kHexDigits - kReplaced.size(), kReplaced.size()) == kReplaced &&
          hex_digits(name.substr(name.size() - kHexDigits));
+}
+
+// Not named after the target, so a long name cannot make the temporary's name too long.
+std::string new_temporary() {
+  return ".marlow-" + random_hex() + ".tmp";  // as temporary_name reads it
 }
 
 // Writes all of `bytes` to `fd`, then syncs it when `sync`; 0 or the errno of the step that
@@ -87,79 +93,175 @@ int fill(int fd, std::string_view bytes, bool sync) {
   return 0;
 }
 
-using file_io::Fd;
-
-bool exists_here(const std::filesystem::path& p) {
+bool taken(int dir, const std::string& name) {
   struct stat st {};
-  return ::lstat(p.c_str(), &st) == 0;
+  return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Gives `temp` the name `target` unless something already has it; errno on failure.
-int rename_no_replace(const std::filesystem::path& temp, const std::filesystem::path& target) {
-  int r = injected(FileStep::NoReplaceRename)
-              ? (errno = EINVAL, -1)
-              : ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
-  if (r == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-  // No such rename on this file system: a hard link never replaces either.
-  if (::link(temp.c_str(), target.c_str()) == 0) {
-    ::unlink(temp.c_str());
-    return 0;
-  }
-  if (errno != EPERM && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
-  // Nor hard links (FAT, some network shares): only this program writes the name, so a last
-  // look before the rename is all that is left.
-  if (exists_here(target)) return EEXIST;
-  return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+// Where a link of an open file cannot be made: a file system without links (FAT, some shares),
+// or no /proc to name the open file by.
+bool no_links(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == EMLINK || error == ENOENT ||
+         error == EXDEV;
 }
 
 }  // namespace
-
-void sync_folder(const std::filesystem::path& folder) {
-  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
-}
 
 void fail_file_step_for_tests(FileStep step, int nth) {
   fail_step.store(nth > 0 ? static_cast<int>(step) : -1);
   fail_countdown.store(nth);
 }
 
+// ---- NewFile ----
+
+NewFile::NewFile(int dir, std::string name, Fd fd, const struct stat& made)
+    : dir_(dir),
+      name_(std::move(name)),
+      fd_(std::move(fd)),
+      device_(made.st_dev),
+      inode_(made.st_ino) {}
+
+NewFile::NewFile(NewFile&& other) noexcept
+    : dir_(other.dir_),
+      name_(std::move(other.name_)),
+      fd_(std::move(other.fd_)),
+      device_(other.device_),
+      inode_(other.inode_),
+      placed_(std::exchange(other.placed_, true)) {}
+
+NewFile::~NewFile() {
+  if (!placed_) discard();
+}
+
+tl::expected<NewFile, int> NewFile::make(int dir, std::string name, mode_t mode) {
+  if (!single_component(name)) return tl::unexpected(EINVAL);
+  Fd fd = file_io::calls::made_file(dir, name.c_str(), mode, false);
+  if (fd.get() < 0) return tl::unexpected(errno);
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    const int error = errno;
+    (void)file_io::calls::removed(dir, name.c_str(), false);
+    return tl::unexpected(error);
+  }
+  return NewFile(dir, std::move(name), std::move(fd), st);
+}
+
+tl::expected<void, std::string> NewFile::write(std::string_view piece) {
+  if (const int err = fill(fd_.get(), piece, false); err != 0) return tl::unexpected(os_text(err));
+  return {};
+}
+
+tl::expected<std::uint64_t, int> NewFile::flush() {
+  if (const int err = fill(fd_.get(), {}, true); err != 0) return tl::unexpected(err);
+  struct stat st {};
+  if (::fstat(fd_.get(), &st) != 0) return tl::unexpected(errno);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+bool NewFile::named(const std::string& name) const {
+  struct stat st {};
+  return single_component(name) && ::fstatat(dir_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(st.st_mode) && st.st_dev == device_ && st.st_ino == inode_;
+}
+
+tl::expected<bool, int> NewFile::place_as(const std::string& final) {
+  if (placed_ || !single_component(final)) return tl::unexpected(EINVAL);
+  const int linked = injected(FileStep::Link) ? EIO
+                     : injected(FileStep::NoLinks)
+                         ? EPERM
+                         : file_io::calls::linked(fd_, dir_, final.c_str());
+  if (linked == EEXIST) return false;
+  if (linked == 0) {
+    if (named(name_)) (void)file_io::calls::removed(dir_, name_.c_str(), false);
+  } else if (no_links(linked)) {
+    if (!named(name_)) return tl::unexpected(file_io::kReplaced);
+    auto moved = file_io::rename_at(dir_, name_, dir_, final, false);
+    if (!moved && moved.error() == EEXIST) return false;
+    if (!moved) return tl::unexpected(moved.error());
+    // Swapped between the look and the rename: what came in goes back under the first name.
+    if (!named(final)) {
+      (void)file_io::rename_at(dir_, final, dir_, name_, false);
+      return tl::unexpected(file_io::kReplaced);
+    }
+  } else {
+    return tl::unexpected(linked);
+  }
+  placed_ = true;
+  name_ = final;
+  ::fsync(dir_);
+  return true;
+}
+
+tl::expected<void, int> NewFile::replace_as(const std::string& target) {
+  if (placed_ || !single_component(target)) return tl::unexpected(EINVAL);
+  if (!named(name_)) return tl::unexpected(file_io::kReplaced);
+  if (injected(FileStep::Rename)) return tl::unexpected(EIO);
+  MARLOW_TRY(file_io::rename_at(dir_, name_, dir_, target, true));
+  placed_ = true;
+  name_ = target;
+  return {};
+}
+
+void NewFile::discard() {
+  if (!placed_ && named(name_)) (void)file_io::calls::removed(dir_, name_.c_str(), false);
+  placed_ = true;
+}
+
+// ---- Writing a file ----
+
+namespace {
+
+// The system's code of a layer's failure; a file that took the temporary's place counts as
+// stale.
+std::error_code code_of(int error) {
+  return os_error(error > 0 ? error : ESTALE);
+}
+
+// A new temporary holding the whole content, flushed; the error text, or the writer's own.
+tl::expected<NewFile, std::string> written_temporary(int dir, const WriteContent& content) {
+  auto file = NewFile::make(dir, new_temporary());
+  if (!file) return tl::unexpected(os_text(file.error()));
+  MARLOW_TRY(content([&](std::string_view piece) { return file->write(piece); }));
+  if (auto flushed = file->flush(); !flushed) return tl::unexpected(os_text(flushed.error()));
+  return std::move(*file);
+}
+
+}  // namespace
+
+tl::expected<void, std::error_code> write_file_at(int dir, std::string_view name,
+                                                  std::string_view bytes, const AtomicWrite& how) {
+  const std::string target(name);
+  if (!single_component(target)) return tl::unexpected(os_error(EINVAL));
+  if (!how.replace && taken(dir, target)) return tl::unexpected(os_error(EEXIST));
+  const auto mode = static_cast<mode_t>(how.perms) & 07777;
+  auto file = NewFile::make(dir, "." + target + ".tmp-" + random_hex(), mode);
+  if (!file) return tl::unexpected(os_error(file.error()));
+  if (const int err = fill(file->fd(), bytes, how.sync); err != 0)
+    return tl::unexpected(os_error(err));
+  // Keep the target's permissions when replacing it.
+  struct stat st {};
+  if (how.replace && how.keep_mode &&
+      ::fstatat(dir, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+    ::fchmod(file->fd(), st.st_mode & 07777);
+  if (how.replace) {
+    if (auto moved = file->replace_as(target); !moved)
+      return tl::unexpected(code_of(moved.error()));
+  } else {
+    if (injected(FileStep::Rename)) return tl::unexpected(os_error(EIO));
+    auto placed = file->place_as(target);
+    if (!placed) return tl::unexpected(code_of(placed.error()));
+    if (!*placed) return tl::unexpected(os_error(EEXIST));
+  }
+  if (how.sync) ::fsync(dir);
+  return {};
+}
+
 tl::expected<void, std::error_code> write_file_atomic(const std::filesystem::path& target,
                                                       std::string_view bytes,
                                                       const AtomicWrite& how) {
-  if (!how.replace && exists_here(target)) return tl::unexpected(os_error(EEXIST));
-  const auto folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-  const auto temp = folder / temp_name(target);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                        static_cast<mode_t>(how.perms) & 07777);
-  if (fd < 0) return tl::unexpected(os_error(errno));
-  if (const int err = fill(fd, bytes, how.sync); err != 0) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return tl::unexpected(os_error(err));
-  }
-  // Keep the target's permissions when replacing it.
-  struct stat st {};
-  if (how.replace && ::stat(target.c_str(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
-  if (::close(fd) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return tl::unexpected(os_error(err));
-  }
-  int err = 0;
-  if (injected(FileStep::Rename))
-    err = EIO;
-  else if (how.replace)
-    err = ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
-  else
-    err = rename_no_replace(temp, target);
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    return tl::unexpected(os_error(err));
-  }
-  if (how.sync) sync_folder(folder);
-  return {};
+  auto parent = file_io::open_parent(target);
+  if (!parent) return tl::unexpected(os_error(parent.error()));
+  return write_file_at(parent->dir.get(), parent->name, bytes, how);
 }
 
 tl::expected<void, std::string> write_atomic(const std::filesystem::path& target,
@@ -169,155 +271,65 @@ tl::expected<void, std::string> write_atomic(const std::filesystem::path& target
   });
 }
 
-namespace {
-
-// Writes the content to a new hidden file in the open folder `dir`, synced; its name, or the
-// error (the operating system's description, or the writer's own error as it is). Not named
-// after the target, so a long name cannot make the temporary's name too long.
-tl::expected<std::string, std::string> write_temp_at(int dir, const WriteContent& content) {
-  std::string temp = ".marlow-" + random_hex() + ".tmp";  // as temporary_name reads it
-  const int fd =
-      ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return tl::unexpected(os_text(errno));
-  int err = 0;
-  auto written = content([&](std::string_view piece) -> tl::expected<void, std::string> {
-    if (const int e = fill(fd, piece, false); e != 0) {
-      err = e;
-      return tl::unexpected(os_text(e));
-    }
-    return {};
-  });
-  if (written && err == 0) err = fill(fd, {}, true);
-  if (::close(fd) != 0 && written && err == 0) err = errno;
-  if (!written) {
-    ::unlinkat(dir, temp.c_str(), 0);
-    return tl::unexpected(std::move(written.error()));
+tl::expected<std::string, std::string> write_new(int dir, const CandidateName& name,
+                                                 const WriteContent& content) {
+  std::string candidate = name(1);
+  if (!single_component(candidate)) return tl::unexpected(os_text(EINVAL));
+  MARLOW_ASSIGN_OR_RETURN(auto file, written_temporary(dir, content));
+  for (std::uint64_t n = 2;; ++n) {
+    auto placed = file.place_as(candidate);
+    if (!placed) return tl::unexpected(file_io::opening_text(placed.error()));
+    if (*placed) return candidate;
+    candidate = name(n);
+    if (!single_component(candidate)) return tl::unexpected(os_text(EINVAL));
   }
-  if (err != 0) {
-    ::unlinkat(dir, temp.c_str(), 0);
-    return tl::unexpected(os_text(err));
-  }
-  return temp;
 }
 
-// Gives the temporary the name `name` by a link, which never replaces what is at its new name
-// nor follows a link found there; 0, EEXIST with the temporary kept, or the errno of a failure
-// that removed both.
-int link_temp_at(int dir, const std::string& temp, const std::string& name) {
-  const int linked = injected(FileStep::Link) ? (errno = EIO, -1)
-                                              : ::linkat(dir, temp.c_str(), dir, name.c_str(), 0);
-  if (linked != 0) {
-    const int err = errno;
-    if (err != EEXIST) ::unlinkat(dir, temp.c_str(), 0);
-    return err;
-  }
-  if (::unlinkat(dir, temp.c_str(), 0) != 0) {
-    const int err = errno;
-    ::unlinkat(dir, name.c_str(), 0);
-    ::unlinkat(dir, temp.c_str(), 0);
-    return err;
-  }
-  ::fsync(dir);
-  return 0;
+tl::expected<std::string, std::string> write_new(int dir, const CandidateName& name,
+                                                 std::string_view bytes) {
+  return write_new(dir, name, [&](const PutPiece& put) { return put(bytes); });
 }
-
-}  // namespace
 
 tl::expected<bool, std::string> create_at(int dir, std::string_view name, std::string_view bytes) {
   const std::string target(name);
-  if (!file_io::single_component(target)) return tl::unexpected(os_text(EINVAL));
-  auto temp = write_temp_at(dir, [&](const PutPiece& put) { return put(bytes); });
-  if (!temp) return tl::unexpected(std::move(temp.error()));
-  const int err = link_temp_at(dir, *temp, target);
-  if (err == EEXIST) {
-    ::unlinkat(dir, temp->c_str(), 0);
-    return false;
-  }
-  if (err != 0) return tl::unexpected(os_text(err));
-  return true;
+  if (!single_component(target)) return tl::unexpected(os_text(EINVAL));
+  MARLOW_ASSIGN_OR_RETURN(auto file,
+                          written_temporary(dir, [&](const PutPiece& put) { return put(bytes); }));
+  auto placed = file.place_as(target);
+  if (!placed) return tl::unexpected(file_io::opening_text(placed.error()));
+  return *placed;
 }
 
-tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem::path& folder,
-                                                           const CandidateName& name,
-                                                           std::string_view bytes) {
-  return write_new(folder, name, [&](const PutPiece& put) { return put(bytes); });
-}
-
-tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem::path& folder,
-                                                           const CandidateName& name,
-                                                           const WriteContent& content) {
-  std::string candidate = name(1);
-  if (!file_io::single_component(candidate)) return tl::unexpected(os_text(EINVAL));
-  const Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return tl::unexpected(os_text(errno));
-  auto temp = write_temp_at(dir.get(), content);
-  if (!temp) return tl::unexpected(std::move(temp.error()));
-  for (std::uint64_t n = 2;; ++n) {
-    const int err = link_temp_at(dir.get(), *temp, candidate);
-    if (err == 0) return folder / candidate;
-    if (err != EEXIST) return tl::unexpected(os_text(err));
-    candidate = name(n);
-    if (!file_io::single_component(candidate)) {
-      ::unlinkat(dir.get(), temp->c_str(), 0);
-      return tl::unexpected(os_text(EINVAL));
-    }
-  }
-}
-
-tl::expected<void, std::error_code> sync_file(const std::filesystem::path& path) {
-  const Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return tl::unexpected(os_error(errno));
-  if (injected(FileStep::Fsync)) return tl::unexpected(os_error(EIO));
-  if (::fsync(fd.get()) != 0) return tl::unexpected(os_error(errno));
-  return {};
-}
-
-tl::expected<void, std::error_code> rename_durably(const std::filesystem::path& from,
-                                                   const std::filesystem::path& to) {
-  if (injected(FileStep::Rename)) return tl::unexpected(os_error(EIO));
-  if (::rename(from.c_str(), to.c_str()) != 0) return tl::unexpected(os_error(errno));
+file_io::Done rename_durably(const std::filesystem::path& from, const std::filesystem::path& to) {
+  MARLOW_ASSIGN_OR_RETURN(auto source, file_io::open_parent(from));
+  MARLOW_ASSIGN_OR_RETURN(auto target, file_io::open_parent(to));
+  struct stat st {};
+  if (::fstatat(source.dir.get(), source.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return tl::unexpected(errno);
+  if (!S_ISREG(st.st_mode)) return tl::unexpected(file_io::kNotRegular);
+  if (injected(FileStep::Rename)) return tl::unexpected(EIO);
+  MARLOW_TRY(
+      file_io::rename_at(source.dir.get(), source.name, target.dir.get(), target.name, true));
   // The rename is done; a folder that cannot be synced does not undo it.
-  sync_folder(to.has_parent_path() ? to.parent_path() : std::filesystem::path("."));
+  ::fsync(target.dir.get());
   return {};
 }
 
-void keep_private(const std::filesystem::path& path,
-                  std::initializer_list<std::string_view> suffixes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd >= 0) ::close(fd);
-  const auto restrict = [](const std::filesystem::path& file) {
-    struct stat info {};
-    if (::lstat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-    if ((info.st_mode & 077) != 0) (void)::chmod(file.c_str(), info.st_mode & 0700);
-  };
-  restrict(path);
-  for (const auto suffix : suffixes) restrict(path.native() + std::string(suffix));
-}
-
-tl::expected<void, std::string> create_private_folders(const std::filesystem::path& folder) {
-  std::filesystem::path built;
-  for (const auto& part : folder) {
-    built /= part;
-    if (part.empty() || part == "/" || part == "." || part == "..") continue;
-    if (::mkdir(built.c_str(), 0700) == 0) continue;
-    const int err = errno;
-    if (err != EEXIST) return tl::unexpected(os_text(err));
-    struct stat st {};
-    if (::stat(built.c_str(), &st) != 0) return tl::unexpected(os_text(errno));
-    if (!S_ISDIR(st.st_mode)) return tl::unexpected(os_text(ENOTDIR));
-  }
+tl::expected<void, std::string> sync_file(const std::filesystem::path& path) {
+  auto fd = file_io::open_for_reading(path);
+  if (!fd) return tl::unexpected(std::move(fd.error()));
+  if (injected(FileStep::Fsync)) return tl::unexpected(os_text(EIO));
+  if (::fsync(fd->get()) != 0) return tl::unexpected(os_text(errno));
   return {};
 }
 
-std::size_t remove_interrupted_writes(const std::filesystem::path& folder) {
+std::size_t remove_interrupted_writes(int dir) {
   std::size_t removed = 0;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    if (!temporary_name(it->path().filename().string())) continue;
-    struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (::unlink(it->path().c_str()) == 0) ++removed;
+  const auto listed = file_io::entries(dir);
+  if (!listed) return 0;
+  for (const auto& entry : *listed) {
+    if (entry.type != std::filesystem::file_type::regular || !temporary_name(entry.name)) continue;
+    if (file_io::remove_at(dir, entry.name)) ++removed;
   }
   return removed;
 }

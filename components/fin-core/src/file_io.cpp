@@ -1,4 +1,5 @@
-// file_io.cpp: POSIX calls behind file_io.hpp.
+// file_io.cpp: the guarded opener, folder listings and the changes of names in an open folder,
+// over the calls of file_calls.hpp.
 #include "fin_core/file_io.hpp"
 
 #include <dirent.h>
@@ -14,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "file_calls.hpp"
 #include "fin_core/result.hpp"
 
 namespace fin_core::file_io {
@@ -43,6 +45,18 @@ Io<std::string> read_open(const Fd& fd, std::size_t limit, std::string_view too_
 Io<Fd> open_regular_at(int dir, const std::string& name) {
   if (!single_component(name)) return failure(EINVAL);
   return open_for_reading_at(dir, name);
+}
+
+std::filesystem::file_type type_of(mode_t mode) {
+  using Type = std::filesystem::file_type;
+  if (S_ISREG(mode)) return Type::regular;
+  if (S_ISDIR(mode)) return Type::directory;
+  if (S_ISLNK(mode)) return Type::symlink;
+  if (S_ISFIFO(mode)) return Type::fifo;
+  if (S_ISSOCK(mode)) return Type::socket;
+  if (S_ISBLK(mode)) return Type::block;
+  if (S_ISCHR(mode)) return Type::character;
+  return Type::unknown;
 }
 
 struct Guarded {
@@ -119,6 +133,18 @@ Io<std::vector<std::string>> entry_names(int dir) {
   return names;
 }
 
+Io<std::vector<Entry>> entries(int dir) {
+  MARLOW_ASSIGN_OR_RETURN(auto names, entry_names(dir));
+  std::vector<Entry> out;
+  out.reserve(names.size());
+  for (auto& name : names) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    out.push_back({std::move(name), type_of(st.st_mode)});
+  }
+  return out;
+}
+
 Io<std::string> read_at(int dir, const std::string& name) {
   auto fd = open_regular_at(dir, name);
   if (!fd) return tl::unexpected(fd.error());
@@ -142,7 +168,7 @@ StoreGuard::StoreGuard(const std::filesystem::path& store) {
   const auto& file = ec ? store : full;
   name_ = file.filename().string();
   const auto parent = file.parent_path();
-  folder_ = Fd(::open(parent.empty() ? "." : parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  folder_ = calls::path_only(AT_FDCWD, parent.empty() ? "." : parent.c_str(), calls::Links::follow);
   struct stat st {};
   if (folder_.get() >= 0 && single_component(name_) &&
       ::fstatat(folder_.get(), name_.c_str(), &st, 0) == 0) {
@@ -188,27 +214,17 @@ bool is_store_file(dev_t device, ino_t inode) {
 // place in between.
 namespace {
 
-constexpr int kPathOnly = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+using calls::Links;
 
-tl::expected<Fd, int> judged(Fd path_only) {
-  if (path_only.get() < 0) return tl::unexpected(errno);
-  struct stat st {};
-  if (::fstat(path_only.get(), &st) != 0) return tl::unexpected(errno);
-  if (!S_ISREG(st.st_mode)) return tl::unexpected(kNotRegular);
-  if (is_store_file(st.st_dev, st.st_ino)) return tl::unexpected(kIsStore);
-  return path_only;
-}
-
-tl::expected<Fd, int> reopened(tl::expected<Fd, int> path_only, int flags) {
-  if (!path_only) return tl::unexpected(path_only.error());
-  const std::string self = "/proc/self/fd/" + std::to_string(path_only->get());
-  Fd fd(::open(self.c_str(), flags | O_CLOEXEC | O_NONBLOCK));
+tl::expected<Fd, int> reopened(tl::expected<calls::Judged, int> judged, int flags) {
+  if (!judged) return tl::unexpected(judged.error());
+  Fd fd = calls::reopened(*judged, flags);
   if (fd.get() < 0) return tl::unexpected(errno);
   return fd;
 }
 
-tl::expected<Fd, int> reopen_for_reading(Fd path_only) {
-  return reopened(judged(std::move(path_only)), O_RDONLY);
+tl::expected<Fd, int> opened_for_reading(int dir, const char* name, Links links) {
+  return reopened(calls::judge(calls::path_only(dir, name, links)), O_RDONLY);
 }
 
 Io<Fd> with_text(tl::expected<Fd, int> opened) {
@@ -216,24 +232,61 @@ Io<Fd> with_text(tl::expected<Fd, int> opened) {
   return tl::unexpected(opening_text(opened.error()));
 }
 
+tl::expected<Fd, int> opened_for_writing(int dir, const char* name, WriteOpen how) {
+  const int flags = how == WriteOpen::read_write ? O_RDWR
+                    : how == WriteOpen::append   ? O_WRONLY | O_APPEND
+                                                 : O_WRONLY | O_TRUNC;
+  // A file made between the look and the making is judged on the next round.
+  for (int round = 0; round < 3; ++round) {
+    Fd path_only = calls::path_only(dir, name, Links::refuse);
+    if (path_only.get() >= 0) return reopened(calls::judge(std::move(path_only)), flags);
+    if (errno != ENOENT) return tl::unexpected(errno);
+    // A new file is no store's; it is made without following a link, a dangling one included.
+    Fd made = calls::made_file(dir, name, 0600, how == WriteOpen::read_write);
+    if (made.get() >= 0) return made;
+    if (errno != EEXIST) return tl::unexpected(errno);
+  }
+  return tl::unexpected(EEXIST);
+}
+
+Done done(int error) {
+  if (error == 0) return {};
+  return tl::unexpected(error);
+}
+
 }  // namespace
+
+tl::expected<InFolder, int> open_parent(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  if (!single_component(name)) return tl::unexpected(EINVAL);
+  const auto folder = path.parent_path();
+  // Opened for reading, so that the folder can be synced after a change of its names.
+  Fd dir = calls::folder(AT_FDCWD, folder.empty() ? "." : folder.c_str(), Links::follow);
+  if (dir.get() < 0) return tl::unexpected(errno);
+  return InFolder{std::move(dir), name};
+}
 
 std::string opening_text(int error) {
   if (error == kIsStore) return std::string(kStoreFile);
   if (error == kNotRegular) return std::string(kNotRegularFile);
+  if (error == kReplaced) return std::string(kReplacedText);
   return errno_text(error);
 }
 
 tl::expected<Fd, int> open_reading(const std::filesystem::path& path) {
-  return reopen_for_reading(Fd(::open(path.c_str(), kPathOnly)));
+  return opened_for_reading(AT_FDCWD, path.c_str(), Links::refuse);
 }
 
 Io<Fd> open_for_reading(const std::filesystem::path& path) {
   return with_text(open_reading(path));
 }
 
+tl::expected<Fd, int> open_reading_at(int dir, const std::string& name) {
+  return opened_for_reading(dir, name.c_str(), Links::refuse);
+}
+
 Io<Fd> open_for_reading_at(int dir, const std::string& name) {
-  return with_text(reopen_for_reading(Fd(::openat(dir, name.c_str(), kPathOnly))));
+  return with_text(open_reading_at(dir, name));
 }
 
 Io<std::string> read_file(const std::filesystem::path& path, std::size_t limit,
@@ -248,7 +301,7 @@ Io<std::string> read_all(const Fd& fd, std::size_t limit, std::string_view too_l
 }
 
 tl::expected<Fd, int> open_reading_through_links(const std::filesystem::path& path) {
-  return reopen_for_reading(Fd(::open(path.c_str(), O_PATH | O_CLOEXEC)));
+  return opened_for_reading(AT_FDCWD, path.c_str(), Links::follow);
 }
 
 Io<std::string> read_file_through_links(const std::filesystem::path& path, std::size_t limit,
@@ -259,31 +312,98 @@ Io<std::string> read_file_through_links(const std::filesystem::path& path, std::
 }
 
 tl::expected<Fd, int> open_writing(const std::filesystem::path& path, WriteOpen how) {
-  const int flags = how == WriteOpen::read_write ? O_RDWR
-                    : how == WriteOpen::append   ? O_WRONLY | O_APPEND
-                                                 : O_WRONLY | O_TRUNC;
-  // A file made between the look and the making is judged on the next round.
-  for (int round = 0; round < 3; ++round) {
-    Fd path_only(::open(path.c_str(), kPathOnly));
-    if (path_only.get() >= 0) return reopened(judged(std::move(path_only)), flags);
-    if (errno != ENOENT) return tl::unexpected(errno);
-    // A new file is no store's; O_EXCL follows no link, a dangling one included.
-    Fd made(
-        ::open(path.c_str(), (flags & ~O_TRUNC) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (made.get() >= 0) return made;
-    if (errno != EEXIST) return tl::unexpected(errno);
-  }
-  return tl::unexpected(EEXIST);
+  return opened_for_writing(AT_FDCWD, path.c_str(), how);
 }
 
 Io<Fd> open_for_writing(const std::filesystem::path& path, WriteOpen how) {
   return with_text(open_writing(path, how));
 }
 
-tl::expected<Fd, int> open_directory(const std::filesystem::path& path) {
-  Fd dir(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return tl::unexpected(errno);
-  return dir;
+tl::expected<Fd, int> open_writing_at(int dir, const std::string& name, WriteOpen how) {
+  return opened_for_writing(dir, name.c_str(), how);
+}
+
+Done remove_at(int dir, const std::string& name) {
+  struct stat st {};
+  if (!single_component(name)) return tl::unexpected(EINVAL);
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return tl::unexpected(errno);
+  if (S_ISDIR(st.st_mode)) return tl::unexpected(EISDIR);
+  return done(calls::removed(dir, name.c_str(), false));
+}
+
+Done remove_folder_at(int dir, const std::string& name) {
+  return done(calls::removed(dir, name.c_str(), true));
+}
+
+Done remove_tree_at(int dir, const std::string& name) {
+  struct stat st {};
+  if (!single_component(name)) return tl::unexpected(EINVAL);
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return tl::unexpected(errno);
+  if (!S_ISDIR(st.st_mode)) return done(calls::removed(dir, name.c_str(), false));
+  auto opened = open_below(dir, name, false);
+  if (!opened) {
+    // Swapped for a link or a file since the look: that goes itself.
+    if (opened.error() == ELOOP || opened.error() == ENOTDIR)
+      return done(calls::removed(dir, name.c_str(), false));
+    return tl::unexpected(opened.error());
+  }
+  auto names = entry_names(opened->get());
+  if (!names) return tl::unexpected(EIO);
+  for (const auto& child : *names) {
+    auto gone = remove_tree_at(opened->get(), child);
+    if (!gone && gone.error() != ENOENT) return gone;  // gone meanwhile (a cloud service at work)
+  }
+  return done(calls::removed(dir, name.c_str(), true));
+}
+
+Done rename_at(int from_dir, const std::string& from, int to_dir, const std::string& to,
+               bool replace) {
+  const int error = calls::renamed(from_dir, from.c_str(), to_dir, to.c_str(), replace);
+  if (error != EINVAL || replace || !single_component(from) || !single_component(to))
+    return done(error);
+  // A file system that cannot refuse a taken name in the rename: a hard link never replaces.
+  struct stat st {};
+  if (::fstatat(from_dir, from.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    return tl::unexpected(errno);
+  if (S_ISREG(st.st_mode)) {
+    Fd file = calls::path_only(from_dir, from.c_str(), Links::refuse);
+    struct stat now {};
+    if (file.get() >= 0 && ::fstat(file.get(), &now) == 0 && now.st_ino == st.st_ino &&
+        now.st_dev == st.st_dev) {
+      const int linked = calls::linked(file, to_dir, to.c_str());
+      if (linked == 0) return done(calls::removed(from_dir, from.c_str(), false));
+      if (linked == EEXIST) return tl::unexpected(EEXIST);
+    }
+  }
+  // Nor hard links (FAT, some network shares): a last look before the rename is all that is left.
+  if (::fstatat(to_dir, to.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return tl::unexpected(EEXIST);
+  return done(calls::renamed(from_dir, from.c_str(), to_dir, to.c_str(), true));
+}
+
+void restrict_to_owner_at(int dir, const std::string& name) {
+  const Fd file = calls::path_only(dir, name.c_str(), Links::refuse);
+  struct stat st {};
+  if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || S_ISLNK(st.st_mode)) return;
+  if ((st.st_mode & 077) != 0) (void)calls::mode_changed(file, st.st_mode & 0700);
+}
+
+Done remove_file(const std::filesystem::path& path) {
+  MARLOW_ASSIGN_OR_RETURN(auto parent, open_parent(path));
+  return remove_at(parent.dir.get(), parent.name);
+}
+
+void keep_private(const std::filesystem::path& path,
+                  std::initializer_list<std::string_view> suffixes) {
+  auto parent = open_parent(path);
+  if (!parent) return;
+  const int dir = parent->dir.get();
+  (void)calls::made_file(dir, parent->name.c_str(), 0600, false);
+  restrict_to_owner_at(dir, parent->name);
+  for (const auto suffix : suffixes) restrict_to_owner_at(dir, parent->name + std::string(suffix));
+}
+
+void restrict_to_owner(const std::filesystem::path& path) {
+  if (auto parent = open_parent(path)) restrict_to_owner_at(parent->dir.get(), parent->name);
 }
 
 }  // namespace fin_core::file_io

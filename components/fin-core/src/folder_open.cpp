@@ -1,14 +1,13 @@
 // folder_open.cpp: folders opened with no link followed at any step (file_io.hpp).
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <string>
 #include <system_error>
 
+#include "file_calls.hpp"
 #include "fin_core/file_io.hpp"
 
 namespace fin_core::file_io {
@@ -17,16 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+using calls::Links;
 
 Opened failed(int error) {
   return tl::unexpected(error);
 }
 
 // The folder `name` of `dir`, made first when `create`.
-Opened step(int dir, const std::string& name, bool create) {
-  if (create && ::mkdirat(dir, name.c_str(), 0777) != 0 && errno != EEXIST) return failed(errno);
-  Fd next(::openat(dir, name.c_str(), kFolder));
+Opened step(int dir, const std::string& name, bool create, mode_t mode) {
+  if (create) {
+    const int made = calls::made_folder(dir, name.c_str(), mode);
+    if (made != 0 && made != EEXIST) return failed(made);
+  }
+  Fd next = calls::folder(dir, name.c_str(), Links::refuse);
   if (next.get() >= 0) return next;
   const int error = errno;
   struct stat st {};
@@ -51,34 +53,32 @@ fs::path resolved(const fs::path& path) {
   return out;
 }
 
-Opened open_folder_no_links(const fs::path& path, bool create) {
+Opened open_folder_no_links(const fs::path& path, bool create, mode_t mode) {
   if (!path.is_absolute()) return failed(EINVAL);
-  open_how how{};
-  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  how.resolve = RESOLVE_NO_SYMLINKS;
-  const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how);
-  if (fd >= 0) return Fd(static_cast<int>(fd));
+  Fd fd = calls::folder_no_links(path.c_str());
+  if (fd.get() >= 0) return fd;
   const int error = errno;
-  if (error == ENOSYS || (create && error == ENOENT)) return open_folder_by_steps(path, create);
+  if (error == ENOSYS || (create && error == ENOENT))
+    return open_folder_by_steps(path, create, mode);
   return failed(error);
 }
 
-Opened open_folder_by_steps(const fs::path& path, bool create) {
+Opened open_folder_by_steps(const fs::path& path, bool create, mode_t mode) {
   if (!path.is_absolute()) return failed(EINVAL);
-  Fd dir(::open("/", kFolder));
+  Fd dir = calls::folder(AT_FDCWD, "/", Links::refuse);
   if (dir.get() < 0) return failed(errno);
   for (const auto& part : path.relative_path()) {
     const std::string name = part.string();
     if (name.empty() || name == ".") continue;
     // ".." of a folder reached without links is its real parent, as the single call has it.
-    auto next = name == ".." ? step(dir.get(), name, false) : step(dir.get(), name, create);
+    auto next = step(dir.get(), name, create && name != "..", mode);
     if (!next) return next;
     dir = std::move(*next);
   }
   return dir;
 }
 
-Opened open_below(int dir, const fs::path& below, bool create) {
+Opened open_below(int dir, const fs::path& below, bool create, mode_t mode) {
   if (below.is_absolute()) return failed(EINVAL);
   Fd at(::fcntl(dir, F_DUPFD_CLOEXEC, 0));
   if (at.get() < 0) return failed(errno);
@@ -86,11 +86,15 @@ Opened open_below(int dir, const fs::path& below, bool create) {
     const std::string name = part.string();
     if (name.empty() || name == ".") continue;
     if (!single_component(name)) return failed(EINVAL);
-    auto next = step(at.get(), name, create);
+    auto next = step(at.get(), name, create, mode);
     if (!next) return next;
     at = std::move(*next);
   }
   return at;
+}
+
+Opened open_chosen_folder(const fs::path& path, bool create, mode_t mode) {
+  return open_folder_no_links(resolved(path), create, mode);
 }
 
 std::optional<fs::path> path_of(int dir) {

@@ -87,21 +87,24 @@ TEST_F(AtomicFile, TheTemporariesOfInterruptedWritesAreRemoved) {
     std::ofstream(dir_ / name) << "part";
   }
   fs::create_directory(dir_ / ".marlow-1111111111111111.tmp");  // a folder is never removed
-  EXPECT_EQ(fin_core::remove_interrupted_writes(dir_), 2u);
+  fs::create_symlink(dir_ / "report.csv", dir_ / ".marlow-2222222222222222.tmp");  // nor a link
+  const fin_core::file_io::Fd dir(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  EXPECT_EQ(fin_core::remove_interrupted_writes(dir.get()), 2u);
   for (const auto& [name, removed] : names) EXPECT_EQ(fs::exists(dir_ / name), !removed) << name;
   EXPECT_TRUE(fs::is_directory(dir_ / ".marlow-1111111111111111.tmp"));
-  EXPECT_EQ(fin_core::remove_interrupted_writes(dir_ / "absent"), 0u);
+  EXPECT_TRUE(fs::is_symlink(dir_ / ".marlow-2222222222222222.tmp"));
+  EXPECT_EQ(fin_core::remove_interrupted_writes(-1), 0u);
 }
 
 TEST_F(AtomicFile, NeverReplacingKeepsWhatIsThereByEitherWay) {
-  // The second pass makes the file system's no-replace rename unavailable, as on some shares.
+  // The second pass makes the file system's links unavailable, as on some shares.
   for (const bool by_link : {false, true}) {
     SCOPED_TRACE(by_link);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     const auto target = dir_ / "000001.mch";
     const fin_core::AtomicWrite once{.replace = false, .sync = true, .perms = fs::perms::owner_all};
-    if (by_link) fin_core::fail_file_step_for_tests(fin_core::FileStep::NoReplaceRename, 1);
+    if (by_link) fin_core::fail_file_step_for_tests(fin_core::FileStep::NoLinks, 1);
     ASSERT_TRUE(fin_core::write_file_atomic(target, "first", once));
     const auto again = fin_core::write_file_atomic(target, "second", once);
     ASSERT_FALSE(again);
@@ -113,7 +116,7 @@ TEST_F(AtomicFile, NeverReplacingKeepsWhatIsThereByEitherWay) {
     EXPECT_FALSE(fin_core::write_file_atomic(dir_ / "000002.mch", "x", once));
     EXPECT_FALSE(fs::exists(dir_ / "nowhere"));
   }
-  fin_core::fail_file_step_for_tests(fin_core::FileStep::NoReplaceRename, 0);
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::NoLinks, 0);
 }
 
 TEST_F(AtomicFile, NewFilesGetTheAskedPermissionsLessTheMask) {
@@ -181,6 +184,10 @@ std::map<std::string, std::string> listing(const fs::path& dir) {
 class NewFile : public ::testing::Test {
  protected:
   void TearDown() override { fin_core::fail_file_step_for_tests(FileStep::Write, 0); }
+  // The folder as the writers take it: open.
+  static fin_core::file_io::Fd open(const fs::path& folder) {
+    return fin_core::file_io::Fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
   TempFolder tmp_;
   fs::path dir_ = tmp_ / "Exports";
   fs::path outside_ = tmp_ / "outside";
@@ -228,9 +235,9 @@ TEST_F(NewFile, TakesTheFirstFreeNameWithoutTouchingWhatIsThere) {
     c.before(dir_, outside_);
     auto want = listing(dir_);
     const auto outside_before = listing(outside_);
-    const auto written = fin_core::write_new(dir_, budget_csv, "new bytes");
+    const auto written = fin_core::write_new(open(dir_).get(), budget_csv, "new bytes");
     ASSERT_TRUE(written) << written.error();
-    EXPECT_EQ(*written, dir_ / c.chosen);
+    EXPECT_EQ(*written, c.chosen);
     want[c.chosen] = "0600 new bytes";
     EXPECT_EQ(listing(dir_), want);
     EXPECT_EQ(listing(outside_), outside_before);
@@ -241,10 +248,11 @@ TEST_F(NewFile, SavesAtTheSameMomentGetTheirOwnNames) {
   constexpr int writers = 8;
   std::vector<std::thread> threads;
   std::vector<std::string> paths(writers);
+  const auto dir = open(dir_);
   for (int i = 0; i < writers; ++i) {
     threads.emplace_back([&, i] {
-      auto r = fin_core::write_new(dir_, budget_csv, "writer " + std::to_string(i));
-      paths[i] = r ? r->filename().string() : r.error();
+      auto r = fin_core::write_new(dir.get(), budget_csv, "writer " + std::to_string(i));
+      paths[i] = r ? *r : r.error();
     });
   }
   for (auto& t : threads) t.join();
@@ -264,11 +272,11 @@ TEST_F(NewFile, EveryFailedStepLeavesTheFolderAsItWas) {
     for (int n = 1;; ++n) {
       SCOPED_TRACE(testing::Message() << "step " << static_cast<int>(step) << ", n " << n);
       fin_core::fail_file_step_for_tests(step, n);
-      const auto r = fin_core::write_new(dir_, budget_csv, bytes);
+      const auto r = fin_core::write_new(open(dir_).get(), budget_csv, bytes);
       fin_core::fail_file_step_for_tests(step, 0);
       if (r) {
-        EXPECT_EQ(*r, dir_ / "Budget (2).csv");  // the fault did not fire: done
-        fs::remove(*r);
+        EXPECT_EQ(*r, "Budget (2).csv");  // the fault did not fire: done
+        fs::remove(dir_ / *r);
         break;
       }
       ++failed;
@@ -289,16 +297,17 @@ TEST_F(NewFile, ContentMadePieceByPiece) {
       return {};
     };
   };
-  const auto written = fin_core::write_new(dir_, budget_csv, pieces(-1));
+  const auto dir = open(dir_);
+  const auto written = fin_core::write_new(dir.get(), budget_csv, pieces(-1));
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(listing(dir_),
             (std::map<std::string, std::string>{{"Budget.csv", "0600 piece 0;piece 1;piece 2;"}}));
   // The writer's own failure is answered as it is, and leaves nothing behind.
-  const auto failed = fin_core::write_new(dir_, budget_csv, pieces(2));
+  const auto failed = fin_core::write_new(dir.get(), budget_csv, pieces(2));
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "the books did not read");
   fin_core::fail_file_step_for_tests(FileStep::Write, 2);
-  const auto broken = fin_core::write_new(dir_, budget_csv, pieces(-1));
+  const auto broken = fin_core::write_new(dir.get(), budget_csv, pieces(-1));
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error(), "Input/output error");
   EXPECT_EQ(listing(dir_),
@@ -314,7 +323,7 @@ TEST_F(NewFile, RefusesNamesOutsideTheFolderAndMissingFolders) {
   for (const auto& [name, want] : cases) {
     SCOPED_TRACE(name);
     const auto r = fin_core::write_new(
-        dir_, [&](std::uint64_t) { return name; }, "x");
+        open(dir_).get(), [&](std::uint64_t) { return name; }, "x");
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), want);
   }
@@ -322,14 +331,19 @@ TEST_F(NewFile, RefusesNamesOutsideTheFolderAndMissingFolders) {
   fin_core::testing::write_file(dir_ / "a.csv", "a");
   const auto before = listing(dir_);
   const auto later = fin_core::write_new(
-      dir_, [](std::uint64_t n) { return n == 1 ? std::string("a.csv") : "../b.csv"; }, "x");
+      open(dir_).get(), [](std::uint64_t n) { return n == 1 ? std::string("a.csv") : "../b.csv"; },
+      "x");
   ASSERT_FALSE(later);
   EXPECT_EQ(later.error(), "Invalid argument");
   EXPECT_EQ(listing(dir_), before);
   EXPECT_TRUE(fs::is_empty(outside_));
   EXPECT_FALSE(fs::exists(tmp_ / "b.csv"));
 
-  const auto missing = fin_core::write_new(tmp_ / "none", budget_csv, "x");
+  // A folder removed since it was opened takes no new file.
+  fs::create_directory(tmp_ / "gone");
+  const auto gone = open(tmp_ / "gone");
+  fs::remove(tmp_ / "gone");
+  const auto missing = fin_core::write_new(gone.get(), budget_csv, "x");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory");
 }
@@ -355,20 +369,71 @@ TEST_F(NewFile, CreatingOneNameAnswersWhetherItWasFree) {
   EXPECT_TRUE(fs::is_empty(outside_));
 }
 
+// The file made new is the only one ever placed: whatever is put at its first name meanwhile
+// stays there unopened and is not placed, whether the file system has links or not, and one
+// never placed is gone when it ends.
+TEST_F(NewFile, OnlyTheFileItMadeIsPlaced) {
+  using fin_core::testing::read_file;
+  using fin_core::testing::write_file;
+  for (const bool links : {true, false}) {
+    SCOPED_TRACE(links ? "with links" : "without links");
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    const auto dir = open(dir_);
+    auto file = fin_core::NewFile::make(dir.get(), ".partial");
+    ASSERT_TRUE(file);
+    ASSERT_TRUE(file->write("ours"));
+    ASSERT_EQ(file->flush(), 4u);
+    EXPECT_TRUE(file->named(".partial"));
+    fs::remove(dir_ / ".partial");
+    write_file(dir_ / ".partial", "someone else's");
+    EXPECT_FALSE(file->named(".partial"));
+    if (!links) fin_core::fail_file_step_for_tests(FileStep::NoLinks, 1);
+    const auto placed = file->place_as("final");
+    fin_core::fail_file_step_for_tests(FileStep::NoLinks, 0);
+    ASSERT_FALSE(placed);
+    EXPECT_EQ(placed.error(), fin_core::file_io::kReplaced);
+    EXPECT_FALSE(fs::exists(dir_ / "final"));
+    EXPECT_EQ(read_file(dir_ / ".partial"), "someone else's");
+  }
+
+  const auto dir = open(dir_);
+  {
+    auto file = fin_core::NewFile::make(dir.get(), ".other");
+    ASSERT_TRUE(file);
+    fs::rename(dir_ / ".other", dir_ / "moved");
+    fs::create_hard_link(dir_ / ".partial", dir_ / ".other");
+    const auto replaced = file->replace_as("final");
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error(), fin_core::file_io::kReplaced);
+    write_file(dir_ / "final", "taken");
+    EXPECT_EQ(fin_core::NewFile::make(dir.get(), "final").error(), EEXIST);
+    EXPECT_EQ(fin_core::NewFile::make(dir.get(), "../out").error(), EINVAL);
+  }
+  // Not placed: its first name went with it, but only where it still named it.
+  EXPECT_TRUE(fs::exists(dir_ / ".other"));
+  {
+    auto file = fin_core::NewFile::make(dir.get(), ".gone");
+    ASSERT_TRUE(file);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / ".gone"));
+}
+
 TEST(PrivateFolders, CreatesMissingParentsForTheOwnerOnly) {
   TempFolder tmp;
   const auto deep = tmp / "data" / "Exports" / "2026";
-  ASSERT_TRUE(fin_core::create_private_folders(deep));
-  ASSERT_TRUE(fin_core::create_private_folders(deep));  // already there: fine
+  ASSERT_TRUE(fin_core::file_io::open_folder_no_links(deep, true, 0700));
+  ASSERT_TRUE(fin_core::file_io::open_folder_no_links(deep, true, 0700));  // already there: fine
   for (const auto& p : {tmp / "data", tmp / "data" / "Exports", deep}) {
     struct stat st {};
     ASSERT_EQ(::stat(p.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u) << p;
   }
   fin_core::testing::write_file(tmp / "file", "x");
-  const auto blocked = fin_core::create_private_folders(tmp / "file" / "Exports");
+  const auto blocked =
+      fin_core::file_io::open_folder_no_links(tmp / "file" / "Exports", true, 0700);
   ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error(), "Not a directory");
+  EXPECT_EQ(blocked.error(), ENOTDIR);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "fin_core/file_io.hpp"
@@ -119,6 +120,63 @@ TEST_F(FolderOpen, AChosenFolderIsResolvedOnce) {
   EXPECT_TRUE(fin_core::file_io::resolved("relative/folder").is_absolute());
   EXPECT_EQ(fin_core::file_io::resolved("/"), fs::path("/"));
   EXPECT_EQ(fin_core::file_io::resolved(""), fs::path());
+}
+
+// A folder named at the moment is taken where its path leads now, and is then opened with no
+// link followed, as is everything made below it.
+TEST_F(FolderOpen, AFolderNamedNowIsTakenWhereItLeadsNow) {
+  EXPECT_EQ(outcome(fin_core::file_io::open_chosen_folder(root() / "link" / "mine")),
+            "ok real/mine");
+  EXPECT_EQ(outcome(fin_core::file_io::open_chosen_folder(root() / "real" / "linked")),
+            "ok elsewhere/mine");
+  EXPECT_EQ(outcome(fin_core::file_io::open_chosen_folder(root() / "link" / "new" / "x", true)),
+            "ok real/new/x");
+  EXPECT_EQ(outcome(fin_core::file_io::open_chosen_folder(root() / "real" / "none")), "ENOENT");
+}
+
+// Entries are named with their own types and changed by name as themselves: a link is removed
+// or renamed as a link, a folder goes with what it holds but never with what a link in it leads
+// to, and a rename that may not replace refuses a taken name, a dangling link included.
+TEST_F(FolderOpen, EntriesAreTheirOwnAndChangedAsThemselves) {
+  namespace io = fin_core::file_io;
+  const auto mine = root() / "real" / "mine";
+  fin_core::testing::write_file(mine / "file", "x");
+  fs::create_directories(mine / "sub" / "deeper");
+  fin_core::testing::write_file(mine / "sub" / "deeper" / "f", "x");
+  fs::create_directory_symlink(root() / "elsewhere", mine / "sub" / "out");
+  fin_core::testing::write_file(root() / "elsewhere" / "keep", "keep");
+  fs::create_symlink(root() / "elsewhere" / "keep", mine / "to-keep");
+  fs::create_symlink(root() / "nowhere", mine / "dangling");
+  ASSERT_EQ(::mkfifo((mine / "pipe").c_str(), 0600), 0);
+  const auto dir = io::open_folder_no_links(mine);
+  ASSERT_TRUE(dir);
+
+  auto listed = io::entries(dir->get());
+  ASSERT_TRUE(listed);
+  std::map<std::string, fs::file_type> types;
+  for (const auto& e : *listed) types[e.name] = e.type;
+  using Type = fs::file_type;
+  EXPECT_EQ(types, (std::map<std::string, Type>{{"dangling", Type::symlink},
+                                                {"file", Type::regular},
+                                                {"pipe", Type::fifo},
+                                                {"sub", Type::directory},
+                                                {"to-keep", Type::symlink}}));
+
+  const auto done = [](const io::Done& d) { return d ? 0 : d.error(); };
+  EXPECT_EQ(done(io::rename_at(dir->get(), "file", dir->get(), "dangling", false)), EEXIST);
+  EXPECT_EQ(done(io::rename_at(dir->get(), "file", dir->get(), "moved", false)), 0);
+  EXPECT_EQ(done(io::rename_at(dir->get(), "to-keep", dir->get(), "moved", true)), 0);
+  EXPECT_TRUE(fs::is_symlink(mine / "moved"));
+  EXPECT_EQ(done(io::remove_at(dir->get(), "moved")), 0);
+  EXPECT_EQ(done(io::remove_at(dir->get(), "pipe")), 0);
+  EXPECT_EQ(done(io::remove_at(dir->get(), "sub")), EISDIR);
+  EXPECT_EQ(done(io::remove_folder_at(dir->get(), "sub")), ENOTEMPTY);
+  EXPECT_EQ(done(io::remove_tree_at(dir->get(), "sub")), 0);
+  EXPECT_EQ(done(io::remove_at(dir->get(), "gone")), ENOENT);
+  EXPECT_EQ(done(io::remove_at(dir->get(), "../real")), EINVAL);
+  EXPECT_FALSE(fs::exists(mine / "sub"));
+  EXPECT_EQ(fin_core::testing::read_file(root() / "elsewhere" / "keep"), "keep");
+  EXPECT_TRUE(fs::exists(root() / "elsewhere" / "mine"));
 }
 
 }  // namespace

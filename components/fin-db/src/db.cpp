@@ -21,6 +21,7 @@
 
 #include "db_impl.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 #include "migrations.hpp"
 
 namespace fin_db {
@@ -89,9 +90,18 @@ std::filesystem::path beside(const std::filesystem::path& path, const char* suff
 }
 
 void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-  std::filesystem::remove(beside(path, "-journal"), ignored);
+  (void)fin_core::file_io::remove_file(path);
+  (void)fin_core::file_io::remove_file(beside(path, "-journal"));
+}
+
+// Where a snapshot is made: beside the store, in the folder only this program writes.
+std::filesystem::path snapshot_file(sqlite3* conn, const std::filesystem::path& path) {
+  const auto store = opened_file(conn, path);
+  // Appended piecewise (GCC 12 warns falsely on "." + name).
+  std::string hidden = ".";
+  hidden += store.filename().string();
+  hidden += ".snapshot";
+  return store.parent_path() / hidden;
 }
 
 // Folds a leftover write-ahead log into the file. False when it could not be folded in whole,
@@ -124,7 +134,7 @@ tl::expected<void, DbError> export_encrypted(sqlite3* db, const std::filesystem:
   if (!copied) return copied;
   if (!detached) return detached;
   if (auto synced = fin_core::sync_file(target); !synced)
-    return tl::unexpected(DbError::sqlite(synced.error().message()));
+    return tl::unexpected(DbError::sqlite(synced.error()));
   return {};
 }
 
@@ -165,7 +175,7 @@ tl::expected<Connection, DbError> open_connection(const std::filesystem::path& p
     return tl::unexpected(DbError::sqlite("path contains a zero byte"));
   }
   start_engine();
-  fin_core::keep_private(engine_path(path), {"-wal", "-shm"});
+  fin_core::file_io::keep_private(engine_path(path), {"-wal", "-shm"});
   sqlite3* raw = nullptr;
   const int flags =
       kOpenFlags | (how == Opening::read       ? SQLITE_OPEN_READONLY
@@ -413,46 +423,38 @@ tl::expected<void, DbError> Db::encrypt_plain_file(const std::filesystem::path& 
     detail::remove_quietly(tmp);
     return tl::unexpected(detail::busy());
   }
-  std::filesystem::remove(wal, ec);
-  std::filesystem::remove(detail::beside(path, "-shm"), ec);
+  (void)fin_core::file_io::remove_file(wal);
+  (void)fin_core::file_io::remove_file(detail::beside(path, "-shm"));
   // On failure the encrypted copy stays under its temporary name beside the untouched plain file.
   if (auto moved = fin_core::rename_durably(tmp, path); !moved) {
-    return tl::unexpected(DbError::invalid(moved.error().message()));
+    return tl::unexpected(DbError::invalid(fin_core::file_io::opening_text(moved.error())));
   }
   return {};
 }
 
-tl::expected<void, DbError> Db::snapshot_to(const std::filesystem::path& target) {
-  std::error_code ec;
-  if (std::filesystem::exists(std::filesystem::symlink_status(target, ec))) {
-    return tl::unexpected(DbError::invalid(fmt::format("{} already exists", target.string())));
-  }
-  // A hidden name beside the target, appended piecewise (GCC 12 warns falsely on "." + name).
-  std::string hidden = ".";
-  hidden += target.filename().string();
-  hidden += ".tmp";
-  const auto tmp = target.parent_path() / hidden;
-  detail::remove_quietly(tmp);
+tl::expected<void, DbError> Db::snapshot(const fin_core::PutPiece& put) {
+  const auto tmp = detail::snapshot_file(conn(), impl_->path);
+  detail::remove_quietly(tmp);  // the engine writes no copy over a file
   const std::string name = detail::engine_path(tmp);
   if (name.find('\0') != std::string::npos) {
     return tl::unexpected(DbError::sqlite("path contains a zero byte"));
   }
   // Written through the keyed connection, the copy has the store's key and cipher settings, and
   // it is one consistent read: changes still in the write-ahead log are in it.
-  auto copied = detail::run(conn(), "VACUUM INTO ?1", name);
-  if (copied) {
-    if (auto synced = fin_core::sync_file(tmp); !synced)
-      copied = tl::unexpected(DbError::sqlite(synced.error().message()));
+  tl::expected<void, DbError> copied;
+  if (auto made = detail::run(conn(), "VACUUM INTO ?1", name); !made) {
+    copied = tl::unexpected(made.error());
+  } else {
+    auto sent = fin_core::file_io::open_for_reading(tmp).and_then(
+        [&](const fin_core::file_io::Fd& fd) { return fin_core::file_io::each_piece(fd, put); });
+    if (!sent) copied = tl::unexpected(DbError::sqlite(sent.error()));
   }
-  if (!copied) {
-    detail::remove_quietly(tmp);
-    return tl::unexpected(copied.error());
-  }
-  if (auto moved = fin_core::rename_durably(tmp, target); !moved) {
-    detail::remove_quietly(tmp);
-    return tl::unexpected(DbError::sqlite(moved.error().message()));
-  }
-  return {};
+  detail::remove_quietly(tmp);
+  return copied;
+}
+
+void Db::remove_interrupted_snapshot() {
+  detail::remove_quietly(detail::snapshot_file(conn(), impl_->path));
 }
 
 }  // namespace fin_db

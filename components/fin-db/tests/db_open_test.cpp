@@ -1,8 +1,11 @@
 // Opening, converting and snapshotting real store files.
+#include <functional>
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/testing/process_locks.hpp"
 #include "fin_db/accounts.hpp"
 #include "store_fixture.hpp"
 
@@ -287,7 +290,20 @@ TEST(Convert, FailedRenameKeepsTheEncryptedCopy) {
   EXPECT_EQ(rows(copy.get(), "SELECT payee FROM txn"), "CAFE");
 }
 
-class SnapshotTest : public StoreTest {};
+class SnapshotTest : public StoreTest {
+ protected:
+  // The snapshot's bytes in a file at `target`; "ok" or the error's text.
+  std::string snapshot_into(const fs::path& target) {
+    std::string bytes;
+    const auto made = db->snapshot([&](std::string_view piece) -> tl::expected<void, std::string> {
+      bytes += piece;
+      return {};
+    });
+    if (made) write_file(target, bytes);
+    return outcome(made);
+  }
+  fs::path temporary() const { return dir / ".marlow.db.snapshot"; }
+};
 
 TEST_F(SnapshotTest, HoldsChangesStillInTheLog) {
   const auto id = account();
@@ -298,9 +314,9 @@ TEST_F(SnapshotTest, HoldsChangesStillInTheLog) {
   ASSERT_GT(fs::file_size(dir / "marlow.db-wal"), 0u);
 
   const auto target = dir / "backups-marlow-backup-1.db";
-  ASSERT_EQ(outcome(db->snapshot_to(target)), "ok");
+  ASSERT_EQ(snapshot_into(target), "ok");
   EXPECT_FALSE(Db::is_plain_file(target));
-  EXPECT_FALSE(fs::exists(dir / ".backups-marlow-backup-1.db.tmp"));
+  EXPECT_FALSE(fs::exists(temporary()));
 
   EXPECT_EQ(outcome(Db::open_encrypted(target, "another key")),
             "invalid: wrong key or not a Marlow database");
@@ -314,23 +330,51 @@ TEST_F(SnapshotTest, HoldsChangesStillInTheLog) {
   EXPECT_EQ(rows(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), "38");
 }
 
-TEST_F(SnapshotTest, Refusals) {
-  const auto existing = dir / "taken.db";
-  std::ofstream(existing) << "keep me";
-  EXPECT_EQ(outcome(db->snapshot_to(existing)),
-            "invalid: " + existing.string() + " already exists");
-  EXPECT_EQ(read_file(existing), "keep me");
+// The copy is made beside the store, where only the program writes: what an ended snapshot
+// left there goes first, unopened even when it is the store under that name, and the taker's own
+// failure is answered with nothing left behind.
+TEST_F(SnapshotTest, WhatIsLeftAtItsNameGoesUnopenedAndAFailedTakerLeavesNothing) {
+  line(account(), "a");
+  const std::pair<const char*, std::function<void()>> left[] = {
+      {"a copy an ended snapshot left, with its journal",
+       [&] {
+         write_file(temporary(), "half a copy");
+         write_file(temporary().native() + "-journal", "its journal");
+       }},
+      {"a hard link to the store", [&] { fs::create_hard_link(dir / "marlow.db", temporary()); }},
+      {"a link to it", [&] { fs::create_symlink(dir / "marlow.db", temporary()); }},
+  };
+  for (const auto& [what, make] : left) {
+    SCOPED_TRACE(what);
+    make();
+    ASSERT_EQ(snapshot_into(dir / "snap.db"), "ok");
+    EXPECT_TRUE(fin_core::testing::locked_by_this_process(dir / "marlow.db"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temporary())));
+    EXPECT_FALSE(fs::exists(temporary().native() + "-journal"));
+    {
+      auto copy = Db::open_encrypted(dir / "snap.db", kKey);
+      ASSERT_TRUE(copy) << copy.error().text();
+      EXPECT_EQ(rows(detail::DbAccess::conn(*copy), "SELECT count(*) FROM txn"), "1");
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+      fs::remove(dir / ("snap.db" + std::string(suffix)));
+  }
 
-  const auto nowhere = dir / "missing" / "snap.db";
-  EXPECT_EQ(outcome(db->snapshot_to(nowhere)), "database error: unable to open database: " +
-                                                   (dir / "missing" / ".snap.db.tmp").string());
-  EXPECT_FALSE(fs::exists(dir / "missing"));
+  std::string taken;
+  const auto refused = db->snapshot([&](std::string_view piece) -> tl::expected<void, std::string> {
+    taken += piece;
+    return tl::unexpected(std::string("No space left on device"));
+  });
+  EXPECT_EQ(outcome(refused), "database error: No space left on device");
+  EXPECT_FALSE(taken.empty());
+  EXPECT_FALSE(fs::exists(temporary()));
 
-  fin_core::fail_file_step_for_tests(fin_core::FileStep::Rename, 1);
-  EXPECT_EQ(outcome(db->snapshot_to(dir / "snap.db")), "database error: Input/output error");
-  fin_core::fail_file_step_for_tests(fin_core::FileStep::Rename, 0);
-  EXPECT_FALSE(fs::exists(dir / "snap.db"));
-  EXPECT_FALSE(fs::exists(dir / ".snap.db.tmp"));
+  write_file(temporary(), "half a copy");
+  write_file(temporary().native() + "-journal", "its journal");
+  db->remove_interrupted_snapshot();
+  EXPECT_FALSE(fs::exists(temporary()));
+  EXPECT_FALSE(fs::exists(temporary().native() + "-journal"));
+  EXPECT_EQ(q("SELECT count(*) FROM txn"), "1");
 }
 
 class CheckpointTest : public StoreTest {};

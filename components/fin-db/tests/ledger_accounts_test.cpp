@@ -235,7 +235,12 @@ TEST_F(AccountsTest, KeptSumsServeTheNextStartUntilTheLinesChange) {
       {"a snapshot restored over books changed since",
        [&] {
          with_store([&](Db& store) {
-           ASSERT_TRUE(store.snapshot_to(snap));
+           std::string copy;
+           ASSERT_TRUE(store.snapshot([&](std::string_view piece) {
+             copy += piece;
+             return tl::expected<void, std::string>();
+           }));
+           write_file(snap, copy);
            ASSERT_EQ(exec(detail::DbAccess::conn(store), "DELETE FROM txn WHERE id = 2"), "");
            ASSERT_NE(balances(store), "");  // the writer stores the sums of its lines
          });

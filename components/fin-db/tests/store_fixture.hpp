@@ -32,6 +32,7 @@ inline constexpr std::string_view kKey =
 using TempDir = fin_core::testing::TempFolder;
 
 using fin_core::testing::read_file;
+using fin_core::testing::write_file;
 
 // Every result row as its cells joined by "|", rows joined by "\n"; NULL shows as "NULL".
 // A failure shows as "error: " and the engine's text.

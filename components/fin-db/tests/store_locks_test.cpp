@@ -55,7 +55,7 @@ TEST(StoreLocks, ReadingTheFileBesideItsConnectionKeepsTheProcesssLocks) {
            EXPECT_EQ(fin_core::file_io::read_file(other, SIZE_MAX, "too large"),
                      tl::unexpected(std::string(fin_core::file_io::kStoreFile)))
                << suffix;
-           auto folder = fin_core::file_io::open_directory(path.parent_path());
+           auto folder = fin_core::file_io::open_chosen_folder(path.parent_path());
            EXPECT_EQ(fin_core::file_io::read_at(folder->get(), other.filename()),
                      tl::unexpected(std::string(fin_core::file_io::kStoreFile)));
            EXPECT_FALSE(fin_core::file_io::holds_at(folder->get(), other.filename(), ""));

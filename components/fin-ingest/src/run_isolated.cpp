@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <thread>
+
+#include "fin_core/file_io.hpp"
 
 namespace fin_ingest {
 
@@ -24,9 +26,11 @@ using Clock = std::chrono::steady_clock;
 // Address space in use now; the child's limit is this plus its allowance, so the limit also
 // works under sanitizers, which reserve large regions at start.
 std::size_t address_space_in_use() {
-  std::ifstream statm("/proc/self/statm");
+  const auto statm = fin_core::file_io::read_file("/proc/self/statm", 4096, "too long");
   std::size_t pages = 0;
-  if (!(statm >> pages)) return 0;
+  if (!statm) return 0;
+  const auto [end, ec] = std::from_chars(statm->data(), statm->data() + statm->size(), pages);
+  if (ec != std::errc() || end == statm->data()) return 0;
   return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 

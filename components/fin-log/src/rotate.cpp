@@ -1,6 +1,7 @@
 // rotate.cpp: the log's file writer and its tail reader, over POSIX file descriptors.
 #include "fin_log/rotate.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,25 +25,20 @@ std::error_code last_error() {
   return {errno, std::generic_category()};
 }
 
+std::error_code code(int error) {
+  return {error > 0 ? error : EINVAL, std::generic_category()};  // a link, a store's file
+}
+
 // The log is the owner's alone: made 0600, and a file an earlier build left readable to others
 // loses that.
-tl::expected<int, std::error_code> open_for_append(const std::filesystem::path& path) {
-  auto opened = fin_core::file_io::open_writing(path, fin_core::file_io::WriteOpen::append);
-  if (!opened) {
-    const int error = opened.error() > 0 ? opened.error() : EINVAL;  // a link, a store's file
-    return tl::unexpected(std::error_code(error, std::generic_category()));
-  }
+tl::expected<int, std::error_code> open_for_append(int folder, const std::string& name) {
+  auto opened =
+      fin_core::file_io::open_writing_at(folder, name, fin_core::file_io::WriteOpen::append);
+  if (!opened) return tl::unexpected(code(opened.error()));
   const int fd = opened->release();
   struct stat st {};
   if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) (void)::fchmod(fd, st.st_mode & 0700);
   return fd;
-}
-
-void make_private_folder(const std::filesystem::path& folder) {
-  struct stat st {};
-  if (::stat(folder.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
-    (void)::chmod(folder.c_str(), st.st_mode & 0700);
-  }
 }
 
 tl::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
@@ -57,8 +53,8 @@ tl::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-std::optional<std::string> read_whole(const std::filesystem::path& path) {
-  const auto content = fin_core::file_io::read_file(path, SIZE_MAX, "");
+std::optional<std::string> read_whole(int folder, const std::string& name) {
+  const auto content = fin_core::file_io::read_at(folder, name);
   if (!content) return std::nullopt;
   // A line cut short by a crash must not cost the whole file, so bad bytes become U+FFFD.
   return fin_core::text::valid_utf8(*content);
@@ -95,8 +91,8 @@ RotatingFile::Fd::~Fd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-RotatingFile::RotatingFile(std::filesystem::path folder, std::string base, std::uint64_t limit,
-                           std::size_t keep, std::uint64_t size, Fd fd)
+RotatingFile::RotatingFile(Fd folder, std::string base, std::uint64_t limit, std::size_t keep,
+                           std::uint64_t size, Fd fd)
     : folder_(std::move(folder)),
       base_(std::move(base)),
       limit_(limit),
@@ -108,43 +104,38 @@ tl::expected<RotatingFile, std::error_code> RotatingFile::open(const std::filesy
                                                                std::string base,
                                                                std::uint64_t limit,
                                                                std::size_t keep) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return tl::unexpected(ec);
-  make_private_folder(folder);
-  const auto path = folder / fmt::format("{}.log", base);
-  const auto fd = open_for_append(path);
+  auto opened = fin_core::file_io::open_chosen_folder(folder, true, 0700);
+  if (!opened) return tl::unexpected(code(opened.error()));
+  Fd dir(opened->release());
+  struct stat st {};
+  if (::fstat(dir.get(), &st) == 0 && (st.st_mode & 077) != 0)
+    (void)::fchmod(dir.get(), st.st_mode & 0700);
+  const auto fd = open_for_append(dir.get(), fmt::format("{}.log", base));
   if (!fd) return tl::unexpected(fd.error());
   Fd owned(*fd);
-  struct stat st {};
   if (::fstat(owned.get(), &st) != 0) return tl::unexpected(last_error());
-  RotatingFile file(folder, std::move(base), limit, std::max<std::size_t>(keep, 1),
+  RotatingFile file(std::move(dir), std::move(base), limit, std::max<std::size_t>(keep, 1),
                     static_cast<std::uint64_t>(st.st_size), std::move(owned));
-  for (std::size_t j = 1; j <= file.keep_; ++j) {
-    struct stat rotated {};
-    const auto older = file.path_of(j);
-    if (::stat(older.c_str(), &rotated) == 0 && (rotated.st_mode & 077) != 0) {
-      (void)::chmod(older.c_str(), rotated.st_mode & 0700);
-    }
-  }
+  for (std::size_t j = 1; j <= file.keep_; ++j)
+    fin_core::file_io::restrict_to_owner_at(file.folder_.get(), file.name_of(j));
   return file;
 }
 
-std::filesystem::path RotatingFile::path_of(std::size_t j) const {
-  return folder_ / (j == 0 ? fmt::format("{}.log", base_) : fmt::format("{}.{}.log", base_, j));
+std::string RotatingFile::name_of(std::size_t j) const {
+  return j == 0 ? fmt::format("{}.log", base_) : fmt::format("{}.{}.log", base_, j);
 }
 
 tl::expected<void, std::error_code> RotatingFile::rotate() {
-  std::error_code ignored;
-  std::filesystem::remove(path_of(keep_), ignored);  // usually it does not exist yet
+  const int dir = folder_.get();
+  (void)fin_core::file_io::remove_at(dir, name_of(keep_));  // usually it does not exist yet
   for (std::size_t j = keep_; j-- > 0;) {
-    const auto source = path_of(j);
-    if (!std::filesystem::exists(source, ignored)) continue;
-    std::error_code ec;
-    std::filesystem::rename(source, path_of(j + 1), ec);
-    if (ec) return tl::unexpected(ec);
+    const auto source = name_of(j);
+    struct stat st {};
+    if (::fstatat(dir, source.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (auto moved = fin_core::file_io::rename_at(dir, source, dir, name_of(j + 1), true); !moved)
+      return tl::unexpected(code(moved.error()));
   }
-  const auto fresh = open_for_append(path_of(0));
+  const auto fresh = open_for_append(dir, name_of(0));
   if (!fresh) return tl::unexpected(fresh.error());  // keep writing to the old handle
   fd_ = Fd(*fresh);
   size_ = 0;
@@ -168,7 +159,7 @@ tl::expected<void, std::error_code> RotatingFile::append(std::string_view line) 
 std::string RotatingFile::tail(std::size_t n) const {
   std::vector<std::string> lines;
   for (std::size_t i = 0; i <= keep_ && lines.size() < n; ++i) {
-    const auto content = read_whole(path_of(i));
+    const auto content = read_whole(folder_.get(), name_of(i));
     if (!content) continue;
     auto older = split_lines(*content);
     lines.insert(lines.begin(), std::make_move_iterator(older.begin()),

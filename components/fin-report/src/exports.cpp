@@ -5,6 +5,7 @@
 #include <array>
 
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_report/xlsx.hpp"
 
@@ -251,16 +252,18 @@ tl::expected<std::filesystem::path, std::string> write_new(const std::filesystem
                                                            std::string_view name,
                                                            std::string_view extension,
                                                            std::string_view bytes) {
-  if (auto made = fin_core::create_private_folders(folder); !made)
-    return tl::unexpected(std::move(made.error()));
+  const auto dir = fin_core::file_io::open_chosen_folder(folder, true, 0700);
+  if (!dir) return tl::unexpected(fin_core::file_io::errno_text(dir.error()));
   const std::string base(name);
   const std::string ext(extension);
-  return fin_core::write_new(
-      folder,
+  auto written = fin_core::write_new(
+      dir->get(),
       [&](std::uint64_t n) {
         return n == 1 ? base + "." + ext : base + " (" + std::to_string(n) + ")." + ext;
       },
       bytes);
+  if (!written) return tl::unexpected(std::move(written.error()));
+  return folder / *written;
 }
 
 }  // namespace fin_report::exports

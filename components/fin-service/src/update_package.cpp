@@ -1,18 +1,18 @@
 // update_package.cpp: download into a hidden file, verify, then rename into the staged name.
 #include "fin_service/update_package.hpp"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <optional>
+#include <random>
 #include <system_error>
+#include <type_traits>
 
 #include <fmt/format.h>
 
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 
 namespace fin_service::updates {
@@ -52,58 +52,54 @@ bool starts_with_https(std::string_view url) {
   return url.size() > 8 && fin_core::text::iequals_ascii(url.substr(0, 8), "https://");
 }
 
-// The hidden download, removed unless kept.
+// Six random letters or digits for a hidden download's name.
+std::string random_tail() {
+  static constexpr std::string_view kChars = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device device;
+  std::string tail;
+  for (int i = 0; i < 6; ++i) tail += kChars[device() % kChars.size()];
+  return tail;
+}
+
+// The hidden download, made new in the open folder `dir` and removed unless kept.
 class HiddenFile {
  public:
-  HiddenFile(const fs::path& folder, const std::string& name) {
-    std::string pattern =
-        (folder / ("." + name + std::string(download_marker) + "XXXXXX")).string();
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);  // mode 0600
-    if (fd_ >= 0) path_ = pattern;
-    err_ = errno;
+  HiddenFile(int dir, const fs::path& folder, const std::string& name) {
+    for (int round = 0; round < 8 && !file_; ++round) {
+      const std::string hidden = "." + name + std::string(download_marker) + random_tail();
+      auto made = fin_core::NewFile::make(dir, hidden);  // mode 0600
+      if (made) {
+        file_.emplace(std::move(*made));
+        path_ = folder / hidden;
+      } else {
+        error_ = fin_core::file_io::errno_text(made.error());
+        if (made.error() != EEXIST) break;
+      }
+    }
   }
-  HiddenFile(const HiddenFile&) = delete;
-  HiddenFile& operator=(const HiddenFile&) = delete;
-  ~HiddenFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  bool ok() const { return fd_ >= 0; }
-  int error() const { return err_; }
+  bool ok() const { return file_.has_value(); }
+  const std::string& error() const { return error_; }
   const fs::path& path() const { return path_; }
 
-  bool write(std::string_view piece) {
-    while (!piece.empty()) {
-      const ssize_t n = ::write(fd_, piece.data(), piece.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        err_ = errno;
-        return false;
-      }
-      piece.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-  }
-  bool finish() {
-    const bool synced = ::fsync(fd_) == 0;
-    if (!synced) err_ = errno;
-    const bool closed = ::close(fd_) == 0;
-    if (synced && !closed) err_ = errno;
-    fd_ = -1;
-    return synced && closed;
-  }
+  bool write(std::string_view piece) { return kept(file_->write(piece)); }
+  bool finish() { return kept(file_->flush()); }
   bool keep_as(const fs::path& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) {
-      err_ = errno;
-      return false;
-    }
-    path_.clear();
-    return true;
+    return kept(file_->replace_as(target.filename().string()));
   }
 
  private:
-  int fd_ = -1;
-  int err_ = 0;
+  template <class T, class E>
+  bool kept(const tl::expected<T, E>& done) {
+    if (done) return true;
+    if constexpr (std::is_same_v<E, int>)
+      error_ = fin_core::file_io::opening_text(done.error());
+    else
+      error_ = done.error();
+    return false;
+  }
+
+  std::optional<fin_core::NewFile> file_;
+  std::string error_;
   fs::path path_;
 };
 
@@ -124,16 +120,19 @@ tl::expected<Staged, InstallError> stage(fin_core::ports::HttpClient& client,
   std::error_code ec;
   if (fs::is_regular_file(fs::symlink_status(target, ec))) {
     if (minisign::verify_file(key, *signature, target)) return Staged{release.version, target};
-    fs::remove(target, ec);  // damaged or replaced: fetch it again
+    (void)fin_core::file_io::remove_file(target);  // damaged or replaced: fetch it again
   }
 
   if (!starts_with_https(release.url))
     return tl::unexpected(download_error("the package address isn't https"));
-  if (const auto made = fin_core::create_private_folders(folder); !made)
-    return tl::unexpected(download_error(
-        fmt::format("the folder {} could not be made: {}", folder.string(), made.error())));
-  HiddenFile file(folder, *name);
-  if (!file.ok()) return tl::unexpected(download_error(std::strerror(file.error())));
+  // The program's own folder, resolved with the data folder: no link followed.
+  const auto dir = fin_core::file_io::open_folder_no_links(folder, true, 0700);
+  if (!dir)
+    return tl::unexpected(
+        download_error(fmt::format("the folder {} could not be made: {}", folder.string(),
+                                   fin_core::file_io::errno_text(dir.error()))));
+  HiddenFile file(dir->get(), folder, *name);
+  if (!file.ok()) return tl::unexpected(download_error(file.error()));
 
   std::uint64_t downloaded = 0;
   bool write_failed = false;
@@ -153,7 +152,7 @@ tl::expected<Staged, InstallError> stage(fin_core::ports::HttpClient& client,
     return true;
   };
   const auto answer = client.send(get);
-  if (write_failed) return tl::unexpected(download_error(std::strerror(file.error())));
+  if (write_failed) return tl::unexpected(download_error(file.error()));
   if (!answer) {
     if (answer.error().kind() == fin_core::ports::HttpError::Kind::TooLarge)
       return tl::unexpected(
@@ -162,21 +161,24 @@ tl::expected<Staged, InstallError> stage(fin_core::ports::HttpClient& client,
   }
   if (answer->status < 200 || answer->status > 299)
     return tl::unexpected(download_error(fmt::format("the server answered {}", answer->status)));
-  if (!file.finish()) return tl::unexpected(download_error(std::strerror(file.error())));
+  if (!file.finish()) return tl::unexpected(download_error(file.error()));
 
   if (const auto verified = minisign::verify_file(key, *signature, file.path()); !verified)
     return tl::unexpected(install_error(verified.error()));
-  if (!file.keep_as(target)) return tl::unexpected(install_error(std::strerror(file.error())));
-  fin_core::sync_folder(folder);
+  if (!file.keep_as(target)) return tl::unexpected(install_error(file.error()));
+  ::fsync(dir->get());
   return Staged{release.version, target};
 }
 
 void remove_stale(const fs::path& folder, std::string_view running_version) {
   const auto running = semver::parse(fin_core::text::trim_view(running_version));
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!it->is_regular_file(ec)) continue;
+  const auto dir = fin_core::file_io::open_folder_no_links(folder);
+  if (!dir) return;
+  const auto listed = fin_core::file_io::entries(dir->get());
+  if (!listed) return;
+  for (const auto& entry : *listed) {
+    const std::string& name = entry.name;
+    if (entry.type != fs::file_type::regular) continue;
     bool stale = false;
     if (name.size() > 1 && name.front() == '.' && name.find(download_marker) != std::string::npos &&
         name.rfind(".marlow-", 0) == 0) {
@@ -185,10 +187,7 @@ void remove_stale(const fs::path& folder, std::string_view running_version) {
       const auto v = semver::parse(std::string_view(name).substr(7, name.size() - 11));
       stale = v && running && *v <= *running;
     }
-    if (stale) {
-      std::error_code ignored;
-      fs::remove(it->path(), ignored);
-    }
+    if (stale) (void)fin_core::file_io::remove_at(dir->get(), name);
   }
 }
 

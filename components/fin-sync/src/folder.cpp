@@ -1,7 +1,6 @@
 // folder.cpp: listing, writing, reading and removing the files of the shared household folder.
 #include "fin_sync/folder.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +14,7 @@
 
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/file_io.hpp"
+#include "fin_core/result.hpp"
 
 namespace fin_sync::folder {
 
@@ -69,72 +69,32 @@ std::optional<std::uint64_t> padded_number(std::string_view digits) {
   return value;
 }
 
-// The names in a folder; none when it is missing or cannot be listed. Names that are not valid
-// UTF-8 never match a name of ours, so they need no separate check.
-std::optional<std::vector<std::string>> names_in(const fs::path& dir) {
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return std::nullopt;
-  std::vector<std::string> names;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    names.push_back(it->path().filename().string());
-  }
-  return names;
+namespace io = fin_core::file_io;
+
+// The names in an open folder; none when it cannot be listed. Names that are not valid UTF-8
+// never match a name of ours, so they need no separate check.
+std::optional<std::vector<std::string>> names_in(const io::Opened& dir) {
+  if (!dir) return std::nullopt;
+  auto names = io::entry_names(dir->get());
+  if (!names) return std::nullopt;
+  return std::move(*names);
 }
 
 FolderError from_code(const std::error_code& ec) {
   return FolderError::os(ec.value());
 }
 
-Result<void> make_dir(const fs::path& dir) {
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return tl::unexpected(from_code(ec));
-  return {};
+// A folder of the shared folder where its path leads now: the household's own folder, and a
+// device's, where a link to a folder counts as the folder.
+Result<io::Fd> open_shared(const fs::path& path, bool create) {
+  auto opened = io::open_chosen_folder(path, create);
+  if (!opened) return tl::unexpected(FolderError::os(opened.error()));
+  return std::move(*opened);
 }
 
-Result<void> put(const fs::path& target, std::string_view bytes, bool sync) {
-  return fin_core::write_file_atomic(target, bytes,
-                                     {.replace = true, .sync = sync, .perms = SHARED})
+Result<void> put(int dir, std::string_view name, std::string_view bytes, bool sync) {
+  return fin_core::write_file_at(dir, name, bytes, {.replace = true, .sync = sync, .perms = SHARED})
       .map_error(from_code);
-}
-
-// Removes `name` under the folder `parent_fd`: a folder with everything in it, anything else
-// (a link to a folder included) by itself. Links are never followed. 0 or the errno.
-int remove_tree_at(int parent_fd, const char* name) {
-  struct stat st {};
-  if (::fstatat(parent_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent_fd, name, 0) == 0 ? 0 : errno;
-  auto opened = fin_core::file_io::open_below(parent_fd, name, false);
-  if (!opened) {
-    // Swapped for a link or a file since the look: remove that itself.
-    if (opened.error() == ELOOP || opened.error() == ENOTDIR)
-      return ::unlinkat(parent_fd, name, 0) == 0 ? 0 : errno;
-    return opened.error();
-  }
-  const int fd = opened->release();
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    const int err = errno;
-    ::close(fd);
-    return err;
-  }
-  std::vector<std::string> children;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view child = entry->d_name;
-    if (child != "." && child != "..") children.emplace_back(child);
-  }
-  int err = errno;
-  for (const auto& child : children) {
-    if (err != 0) break;
-    err = remove_tree_at(::dirfd(dir), child.c_str());
-    if (err == ENOENT) err = 0;  // gone meanwhile (a cloud service at work)
-  }
-  ::closedir(dir);
-  if (err != 0) return err;
-  return ::unlinkat(parent_fd, name, AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
 }  // namespace
@@ -165,13 +125,13 @@ std::optional<std::uint64_t> snap_seq(std::string_view name) {
       name.substr(kSnapPrefix.size(), name.size() - kSnapPrefix.size() - EXTENSION.size()));
 }
 
-Result<std::string> read_file(const fs::path& path, std::size_t limit, const HeadCheck* head) {
-  const std::string name = path.filename().string();
-  auto opened = fin_core::file_io::open_reading(path);
+namespace {
+
+Result<std::string> read_opened(tl::expected<io::Fd, int> opened, const std::string& name,
+                                std::size_t limit, const HeadCheck* head) {
   if (!opened) {
-    if (opened.error() == fin_core::file_io::kIsStore)
-      return tl::unexpected(FolderError::store_file());
-    if (opened.error() == ELOOP || opened.error() == fin_core::file_io::kNotRegular)
+    if (opened.error() == io::kIsStore) return tl::unexpected(FolderError::store_file());
+    if (opened.error() == ELOOP || opened.error() == io::kNotRegular)
       return tl::unexpected(FolderError::not_regular(name));
     return tl::unexpected(FolderError::os(opened.error()));
   }
@@ -210,39 +170,54 @@ Result<std::string> read_file(const fs::path& path, std::size_t limit, const Hea
   return bytes;
 }
 
+// The file `name` of the open folder, judged as it is opened; a link is never followed.
+Result<std::string> read_at(int dir, const std::string& name, std::size_t limit,
+                            const HeadCheck* head) {
+  return read_opened(io::open_reading_at(dir, name), name, limit, head);
+}
+
+}  // namespace
+
+Result<std::string> read_file(const fs::path& path, std::size_t limit, const HeadCheck* head) {
+  return read_opened(io::open_reading(path), path.filename().string(), limit, head);
+}
+
 Result<fs::path> Folder::device_dir(std::string_view device) const {
   if (!valid_device(device)) return tl::unexpected(FolderError::bad_device());
   return root_ / "devices" / std::string(device);
 }
 
+Result<io::Fd> Folder::open_device(std::string_view device, bool create) const {
+  MARLOW_ASSIGN_OR_RETURN(const auto dir, device_dir(device));
+  return open_shared(dir, create);
+}
+
 Result<fs::path> Folder::write(std::string_view device, std::uint64_t seq,
                                std::string_view bytes) const {
-  auto dir = device_dir(device);
-  if (!dir) return tl::unexpected(dir.error());
-  if (auto made = make_dir(*dir); !made) return tl::unexpected(made.error());
-  const auto target = *dir / change_name(seq);
-  auto written =
-      fin_core::write_file_atomic(target, bytes, {.replace = false, .sync = true, .perms = SHARED});
+  MARLOW_ASSIGN_OR_RETURN(const auto dir, open_device(device, true));
+  const std::string name = change_name(seq);
+  auto written = fin_core::write_file_at(dir.get(), name, bytes,
+                                         {.replace = false, .sync = true, .perms = SHARED});
   if (!written) {
     if (written.error() == std::errc::file_exists)
       return tl::unexpected(FolderError::number_used());
     return tl::unexpected(from_code(written.error()));
   }
-  return target;
+  return *device_dir(device) / name;
 }
 
 Result<std::string> Folder::read(std::string_view device, std::uint64_t seq,
                                  const HeadCheck* head) const {
-  auto dir = device_dir(device);
-  if (!dir) return tl::unexpected(dir.error());
-  return read_file(*dir / change_name(seq), kMaxChangeFileBytes, head);
+  MARLOW_ASSIGN_OR_RETURN(const auto dir, open_device(device, false));
+  return read_at(dir.get(), change_name(seq), kMaxChangeFileBytes, head);
 }
 
 Result<std::vector<std::uint64_t>> Folder::seqs(std::string_view device) const {
   auto dir = device_dir(device);
   if (!dir) return tl::unexpected(dir.error());
   std::vector<std::uint64_t> out;
-  for (const auto& name : names_in(*dir).value_or(std::vector<std::string>{}))
+  for (const auto& name :
+       names_in(io::open_chosen_folder(*dir)).value_or(std::vector<std::string>{}))
     if (const auto seq = change_seq(name)) out.push_back(*seq);
   std::sort(out.begin(), out.end());
   return out;
@@ -254,10 +229,9 @@ Result<std::uint64_t> Folder::remove_upto(std::string_view device, std::uint64_t
   std::uint64_t removed = 0;
   for (const auto seq : *listed) {
     if (seq > upto) break;
-    auto dir = device_dir(device);
-    if (!dir) return tl::unexpected(dir.error());
-    std::error_code ec;
-    if (!fs::remove(*dir / change_name(seq), ec) && ec) return tl::unexpected(from_code(ec));
+    MARLOW_ASSIGN_OR_RETURN(const auto dir, open_device(device, false));
+    if (auto gone = io::remove_at(dir.get(), change_name(seq)); !gone && gone.error() != ENOENT)
+      return tl::unexpected(FolderError::os(gone.error()));
     ++removed;
   }
   return removed;
@@ -265,21 +239,16 @@ Result<std::uint64_t> Folder::remove_upto(std::string_view device, std::uint64_t
 
 Result<void> Folder::write_snapshot(std::string_view device, std::uint64_t seq,
                                     std::string_view bytes) const {
-  auto dir = device_dir(device);
-  if (!dir) return tl::unexpected(dir.error());
-  if (auto made = make_dir(*dir); !made) return made;
-  if (auto written = put(*dir / snapshot_name(seq), bytes, true); !written) return written;
-  std::error_code ec;
-  fs::directory_iterator it(*dir, ec);
-  if (ec) return tl::unexpected(from_code(ec));
-  std::vector<fs::path> older;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) return tl::unexpected(from_code(ec));
-    const auto n = snap_seq(it->path().filename().string());
-    if (n && *n < seq) older.push_back(it->path());
+  MARLOW_ASSIGN_OR_RETURN(const auto dir, open_device(device, true));
+  MARLOW_TRY(put(dir.get(), snapshot_name(seq), bytes, true));
+  auto names = io::entry_names(dir.get());
+  if (!names) return tl::unexpected(FolderError::refused(names.error()));
+  for (const auto& name : *names) {
+    const auto n = snap_seq(name);
+    if (!n || *n >= seq) continue;
+    if (auto gone = io::remove_at(dir.get(), name); !gone && gone.error() != ENOENT)
+      return tl::unexpected(FolderError::os(gone.error()));
   }
-  for (const auto& path : older)
-    if (!fs::remove(path, ec) && ec) return tl::unexpected(from_code(ec));
   return {};
 }
 
@@ -287,25 +256,25 @@ Result<std::optional<std::uint64_t>> Folder::latest_snapshot_seq(std::string_vie
   auto dir = device_dir(device);
   if (!dir) return tl::unexpected(dir.error());
   std::optional<std::uint64_t> latest;
-  for (const auto& name : names_in(*dir).value_or(std::vector<std::string>{}))
+  for (const auto& name :
+       names_in(io::open_chosen_folder(*dir)).value_or(std::vector<std::string>{}))
     if (const auto n = snap_seq(name); n && (!latest || *n > *latest)) latest = n;
   return latest;
 }
 
 Result<std::string> Folder::read_snapshot(std::string_view device, std::uint64_t seq,
                                           const HeadCheck* head) const {
-  auto dir = device_dir(device);
-  if (!dir) return tl::unexpected(dir.error());
-  return read_file(*dir / snapshot_name(seq), kMaxChangeFileBytes, head);
+  MARLOW_ASSIGN_OR_RETURN(const auto dir, open_device(device, false));
+  return read_at(dir.get(), snapshot_name(seq), kMaxChangeFileBytes, head);
 }
 
 std::optional<FileStamp> Folder::stamp(std::string_view device, std::uint64_t seq,
                                        bool snapshot) const {
-  auto dir = device_dir(device);
+  const auto dir = open_device(device, false);
   if (!dir) return std::nullopt;
-  const fs::path path = *dir / (snapshot ? snapshot_name(seq) : change_name(seq));
+  const std::string name = snapshot ? snapshot_name(seq) : change_name(seq);
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  if (::fstatat(dir->get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   const auto ns = [](const timespec& t) {
     return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
   };
@@ -324,58 +293,57 @@ Result<std::optional<Snapshot>> Folder::latest_snapshot(std::string_view device)
 
 Result<void> Folder::write_named(std::string_view device, std::string_view name,
                                  std::string_view bytes) const {
-  auto dir = device_dir(device);
-  if (!dir) return tl::unexpected(dir.error());
-  if (auto made = make_dir(*dir); !made) return made;
-  return put(*dir / std::string(name), bytes, false);
+  MARLOW_ASSIGN_OR_RETURN(const auto dir, open_device(device, true));
+  return put(dir.get(), name, bytes, false);
 }
 
 Result<std::string> Folder::read_named(std::string_view device, std::string_view name) const {
-  auto dir = device_dir(device);
-  if (!dir) return tl::unexpected(dir.error());
-  return read_file(*dir / std::string(name), kMaxPairingFileBytes);
+  MARLOW_ASSIGN_OR_RETURN(const auto dir, open_device(device, false));
+  return read_at(dir.get(), std::string(name), kMaxPairingFileBytes, nullptr);
 }
 
 std::vector<std::string> Folder::devices() const {
   std::vector<std::string> out;
-  const auto dir = root_ / "devices";
+  const auto dir = io::open_chosen_folder(root_ / "devices");
+  if (!dir) return out;
   for (auto& name : names_in(dir).value_or(std::vector<std::string>{})) {
-    std::error_code ec;
-    if (valid_device(name) && fs::is_directory(dir / name, ec)) out.push_back(std::move(name));
+    struct stat st {};
+    // A link to a folder counts as one.
+    if (valid_device(name) && ::fstatat(dir->get(), name.c_str(), &st, 0) == 0 &&
+        S_ISDIR(st.st_mode))
+      out.push_back(std::move(name));
   }
   std::sort(out.begin(), out.end());
   return out;
 }
 
 bool Folder::has_device(std::string_view device) const {
-  auto dir = device_dir(device);
-  std::error_code ec;
-  return dir && fs::is_directory(*dir, ec);
+  return open_device(device, false).has_value();
 }
 
 Result<bool> Folder::remove_device(std::string_view device) const {
   if (!valid_device(device)) return tl::unexpected(FolderError::bad_device());
-  const auto devices = root_ / "devices";
-  const auto dir = fin_core::file_io::open_directory(devices);
+  const auto dir = io::open_chosen_folder(root_ / "devices");
   if (!dir) {
     if (dir.error() == ENOENT) return false;
     return tl::unexpected(FolderError::os(dir.error()));
   }
-  const std::string name(device);
-  const int err = remove_tree_at(dir->get(), name.c_str());
-  if (err == ENOENT) return false;
-  if (err != 0) return tl::unexpected(FolderError::os(err));
+  auto gone = io::remove_tree_at(dir->get(), std::string(device));
+  if (!gone && gone.error() == ENOENT) return false;
+  if (!gone) return tl::unexpected(FolderError::os(gone.error()));
   ::fsync(dir->get());
   return true;
 }
 
 Result<void> Folder::write_invite(std::string_view bytes) const {
-  return put(root_ / std::string(kInviteFile), bytes, true);
+  MARLOW_ASSIGN_OR_RETURN(const auto dir, open_shared(root_, false));
+  return put(dir.get(), kInviteFile, bytes, true);
 }
 
 Result<void> Folder::remove_invite() const {
-  if (::unlink((root_ / std::string(kInviteFile)).c_str()) != 0)
-    return tl::unexpected(FolderError::os(errno));
+  MARLOW_ASSIGN_OR_RETURN(const auto dir, open_shared(root_, false));
+  if (auto gone = io::remove_at(dir.get(), std::string(kInviteFile)); !gone)
+    return tl::unexpected(FolderError::os(gone.error()));
   return {};
 }
 

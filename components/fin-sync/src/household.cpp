@@ -1,11 +1,15 @@
 // household.cpp: the membership record and the store-free steps of pairing.
 #include "fin_sync/household.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <limits>
 #include <system_error>
 
 #include <fmt/format.h>
 
+#include "fin_core/file_io.hpp"
 #include "fin_sync/json.hpp"
 #include "read.hpp"
 
@@ -122,9 +126,15 @@ Result<folder::Folder> make_household_folder(const fs::path& chosen, std::string
   folder::Folder made(chosen / std::string(kHouseholdsFolder) / std::string(household));
   auto dir = made.device_dir(device);
   if (!dir) return tl::unexpected(std::string(kMakeFolderFailed) + dir.error().text());
-  std::error_code ec;
-  fs::create_directories(*dir, ec);
-  if (ec) return tl::unexpected(std::string(kMakeFolderFailed) + ec.message());
+  // Made where the chosen folder leads now, with no link followed below it.
+  auto top = fin_core::file_io::open_chosen_folder(chosen, true);
+  if (!top)
+    return tl::unexpected(std::string(kMakeFolderFailed) +
+                          fin_core::file_io::errno_text(top.error()));
+  auto below = fin_core::file_io::open_below(top->get(), dir->lexically_relative(chosen), true);
+  if (!below)
+    return tl::unexpected(std::string(kMakeFolderFailed) +
+                          fin_core::file_io::errno_text(below.error()));
   return made;
 }
 
@@ -140,13 +150,14 @@ namespace {
 // The folders of `dir` (links followed), in listing order; nothing when it cannot be listed.
 std::vector<fs::path> folders_in(const fs::path& dir) {
   std::vector<fs::path> out;
-  std::error_code ec;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return out;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    std::error_code kind;
-    if (it->is_directory(kind)) out.push_back(it->path());
+  const auto opened = fin_core::file_io::open_chosen_folder(dir);
+  if (!opened) return out;
+  const auto names = fin_core::file_io::entry_names(opened->get());
+  if (!names) return out;
+  for (const auto& name : *names) {
+    struct stat st {};
+    if (::fstatat(opened->get(), name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))
+      out.push_back(dir / name);
   }
   return out;
 }

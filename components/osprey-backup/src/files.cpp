@@ -1,18 +1,15 @@
-// files.cpp: naming, listing, writing and pruning backup files.
+// files.cpp: naming, listing, writing and pruning backup files, through the backup folder opened
+// with no link followed.
 #include "osprey_backup/files.hpp"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include <fmt/format.h>
 
-#include "fin_core/atomic_file.hpp"
 #include "fin_core/text.hpp"
 
 namespace osprey_backup {
@@ -23,10 +20,6 @@ namespace {
 
 bool ascii_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-std::string os_error(int err) {
-  return std::strerror(err);
 }
 
 }  // namespace
@@ -99,22 +92,29 @@ nlohmann::ordered_json BackupFile::json() const {
   return j;
 }
 
-std::vector<BackupFile> list_backups(const fs::path& folder, const Naming& naming) {
+namespace {
+
+namespace io = fin_core::file_io;
+
+// This naming's regular files in the open folder, newest first.
+std::vector<BackupFile> list_at(int dir, const fs::path& folder, const Naming& naming) {
   struct Found {
     BackupFile file;
     std::uint32_t copy;
   };
   std::vector<Found> found;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (fin_core::text::valid_utf8(name) != name) continue;
+  const auto listed = io::entries(dir);
+  if (!listed) return {};
+  for (const auto& entry : *listed) {
+    const std::string& name = entry.name;
+    if (entry.type != fs::file_type::regular || fin_core::text::valid_utf8(name) != name) continue;
     const auto taken = naming.parse(name);
     if (!taken) continue;
     struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    found.push_back(
-        {{it->path(), name, *taken, static_cast<std::uint64_t>(st.st_size)}, naming.copy_of(name)});
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+      continue;
+    found.push_back({{folder / name, name, *taken, static_cast<std::uint64_t>(st.st_size)},
+                     naming.copy_of(name)});
   }
   std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
     if (a.file.taken != b.file.taken) return a.file.taken > b.file.taken;
@@ -126,73 +126,103 @@ std::vector<BackupFile> list_backups(const fs::path& folder, const Naming& namin
   return out;
 }
 
-namespace {
+std::vector<fs::path> prune_at(int dir, const fs::path& folder, const Naming& naming,
+                               std::uint32_t keep, const fs::path& kept) {
+  std::vector<fs::path> removed;
+  std::uint32_t others_kept = 0;
+  const std::uint32_t room = std::max<std::uint32_t>(keep, 1) - 1;
+  for (const auto& file : list_at(dir, folder, naming)) {
+    if (file.path == kept) continue;
+    if (others_kept < room) {
+      ++others_kept;
+      continue;
+    }
+    if (io::remove_at(dir, file.name)) removed.push_back(file.path);
+  }
+  return removed;
+}
 
-bool path_taken(const fs::path& p) {
+bool name_taken(int dir, const std::string& name) {
   struct stat st {};
-  return ::lstat(p.c_str(), &st) == 0;
+  return ::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Renames `from` to `to` unless something is at `to`: EEXIST then.
-int rename_no_replace(const fs::path& from, const fs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // A file system without the flag: a hard link refuses an existing name just the same.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  ::unlink(from.c_str());
-  return 0;
+std::string folder_error(const fs::path& folder, int error) {
+  if (error == ELOOP) return std::string(kFolderLink);
+  return fmt::format("Couldn't open the backup folder {}: {}",
+                     fin_core::text::valid_utf8(folder.string()), io::errno_text(error));
 }
 
-void remove_quietly(const fs::path& p) {
-  ::unlink(p.c_str());
+std::string partial_name(const std::string& final_name) {
+  return "." + final_name + ".partial";
 }
 
 }  // namespace
 
-PendingBackup::PendingBackup(fs::path folder, Naming naming, LocalDateTime taken,
+std::vector<BackupFile> list_backups(const fs::path& folder, const Naming& naming) {
+  const auto dir = io::open_folder_no_links(folder);
+  if (!dir) return {};
+  return list_at(dir->get(), folder, naming);
+}
+
+PendingBackup::PendingBackup(fs::path folder, io::Fd dir, Naming naming, LocalDateTime taken,
                              std::uint32_t copy)
     : folder_(std::move(folder)),
+      dir_(std::move(dir)),
       naming_(std::move(naming)),
       taken_(taken),
       copy_(copy),
       final_(folder_ / naming_.file_name(taken_, copy_)),
-      partial_(folder_ / ("." + naming_.file_name(taken_, copy_) + ".partial")) {}
+      partial_(folder_ / partial_name(naming_.file_name(taken_, copy_))) {}
 
 tl::expected<PendingBackup, std::string> PendingBackup::begin(const fs::path& folder,
                                                               const Naming& naming,
                                                               const LocalDateTime& now) {
-  if (const auto made = fin_core::create_private_folders(folder); !made)
-    return tl::unexpected(fmt::format("Couldn't open the backup folder {}: {}",
-                                      fin_core::text::valid_utf8(folder.string()), made.error()));
+  auto dir = io::open_folder_no_links(folder, true, 0700);
+  if (!dir) return tl::unexpected(folder_error(folder, dir.error()));
   const LocalDateTime taken{now.date, now.seconds, 0};
   std::uint32_t copy = 1;
-  while (path_taken(folder / naming.file_name(taken, copy))) ++copy;
-  PendingBackup pending(folder, naming, taken, copy);
-  remove_quietly(pending.partial_);
+  while (name_taken(dir->get(), naming.file_name(taken, copy))) ++copy;
+  PendingBackup pending(folder, std::move(*dir), naming, taken, copy);
+  const std::string partial = partial_name(naming.file_name(taken, copy));
+  (void)io::remove_at(pending.dir_.get(), partial);  // left by a crash, or put there: never opened
+  auto file = fin_core::NewFile::make(pending.dir_.get(), partial);
+  if (!file)
+    return tl::unexpected(
+        fmt::format("Couldn't save the backup: {}", io::errno_text(file.error())));
+  pending.file_.emplace(std::move(*file));
   return pending;
+}
+
+tl::expected<void, std::string> PendingBackup::write(const WriteBackup& write) {
+  return write([this](std::string_view piece) -> tl::expected<void, std::string> {
+    if (auto done = file_->write(piece); !done)
+      return tl::unexpected(fmt::format("Couldn't save the backup: {}", done.error()));
+    return {};
+  });
 }
 
 tl::expected<BackupOutcome, std::string> PendingBackup::finish(
     const tl::expected<void, std::string>& written, std::uint32_t keep) && {
   const auto fail = [&](std::string message) -> tl::expected<BackupOutcome, std::string> {
-    remove_quietly(partial_);
+    file_->discard();
     return tl::unexpected(std::move(message));
   };
   if (!written) return fail(written.error());
-  struct stat st {};
-  if (::lstat(partial_.c_str(), &st) != 0)
-    return fail(fmt::format("The backup wasn't written: {}", os_error(errno)));
-  if (st.st_size == 0) return fail("The backup came out empty.");
-  if (::chmod(partial_.c_str(), 0600) != 0)
-    return fail(fmt::format("Couldn't save the backup: {}", os_error(errno)));
+  const auto size = file_->flush();
+  if (!size) return fail(fmt::format("Couldn't save the backup: {}", io::errno_text(size.error())));
+  if (*size == 0) return fail("The backup came out empty.");
+  if (!file_->named(file_->name())) return fail(std::string(io::kReplacedText));
   for (;;) {
-    const int err = rename_no_replace(partial_, final_);
-    if (err == 0) break;
-    if (err != EEXIST) return fail(fmt::format("Couldn't save the backup: {}", os_error(err)));
+    const auto placed = file_->place_as(final_.filename().string());
+    if (!placed) {
+      if (placed.error() == io::kReplaced) return fail(std::string(io::kReplacedText));
+      return fail(fmt::format("Couldn't save the backup: {}", io::errno_text(placed.error())));
+    }
+    if (*placed) break;
     final_ = folder_ / naming_.file_name(taken_, ++copy_);  // another copy took the name meanwhile
   }
-  BackupOutcome outcome{final_, prune(folder_, naming_, keep, final_),
-                        static_cast<std::uint64_t>(st.st_size)};
+  BackupOutcome outcome{final_, prune_at(dir_.get(), folder_, naming_, keep, final_), *size};
   return outcome;
 }
 
@@ -201,49 +231,49 @@ tl::expected<BackupOutcome, std::string> run_backup(const fs::path& folder, cons
                                                     const WriteBackup& write) {
   auto pending = PendingBackup::begin(folder, naming, now);
   if (!pending) return tl::unexpected(pending.error());
-  const auto written = write(pending->partial_path());
+  const auto written = pending->write(write);
   return std::move(*pending).finish(written, keep);
 }
 
 std::vector<fs::path> prune(const fs::path& folder, const Naming& naming, std::uint32_t keep,
                             const fs::path& kept) {
-  std::vector<fs::path> removed;
-  std::uint32_t others_kept = 0;
-  const std::uint32_t room = std::max<std::uint32_t>(keep, 1) - 1;
-  for (const auto& file : list_backups(folder, naming)) {
-    if (file.path == kept) continue;
-    if (others_kept < room) {
-      ++others_kept;
-      continue;
-    }
-    if (::unlink(file.path.c_str()) == 0) removed.push_back(file.path);
-  }
-  return removed;
+  const auto dir = io::open_folder_no_links(folder);
+  if (!dir) return {};
+  return prune_at(dir->get(), folder, naming, keep, kept);
 }
 
 std::vector<fs::path> remove_interrupted(const fs::path& folder, const Naming& naming) {
-  constexpr std::string_view kHead = "..";
-  constexpr std::string_view kTail = ".partial.tmp";
-  // The engine's rollback journal of the temporary, which a snapshot killed midway leaves too.
+  // What earlier versions left: the snapshot's temporary of the partial file and the engine's
+  // rollback journal of it.
+  constexpr std::string_view kOldHead = "..";
+  constexpr std::string_view kOldTail = ".partial.tmp";
   constexpr std::string_view kJournal = "-journal";
+  constexpr std::string_view kHead = ".";
+  constexpr std::string_view kTail = ".partial";
   std::vector<fs::path> removed;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::string_view temporary = name;
-    if (temporary.ends_with(kJournal)) temporary.remove_suffix(kJournal.size());
-    if (temporary.size() <= kHead.size() + kTail.size() || !temporary.starts_with(kHead) ||
-        !temporary.ends_with(kTail))
-      continue;
-    const std::string_view final_name =
-        temporary.substr(kHead.size(), temporary.size() - kHead.size() - kTail.size());
+  const auto dir = io::open_folder_no_links(folder);
+  if (!dir) return removed;
+  const auto listed = io::entries(dir->get());
+  if (!listed) return removed;
+  const auto between = [](std::string_view name, std::string_view head,
+                          std::string_view tail) -> std::optional<std::string_view> {
+    if (name.size() <= head.size() + tail.size() || !name.starts_with(head) ||
+        !name.ends_with(tail))
+      return std::nullopt;
+    return name.substr(head.size(), name.size() - head.size() - tail.size());
+  };
+  for (const auto& entry : *listed) {
+    if (entry.type != fs::file_type::regular) continue;
+    std::string_view old = entry.name;
+    if (old.ends_with(kJournal)) old.remove_suffix(kJournal.size());
+    auto final_name = between(old, kOldHead, kOldTail);
+    if (!final_name) final_name = between(entry.name, kHead, kTail);
+    if (!final_name) continue;
     // Only a name this naming would write: another computer's copies in a shared folder, and
     // names without an id, may be another process's backup under way.
-    const auto taken = naming.parse(final_name);
-    if (!taken || naming.file_name(*taken, naming.copy_of(final_name)) != final_name) continue;
-    struct stat st {};
-    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (::unlink(it->path().c_str()) == 0) removed.push_back(it->path());
+    const auto taken = naming.parse(*final_name);
+    if (!taken || naming.file_name(*taken, naming.copy_of(*final_name)) != *final_name) continue;
+    if (io::remove_at(dir->get(), entry.name)) removed.push_back(folder / entry.name);
   }
   return removed;
 }

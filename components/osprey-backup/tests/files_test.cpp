@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "fin_core/testing/temp_folder.hpp"
@@ -91,10 +93,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 }
 
 WriteBackup writes(std::string content) {
-  return [content](const fs::path& p) -> tl::expected<void, std::string> {
-    write_file(p, content);
-    return {};
-  };
+  return [content](const fin_core::PutPiece& put) { return put(content); };
 }
 
 TEST(BackupFiles, ListsOnlyThisNamingsRegularFilesNewestFirst) {
@@ -150,18 +149,20 @@ TEST(BackupFiles, WritesThroughAHiddenFileIntoAPrivateFolder) {
 TEST(BackupFiles, EveryFailureLeavesNoPartialFile) {
   TempFolder top;
   write_file(top / "a-file", "x");
+  fs::create_directories(top / "elsewhere");
+  fs::create_directory_symlink(top / "elsewhere", top / "linked");
   const fs::path folder = top / "Backups";
-  const auto never = [](const fs::path&) -> tl::expected<void, std::string> { return {}; };
-  const auto refuses = [](const fs::path& p) -> tl::expected<void, std::string> {
-    write_file(p, "half");
+  const auto refuses = [](const fin_core::PutPiece& put) -> tl::expected<void, std::string> {
+    if (auto half = put("half"); !half) return half;
     return tl::unexpected(std::string("database error: disk I/O error"));
   };
   const std::tuple<const char*, fs::path, WriteBackup, std::string> cases[] = {
-      {"no file written", folder, never, "The backup wasn't written: No such file or directory"},
-      {"empty", folder, writes(""), "The backup came out empty."},
+      {"nothing written", folder, writes(""), "The backup came out empty."},
       {"the write's own message", folder, refuses, "database error: disk I/O error"},
       {"a file where the folder should be", top / "a-file", writes("x"),
        "Couldn't open the backup folder " + (top / "a-file").string() + ": Not a directory"},
+      {"a folder reached through a link", top / "linked" / "Backups", writes("x"),
+       std::string(kFolderLink)},
   };
   for (const auto& [name, where, write, want] : cases) {
     SCOPED_TRACE(name);
@@ -172,6 +173,7 @@ TEST(BackupFiles, EveryFailureLeavesNoPartialFile) {
       EXPECT_EQ(names_in(folder), std::vector<std::string>{});
     }
   }
+  EXPECT_TRUE(fs::is_empty(top / "elsewhere"));
 }
 
 TEST(BackupFiles, ClearsALeftPartialAndNeverReplacesANameTakenMeanwhile) {
@@ -179,18 +181,67 @@ TEST(BackupFiles, ClearsALeftPartialAndNeverReplacesANameTakenMeanwhile) {
   write_file(folder / ".marlow-backup-2026-01-04-020000.db.partial", "left by a crash");
   auto pending = PendingBackup::begin(folder.path(), plain, at(2026, 1, 4, 2, 0));
   ASSERT_TRUE(pending);
-  EXPECT_FALSE(fs::exists(pending->partial_path()));
-  write_file(pending->partial_path(), "ours");
+  EXPECT_EQ(read_file(pending->partial_path()), "");
+  const auto written = pending->write(writes("ours"));
   write_file(pending->final_path(), "appeared meanwhile");
-  const auto done = std::move(*pending).finish({}, 10);
+  const auto done = std::move(*pending).finish(written, 10);
   ASSERT_TRUE(done);
   EXPECT_EQ(done->path.filename(), "marlow-backup-2026-01-04-020000-2.db");
   EXPECT_EQ(read_file(done->path), "ours");
   EXPECT_EQ(read_file(folder / "marlow-backup-2026-01-04-020000.db"), "appeared meanwhile");
+  EXPECT_EQ(names_in(folder.path()),
+            (std::vector<std::string>{"marlow-backup-2026-01-04-020000-2.db",
+                                      "marlow-backup-2026-01-04-020000.db"}));
 }
 
-// The snapshot's temporary of an interrupted backup, and its journal, go at the next start;
-// another computer's, or one of a name without an id, may be a backup under way and stays.
+// Whatever is swapped in at the partial file's name while the backup is written (the books
+// under another name, a link, a named pipe, another file) is refused unopened and left where it
+// is; nothing at the names a backup uses makes it wait.
+TEST(BackupFiles, OnlyTheFileItWroteBecomesTheBackup) {
+  TempFolder top;
+  write_file(top / "books.db", "the live books");
+  const fs::path folder = top / "Backups";
+  const std::pair<const char*, std::function<void(const fs::path&)>> swaps[] = {
+      {"a hard link to the books",
+       [&](const fs::path& p) { fs::create_hard_link(top / "books.db", p); }},
+      {"a link to them", [&](const fs::path& p) { fs::create_symlink(top / "books.db", p); }},
+      {"a named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+      {"another file", [](const fs::path& p) { write_file(p, "someone else's"); }},
+  };
+  for (const auto& [what, put_in] : swaps) {
+    SCOPED_TRACE(what);
+    fs::remove_all(folder);
+    auto pending = PendingBackup::begin(folder, plain, at(2026, 1, 4, 2, 0));
+    ASSERT_TRUE(pending);
+    const auto written = pending->write(writes("the snapshot"));
+    const fs::path partial = pending->partial_path();
+    fs::remove(partial);
+    put_in(partial);
+    const auto done = std::move(*pending).finish(written, 10);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), fin_core::file_io::kReplacedText);
+    EXPECT_EQ(names_in(folder), std::vector<std::string>{partial.filename().string()});
+    EXPECT_TRUE(list_backups(folder, plain).empty());
+    EXPECT_EQ(read_file(top / "books.db"), "the live books");
+  }
+
+  // Named pipes at every name the next backups would use are passed over at once.
+  fs::remove_all(folder);
+  fs::create_directory(folder);
+  for (std::uint32_t copy = 1; copy <= 2; ++copy) {
+    const std::string name = plain.file_name(at(2026, 1, 4, 2, 0), copy);
+    for (const auto& pipe : {name, "." + name + ".partial"})
+      ASSERT_EQ(::mkfifo((folder / pipe).c_str(), 0600), 0);
+  }
+  const auto done = run_backup(folder, plain, at(2026, 1, 4, 2, 0), 10, writes("the snapshot"));
+  ASSERT_TRUE(done) << done.error();
+  EXPECT_EQ(done->path.filename(), plain.file_name(at(2026, 1, 4, 2, 0), 3));
+  EXPECT_EQ(read_file(done->path), "the snapshot");
+}
+
+// The partial file of an interrupted backup, and what earlier versions left (the snapshot's
+// temporary and its journal), go at the next start; another computer's, or one of a name
+// without an id, may be a backup under way and stays.
 TEST(BackupFiles, RemovesOnlyThisComputersInterruptedTemporaries) {
   TempFolder folder;
   const std::pair<std::string, bool> names[] = {
@@ -201,13 +252,21 @@ TEST(BackupFiles, RemovesOnlyThisComputersInterruptedTemporaries) {
       {".." + theirs.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial.tmp-journal", false},
       {".." + mine.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial.tmp-wal", false},
       {".." + plain.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial.tmp", false},
-      {"." + mine.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial", false},
+      {"." + mine.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial", true},
+      {"." + theirs.file_name(at(2026, 1, 4, 2, 0), 1) + ".partial", false},
       {mine.file_name(at(2026, 1, 5, 2, 0), 1), false},
       {"..notes.txt.partial.tmp", false},
   };
   for (const auto& [name, _] : names) write_file(folder / name, "x");
+  // Only files: a pipe or a link under such a name is not this computer's backup.
+  ASSERT_EQ(
+      ::mkfifo((folder / ("." + mine.file_name(at(2026, 1, 4, 3, 0), 1) + ".partial")).c_str(),
+               0600),
+      0);
+  fs::create_symlink(folder / "elsewhere",
+                     folder / ("." + mine.file_name(at(2026, 1, 4, 4, 0), 1) + ".partial"));
   const auto removed = remove_interrupted(folder.path(), mine);
-  EXPECT_EQ(removed.size(), 3u);
+  EXPECT_EQ(removed.size(), 4u);
   for (const auto& [name, gone] : names) EXPECT_EQ(fs::exists(folder / name), !gone) << name;
   // Without an id, the names without one are this naming's own.
   EXPECT_EQ(remove_interrupted(folder.path(), plain).size(), 1u);

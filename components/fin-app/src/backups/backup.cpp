@@ -16,6 +16,7 @@
 #include "fin_app/app_error.hpp"
 #include "fin_app/books/accounts.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/backup.hpp"
@@ -267,12 +268,14 @@ Result<std::string> backup_json(const App& app) {
 }
 
 Result<std::filesystem::path> export_backup(const App& app, const std::filesystem::path& folder) {
-  if (auto made = fin_core::create_private_folders(folder); !made) return fail(made.error());
+  // The folder the person named, where it leads now, made private when missing.
+  const auto dir = fin_core::file_io::open_chosen_folder(folder, true, 0700);
+  if (!dir) return fail(fin_core::file_io::errno_text(dir.error()));
   const std::string stem = "marlow-backup-" + fin_core::day::format_day(app.today());
   // The books' own failure keeps its text; the store's message comes back through the writer.
   std::optional<AppError> failure;
   auto written = fin_core::write_new(
-      folder,
+      dir->get(),
       [&](std::uint64_t n) {
         return n == 1 ? stem + ".json" : fmt::format("{} ({}).json", stem, n);
       },
@@ -285,7 +288,7 @@ Result<std::filesystem::path> export_backup(const App& app, const std::filesyste
         return {};
       });
   if (!written) return tl::unexpected(failure ? *failure : AppError(written.error()));
-  return *written;
+  return folder / *written;
 }
 
 // ---- People ----

@@ -9,6 +9,7 @@
 
 #include "fin_app/app.hpp"
 #include "fin_app/app_error.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/text.hpp"
 
 namespace fin_app::db_backup {
@@ -77,6 +78,8 @@ Result<BackupOverview> set_backup_settings(App& app, const BackupSettings& setti
   if (!checked) return fail(std::move(checked.error()));
   if (checked->folder && names_a_non_folder(*checked->folder))
     return fail("That backup location is a file, not a folder.");
+  // Resolved once, now: afterwards the folder is opened with no link followed.
+  if (checked->folder) checked->folder = fin_core::file_io::resolved(*checked->folder).string();
   MARLOW_TRY(from_store(app.db().set_setting(kSettings, checked->to_json())));
   MARLOW_ASSIGN_OR_RETURN(auto status, backup_status(app, now));
   status.since = now;
@@ -93,9 +96,15 @@ Result<BackupOverview> backup_overview(App& app, const Place& place, const Local
 Result<BackupOutcome> take_backup(App& app, const Place& place, const LocalDateTime& now) {
   MARLOW_ASSIGN_OR_RETURN(auto settings, backup_settings(app));
   MARLOW_ASSIGN_OR_RETURN(auto status, backup_status(app, now));
-  const auto write = [&](const std::filesystem::path& path) -> tl::expected<void, std::string> {
-    if (auto copied = app.db().snapshot_to(path); !copied)
-      return tl::unexpected(copied.error().text());
+  // The backup file's own failure keeps its text; the store's comes as the store words it.
+  const auto write = [&](const fin_core::PutPiece& put) -> tl::expected<void, std::string> {
+    std::optional<std::string> put_failed;
+    auto copied = app.db().snapshot([&](std::string_view piece) {
+      auto done = put(piece);
+      if (!done) put_failed = done.error();
+      return done;
+    });
+    if (!copied) return tl::unexpected(put_failed ? *put_failed : copied.error().text());
     return {};
   };
   auto outcome = osprey_backup::run_backup(settings.folder_or(place.default_folder), naming(place),

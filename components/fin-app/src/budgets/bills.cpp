@@ -216,11 +216,11 @@ void move_library_file(const fs::path& root, const Bill& bill, const std::string
   if (::fstat(fd->get(), &read) != 0 ||
       ::fstatat(year->get(), stored_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(there.st_mode) || there.st_dev != read.st_dev || there.st_ino != read.st_ino ||
-      ::unlinkat(year->get(), stored_name.c_str(), 0) != 0)
+      !file_io::remove_at(year->get(), stored_name))
     return;
   // Folders left empty go; one that still holds something stays.
-  if (::unlinkat(company->get(), steps[2].c_str(), AT_REMOVEDIR) == 0)
-    ::unlinkat(bills->get(), steps[1].c_str(), AT_REMOVEDIR);
+  if (file_io::remove_folder_at(company->get(), steps[2]))
+    (void)file_io::remove_folder_at(bills->get(), steps[1]);
 }
 
 Result<BillerNames> names_for_change(const App& app) {

@@ -89,7 +89,7 @@ std::optional<Identity> identity_at(int dir, const fs::path& path) {
 bool remove_if_same_at(int dir, const fs::path& path, const Identity& was) {
   const auto now = identity_at(dir, path);
   if (!now || !(*now == was)) return false;
-  return ::unlinkat(dir, name_of(path).c_str(), 0) == 0;
+  return fin_core::file_io::remove_at(dir, name_of(path)).has_value();
 }
 
 bool move_aside_at(int dir, const fs::path& path, int aside) {
@@ -97,9 +97,9 @@ bool move_aside_at(int dir, const fs::path& path, int aside) {
   const auto ext = path.extension().string();
   for (int n = 1; n < 1000; ++n) {
     const auto name = n == 1 ? name_of(path) : fmt::format("{} ({}){}", stem, n, ext);
-    if (::renameat2(dir, name_of(path).c_str(), aside, name.c_str(), RENAME_NOREPLACE) == 0)
-      return true;
-    if (errno != EEXIST) return false;
+    const auto moved = fin_core::file_io::rename_at(dir, name_of(path), aside, name, false);
+    if (moved) return true;
+    if (moved.error() != EEXIST) return false;
   }
   return false;
 }

@@ -102,16 +102,18 @@ std::optional<OfxAccount> ofx_account(std::string_view bytes) {
 
 tl::expected<std::vector<std::filesystem::path>, std::string> statement_files(
     const std::filesystem::path& path) {
-  std::error_code ec;
-  fs::directory_iterator it(path, ec);
-  if (ec) return tl::unexpected("Could not open that folder: " + ec.message());
+  // The folder the person names now, opened as it leads now; its entries are never followed.
+  const auto dir = fin_core::file_io::open_chosen_folder(path);
+  if (!dir)
+    return tl::unexpected("Could not open that folder: " +
+                          fin_core::file_io::errno_text(dir.error()));
+  auto listed = fin_core::file_io::entries(dir->get());
+  if (!listed) return tl::unexpected("Could not open that folder: " + listed.error());
   std::vector<fs::path> files;
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    std::error_code type_ec;
+  for (const auto& entry : *listed) {
     // The entry's own type: links are left out.
-    const auto status = it->symlink_status(type_ec);
-    if (!type_ec && fs::is_regular_file(status) && statement_extension(it->path()))
-      files.push_back(it->path());
+    if (entry.type == fs::file_type::regular && statement_extension(path / entry.name))
+      files.push_back(path / entry.name);
   }
   std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
     return a.filename().native() < b.filename().native();

@@ -699,7 +699,7 @@ Result<ImportReport> statement_import::import_file(App& app, std::string_view na
                                                    statement_import::Read read,
                                                    std::string_view account,
                                                    std::string_view kind) {
-  std::optional<std::filesystem::path> filed;
+  std::optional<std::string> filed;
   bool keep_lines = false;  // the filed copy failed: the lines stay, as its message says
   auto result = all_or_nothing<ImportReport>(
       app.db(),
@@ -734,7 +734,7 @@ Result<ImportReport> statement_import::import_file(App& app, std::string_view na
             return fail("The transactions were imported, but filing the original failed: " +
                         copy.error());
           }
-          filed = *app.library() / *copy;
+          filed = *copy;
           report->filed_as = std::move(*copy);
         }
         MARLOW_TRY(folder::remember_file(app, bytes));
@@ -742,10 +742,8 @@ Result<ImportReport> statement_import::import_file(App& app, std::string_view na
       },
       [&] { return keep_lines; });
   // Taken back: the copy filed for it goes too.
-  if (!result && !keep_lines && filed) {
-    std::error_code ignored;
-    std::filesystem::remove(*filed, ignored);
-  }
+  if (!result && !keep_lines && filed && app.library())
+    library::remove_filed(*app.library(), *filed);
   return result;
 }
 

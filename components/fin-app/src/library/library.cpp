@@ -36,25 +36,16 @@ bool four_digits(std::string_view s) {
   return s.size() == 4 && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The entries of a folder with their own types (links are not followed); an entry whose type
-// can't be read is left out.
-struct Entry {
-  fs::path path;
-  fs::file_type type;
-};
-FileResult<std::vector<Entry>> list(const fs::path& folder) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return tl::unexpected(ec.message());
-  std::vector<Entry> out;
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return tl::unexpected(ec.message());
-    std::error_code type_ec;
-    const auto status = it->symlink_status(type_ec);
-    if (!type_ec) out.push_back({it->path(), status.type()});
-  }
-  if (ec) return tl::unexpected(ec.message());
-  return out;
+// The entries of an open folder with their own types (links are not followed).
+FileResult<std::vector<fin_core::file_io::Entry>> list(int dir) {
+  return fin_core::file_io::entries(dir);
+}
+
+// The folder `name` of the open folder `dir`, no link followed.
+FileResult<fin_core::file_io::Fd> open_in(int dir, const std::string& name) {
+  auto opened = fin_core::file_io::open_below(dir, name, false);
+  if (!opened) return tl::unexpected(fin_core::file_io::errno_text(opened.error()));
+  return std::move(*opened);
 }
 
 // The folder below the library root, made when missing; no link is followed on the way.
@@ -65,16 +56,17 @@ FileResult<fin_core::file_io::Fd> open_in_library(const fs::path& root, const fs
   return std::move(*dir);
 }
 
-// Takes one older-layout file into "Statements/<institution>/<year>".
-FileResult<void> take_over(const fs::path& file, const std::string& year,
+// Takes one older-layout file, `name` of the open folder `from`, into
+// "Statements/<institution>/<year>".
+FileResult<void> take_over(int from, const std::string& name, const std::string& year,
                            const fs::path& library_root) {
-  const std::string name = file.filename().string();
   std::string institution = clean_component(old_institution(fin_core::text::valid_utf8(name)));
   if (institution.empty()) institution = "Other";
   const fs::path folder = fs::path("Statements") / institution / year;
   MARLOW_ASSIGN_OR_RETURN(auto dir, open_in_library(library_root, folder));
+  MARLOW_ASSIGN_OR_RETURN(auto file, fin_core::file_io::open_for_reading_at(from, name));
   MARLOW_ASSIGN_OR_RETURN(auto bytes,
-                          fin_core::file_io::read_file(file, static_cast<std::size_t>(-1), ""));
+                          fin_core::file_io::read_all(file, static_cast<std::size_t>(-1), ""));
   MARLOW_ASSIGN_OR_RETURN(auto made, fin_core::create_at(dir.get(), name, bytes));
   if (!made) {
     MARLOW_ASSIGN_OR_RETURN(auto there, fin_core::file_io::read_at(dir.get(), name));
@@ -85,9 +77,8 @@ FileResult<void> take_over(const fs::path& file, const std::string& year,
       MARLOW_TRY(write_free(dir.get(), folder / name, bytes, std::move(taken)));
     }
   }
-  std::error_code ec;
-  fs::remove(file, ec);
-  if (ec) return tl::unexpected(ec.message());
+  if (auto gone = fin_core::file_io::remove_at(from, name); !gone)
+    return tl::unexpected(fin_core::file_io::errno_text(gone.error()));
   return {};
 }
 
@@ -174,28 +165,39 @@ FileResult<std::string> file_statement(const fs::path& root, std::string_view by
 
 FileResult<std::uint64_t> move_old_statements(const fs::path& old_root,
                                               const fs::path& library_root) {
-  std::error_code ec;
-  if (!fs::is_directory(old_root, ec) || old_root == library_root) return std::uint64_t{0};
-  MARLOW_ASSIGN_OR_RETURN(auto years, list(old_root));
+  if (old_root == library_root) return std::uint64_t{0};
+  // The data folder's own older layout: opened as the data folder is, with no link followed.
+  const auto old = fin_core::file_io::open_folder_no_links(old_root);
+  if (!old) return std::uint64_t{0};
+  MARLOW_ASSIGN_OR_RETURN(auto years, list(old->get()));
   std::uint64_t count = 0;
   for (const auto& year : years) {
-    const std::string year_name = year.path.filename().string();
-    if (year.type != fs::file_type::directory || !four_digits(year_name)) continue;
-    MARLOW_ASSIGN_OR_RETURN(auto accounts, list(year.path));
+    if (year.type != fs::file_type::directory || !four_digits(year.name)) continue;
+    MARLOW_ASSIGN_OR_RETURN(auto year_dir, open_in(old->get(), year.name));
+    MARLOW_ASSIGN_OR_RETURN(auto accounts, list(year_dir.get()));
     for (const auto& account : accounts) {
       if (account.type != fs::file_type::directory) continue;
-      MARLOW_ASSIGN_OR_RETURN(auto files, list(account.path));
+      MARLOW_ASSIGN_OR_RETURN(auto account_dir, open_in(year_dir.get(), account.name));
+      MARLOW_ASSIGN_OR_RETURN(auto files, list(account_dir.get()));
       for (const auto& file : files) {
         if (file.type != fs::file_type::regular) continue;
-        MARLOW_TRY(take_over(file.path, year_name, library_root));
+        MARLOW_TRY(take_over(account_dir.get(), file.name, year.name, library_root));
         ++count;
       }
-      fs::remove(account.path, ec);  // fails while other entries remain; they stay
+      // Fails while other entries remain; they stay.
+      (void)fin_core::file_io::remove_folder_at(year_dir.get(), account.name);
     }
-    fs::remove(year.path, ec);
+    (void)fin_core::file_io::remove_folder_at(old->get(), year.name);
   }
-  fs::remove(old_root, ec);
+  if (auto parent = fin_core::file_io::open_parent(old_root))
+    (void)fin_core::file_io::remove_folder_at(parent->dir.get(), parent->name);
   return count;
+}
+
+void remove_filed(const fs::path& root, const std::string& relative) {
+  const fs::path file(relative);
+  auto dir = open_in_library(root, file.parent_path());
+  if (dir) (void)fin_core::file_io::remove_at(dir->get(), file.filename().string());
 }
 
 App& with_library(App& app, std::optional<std::filesystem::path> root) {
@@ -218,15 +220,14 @@ Result<std::string> set_library_folder(App& app, std::string_view path) {
   }
   const std::filesystem::path folder(trimmed);
   if (!folder.is_absolute()) return fail(std::string(kFullPathNeeded));
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return fail("Couldn't use that folder: " + ec.message());
   // Resolved once, now: afterwards the library is opened with no link followed.
   const auto chosen = fin_core::file_io::resolved(folder);
-  const auto probe = chosen / ".marlow-write-test";
-  if (auto wrote = fin_core::write_atomic(probe, "ok"); !wrote)
-    return fail("Marlow can't write to that folder: " + wrote.error());
-  std::filesystem::remove(probe, ec);
+  const auto dir = fin_core::file_io::open_folder_no_links(chosen, true);
+  if (!dir) return fail("Couldn't use that folder: " + fin_core::file_io::errno_text(dir.error()));
+  constexpr std::string_view kProbe = ".marlow-write-test";
+  if (auto wrote = fin_core::write_file_at(dir->get(), kProbe, "ok", {}); !wrote)
+    return fail("Marlow can't write to that folder: " + wrote.error().message());
+  (void)fin_core::file_io::remove_at(dir->get(), std::string(kProbe));
   const std::string text = fin_core::text::valid_utf8(chosen.string());
   if (auto stored = app.db().set_setting(kFolderSetting, text); !stored)
     return tl::unexpected(store_error(stored.error()));

@@ -2,6 +2,7 @@
 #include "fin_app/library/scanning.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "fin_app/library/filing_log.hpp"
 #include "fin_app/library/inbox.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/json.hpp"
 #include "fin_ingest/scan_pdf.hpp"
 #include "fin_scanner/scan_names.hpp"
@@ -21,7 +23,6 @@ namespace fin_app::scanning {
 
 namespace {
 
-namespace fs = std::filesystem;
 using inbox::FiledDoc;
 
 bool is_pdf(std::string_view page) {
@@ -41,25 +42,36 @@ std::string numbered(std::string_view name, std::uint64_t n) {
   return fmt::format("{} ({}){}", name.substr(0, dot), n, name.substr(dot));
 }
 
-// Writes each file into the Inbox's "Couldn't file" under a free name, and answers a failure
-// entry per file: the name it was written as (or would have had) and the reason, with what kept
-// it from being written when it could not be.
+// Writes each file into the Inbox's "Couldn't file" under a free name, reached as the Inbox
+// scan reaches it (no link followed at any step), and answers a failure entry per file: the name
+// it was written as (or would have had) and the reason, with what kept it from being written
+// when it could not be.
 std::vector<inbox::Failure> keep_aside(const App& app, const std::vector<Unfiled>& files,
                                        const std::string& reason) {
   std::vector<inbox::Failure> out;
-  const auto inbox = inbox::inbox_folder(app);
-  std::error_code ec;
-  const auto aside = inbox ? *inbox / "Couldn't file" : fs::path();
-  if (inbox) fs::create_directories(aside, ec);
+  if (!app.library()) {
+    for (const auto& file : files) out.emplace_back(file.name, reason);
+    return out;
+  }
+  std::optional<std::string> refused;
+  fin_core::file_io::Fd aside;
+  if (auto dir = inbox::open_inbox(app); !dir) {
+    refused = dir.error().text;
+  } else if (auto opened = fin_core::file_io::open_below(dir->get(), "Couldn't file", true);
+             !opened) {
+    refused = opened.error() == ELOOP ? std::string(inbox::kAsideFolderLink)
+                                      : fin_core::file_io::errno_text(opened.error());
+  } else {
+    aside = std::move(*opened);
+  }
   for (const auto& file : files) {
-    if (!inbox) {
-      out.emplace_back(file.name, reason);
-      continue;
-    }
-    auto written = fin_core::write_new(
-        aside, [&](std::uint64_t n) { return numbered(file.name, n); }, file.bytes);
+    auto written =
+        refused
+            ? tl::expected<std::string, std::string>(tl::unexpect, *refused)
+            : fin_core::write_new(
+                  aside.get(), [&](std::uint64_t n) { return numbered(file.name, n); }, file.bytes);
     if (written)
-      out.emplace_back(written->filename().string(), reason);
+      out.emplace_back(*written, reason);
     else
       out.emplace_back(file.name, fmt::format("{} (not kept: {})", reason, written.error()));
   }

@@ -13,6 +13,7 @@
 #include "fin_app/books/close.hpp"
 #include "fin_app/reports/workbook.hpp"
 #include "fin_core/atomic_file.hpp"
+#include "fin_core/file_io.hpp"
 #include "fin_core/money.hpp"
 #include "fin_core/text.hpp"
 #include "fin_report/exports.hpp"
@@ -513,18 +514,15 @@ Result<std::string> build(WorkbookPrep prep, std::uint64_t runs) {
 Result<std::filesystem::path> save(WorkbookPrep prep, const std::filesystem::path& path) {
   MARLOW_ASSIGN_OR_RETURN(const std::string bytes, build(std::move(prep), kFutures));
   const std::filesystem::path target = with_extension(path);
-  if (target.has_parent_path()) {
-    std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
-    if (error) return fail(error.message());
-  }
-  if (auto written = fin_core::write_atomic(target, bytes); !written)
-    return fail(fmt::format("Couldn't save the workbook: {}", written.error()));
-  // A replaced file keeps its mode through the rename; the workbook is the owner's alone.
-  std::error_code ignored;
-  std::filesystem::permissions(
-      target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-      std::filesystem::perm_options::replace, ignored);
+  // The folder the person named, where it leads now.
+  const auto dir = fin_core::file_io::open_chosen_folder(
+      target.has_parent_path() ? target.parent_path() : std::filesystem::path("."), true);
+  if (!dir) return fail(fin_core::file_io::errno_text(dir.error()));
+  // The workbook is the owner's alone, whatever the mode of a file it replaces.
+  if (auto written = fin_core::write_file_at(dir->get(), target.filename().string(), bytes,
+                                             {.replace = true, .keep_mode = false});
+      !written)
+    return fail(fmt::format("Couldn't save the workbook: {}", written.error().message()));
   return target;
 }
 

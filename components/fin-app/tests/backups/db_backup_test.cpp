@@ -209,13 +209,13 @@ TEST_F(DbBackupTest, AFailedBackupIsRecordedAndRetriedHourly) {
   ASSERT_TRUE(good && *good);
   const auto before = *db_backup::backup_status(*app, kSunday10);
 
-  // The snapshot's own step fails.
-  fin_core::fail_file_step_for_tests(fin_core::FileStep::Rename, 1);
+  // A write of the backup file fails.
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Write, 1);
   const auto failed = db_backup::run_due_backup(*app, place(), at(2026, 3, 12, 2));
-  fin_core::fail_file_step_for_tests(fin_core::FileStep::Rename, 0);
+  fin_core::fail_file_step_for_tests(fin_core::FileStep::Write, 0);
   ASSERT_TRUE(failed);
   ASSERT_FALSE(*failed);
-  EXPECT_EQ(failed->error().text(), "database error: Input/output error");
+  EXPECT_EQ(failed->error().text(), "Couldn't save the backup: Input/output error");
   const auto after = *db_backup::backup_status(*app, kSunday10);
   EXPECT_EQ(after.last_error, failed->error().text());
   EXPECT_EQ(text_of(after.last_attempt), "2026-03-12T02:00:00");
@@ -240,6 +240,31 @@ TEST_F(DbBackupTest, AFailedBackupIsRecordedAndRetriedHourly) {
   EXPECT_EQ(now.error().text(),
             "Couldn't open the backup folder " + regular.string() + ": Not a directory");
   EXPECT_EQ(overview(kSunday10).status.last_error, now.error().text());
+}
+
+// A chosen folder is kept as it was resolved when chosen, and opened so: replaced by a link
+// since, it is left alone with a sentence and nothing is written where the link leads. The
+// snapshot is made beside the books, where only the program writes, and gone afterwards.
+TEST_F(DbBackupTest, TheChosenFolderIsOpenedAsItWasChosen) {
+  fs::create_directories(dir / "drive" / "Backups");
+  fs::create_directory_symlink(dir / "drive", dir / "mounted");
+  BackupSettings chosen = settings(Frequency::Off, 2);
+  chosen.folder = (dir / "mounted" / "Backups").string();
+  ASSERT_TRUE(db_backup::set_backup_settings(*app, chosen, place(), kSunday10));
+  EXPECT_EQ(db_backup::backup_settings(*app)->folder, (dir / "drive" / "Backups").string());
+  const auto taken = db_backup::take_backup(*app, place(), kSunday10);
+  ASSERT_TRUE(taken) << taken.error().text();
+  EXPECT_EQ(taken->path.parent_path(), dir / "drive" / "Backups");
+  EXPECT_FALSE(fs::exists(dir / ".marlow.db.snapshot"));
+
+  fs::rename(dir / "drive", dir / "drive before");
+  fs::create_directories(dir / "elsewhere" / "Backups");
+  fs::create_directory_symlink(dir / "elsewhere", dir / "drive");
+  const auto refused = db_backup::take_backup(*app, place(), at(2026, 3, 15, 11));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), osprey_backup::kFolderLink);
+  EXPECT_TRUE(fs::is_empty(dir / "elsewhere" / "Backups"));
+  EXPECT_FALSE(fs::exists(dir / ".marlow.db.snapshot"));
 }
 
 TEST_F(DbBackupTest, StoreFailuresAreAnsweredBeforeAnyFileIsTouched) {

@@ -2,6 +2,7 @@
 // Inbox's "Couldn't file", and the remembered scanner choice; on a real store with a fixed clock
 // and an in-memory recognition engine.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +160,54 @@ TEST_F(ScanningTest, AFileTooLargeToFileStaysAsideAndWhatWasFiledStays) {
   library::with_library(*app, std::nullopt);
   EXPECT_FALSE(scanning::file_scan(*app, std::vector<std::string>{big}, "V", "Camera"));
   EXPECT_EQ(log().back(), "Camera|Scan V.pdf|That file is over 25 MB.");
+}
+
+// Pages set aside reach "Couldn't file" as the Inbox's own scan reaches it, with no link followed
+// at any step: a link on the way keeps them out of the folder it leads to and says why, in the
+// Inbox's words.
+TEST_F(ScanningTest, PagesAreNeverSetAsideThroughALink) {
+  testing::TempDir outside;
+  fs::create_directories(outside.path() / "aside");
+  const auto library = dir / "Marlow";
+  const auto inbox = library / "Inbox";
+  fs::create_directories(inbox);
+  struct Case {
+    const char* what;
+    std::function<void()> link;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"\"Couldn't file\" a link",
+       [&] { fs::create_directory_symlink(outside.path() / "aside", aside()); },
+       std::string(inbox::kAsideFolderLink)},
+      {"the Inbox a link",
+       [&] {
+         fs::rename(inbox, dir / "Inbox before");
+         fs::create_directory_symlink(outside.path(), inbox);
+       },
+       std::string(inbox::kInboxLink)},
+      {"the Marlow folder's place a link",
+       [&] {
+         fs::rename(library, dir / "Marlow before");
+         fs::create_directory_symlink(outside.path(), library);
+       },
+       std::string(library::kLibraryLink)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.link();
+    EXPECT_EQ(testing::outcome(scanning::file_scan(*app, std::vector<std::string>{"not a picture"},
+                                                   "L", "Scanner"),
+                               [](const auto&) { return "filed"; }),
+              "Page 1 isn't a JPEG picture.");
+    EXPECT_EQ(log().back(),
+              "Scanner|Scan L page 1.jpg|Page 1 isn't a JPEG picture. (not kept: " + c.why + ")");
+    // Nothing made or written where a link leads: the folder there holds what it held.
+    std::vector<std::string> there;
+    for (const auto& e : fs::recursive_directory_iterator(outside.path()))
+      there.push_back(e.path().lexically_relative(outside.path()).string());
+    EXPECT_EQ(there, std::vector<std::string>{"aside"});
+  }
 }
 
 TEST_F(ScanningTest, TheScannerChoiceIsAnyJsonStoredUnchanged) {

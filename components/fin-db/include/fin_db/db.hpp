@@ -24,6 +24,7 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_core/atomic_file.hpp"  // PutPiece
 #include "fin_db/db_error.hpp"
 
 struct sqlite3;  // the engine's connection, seen only by the store's own source files
@@ -106,10 +107,16 @@ class Db {
   [[nodiscard]] static tl::expected<void, DbError> encrypt_plain_file(
       const std::filesystem::path& path, std::string_view key);
 
-  // Writes a consistent encrypted copy of the store, under the same key and schema version and
-  // with every committed change, to `target`, which must not exist yet (Invalid "{} already
-  // exists", nothing written). Other failures are Sqlite; nothing is left at `target` then.
-  [[nodiscard]] tl::expected<void, DbError> snapshot_to(const std::filesystem::path& target);
+  // Makes a consistent encrypted copy of the store, under the same key and schema version and
+  // with every committed change, and hands its bytes to `put` a piece at a time. The engine
+  // writes the copy in the store's own folder, which only this program writes, under the hidden
+  // name ".{store}.snapshot" (a copy an ended process left there goes first), the copy is read
+  // back through the guarded opener, and it is removed afterwards. Errors are Sqlite, with
+  // `put`'s own text when it failed.
+  [[nodiscard]] tl::expected<void, DbError> snapshot(const fin_core::PutPiece& put);
+  // Removes what a snapshot cut short by an ended process left in the store's folder. For the
+  // start, before any snapshot runs.
+  void remove_interrupted_snapshot();
 
   // ---- Settings (settings.cpp) ----
   // Keys and values are opaque texts; an absent key and an empty value differ.

@@ -15,8 +15,9 @@ namespace fin_log::rotate {
 // (oldest), K being the number kept. Not thread-safe: the logger serialises access.
 class RotatingFile {
  public:
-  // Creates `folder` and its parents when missing, then opens or creates B.log for appending
-  // and measures its length. `keep` 0 is taken as 1. Gives the first operating-system error.
+  // Creates `folder` and its parents when missing (where its path leads now; no link is
+  // followed afterwards), then opens or creates B.log for appending and measures its length.
+  // `keep` 0 is taken as 1. Gives the first operating-system error.
   [[nodiscard]] static tl::expected<RotatingFile, std::error_code> open(
       const std::filesystem::path& folder, std::string base, std::uint64_t limit, std::size_t keep);
 
@@ -43,13 +44,13 @@ class RotatingFile {
     int fd_ = -1;
   };
 
-  RotatingFile(std::filesystem::path folder, std::string base, std::uint64_t limit,
-               std::size_t keep, std::uint64_t size, Fd fd);
+  RotatingFile(Fd folder, std::string base, std::uint64_t limit, std::size_t keep,
+               std::uint64_t size, Fd fd);
   // B.log for 0, else B.j.log.
-  std::filesystem::path path_of(std::size_t j) const;
+  std::string name_of(std::size_t j) const;
   tl::expected<void, std::error_code> rotate();
 
-  std::filesystem::path folder_;
+  Fd folder_;  // opened with no link followed; the files are its entries
   std::string base_;
   std::uint64_t limit_;
   std::size_t keep_;

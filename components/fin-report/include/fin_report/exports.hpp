@@ -118,9 +118,9 @@ class WorkbookRows {
 std::string file_name(fin_core::day::Day from, fin_core::day::Day to, std::optional<Side> side);
 
 // Writes `bytes` as a new file "{name}.{extension}" in `folder`, or "{name} (2).{extension}",
-// "(3)", ... when taken; creates the folder and its missing parents private to the owner. The
-// file is 0600; nothing is replaced, followed or left half-written. Answers the path, or the
-// operating system's error text.
+// "(3)", ... when taken; the folder, where its path leads now, is made with its missing parents
+// private to the owner and opened with no link followed. The file is 0600; nothing is replaced,
+// followed or left half-written. Answers the path, or the operating system's error text.
 [[nodiscard]] tl::expected<std::filesystem::path, std::string> write_new(
     const std::filesystem::path& folder, std::string_view name, std::string_view extension,
     std::string_view bytes);

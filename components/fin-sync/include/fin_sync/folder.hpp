@@ -20,6 +20,8 @@
 
 #include <tl/expected.hpp>
 
+#include "fin_core/file_io.hpp"
+
 namespace fin_sync::folder {
 
 inline constexpr std::string_view kInviteFile = "invite.mci";
@@ -134,6 +136,8 @@ class Folder {
   Result<void> remove_invite() const;
 
  private:
+  // The device's folder where its path leads now (a link to a folder counts), made with `create`.
+  Result<fin_core::file_io::Fd> open_device(std::string_view device, bool create) const;
   std::filesystem::path root_;
 };
 

@@ -109,6 +109,9 @@ inline constexpr std::string_view kLinkFile =
 inline constexpr std::string_view kInboxLink =
     "The Inbox in your Marlow folder is a link, so Marlow leaves it alone. Put a folder named "
     "Inbox in its place.";
+// Why a scanned page could not be set aside in "Couldn't file".
+inline constexpr std::string_view kAsideFolderLink =
+    "The \"Couldn't file\" folder in the Inbox is a link, so Marlow leaves it alone.";
 // Said after a file's own message when it could not be set aside.
 inline constexpr std::string_view kAsideLink =
     "It stays in the Inbox: the \"Couldn't file\" folder there is a link, so Marlow leaves it "

@@ -67,6 +67,10 @@ FileResult<std::string> file_statement(const std::filesystem::path& root, std::s
 FileResult<std::uint64_t> move_old_statements(const std::filesystem::path& old_root,
                                               const std::filesystem::path& library_root);
 
+// Removes the file `relative` (as file_at answered it) from the library below `root`, reached
+// with no link followed; does what it can.
+void remove_filed(const std::filesystem::path& root, const std::string& relative);
+
 // A folder name from outside text: the same cleaning as every library name.
 std::string clean_component(std::string_view text);
 
