@@ -734,8 +734,9 @@ Result<ImportReport> statement_import::import_file(App& app, std::string_view na
             return fail("The transactions were imported, but filing the original failed: " +
                         copy.error());
           }
-          filed = *copy;
-          report->filed_as = std::move(*copy);
+          // An earlier copy that already held these bytes is not this import's to take back.
+          if (copy->made) filed = copy->relative;
+          report->filed_as = std::move(copy->relative);
         }
         MARLOW_TRY(folder::remember_file(app, bytes));
         return report;

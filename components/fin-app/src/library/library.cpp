@@ -136,8 +136,8 @@ std::string old_institution(std::string_view file_name) {
   return out.empty() ? "Earlier" : out;
 }
 
-FileResult<std::string> file_at(const fs::path& root, std::string_view bytes,
-                                const fs::path& folder, std::string_view file_name) {
+FileResult<Filed> file_new_at(const fs::path& root, std::string_view bytes, const fs::path& folder,
+                              std::string_view file_name) {
   // Names here are built by the library's own rules; anything else is a caller's mistake.
   if (!fin_core::file_io::single_component(file_name) || file_name.front() == '.')
     return tl::unexpected(fin_core::file_io::errno_text(EINVAL));
@@ -151,16 +151,23 @@ FileResult<std::string> file_at(const fs::path& root, std::string_view bytes,
     const std::string rel = rel_string(folder / n);
     if (fin_core::text::valid_utf8(n).starts_with(stem) &&
         fin_core::file_io::holds_at(dir.get(), n, bytes))
-      return rel;
+      return Filed{rel, false};
     taken.insert(rel);
   }
-  return write_free(dir.get(), target, bytes, std::move(taken));
+  MARLOW_ASSIGN_OR_RETURN(auto written, write_free(dir.get(), target, bytes, std::move(taken)));
+  return Filed{std::move(written), true};
 }
 
-FileResult<std::string> file_statement(const fs::path& root, std::string_view bytes,
-                                       const fin_ingest::library::StatementMeta& meta) {
-  return file_at(root, bytes, fin_ingest::library::folder(meta),
-                 fin_ingest::library::file_name(meta));
+FileResult<std::string> file_at(const fs::path& root, std::string_view bytes,
+                                const fs::path& folder, std::string_view file_name) {
+  MARLOW_ASSIGN_OR_RETURN(auto filed, file_new_at(root, bytes, folder, file_name));
+  return std::move(filed.relative);
+}
+
+FileResult<Filed> file_statement(const fs::path& root, std::string_view bytes,
+                                 const fin_ingest::library::StatementMeta& meta) {
+  return file_new_at(root, bytes, fin_ingest::library::folder(meta),
+                     fin_ingest::library::file_name(meta));
 }
 
 FileResult<std::uint64_t> move_old_statements(const fs::path& old_root,

@@ -399,6 +399,17 @@ TEST_F(ImportTest, AFailingStepTakesTheWholeImportBack) {
   ASSERT_TRUE(again) << again.error().text();
   EXPECT_EQ(again->added, 3u);
   EXPECT_EQ(library_files(), 1u);
+
+  // Its lines gone, the same statement again finds its copy already filed: taking that import
+  // back leaves the earlier copy where it is.
+  ASSERT_EQ(sql("DELETE FROM txn; DELETE FROM account; DELETE FROM setting;"
+                "CREATE TRIGGER no_hashes BEFORE INSERT ON setting WHEN NEW.key = "
+                "'imported_file_hashes' BEGIN SELECT RAISE(ABORT, 'disk full'); END"),
+            "");
+  const auto refused =
+      fin_app::statement_import::import_file(*app, "jan.csv", kJan, "Acme Bank", "checking");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(library_files(), 1u);
 }
 
 TEST_F(ImportTest, SignsFollowTheAccountForCsvOnly) {

@@ -56,9 +56,18 @@ FileResult<fin_core::file_io::Fd> open_root(const std::filesystem::path& root);
 FileResult<std::string> file_at(const std::filesystem::path& root, std::string_view bytes,
                                 const std::filesystem::path& folder, std::string_view file_name);
 
-// file_at with the folder and name of an imported statement.
-FileResult<std::string> file_statement(const std::filesystem::path& root, std::string_view bytes,
-                                       const fin_ingest::library::StatementMeta& meta);
+// Where file_at put the bytes, and whether it made that file (false: an earlier copy holds them).
+struct Filed {
+  std::string relative;
+  bool made = false;
+};
+// file_at, saying whether the file is new.
+FileResult<Filed> file_new_at(const std::filesystem::path& root, std::string_view bytes,
+                              const std::filesystem::path& folder, std::string_view file_name);
+
+// file_new_at with the folder and name of an imported statement.
+FileResult<Filed> file_statement(const std::filesystem::path& root, std::string_view bytes,
+                                 const fin_ingest::library::StatementMeta& meta);
 
 // Moves the statements of the older layout (year folder / account folder / file) below
 // `old_root` into "Statements/<institution>/<year>" of the library, deleting each old file once
