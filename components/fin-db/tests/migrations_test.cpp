@@ -31,7 +31,7 @@ TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
             "category_former_name document "
             "history_actor import_span "
             "person receipt_link setting split sync_conflict sync_cursor sync_field sync_origin "
-            "sync_outbox sync_setting_key sync_state sync_tomb txn txn_history txn_trash");
+            "sync_outbox sync_setting_key sync_state sync_tomb txn txn_gone txn_history txn_trash");
   EXPECT_EQ(names("index"),
             "account_gid category_former_name_at document_gid import_span_account "
             "receipt_link_txn split_category "
@@ -47,7 +47,8 @@ TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
             "sync_setting_ins sync_setting_upd sync_split_delete sync_split_insert "
             "sync_split_update sync_txn_del sync_txn_ins sync_txn_upd txn_block_unkept_del "
             "txn_block_unkept_ins txn_block_unkept_upd txn_gid_new "
-            "txn_history_added txn_history_category txn_history_hidden txn_history_merchant "
+            "txn_gone_from_ledger txn_gone_from_trash txn_history_added txn_history_category "
+            "txn_history_hidden txn_history_merchant "
             "txn_history_note txn_history_owner txn_history_side txn_history_tags "
             "txn_trash_keeps_deleted");
   EXPECT_EQ(columns("account"),
