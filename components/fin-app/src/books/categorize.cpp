@@ -1,11 +1,14 @@
 // categorize.cpp: filing a line under a category, learning from it, taking the step back, and a
 // line's shown merchant name.
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "books/month_lock.hpp"
 #include "books/sweep.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/books/close.hpp"
+#include "fin_app/books/marking.hpp"
 #include "fin_app/books/transactions.hpp"
 #include "fin_app/books/txn_history.hpp"
 #include "fin_app/text_limits.hpp"
@@ -13,6 +16,7 @@
 #include "fin_db/flags.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
+#include "fin_log/log.hpp"
 
 namespace fin_app {
 
@@ -29,6 +33,17 @@ Result<bool> still_filed_by_rule(const fin_db::Db& db, std::int64_t id) {
     return false;
   MARLOW_ASSIGN_OR_RETURN(auto now, from_store(fin_db::history::txn_field_raw(db, id, "category")));
   return now == newest->after;
+}
+
+// A category decides whether a line can be a transfer leg, a refund or a purchase, so the marks
+// near the lines filed follow. The filing stands whatever they answer.
+void mark_after_filing(App& app, std::span<const std::int64_t> ids) {
+  auto places = marking::places_of(app, ids);
+  auto marked = places ? marking::mark_near(app, *places, marking::First::Transfers)
+                       : Result<std::uint64_t>(tl::unexpected(places.error()));
+  if (!marked)
+    fin_log::warn("fin_app::transactions", "marking after filing a line failed: {}",
+                  marked.error().text());
 }
 
 }  // namespace
@@ -48,6 +63,7 @@ Result<transactions::Recategorized> transactions::set_category(App& app, std::in
   answer.category = name;
   answer.undo.id = id;
   answer.undo.previous = line.category;
+  std::vector<std::int64_t> filed{id};
   if (remember) {
     answer.undo.rules_before = app.rules().user_rules();
     app.rules().learn(line.payee, name);
@@ -56,7 +72,9 @@ Result<transactions::Recategorized> transactions::set_category(App& app, std::in
     MARLOW_TRY(txn_history::acting(app, "rule", [&] {
       return transactions::file_others_by_rule(app, answer.also_updated, answer.undo.also);
     }));
+    filed.insert(filed.end(), answer.undo.also.begin(), answer.undo.also.end());
   }
+  mark_after_filing(app, filed);
   return answer;
 }
 
@@ -87,6 +105,7 @@ Result<void> transactions::undo_category(App& app, const transactions::CategoryU
   if (undo.previous) previous = *undo.previous;
   if (auto set = from_store(fin_db::flags::set_txn_category(app.db(), undo.id, previous)); !set)
     return set;
+  std::vector<std::int64_t> undone{undo.id};
   MonthLock lock(app);
   auto cleared = sweep<void>(app.db(), [&]() -> Result<void> {
     for (const std::int64_t other : undo.also) {
@@ -99,9 +118,11 @@ Result<void> transactions::undo_category(App& app, const transactions::CategoryU
       if (auto done = from_store(fin_db::flags::set_txn_category(app.db(), other, std::nullopt));
           !done)
         return done;
+      undone.push_back(other);
     }
     return {};
   });
+  mark_after_filing(app, undone);
   if (!cleared) return cleared;
   if (undo.rules_before) {
     app.rules().set_user_rules(*undo.rules_before);

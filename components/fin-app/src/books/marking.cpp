@@ -3,29 +3,42 @@
 #include <vector>
 
 #include "books/near_marks.hpp"
+#include "books/sweep.hpp"
 #include "fin_app/books/marking.hpp"
+#include "fin_db/marking_reads.hpp"
 
 namespace fin_app::marking {
+
+Result<std::vector<Place>> places_of(const App& app, std::span<const std::int64_t> ids) {
+  MARLOW_ASSIGN_OR_RETURN(auto lines, from_store(fin_db::marking_reads::lines_of(app.db(), ids)));
+  std::vector<Place> out;
+  out.reserve(lines.size());
+  for (const auto& l : lines) out.push_back({l.account_id, l.day, l.cents});
+  return out;
+}
 
 Result<std::uint64_t> mark_near(App& app, std::span<const Place> touched, First first) {
   // What one pass marks can let the other mark more: a line filed under "Transfer" is no
   // purchase or refund, a netted line or a refund is no transfer leg.
-  std::uint64_t marked = 0;
-  std::vector<Place> places(touched.begin(), touched.end());
-  bool transfers = first == First::Transfers;
-  // The first two passes both look at the change itself; later ones only at what the pass
-  // before marked.
-  for (int pass = 0; pass < 2 || !places.empty(); ++pass, transfers = !transfers) {
-    MARLOW_ASSIGN_OR_RETURN(auto here,
-                            transfers ? transfers_near(app, places) : refunds_near(app, places));
-    marked += here.count;
-    if (pass == 0) {
-      places.insert(places.end(), here.places.begin(), here.places.end());
-    } else {
-      places = std::move(here.places);
+  // All in one store transaction: a change a person waits for commits once.
+  return sweep<std::uint64_t>(app.db(), [&]() -> Result<std::uint64_t> {
+    std::uint64_t marked = 0;
+    std::vector<Place> places(touched.begin(), touched.end());
+    bool transfers = first == First::Transfers;
+    // The first two passes both look at the change itself; later ones only at what the pass
+    // before marked.
+    for (int pass = 0; pass < 2 || !places.empty(); ++pass, transfers = !transfers) {
+      MARLOW_ASSIGN_OR_RETURN(auto here,
+                              transfers ? transfers_near(app, places) : refunds_near(app, places));
+      marked += here.count;
+      if (pass == 0) {
+        places.insert(places.end(), here.places.begin(), here.places.end());
+      } else {
+        places = std::move(here.places);
+      }
     }
-  }
-  return marked;
+    return marked;
+  });
 }
 
 }  // namespace fin_app::marking

@@ -33,10 +33,10 @@ struct Plan {
   lr::RefundMarks marks;
 };
 
-Result<Plan> plan_in(App& app, const fin_db::marking_reads::Range& range, std::optional<Day> from) {
+Result<Plan> plan_in(App& app, std::vector<fin_db::marking_reads::MarkLine> rows,
+                     std::optional<Day> from) {
   Plan plan;
-  MARLOW_ASSIGN_OR_RETURN(plan.rows,
-                          from_store(fin_db::marking_reads::lines_between(app.db(), range)));
+  plan.rows = std::move(rows);
   const auto lines = marking::views_of(plan.rows);
   const auto income = lr::income_categories(app.rules().income_categories());
   lr::IdSet netted;
@@ -104,17 +104,21 @@ Result<marking::Marked> write(App& app, const Plan& plan) {
 
 // The marks of one account's lines that changes on days [lo, hi] can move.
 Result<marking::Marked> near_days(App& app, std::int64_t account, Day lo, Day hi) {
+  namespace mr = fin_db::marking_reads;
   const std::chrono::days window(lr::kWindowDays);
   for (;;) {
+    MARLOW_ASSIGN_OR_RETURN(
+        auto rows, from_store(mr::lines_between(app.db(), {lo - window, hi + window, account})));
     // Only money in takes a partner, from lines at most a window before it: lines past the last
     // of it, or a window before the first, are never looked at.
-    MARLOW_ASSIGN_OR_RETURN(auto in_days, from_store(fin_db::marking_reads::money_in_days(
-                                              app.db(), account, lo - window, hi + window)));
-    if (in_days.empty()) return marking::Marked{};
-    MARLOW_ASSIGN_OR_RETURN(auto plan, plan_in(app,
-                                               {std::max(lo - window, in_days.front() - window),
-                                                std::min(hi + window, in_days.back()), account},
-                                               lo));
+    const auto is_in = [](const mr::MarkLine& l) { return l.cents > 0; };
+    const auto first_in = std::find_if(rows.begin(), rows.end(), is_in);
+    if (first_in == rows.end()) return marking::Marked{};
+    const auto last_in = std::find_if(rows.rbegin(), rows.rend(), is_in);
+    const Day from = std::max(lo - window, first_in->day - window);
+    const Day to = last_in->day;
+    std::erase_if(rows, [&](const mr::MarkLine& l) { return l.day < from || l.day > to; });
+    MARLOW_ASSIGN_OR_RETURN(auto plan, plan_in(app, std::move(rows), lo));
     // A newly netted line's old refund, or the purchase it was, changes what follows it too.
     Day first = lo;
     Day last = hi;
@@ -139,8 +143,9 @@ Result<std::uint64_t> marking::mark_refunds(App& app) {
   std::uint64_t marked = 0;
   for (const std::int64_t account : accounts) {
     MARLOW_ASSIGN_OR_RETURN(
-        const auto plan,
-        plan_in(app, {marking::first_of_all(), marking::last_of_all(), account}, std::nullopt));
+        auto rows, from_store(fin_db::marking_reads::lines_between(
+                       app.db(), {marking::first_of_all(), marking::last_of_all(), account})));
+    MARLOW_ASSIGN_OR_RETURN(const auto plan, plan_in(app, std::move(rows), std::nullopt));
     MARLOW_ASSIGN_OR_RETURN(const auto here, write(app, plan));
     marked += here.count;
   }

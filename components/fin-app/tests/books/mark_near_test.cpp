@@ -1,9 +1,13 @@
 // The passes after a change, over what the change can reach: each case makes one change to books
 // the whole passes left settled, then compares every line's marks with twin books where the same
 // change was made and the passes then ran over the whole ledger, in turn until neither marked
-// more. A sequence of random changes on denser books does the same after every change.
+// more. A sequence of random changes on denser books does the same after every change. And the
+// operations a person changes a line with leave the books as the whole passes would: a line the
+// change reaches far, or through the other pass, carries its mark, and the whole passes change
+// nothing more.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -14,6 +18,10 @@
 #include "app_fixture.hpp"
 #include "books/twin_books.hpp"
 #include "fin_app/books/marking.hpp"
+#include "fin_app/books/transactions.hpp"
+#include "fin_app/books/trash.hpp"
+#include "fin_app/books/txn_history.hpp"
+#include "fin_app/business/side_books.hpp"
 #include "fin_db/flags.hpp"
 #include "fin_db/marking_reads.hpp"
 #include "fin_db/sides.hpp"
@@ -26,6 +34,8 @@ using fin_app::marking::First;
 using fin_app::marking::Place;
 using fin_app::testing::day;
 using fin_app::testing::lines_of;
+using fin_app::testing::settle;
+using fin_core::day::Day;
 
 enum Account { Checking = 1, Savings, Brokerage };
 
@@ -116,24 +126,9 @@ Change side(std::int64_t id, std::optional<fin_db::sides::Side> to) {
   };
 }
 
-// The whole passes in turn until neither marks more; the lines they marked.
-std::uint64_t settle(App& books, First first) {
-  std::uint64_t marked = 0;
-  bool transfers = first == First::Transfers;
-  for (int quiet = 0; quiet < 2; transfers = !transfers) {
-    auto r =
-        transfers ? fin_app::marking::mark_transfers(books) : fin_app::marking::mark_refunds(books);
-    EXPECT_TRUE(r) << r.error().text();
-    const std::uint64_t here = r.value_or(0);
-    marked += here;
-    quiet = here == 0 ? quiet + 1 : 0;
-  }
-  return marked;
-}
-
 class MarkNear : public fin_app::testing::TwinBooks {
  protected:
-  static void prepare(App& books, const Books& b) {
+  static void prepare(App& books, const Books& b, First settled = First::Transfers) {
     ASSERT_EQ(fin_db::accounts::find_or_add_account(books.db(), "Checking", "checking")->value,
               Checking);
     ASSERT_EQ(fin_db::accounts::find_or_add_account(books.db(), "Savings", "savings")->value,
@@ -145,7 +140,7 @@ class MarkNear : public fin_app::testing::TwinBooks {
     std::string closed = "[";
     for (const auto& month : b.closed) closed += (closed.size() > 1 ? ",\"" : "\"") + month + "\"";
     ASSERT_TRUE(books.db().set_setting("closed_months", closed + "]"));
-    settle(books, First::Transfers);
+    settle(books, settled);
   }
 
   // Makes `change` on both books; gives what the near passes marked, after checking that every
@@ -190,6 +185,21 @@ std::vector<Line> closed_run() {
   return run;
 }
 
+// Outs of Checking and ins of Savings of one amount, each out three days before an in and two
+// after the one before: with February closed, each out holds the in after it, the out of 27
+// February the in of 2 March, and the out of 5 March, three days after that, none.
+std::vector<Line> moving_run() {
+  std::vector<Line> run;
+  Day out = day("2026-02-02");
+  for (int k = 0; k < 6; ++k, out += std::chrono::days(5)) {
+    run.push_back({Checking, fin_core::day::format_day(out), -5000, "Zed Moves"});
+    run.push_back(
+        {Savings, fin_core::day::format_day(out + std::chrono::days(3)), 5000, "Zed Moves"});
+  }
+  run.push_back({Checking, "2026-03-05", -5000, "Zed Moves"});  // 13
+  return run;
+}
+
 // A purchase, money back from the same shop filed as pay, and money out of Savings two days
 // later of the same amount.
 std::vector<Line> salary_back() {
@@ -208,21 +218,8 @@ const Case kCases[] = {
     // before the first, takes it, whose in the next out takes, and so on along the month: the
     // out of 5 March takes the in of 2 March, five weeks after the new line.
     {"ALegMovesPairsAlongAClosedMonth",
-     {{{Checking, "2026-02-02", -5000, "To savings"},
-       {Savings, "2026-02-05", 5000, "From checking"},
-       {Checking, "2026-02-07", -5000, "To savings"},
-       {Savings, "2026-02-10", 5000, "From checking"},
-       {Checking, "2026-02-12", -5000, "To savings"},
-       {Savings, "2026-02-15", 5000, "From checking"},
-       {Checking, "2026-02-17", -5000, "To savings"},
-       {Savings, "2026-02-20", 5000, "From checking"},
-       {Checking, "2026-02-22", -5000, "To savings"},
-       {Savings, "2026-02-25", 5000, "From checking"},
-       {Checking, "2026-02-27", -5000, "To savings"},
-       {Savings, "2026-03-02", 5000, "From checking"},
-       {Checking, "2026-03-05", -5000, "To savings"}},
-      {"2026-02"}},
-     add({Savings, "2026-01-31", 5000, "From checking"}),
+     {moving_run(), {"2026-02"}},
+     add({Savings, "2026-01-31", 5000, "Zed Moves"}),
      First::Transfers,
      2},
     // Netting the in of 4 February with a new payment frees the out after it, which takes the
@@ -374,5 +371,156 @@ TEST_F(MarkNear, EveryChangeOfASequenceMarksWhatTheWholePassesMark) {
   }
   EXPECT_GT(marked, 20u);  // the changes made marks to compare
 }
+
+struct Operation {
+  std::string name;
+  Books books;
+  First settled = First::Transfers;  // how the books were marked before
+  std::function<fin_app::Result<void>(App&)> change;
+  std::int64_t line = 0;  // the line the change marks, shown as `marks`
+  std::string marks;
+};
+
+void PrintTo(const Operation& c, std::ostream* out) {
+  *out << c.name;
+}
+
+// A line's marks: its category, "netted", "refund" and its own side.
+std::string marks_of(const fin_db::marking_reads::MarkLine& l) {
+  std::string out = l.category.value_or("-");
+  if (l.netted) out += " netted";
+  if (l.refund) out += " refund";
+  if (l.side) out += " " + std::string(l.side->text());
+  return out;
+}
+
+template <class F>
+fin_app::Result<void> done(F&& step) {
+  MARLOW_TRY(std::forward<F>(step)());
+  return {};
+}
+
+const Operation kOperations[] = {
+    // Each out of the closed month holds the in three days after it; the line entered two days
+    // before the first moves every pair along, and the out of 5 March takes the in of 2 March.
+    {"AHandEnteredLineMovesPairsAlongAClosedMonth",
+     {moving_run(), {"2026-02"}},
+     First::Transfers,
+     [](App& app) {
+       return done([&] {
+         return fin_app::transactions::add_transaction(app, Savings, day("2026-01-31"), "Zed Moves",
+                                                       5000, std::nullopt, "");
+       });
+     },
+     13,
+     "Transfer"},
+    {"AHandEnteredReversalIsNetted",
+     {{{Checking, "2026-03-20", -2500, "Cafe Luna", "Dining"}}, {}},
+     First::Transfers,
+     [](App& app) {
+       return done([&] {
+         return fin_app::transactions::add_transaction(app, Checking, day("2026-04-05"),
+                                                       "Cafe Luna", 2500, std::nullopt, "");
+       });
+     },
+     1,
+     "Dining netted"},
+    // The payment deleted releases its reversal, which then pairs with money out of Savings.
+    {"ADeletedPaymentFreesItsReversalToPairAsATransfer",
+     {{{Checking, "2026-01-10", -2500, "Cafe Luna", "Dining"},
+       {Checking, "2026-02-20", 2500, "Cafe Luna"},
+       {Savings, "2026-02-22", -2500, "Zed Moves"}},
+      {}},
+     First::Refunds,
+     [](App& app) {
+       const std::int64_t ids[] = {1};
+       return done([&] { return fin_app::trash::delete_transactions(app, ids); });
+     },
+     2,
+     "Transfer"},
+    {"ALineBroughtBackIsNettedAgain",
+     {{{Checking, "2026-03-01", -2500, "Cafe Luna", "Dining"},
+       {Checking, "2026-03-10", 2500, "Cafe Luna", "Dining"}},
+      {}},
+     First::Transfers,
+     [](App& app) -> fin_app::Result<void> {
+       const std::int64_t ids[] = {2};
+       MARLOW_TRY(fin_app::trash::delete_transactions(app, ids));
+       return fin_app::txn_history::restore_transaction(app, 2);
+     },
+     2,
+     "Dining netted"},
+    {"ARefundFollowsItsPurchaseToTheBusinessSide",
+     {{{Checking, "2026-05-01", -9000, "Lamp Barn", "Home"},
+       {Checking, "2026-05-31", 2000, "Lamp Barn"}},
+      {}},
+     First::Transfers,
+     [](App& app) {
+       return done([&] {
+         return fin_app::side_books::move_txn_side(app, 1, fin_db::sides::Side::Business, false);
+       });
+     },
+     2,
+     "Home refund business"},
+    {"MoneyBackFiledOutOfPayIsARefund",
+     {{{Checking, "2026-05-01", -5000, "Shoe Hut", "Shopping"},
+       {Checking, "2026-05-10", 3000, "Shoe Hut", "Salary"}},
+      {}},
+     First::Transfers,
+     [](App& app) {
+       return done([&] { return fin_app::transactions::set_category(app, 2, "Returns", false); });
+     },
+     2,
+     "Returns refund"},
+    {"AFilingUndoneLeavesATransferLeg",
+     {{{Checking, "2026-05-10", 3000, "Zed Moves", "Gifts"},
+       {Savings, "2026-05-12", -3000, "Zed Moves"}},
+      {}},
+     First::Transfers,
+     [](App& app) {
+       return fin_app::transactions::undo_category(app, {1, std::nullopt, {}, std::nullopt});
+     },
+     1,
+     "Transfer"},
+    {"AChangeUndoneFromTheHistoryLeavesATransferLeg",
+     {{{Checking, "2026-05-10", 3000, "Zed Moves"}, {Checking, "2026-06-30", -1, "Kiosk"}}, {}},
+     First::Transfers,
+     [](App& app) -> fin_app::Result<void> {
+       MARLOW_TRY(fin_app::transactions::set_category(app, 1, "Gifts", false));
+       // Money out of Savings comes in while the line is filed: nothing pairs with it then.
+       fin_db::ledger::NewTxn out{fin_db::ledger::AccountId{Savings},
+                                  day("2026-05-12"),
+                                  -3000,
+                                  "Zed Moves",
+                                  "",
+                                  std::nullopt,
+                                  std::nullopt};
+       MARLOW_TRY(fin_app::from_store(fin_db::manual::add_manual_txn(app.db(), out)));
+       MARLOW_ASSIGN_OR_RETURN(auto history, fin_app::txn_history::transaction_history(app, 1));
+       return fin_app::txn_history::undo_history(app, history.front().id);
+     },
+     1,
+     "Transfer"},
+};
+
+class MarksAfterOperations : public MarkNear, public ::testing::WithParamInterface<Operation> {};
+
+// The whole passes run again after the operation change no line: it left them settled.
+TEST_P(MarksAfterOperations, LeaveWhatTheWholePassesLeave) {
+  const Operation& c = GetParam();
+  prepare(*app, c.books, c.settled);
+  const auto changed = c.change(*app);
+  ASSERT_TRUE(changed) << changed.error().text();
+  const auto after = lines_of(*app);
+  const auto marked =
+      std::find_if(after.begin(), after.end(), [&](const auto& l) { return l.id == c.line; });
+  ASSERT_NE(marked, after.end());
+  EXPECT_EQ(marks_of(*marked), c.marks);
+  settle(*app, First::Refunds);
+  EXPECT_EQ(lines_of(*app), after);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MarksAfterOperations, ::testing::ValuesIn(kOperations),
+                         [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,12 +1,15 @@
 // twin_books.hpp: the application's books beside twin books in the same folder, for tests that
-// make one change to both, mark each its own way and compare every line's marks.
+// make one change to both, mark each its own way and compare every line's marks; and the passes
+// over the whole ledger run until they mark nothing more.
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "fin_app/books/marking.hpp"
 #include "fin_db/marking_reads.hpp"
 
 namespace fin_app::testing {
@@ -17,6 +20,21 @@ inline std::vector<fin_db::marking_reads::MarkLine> lines_of(App& books) {
       books.db(), {day("1900-01-01"), day("2999-12-31"), std::nullopt});
   EXPECT_TRUE(lines) << lines.error().text();
   return lines.value_or(std::vector<fin_db::marking_reads::MarkLine>{});
+}
+
+// The passes over the whole ledger in turn, `first` first, until neither marks more; the lines
+// they marked.
+inline std::uint64_t settle(App& books, marking::First first) {
+  std::uint64_t marked = 0;
+  bool transfers = first == marking::First::Transfers;
+  for (int quiet = 0; quiet < 2; transfers = !transfers) {
+    auto r = transfers ? marking::mark_transfers(books) : marking::mark_refunds(books);
+    EXPECT_TRUE(r) << r.error().text();
+    const std::uint64_t here = r.value_or(0);
+    marked += here;
+    quiet = here == 0 ? quiet + 1 : 0;
+  }
+  return marked;
 }
 
 class TwinBooks : public AppTest {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "fin_app/app_error.hpp"
 #include "fin_core/day.hpp"
@@ -54,6 +55,11 @@ enum class First { Transfers, Refunds };
 //    changed (the touched ones and the newly netted ones); and what earlier refunds took of
 //    those purchases is read from one window further back.
 Result<std::uint64_t> mark_near(App& app, std::span<const Place> touched, First first);
+
+// The places of the lines of `ids` as they stand now, for a caller gathering what it touches:
+// before the change for the lines it moves or removes, after it for the lines it adds or
+// changes. Ids of lines that are not there give none.
+Result<std::vector<Place>> places_of(const App& app, std::span<const std::int64_t> ids);
 
 // Lines added to `account` on days in [first, last]; every line with a higher id than
 // `newest_before` is new.
