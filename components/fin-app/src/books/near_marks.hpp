@@ -16,6 +16,10 @@ struct Marked {
   std::vector<Place> places;
 };
 
+// mark_near with what each pass must look at for the change apart.
+Result<std::uint64_t> mark_near_apart(App& app, std::span<const Place> for_transfers,
+                                      std::span<const Place> for_refunds, First first);
+
 Result<Marked> transfers_near(App& app, std::span<const Place> touched);
 Result<Marked> refunds_near(App& app, std::span<const Place> touched);
 

@@ -155,19 +155,21 @@ Result<std::uint64_t> marking::mark_refunds(App& app) {
 namespace marking {
 
 Result<Marked> refunds_near(App& app, std::span<const Place> touched) {
-  std::map<std::int64_t, std::pair<Day, Day>> spans;
-  for (const auto& p : touched) {
-    auto [it, added] = spans.try_emplace(p.account, p.day, p.day);
-    if (!added) {
-      it->second.first = std::min(it->second.first, p.day);
-      it->second.second = std::max(it->second.second, p.day);
-    }
-  }
+  std::map<std::int64_t, std::vector<Day>> days;
+  for (const auto& p : touched) days[p.account].push_back(p.day);
+  // Changes three windows apart or more reach lines apart, netting included: each run of nearer
+  // days is marked by itself, so that days years apart never read the years between.
+  const std::chrono::days apart(3 * lr::kWindowDays);
   Marked marked;
-  for (const auto& [account, span] : spans) {
-    MARLOW_ASSIGN_OR_RETURN(auto here, near_days(app, account, span.first, span.second));
-    marked.count += here.count;
-    marked.places.insert(marked.places.end(), here.places.begin(), here.places.end());
+  for (auto& [account, here] : days) {
+    std::sort(here.begin(), here.end());
+    for (std::size_t first = 0, next = 0; first < here.size(); first = next) {
+      next = first + 1;
+      while (next < here.size() && here[next] - here[next - 1] < apart) ++next;
+      MARLOW_ASSIGN_OR_RETURN(auto run, near_days(app, account, here[first], here[next - 1]));
+      marked.count += run.count;
+      marked.places.insert(marked.places.end(), run.places.begin(), run.places.end());
+    }
   }
   return marked;
 }

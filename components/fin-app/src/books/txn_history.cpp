@@ -160,8 +160,8 @@ Result<void> undo_history(App& app, std::int64_t entry_id) {
   }));
   // A category taken back can make the line a transfer leg or a refund again, or no longer one.
   if (row.field != "category") return {};
-  const marking::Place here[] = {{line.account_id, line.day, line.cents.cents()}};
-  if (auto marked = marking::mark_near(app, here, marking::First::Transfers); !marked)
+  const marking::Refiled refiled[] = {{line.id, line.category}};
+  if (auto marked = marking::mark_refiled(app, refiled, marking::First::Transfers); !marked)
     fin_log::warn("fin_app::transactions", "marking after an undo failed: {}",
                   marked.error().text());
   return {};

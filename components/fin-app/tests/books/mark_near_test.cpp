@@ -82,6 +82,14 @@ std::int64_t add_line(App& books, const Line& l) {
 Change add(Line l) {
   return [l](App& books) -> std::vector<Place> { return {place_of(books, add_line(books, l))}; };
 }
+// Lines added in one change, as a partner's file adds them.
+Change add_all(std::vector<Line> lines) {
+  return [lines](App& books) -> std::vector<Place> {
+    std::vector<Place> touched;
+    for (const auto& l : lines) touched.push_back(place_of(books, add_line(books, l)));
+    return touched;
+  };
+}
 Change remove(std::int64_t id) {
   return [id](App& books) -> std::vector<Place> {
     const Place was = place_of(books, id);
@@ -282,6 +290,15 @@ const Case kCases[] = {
      add({Checking, "2026-01-20", -3000, "Shoe Hut"}),
      First::Refunds,
      3},
+    // Lines years apart in one account: each reversal is netted, and nothing between is read.
+    {"ReversalsYearsApartAreEachNetted",
+     {{{Checking, "2024-03-01", -2500, "Cafe Luna", "Dining"},
+       {Checking, "2026-03-20", -4000, "Cafe Luna", "Dining"}},
+      {}},
+     add_all({{Checking, "2024-03-09", 2500, "Cafe Luna"},
+              {Checking, "2026-04-05", 4000, "Cafe Luna"}}),
+     First::Refunds,
+     4},
     // A purchase moved to the business side takes its refund along (a side is no new mark).
     {"ARefundFollowsItsPurchasesSide",
      {{{Checking, "2026-05-01", -9000, "Lamp Barn", "Home"},
@@ -472,6 +489,24 @@ const Operation kOperations[] = {
      },
      2,
      "Returns refund"},
+    // Undoing a filing gives back rules that file money in under a category: it becomes an
+    // income one, so the refund of 10 May filed under it no longer counts and its purchase is
+    // free for the refund of 20 May, far from the line filed.
+    {"RulesGivenBackMakeACategoryIncome",
+     {{{Checking, "2026-05-01", -5000, "Shoe Hut", "Shopping"},
+       {Checking, "2026-05-10", 3000, "Shoe Hut", "Windfalls"},
+       {Checking, "2026-05-20", 2500, "Shoe Hut"},
+       {Savings, "2026-11-02", 120000, "Acme Works", "Windfalls"}},
+      {}},
+     First::Transfers,
+     [](App& app) {
+       const fin_ledger::rules::Rule pay{"acme works", "Windfalls",
+                                         fin_ledger::rules::Direction::In, true};
+       return fin_app::transactions::undo_category(
+           app, {4, std::nullopt, {}, std::vector<fin_ledger::rules::Rule>{pay}});
+     },
+     3,
+     "Shopping refund"},
     {"AFilingUndoneLeavesATransferLeg",
      {{{Checking, "2026-05-10", 3000, "Zed Moves", "Gifts"},
        {Savings, "2026-05-12", -3000, "Zed Moves"}},

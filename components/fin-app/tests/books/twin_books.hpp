@@ -1,6 +1,5 @@
 // twin_books.hpp: the application's books beside twin books in the same folder, for tests that
-// make one change to both, mark each its own way and compare every line's marks; and the passes
-// over the whole ledger run until they mark nothing more.
+// make one change to both, mark each its own way and compare every line's marks.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -22,19 +21,11 @@ inline std::vector<fin_db::marking_reads::MarkLine> lines_of(App& books) {
   return lines.value_or(std::vector<fin_db::marking_reads::MarkLine>{});
 }
 
-// The passes over the whole ledger in turn, `first` first, until neither marks more; the lines
-// they marked.
+// mark_whole, which must not fail; the lines it marked.
 inline std::uint64_t settle(App& books, marking::First first) {
-  std::uint64_t marked = 0;
-  bool transfers = first == marking::First::Transfers;
-  for (int quiet = 0; quiet < 2; transfers = !transfers) {
-    auto r = transfers ? marking::mark_transfers(books) : marking::mark_refunds(books);
-    EXPECT_TRUE(r) << r.error().text();
-    const std::uint64_t here = r.value_or(0);
-    marked += here;
-    quiet = here == 0 ? quiet + 1 : 0;
-  }
-  return marked;
+  auto marked = marking::mark_whole(books, first);
+  EXPECT_TRUE(marked) << marked.error().text();
+  return marked.value_or(0);
 }
 
 class TwinBooks : public AppTest {

@@ -3,7 +3,9 @@
 // reach only.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "fin_app/app_error.hpp"
@@ -34,6 +36,10 @@ struct Place {
 // that is also the reversal of a payment), and the one that runs first takes it.
 enum class First { Transfers, Refunds };
 
+// Both passes over the whole ledger in turn, `first` first, until neither marks more: after a
+// change whose reach is the whole ledger (the income categories changed). The lines marked.
+Result<std::uint64_t> mark_whole(App& app, First first);
+
 // After a change, the marks that mark_transfers and mark_refunds would give over the whole
 // ledger, run in turn (`first` first) until neither marks more, reading only what the change
 // can reach. `touched` holds, for each line the change added, removed or changed, its place
@@ -55,6 +61,18 @@ enum class First { Transfers, Refunds };
 //    changed (the touched ones and the newly netted ones); and what earlier refunds took of
 //    those purchases is read from one window further back.
 Result<std::uint64_t> mark_near(App& app, std::span<const Place> touched, First first);
+
+// A line whose category a change set, and the category it had before.
+struct Refiled {
+  std::int64_t id = 0;
+  std::optional<std::string> before;
+};
+
+// After a change that set the categories of `lines` and nothing else of them: mark_near over
+// what the lines whose category can change a mark reach. A line with or without a category is a
+// transfer leg or not; "Transfer" and the income categories keep a line from the refunds, any
+// other category counts as none there.
+Result<std::uint64_t> mark_refiled(App& app, std::span<const Refiled> lines, First first);
 
 // The places of the lines of `ids` as they stand now, for a caller gathering what it touches:
 // before the change for the lines it moves or removes, after it for the lines it adds or
