@@ -178,11 +178,12 @@ void BM_DeleteANettedLine(benchmark::State& state) {
 template <class Edit>
 void edit(benchmark::State& state, Edit change, bool warm = false) {
   bool on = false;
-  run(state, {nullptr,
-              [&](App& app, const benchmark::State& st, std::int64_t) -> Result<std::int64_t> {
+  run(state, {[](App& app, const benchmark::State& st, std::int64_t) -> Result<std::int64_t> {
+                return middle_line(app, st);
+              },
+              [&](App& app, const benchmark::State& st, std::int64_t id) -> Result<std::int64_t> {
                 on = !on;
-                const std::int64_t id = middle_line(app, st);
-                MARLOW_TRY(change(app, id, on));
+                MARLOW_TRY(change(app, id > 0 ? id : middle_line(app, st), on));
                 return id;
               },
               nullptr, warm});

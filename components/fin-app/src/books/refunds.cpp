@@ -175,8 +175,7 @@ Result<Marked> refunds_near(App& app, std::span<const Place> touched) {
 }
 
 Result<std::uint64_t> mark_refunds_near(App& app, const Added& added) {
-  const Place span[] = {{added.account, added.first, 0}, {added.account, added.last, 0}};
-  MARLOW_ASSIGN_OR_RETURN(auto marked, refunds_near(app, span));
+  MARLOW_ASSIGN_OR_RETURN(auto marked, near_days(app, added.account, added.first, added.last));
   return marked.count;
 }
 

@@ -220,6 +220,10 @@ Result<void> offer_reach(const fin_db::Db& db, Offered& offered, std::uint64_t m
     alone = std::none_of(lines.begin(), lines.end(), [](const Read& r) { return r.leg; });
   }
   if (alone) {
+    // A trade is a line of an investment account: elsewhere there is nothing to file.
+    if (std::none_of(touched.begin(), touched.end(),
+                     [&](const auto& p) { return offered.investment.contains(p.account); }))
+      return {};
     std::vector<std::int64_t> own;
     for (const bool o : {true, false})
       if ((o ? out : in) && (own.empty() || own.back() != amount(o))) own.push_back(amount(o));
