@@ -165,6 +165,27 @@ tl::expected<void, DbError> each_uncategorised_of(const Db& db, fin_core::day::D
   return {};
 }
 
+tl::expected<std::vector<fin_core::day::Day>, DbError> money_in_days(const Db& db,
+                                                                     std::int64_t account,
+                                                                     fin_core::day::Day first,
+                                                                     fin_core::day::Day last) {
+  // The "+" keeps the engine on the account's amounts rather than on its days.
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, detail::Statement::prepare(
+                   detail::DbAccess::conn(db),
+                   "SELECT day FROM txn WHERE account_id = ?1 AND cents > 0 AND +day BETWEEN ?2 "
+                   "AND ?3"));
+  st.bind(account, fin_core::day::format_day(first), fin_core::day::format_day(last));
+  std::vector<fin_core::day::Day> out;
+  MARLOW_TRY(st.each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+    MARLOW_ASSIGN_OR_RETURN(auto day, detail::day_at(row, 0));
+    out.push_back(day);
+    return {};
+  }));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 tl::expected<std::vector<AddedSpan>, DbError> added_spans(const Db& db,
                                                           std::int64_t newest_before) {
   MARLOW_ASSIGN_OR_RETURN(auto st, detail::Statement::prepare(

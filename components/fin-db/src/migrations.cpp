@@ -667,8 +667,9 @@ DROP INDEX IF EXISTS txn_year;
 // list comes.
 constexpr const char* kLinesGone = R"(
 CREATE TABLE txn_gone (id INTEGER PRIMARY KEY);
-INSERT INTO txn_gone(id) SELECT DISTINCT txn_id FROM txn_history
-  WHERE txn_id NOT IN (SELECT id FROM txn) AND txn_id NOT IN (SELECT id FROM txn_trash);
+INSERT INTO txn_gone(id) SELECT DISTINCT h.txn_id FROM txn_history h
+  WHERE NOT EXISTS (SELECT 1 FROM txn WHERE txn.id = h.txn_id)
+    AND NOT EXISTS (SELECT 1 FROM txn_trash WHERE txn_trash.id = h.txn_id);
 )";
 constexpr const char* kLinesGoneTriggers = R"(
 CREATE TRIGGER IF NOT EXISTS txn_gone_from_ledger AFTER DELETE ON txn

@@ -72,6 +72,13 @@ TEST_F(MarkingReads, EachReadHandsOverItsUncategorisedLinesInItsOrder) {
   ASSERT_TRUE(spans);
   EXPECT_EQ(*spans, (std::vector<mr::AddedSpan>{{checking, d("2026-02-27"), d("2026-04-10")},
                                                 {savings, d("2026-03-01"), d("2026-03-01")}}));
+
+  const auto in_days = mr::money_in_days(*db, checking, d("2026-02-01"), d("2026-03-31"));
+  ASSERT_TRUE(in_days);
+  EXPECT_EQ(*in_days, (std::vector<fin_core::day::Day>{d("2026-02-27"), d("2026-03-03")}));
+  const auto none = mr::money_in_days(*db, checking, d("2026-03-04"), d("2026-12-31"));
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
 }
 
 // The lines the passes after a change look up by id and by one account's amount, and the kinds
@@ -118,28 +125,33 @@ TEST_F(MarkingReads, EachReadTakesItsIndex) {
   ASSERT_TRUE(mr::each_uncategorised(*db, d("2026-03-01"), d("2026-03-31"), visit));
   ASSERT_TRUE(mr::each_uncategorised_after(*db, ids[3], visit));
   ASSERT_TRUE(mr::each_uncategorised_of(*db, d("2026-03-01"), d("2026-03-31"), amounts, visit));
+  ASSERT_TRUE(mr::money_in_days(*db, checking, d("2026-02-01"), d("2026-03-31")));
 
   // The plans of the statements the reads left prepared on the connection.
   std::vector<std::string> plans;
   for (sqlite3_stmt* st = sqlite3_next_stmt(raw(), nullptr); st != nullptr;
        st = sqlite3_next_stmt(raw(), st)) {
     const std::string_view text = sqlite3_sql(st);
-    if (!text.starts_with("SELECT id, account_id, day, cents, payee, netted, refund FROM txn"))
+    if (!text.starts_with("SELECT id, account_id, day, cents, payee, netted, refund FROM txn") &&
+        !text.starts_with("SELECT day FROM txn WHERE account_id"))
       continue;
     plans.push_back(q("EXPLAIN QUERY PLAN " + std::string(text)));
   }
-  ASSERT_EQ(plans.size(), 3u);
-  int covered = 0, by_amount = 0, by_id = 0;
+  ASSERT_EQ(plans.size(), 4u);
+  int covered = 0, by_amount = 0, by_id = 0, by_account = 0;
   for (const auto& plan : plans) {
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
     covered += plan.find("COVERING INDEX txn_day_lines") != std::string::npos;
     by_amount +=
         plan.find("INDEX txn_cents_day (cents=? AND day>? AND day<?)") != std::string::npos;
     by_id += plan.find("INTEGER PRIMARY KEY (rowid>?)") != std::string::npos;
+    by_account +=
+        plan.find("INDEX txn_account_cents (account_id=? AND cents>?)") != std::string::npos;
   }
   EXPECT_EQ(covered, 1);
   EXPECT_EQ(by_amount, 1);
   EXPECT_EQ(by_id, 1);
+  EXPECT_EQ(by_account, 1);
 }
 
 }  // namespace

@@ -107,17 +107,31 @@ Result<marking::Marked> near_days(App& app, std::int64_t account, Day lo, Day hi
   namespace mr = fin_db::marking_reads;
   const std::chrono::days window(lr::kWindowDays);
   for (;;) {
-    MARLOW_ASSIGN_OR_RETURN(
-        auto rows, from_store(mr::lines_between(app.db(), {lo - window, hi + window, account})));
     // Only money in takes a partner, from lines at most a window before it: lines past the last
-    // of it, or a window before the first, are never looked at.
-    const auto is_in = [](const mr::MarkLine& l) { return l.cents > 0; };
-    const auto first_in = std::find_if(rows.begin(), rows.end(), is_in);
-    if (first_in == rows.end()) return marking::Marked{};
-    const auto last_in = std::find_if(rows.rbegin(), rows.rend(), is_in);
-    const Day from = std::max(lo - window, first_in->day - window);
-    const Day to = last_in->day;
-    std::erase_if(rows, [&](const mr::MarkLine& l) { return l.day < from || l.day > to; });
+    // of it, or a window before the first, are never looked at. Over a long span (a statement)
+    // the account's days of money in are looked up first, so that a span without any reads no
+    // line; over a short one its lines are read at once.
+    Day from = lo - window;
+    Day to = hi + window;
+    const bool long_span = hi - lo > window;
+    if (long_span) {
+      MARLOW_ASSIGN_OR_RETURN(auto in_days,
+                              from_store(mr::money_in_days(app.db(), account, from, to)));
+      if (in_days.empty()) return marking::Marked{};
+      from = std::max(from, in_days.front() - window);
+      to = std::min(to, in_days.back());
+    }
+    MARLOW_ASSIGN_OR_RETURN(auto rows,
+                            from_store(mr::lines_between(app.db(), {from, to, account})));
+    if (!long_span) {
+      const auto is_in = [](const mr::MarkLine& l) { return l.cents > 0; };
+      const auto first_in = std::find_if(rows.begin(), rows.end(), is_in);
+      if (first_in == rows.end()) return marking::Marked{};
+      const auto last_in = std::find_if(rows.rbegin(), rows.rend(), is_in);
+      from = std::max(from, first_in->day - window);
+      to = last_in->day;
+      std::erase_if(rows, [&](const mr::MarkLine& l) { return l.day < from || l.day > to; });
+    }
     MARLOW_ASSIGN_OR_RETURN(auto plan, plan_in(app, std::move(rows), lo));
     // A newly netted line's old refund, or the purchase it was, changes what follows it too.
     Day first = lo;

@@ -100,6 +100,11 @@ using TransferVisit = std::function<void(const TransferLine&)>;
     const Db& db, fin_core::day::Day first, fin_core::day::Day last,
     std::span<const std::int64_t> amounts, const TransferVisit& visit);
 
+// The days of `account`'s lines of [first, last] that brought money in (a positive amount), by
+// day: through the account's amounts, so that an account with few of them costs few lines.
+[[nodiscard]] tl::expected<std::vector<fin_core::day::Day>, DbError> money_in_days(
+    const Db& db, std::int64_t account, fin_core::day::Day first, fin_core::day::Day last);
+
 // The days of one account's lines added after an id.
 struct AddedSpan {
   std::int64_t account_id = 0;

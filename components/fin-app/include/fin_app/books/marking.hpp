@@ -46,7 +46,8 @@ Result<std::uint64_t> mark_whole(App& app, First first);
 // after the change and its place before it: an added line's new place, a removed line's last
 // one, a changed line's both (once when neither account, day nor amount moved), and the place
 // of every line whose netted or refund flag the change cleared. The books must stand as the
-// passes left them apart from the change. Gives the number of lines newly marked.
+// passes left them apart from the change. One store transaction; gives the number of lines
+// newly marked.
 //
 // How far a change reaches:
 //  - Transfers: a line pairs only with a line of the opposite amount at most four days away,
@@ -59,7 +60,9 @@ Result<std::uint64_t> mark_whole(App& app, First first);
 //    lines lie within a refund window of the touched days. A refund takes the latest purchase
 //    with enough left, so a change moves refunds only of the window after the lines it
 //    changed (the touched ones and the newly netted ones); and what earlier refunds took of
-//    those purchases is read from one window further back.
+//    those purchases is read from one window further back. Touched days of an account three
+//    windows apart or more are marked apart, so that days years apart never read the years
+//    between.
 Result<std::uint64_t> mark_near(App& app, std::span<const Place> touched, First first);
 
 // A line whose category a change set, and the category it had before.
