@@ -106,6 +106,8 @@ Result<marking::Marked> write(App& app, const Plan& plan) {
 Result<marking::Marked> near_days(App& app, std::int64_t account, Day lo, Day hi) {
   namespace mr = fin_db::marking_reads;
   const std::chrono::days window(lr::kWindowDays);
+  const Day touched_first = lo;
+  const Day touched_last = hi;
   for (;;) {
     // Only money in takes a partner, from lines at most a window before it: lines past the last
     // of it, or a window before the first, are never looked at. Over a long span (a statement)
@@ -133,14 +135,21 @@ Result<marking::Marked> near_days(App& app, std::int64_t account, Day lo, Day hi
       std::erase_if(rows, [&](const mr::MarkLine& l) { return l.day < from || l.day > to; });
     }
     MARLOW_ASSIGN_OR_RETURN(auto plan, plan_in(app, std::move(rows), lo));
-    // A newly netted line's old refund, or the purchase it was, changes what follows it too.
+    // A newly netted line's old refund, or the purchase it was, changes what follows it too. On
+    // books the passes left as they leave them every new pair holds a changed line; a pair of
+    // two others (books never marked) is marked as found, but what follows it is not followed.
+    std::unordered_map<std::int64_t, Day> day_of;
+    for (const auto& row : plan.rows) day_of.emplace(row.id, row.day);
     Day first = lo;
     Day last = hi;
-    for (const auto& row : plan.rows)
-      if (std::find(plan.pairs.begin(), plan.pairs.end(), row.id) != plan.pairs.end()) {
-        first = std::min(first, row.day);
-        last = std::max(last, row.day);
-      }
+    for (std::size_t i = 0; i + 1 < plan.pairs.size(); i += 2) {
+      const Day in = day_of.at(plan.pairs[i]);
+      const Day out = day_of.at(plan.pairs[i + 1]);
+      const auto changed = [&](Day d) { return touched_first <= d && d <= touched_last; };
+      if (!changed(in) && !changed(out)) continue;
+      first = std::min({first, in, out});
+      last = std::max({last, in, out});
+    }
     if (first == lo && last == hi) return write(app, plan);
     lo = first;
     hi = last;
