@@ -132,10 +132,18 @@ tl::expected<void, DbError> history::set_txn_field_raw(Db& store, std::int64_t t
 }
 
 tl::expected<std::uint64_t, DbError> history::purge_orphan_history(Db& store) {
-  return detail::run(detail::DbAccess::conn(store),
-                     "DELETE FROM txn_history WHERE txn_id NOT IN (SELECT id FROM txn) AND txn_id "
-                     "NOT IN (SELECT id FROM txn_trash)")
-      .map([](std::int64_t n) { return static_cast<std::uint64_t>(n); });
+  // Only the lines listed as gone since the last purge can have left entries behind.
+  sqlite3* db = detail::DbAccess::conn(store);
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto purged,
+      detail::run(db,
+                  "DELETE FROM txn_history WHERE txn_id IN (SELECT id FROM txn_gone) AND NOT "
+                  "EXISTS (SELECT 1 FROM txn WHERE txn.id = txn_history.txn_id) AND NOT EXISTS "
+                  "(SELECT 1 FROM txn_trash WHERE txn_trash.id = txn_history.txn_id)"));
+  MARLOW_TRY(detail::run(db, "DELETE FROM txn_gone"));
+  MARLOW_TRY(tx.commit());
+  return static_cast<std::uint64_t>(purged);
 }
 
 }  // namespace fin_db

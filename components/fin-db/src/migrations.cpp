@@ -706,7 +706,46 @@ DROP INDEX IF EXISTS txn_quarter;
 DROP INDEX IF EXISTS txn_year;
 )";
 
+// ---- Lines gone for good ----
+// The ids of lines deleted other than into the trash, and of trash entries deleted (restored or
+// purged), since the history was last purged: the only lines whose history can have outlived
+// them, so that the purge looks at these rather than at every entry. A line that came back is
+// looked at and kept. Books from before list every line their history outlived, once, when the
+// list comes.
+constexpr const char* kLinesGone = R"(
+CREATE TABLE txn_gone (id INTEGER PRIMARY KEY);
+INSERT INTO txn_gone(id) SELECT DISTINCT h.txn_id FROM txn_history h
+  WHERE NOT EXISTS (SELECT 1 FROM txn WHERE txn.id = h.txn_id)
+    AND NOT EXISTS (SELECT 1 FROM txn_trash WHERE txn_trash.id = h.txn_id);
+)";
+constexpr const char* kLinesGoneTriggers = R"(
+CREATE TRIGGER IF NOT EXISTS txn_gone_from_ledger AFTER DELETE ON txn
+  WHEN NOT EXISTS (SELECT 1 FROM txn_trash WHERE id = OLD.id)
+BEGIN INSERT OR IGNORE INTO txn_gone(id) VALUES (OLD.id); END;
+CREATE TRIGGER IF NOT EXISTS txn_gone_from_trash AFTER DELETE ON txn_trash
+BEGIN INSERT OR IGNORE INTO txn_gone(id) VALUES (OLD.id); END;
+)";
+// ---- End of lines gone for good ----
+
 namespace {
+
+tl::expected<bool, DbError> has_table(sqlite3* db, std::string_view name) {
+  MARLOW_ASSIGN_OR_RETURN(
+      const auto count,
+      detail::query_i64(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1",
+                        name));
+  return count.value_or(0) != 0;
+}
+
+tl::expected<void, DbError> list_lines_gone(sqlite3* db) {
+  MARLOW_ASSIGN_OR_RETURN(const bool listed, has_table(db, "txn_gone"));
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  if (!listed) {
+    if (auto r = detail::exec(db, kLinesGone); !r) return r;
+  }
+  if (auto r = detail::exec(db, kLinesGoneTriggers); !r) return r;
+  return tx.commit();
+}
 
 // Makes the kept sums' triggers those above. Where one is missing or reads otherwise (books of an
 // earlier build, whose triggers let some writes past, or a trigger another program dropped or
@@ -750,6 +789,7 @@ tl::expected<void, DbError> run(sqlite3* db) {
   if (auto r = detail::exec(db, kFormerNames); !r) return r;
   if (auto r = detail::exec(db, kKeptSums); !r) return r;
   if (auto r = keep_sums_triggers(db); !r) return r;
+  if (auto r = list_lines_gone(db); !r) return r;
   // A script may rewrite lines past the triggers (a table rebuilt): the kept sums are not trusted.
   if (before != latest) {
     if (auto r = detail::exec(db, "DELETE FROM account_block_kept"); !r) return r;

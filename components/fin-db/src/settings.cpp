@@ -56,11 +56,12 @@ tl::expected<void, DbError> Db::erase_personal_data(std::span<const std::string>
   // A delete of every row may skip the update hook.
   impl_->line_log.everything();
   // Split parts, receipt links, reconciled ids and import spans go by cascade.
-  if (auto r = detail::exec(db,
-                            "DELETE FROM txn; DELETE FROM txn_trash; DELETE FROM txn_history; "
-                            "DELETE FROM category_former_name; DELETE FROM account_block_sum; "
-                            "DELETE FROM bank_account; DELETE FROM account; DELETE FROM person; "
-                            "DELETE FROM document;");
+  if (auto r = detail::exec(
+          db,
+          "DELETE FROM txn; DELETE FROM txn_trash; DELETE FROM txn_history; DELETE FROM txn_gone; "
+          "DELETE FROM category_former_name; DELETE FROM account_block_sum; "
+          "DELETE FROM bank_account; DELETE FROM account; DELETE FROM person; "
+          "DELETE FROM document;");
       !r) {
     return r;
   }

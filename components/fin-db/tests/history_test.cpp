@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "fin_db/history.hpp"
+#include "fin_db/trash.hpp"
 #include "store_fixture.hpp"
 
 namespace fin_db::testing {
@@ -125,6 +126,53 @@ TEST_F(HistoryTest, PurgeKeepsEntriesOfTrashedLines) {
           .c_str());
   EXPECT_EQ(fin_db::history::purge_orphan_history(*db).value(), 2u);
   EXPECT_EQ(q("SELECT count(*) FROM txn_history"), "1");
+}
+
+// The purge reads only the lines gone since the last one (deleted outside the trash, or whose
+// trash entry went), so its cost follows what was deleted, not the history's size; a line that
+// came back keeps its entries.
+TEST_F(HistoryTest, PurgeLooksAtTheLinesGoneSinceTheLastOne) {
+  const auto a = account("B");
+  const std::int64_t gone = line(a, "k2");
+  const std::int64_t back = line(a, "k3");
+  const std::int64_t trashed = line(a, "k4");
+  sql(("DELETE FROM txn WHERE id = " + std::to_string(gone)).c_str());
+  const std::int64_t ids[] = {back, trashed};
+  ASSERT_TRUE(trash::delete_txns(*db, ids, "2026-01-01"));
+  ASSERT_TRUE(trash::restore_txn(*db, back));
+  EXPECT_EQ(q("SELECT group_concat(id) FROM (SELECT id FROM txn_gone ORDER BY id)"),
+            std::to_string(gone) + "," + std::to_string(back));
+  EXPECT_EQ(fin_db::history::purge_orphan_history(*db).value(), 1u);
+  EXPECT_EQ(q("SELECT count(*) FROM txn_gone"), "0");
+  EXPECT_EQ(q("SELECT count(*) FROM txn_history WHERE txn_id = " + std::to_string(back)), "2");
+
+  // An entry no deletion listed stays; the trash's purge lists its entries.
+  sql("INSERT INTO txn_history(txn_id, at, field, who) VALUES (999, 'a', 'note', 'you')");
+  ASSERT_EQ(trash::purge_trash(*db, "2026-02-01").value(), 1u);
+  EXPECT_EQ(fin_db::history::purge_orphan_history(*db).value(), 1u);
+  EXPECT_EQ(
+      q("SELECT count(*) FROM txn_history WHERE txn_id IN (999, " + std::to_string(trashed) + ")"),
+      "1");
+}
+
+// Books from before the list: every line their history outlived is listed once, as they open.
+TEST(HistoryMigrate, OlderBooksListTheLinesTheirHistoryOutlived) {
+  TempDir dir;
+  const auto path = dir / "marlow.db";
+  {
+    auto db = Db::open_encrypted(path, kKey);
+    ASSERT_TRUE(db) << db.error().text();
+    ASSERT_EQ(exec(detail::DbAccess::conn(*db),
+                   "DROP TABLE txn_gone; DROP TRIGGER txn_gone_from_ledger; DROP TRIGGER "
+                   "txn_gone_from_trash; INSERT INTO txn_history(txn_id, at, field, who) VALUES "
+                   "(41, 'a', 'added', 'you'), (42, 'a', 'added', 'you');"
+                   "INSERT INTO txn_trash(id, deleted_at, row_json) VALUES (42, 'd', '{}')"),
+              "");
+  }
+  auto db = Db::open_encrypted(path, kKey);
+  ASSERT_TRUE(db) << db.error().text();
+  EXPECT_EQ(rows(detail::DbAccess::conn(*db), "SELECT group_concat(id) FROM txn_gone"), "41");
+  EXPECT_EQ(fin_db::history::purge_orphan_history(*db).value(), 1u);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
             "category_former_name document "
             "history_actor import_span "
             "person receipt_link setting split sync_conflict sync_cursor sync_field sync_origin "
-            "sync_outbox sync_setting_key sync_state sync_tomb txn txn_history txn_trash");
+            "sync_outbox sync_setting_key sync_state sync_tomb txn txn_gone txn_history txn_trash");
   EXPECT_EQ(names("index"),
             "account_gid category_former_name_at document_gid import_span_account "
             "receipt_link_txn split_category "
@@ -48,7 +48,8 @@ TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
             "sync_split_update sync_txn_del sync_txn_ins sync_txn_upd txn_block_unkept_del "
             "txn_block_unkept_ins txn_block_unkept_replaced txn_block_unkept_retaken "
             "txn_block_unkept_upd txn_gid_new "
-            "txn_history_added txn_history_category txn_history_hidden txn_history_merchant "
+            "txn_gone_from_ledger txn_gone_from_trash txn_history_added txn_history_category "
+            "txn_history_hidden txn_history_merchant "
             "txn_history_note txn_history_owner txn_history_side txn_history_tags "
             "txn_trash_keeps_deleted txn_whole_amount_ins txn_whole_amount_upd");
   EXPECT_EQ(columns("account"),

@@ -55,6 +55,16 @@ std::vector<std::string> income_categories(std::span<const std::string> rule_set
   return out;
 }
 
+Standing standing(std::optional<std::string_view> category,
+                  std::span<const std::string> income_lower) {
+  if (!category) return Standing::Counted;
+  if (*category == kTransfer) return Standing::Transfer;
+  const std::string lower = fin_core::text::ascii_lower(*category);
+  return std::find(income_lower.begin(), income_lower.end(), lower) != income_lower.end()
+             ? Standing::Income
+             : Standing::Counted;
+}
+
 struct Run::Impl {
   std::span<const Line> lines;
   std::vector<std::string> income;  // ASCII lower case
@@ -124,10 +134,7 @@ struct Run::Impl {
   bool in_transfer(const Line& line) const { return line.category == kTransfer; }
 
   bool excluded_money_in(const Line& line) const {
-    if (!line.category) return false;
-    if (*line.category == kTransfer) return true;
-    const std::string lower = fin_core::text::ascii_lower(*line.category);
-    return std::find(income.begin(), income.end(), lower) != income.end();
+    return standing(line.category, income) != Standing::Counted;
   }
 
   // Whether the earlier line at `earlier` may be the one the money-in line at `later` came back

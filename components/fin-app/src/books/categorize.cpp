@@ -1,11 +1,14 @@
 // categorize.cpp: filing a line under a category, learning from it, taking the step back, and a
 // line's shown merchant name.
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "books/month_lock.hpp"
 #include "books/sweep.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/books/close.hpp"
+#include "fin_app/books/marking.hpp"
 #include "fin_app/books/transactions.hpp"
 #include "fin_app/books/txn_history.hpp"
 #include "fin_app/text_limits.hpp"
@@ -13,6 +16,7 @@
 #include "fin_db/flags.hpp"
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
+#include "fin_log/log.hpp"
 
 namespace fin_app {
 
@@ -29,6 +33,20 @@ Result<bool> still_filed_by_rule(const fin_db::Db& db, std::int64_t id) {
     return false;
   MARLOW_ASSIGN_OR_RETURN(auto now, from_store(fin_db::history::txn_field_raw(db, id, "category")));
   return now == newest->after;
+}
+
+// A category decides whether a line can be a transfer leg, a refund or a purchase, so the marks
+// near the lines filed follow. The filing stands whatever they answer.
+// A rule learned or given back can make a category an income one, or no longer one, which moves
+// the refunds of every line of it: then the whole ledger is marked.
+void mark_after_filing(App& app, std::span<const marking::Refiled> lines,
+                       const std::vector<std::string>& income_before) {
+  const auto marked = app.rules().income_categories() == income_before
+                          ? marking::mark_refiled(app, lines, marking::First::Transfers)
+                          : marking::mark_whole(app, marking::First::Transfers);
+  if (!marked)
+    fin_log::warn("fin_app::transactions", "marking after filing a line failed: {}",
+                  marked.error().text());
 }
 
 }  // namespace
@@ -48,6 +66,8 @@ Result<transactions::Recategorized> transactions::set_category(App& app, std::in
   answer.category = name;
   answer.undo.id = id;
   answer.undo.previous = line.category;
+  std::vector<marking::Refiled> filed{{id, line.category}};
+  const auto income_before = app.rules().income_categories();
   if (remember) {
     answer.undo.rules_before = app.rules().user_rules();
     app.rules().learn(line.payee, name);
@@ -56,7 +76,9 @@ Result<transactions::Recategorized> transactions::set_category(App& app, std::in
     MARLOW_TRY(txn_history::acting(app, "rule", [&] {
       return transactions::file_others_by_rule(app, answer.also_updated, answer.undo.also);
     }));
+    for (const std::int64_t other : answer.undo.also) filed.push_back({other, std::nullopt});
   }
+  mark_after_filing(app, filed, income_before);
   return answer;
 }
 
@@ -87,6 +109,8 @@ Result<void> transactions::undo_category(App& app, const transactions::CategoryU
   if (undo.previous) previous = *undo.previous;
   if (auto set = from_store(fin_db::flags::set_txn_category(app.db(), undo.id, previous)); !set)
     return set;
+  std::vector<marking::Refiled> undone{{undo.id, line.category}};
+  const auto income_before = app.rules().income_categories();
   MonthLock lock(app);
   auto cleared = sweep<void>(app.db(), [&]() -> Result<void> {
     for (const std::int64_t other : undo.also) {
@@ -99,16 +123,19 @@ Result<void> transactions::undo_category(App& app, const transactions::CategoryU
       if (auto done = from_store(fin_db::flags::set_txn_category(app.db(), other, std::nullopt));
           !done)
         return done;
+      undone.push_back({other, filed->category});
     }
     return {};
   });
-  if (!cleared) return cleared;
-  if (undo.rules_before) {
+  Result<void> saved;
+  if (cleared && undo.rules_before) {
     app.rules().set_user_rules(*undo.rules_before);
     const std::string user = fin_ledger::rules::write_rules(app.rules().user_rules());
-    return from_store(app.db().set_setting(kUserRulesSetting, user));
+    saved = from_store(app.db().set_setting(kUserRulesSetting, user));
   }
-  return {};
+  mark_after_filing(app, undone, income_before);
+  if (!cleared) return cleared;
+  return saved;
 }
 
 Result<void> transactions::set_merchant_name(App& app, std::int64_t id,

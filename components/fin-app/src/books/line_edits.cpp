@@ -153,11 +153,13 @@ Result<std::int64_t> transactions::add_transaction(App& app, std::int64_t accoun
   }));
 
   // The line stands; a failure of the rules that follow must not make the page add it again.
-  if (auto paired = marking::mark_transfers(app); !paired)
-    fin_log::warn(kLogTarget, "transfer matching after adding a line failed: {}",
-                  paired.error().text());
-  else if (auto sided = side_books::apply_side_rules(app); !sided)
+  // The side rules go before the marks: a refund takes its purchase's side, transfers none.
+  const marking::Place here[] = {{account_id, when, cents}};
+  if (auto sided = side_books::apply_side_rules(app); !sided)
     fin_log::warn(kLogTarget, "side rules after adding a line failed: {}", sided.error().text());
+  if (auto marked = marking::mark_near(app, here, marking::First::Transfers); !marked)
+    fin_log::warn(kLogTarget, "transfer matching after adding a line failed: {}",
+                  marked.error().text());
   return id;
 }
 

@@ -17,6 +17,7 @@
 #include "fin_db/history.hpp"
 #include "fin_db/lines.hpp"
 #include "fin_db/trash.hpp"
+#include "fin_log/log.hpp"
 
 namespace fin_app {
 
@@ -152,11 +153,18 @@ Result<void> undo_history(App& app, std::int64_t entry_id) {
   if (std::none_of(history.begin(), history.end(),
                    [&](const auto& e) { return e.id == entry_id && e.can_undo; }))
     return fail("This line has changed since, so that change can't be undone.");
-  return txn_history::acting(app, "you", [&]() -> Result<void> {
+  MARLOW_TRY(txn_history::acting(app, "you", [&]() -> Result<void> {
     std::optional<std::string_view> before;
     if (row.before) before = *row.before;
     return from_store(fin_db::history::set_txn_field_raw(app.db(), row.txn_id, row.field, before));
-  });
+  }));
+  // A category taken back can make the line a transfer leg or a refund again, or no longer one.
+  if (row.field != "category") return {};
+  const marking::Refiled refiled[] = {{line.id, line.category}};
+  if (auto marked = marking::mark_refiled(app, refiled, marking::First::Transfers); !marked)
+    fin_log::warn("fin_app::transactions", "marking after an undo failed: {}",
+                  marked.error().text());
+  return {};
 }
 
 Result<void> restore_transaction(App& app, std::int64_t id) {
@@ -179,7 +187,8 @@ Result<void> restore_transaction(App& app, std::int64_t id) {
   const std::int64_t ids[] = {id};
   if (auto r = from_store(fin_db::flags::set_netted(app.db(), ids, false)); !r) return r;
   if (auto r = from_store(fin_db::flags::set_refund(app.db(), ids, false)); !r) return r;
-  MARLOW_TRY(marking::mark_refunds(app));
+  MARLOW_ASSIGN_OR_RETURN(auto here, marking::places_of(app, ids));
+  MARLOW_TRY(marking::mark_near(app, here, marking::First::Refunds));
   return {};
 }
 

@@ -138,7 +138,14 @@ Result<std::uint64_t> side_books::move_txn_side(App& app, std::int64_t id,
     MARLOW_ASSIGN_OR_RETURN(auto applied, side_books::apply_side_rules(app));
     moved = applied;
   }
-  MARLOW_TRY(marking::mark_refunds(app));
+  // A refund takes its purchase's side: the marks near the line follow, or over the whole ledger
+  // when a learned rule moved lines anywhere.
+  if (moved > 0) {
+    MARLOW_TRY(marking::mark_refunds(app));
+  } else {
+    const marking::Place here[] = {{line->account_id, line->day, line->cents.cents()}};
+    MARLOW_TRY(marking::mark_near(app, here, marking::First::Refunds));
+  }
   return moved;
 }
 

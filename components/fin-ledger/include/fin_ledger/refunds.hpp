@@ -30,6 +30,14 @@ using Line = LineView;
 // "Dividends", "Pension" and "Social Security".
 std::vector<std::string> income_categories(std::span<const std::string> rule_set_income);
 
+// How a line's category bears on the marks: "Transfer" is never netted, a refund or a purchase
+// for one; money in of an income category (ASCII case aside) is never netted or a refund; any
+// other category, or none, counts.
+enum class Standing { Counted, Income, Transfer };
+// REQUIRES: `income_lower` in ASCII lower case, as income_categories gives them lowered.
+Standing standing(std::optional<std::string_view> category,
+                  std::span<const std::string> income_lower);
+
 // What the store knows of the lines' sides and flags when refunds are marked.
 struct LineFacts {
   const IdSet& refunds;                                        // flagged before the run
