@@ -3,10 +3,11 @@
 // unseen overwrites listed as conflicts), conflicts settled, and this device's files compacted
 // into a snapshot.
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <deque>
 #include <memory_resource>
 #include <mutex>
-#include <set>
 #include <span>
 #include <system_error>
 #include <thread>
@@ -172,19 +173,24 @@ class Bookkeeping {
  public:
   explicit Bookkeeping(fin_db::Db& db) : db_(db) {}
 
+  // The row's book, read once and kept until the apply ends.
   Result<RowBook*> row(const std::string& table, const std::string& gid) {
     auto [it, added] = rows_.try_emplace({table, gid}, &arena_);
     if (!added) return &it->second;
-    auto& book = it->second;
+    MARLOW_TRY(read(table, gid, it->second));
+    return &it->second;
+  }
+
+  // The row's book as the store holds it, into `book`, which this keeps nothing of.
+  Result<void> read(const std::string& table, const std::string& gid, RowBook& book) {
     // Until this apply records anything, a table with nothing recorded has no row to read.
     auto [known, fresh] = recorded_.try_emplace(table, false);
     if (fresh) {
       MARLOW_ASSIGN_OR_RETURN(known->second, fin_db::sync_apply::sync_table_recorded(db_, table));
     }
     if (!known->second) {
-      if (fresh) unrecorded_.insert(table);
       book.new_row = true;
-      return &book;
+      return {};
     }
     MARLOW_ASSIGN_OR_RETURN(auto fields, fin_db::sync_apply::sync_row_fields(db_, table, gid));
     for (auto& f : fields)
@@ -193,12 +199,8 @@ class Bookkeeping {
     book.new_row = fields.empty();
     MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db_, table, gid));
     book.tomb = stamp_of(tomb_text);
-    return &book;
+    return {};
   }
-
-  // Whether the table had nothing recorded when this apply first read one of its rows: every
-  // row of it recorded since is one of the apply's own.
-  bool unrecorded_before(std::string_view table) const { return unrecorded_.contains(table); }
 
   // Stores every field and deletion stamp this apply recorded.
   Result<void> flush() {
@@ -261,7 +263,6 @@ class Bookkeeping {
   std::pmr::monotonic_buffer_resource arena_;  // before the books whose fields it holds
   std::map<RowId, RowBook> rows_;
   std::map<std::string, bool, std::less<>> recorded_;  // per table, whether anything is recorded
-  std::set<std::string, std::less<>> unrecorded_;      // tables with nothing recorded before
 };
 
 Result<void> write_setting(App& app, const std::string& key, const RowBook& book,
@@ -299,13 +300,70 @@ std::optional<FieldValues> take_values(RowBook& book) {
   return values;
 }
 
-Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::NewLines& fresh,
-                       const std::string& table, const std::string& gid,
-                       const std::vector<const std::string*>& fields,
-                       std::optional<FieldValues> taken, bool none_held, SyncReport& report) {
-  auto& db = app.db();
-  // Every write here comes after the new lines gathered before it.
-  const auto written = [&] { return from_store(fresh.write()); };
+// The waiting list as an apply keeps it: a row it could not create is listed with what it waits
+// for, and every other row it writes leaves the list, which is only looked at when it held any.
+class WaitingList {
+ public:
+  static Result<WaitingList> of(fin_db::Db& db) {
+    MARLOW_ASSIGN_OR_RETURN(const bool any, from_store(fin_db::sync_apply::sync_any_waiting(db)));
+    return WaitingList(db, any);
+  }
+  Result<void> keep(std::string_view table, std::string_view gid,
+                    std::optional<std::string_view> waits_for, bool counted) {
+    any_ = true;
+    return from_store(fin_db::sync_apply::set_sync_waiting(db_, table, gid, waits_for, counted));
+  }
+  Result<void> let_go(std::string_view table, std::string_view gid) {
+    if (!any_) return {};
+    return from_store(fin_db::sync_apply::clear_sync_waiting(db_, table, gid));
+  }
+
+ private:
+  WaitingList(fin_db::Db& db, bool any) : db_(db), any_(any) {}
+  fin_db::Db& db_;
+  bool any_;
+};
+
+// Brings one row of the apply in line with its bookkeeping.
+class RowWriter {
+ public:
+  RowWriter(App& app, Bookkeeping& books, WaitingList& waiting)
+      : app_(app), facts_(app), fresh_(app.db()), books_(books), waiting_(waiting) {}
+
+  // Every write comes after the new lines gathered before it.
+  Result<void> written() { return from_store(fresh_.write()); }
+  // For a write that may add an account or change one.
+  void forget_accounts() { facts_.forget_accounts(); }
+
+  // `taken`: the row's values when it stands; `none_held`: its table held no row as the pass
+  // began.
+  Result<void> write(const std::string& table, const std::string& gid,
+                     const std::vector<const std::string*>& fields,
+                     std::optional<FieldValues> taken, bool none_held);
+
+ private:
+  // A row that could not be created yet, listed with what it waits for.
+  Result<void> not_created(const std::string& table, const std::string& gid,
+                           const FieldValues& values) {
+    MARLOW_ASSIGN_OR_RETURN(const auto waits_for, from_store(fin_db::sync_apply::sync_waits_for(
+                                                      app_.db(), table, values)));
+    return waiting_.keep(table, gid, waits_for, true);
+  }
+  // The lines of an account about to go that still stand in the bookkeeping: they wait for it
+  // to stand again.
+  Result<void> orphaned(const std::string& account_gid, std::int64_t account);
+
+  App& app_;
+  detail::Privacy facts_;
+  fin_db::sync_apply::NewLines fresh_;
+  Bookkeeping& books_;
+  WaitingList& waiting_;
+};
+
+Result<void> RowWriter::write(const std::string& table, const std::string& gid,
+                              const std::vector<const std::string*>& fields,
+                              std::optional<FieldValues> taken, bool none_held) {
+  auto& db = app_.db();
   std::optional<std::int64_t> id;
   if (!none_held) {
     MARLOW_ASSIGN_OR_RETURN(id, fin_db::gids::id_of_gid(db, table, gid));
@@ -313,6 +371,7 @@ Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::New
   if (taken) {
     FieldValues& values = *taken;
     if (id) {
+      MARLOW_TRY(waiting_.let_go(table, gid));
       // "private" first: a line turns private before a value that must not be seen lands.
       std::vector<std::string> distinct;
       for (const std::string* field : fields) distinct.push_back(*field);
@@ -321,28 +380,30 @@ Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::New
       for (const auto& field : fin_sync::privacy::write_order(std::move(distinct))) {
         const auto v = values.find(field);
         if (v == values.end()) continue;
-        MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, field, &v->second));
+        MARLOW_ASSIGN_OR_RETURN(const bool allowed,
+                                facts_.may_write(table, gid, field, &v->second));
         if (!allowed) continue;
         MARLOW_TRY(written());
         MARLOW_TRY(fin_db::sync_apply::sync_set(db, table, *id, field, v->second));
       }
       return {};
     }
-    MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_create(table, values));
-    if (!allowed) return {};
+    MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts_.may_create(table, values));
+    // Held back by this computer's choice, which may change at any time: tried at every apply,
+    // and not counted as waiting for the partner.
+    if (!allowed) return waiting_.keep(table, gid, fin_db::sync_apply::kWaitsForNothing, false);
     // A line is written whole as it is created, once; most go in several to a statement.
     if (table == "txn") {
-      MARLOW_ASSIGN_OR_RETURN(const auto taken, from_store(fresh.take(gid, values)));
-      if (taken == fin_db::sync_apply::NewLines::Taken::refused) ++report.waiting;
-      if (taken != fin_db::sync_apply::NewLines::Taken::no) return {};
+      MARLOW_ASSIGN_OR_RETURN(const auto taken, from_store(fresh_.take(gid, values)));
+      if (taken == fin_db::sync_apply::NewLines::Taken::refused)
+        return not_created(table, gid, values);
+      if (taken == fin_db::sync_apply::NewLines::Taken::later) return waiting_.let_go(table, gid);
     }
     MARLOW_TRY(written());
     MARLOW_ASSIGN_OR_RETURN(const auto created,
                             fin_db::sync_apply::sync_create(db, table, gid, values, true));
-    if (!created) {
-      ++report.waiting;
-      return {};
-    }
+    if (!created) return not_created(table, gid, values);
+    MARLOW_TRY(waiting_.let_go(table, gid));
     if (table == "txn") return {};
     std::vector<std::string> names;
     for (const auto& [field, _] : values)
@@ -354,35 +415,53 @@ Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::New
     }
     return from_store(fin_db::sync_apply::sync_set_fields(db, table, *created, writes));
   }
+  MARLOW_TRY(waiting_.let_go(table, gid));
   if (!id) return {};
-  MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, std::nullopt, nullptr));
+  MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts_.may_write(table, gid, std::nullopt, nullptr));
   if (!allowed) return {};
   MARLOW_TRY(written());
+  if (table == "account") MARLOW_TRY(orphaned(gid, *id));
   return from_store(fin_db::sync_apply::sync_delete(db, table, *id));
 }
 
+Result<void> RowWriter::orphaned(const std::string& account_gid, std::int64_t account) {
+  MARLOW_ASSIGN_OR_RETURN(const auto lines, from_store(fin_db::sync_apply::sync_account_txns(
+                                                app_.db(), fin_db::ledger::AccountId{account})));
+  const std::string txn = "txn";
+  for (const auto& line : lines) {
+    RowBook book(std::pmr::new_delete_resource());
+    MARLOW_TRY(books_.read(txn, line.gid, book));
+    if (alive(book)) MARLOW_TRY(waiting_.keep(txn, line.gid, account_gid, true));
+  }
+  return {};
+}
+
+constexpr std::array<std::string_view, 3> kRowTables = {"account", "txn", "document"};
+
+// `retry`: the waiting rows that may be created now are written too, each table's before the
+// operations' rows of that table.
 Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, SyncReport& report,
-                        bool mark) {
-  detail::Privacy facts(app);
+                        bool mark, bool retry) {
   const auto lines = static_cast<std::size_t>(std::count_if(
       touched.begin(), touched.end(), [](const auto& t) { return std::get<0>(t.first) == 1; }));
   // A table that held no row as the pass began holds only the rows the pass creates, each once:
   // no row of it needs looking up before it is written.
   std::map<std::string, bool, std::less<>> held;
-  for (const std::string_view table : {"account", "txn", "document"}) {
+  for (const std::string_view table : kRowTables) {
     MARLOW_ASSIGN_OR_RETURN(held[std::string(table)],
                             from_store(fin_db::gids::holds_rows(app.db(), table)));
   }
+  MARLOW_ASSIGN_OR_RETURN(auto waiting, WaitingList::of(app.db()));
   // A first exchange into new books builds the lines' plain indexes once after writing them,
   // with the line triggers that change nothing for a partner's lines set aside.
   Result<void> written;
   const auto indexed =
       fin_db::with_partner_lines(app.db(), lines, [&]() -> tl::expected<void, fin_db::DbError> {
         written = [&]() -> Result<void> {
-          fin_db::sync_apply::NewLines fresh(app.db());
+          RowWriter writer(app, books, waiting);
           // The rows' values are taken from their books a window at a time side by side (a
           // first exchange brings a hundred thousand rows of a dozen fields), then written in
-          // order. A row this apply has no book of yet is read and taken in its turn.
+          // order.
           constexpr std::size_t kWindow = 4096;
           constexpr std::size_t kTakenTogether = 256;
           std::vector<const Touched::value_type*> window;
@@ -392,38 +471,60 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
             taken.assign(window.size(), std::nullopt);
             pool.for_each_in_runs(window.size(), kTakenTogether, [&](std::size_t i) {
               const auto& [key, row] = *window[i];
-              if (row.book != nullptr && std::get<1>(key) != "setting")
-                taken[i] = take_values(*row.book);
+              if (std::get<1>(key) != "setting") taken[i] = take_values(*row.book);
             });
             for (std::size_t i = 0; i < window.size(); ++i) {
               const auto& [key, row] = *window[i];
               const auto& [kind, table, gid] = key;
-              RowBook* book = row.book;
-              if (book == nullptr) {
-                MARLOW_ASSIGN_OR_RETURN(book, books.row(table, gid));
-                if (table != "setting") taken[i] = take_values(*book);
-              }
               // Only a line's write leaves every account as it was; what follows the lines may
               // read them.
               if (table != "txn") {
-                facts.forget_accounts();
-                MARLOW_TRY(from_store(fresh.write()));
+                writer.forget_accounts();
+                MARLOW_TRY(writer.written());
               }
               if (table == "setting")
-                MARLOW_TRY(write_setting(app, gid, *book, report));
+                MARLOW_TRY(write_setting(app, gid, *row.book, report));
               else
-                MARLOW_TRY(write_row(app, facts, fresh, table, gid, row.fields, std::move(taken[i]),
-                                     !held.find(table)->second, report));
+                MARLOW_TRY(writer.write(table, gid, row.fields, std::move(taken[i]),
+                                        !held.find(table)->second));
             }
             window.clear();
             return {};
           };
-          for (const auto& entry : touched) {
-            window.push_back(&entry);
-            if (window.size() == kWindow) MARLOW_TRY(write_window());
+          // The waiting rows of a table that may be created now, a window at a time, each read
+          // for its turn and let go after it: a partner may have left millions waiting.
+          const auto write_ready = [&](int kind) -> Result<void> {
+            const std::string table(kRowTables[static_cast<std::size_t>(kind)]);
+            std::string after;
+            for (bool more = true; more;) {
+              MARLOW_ASSIGN_OR_RETURN(auto ready, from_store(fin_db::sync_apply::sync_waiting_ready(
+                                                      app.db(), table, after, kWindow)));
+              more = ready.size() == kWindow;
+              if (ready.empty()) break;
+              after = ready.back();
+              std::deque<RowBook> ready_books;
+              std::deque<Touched::value_type> rows;
+              for (auto& gid : ready) {
+                RowKey key{kind, table, std::move(gid)};
+                if (touched.contains(key)) continue;  // written in its turn below
+                RowBook& book = ready_books.emplace_back(std::pmr::new_delete_resource());
+                MARLOW_TRY(books.read(table, std::get<2>(key), book));
+                window.push_back(&rows.emplace_back(std::move(key), TouchedRow{{}, &book}));
+              }
+              MARLOW_TRY(write_window());
+            }
+            return {};
+          };
+          auto next = touched.begin();
+          for (int kind = 0; kind <= kind_number("setting"); ++kind) {
+            if (retry && kind < static_cast<int>(kRowTables.size())) MARLOW_TRY(write_ready(kind));
+            for (; next != touched.end() && std::get<0>(next->first) == kind; ++next) {
+              window.push_back(&*next);
+              if (window.size() == kWindow) MARLOW_TRY(write_window());
+            }
+            MARLOW_TRY(write_window());
           }
-          MARLOW_TRY(write_window());
-          return from_store(fresh.write());
+          return writer.written();
         }();
         if (!written) return tl::unexpected(fin_db::DbError::invalid(written.error().text()));
         return {};
@@ -431,6 +532,10 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
   MARLOW_TRY(written);
   MARLOW_TRY(from_store(indexed));
   MARLOW_TRY(fin_db::history::set_history_actor(app.db(), std::nullopt));
+  if (retry) {
+    MARLOW_ASSIGN_OR_RETURN(report.waiting,
+                            from_store(fin_db::sync_apply::sync_waiting_count(app.db())));
+  }
   if (!mark) return {};
   MARLOW_TRY(marking::mark_refunds(app));
   MARLOW_TRY(marking::mark_transfers(app));
@@ -456,10 +561,10 @@ class Leftovers {
   std::jthread thread_;
 };
 
-// `mark`: refunds and transfers are marked again after the write. Rows recorded by an earlier
-// apply and not yet written are looked for (a pass over every recorded row) when `catch_up` is
-// set or anything but lines was written, since only that can let a waiting row be written: the
-// pieces and files of a first exchange before its last need no pass of their own.
+// `mark`: refunds and transfers are marked again after the write. The waiting rows that may be
+// created now are written, and the report counts those still waiting, when `catch_up` is set or
+// anything but lines was written, since only that can let a waiting row be written: the pieces
+// and files of a first exchange before its last need no pass of their own.
 Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, Leftovers& leftovers,
                              bool mark = true, bool catch_up = true) {
   auto& db = app.db();
@@ -544,18 +649,13 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, L
     ++report.applied;
   }
   MARLOW_TRY(books.flush());
-  // Rows recorded in an earlier apply that are not here yet are written with this one's.
-  const bool look = catch_up || std::any_of(touched.begin(), touched.end(), [](const auto& t) {
-                      return std::get<0>(t.first) != 1;
-                    });
-  for (const std::string_view table : {"account", "txn", "document"}) {
-    if (!look || books.unrecorded_before(table)) continue;
-    MARLOW_ASSIGN_OR_RETURN(const auto missing, fin_db::sync_apply::sync_missing_rows(db, table));
-    for (const auto& gid : missing) touched[{kind_number(table), std::string(table), gid}];
-  }
+  // Rows an earlier apply could not create are written with this one's when they may be now.
+  const bool retry = catch_up || std::any_of(touched.begin(), touched.end(), [](const auto& t) {
+                       return std::get<0>(t.first) != 1;
+                     });
   MARLOW_TRY(fin_db::outbox::set_sync_applying(db, true));
   Result<void> written = from_store(fin_db::history::set_history_actor(db, "partner"));
-  if (written) written = write_rows(app, touched, books, report, mark);
+  if (written) written = write_rows(app, touched, books, report, mark, retry);
   (void)fin_db::history::set_history_actor(db, std::nullopt);
   MARLOW_TRY(fin_db::outbox::set_sync_applying(db, false));
   MARLOW_TRY(written);

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include <fmt/format.h>
@@ -14,6 +15,8 @@
 #include "app_fixture.hpp"
 #include "fin_app/books/accounts.hpp"
 #include "fin_app/books/transactions.hpp"
+#include "fin_app/books/trash.hpp"
+#include "fin_app/books/txn_history.hpp"
 #include "fin_app/goals/goals.hpp"
 #include "fin_app/household/household_app.hpp"
 #include "fin_app/import/import.hpp"
@@ -1130,6 +1133,164 @@ TEST_F(SyncTest, ALineBeforeItsAccountWaitsForIt) {
 
 // Removing the partner changes the household key and reseals this computer's files as one
 // snapshot; the removed computer can no longer read them.
+// The partner's rows that stand in the bookkeeping and that the books do not hold, as the
+// whole pass over every recorded row finds them: "table gid".
+std::set<std::string> standing_and_missing(Computer& c) {
+  std::set<std::string> out;
+  for (const std::string_view table : {"account", "document", "txn"}) {
+    const auto missing = fin_db::sync_apply::sync_missing_rows(c.db(), table);
+    EXPECT_TRUE(missing) << missing.error().text();
+    if (!missing) return out;
+    for (const auto& gid : *missing) {
+      std::optional<fin_sync::clock::Hlc> newest;
+      const auto ats = *fin_db::sync_apply::sync_row_ats(c.db(), table, gid);
+      for (const auto& [field, at] : ats) {
+        const auto stamp = fin_sync::clock::hlc_parse(std::string_view(at));
+        if (stamp && (!newest || *newest < *stamp)) newest = stamp;
+      }
+      const auto tomb = *fin_db::sync_apply::sync_tomb(c.db(), table, gid);
+      const auto deleted = fin_sync::clock::hlc_parse(tomb);
+      if (newest && (!deleted || *newest > *deleted)) out.insert(fmt::format("{} {}", table, gid));
+    }
+  }
+  return out;
+}
+
+// The rows of the waiting list, "table gid".
+std::set<std::string> listed_waiting(Computer& c) {
+  std::set<std::string> out;
+  auto st = fin_db::detail::Statement::prepare(fin_db::detail::DbAccess::conn(c.db()),
+                                               "SELECT tbl || ' ' || gid FROM sync_waiting");
+  EXPECT_TRUE(st);
+  if (!st) return out;
+  EXPECT_TRUE(st->each([&](const fin_db::detail::Statement& s) { out.insert(s.text(0)); }));
+  return out;
+}
+
+// What one set holds that the other does not, each marked by the side that holds it.
+std::vector<std::string> differences(const std::set<std::string>& left,
+                                     const std::set<std::string>& right) {
+  std::vector<std::string> out;
+  for (const auto& l : left)
+    if (!right.contains(l)) out.push_back("< " + l);
+  for (const auto& r : right)
+    if (!left.contains(r)) out.push_back("> " + r);
+  return out;
+}
+
+// An apply tries again only the rows it could not create, kept in a list, yet it brings in
+// what the whole pass over every recorded row would: after each step the list holds exactly the
+// rows that pass finds standing and missing, each is created once what it waited for is here,
+// and the report counts the partner's rows among them.
+TEST_F(SyncTest, TheRowsAnApplyCouldNotCreateAreKeptAndTriedWhenTheyMayBe) {
+  pair();
+  using fin_sync::op::Op;
+  const auto own = a_.account("Own");
+  const auto mine = a_.account("Mine");
+  const std::string own_gid = **fin_db::gids::gid_of(a_.db(), "account", own);
+  const std::string mine_gid = **fin_db::gids::gid_of(a_.db(), "account", mine);
+  ASSERT_TRUE(fin_db::visibility::set_account_visibility(a_.db(), fin_db::ledger::AccountId{mine},
+                                                         fin_db::visibility::Visibility::Private));
+  const std::int64_t trashed = a_.line(own, "Own line", -300);
+  const std::string trashed_gid = **fin_db::gids::gid_of(a_.db(), "txn", trashed);
+  constexpr int kMany = 5000;  // more than one window of rows tried at once
+  std::uint64_t step_at = kNow + 10'000;
+  const auto line = [](std::vector<Op>& ops, const std::string& gid, const std::string& account,
+                       bool dated, const std::string& payee, const fin_sync::clock::Hlc& at) {
+    ops.push_back(Op::set("txn", gid, "account", account, at));
+    if (dated) ops.push_back(Op::set("txn", gid, "day", "2026-03-01", at));
+    ops.push_back(Op::set("txn", gid, "cents", -5, at));
+    ops.push_back(Op::set("txn", gid, "payee", payee, at));
+  };
+  const auto account = [](std::vector<Op>& ops, const std::string& gid, const std::string& name,
+                          const fin_sync::clock::Hlc& at) {
+    ops.push_back(Op::set("account", gid, "name", name, at));
+    ops.push_back(Op::set("account", gid, "kind", "checking", at));
+  };
+  struct Step {
+    std::string what;
+    std::function<void(std::vector<Op>&, const fin_sync::clock::Hlc&)> ops;
+    std::function<void()> before;
+    std::uint64_t waiting;
+    std::vector<std::string> held;  // payees the books hold after it
+    std::vector<std::string> not_held;
+  };
+  const std::vector<Step> steps = {
+      {"lines before their accounts, without a day, or held back here",
+       [&](auto& ops, const auto& at) {
+         line(ops, "t:early", "a:later", true, "Early", at);
+         ops.push_back(Op::set("txn", "t:memo", "memo", "a memo alone", at));
+         line(ops, "t:undated", own_gid, false, "Undated", at);
+         line(ops, "t:private", mine_gid, true, "Into mine", at);
+         for (int i = 0; i < kMany; ++i)
+           line(ops, fmt::format("t:many-{:04}", i), "a:many", true, fmt::format("Many {}", i), at);
+         line(ops, trashed_gid, own_gid, true, "Partner's copy", at);
+       },
+       [&] { ASSERT_TRUE(fin_app::trash::delete_transactions(*a_.app, std::vector{trashed})); },
+       kMany + 4,
+       {},
+       {"Early", "Undated", "Into mine", "Many 0", "Partner's copy"}},
+      {"an account arrives and a line gets its day",
+       [&](auto& ops, const auto& at) {
+         account(ops, "a:later", "Later", at);
+         ops.push_back(Op::set("txn", "t:undated", "day", "2026-03-02", at));
+       },
+       {},
+       kMany + 2,
+       {"Early", "Undated"},
+       {"Many 0"}},
+      {"the account of many lines arrives",
+       [&](auto& ops, const auto& at) { account(ops, "a:many", "Many", at); },
+       {},
+       2,
+       {"Many 0", "Many 4999"},
+       {}},
+      {"an account goes, and its line with it",
+       [&](auto& ops, const auto& at) { ops.push_back(Op::delete_row("account", "a:later", at)); },
+       {},
+       3,
+       {},
+       {"Early"}},
+      {"the account stands again, and its line with it",
+       [&](auto& ops, const auto& at) { account(ops, "a:later", "Later again", at); },
+       {},
+       2,
+       {"Early"},
+       {}},
+      {"a waiting row goes",
+       [&](auto& ops, const auto& at) { ops.push_back(Op::delete_row("txn", "t:memo", at)); },
+       {},
+       1,
+       {},
+       {}},
+      {"this computer shares its account and takes back its line",
+       [&](auto& ops, const auto& at) { account(ops, "a:many", "Many renamed", at); },
+       [&] {
+         ASSERT_TRUE(fin_db::visibility::set_account_visibility(
+             a_.db(), fin_db::ledger::AccountId{mine}, fin_db::visibility::Visibility::Shared));
+         ASSERT_TRUE(fin_app::txn_history::restore_transaction(*a_.app, trashed));
+       },
+       0,
+       {"Into mine", "Own line"},
+       {"Partner's copy"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.before) step.before();
+    std::vector<Op> ops;
+    step.ops(ops, fin_sync::clock::Hlc{step_at += 1000, 0, b_.device()});
+    const auto report = sync::apply(*a_.app, ops, kNow);
+    ASSERT_TRUE(report) << report.error().text();
+    EXPECT_EQ(report->waiting, step.waiting);
+    const auto listed = listed_waiting(a_);
+    EXPECT_EQ(differences(listed, standing_and_missing(a_)), std::vector<std::string>{});
+    EXPECT_GE(listed.size(), step.waiting);
+    const auto lines = a_.lines();
+    for (const auto& payee : step.held) EXPECT_TRUE(lines.contains(payee)) << payee;
+    for (const auto& payee : step.not_held) EXPECT_FALSE(lines.contains(payee)) << payee;
+  }
+}
+
 TEST_F(SyncTest, RemovingThePartnerResealsUnderANewKey) {
   const auto checking = a_.account("Checking");
   a_.line(checking, "Before", -100);
