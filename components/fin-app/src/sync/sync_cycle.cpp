@@ -6,12 +6,14 @@
 #include <array>
 #include <atomic>
 #include <deque>
+#include <exception>
 #include <memory_resource>
 #include <mutex>
 #include <span>
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -962,6 +964,77 @@ struct Handed {
   std::optional<AppError> failure;  // its apply failed, and was taken back whole
 };
 
+// One piece of a partner's file as it is to be applied: its operations stamped by its writer,
+// their texts kept within the books' bounds.
+struct ReadPiece {
+  std::vector<Op> ops;
+  std::size_t foreign = 0;  // operations left out, stamped by another device
+  text_limits::Shortened cut;
+};
+
+// A file's pieces read one ahead: the next is read on a thread of its own while the one before
+// it is applied, so that the reading costs the apply nothing but the first piece. At most two
+// pieces are held at once.
+class PiecesAhead {
+ public:
+  PiecesAhead(fin_sync::seal::Opened& file, bool change_file)
+      : file_(file), change_file_(change_file) {
+    start();
+  }
+  PiecesAhead(const PiecesAhead&) = delete;
+  PiecesAhead& operator=(const PiecesAhead&) = delete;
+  ~PiecesAhead() { reader_ = {}; }  // joined before what it reads into goes
+
+  // The next piece, and the one after it started.
+  Result<ReadPiece> next() {
+    reader_ = {};
+    if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
+    auto piece = std::move(ahead_);
+    ahead_ = ReadPiece{};
+    if (piece) start();
+    return piece;
+  }
+
+ private:
+  void start() {
+    if (file_.pieces == 0 ? given_ == 1 : given_ == file_.pieces) return;
+    ++given_;
+    try {
+      reader_ = std::jthread([this] { read(); });
+    } catch (const std::system_error&) {
+      read();  // no thread to be had: read here, in turn
+    }
+  }
+  void read() {
+    try {
+      ReadPiece piece;
+      if (file_.pieces == 0) {
+        piece.ops = std::move(file_.head.ops);
+      } else {
+        auto read = fin_sync::seal::next_piece(file_);
+        if (!read) {
+          ahead_ = fail(std::string(fin_sync::seal::error_text(read.error())));
+          return;
+        }
+        piece.ops = std::move(*read);
+      }
+      if (change_file_)
+        piece.foreign = fin_sync::seal::drop_foreign_stamps(piece.ops, file_.head.device);
+      piece.cut = detail::keep_partner_texts(piece.ops);
+      ahead_ = std::move(piece);
+    } catch (...) {
+      thrown_ = std::current_exception();
+    }
+  }
+
+  fin_sync::seal::Opened& file_;
+  const bool change_file_;
+  std::size_t given_ = 0;  // pieces started
+  Result<ReadPiece> ahead_ = ReadPiece{};
+  std::exception_ptr thrown_;
+  std::jthread reader_;  // last: joined first
+};
+
 // Applies one opened partner file, a piece at a time, with its bookkeeping, cursor and read
 // position as one transaction: on any failure the store is as it was and the partner's cursor
 // stays before the file. A change file's operations stamped by another device are not taken,
@@ -980,19 +1053,12 @@ Result<Handed> apply_file(App& app, const SyncKeys& keys, const std::string& par
   const std::size_t pieces = std::max<std::size_t>(file.pieces, 1);
   Leftovers leftovers;
   auto done = detail::in_transaction(app, [&]() -> Result<void> {
+    PiecesAhead ahead(file, change_file);
     for (std::size_t k = 0; k < pieces; ++k) {
-      std::vector<Op> ops;
-      if (file.pieces == 0) {
-        ops = std::move(file.head.ops);
-      } else {
-        auto read = fin_sync::seal::next_piece(file);
-        if (!read) return fail(std::string(fin_sync::seal::error_text(read.error())));
-        ops = std::move(*read);
-      }
-      if (change_file)
-        applied.ignored += fin_sync::seal::drop_foreign_stamps(ops, file.head.device);
-      cut_here += detail::keep_partner_texts(ops);
-      MARLOW_ASSIGN_OR_RETURN(auto part, apply_ops(app, std::move(ops), now, leftovers, false,
+      MARLOW_ASSIGN_OR_RETURN(auto piece, ahead.next());
+      applied.ignored += piece.foreign;
+      cut_here += piece.cut;
+      MARLOW_ASSIGN_OR_RETURN(auto part, apply_ops(app, std::move(piece.ops), now, leftovers, false,
                                                    last_file && k + 1 == pieces));
       add(applied, part);
     }
