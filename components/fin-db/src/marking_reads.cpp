@@ -3,20 +3,49 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include "db_impl.hpp"
 #include "ledger_rows.hpp"
 
 namespace fin_db::marking_reads {
 
+namespace {
+
+// The columns of MarkLine, read by mark_line.
+constexpr std::string_view kMarkColumns =
+    "SELECT t.id, t.account_id, t.day, t.cents, t.payee, c.name, t.netted, t.refund, t.side, "
+    "t.side_by FROM txn t LEFT JOIN category c ON c.id=t.category_id ";
+
+tl::expected<MarkLine, DbError> mark_line(const detail::Statement& row) {
+  MARLOW_ASSIGN_OR_RETURN(auto day, detail::day_at(row, 2));
+  MarkLine line{
+      row.i64(0),      row.i64(1),      day,          row.i64(3), row.text(4), row.opt_text(5),
+      row.i64(6) == 1, row.i64(7) == 1, std::nullopt, false};
+  if (!row.is_null(8)) {
+    MARLOW_ASSIGN_OR_RETURN(auto side, sides::Side::parse(row.text(8)));
+    line.side = side;
+    line.side_by_mark = !row.is_null(9);
+  }
+  return line;
+}
+
+tl::expected<void, DbError> each_mark_line(detail::Statement& st,
+                                           const std::function<void(MarkLine&&)>& visit) {
+  return st.each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
+    MARLOW_ASSIGN_OR_RETURN(auto line, mark_line(row));
+    visit(std::move(line));
+    return {};
+  });
+}
+
+}  // namespace
+
 tl::expected<void, DbError> each_line(const Db& db, const Range& range,
                                       const std::function<void(MarkLine&&)>& visit) {
   // "%Y-%m-%d" texts compare as the days do. One account's lines come in day order from its
   // own index.
-  std::string sql =
-      "SELECT t.id, t.account_id, t.day, t.cents, t.payee, c.name, t.netted, t.refund, t.side, "
-      "t.side_by FROM txn t LEFT JOIN category c ON c.id=t.category_id "
-      "WHERE t.day BETWEEN ?1 AND ?2";
+  std::string sql = std::string(kMarkColumns) + "WHERE t.day BETWEEN ?1 AND ?2";
   if (range.account) sql += " AND t.account_id = ?3";
   sql += " ORDER BY t.day, t.id";
   MARLOW_ASSIGN_OR_RETURN(auto st, detail::Statement::prepare(detail::DbAccess::conn(db), sql));
@@ -27,19 +56,44 @@ tl::expected<void, DbError> each_line(const Db& db, const Range& range,
   } else {
     st.bind(first, last);
   }
-  return st.each([&](const detail::Statement& row) -> tl::expected<void, DbError> {
-    MARLOW_ASSIGN_OR_RETURN(auto day, detail::day_at(row, 2));
-    MarkLine line{
-        row.i64(0),      row.i64(1),      day,          row.i64(3), row.text(4), row.opt_text(5),
-        row.i64(6) == 1, row.i64(7) == 1, std::nullopt, false};
-    if (!row.is_null(8)) {
-      MARLOW_ASSIGN_OR_RETURN(auto side, sides::Side::parse(row.text(8)));
-      line.side = side;
-      line.side_by_mark = !row.is_null(9);
-    }
-    visit(std::move(line));
-    return {};
-  });
+  return each_mark_line(st, visit);
+}
+
+tl::expected<std::vector<MarkLine>, DbError> lines_of(const Db& db,
+                                                      std::span<const std::int64_t> ids) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, detail::Statement::prepare(detail::DbAccess::conn(db),
+                                          std::string(kMarkColumns) + "WHERE t.id = ?1"));
+  std::vector<MarkLine> out;
+  for (const std::int64_t id : ids) {
+    st.bind(id);
+    MARLOW_TRY(each_mark_line(st, [&](MarkLine&& line) { out.push_back(std::move(line)); }));
+  }
+  return out;
+}
+
+tl::expected<std::vector<MarkLine>, DbError> lines_of_amount(const Db& db, std::int64_t account,
+                                                             std::int64_t cents) {
+  MARLOW_ASSIGN_OR_RETURN(auto st,
+                          detail::Statement::prepare(
+                              detail::DbAccess::conn(db),
+                              std::string(kMarkColumns) +
+                                  "WHERE t.account_id = ?1 AND t.cents = ?2 ORDER BY t.day, t.id"));
+  st.bind(account, cents);
+  std::vector<MarkLine> out;
+  MARLOW_TRY(each_mark_line(st, [&](MarkLine&& line) { out.push_back(std::move(line)); }));
+  return out;
+}
+
+tl::expected<std::vector<AccountKind>, DbError> open_account_kinds(const Db& db) {
+  MARLOW_ASSIGN_OR_RETURN(auto st, detail::Statement::prepare(
+                                       detail::DbAccess::conn(db),
+                                       "SELECT id, kind FROM account WHERE closed=0 ORDER BY id"));
+  std::vector<AccountKind> out;
+  MARLOW_TRY(st.each([&](const detail::Statement& row) {
+    out.push_back({row.i64(0), row.text(1)});
+  }));
+  return out;
 }
 
 tl::expected<std::vector<std::int64_t>, DbError> account_ids(const Db& db) {

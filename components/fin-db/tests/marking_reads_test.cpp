@@ -81,6 +81,44 @@ TEST_F(MarkingReads, EachReadHandsOverItsUncategorisedLinesInItsOrder) {
   EXPECT_TRUE(none->empty());
 }
 
+// The lines the passes after a change look up by id and by one account's amount, and the kinds
+// they tell investment accounts by.
+TEST_F(MarkingReads, LinesByIdAndByAmountAndTheAccountsKinds) {
+  const auto shown = [](const std::vector<mr::MarkLine>& lines) {
+    std::vector<std::string> out;
+    for (const auto& l : lines)
+      out.push_back(std::to_string(l.id) + ":" + std::to_string(l.cents) + "@" +
+                    fin_core::day::format_day(l.day) + (l.category ? "c" : "") +
+                    (l.netted ? "n" : "") + (l.refund ? "r" : ""));
+    return out;
+  };
+  const std::int64_t wanted[] = {ids[3], 999, ids[1], ids[3]};
+  const auto by_id = mr::lines_of(*db, wanted);
+  ASSERT_TRUE(by_id);
+  EXPECT_EQ(shown(*by_id),
+            (std::vector<std::string>{id(3) + ":700@2026-03-03r", id(1) + ":500@2026-03-02n",
+                                      id(3) + ":700@2026-03-03r"}));
+  const auto by_amount = mr::lines_of_amount(*db, checking, -500);
+  ASSERT_TRUE(by_amount);
+  EXPECT_EQ(shown(*by_amount),
+            (std::vector<std::string>{id(0) + ":-500@2026-03-01", id(2) + ":-500@2026-03-02c",
+                                      id(5) + ":-500@2026-04-10"}));
+  // Read through the amount, never through every line.
+  const std::string plan =
+      q("EXPLAIN QUERY PLAN SELECT t.id FROM txn t LEFT JOIN category c ON c.id=t.category_id "
+        "WHERE t.account_id = ?1 AND t.cents = ?2 ORDER BY t.day, t.id");
+  EXPECT_NE(plan.find("cents=?"), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("SCAN t"), std::string::npos) << plan;
+
+  sql(("UPDATE account SET kind = 'investment' WHERE id = " + std::to_string(savings)).c_str());
+  const auto kinds = mr::open_account_kinds(*db);
+  ASSERT_TRUE(kinds);
+  EXPECT_EQ(*kinds,
+            (std::vector<mr::AccountKind>{{checking, "checking"}, {savings, "investment"}}));
+  sql(("UPDATE account SET closed = 1 WHERE id = " + std::to_string(checking)).c_str());
+  EXPECT_EQ(*mr::open_account_kinds(*db), (std::vector<mr::AccountKind>{{savings, "investment"}}));
+}
+
 TEST_F(MarkingReads, EachReadTakesItsIndex) {
   const auto visit = [](const mr::TransferLine&) {};
   const std::int64_t amounts[] = {700};

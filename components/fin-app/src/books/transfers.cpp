@@ -5,19 +5,22 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "books/marking_reads.hpp"
+#include "books/near_marks.hpp"
 #include "books/sweep.hpp"
 #include "fin_app/app.hpp"
 #include "fin_app/books/marking.hpp"
 #include "fin_app/books/txn_history.hpp"
 #include "fin_app/goals/returns.hpp"
-#include "fin_db/accounts.hpp"
 #include "fin_db/flags.hpp"
+#include "fin_db/marking_reads.hpp"
 
 namespace fin_app {
 
@@ -41,16 +44,6 @@ std::uint64_t magnitude(std::int64_t cents) {
   return cents < 0 ? ~u + 1 : u;
 }
 
-// What one amount's lines hold. Pairs form only between opposite amounts, and each money-out leg
-// takes from its own amount's money-in legs alone, so amounts are paired apart from each other.
-struct Bucket {
-  bool out = false;
-  bool in = false;
-  bool added = false;
-  void hold(std::int64_t cents) { (cents < 0 ? out : in) = true; }
-  bool pairs() const { return out && in && added; }
-};
-
 // The lines a run plans over, with the payees of investment accounts' lines (for the trades).
 struct Offered {
   explicit Offered(const lt::IdSet& investment_accounts) : investment(investment_accounts) {}
@@ -70,45 +63,46 @@ struct Offered {
   }
 };
 
-// Which lines of [first, last] the pass reads, and how.
+// Which lines the pass reads, and how.
 using Gather = std::function<Result<void>(Offered&)>;
 
 // One pass over the uncategorised lines that `gather` offers (netted lines and refunds are
-// left out here), in day then id order; with `newest_before`, only the trades and pairs that hold
-// a line added after it are filed.
-Result<std::uint64_t> file_transfers(App& app, std::optional<std::int64_t> newest_before,
-                                     const Gather& gather) {
+// left out here), in day then id order: files every trade and pair the plan gives.
+Result<marking::Marked> file_transfers(App& app, const Gather& gather) {
   fin_db::Db& db = app.db();
-  const auto wanted = [&](std::int64_t id) { return !newest_before || id > *newest_before; };
-  return txn_history::acting(app, "rule", [&]() -> Result<std::uint64_t> {
-    return sweep<std::uint64_t>(db, [&]() -> Result<std::uint64_t> {
-      MARLOW_ASSIGN_OR_RETURN(auto accounts, from_store(fin_db::accounts::accounts(db)));
+  return txn_history::acting(app, "rule", [&]() -> Result<marking::Marked> {
+    return sweep<marking::Marked>(db, [&]() -> Result<marking::Marked> {
+      MARLOW_ASSIGN_OR_RETURN(auto accounts,
+                              from_store(fin_db::marking_reads::open_account_kinds(db)));
       MARLOW_ASSIGN_OR_RETURN(auto closed, marking::closed_months(app));
       lt::IdSet investment;
       for (const auto& a : accounts)
-        if (returns::is_investment_kind(a.kind)) investment.insert(a.id.value);
+        if (returns::is_investment_kind(a.kind)) investment.insert(a.id);
       Offered offered(investment);
       MARLOW_TRY(gather(offered));
+      std::sort(offered.held.begin(), offered.held.end());
 
       std::vector<fin_ledger::LineView> lines;
       lines.reserve(offered.held.size());
-      for (const Held& h : offered.held)
+      std::unordered_map<std::int64_t, const Held*> by_id;
+      for (const Held& h : offered.held) {
         lines.push_back({h.id, h.account, h.day, h.cents, offered.payees[h.payee], std::nullopt});
-      const auto marks = lt::plan(lines, {}, investment, closed);
-      const auto file = [&](std::int64_t id) {
-        return from_store(fin_db::flags::set_txn_category(db, id, std::string_view("Transfer")));
-      };
-      std::uint64_t filed = 0;
-      for (const std::int64_t id : marks.trades) {
-        if (!wanted(id)) continue;
-        MARLOW_TRY(file(id));
-        ++filed;
+        by_id.emplace(h.id, &h);
       }
+      const auto marks = lt::plan(lines, {}, investment, closed);
+      marking::Marked filed;
+      const auto file = [&](std::int64_t id) -> Result<void> {
+        MARLOW_TRY(
+            from_store(fin_db::flags::set_txn_category(db, id, std::string_view("Transfer"))));
+        const Held& h = *by_id.at(id);
+        filed.places.push_back({h.account, h.day, h.cents});
+        ++filed.count;
+        return {};
+      };
+      for (const std::int64_t id : marks.trades) MARLOW_TRY(file(id));
       for (const auto& pair : marks.pairs) {
-        if (!wanted(pair.out) && !wanted(pair.in)) continue;
         MARLOW_TRY(file(pair.out));
         MARLOW_TRY(file(pair.in));
-        filed += 2;
       }
       return filed;
     });
@@ -125,73 +119,136 @@ Gather whole_range(const fin_db::Db& db, Day first, Day last) {
   };
 }
 
-// The lines of [first, last] that can meet a line added after `newest_before`: those of the
-// amounts where such a line can pair, looked up by amount, and the added lines of investment
-// accounts (trades). An amount pairs only when its lines of the range hold money out and money
-// in, so the lines of the amount opposite an added line's are looked up first, and the rest of
-// that amount's lines only when there are some.
-Gather near_added(const fin_db::Db& db, Day first, Day last, std::int64_t newest_before) {
-  return [&db, first, last, newest_before](Offered& offered) -> Result<void> {
-    namespace mr = fin_db::marking_reads;
-    std::unordered_map<std::uint64_t, Bucket> buckets;
-    // The added lines are read twice rather than held: first for their amounts, then, once the
-    // amounts that pair are known, for the lines of those amounts only.
-    const auto offered_added = [&](const mr::TransferLine& line) {
-      return !line.netted && !line.refund && first <= line.day && line.day <= last;
-    };
-    MARLOW_TRY(from_store(
-        mr::each_uncategorised_after(db, newest_before, [&](const mr::TransferLine& line) {
-          if (!offered_added(line)) return;
-          if (offered.investment.contains(line.account_id)) offered.hold(line);
-          // Nothing pairs with a zero amount or with the smallest, which has no opposite.
-          if (line.cents == 0 || line.cents == std::numeric_limits<std::int64_t>::min()) return;
-          Bucket& b = buckets[magnitude(line.cents)];
-          b.hold(line.cents);
-          b.added = true;
-        })));
+// One line of an amount as it is read for the near pass.
+struct Read {
+  Held held;
+  std::string payee;     // of an investment account's line only
+  bool offered = false;  // neither netted nor a refund
+  bool leg = false;      // offered and no trade: it can pair
+};
 
-    // Each amount is read once: the opposite of the added lines', then, where that found lines,
-    // the added lines' own amount for the earlier lines there.
-    const auto amount = [](std::uint64_t m, bool out) {
-      return static_cast<std::int64_t>(out ? ~m + 1 : m);
-    };
-    std::vector<std::int64_t> opposite;
-    for (const auto& [m, b] : buckets) {
-      if (!b.out) opposite.push_back(amount(m, true));
-      if (!b.in) opposite.push_back(amount(m, false));
+// A line that can pair as the search for a day across which none pair sees it: a leg, or a
+// touched place, which may have held one before the change.
+struct Pairable {
+  Day day{};
+  std::int64_t account = 0;
+  bool out = false;
+  bool operator<(const Pairable& o) const { return day < o.day; }
+};
+
+// The days [first, last] that one amount's changes at days [lo, hi] reach: the latest day at
+// or before `lo` and the earliest after `hi` that no two of `lines` (money out and money in of
+// two accounts, at most the pairing window apart) lie on both sides of. Pairs of lines between
+// such days are the same whichever lines lie outside. None when the lines read, over
+// [read_first, read_last], end too near such a day to tell.
+std::optional<std::pair<Day, Day>> reach(std::vector<Pairable> lines, Day lo, Day hi,
+                                         Day read_first, Day read_last) {
+  std::sort(lines.begin(), lines.end());
+  const std::chrono::days window(lt::kTransferDays);
+  // Each pair that could form, as the days (from, to] a boundary may not fall in.
+  std::vector<std::pair<Day, Day>> spans;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    for (std::size_t j = i + 1; j < lines.size() && lines[j].day - lines[i].day <= window; ++j)
+      if (lines[j].day != lines[i].day && lines[j].out != lines[i].out &&
+          lines[j].account != lines[i].account)
+        spans.emplace_back(lines[i].day, lines[j].day);
+  Day first = lo;                         // the reach starts on this day: no pair across its start
+  Day after = hi + std::chrono::days(1);  // and ends the day before this one
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const auto& [from, to] : spans) {
+      if (from < first && first <= to) {
+        first = from;
+        moved = true;
+      }
+      if (from < after && after <= to) {
+        after = to + std::chrono::days(1);
+        moved = true;
+      }
     }
-    std::sort(opposite.begin(), opposite.end());
-    std::vector<Held> found;  // earlier lines, with the payees of investment accounts' lines
-    std::vector<std::string> found_payees;
-    const auto keep = [&](const mr::TransferLine& line) {
-      if (line.netted || line.refund || line.id > newest_before) return;
-      buckets[magnitude(line.cents)].hold(line.cents);
-      found.push_back({line.id, line.account_id, line.day, line.cents, 0});
-      found_payees.emplace_back(offered.investment.contains(line.account_id) ? line.payee
-                                                                             : std::string_view());
-    };
-    MARLOW_TRY(from_store(mr::each_uncategorised_of(db, first, last, opposite, keep)));
+  }
+  // A line just outside what was read could pair across either boundary.
+  if (read_first > marking::first_of_all() && first - window < read_first) return std::nullopt;
+  if (read_last < marking::last_of_all() && after + window - std::chrono::days(1) > read_last)
+    return std::nullopt;
+  return std::make_pair(first, after - std::chrono::days(1));
+}
+
+// The lines of one amount's magnitude (both signs) that the changes at `touched` (all of that
+// magnitude) can reach.
+Result<void> offer_reach(const fin_db::Db& db, Offered& offered, std::uint64_t m,
+                         std::span<const marking::Place> touched) {
+  namespace mr = fin_db::marking_reads;
+  const auto amount = [m](bool out) { return static_cast<std::int64_t>(out ? ~m + 1 : m); };
+  Day lo = touched.front().day;
+  Day hi = lo;
+  bool out = false;
+  bool in = false;
+  for (const auto& p : touched) {
+    lo = std::min(lo, p.day);
+    hi = std::max(hi, p.day);
+    (p.cents < 0 ? out : in) = true;
+  }
+  const auto read = [&](Day first, Day last, std::span<const std::int64_t> amounts,
+                        std::vector<Read>& into) -> Result<void> {
+    into.clear();
+    return from_store(
+        mr::each_uncategorised_of(db, first, last, amounts, [&](const mr::TransferLine& l) {
+          Read r;
+          r.held = {l.id, l.account_id, l.day, l.cents, 0};
+          const bool investment = offered.investment.contains(l.account_id);
+          if (investment) r.payee = l.payee;
+          r.offered = !l.netted && !l.refund;
+          r.leg = r.offered && !(investment && lt::is_trade(l.payee));
+          into.push_back(std::move(r));
+        }));
+  };
+  const auto offer = [&](const std::vector<Read>& lines, Day first, Day last) {
+    for (const Read& r : lines)
+      if (r.offered && first <= r.held.day && r.held.day <= last) offered.hold(r.held, r.payee);
+  };
+  std::vector<Read> lines;
+  // Nothing pairs with a zero amount or with the smallest, which has no opposite: only trades.
+  const bool pairs = m != 0 && amount(true) != amount(false);
+  // Where the touched lines hold one side only and no line of the other lies within the
+  // window, no touched line pairs now or paired before: again only trades.
+  bool alone = !pairs;
+  if (pairs && out != in) {
+    const std::int64_t other[] = {amount(!out)};
+    const std::chrono::days window(lt::kTransferDays);
+    MARLOW_TRY(read(lo - window, hi + window, other, lines));
+    alone = std::none_of(lines.begin(), lines.end(), [](const Read& r) { return r.leg; });
+  }
+  if (alone) {
     std::vector<std::int64_t> own;
-    for (const auto& [m, b] : buckets) {
-      if (!b.pairs()) continue;
-      for (const bool out : {true, false})
-        if (!std::binary_search(opposite.begin(), opposite.end(), amount(m, out)))
-          own.push_back(amount(m, out));
+    for (const bool o : {true, false})
+      if ((o ? out : in) && (own.empty() || own.back() != amount(o))) own.push_back(amount(o));
+    MARLOW_TRY(read(lo, hi, own, lines));
+    offer(lines, lo, hi);
+    return {};
+  }
+  const std::int64_t both[] = {amount(true), amount(false)};
+  for (std::chrono::days margin(4 * lt::kTransferDays);; margin *= 2) {
+    const Day first = std::max(lo - margin, marking::first_of_all());
+    const Day last = std::min(hi + margin, marking::last_of_all());
+    MARLOW_TRY(read(first, last, both, lines));
+    std::vector<Pairable> pairable;
+    for (const Read& r : lines)
+      if (r.leg) pairable.push_back({r.held.day, r.held.account, r.held.cents < 0});
+    for (const auto& p : touched) pairable.push_back({p.day, p.account, p.cents < 0});
+    if (const auto span = reach(std::move(pairable), lo, hi, first, last)) {
+      offer(lines, span->first, span->second);
+      return {};
     }
-    std::sort(own.begin(), own.end());
-    MARLOW_TRY(from_store(mr::each_uncategorised_of(db, first, last, own, keep)));
+  }
+}
 
-    for (std::size_t i = 0; i < found.size(); ++i)
-      if (buckets[magnitude(found[i].cents)].pairs()) offered.hold(found[i], found_payees[i]);
-    // Where no amount pairs, the added lines offer nothing more: they are not read again.
-    if (std::any_of(buckets.begin(), buckets.end(), [](const auto& b) { return b.second.pairs(); }))
-      MARLOW_TRY(from_store(
-          mr::each_uncategorised_after(db, newest_before, [&](const mr::TransferLine& line) {
-            if (!offered_added(line) || offered.investment.contains(line.account_id)) return;
-            if (buckets[magnitude(line.cents)].pairs())
-              offered.held.push_back({line.id, line.account_id, line.day, line.cents, 0});
-          })));
-    std::sort(offered.held.begin(), offered.held.end());
+// The lines the changes at `touched` can reach, amount by amount.
+Gather near_places(const fin_db::Db& db, std::span<const marking::Place> touched) {
+  return [&db, touched](Offered& offered) -> Result<void> {
+    std::map<std::uint64_t, std::vector<marking::Place>> by_amount;
+    for (const auto& p : touched) by_amount[magnitude(p.cents)].push_back(p);
+    for (const auto& [m, places] : by_amount) MARLOW_TRY(offer_reach(db, offered, m, places));
     return {};
   };
 }
@@ -199,19 +256,27 @@ Gather near_added(const fin_db::Db& db, Day first, Day last, std::int64_t newest
 }  // namespace
 
 Result<std::uint64_t> marking::mark_transfers(App& app) {
-  return file_transfers(app, std::nullopt,
-                        whole_range(app.db(), marking::first_of_all(), marking::last_of_all()));
+  MARLOW_ASSIGN_OR_RETURN(
+      auto filed,
+      file_transfers(app, whole_range(app.db(), marking::first_of_all(), marking::last_of_all())));
+  return filed.count;
 }
 
 namespace marking {
 
+Result<Marked> transfers_near(App& app, std::span<const Place> touched) {
+  if (touched.empty()) return Marked{};
+  return file_transfers(app, near_places(app.db(), touched));
+}
+
 Result<std::uint64_t> mark_transfers_near(App& app, const Added& added) {
-  // A pair's legs lie at most the window apart, and a leg just outside it can still take a
-  // partner from one inside.
-  const std::chrono::days reach(2 * lt::kTransferDays);
-  return file_transfers(
-      app, added.newest_before,
-      near_added(app.db(), added.first - reach, added.last + reach, added.newest_before));
+  std::vector<Place> touched;
+  MARLOW_TRY(from_store(fin_db::marking_reads::each_uncategorised_after(
+      app.db(), added.newest_before, [&](const fin_db::marking_reads::TransferLine& line) {
+        touched.push_back({line.account_id, line.day, line.cents});
+      })));
+  MARLOW_ASSIGN_OR_RETURN(auto filed, transfers_near(app, touched));
+  return filed.count;
 }
 
 }  // namespace marking

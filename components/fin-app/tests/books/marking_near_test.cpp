@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "books/twin_books.hpp"
 #include "fin_app/books/marking.hpp"
 #include "fin_app/import/import.hpp"
 #include "fin_core/money.hpp"
@@ -22,7 +23,7 @@ namespace {
 
 using fin_app::App;
 using fin_app::testing::day;
-using fin_db::marking_reads::MarkLine;
+using fin_app::testing::lines_of;
 
 enum Account { Checking, Savings };
 
@@ -123,23 +124,8 @@ const Case kCases[] = {
      0},
 };
 
-class MarkingNear : public fin_app::testing::AppTest, public ::testing::WithParamInterface<Case> {
+class MarkingNear : public fin_app::testing::TwinBooks, public ::testing::WithParamInterface<Case> {
  protected:
-  void SetUp() override {
-    clock->set(day("2026-12-31"));
-    AppTest::SetUp();
-    auto db = fin_db::Db::open_encrypted(dir / "whole.db", fin_app::testing::kKey);
-    ASSERT_TRUE(db) << db.error().text();
-    whole_.emplace(std::move(*db), clock);
-  }
-
-  static std::vector<MarkLine> lines_of(App& books) {
-    auto lines = fin_db::marking_reads::lines_between(
-        books.db(), {day("1900-01-01"), day("2999-12-31"), std::nullopt});
-    EXPECT_TRUE(lines) << lines.error().text();
-    return lines.value_or(std::vector<MarkLine>{});
-  }
-
   // The lines with the category the import's rules give when `categorise`.
   static void add(App& books, const std::vector<Line>& lines, bool categorise) {
     std::vector<fin_db::ledger::NewTxn> rows;
@@ -175,14 +161,12 @@ class MarkingNear : public fin_app::testing::AppTest, public ::testing::WithPara
     ASSERT_TRUE(fin_app::marking::mark_transfers(books));
     ASSERT_TRUE(fin_app::marking::mark_refunds(books));
   }
-
-  std::optional<App> whole_;
 };
 
 TEST_P(MarkingNear, MarksTheSameLinesAsThePassesOverTheWholeLedger) {
   const Case& c = GetParam();
   prepare(*app, c);
-  prepare(*whole_, c);
+  prepare(*whole, c);
 
   std::vector<fin_ingest::ParsedTxn> statement;
   for (const auto& l : c.statement)
@@ -192,12 +176,12 @@ TEST_P(MarkingNear, MarksTheSameLinesAsThePassesOverTheWholeLedger) {
   ASSERT_TRUE(imported) << imported.error().text();
   ASSERT_EQ(imported->added, c.statement.size());
 
-  add(*whole_, c.statement, true);
-  ASSERT_TRUE(fin_app::marking::mark_transfers(*whole_));
-  ASSERT_TRUE(fin_app::marking::mark_refunds(*whole_));
+  add(*whole, c.statement, true);
+  ASSERT_TRUE(fin_app::marking::mark_transfers(*whole));
+  ASSERT_TRUE(fin_app::marking::mark_refunds(*whole));
 
   const auto near = lines_of(*app);
-  EXPECT_EQ(near, lines_of(*whole_));
+  EXPECT_EQ(near, lines_of(*whole));
   int marks = 0;
   for (const auto& line : near) marks += (line.category == "Transfer") + line.netted + line.refund;
   EXPECT_EQ(marks, c.marks);

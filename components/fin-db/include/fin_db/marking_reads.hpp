@@ -43,6 +43,25 @@ struct Range {
 [[nodiscard]] tl::expected<void, DbError> each_line(const Db& db, const Range& range,
                                                     const std::function<void(MarkLine&&)>& visit);
 
+// The lines of `ids` that are there, in the order given (an id named twice comes twice).
+[[nodiscard]] tl::expected<std::vector<MarkLine>, DbError> lines_of(
+    const Db& db, std::span<const std::int64_t> ids);
+
+// The lines of `account` of exactly `cents`, every day, by day then id: through the account's
+// amounts, so that an amount with few lines costs few.
+[[nodiscard]] tl::expected<std::vector<MarkLine>, DbError> lines_of_amount(const Db& db,
+                                                                           std::int64_t account,
+                                                                           std::int64_t cents);
+
+struct AccountKind {
+  std::int64_t id = 0;
+  std::string kind;
+  bool operator==(const AccountKind&) const = default;
+};
+
+// The open accounts' kinds, in id order, without their balances.
+[[nodiscard]] tl::expected<std::vector<AccountKind>, DbError> open_account_kinds(const Db& db);
+
 // The ids of every account, closed ones too, in id order.
 [[nodiscard]] tl::expected<std::vector<std::int64_t>, DbError> account_ids(const Db& db);
 
