@@ -21,6 +21,7 @@
 #include "bench_memory.hpp"
 #include "bench_ten_years.hpp"
 #include "db_impl.hpp"
+#include "fin_app/books/marking.hpp"
 #include "fin_app/books/transactions.hpp"
 #include "fin_app/library/vault.hpp"
 #include "fin_app/sync/sync.hpp"
@@ -537,12 +538,18 @@ BENCHMARK(BM_PartnersCraftedFile)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The second computer's books as after its first exchange: nothing left to send, and every
-// field of its accounts and lines recorded as sent by it, one record a field.
-tl::expected<void, fin_db::DbError> as_exchanged(fin_app::App& app) {
-  const auto dev = sync::device_id(app);
-  if (!dev) return tl::unexpected(fin_db::DbError::invalid(dev.error().text()));
-  const std::string at = fin_sync::clock::hlc_text({kNow - 86'400'000, 0, *dev});
+// The second computer's books as after its first exchange: marked as the passes over the whole
+// books leave them, nothing left to send, every field of its accounts and lines recorded as
+// sent by it, one record a field, and the store's log folded.
+fin_app::Result<void> as_exchanged(fin_app::App& app) {
+  for (int pass = 0, quiet = 0; quiet < 2; ++pass) {
+    MARLOW_ASSIGN_OR_RETURN(const auto marked, pass % 2 == 0
+                                                   ? fin_app::marking::mark_refunds(app)
+                                                   : fin_app::marking::mark_transfers(app));
+    quiet = marked == 0 ? quiet + 1 : 0;
+  }
+  MARLOW_ASSIGN_OR_RETURN(const auto dev, sync::device_id(app));
+  const std::string at = fin_sync::clock::hlc_text({kNow - 86'400'000, 0, dev});
   std::string sql = "DELETE FROM sync_outbox;";
   const auto record = [&](std::string_view table, std::string_view field, std::string_view value) {
     sql += fmt::format(
@@ -560,7 +567,8 @@ tl::expected<void, fin_db::DbError> as_exchanged(fin_app::App& app) {
        {"day", "cents", "payee", "memo", "stream", "pending", "note", "tags", "side", "owner",
         "side_by", "merchant", "hidden", "private", "external_id"})
     record("txn", field, fmt::format("json_quote({})", field));
-  return fin_db::detail::exec(fin_db::detail::DbAccess::conn(app.db()), sql.c_str());
+  MARLOW_TRY(fin_db::detail::exec(fin_db::detail::DbAccess::conn(app.db()), sql.c_str()));
+  return fin_app::from_store(app.db().checkpoint());
 }
 
 // A partner's change file of one line's new amount, then one of 1,000 new lines in an account of

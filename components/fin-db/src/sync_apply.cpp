@@ -548,7 +548,8 @@ sync_apply::NewLines::NewLines(Db& store) : store_(store) {}
 sync_apply::NewLines::~NewLines() = default;
 
 tl::expected<sync_apply::NewLines::Taken, DbError> sync_apply::NewLines::take(std::string_view gid,
-                                                                              FieldValues& fields) {
+                                                                              FieldValues& fields,
+                                                                              Place* place) {
   if (category_to_write(fields) != nullptr || splits_to_write(fields) != nullptr) return Taken::no;
   if (!trash_empty_) {
     // The trash guard may refuse a line, which a statement of several would not tell apart.
@@ -570,6 +571,7 @@ tl::expected<sync_apply::NewLines::Taken, DbError> sync_apply::NewLines::take(st
   }
   const auto line = account ? line_keys(fields) : std::nullopt;
   if (!line) return Taken::refused;
+  if (place != nullptr) *place = {*account, line->day, line->cents};
   pending_.push_back({std::string(gid), std::move(fields), *account, *line});
   return Taken::later;
 }

@@ -21,9 +21,11 @@
 #include "fin_app/kept_ids.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_core/compute.hpp"
+#include "fin_core/json.hpp"
 #include "fin_db/bulk_indexes.hpp"
 #include "fin_db/gids.hpp"
 #include "fin_db/history.hpp"
+#include "fin_db/marking_reads.hpp"
 #include "fin_db/outbox.hpp"
 #include "fin_db/sync_apply.hpp"
 #include "fin_sync/compact.hpp"
@@ -302,6 +304,93 @@ std::optional<FieldValues> take_values(RowBook& book) {
   return values;
 }
 
+// What an apply changed that the refund and transfer marks follow: the places of the lines it
+// added, changed or removed, before and after; or the whole books, past what is worth following
+// line by line (a first exchange) or after a change to what every mark reads (an account's kind
+// or closing, the closed months, the rules). Kept in kMarksDueSetting until the marks are made,
+// so that a cycle that stops before them leaves them to the next.
+class MarksDue {
+ public:
+  static constexpr std::size_t kMostPlaces = 10'000;
+
+  void add(const marking::Place& place) {
+    if (whole_) return;
+    places_.push_back(place);
+    if (places_.size() > kMostPlaces) all();
+  }
+  // A line's place before a change and after it, once when it did not move.
+  void add(const marking::Place& before, const marking::Place& after) {
+    add(before);
+    if (!(after == before)) add(after);
+  }
+  void all() {
+    whole_ = true;
+    places_ = {};
+  }
+  bool any() const { return whole_ || !places_.empty(); }
+
+  void merge(const MarksDue& other) {
+    if (other.whole_) all();
+    for (const auto& place : other.places_) add(place);
+  }
+
+  // "1" for the whole books, as stores from before the places hold it; else [[account, day,
+  // cents], ...].
+  std::string text() const {
+    if (whole_) return "1";
+    Json out = Json::array();
+    for (const auto& p : places_)
+      out.push_back(Json::array({p.account, fin_core::day::format_day(p.day), p.cents}));
+    return out.dump();
+  }
+  // What `text` wrote; anything else is the whole books.
+  static MarksDue read(std::string_view text) {
+    MarksDue due;
+    const auto parsed = fin_core::json::parse(text);
+    if (!parsed || !parsed->is_array()) {
+      due.all();
+      return due;
+    }
+    for (const auto& p : *parsed) {
+      const auto day = p.is_array() && p.size() == 3 && p[1].is_string()
+                           ? fin_core::day::parse_day(p[1].get<std::string>())
+                           : std::nullopt;
+      if (!day || !p[0].is_number_integer() || !p[2].is_number_integer()) {
+        due.all();
+        return due;
+      }
+      due.add({p[0].get<std::int64_t>(), *day, p[2].get<std::int64_t>()});
+    }
+    return due;
+  }
+
+  // The marks made: over the whole books, the passes in turn until neither marks more (as the
+  // passes after a change end), else after the change.
+  Result<void> mark(App& app) const {
+    if (!whole_) return marking::mark_near(app, places_, marking::First::Refunds).map([](auto) {});
+    bool refunds = true;
+    std::uint64_t marked = 0;
+    for (int pass = 0; pass < 2 || marked != 0; ++pass, refunds = !refunds) {
+      MARLOW_ASSIGN_OR_RETURN(marked,
+                              refunds ? marking::mark_refunds(app) : marking::mark_transfers(app));
+    }
+    return {};
+  }
+
+ private:
+  bool whole_ = false;
+  std::vector<marking::Place> places_;
+};
+
+// The place of a line of this computer's books; none when it is not here.
+Result<std::optional<marking::Place>> place_of(const fin_db::Db& db, std::int64_t id) {
+  const std::int64_t ids[] = {id};
+  MARLOW_ASSIGN_OR_RETURN(const auto lines, from_store(fin_db::marking_reads::lines_of(db, ids)));
+  if (lines.empty()) return std::optional<marking::Place>();
+  const auto& l = lines.front();
+  return std::optional<marking::Place>(marking::Place{l.account_id, l.day, l.cents});
+}
+
 // The waiting list as an apply keeps it: a row it could not create is listed with what it waits
 // for, and every other row it writes leaves the list, which is only looked at when it held any.
 class WaitingList {
@@ -329,8 +418,8 @@ class WaitingList {
 // Brings one row of the apply in line with its bookkeeping.
 class RowWriter {
  public:
-  RowWriter(App& app, Bookkeeping& books, WaitingList& waiting)
-      : app_(app), facts_(app), fresh_(app.db()), books_(books), waiting_(waiting) {}
+  RowWriter(App& app, Bookkeeping& books, WaitingList& waiting, MarksDue& marks)
+      : app_(app), facts_(app), fresh_(app.db()), books_(books), waiting_(waiting), marks_(marks) {}
 
   // Every write comes after the new lines gathered before it.
   Result<void> written() { return from_store(fresh_.write()); }
@@ -360,6 +449,7 @@ class RowWriter {
   fin_db::sync_apply::NewLines fresh_;
   Bookkeeping& books_;
   WaitingList& waiting_;
+  MarksDue& marks_;
 };
 
 Result<void> RowWriter::write(const std::string& table, const std::string& gid,
@@ -379,6 +469,8 @@ Result<void> RowWriter::write(const std::string& table, const std::string& gid,
       for (const std::string* field : fields) distinct.push_back(*field);
       std::sort(distinct.begin(), distinct.end());
       distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+      std::optional<marking::Place> before;
+      bool changed = false;
       for (const auto& field : fin_sync::privacy::write_order(std::move(distinct))) {
         const auto v = values.find(field);
         if (v == values.end()) continue;
@@ -386,8 +478,17 @@ Result<void> RowWriter::write(const std::string& table, const std::string& gid,
                                 facts_.may_write(table, gid, field, &v->second));
         if (!allowed) continue;
         MARLOW_TRY(written());
+        if (table == "txn" && !changed) {
+          MARLOW_ASSIGN_OR_RETURN(before, place_of(db, *id));
+        }
+        changed = true;
+        // Which accounts take part in the marks, and how, follows their kind and closing.
+        if (table == "account" && (field == "kind" || field == "closed")) marks_.all();
         MARLOW_TRY(fin_db::sync_apply::sync_set(db, table, *id, field, v->second));
       }
+      if (!changed || table != "txn") return {};
+      MARLOW_ASSIGN_OR_RETURN(const auto after, place_of(db, *id));
+      if (before && after) marks_.add(*before, *after);
       return {};
     }
     MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts_.may_create(table, values));
@@ -396,17 +497,25 @@ Result<void> RowWriter::write(const std::string& table, const std::string& gid,
     if (!allowed) return waiting_.keep(table, gid, fin_db::sync_apply::kWaitsForNothing, false);
     // A line is written whole as it is created, once; most go in several to a statement.
     if (table == "txn") {
-      MARLOW_ASSIGN_OR_RETURN(const auto taken, from_store(fresh_.take(gid, values)));
+      fin_db::sync_apply::NewLines::Place place;
+      MARLOW_ASSIGN_OR_RETURN(const auto taken, from_store(fresh_.take(gid, values, &place)));
       if (taken == fin_db::sync_apply::NewLines::Taken::refused)
         return not_created(table, gid, values);
-      if (taken == fin_db::sync_apply::NewLines::Taken::later) return waiting_.let_go(table, gid);
+      if (taken == fin_db::sync_apply::NewLines::Taken::later) {
+        marks_.add({place.account, place.day, place.cents});
+        return waiting_.let_go(table, gid);
+      }
     }
     MARLOW_TRY(written());
     MARLOW_ASSIGN_OR_RETURN(const auto created,
                             fin_db::sync_apply::sync_create(db, table, gid, values, true));
     if (!created) return not_created(table, gid, values);
     MARLOW_TRY(waiting_.let_go(table, gid));
-    if (table == "txn") return {};
+    if (table == "txn") {
+      MARLOW_ASSIGN_OR_RETURN(const auto place, place_of(db, *created));
+      if (place) marks_.add(*place);
+      return {};
+    }
     std::vector<std::string> names;
     for (const auto& [field, _] : values)
       if (field != fin_sync::privacy::VISIBILITY) names.push_back(field);
@@ -422,7 +531,13 @@ Result<void> RowWriter::write(const std::string& table, const std::string& gid,
   MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts_.may_write(table, gid, std::nullopt, nullptr));
   if (!allowed) return {};
   MARLOW_TRY(written());
-  if (table == "account") MARLOW_TRY(orphaned(gid, *id));
+  if (table == "account") {
+    MARLOW_TRY(orphaned(gid, *id));
+    marks_.all();  // its lines go with it
+  } else if (table == "txn") {
+    MARLOW_ASSIGN_OR_RETURN(const auto place, place_of(db, *id));
+    if (place) marks_.add(*place);
+  }
   return from_store(fin_db::sync_apply::sync_delete(db, table, *id));
 }
 
@@ -443,7 +558,7 @@ constexpr std::array<std::string_view, 3> kRowTables = {"account", "txn", "docum
 // `retry`: the waiting rows that may be created now are written too, each table's before the
 // operations' rows of that table.
 Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, SyncReport& report,
-                        bool mark, bool retry) {
+                        MarksDue& marks, bool retry) {
   const auto lines = static_cast<std::size_t>(std::count_if(
       touched.begin(), touched.end(), [](const auto& t) { return std::get<0>(t.first) == 1; }));
   // A table that held no row as the pass began holds only the rows the pass creates, each once:
@@ -460,7 +575,7 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
   const auto indexed =
       fin_db::with_partner_lines(app.db(), lines, [&]() -> tl::expected<void, fin_db::DbError> {
         written = [&]() -> Result<void> {
-          RowWriter writer(app, books, waiting);
+          RowWriter writer(app, books, waiting, marks);
           // The rows' values are taken from their books a window at a time side by side (a
           // first exchange brings a hundred thousand rows of a dozen fields), then written in
           // order.
@@ -538,9 +653,6 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
     MARLOW_ASSIGN_OR_RETURN(report.waiting,
                             from_store(fin_db::sync_apply::sync_waiting_count(app.db())));
   }
-  if (!mark) return {};
-  MARLOW_TRY(marking::mark_refunds(app));
-  MARLOW_TRY(marking::mark_transfers(app));
   return {};
 }
 
@@ -563,12 +675,13 @@ class Leftovers {
   std::jthread thread_;
 };
 
-// `mark`: refunds and transfers are marked again after the write. The waiting rows that may be
-// created now are written, and the report counts those still waiting, when `catch_up` is set or
-// anything but lines was written, since only that can let a waiting row be written: the pieces
-// and files of a first exchange before its last need no pass of their own.
+// What the apply changed that the marks follow goes into `marks`; with `mark`, refunds and
+// transfers are marked again after the write. The waiting rows that may be created now are
+// written, and the report counts those still waiting, when `catch_up` is set or anything but
+// lines was written, since only that can let a waiting row be written: the pieces and files of
+// a first exchange before its last need no pass of their own.
 Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, Leftovers& leftovers,
-                             bool mark = true, bool catch_up = true) {
+                             MarksDue& marks, bool mark, bool catch_up) {
   auto& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto clock, sync::clock(app));
   const auto by_stamp = [](const Op& a, const Op& b) { return a.at < b.at; };
@@ -657,16 +770,20 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, L
                      });
   MARLOW_TRY(fin_db::outbox::set_sync_applying(db, true));
   Result<void> written = from_store(fin_db::history::set_history_actor(db, "partner"));
-  if (written) written = write_rows(app, touched, books, report, mark, retry);
+  if (written) written = write_rows(app, touched, books, report, marks, retry);
   (void)fin_db::history::set_history_actor(db, std::nullopt);
-  MARLOW_TRY(fin_db::outbox::set_sync_applying(db, false));
-  MARLOW_TRY(written);
-  MARLOW_TRY(save_clock(app, clock));
   const auto& changed = report.settings_changed;
   const auto was_changed = [&](std::string_view key) {
     return std::find(changed.begin(), changed.end(), key) != changed.end();
   };
-  if (was_changed("categories.aliases") || was_changed("user_rules")) app.reload_rules();
+  const bool rules = was_changed("categories.aliases") || was_changed("user_rules");
+  // Every mark reads the closed months, and the refunds the rules' income categories.
+  if (rules || was_changed("closed_months")) marks.all();
+  if (written && mark) written = marks.mark(app);
+  MARLOW_TRY(fin_db::outbox::set_sync_applying(db, false));
+  MARLOW_TRY(written);
+  MARLOW_TRY(save_clock(app, clock));
+  if (rules) app.reload_rules();
   // A partner's household or goals may lack ids this computer gives; they are written with the
   // change, as a local one, for the reads that may not write. One that does not read keeps its
   // own reads' message and does not stop the apply.
@@ -679,7 +796,8 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, L
 
 Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
   Leftovers leftovers;
-  return apply_ops(app, std::move(ops), now, leftovers);
+  MarksDue marks;
+  return apply_ops(app, std::move(ops), now, leftovers, marks, true, true);
 }
 
 Result<std::vector<SyncConflict>> conflicts(const App& app) {
@@ -1054,15 +1172,20 @@ Result<Handed> apply_file(App& app, const SyncKeys& keys, const std::string& par
   Leftovers leftovers;
   auto done = detail::in_transaction(app, [&]() -> Result<void> {
     PiecesAhead ahead(file, change_file);
+    MarksDue marks;
     for (std::size_t k = 0; k < pieces; ++k) {
       MARLOW_ASSIGN_OR_RETURN(auto piece, ahead.next());
       applied.ignored += piece.foreign;
       cut_here += piece.cut;
-      MARLOW_ASSIGN_OR_RETURN(auto part, apply_ops(app, std::move(piece.ops), now, leftovers, false,
-                                                   last_file && k + 1 == pieces));
+      MARLOW_ASSIGN_OR_RETURN(auto part, apply_ops(app, std::move(piece.ops), now, leftovers, marks,
+                                                   false, last_file && k + 1 == pieces));
       add(applied, part);
     }
-    if (applied.applied != 0) MARLOW_TRY(app.db().set_setting(kMarksDueSetting, "1"));
+    if (marks.any()) {
+      MARLOW_ASSIGN_OR_RETURN(const auto due, app.db().get_setting(kMarksDueSetting));
+      if (due) marks.merge(MarksDue::read(*due));
+      MARLOW_TRY(app.db().set_setting(kMarksDueSetting, marks.text()));
+    }
     const auto& read = file.head.read;
     if (const auto mine = read.find(dev); mine != read.end())
       MARLOW_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, partner),
@@ -1081,9 +1204,10 @@ Result<Handed> apply_file(App& app, const SyncKeys& keys, const std::string& par
   return Handed{true, std::nullopt};
 }
 
-// Refunds and transfers marked again after the files a cycle applied, in a transaction of their
-// own: over a million lines each marking reads them all, and a first exchange comes in forty
-// files. Left due by a cycle that did not finish, they are marked by the next.
+// Refunds and transfers marked again after the files a cycle applied, once, in a transaction of
+// their own: near the lines the files changed, or over the whole books after a first exchange,
+// which comes in forty files. Left due by a cycle that did not finish, they are marked by the
+// next.
 Result<void> mark_when_due(App& app) {
   MARLOW_ASSIGN_OR_RETURN(const auto due, app.db().get_setting(kMarksDueSetting));
   if (!due) return {};
@@ -1091,8 +1215,7 @@ Result<void> mark_when_due(App& app) {
     // The marks follow lines a partner sent, as those an apply writes: each computer makes them
     // of the same lines itself, so none is queued for the partners.
     MARLOW_TRY(from_store(fin_db::outbox::set_sync_applying(app.db(), true)));
-    Result<std::uint64_t> marked = marking::mark_refunds(app);
-    if (marked) marked = marking::mark_transfers(app);
+    const Result<void> marked = MarksDue::read(*due).mark(app);
     MARLOW_TRY(from_store(fin_db::outbox::set_sync_applying(app.db(), false)));
     MARLOW_TRY(marked);
     return from_store(app.db().delete_setting(kMarksDueSetting));

@@ -13,7 +13,9 @@
 #include <fmt/format.h>
 
 #include "app_fixture.hpp"
+#include "books/twin_books.hpp"
 #include "fin_app/books/accounts.hpp"
+#include "fin_app/books/marking.hpp"
 #include "fin_app/books/transactions.hpp"
 #include "fin_app/books/trash.hpp"
 #include "fin_app/books/txn_history.hpp"
@@ -1133,6 +1135,150 @@ TEST_F(SyncTest, ALineBeforeItsAccountWaitsForIt) {
 
 // Removing the partner changes the household key and reseals this computer's files as one
 // snapshot; the removed computer can no longer read them.
+// Every line with its marks, a text a line.
+std::vector<std::string> marks_of(App& books) {
+  std::vector<std::string> out;
+  for (const auto& l : lines_of(books))
+    out.push_back(fmt::format("{} {} {} {} {} {} netted {} refund {} {}", l.id, l.account_id,
+                              fin_core::day::format_day(l.day), l.cents, l.payee,
+                              l.category.value_or("-"), l.netted, l.refund,
+                              l.side ? l.side->text() : "-"));
+  return out;
+}
+
+// After each partner's file the refund and transfer marks made near the lines it changed are
+// those of twin books that mark the whole books after the same file: new lines that pair with a
+// transfer here or reverse a purchase, an amount, a day and an account changed, a category set,
+// a line deleted, a month closed.
+TEST_F(SyncTest, TheMarksAfterAPartnersFileAreThoseOfTheWholeBooks) {
+  pair();
+  const auto checking = a_.account("Checking");
+  const auto savings =
+      fin_db::accounts::add_account(a_.db(), "Savings", "savings", std::nullopt, std::nullopt)
+          ->value;
+  const auto add = [&](Computer& c, std::int64_t account, const char* on, const char* payee,
+                       std::int64_t cents, const char* category = "") {
+    const auto id = fin_app::transactions::add_transaction(
+        *c.app, account, day(on), payee, cents,
+        *category != '\0' ? std::optional<std::string_view>(category) : std::nullopt, "");
+    EXPECT_TRUE(id) << id.error().text();
+    return id.value_or(0);
+  };
+  add(a_, checking, "2026-02-20", "Shoe Hut", -2500, "Shopping");
+  add(a_, checking, "2026-03-01", "To savings", -5000);
+  const auto kept_in = add(a_, savings, "2026-03-02", "From checking", 5000);
+  add(a_, checking, "2026-03-06", "To savings", -4000);
+  add(a_, checking, "2026-03-12", "To savings", -7000);
+  add(a_, savings, "2026-03-14", "From checking", 7100);
+  const auto moved = add(a_, savings, "2026-02-25", "From checking", 6000);
+  add(a_, checking, "2026-03-07", "To savings", -6000);
+  // A purchase, part of it back, and more back than the rest of it.
+  add(a_, checking, "2026-01-05", "Corner Shop", -5000, "Shopping");
+  const auto part_back = add(a_, checking, "2026-01-08", "Corner Shop", 2000, "Shopping");
+  add(a_, checking, "2026-01-10", "Corner Shop", 4000, "Shopping");
+  // Another purchase with part of it back, and then less than the rest.
+  add(a_, checking, "2026-01-15", "Book Nook", -3000, "Shopping");
+  const auto first_back = add(a_, checking, "2026-01-17", "Book Nook", 2000, "Shopping");
+  add(a_, checking, "2026-01-19", "Book Nook", 1500, "Shopping");
+  // An account the partner does not see, with money out to savings.
+  const auto wallet = a_.account("Wallet");
+  ASSERT_TRUE(fin_db::visibility::set_account_visibility(a_.db(), fin_db::ledger::AccountId{wallet},
+                                                         fin_db::visibility::Visibility::Private));
+  add(a_, wallet, "2026-03-16", "To savings", -4100);
+  // The books as the passes over them leave them, as both computers' books stand after a cycle.
+  for (int quiet = 0, pass = 0; quiet < 2; ++pass) {
+    const auto marked =
+        pass % 2 == 0 ? marking::mark_refunds(*a_.app) : marking::mark_transfers(*a_.app);
+    ASSERT_TRUE(marked) << marked.error().text();
+    quiet = *marked == 0 ? quiet + 1 : 0;
+  }
+  round();
+  // The twin: these books as they stand, under the same household and device.
+  a_.sync();
+  const fs::path twin_path = a_.dir / "twin.db";
+  ASSERT_TRUE(a_.db().snapshot_to(twin_path));
+  auto twin_db = fin_db::Db::open_encrypted(twin_path, kKey);
+  ASSERT_TRUE(twin_db) << twin_db.error().text();
+  App twin(std::move(*twin_db), a_.clock);
+  ASSERT_EQ(marks_of(twin), marks_of(*a_.app));
+
+  const auto on_b = [&](std::int64_t a_line) {
+    const auto gid = **fin_db::gids::gid_of(a_.db(), "txn", a_line);
+    return **fin_db::gids::id_of_gid(b_.db(), "txn", gid);
+  };
+  const auto b_account = [&](std::int64_t a_account) {
+    const auto gid = **fin_db::gids::gid_of(a_.db(), "account", a_account);
+    return **fin_db::gids::id_of_gid(b_.db(), "account", gid);
+  };
+  const auto on_partner = [&](const std::string& sql) { EXPECT_EQ(b_.sql(sql), "") << sql; };
+  // Two lines of February that would pair, written past the month's close.
+  const auto closed_pair = [&] {
+    for (const auto& [account, on, cents] : {std::tuple{b_account(checking), "2026-02-10", -3300},
+                                             std::tuple{b_account(savings), "2026-02-11", 3300}})
+      on_partner(fmt::format(
+          "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, "
+          "payee, dedupe_key) VALUES ({}, '{}', '2026-W07', '2026-02', '2026-Q1', '2026', {}, "
+          "'Closed month', 'manual|9|{}')",
+          account, on, cents, cents));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;  // on the partner's books
+  } steps[] = {
+      {"a line that pairs with a transfer here",
+       [&] { add(b_, b_account(savings), "2026-03-07", "From checking", 4000); }},
+      {"a line that pairs with one the partner does not see",
+       [&] { add(b_, b_account(savings), "2026-03-17", "From wallet", 4100); }},
+      {"money back for a purchase",
+       [&] { add(b_, b_account(checking), "2026-03-02", "Shoe Hut", 2500, "Shopping"); }},
+      {"an amount that no longer pairs",
+       [&] {
+         on_partner(fmt::format("UPDATE txn SET cents = 5100 WHERE id = {}", on_b(kept_in)));
+       }},
+      {"an amount that pairs now",
+       [&] { on_partner("UPDATE txn SET cents = 7000 WHERE cents = 7100"); }},
+      {"a day moved next to its other leg",
+       [&] {
+         on_partner(
+             fmt::format("UPDATE txn SET day = '2026-03-08', month_key = '2026-03' "
+                         "WHERE id = {}",
+                         on_b(moved)));
+       }},
+      {"money back moved to the other account, leaving the purchase more to take back",
+       [&] {
+         on_partner(fmt::format("UPDATE txn SET account_id = {} WHERE id = {}", b_account(savings),
+                                on_b(part_back)));
+       }},
+      {"a category set on a transfer leg",
+       [&] {
+         EXPECT_TRUE(fin_app::transactions::set_category(*b_.app, on_b(moved), "Gifts", false));
+       }},
+      {"money back deleted, leaving the purchase more to take back",
+       [&] {
+         EXPECT_TRUE(fin_app::trash::delete_transactions(*b_.app, std::vector{on_b(first_back)}));
+       }},
+      {"a month closed",
+       [&] { EXPECT_TRUE(b_.db().set_setting("closed_months", R"(["2026-02"])")); }},
+      {"lines of the closed month", closed_pair},
+      {"the month opened again", [&] { EXPECT_TRUE(b_.db().set_setting("closed_months", "[]")); }},
+  };
+  std::uint64_t at = kNow;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    b_.sync(at += 1000);
+    const auto here = a_.sync(at += 1000);
+    EXPECT_EQ(here.files_read, 1u);
+    EXPECT_EQ(here.sent, 0u);  // so the twin, the same device, writes nothing either
+    // The twin marks the whole books, as after a first exchange.
+    ASSERT_TRUE(twin.db().set_setting("sync.marks_due", "1"));
+    auto there = sync::sync_now(twin, at);
+    ASSERT_TRUE(there) << there.error().text();
+    EXPECT_EQ((*there)->files_read, 1u);
+    EXPECT_EQ(marks_of(*a_.app), marks_of(twin));
+  }
+}
+
 // The partner's rows that stand in the bookkeeping and that the books do not hold, as the
 // whole pass over every recorded row finds them: "table gid".
 std::set<std::string> standing_and_missing(Computer& c) {

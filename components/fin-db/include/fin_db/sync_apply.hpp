@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fin_core/day.hpp"
 #include "fin_db/db_error.hpp"
 #include "fin_db/ledger.hpp"
 
@@ -140,9 +141,17 @@ class NewLines {
     later,    // to be created by `write`
     refused,  // cannot be created yet, as sync_create would answer; nothing is kept
   };
-  // A line taken keeps `fields`, which are then left empty; otherwise they are as they were.
+  // Where a line taken goes: its account's local id, its day and its amount.
+  struct Place {
+    std::int64_t account = 0;
+    fin_core::day::Day day{};
+    std::int64_t cents = 0;
+  };
+  // A line taken keeps `fields`, which are then left empty, and gives its place to `place`
+  // when one is given; otherwise they are as they were.
   [[nodiscard]] tl::expected<Taken, DbError> take(std::string_view gid,
-                                                  sync_apply::FieldValues& fields);
+                                                  sync_apply::FieldValues& fields,
+                                                  Place* place = nullptr);
   // Stores the lines taken since the last write.
   [[nodiscard]] tl::expected<void, DbError> write();
 
