@@ -7,6 +7,7 @@
 #include <atomic>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory_resource>
 #include <mutex>
 #include <span>
@@ -1101,7 +1102,6 @@ class PiecesAhead {
   }
   PiecesAhead(const PiecesAhead&) = delete;
   PiecesAhead& operator=(const PiecesAhead&) = delete;
-  ~PiecesAhead() { reader_ = {}; }  // joined before what it reads into goes
 
   // The next piece, and the one after it started.
   Result<ReadPiece> next() {
@@ -1150,7 +1150,7 @@ class PiecesAhead {
   std::size_t given_ = 0;  // pieces started
   Result<ReadPiece> ahead_ = ReadPiece{};
   std::exception_ptr thrown_;
-  std::jthread reader_;  // last: joined first
+  std::jthread reader_;  // last: joined before what it reads into goes
 };
 
 // Applies one opened partner file, a piece at a time, with its bookkeeping, cursor and read
@@ -1326,6 +1326,49 @@ tl::expected<OpenedFile, std::string> opened(const SyncKeys& keys, std::string_v
   return tl::unexpected(std::move(why));
 }
 
+// A partner's next change file opened on a thread of its own while the one before it is applied,
+// when it is small enough to be held beside that one: a first exchange comes in forty files,
+// and opening one reads all of it.
+class FileAhead {
+ public:
+  static constexpr std::uint64_t kMostBytes = fin_sync::seal::kPieceBytes;
+
+  using Opened = tl::expected<OpenedFile, std::string>;
+  FileAhead() = default;
+  FileAhead(const FileAhead&) = delete;
+  FileAhead& operator=(const FileAhead&) = delete;
+
+  void start(std::uint64_t seq, std::function<Opened()> open) {
+    thread_ = {};
+    seq_ = seq;
+    opened_.reset();
+    try {
+      thread_ = std::jthread([this, open = std::move(open)] {
+        try {
+          opened_ = open();
+        } catch (...) {
+          thrown_ = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      opened_ = open();  // no thread to be had: opened here
+    }
+  }
+  // File `seq` as opened ahead; none when it was not.
+  std::optional<Opened> take(std::uint64_t seq) {
+    thread_ = {};
+    if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
+    if (seq != seq_) return std::nullopt;
+    return std::exchange(opened_, std::nullopt);
+  }
+
+ private:
+  std::uint64_t seq_ = 0;
+  std::optional<Opened> opened_;
+  std::exception_ptr thrown_;
+  std::jthread thread_;  // last: joined before what it opens into goes
+};
+
 // One partner: its snapshot when the files after the cursor are gone, then its change files in
 // order. Files are read and opened without the books' lock; each is applied under it.
 Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const std::string& partner,
@@ -1373,9 +1416,22 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
                      fmt::format("A partner snapshot ({}) was not merged: ", partner)));
     if (!applied) return {};
   }
-  for (const std::uint64_t seq : plan.files) {
-    const bool last_file = seq == plan.files.back();
-    auto file = opened(keys, household, partner, seq, false, writer);
+  FileAhead ahead;
+  const auto open_ahead = [&](std::size_t i) {
+    if (i >= plan.files.size()) return;
+    const std::uint64_t seq = plan.files[i];
+    const auto stamp = keys.folder.stamp(partner, seq, false);
+    if (!stamp || stamp->size > FileAhead::kMostBytes) return;
+    ahead.start(seq, [&keys, &household, &partner, &writer, seq] {
+      return opened(keys, household, partner, seq, false, writer);
+    });
+  };
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const std::uint64_t seq = plan.files[i];
+    const bool last_file = i + 1 == plan.files.size();
+    auto taken = ahead.take(seq);
+    auto file = taken ? std::move(*taken) : opened(keys, household, partner, seq, false, writer);
+    if (file) open_ahead(i + 1);
     if (!file) {
       report.problems.push_back(detail::ended(
           fmt::format("A partner file ({}/{}) was not merged: {}", partner, seq, file.error())));
