@@ -1091,66 +1091,86 @@ struct ReadPiece {
   text_limits::Shortened cut;
 };
 
-// A file's pieces read one ahead: the next is read on a thread of its own while the one before
-// it is applied, so that the reading costs the apply nothing but the first piece. At most two
-// pieces are held at once.
+// A value worked out on a thread of its own while the caller goes on; what the work throws is
+// thrown where the value is taken.
+template <class T>
+class Ahead {
+ public:
+  Ahead() = default;
+  Ahead(const Ahead&) = delete;
+  Ahead& operator=(const Ahead&) = delete;
+
+  // After any work started before has ended.
+  void start(std::function<T()> work) {
+    thread_ = {};
+    value_.reset();
+    try {
+      thread_ = std::jthread([this, work = std::move(work)] {
+        try {
+          value_.emplace(work());
+        } catch (...) {
+          thrown_ = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      value_.emplace(work());  // no thread to be had: worked out here
+    }
+  }
+  // The value once the work ended; none when none was started since the last taken.
+  std::optional<T> take() {
+    thread_ = {};
+    if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
+    return std::exchange(value_, std::nullopt);
+  }
+
+ private:
+  std::optional<T> value_;
+  std::exception_ptr thrown_;
+  std::jthread thread_;  // last: joined before what it works into goes
+};
+
+// A file's pieces read one ahead: the next is read while the one before it is applied, so that
+// the reading costs the apply nothing but the first piece. At most two pieces are held at once.
 class PiecesAhead {
  public:
   PiecesAhead(fin_sync::seal::Opened& file, bool change_file)
       : file_(file), change_file_(change_file) {
     start();
   }
-  PiecesAhead(const PiecesAhead&) = delete;
-  PiecesAhead& operator=(const PiecesAhead&) = delete;
 
   // The next piece, and the one after it started.
   Result<ReadPiece> next() {
-    reader_ = {};
-    if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
-    auto piece = std::move(ahead_);
-    ahead_ = ReadPiece{};
-    if (piece) start();
-    return piece;
+    auto piece = ahead_.take();
+    if (!piece) return ReadPiece{};
+    if (*piece) start();
+    return std::move(*piece);
   }
 
  private:
   void start() {
     if (file_.pieces == 0 ? given_ == 1 : given_ == file_.pieces) return;
     ++given_;
-    try {
-      reader_ = std::jthread([this] { read(); });
-    } catch (const std::system_error&) {
-      read();  // no thread to be had: read here, in turn
-    }
+    ahead_.start([this] { return read(); });
   }
-  void read() {
-    try {
-      ReadPiece piece;
-      if (file_.pieces == 0) {
-        piece.ops = std::move(file_.head.ops);
-      } else {
-        auto read = fin_sync::seal::next_piece(file_);
-        if (!read) {
-          ahead_ = fail(std::string(fin_sync::seal::error_text(read.error())));
-          return;
-        }
-        piece.ops = std::move(*read);
-      }
-      if (change_file_)
-        piece.foreign = fin_sync::seal::drop_foreign_stamps(piece.ops, file_.head.device);
-      piece.cut = detail::keep_partner_texts(piece.ops);
-      ahead_ = std::move(piece);
-    } catch (...) {
-      thrown_ = std::current_exception();
+  Result<ReadPiece> read() {
+    ReadPiece piece;
+    if (file_.pieces == 0) {
+      piece.ops = std::move(file_.head.ops);
+    } else {
+      auto read = fin_sync::seal::next_piece(file_);
+      if (!read) return fail(std::string(fin_sync::seal::error_text(read.error())));
+      piece.ops = std::move(*read);
     }
+    if (change_file_)
+      piece.foreign = fin_sync::seal::drop_foreign_stamps(piece.ops, file_.head.device);
+    piece.cut = detail::keep_partner_texts(piece.ops);
+    return piece;
   }
 
   fin_sync::seal::Opened& file_;
   const bool change_file_;
-  std::size_t given_ = 0;  // pieces started
-  Result<ReadPiece> ahead_ = ReadPiece{};
-  std::exception_ptr thrown_;
-  std::jthread reader_;  // last: joined before what it reads into goes
+  std::size_t given_ = 0;           // pieces started
+  Ahead<Result<ReadPiece>> ahead_;  // last: ended before what it reads goes
 };
 
 // Applies one opened partner file, a piece at a time, with its bookkeeping, cursor and read
@@ -1326,48 +1346,10 @@ tl::expected<OpenedFile, std::string> opened(const SyncKeys& keys, std::string_v
   return tl::unexpected(std::move(why));
 }
 
-// A partner's next change file opened on a thread of its own while the one before it is applied,
-// when it is small enough to be held beside that one: a first exchange comes in forty files,
-// and opening one reads all of it.
-class FileAhead {
- public:
-  static constexpr std::uint64_t kMostBytes = fin_sync::seal::kPieceBytes;
-
-  using Opened = tl::expected<OpenedFile, std::string>;
-  FileAhead() = default;
-  FileAhead(const FileAhead&) = delete;
-  FileAhead& operator=(const FileAhead&) = delete;
-
-  void start(std::uint64_t seq, std::function<Opened()> open) {
-    thread_ = {};
-    seq_ = seq;
-    opened_.reset();
-    try {
-      thread_ = std::jthread([this, open = std::move(open)] {
-        try {
-          opened_ = open();
-        } catch (...) {
-          thrown_ = std::current_exception();
-        }
-      });
-    } catch (const std::system_error&) {
-      opened_ = open();  // no thread to be had: opened here
-    }
-  }
-  // File `seq` as opened ahead; none when it was not.
-  std::optional<Opened> take(std::uint64_t seq) {
-    thread_ = {};
-    if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
-    if (seq != seq_) return std::nullopt;
-    return std::exchange(opened_, std::nullopt);
-  }
-
- private:
-  std::uint64_t seq_ = 0;
-  std::optional<Opened> opened_;
-  std::exception_ptr thrown_;
-  std::jthread thread_;  // last: joined before what it opens into goes
-};
+// A partner's next change file is opened while the one before it is applied when it is no larger
+// than this, so that it is held beside that one at little cost: a first exchange comes in forty
+// files, and opening one reads all of it.
+constexpr std::uint64_t kOpenAheadBytes = fin_sync::seal::kPieceBytes;
 
 // One partner: its snapshot when the files after the cursor are gone, then its change files in
 // order. Files are read and opened without the books' lock; each is applied under it.
@@ -1416,22 +1398,20 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
                      fmt::format("A partner snapshot ({}) was not merged: ", partner)));
     if (!applied) return {};
   }
-  FileAhead ahead;
-  const auto open_ahead = [&](std::size_t i) {
-    if (i >= plan.files.size()) return;
-    const std::uint64_t seq = plan.files[i];
-    const auto stamp = keys.folder.stamp(partner, seq, false);
-    if (!stamp || stamp->size > FileAhead::kMostBytes) return;
-    ahead.start(seq, [&keys, &household, &partner, &writer, seq] {
-      return opened(keys, household, partner, seq, false, writer);
-    });
-  };
+  Ahead<tl::expected<OpenedFile, std::string>> ahead;  // the file after the one applied
   for (std::size_t i = 0; i < plan.files.size(); ++i) {
     const std::uint64_t seq = plan.files[i];
     const bool last_file = i + 1 == plan.files.size();
-    auto taken = ahead.take(seq);
+    auto taken = ahead.take();
     auto file = taken ? std::move(*taken) : opened(keys, household, partner, seq, false, writer);
-    if (file) open_ahead(i + 1);
+    if (file && !last_file) {
+      const std::uint64_t next = plan.files[i + 1];
+      const auto stamp = keys.folder.stamp(partner, next, false);
+      if (stamp && stamp->size <= kOpenAheadBytes)
+        ahead.start([&keys, &household, &partner, &writer, next] {
+          return opened(keys, household, partner, next, false, writer);
+        });
+    }
     if (!file) {
       report.problems.push_back(detail::ended(
           fmt::format("A partner file ({}/{}) was not merged: {}", partner, seq, file.error())));
