@@ -661,7 +661,7 @@ CREATE TABLE sync_waiting (
   counted INTEGER NOT NULL DEFAULT 1,
   PRIMARY KEY (tbl, gid)
 ) WITHOUT ROWID;
-CREATE INDEX sync_waiting_for ON sync_waiting(waits_for) WHERE waits_for IS NOT NULL;
+CREATE INDEX sync_waiting_for ON sync_waiting(waits_for, tbl, gid) WHERE waits_for IS NOT NULL;
 INSERT INTO sync_waiting(tbl, gid, waits_for)
 SELECT DISTINCT 'account', gid, '' FROM sync_field f WHERE tbl = 'account'
 AND NOT EXISTS (SELECT 1 FROM account r WHERE r.gid = f.gid);

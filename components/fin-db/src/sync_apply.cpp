@@ -1176,21 +1176,31 @@ tl::expected<std::uint64_t, DbError> sync_apply::sync_waiting_count(const Db& st
 }
 
 tl::expected<std::vector<std::string>, DbError> sync_apply::sync_waiting_ready(
-    const Db& store, std::string_view table, std::string_view after, std::size_t limit) {
-  // The accounts are few and the list is indexed by what it waits for: the rows that waited for
-  // an account that is here are found from the accounts, never by reading the whole list.
+    const Db& store, std::string_view table) {
+  // The accounts are few and the list is indexed by what it waits for: the rows that may be
+  // created now are found from the accounts, never by reading the whole list.
   MARLOW_ASSIGN_OR_RETURN(
-      auto st,
-      Statement::prepare(
-          detail::DbAccess::conn(store),
-          "SELECT gid FROM (SELECT gid FROM sync_waiting WHERE waits_for = '' AND tbl = ?1 "
-          "AND gid > ?2 UNION ALL SELECT w.gid FROM account a CROSS JOIN sync_waiting w "
-          "ON w.waits_for = a.gid WHERE a.gid IS NOT NULL AND a.gid <> '' AND "
-          "w.tbl = ?1 AND w.gid > ?2) ORDER BY gid LIMIT ?3"));
+      auto st, Statement::prepare(
+                   detail::DbAccess::conn(store),
+                   "SELECT '' WHERE EXISTS (SELECT 1 FROM sync_waiting WHERE waits_for = '' AND "
+                   "tbl = ?1) UNION ALL SELECT a.gid FROM account a WHERE a.gid <> '' AND "
+                   "EXISTS (SELECT 1 FROM sync_waiting w WHERE w.waits_for = a.gid AND "
+                   "w.tbl = ?1)"));
   std::vector<std::string> out;
-  MARLOW_TRY(st.bind(table, after, static_cast<std::int64_t>(limit)).each([&](const Statement& s) {
-    out.push_back(s.text(0));
-  }));
+  MARLOW_TRY(st.bind(table).each([&](const Statement& s) { out.push_back(s.text(0)); }));
+  return out;
+}
+
+tl::expected<std::vector<std::string>, DbError> sync_apply::sync_waiting_for(
+    const Db& store, std::string_view table, std::string_view waits_for, std::string_view after,
+    std::size_t limit) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(detail::DbAccess::conn(store),
+                                  "SELECT gid FROM sync_waiting WHERE waits_for = ?1 AND tbl = ?2 "
+                                  "AND gid > ?3 ORDER BY gid LIMIT ?4"));
+  std::vector<std::string> out;
+  MARLOW_TRY(st.bind(waits_for, table, after, static_cast<std::int64_t>(limit))
+                 .each([&](const Statement& s) { out.push_back(s.text(0)); }));
   return out;
 }
 

@@ -333,7 +333,8 @@ TEST_F(SyncBookkeepingTest, MissingRows) {
 }
 
 // What a row the apply could not create waits for, and which waiting rows may be created now:
-// those waiting for nothing, and those whose account is here, a window at a time in gid order.
+// those waiting for nothing, and those whose account is here, a window at a time in gid order
+// within each.
 TEST_F(SyncBookkeepingTest, TheWaitingListSaysWhatEachRowWaitsFor) {
   const auto here = account();
   const std::string here_gid = **fin_db::gids::gid_of(*db, "account", here);
@@ -376,20 +377,32 @@ TEST_F(SyncBookkeepingTest, TheWaitingListSaysWhatEachRowWaitsFor) {
   ASSERT_TRUE(fin_db::sync_apply::set_sync_waiting(*db, "document", "f:1", "", true));
   EXPECT_EQ(fin_db::sync_apply::sync_any_waiting(*db), true);
   EXPECT_EQ(fin_db::sync_apply::sync_waiting_count(*db), 6u);
-  const auto ready = [&](std::string_view table, std::string_view after, std::size_t limit) {
-    return *fin_db::sync_apply::sync_waiting_ready(*db, table, after, limit);
+  // Each group of rows that may be created now, a window at a time.
+  const auto ready = [&](std::string_view table, std::size_t limit) {
+    std::vector<std::string> out;
+    const auto groups = *fin_db::sync_apply::sync_waiting_ready(*db, table);
+    for (const auto& waits_for : groups) {
+      std::string after;
+      for (bool more = true; more;) {
+        const auto gids =
+            *fin_db::sync_apply::sync_waiting_for(*db, table, waits_for, after, limit);
+        more = gids.size() == limit;
+        for (const auto& gid : gids) out.push_back(waits_for + ">" + gid);
+        if (!gids.empty()) after = gids.back();
+      }
+    }
+    return out;
   };
   using Gids = std::vector<std::string>;
-  EXPECT_EQ(ready("txn", "", 10), (Gids{"t:1", "t:3", "t:5", "t:6"}));
-  EXPECT_EQ(ready("txn", "", 2), (Gids{"t:1", "t:3"}));
-  EXPECT_EQ(ready("txn", "t:3", 2), (Gids{"t:5", "t:6"}));
-  EXPECT_EQ(ready("document", "", 10), Gids{"f:1"});
+  EXPECT_EQ(ready("txn", 10), (Gids{">t:1", ">t:5", here_gid + ">t:3", here_gid + ">t:6"}));
+  EXPECT_EQ(ready("txn", 1), (Gids{">t:1", ">t:5", here_gid + ">t:3", here_gid + ">t:6"}));
+  EXPECT_EQ(ready("document", 10), Gids{">f:1"});
   // The account arrives: what waited for it may be created.
   sql("UPDATE account SET gid = 'a:absent' WHERE id = 1");
-  EXPECT_EQ(ready("txn", "", 10), (Gids{"t:1", "t:2", "t:5"}));
+  EXPECT_EQ(ready("txn", 10), (Gids{">t:1", ">t:5", "a:absent>t:2"}));
   ASSERT_TRUE(fin_db::sync_apply::clear_sync_waiting(*db, "txn", "t:1"));
   ASSERT_TRUE(fin_db::sync_apply::set_sync_waiting(*db, "txn", "t:2", std::nullopt, true));
-  EXPECT_EQ(ready("txn", "", 10), Gids{"t:5"});
+  EXPECT_EQ(ready("txn", 10), Gids{">t:5"});
   ASSERT_TRUE(fin_db::sync_apply::sync_reset(*db));
   EXPECT_EQ(fin_db::sync_apply::sync_any_waiting(*db), false);
 }

@@ -613,23 +613,29 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
           // for its turn and let go after it: a partner may have left millions waiting.
           const auto write_ready = [&](int kind) -> Result<void> {
             const std::string table(kRowTables[static_cast<std::size_t>(kind)]);
-            std::string after;
-            for (bool more = true; more;) {
-              MARLOW_ASSIGN_OR_RETURN(auto ready, from_store(fin_db::sync_apply::sync_waiting_ready(
-                                                      app.db(), table, after, kWindow)));
-              more = ready.size() == kWindow;
-              if (ready.empty()) break;
-              after = ready.back();
-              std::deque<RowBook> ready_books;
-              std::deque<Touched::value_type> rows;
-              for (auto& gid : ready) {
-                RowKey key{kind, table, std::move(gid)};
-                if (touched.contains(key)) continue;  // written in its turn below
-                RowBook& book = ready_books.emplace_back(std::pmr::new_delete_resource());
-                MARLOW_TRY(books.read(table, std::get<2>(key), book));
-                window.push_back(&rows.emplace_back(std::move(key), TouchedRow{{}, &book}));
+            MARLOW_ASSIGN_OR_RETURN(
+                const auto groups,
+                from_store(fin_db::sync_apply::sync_waiting_ready(app.db(), table)));
+            for (const auto& waits_for : groups) {
+              std::string after;
+              for (bool more = true; more;) {
+                MARLOW_ASSIGN_OR_RETURN(auto ready,
+                                        from_store(fin_db::sync_apply::sync_waiting_for(
+                                            app.db(), table, waits_for, after, kWindow)));
+                more = ready.size() == kWindow;
+                if (ready.empty()) break;
+                after = ready.back();
+                std::deque<RowBook> ready_books;
+                std::deque<Touched::value_type> rows;
+                for (auto& gid : ready) {
+                  RowKey key{kind, table, std::move(gid)};
+                  if (touched.contains(key)) continue;  // written in its turn below
+                  RowBook& book = ready_books.emplace_back(std::pmr::new_delete_resource());
+                  MARLOW_TRY(books.read(table, std::get<2>(key), book));
+                  window.push_back(&rows.emplace_back(std::move(key), TouchedRow{{}, &book}));
+                }
+                MARLOW_TRY(write_window());
               }
-              MARLOW_TRY(write_window());
             }
             return {};
           };

@@ -292,10 +292,15 @@ inline constexpr std::string_view kWaitsForNothing = "";
 [[nodiscard]] tl::expected<bool, DbError> sync_any_waiting(const Db& db);
 // The counted rows of the list.
 [[nodiscard]] tl::expected<std::uint64_t, DbError> sync_waiting_count(const Db& db);
-// Up to `limit` gids of the table's waiting rows that may be created now (waiting for nothing,
-// or for an account that is here), in gid order after `after`.
+// What the table's waiting rows that may be created now wait for: kWaitsForNothing when any
+// waits for nothing, and each account here that any waits for.
 [[nodiscard]] tl::expected<std::vector<std::string>, DbError> sync_waiting_ready(
-    const Db& db, std::string_view table, std::string_view after, std::size_t limit);
+    const Db& db, std::string_view table);
+// Up to `limit` gids of the table's waiting rows that wait for `waits_for`, in gid order after
+// `after`.
+[[nodiscard]] tl::expected<std::vector<std::string>, DbError> sync_waiting_for(
+    const Db& db, std::string_view table, std::string_view waits_for, std::string_view after,
+    std::size_t limit);
 // What a row that sync_create did not create waits for, as the list keeps it: the account its
 // line names when no account here has it, none when its own fields do not allow it (no account
 // named, a day or amount that does not read), else kWaitsForNothing.
