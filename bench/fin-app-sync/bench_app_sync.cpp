@@ -4,8 +4,9 @@
 // (lines a second, and the partner's most memory the same way), and writing this computer's
 // snapshot (and the most memory that takes); a partner's file with a memo of about a gigabyte;
 // a member's files crafted to hold a large text in each place one may be (the partner's peak, and
-// what its books then hold); a partner's file of one change and one of 1,000 lines over large
-// books of the computer's own; and a cycle with nothing new over a store of
+// what its books then hold); a member's file setting many fields of one setting (the longest the
+// partner holds the books' lock); a partner's file of one change and one of 1,000 lines over
+// large books of the computer's own; and a cycle with nothing new over a store of
 // bench_lines::line_count() lines (a million by default), for the time it holds the books' lock.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -643,6 +644,91 @@ void BM_PartnersSmallFiles(benchmark::State& state) {
 BENCHMARK(BM_PartnersSmallFiles)
     ->Arg(100'000)
     ->Arg(1'000'000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A member's change file setting `state.range(1)` fields of one setting: goals, entries of a
+// list-shaped setting (of about 100 bytes, as the page makes them), entries of the least a list
+// entry can be (a watch list's name alone), or budget amounts, members of an object-shaped one.
+// The partner's cycle, the longest it holds the books' lock (the longest a write on that computer
+// waits for it), the file's size, the setting's size once applied, and whether the file was
+// refused.
+enum SettingFields : int { kGoals, kNamesOnly, kBudgets };
+
+void BM_PartnersSettingFields(benchmark::State& state) {
+  const auto kind = static_cast<SettingFields>(state.range(0));
+  const auto count = static_cast<int>(state.range(1));
+  Household h(0);
+  auto [keys, a_dev] = writer_of(h);
+  double file_mb = 0;
+  if (h.error.empty()) {
+    const auto listed = *keys->folder.seqs(a_dev);
+    const std::uint64_t seq = listed.empty() ? 1 : listed.back() + 1;
+    using fin_sync::op::Op;
+    std::vector<Op> ops;
+    ops.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+      const fin_sync::clock::Hlc at{kNow - 1000, static_cast<std::uint32_t>(i), a_dev};
+      const std::string name = fmt::format("{} {:06}", kind == kBudgets ? "Category" : "Goal", i);
+      if (kind == kGoals) {
+        ops.push_back(Op::set("setting", "goals", name,
+                              fin_sync::json::Json{{"id", fmt::format("{:012x}", i)},
+                                                   {"name", name},
+                                                   {"targetCents", 100'000 + i},
+                                                   {"savedCents", 0},
+                                                   {"byDate", "2030-01-01"}},
+                              at));
+      } else if (kind == kNamesOnly) {
+        ops.push_back(
+            Op::set("setting", "watch_lists", name, fin_sync::json::Json{{"name", name}}, at));
+      } else {
+        ops.push_back(Op::set("setting", "budgets", "monthly\x1f" + name, 10'000 + i % 90'000, at));
+      }
+    }
+    const auto batch = fin_sync::seal::Batch::make(keys->keys.household, a_dev, seq, ops);
+    ops = {};
+    const std::string file = fin_sync::seal::seal(batch, keys->keys.key, keys->keys.signer);
+    file_mb = static_cast<double>(file.size()) / (1 << 20);
+    if (auto w = keys->folder.write(a_dev, seq, file); !w) h.error = w.error().text();
+  }
+  if (!h.error.empty()) return state.SkipWithError(h.error.c_str());
+  double longest = 0;
+  std::optional<sync::FolderReport> report;
+  for (auto _ : state) {
+    const fin_app::WithBooks books([&](const std::function<void(fin_app::App&)>& step) {
+      const auto start = std::chrono::steady_clock::now();
+      step(*h.b.app);
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(
+                                      std::chrono::steady_clock::now() - start)
+                                      .count());
+    });
+    const auto start = std::chrono::steady_clock::now();
+    auto r = sync::sync_now(books, kNow);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (!r) return state.SkipWithError(r.error().text().c_str());
+    report = **r;
+  }
+  const auto held = h.b.app->db().get_setting(kind == kGoals       ? "goals"
+                                              : kind == kNamesOnly ? "watch_lists"
+                                                                   : "budgets");
+  state.counters["fields"] = count;
+  state.counters["file_mb"] = file_mb;
+  state.counters["longest_hold_ms"] = longest;
+  state.counters["setting_mb"] =
+      held && *held ? static_cast<double>((*held)->size()) / (1 << 20) : 0.0;
+  state.counters["refused"] = report && !report->problems.empty() ? 1 : 0;
+  if (report && !report->problems.empty()) state.SetLabel(report->problems.front().substr(0, 160));
+}
+BENCHMARK(BM_PartnersSettingFields)
+    ->Args({kGoals, 10'000})
+    ->Args({kGoals, 30'000})
+    ->Args({kGoals, 40'000})
+    ->Args({kGoals, 100'000})
+    ->Args({kNamesOnly, 170'000})
+    ->Args({kBudgets, 100'000})
+    ->Args({kBudgets, 1'000'000})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -294,6 +294,8 @@ test('a split must add up to the line, and then shows as split', async () => {
   const panel = await openLine(page, payee);
   const split = panel.getByRole('form', { name: 'Split' });
   await split.getByLabel('Part 1 category').fill('Groceries');
+  // A part named but not yet sized shares nothing: the whole line is left, as when the editor opens.
+  assert.equal(await split.locator('.split-left').textContent(), 'Left to share: -$42.50');
   await split.getByLabel('Part 1 amount').fill('30.00');
   await split.getByLabel('Part 2 category').fill('Household');
   await split.getByLabel('Part 2 amount').fill('10.00');
@@ -335,9 +337,13 @@ test('a closed month refuses edits until it is reopened', async () => {
   await panel.getByLabel('Category', { exact: true }).fill('Salary');
   await panel.getByRole('button', { name: 'Set category' }).click();
   assert.equal(await refusal(page), closed);
+  await page.locator('.errors').waitFor({ state: 'detached' });
   await panel.getByRole('button', { name: 'Delete line' }).click();
-  assert.equal(await refusal(page), closed);
+  assert.equal(await page.locator('.errors .error-text').textContent(), closed);
   await lineRow(page, 'Northwind Payroll').waitFor();
+  // The page's notice goes when the person leaves the page.
+  await go(page, 'Cash flow');
+  assert.equal(await page.locator('.errors').count(), 0);
 
   await go(page, 'Close');
   await report.getByRole('button', { name: 'Reopen month' }).click();

@@ -3,9 +3,10 @@
 // and checks by the boxes the page draws that every column of the lists stays readable with the
 // line's panel open, that headings stand over their columns, that a message does not push the
 // page down, that the rules' buttons keep to one line, that the navigation's headings and the
-// plan's year table keep to their boxes, and that each owner's budgets on mine, yours and ours
-// keep inside the owner's card (or say there are none). A screenshot of each screen is kept
-// in MARLOW_SCREENSHOTS (default: "screenshots" here) to look at.
+// plan's year table keep to their boxes (the table's scroll bars in view), that fields hold what
+// they are there to hold, and that each owner's budgets on mine, yours and ours keep inside the
+// owner's card (or say there are none). A screenshot of each screen is kept in
+// MARLOW_SCREENSHOTS (default: "screenshots" here) to look at.
 //
 // MARLOW_BINARY names the program (CTest sets it).
 import assert from 'node:assert/strict';
@@ -217,6 +218,71 @@ for (const [width, height] of [
     assert.ok(inner <= 0, `the list of years scrolls sideways inside its box by ${inner} px`);
     assert.equal(heads.length, cells.length);
     heads.forEach((left, i) => sameLeft({ x: left }, { x: cells[i] }, `column ${i + 1}`));
+
+    // Whatever scrolls the years down keeps its scroll bar where it can be seen: its right edge
+    // within every box around it that cuts what runs past its side.
+    const bars = await page.evaluate(() =>
+      [document.querySelector('.plan-years'), ...document.querySelectorAll('.plan-years *')]
+        .filter((e) => ['auto', 'scroll'].includes(getComputedStyle(e).overflowY) && e.scrollHeight > e.clientHeight)
+        .map((e) => {
+          const right = e.getBoundingClientRect().right;
+          const cuts = [];
+          for (let around = e.parentElement; around; around = around.parentElement) {
+            if (getComputedStyle(around).overflowX === 'visible') continue;
+            cuts.push(around.getBoundingClientRect().left + around.clientLeft + around.clientWidth);
+          }
+          return { what: e.className, past: right - Math.min(innerWidth, ...cuts) };
+        }),
+    );
+    assert.equal(bars.length, 1, `the years scroll down in ${JSON.stringify(bars)}`);
+    assert.ok(bars[0].past <= 0.5, `the scroll bar of "${bars[0].what}" lies ${bars[0].past} px out of view to the right`);
+
+    // Scrolled down and sideways, the headings stay at the top of the box, over their columns.
+    const moved = await page.evaluate(() => {
+      const years = document.querySelector('.plan-years');
+      years.scrollBy(300, 200);
+      const top = years.getBoundingClientRect().top + years.clientTop;
+      const head = document.querySelector('.plan-year-head');
+      const row = [...document.querySelectorAll('.plan-years .plan-year-row')].find((r) => r.getBoundingClientRect().top >= head.getBoundingClientRect().bottom);
+      const lefts = (elements) => [...elements].map((e) => e.getBoundingClientRect().left);
+      return { scrolled: [years.scrollLeft, years.scrollTop], headTop: head.getBoundingClientRect().top - top, heads: lefts(head.children), cells: lefts(row.children) };
+    });
+    assert.ok(moved.scrolled[0] > 0 && moved.scrolled[1] > 0, `the box scrolled to ${moved.scrolled}`);
+    assert.ok(Math.abs(moved.headTop) <= 1, `the headings lie ${moved.headTop} px below the top of the box`);
+    moved.heads.forEach((left, i) => sameLeft({ x: left }, { x: moved.cells[i] }, `column ${i + 1}, scrolled`));
+    await page.close();
+  });
+
+  // Each field with what it is there to hold: what a person types, or the prompt it shows empty.
+  test(`at ${size} each field holds its content`, async () => {
+    const cases = [
+      { screen: 'transactions', field: 'input[name="search"]', prompt: 'Payee, category, note, tag or amount' },
+      { screen: 'import', field: 'input[name="folder"]', typed: '/home/alexandra/Documents/Bank statements/2026' },
+      { screen: 'retirement', field: 'input[name="stream-0-label"]', typed: 'State retirement pension (ASRS)' },
+      { screen: 'plan', field: 'input[name="shares"]', typed: '0, 20, 40, 60, 80, 100' },
+      { screen: 'returns', field: 'input[name="start"]', prompt: "Start (last year's end)" },
+      { screen: 'returns', field: 'input[name="added"]', prompt: 'Added less taken out' },
+      { screen: 'investments', field: 'input[aria-label="Describe it"]', prompt: '2019 Honda Civic EX, 60,000 miles' },
+      { screen: 'models', field: 'input[name="endpoint"]', prompt: 'http://127.0.0.1:11434/api/generate' },
+      { screen: 'backups', field: 'input[name="folder"]', typed: '/home/alexandra/.local/share/app.marlow.desktop/Backups' },
+    ];
+    const page = await openAt('home');
+    const cut = [];
+    for (const { screen, field, typed, prompt } of cases) {
+      await page.goto(`${origin}#/${screen}`);
+      const input = page.locator(field).first();
+      await input.waitFor();
+      if (typed !== undefined) await input.fill(typed);
+      else assert.equal(await input.getAttribute('placeholder'), prompt, `${screen} ${field}`);
+      const { need, room } = await input.evaluate((e) => {
+        const style = getComputedStyle(e);
+        const pen = document.createElement('canvas').getContext('2d');
+        pen.font = `${style.fontStyle} ${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+        return { need: pen.measureText(e.value || e.placeholder).width, room: e.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight) };
+      });
+      if (need > room) cut.push(`${screen} ${field}: "${typed ?? prompt}" needs ${Math.ceil(need)} px, has ${room}`);
+    }
+    assert.deepEqual(cut, []);
     await page.close();
   });
 

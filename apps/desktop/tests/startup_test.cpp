@@ -450,8 +450,9 @@ TEST_F(Startup, AnAssistantSessionThatEndsLeavesTheDesktopsLogAndLines) {
 
 // A hard link to the store among the files a person points Marlow at (a folder copied with
 // links) is refused unopened, in a folder import, in a watched folder and as a bill's file in the
-// library when its biller is renamed: the desktop keeps its lock on the store, so an assistant
-// session that ends leaves its log, and a line added after survives the desktop's sudden end.
+// library when its biller is renamed (left where it is while the rename goes on): the desktop keeps
+// its lock on the store, so an assistant session that ends leaves its log, and a line added after
+// survives the desktop's sudden end.
 TEST_F(Startup, AFileThatIsTheStoreItselfLeavesTheDesktopsLockAndLines) {
   auto desktop = start();
   auto ready = desktop->line_matching(ready_line, 60s);
@@ -505,7 +506,8 @@ TEST_F(Startup, AFileThatIsTheStoreItselfLeavesTheDesktopsLockAndLines) {
   std::filesystem::create_hard_link(store, bill_file);
   EXPECT_EQ(ipc("rename_biller", fmt::format(R"({{"documentId":{},"name":"City Light"}})",
                                              doc["documentId"].get<std::int64_t>())),
-            R"({"ok":false,"error":)" + refused + "}");
+            R"({"ok":true,"value":1})");
+  EXPECT_TRUE(std::filesystem::equivalent(bill_file, store));
   EXPECT_FALSE(std::filesystem::exists(library / "Bills" / "City Light"));
   EXPECT_TRUE(fin_core::testing::locked_by(store, desktop->pid()));
 

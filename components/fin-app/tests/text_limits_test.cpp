@@ -14,6 +14,7 @@
 #include "fin_app/books/watchlists.hpp"
 #include "fin_app/goals/investments.hpp"
 #include "fin_app/text_limits.hpp"
+#include "fin_db/splits.hpp"
 
 namespace fin_app::testing {
 namespace {
@@ -46,6 +47,16 @@ TEST_F(TextLimits, LongTextsAreRefusedAndNothingIsWritten) {
   rule.when.merchant = MerchantCondition{fin_ledger::smart_rules::TextMatch::Contains, name};
   rule.then.category = "Food";
   const saved_views::SavedView view{name, "", false, "", 30, std::nullopt, std::nullopt};
+  // One part more than partners and the portable backup take whole: 2,001 parts of a line's
+  // -100.00, and a rule's 2,001 shares of the whole.
+  const std::int64_t large = line(checking, "2026-03-02", -10'000, "ZZQ MARKET");
+  std::vector<transactions::SplitPart> many(2'001, {"Food", -1, std::nullopt});
+  many[0].cents -= 10'000 - 2'001;
+  SmartRule splitting;
+  splitting.name = "Spread";
+  splitting.when.merchant = MerchantCondition{fin_ledger::smart_rules::TextMatch::Contains, "ZZQ"};
+  splitting.then.split.assign(2'001, {"Food", 4, std::nullopt});
+  splitting.then.split[0].basis_points = 10'000 - 4 * 2'000;
   const saved_views::SavedView searching{"v", note, false, "", 30, std::nullopt, std::nullopt};
 
   struct Case {
@@ -101,6 +112,12 @@ TEST_F(TextLimits, LongTextsAreRefusedAndNothingIsWritten) {
             return outcome_of(fin_app::transactions::set_splits(*app, id, parts));
           },
           "category name"),
+      {"split of many parts",
+       [&] { return outcome_of(fin_app::transactions::set_splits(*app, large, many)); },
+       "Keep a split to 2,000 parts or fewer."},
+      {"smart rule splitting into many parts",
+       [&] { return outcome_of(fin_app::smart_rules::save_smart_rule(*app, splitting)); },
+       "Keep a split to 2,000 parts or fewer."},
       name_case(
           "account group",
           [&] {
@@ -160,6 +177,17 @@ TEST_F(TextLimits, LongTextsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(c.run(), c.want);
     EXPECT_EQ(changes(), before);
   }
+}
+
+// As many parts as the limit allows make a split: partners and the portable backup take it
+// whole.
+TEST_F(TextLimits, ASplitOfTheMostPartsIsMade) {
+  const std::int64_t checking = account("Checking");
+  const std::int64_t id = line(checking, "2026-03-02", -100'000, "ZZQ MARKET");
+  std::vector<transactions::SplitPart> parts(text_limits::kSplitParts, {"Food", -1, std::nullopt});
+  parts[0].cents -= 100'000 - static_cast<std::int64_t>(text_limits::kSplitParts);
+  EXPECT_EQ(outcome_of(fin_app::transactions::set_splits(*app, id, parts)), "ok");
+  EXPECT_EQ(fin_db::splits::splits_of(db(), id)->size(), text_limits::kSplitParts);
 }
 
 TEST_F(TextLimits, CharactersAreCountedNotBytes) {

@@ -27,10 +27,6 @@ int hex_digit(int c) {
   return -1;
 }
 
-tl::unexpected<std::string> invalid_string() {
-  return tl::unexpected(std::string("invalid string"));
-}
-
 // The grammar of a JSON number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?
 bool number_grammar(std::string_view t) {
   std::size_t i = 0;
@@ -58,10 +54,10 @@ bool number_grammar(std::string_view t) {
   return i == t.size();
 }
 
-// The number a token stands for, as the JSON reader makes it: a plain integer here, anything
-// else (fractions, exponents, integers past 64 bits) by the reader itself.
+// The number a token of the grammar stands for, as the JSON reader makes it: a plain integer
+// here, anything else (fractions, exponents, integers past 64 bits) by the reader itself, which
+// refuses one past what a double holds.
 tl::expected<Json, std::string> number_value(std::string_view token) {
-  if (!number_grammar(token)) return tl::unexpected(std::string("invalid number"));
   const bool negative = token.front() == '-';
   const std::string_view digits = token.substr(negative ? 1 : 0);
   if (digits.size() <= 18 && std::all_of(digits.begin(), digits.end(), is_digit)) {
@@ -149,7 +145,13 @@ tl::expected<void, std::string> BoundedReader::expect(char c) {
   return fail();
 }
 
+tl::unexpected<std::string> BoundedReader::refuse(Fault why, std::string text) {
+  fault_ = why;
+  return tl::unexpected(std::move(text));
+}
+
 tl::unexpected<std::string> BoundedReader::fail() {
+  fault_ = Fault::Syntax;
   if (peek() == '\0' && !more()) return tl::unexpected(std::string("unexpected end of text"));
   return tl::unexpected(fmt::format("unexpected text at byte {}", before_ + at_));
 }
@@ -174,7 +176,7 @@ tl::expected<bool, std::string> BoundedReader::decode(std::string* out, std::siz
     return v;
   };
   while (out == nullptr || out->size() < want) {
-    if (at_ == piece_.size() && !more()) return invalid_string();
+    if (at_ == piece_.size() && !more()) return refuse(Fault::Syntax, "invalid string");
     // A run of plain bytes at once.
     std::size_t j = at_;
     while (j < piece_.size()) {
@@ -193,7 +195,7 @@ tl::expected<bool, std::string> BoundedReader::decode(std::string* out, std::siz
     }
     const int b = get();
     if (b == '"') return true;
-    if (b < 0x20) return invalid_string();
+    if (b < 0x20) return refuse(Fault::Syntax, "invalid string");
     if (b == '\\') {
       const int e = get();
       char simple = 0;
@@ -221,18 +223,21 @@ tl::expected<bool, std::string> BoundedReader::decode(std::string* out, std::siz
         case 'u':
           break;
         default:
-          return invalid_string();
+          return refuse(Fault::Syntax, "invalid string");
       }
       if (simple != 0) {
         keep(std::string_view(&simple, 1));
         continue;
       }
+      // Half of a character in an escape is no more UTF-8 than half of one in bytes.
       auto cp = hex4();
-      if (!cp || (*cp >= 0xDC00 && *cp <= 0xDFFF)) return invalid_string();
+      if (!cp) return refuse(Fault::Syntax, "invalid string");
+      if (*cp >= 0xDC00 && *cp <= 0xDFFF) return refuse(Fault::Utf8, "invalid UTF-8");
       if (*cp >= 0xD800 && *cp <= 0xDBFF) {
-        if (get() != '\\' || get() != 'u') return invalid_string();
+        if (get() != '\\' || get() != 'u') return refuse(Fault::Utf8, "invalid UTF-8");
         const auto low = hex4();
-        if (!low || *low < 0xDC00 || *low > 0xDFFF) return invalid_string();
+        if (!low) return refuse(Fault::Syntax, "invalid string");
+        if (*low < 0xDC00 || *low > 0xDFFF) return refuse(Fault::Utf8, "invalid UTF-8");
         cp = 0x10000 + ((*cp - 0xD800) << 10) + (*low - 0xDC00);
       }
       std::string encoded;
@@ -251,7 +256,7 @@ tl::expected<bool, std::string> BoundedReader::decode(std::string* out, std::siz
     } else if (in(b, 0xF0, 0xF4)) {
       length = 4;
     } else {
-      return invalid_string();
+      return refuse(Fault::Utf8, "invalid UTF-8");
     }
     for (std::size_t k = 1; k < length; ++k) {
       const int c = get();
@@ -262,7 +267,7 @@ tl::expected<bool, std::string> BoundedReader::decode(std::string* out, std::siz
         if (b == 0xF0) lo = 0x90;
         if (b == 0xF4) hi = 0x8F;
       }
-      if (!in(c, lo, hi)) return invalid_string();
+      if (!in(c, lo, hi)) return refuse(Fault::Utf8, "invalid UTF-8");
       bytes[k] = static_cast<char>(c);
     }
     keep(std::string_view(bytes, length));
@@ -318,7 +323,7 @@ tl::expected<std::string, std::string> BoundedReader::number_token() {
     if (at_ == piece_.size() && !more()) break;
     const char c = piece_[at_];
     if (!is_digit(c) && c != '-' && c != '+' && c != '.' && c != 'e' && c != 'E') break;
-    if (token.size() == kMostNumber) return tl::unexpected(std::string("number too long"));
+    if (token.size() == kMostNumber) return refuse(Fault::Number, "number too long");
     token += c;
     ++at_;
   }
@@ -327,7 +332,7 @@ tl::expected<std::string, std::string> BoundedReader::number_token() {
 
 tl::expected<void, std::string> BoundedReader::literal(std::string_view word) {
   for (const char c : word)
-    if (get() != c) return tl::unexpected(std::string("invalid literal"));
+    if (get() != c) return refuse(Fault::Syntax, "invalid literal");
   return {};
 }
 
@@ -357,7 +362,10 @@ tl::expected<Json, std::string> BoundedReader::scalar(std::size_t most, Kept& ke
     }
     auto token = number_token();
     if (!token) return tl::unexpected(token.error());
-    return number_value(*token);
+    if (!number_grammar(*token)) return refuse(Fault::Syntax, "invalid number");
+    auto v = number_value(*token);
+    if (!v) return refuse(Fault::Number, std::move(v.error()));
+    return v;
   }
   if (c == 't') return literal("true").map([] { return Json(true); });
   if (c == 'f') return literal("false").map([] { return Json(false); });
@@ -397,7 +405,7 @@ tl::expected<void, std::string> BoundedReader::skip() {
     } else if (c == '-' || is_digit(c)) {
       auto token = number_token();
       if (!token) return tl::unexpected(token.error());
-      if (!number_grammar(*token)) return tl::unexpected(std::string("invalid number"));
+      if (!number_grammar(*token)) return refuse(Fault::Syntax, "invalid number");
     } else {
       Kept ignored;
       if (auto v = scalar(0, ignored); !v) return tl::unexpected(v.error());
@@ -478,7 +486,7 @@ tl::expected<Json, std::string> BoundedReader::value(const Bounds& bounds, Kept*
       const auto at = members.find(name);
       if (at != members.end() && !name_cut && !f.cut_names.contains(name) &&
           repeats_ == Repeats::Refused)
-        return tl::unexpected(duplicate_field(name));
+        return refuse(Fault::Repeat, duplicate_field(name));
       if (name_cut) f.cut_names.insert(name);
       Json& place = members[name];
       place = Json();

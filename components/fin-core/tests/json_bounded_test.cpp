@@ -64,6 +64,47 @@ TEST(BoundedReader, ReadsAndRefusesAsTheJsonReaderDoesInAnyPieces) {
   }
 }
 
+// A refusal says what it was about, wherever the text's pieces break: its syntax, a string that
+// is no UTF-8, a name given twice, or a number no JSON value holds.
+TEST(BoundedReader, SaysWhatARefusalWasAbout) {
+  using Fault = BoundedReader::Fault;
+  const std::pair<std::string, Fault> cases[] = {
+      {"[1,]", Fault::Syntax},
+      {"\"open", Fault::Syntax},
+      {"\"a\x01\"", Fault::Syntax},
+      {R"("\q")", Fault::Syntax},
+      {R"("\u12")", Fault::Syntax},
+      {"[nul]", Fault::Syntax},
+      {"01", Fault::Syntax},
+      {"[1.]", Fault::Syntax},
+      {"\"\xC3\"", Fault::Utf8},
+      {"\"\xC3\x28\"", Fault::Utf8},
+      {"\"\xED\xA0\x80\"", Fault::Utf8},
+      {"\"\xC0\xAF\"", Fault::Utf8},
+      {"{\"\xFF\":1}", Fault::Utf8},
+      {R"("\udc00")", Fault::Utf8},
+      {R"("\ud800x")", Fault::Utf8},
+      {R"("\ud800\u0041")", Fault::Utf8},
+      {R"({"a":1,"a":2})", Fault::Repeat},
+      {R"([{"b":[{"a":1,"a":2}]}])", Fault::Repeat},
+      {"1e400", Fault::Number},
+      {"[0,-1e999]", Fault::Number},
+      {std::string(2000, '1'), Fault::Number},
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    fin_core::WholeText whole(text);
+    Bytewise bytes(text);
+    for (fin_core::TextSource* source :
+         {static_cast<fin_core::TextSource*>(&whole), static_cast<fin_core::TextSource*>(&bytes)}) {
+      BoundedReader in(*source);
+      const auto v = in.value();
+      ASSERT_FALSE(v && in.at_end());
+      EXPECT_EQ(static_cast<int>(in.fault()), static_cast<int>(want));
+    }
+  }
+}
+
 TEST(BoundedReader, KeepsWhatItsBoundsAllowAndChecksTheRest) {
   const struct {
     const char* text;

@@ -81,14 +81,14 @@ tl::expected<ledger::LineFacts, DbError> listing::line_facts(const Db& store,
   MARLOW_ASSIGN_OR_RETURN(auto parts, detail::sided_splits(detail::DbAccess::conn(store), list));
   out.splits = std::move(parts);
 
-  // Parts in the order of sided_splits (by part id); only lines with an owned part are kept.
+  // Parts in the order of sided_splits (by part id); only lines with an owned part are kept. The
+  // lines with one are found once, not again for each part: a line may have 2,000 parts.
   MARLOW_ASSIGN_OR_RETURN(
       auto owned,
       Statement::prepare(
           detail::DbAccess::conn(store),
-          "SELECT s.txn_id, s.owner FROM split s WHERE s.txn_id IN (SELECT value FROM "
-          "json_each(?1)) "
-          "AND EXISTS (SELECT 1 FROM split o WHERE o.txn_id = s.txn_id AND o.owner IS NOT NULL) "
+          "SELECT s.txn_id, s.owner FROM split s WHERE s.txn_id IN (SELECT o.txn_id FROM split o "
+          "WHERE o.txn_id IN (SELECT value FROM json_each(?1)) AND o.owner IS NOT NULL) "
           "ORDER BY s.id"));
   MARLOW_TRY(owned.bind(list).each([&](const Statement& row) -> tl::expected<void, DbError> {
     auto& of_line = out.part_owners[row.i64(0)];

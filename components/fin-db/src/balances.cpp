@@ -185,26 +185,13 @@ tl::expected<std::unordered_map<std::int64_t, __int128>, DbError> Balances::sums
   return out;
 }
 
-tl::expected<void, DbError> Balances::store(sqlite3* db, bool all) {
+tl::expected<void, DbError> Balances::store(sqlite3* db) {
   Blocks todo;
-  if (all) {
-    MARLOW_ASSIGN_OR_RETURN(const auto kept, kept_blocks(db, nullptr));
-    MARLOW_TRY(add_unkept(db, kept, todo));
-    // A changed block left without lines is kept as one.
-    for (const std::int64_t block : unstored_)
-      if (!std::binary_search(kept.begin(), kept.end(), block)) todo.try_emplace(block);
-  } else {
-    MARLOW_ASSIGN_OR_RETURN(
-        auto is_kept,
-        Statement::prepare(db, "SELECT count(*) FROM account_block_kept WHERE block = ?1"));
-    for (const std::int64_t block : unstored_) {
-      MARLOW_ASSIGN_OR_RETURN(auto found,
-                              is_kept.bind(block).one([](const Statement& r) { return r.i64(0); }));
-      if (found != 0) continue;  // no line of it changed since it was kept
-      MARLOW_ASSIGN_OR_RETURN(auto sums, block_sums(db, block));
-      todo.emplace(block, std::move(sums));
-    }
-  }
+  MARLOW_ASSIGN_OR_RETURN(const auto kept, kept_blocks(db, nullptr));
+  MARLOW_TRY(add_unkept(db, kept, todo));
+  // A changed block left without lines is kept as one.
+  for (const std::int64_t block : unstored_)
+    if (!std::binary_search(kept.begin(), kept.end(), block)) todo.try_emplace(block);
   MARLOW_ASSIGN_OR_RETURN(auto clear,
                           Statement::prepare(db, "DELETE FROM account_block_sum WHERE block = ?1"));
   MARLOW_ASSIGN_OR_RETURN(
@@ -223,20 +210,28 @@ tl::expected<void, DbError> Balances::store(sqlite3* db, bool all) {
     }
     MARLOW_TRY(mark.bind(block).run());
   }
+  stored_ = std::move(todo);
   return {};
 }
 
 void Balances::committing(sqlite3* db) {
   storing_at_.reset();
+  stored_.clear();
   // A transaction that only read has nothing of its own to store, and must not start writing.
   if (sqlite3_txn_state(db, "main") != SQLITE_TXN_WRITE) return;
   const auto version = data_version(db);
   if (!version) return;
-  // After another connection's commit, its blocks are found among the ones not kept.
-  const bool all = looked_at_ != *version;
-  if (!all && unstored_.empty()) return;
+  // Nothing to store unless this connection changed lines or another one committed since the
+  // last look. Either way every block not kept is found and stored: besides the changed ones, the
+  // other connection's, and those of lines a statement here changed past the update hook (a
+  // REPLACE takes a line away unreported, an id changed is reported by its new one), which the
+  // triggers dropped all the same.
+  if (unstored_.empty() && looked_at_ == *version) return;
   auto tx = Transaction::begin(db);  // a savepoint: a failure takes back only what is stored here
-  if (!tx || !store(db, all) || !tx->commit()) return;
+  if (!tx || !store(db) || !tx->commit()) {
+    stored_.clear();
+    return;
+  }
   storing_at_ = *version;
 }
 
@@ -245,6 +240,19 @@ void Balances::committed() {
   unstored_.clear();
   looked_at_ = *storing_at_;
   storing_at_.reset();
+  // What was stored is what this commit holds: the connection's own figures take it, so they
+  // also hold for lines a statement changed past the update hook.
+  if (filled_) {
+    for (auto& [block, sums] : stored_) {
+      marked_.erase(block);
+      if (sums.empty()) {
+        blocks_.erase(block);
+      } else {
+        blocks_[block] = std::move(sums);
+      }
+    }
+  }
+  stored_.clear();
 }
 
 void Balances::keep(sqlite3* db) {

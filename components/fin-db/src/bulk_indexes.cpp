@@ -63,13 +63,16 @@ tl::expected<std::vector<std::pair<std::string, std::string>>, DbError> aside_in
 
 // The line triggers a write of a partner's lines leaves without effect: the capture of new lines
 // (the applying mark is on), the new household id (every such line brings its own), the trash
-// guard (with nothing in the trash), and the kept sums' marks, cleared once afterwards for the
-// new lines' blocks.
+// guard (with nothing in the trash), the kept sums' marks, cleared once afterwards for the new
+// lines' blocks, and the look for lines a REPLACE would take away (the write replaces none).
 // The history's "added" entry is written by the write itself, a statement's lines at a time.
 constexpr std::string_view kAddedTrigger = "txn_history_added";
-constexpr std::array<std::string_view, 5> kIdleTriggers = {"sync_txn_ins", "txn_gid_new",
+constexpr std::array<std::string_view, 6> kIdleTriggers = {"sync_txn_ins",
+                                                           "txn_gid_new",
                                                            "txn_trash_keeps_deleted",
-                                                           "txn_block_unkept_ins", kAddedTrigger};
+                                                           "txn_block_unkept_ins",
+                                                           "txn_block_unkept_replaced",
+                                                           kAddedTrigger};
 // Set on the connection while the "added" trigger is aside.
 constexpr const char* kAddedAsideName = "fin_db.added_aside";
 

@@ -338,12 +338,14 @@ std::optional<std::string> household_id(const std::optional<std::string>& accoun
   return "d:" + *account_gid + std::string(key.substr(key.find('|')));
 }
 
-// Two triggers of the line table that a write of new lines with the indexes aside would only run
-// to repeat, line by line, what the import does once: the trash guard asks of each line what the
-// last near-duplicate pass asked, and the kept sums of the new lines' blocks are marked stale
-// once for them all.
-constexpr std::array<std::string_view, 2> kRepeatingTriggers{"txn_trash_keeps_deleted",
-                                                             "txn_block_unkept_ins"};
+// Triggers of the line table that a write of new lines with the indexes aside would only run to
+// repeat, line by line, what the import does once, or to no effect: the trash guard asks of each
+// line what the last near-duplicate pass asked, the kept sums of the new lines' blocks are marked
+// stale once for them all, and the look for the lines a REPLACE would take away has none to find
+// for an insert that ignores a clash (and would read every line with the household id index
+// aside).
+constexpr std::array<std::string_view, 3> kRepeatingTriggers{
+    "txn_trash_keeps_deleted", "txn_block_unkept_ins", "txn_block_unkept_replaced"};
 
 // The household id of each of the batch's accounts; none where an account has none.
 tl::expected<std::unordered_map<std::int64_t, std::optional<std::string>>, DbError> gids_of(

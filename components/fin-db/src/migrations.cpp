@@ -609,8 +609,9 @@ CREATE INDEX IF NOT EXISTS category_former_name_at ON category_former_name(categ
 // ---- Kept account sums ----
 // The account list's sums of lines, by block of 1,024 line ids, kept with the lines. A block's
 // row in account_block_kept says that its sums in account_block_sum are those of its lines: any
-// write to one of its lines' id, account or amount deletes the row in the same transaction,
-// whoever writes, and a writer stores the block's sums again within its commit (balances.hpp).
+// write that changes one of its lines' id, account or amount, adds a line to it or takes one away
+// deletes the row in the same transaction, whoever writes, and a writer stores the block's sums
+// again within its commit (balances.hpp).
 // Both without row ids, so that storing them never moves the connection's last inserted row id.
 constexpr const char* kKeptSums = R"(
 CREATE TABLE IF NOT EXISTS account_block_sum (
@@ -621,23 +622,69 @@ CREATE TABLE IF NOT EXISTS account_block_sum (
   PRIMARY KEY (block, account_id)
 ) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS account_block_kept (block INTEGER PRIMARY KEY) WITHOUT ROWID;
-CREATE TRIGGER IF NOT EXISTS txn_block_unkept_ins AFTER INSERT ON txn
-BEGIN DELETE FROM account_block_kept WHERE block = NEW.id >> 10; END;
-CREATE TRIGGER IF NOT EXISTS txn_block_unkept_del AFTER DELETE ON txn
-BEGIN DELETE FROM account_block_kept WHERE block = OLD.id >> 10; END;
-CREATE TRIGGER IF NOT EXISTS txn_block_unkept_upd AFTER UPDATE OF id, account_id, cents ON txn
-BEGIN DELETE FROM account_block_kept WHERE block IN (OLD.id >> 10, NEW.id >> 10); END;
 )";
-// Books whose sums were kept whole, with one mark for every block (a close stored them): the
-// blocks they hold are kept as they are, and the whole mark and its triggers go, in one
-// transaction, so no write past those triggers can meet the mark again.
-constexpr const char* kWholeMarkSums = R"(
-INSERT OR IGNORE INTO account_block_kept(block) SELECT DISTINCT block FROM account_block_sum
-WHERE EXISTS (SELECT 1 FROM account_block_sum_true);
+
+struct Trigger {
+  std::string_view name;
+  std::string_view sql;  // as the engine keeps it
+};
+// The line triggers that keep the marks true on every connection, whatever it sets:
+//  - a line added, deleted, or changed in its id, account or amount, however the statement names
+//    them: the engine fires an UPDATE OF trigger by the names in the SET clause, so the update
+//    trigger also lists the id's other names ("rowid", "oid", "_rowid_"), and listing no column
+//    would run it for every update of a line;
+//  - a line a REPLACE takes away: the engine runs no delete trigger for it unless the connection
+//    turned recursive_triggers on, which a person's own shell need not do, so the blocks of the
+//    lines that hold the household id, key or feed id an insert or update brings are dropped
+//    first. A REPLACE of the id itself keeps the block, which the insert or update trigger drops;
+//  - an amount or account that is not a whole number, which no sum of cents could hold, refused.
+constexpr std::array<Trigger, 7> kKeptSumTriggers = {{
+    {"txn_block_unkept_ins",
+     "CREATE TRIGGER txn_block_unkept_ins AFTER INSERT ON txn\n"
+     "BEGIN DELETE FROM account_block_kept WHERE block = NEW.id >> 10; END"},
+    {"txn_block_unkept_del",
+     "CREATE TRIGGER txn_block_unkept_del AFTER DELETE ON txn\n"
+     "BEGIN DELETE FROM account_block_kept WHERE block = OLD.id >> 10; END"},
+    {"txn_block_unkept_upd",
+     "CREATE TRIGGER txn_block_unkept_upd AFTER UPDATE OF id, rowid, oid, _rowid_, account_id, "
+     "cents ON txn\n"
+     "WHEN OLD.id IS NOT NEW.id OR OLD.account_id IS NOT NEW.account_id OR OLD.cents IS NOT "
+     "NEW.cents\n"
+     "BEGIN DELETE FROM account_block_kept WHERE block IN (OLD.id >> 10, NEW.id >> 10); END"},
+    {"txn_block_unkept_replaced",
+     "CREATE TRIGGER txn_block_unkept_replaced BEFORE INSERT ON txn\n"
+     "WHEN EXISTS (SELECT 1 FROM txn WHERE gid = NEW.gid) OR EXISTS (SELECT 1 FROM txn WHERE "
+     "dedupe_key = NEW.dedupe_key) OR EXISTS (SELECT 1 FROM txn WHERE external_id = "
+     "NEW.external_id)\n"
+     "BEGIN DELETE FROM account_block_kept WHERE block IN (SELECT id >> 10 FROM txn WHERE gid = "
+     "NEW.gid UNION ALL SELECT id >> 10 FROM txn WHERE dedupe_key = NEW.dedupe_key UNION ALL "
+     "SELECT id >> 10 FROM txn WHERE external_id = NEW.external_id); END"},
+    {"txn_block_unkept_retaken",
+     "CREATE TRIGGER txn_block_unkept_retaken BEFORE UPDATE OF gid, dedupe_key, external_id ON "
+     "txn\n"
+     "WHEN (NEW.gid IS NOT OLD.gid AND EXISTS (SELECT 1 FROM txn WHERE gid = NEW.gid)) OR "
+     "(NEW.dedupe_key IS NOT OLD.dedupe_key AND EXISTS (SELECT 1 FROM txn WHERE dedupe_key = "
+     "NEW.dedupe_key)) OR (NEW.external_id IS NOT OLD.external_id AND EXISTS (SELECT 1 FROM txn "
+     "WHERE external_id = NEW.external_id))\n"
+     "BEGIN DELETE FROM account_block_kept WHERE block IN (SELECT id >> 10 FROM txn WHERE gid = "
+     "NEW.gid AND id <> OLD.id UNION ALL SELECT id >> 10 FROM txn WHERE dedupe_key = "
+     "NEW.dedupe_key AND id <> OLD.id UNION ALL SELECT id >> 10 FROM txn WHERE external_id = "
+     "NEW.external_id AND id <> OLD.id); END"},
+    {"txn_whole_amount_ins",
+     "CREATE TRIGGER txn_whole_amount_ins BEFORE INSERT ON txn\n"
+     "WHEN typeof(NEW.cents) <> 'integer' OR typeof(NEW.account_id) <> 'integer'\n"
+     "BEGIN SELECT RAISE(ABORT, 'A line''s amount and account must be whole numbers.'); END"},
+    {"txn_whole_amount_upd",
+     "CREATE TRIGGER txn_whole_amount_upd BEFORE UPDATE OF cents, account_id ON txn\n"
+     "WHEN typeof(NEW.cents) <> 'integer' OR typeof(NEW.account_id) <> 'integer'\n"
+     "BEGIN SELECT RAISE(ABORT, 'A line''s amount and account must be whole numbers.'); END"},
+}};
+// What books of earlier builds kept: one mark for all blocks with its triggers.
+constexpr const char* kFormerKeptSums = R"(
 DROP TRIGGER IF EXISTS txn_sums_stale_ins;
 DROP TRIGGER IF EXISTS txn_sums_stale_del;
 DROP TRIGGER IF EXISTS txn_sums_stale_upd;
-DROP TABLE account_block_sum_true;
+DROP TABLE IF EXISTS account_block_sum_true;
 )";
 // ---- End of kept account sums ----
 
@@ -698,15 +745,32 @@ tl::expected<void, DbError> make_sync_waiting(sqlite3* db) {
   return tx.commit();
 }
 
-tl::expected<void, DbError> carry_whole_mark(sqlite3* db) {
+// Makes the kept sums' triggers those above. Where one is missing or reads otherwise (books of an
+// earlier build, whose triggers let some writes past, or a trigger another program dropped or
+// changed), lines may have been written past it since any block was kept: no mark is trusted, and
+// the next writer adds the lines up again. All in one transaction, so no write meets the marks
+// without the triggers.
+tl::expected<void, DbError> keep_sums_triggers(sqlite3* db) {
+  std::string mend;
+  for (const Trigger& t : kKeptSumTriggers) {
+    MARLOW_ASSIGN_OR_RETURN(
+        const auto sql,
+        detail::query_text(db, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1",
+                           t.name));
+    if (sql && *sql == t.sql) continue;
+    mend += fmt::format("DROP TRIGGER IF EXISTS {};\n{};\n", t.name, t.sql);
+  }
   MARLOW_ASSIGN_OR_RETURN(
-      const auto whole,
+      const auto former,
       detail::query_i64(db,
-                        "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = "
-                        "'account_block_sum_true'"));
-  if (whole.value_or(0) == 0) return {};
+                        "SELECT count(*) FROM sqlite_master WHERE name IN "
+                        "('account_block_sum_true', 'txn_sums_stale_ins', 'txn_sums_stale_del', "
+                        "'txn_sums_stale_upd')"));
+  if (mend.empty() && former.value_or(0) == 0) return {};
   MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
-  if (auto r = detail::exec(db, kWholeMarkSums); !r) return r;
+  if (auto r = detail::exec(db, kFormerKeptSums); !r) return r;
+  if (auto r = detail::exec(db, mend.c_str()); !r) return r;
+  if (auto r = detail::exec(db, "DELETE FROM account_block_kept"); !r) return r;
   return tx.commit();
 }
 
@@ -722,7 +786,7 @@ tl::expected<void, DbError> run(sqlite3* db) {
   if (auto r = detail::exec(db, kDayRangeIndexes); !r) return r;
   if (auto r = detail::exec(db, kFormerNames); !r) return r;
   if (auto r = detail::exec(db, kKeptSums); !r) return r;
-  if (auto r = carry_whole_mark(db); !r) return r;
+  if (auto r = keep_sums_triggers(db); !r) return r;
   if (auto r = make_sync_waiting(db); !r) return r;
   // A script may rewrite lines past the triggers (a table rebuilt): the kept sums are not trusted.
   if (before != latest) {

@@ -311,7 +311,7 @@ TEST_F(SnapshotTest, HoldsChangesStillInTheLog) {
   EXPECT_EQ(copy->get_setting("recent").value(), "yes");
   EXPECT_EQ(rows(conn, "SELECT name, seq FROM sqlite_sequence WHERE name = 'txn'"), "txn|2");
   // The triggers came along.
-  EXPECT_EQ(rows(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), "34");
+  EXPECT_EQ(rows(conn, "SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"), "38");
 }
 
 TEST_F(SnapshotTest, Refusals) {

@@ -1,7 +1,9 @@
-// The account sums kept with the writer's commits. After every kind of write to lines, a reader
-// of the new commit and the writer answer what a plain sum of every line says, the sums kept for a
-// block are those of its lines, and a write in one of the writer's transactions leaves no line
-// for a reader to add up again. A reader answers the sums of the commit it reads.
+// The account sums kept with the writer's commits. After every kind of write to lines, the
+// program's own and the SQL another connection may run (a REPLACE that takes a line away, an
+// UPDATE that names the rowid), a reader of the new commit and the writer answer what a plain sum
+// of every line says, the sums kept for a block are those of its lines, and a write in one of the
+// writer's transactions leaves no line for a reader to add up again. A reader answers the sums of
+// the commit it reads. An opening trusts no sums kept under other triggers than the store's.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -59,13 +61,20 @@ class KeptSumsTest : public LedgerTest {
     LedgerTest::SetUp();
     a = account("A");
     b = account("B");
-    // Lines in three blocks of ids, written past the writer's transactions.
-    for (const auto& [id, acct, cents] :
-         {std::tuple{5, a, -100}, {1030, a, -250}, {2100, b, 700}, {2101, a, 40}}) {
+    // Lines in three blocks of ids, written past the writer's transactions; new lines go in the
+    // last one. Some have the statement key or the feed id that a REPLACE can take over.
+    for (const auto& [id, acct, cents, key, feed] : {std::tuple{5, a, -100, "NULL", "NULL"},
+                                                     {6, a, -60, "'k6'", "NULL"},
+                                                     {7, b, 75, "NULL", "'e7'"},
+                                                     {9, a, -90, "'manual|k9'", "NULL"},
+                                                     {1030, a, -250, "NULL", "NULL"},
+                                                     {1031, b, 31, "NULL", "NULL"},
+                                                     {2100, b, 700, "NULL", "NULL"},
+                                                     {2101, a, 40, "NULL", "NULL"}}) {
       sql(fmt::format("INSERT INTO txn(id, account_id, day, week_key, month_key, quarter_key, "
-                      "year_key, cents, payee) VALUES ({}, {}, '2026-01-05', '2026-W02', "
-                      "'2026-01', '2026-Q1', '2026', {}, 'SHOP')",
-                      id, acct, cents)
+                      "year_key, cents, payee, dedupe_key, external_id) VALUES ({}, {}, "
+                      "'2026-01-05', '2026-W02', '2026-01', '2026-Q1', '2026', {}, 'SHOP', {}, {})",
+                      id, acct, cents, key, feed)
               .c_str());
     }
     open_reader();
@@ -132,6 +141,12 @@ TEST_F(KeptSumsTest, EveryKindOfWriteKeepsTheSumsOfItsCommit) {
   const std::string others = (dir / "marlow.db").string();
   std::int64_t by_hand = 0;
   std::int64_t partner = 0;
+  // SQL of another connection to the books, which sets none of the engine's options but the
+  // foreign keys.
+  const auto another = [&](const std::string& text) {
+    auto conn = raw_store(others, kKey, std::nullopt);
+    ASSERT_EQ(exec(conn.get(), text.c_str()), "") << text;
+  };
   struct Kind {
     std::string name;
     std::function<void()> write;
@@ -144,10 +159,10 @@ TEST_F(KeptSumsTest, EveryKindOfWriteKeepsTheSumsOfItsCommit) {
          ASSERT_TRUE(fin_db::outbox::set_sync_applying(*db, true));
          const std::string ga = gid(a);
          std::string aside;
-         auto r = fin_db::with_partner_lines(*db, 10, [&]() -> tl::expected<void, DbError> {
+         auto r = fin_db::with_partner_lines(*db, 20, [&]() -> tl::expected<void, DbError> {
            aside = q("SELECT count(*) FROM sqlite_master WHERE name = 'txn_block_unkept_ins'");
            sync_apply::NewLines fresh(*db);
-           for (int seq = 1; seq <= 10; ++seq) {
+           for (int seq = 1; seq <= 20; ++seq) {
              FieldValues f{
                  {"account", ga}, {"day", "2026-01-05"}, {"cents", -100 * seq}, {"payee", "SHOP"}};
              const std::string g = "d:" + ga + "|9|" + std::to_string(seq);
@@ -253,15 +268,120 @@ TEST_F(KeptSumsTest, EveryKindOfWriteKeepsTheSumsOfItsCommit) {
       {"the writer's next change", [&] { enter(b, "2026-02-23", -5, "NEXT"); }},
       {"another connection's change",
        [&] {
-         auto conn = raw_store(others, kKey, std::nullopt);
-         ASSERT_EQ(exec(conn.get(),
-                        "UPDATE txn SET cents = cents + 11 WHERE id = 1030; INSERT INTO "
-                        "txn(account_id, day, week_key, month_key, quarter_key, year_key, cents) "
-                        "VALUES (2, '2026-02-24', 'w', 'm', 'q', 'y', 77)"),
-                   "");
+         another(
+             "UPDATE txn SET cents = cents + 11 WHERE id = 1030; INSERT INTO txn(account_id, day, "
+             "week_key, month_key, quarter_key, year_key, cents) VALUES (2, '2026-02-24', 'w', "
+             "'m', 'q', 'y', 77)");
        },
        false},
       {"the writer's change after it", [&] { enter(a, "2026-02-25", -6, "AFTER"); }},
+      // Writes of another connection that run no delete trigger for the line they take away, or
+      // name no column of the update trigger's; each is followed by the writer's next change.
+      {"another connection's INSERT OR REPLACE of a line's household id",
+       [&] {
+         another(
+             "INSERT OR REPLACE INTO txn(account_id, day, week_key, month_key, quarter_key, "
+             "year_key, cents, gid) SELECT account_id, day, week_key, month_key, quarter_key, "
+             "year_key, 1, gid FROM txn WHERE id = 1030");
+       },
+       false},
+      {"another connection's REPLACE of a line's statement key",
+       [&] {
+         another(
+             "REPLACE INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+             "cents, dedupe_key) VALUES (2, '2026-02-26', 'w', 'm', 'q', 'y', 3, 'k6')");
+       },
+       false},
+      {"another connection's REPLACE of a key that makes another line's household id",
+       [&] {
+         another(fmt::format(
+             "REPLACE INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+             "cents, dedupe_key) VALUES ({}, '2026-02-26', 'w', 'm', 'q', 'y', 4, '{}|k9')",
+             a, a));
+       },
+       false},
+      {"another connection's UPDATE OR REPLACE of a line's feed id",
+       [&] {
+         another(
+             "UPDATE OR REPLACE txn SET external_id = 'e7' WHERE id = (SELECT max(id) FROM txn)");
+       },
+       false},
+      {"another connection's UPDATE OR REPLACE of a line's household id",
+       [&] {
+         another(
+             "UPDATE OR REPLACE txn SET gid = (SELECT gid FROM txn WHERE id = 1031) WHERE id = "
+             "(SELECT max(id) FROM txn)");
+       },
+       false},
+      {"another connection's INSERT OR REPLACE of a line's id, in another account and amount",
+       [&] {
+         another(
+             fmt::format("INSERT OR REPLACE INTO txn(id, account_id, day, week_key, "
+                         "month_key, quarter_key, year_key, cents) VALUES (5, {}, "
+                         "'2026-01-05', 'w', 'm', 'q', 'y', 505)",
+                         b));
+       },
+       false},
+      {"another connection's UPDATE OR REPLACE onto a line's id",
+       [&] { another("UPDATE OR REPLACE txn SET id = 5 WHERE id = (SELECT max(id) FROM txn)"); },
+       false},
+      {"another connection's UPDATE of a line's rowid",
+       [&] { another("UPDATE txn SET rowid = 1500 WHERE id = 5"); }, false},
+      {"another connection's UPDATE of a line's oid and _rowid_",
+       [&] {
+         another(
+             "UPDATE txn SET \"OID\" = 5 WHERE id = 1500; UPDATE txn SET _rowid_ = 1600 WHERE "
+             "id = 2100");
+       },
+       false},
+      {"another connection's upsert moving a line by its rowid",
+       [&] {
+         another(
+             "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, "
+             "gid) SELECT account_id, day, week_key, month_key, quarter_key, year_key, cents, gid "
+             "FROM txn WHERE id = 2101 ON CONFLICT(gid) DO UPDATE SET rowid = 8");
+       },
+       false},
+      {"another connection's change of a line's account, amount and hidden mark by its rowid",
+       [&] {
+         another(fmt::format(
+             "UPDATE txn SET account_id = {}, cents = -cents, hidden = 1 WHERE rowid = 8", a));
+       },
+       false},
+      {"another connection's REPLACE of an account, its lines deleted with it",
+       [&] {
+         another(fmt::format(
+             "INSERT OR REPLACE INTO account(id, name, kind) VALUES ({}, 'B again', 'checking')",
+             b));
+       },
+       false},
+      {"another connection's amounts and accounts that are no whole numbers, refused",
+       [&] {
+         for (const char* write :
+              {"UPDATE txn SET cents = 0.5 WHERE id = 5",
+               "UPDATE txn SET cents = '12.5' WHERE id = 5",
+               "PRAGMA foreign_keys = OFF; UPDATE txn SET account_id = 'A' WHERE id = 5",
+               "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+               "cents) VALUES (1, '2026-02-27', 'w', 'm', 'q', 'y', 1e30)"}) {
+           SCOPED_TRACE(write);
+           auto conn = raw_store(others, kKey, std::nullopt);
+           EXPECT_EQ(exec(conn.get(), write), "A line's amount and account must be whole numbers.");
+         }
+       }},
+      {"the writer's own REPLACE of a line's key and change of a line's rowid",
+       [&] {
+         in_tx(
+             [&] { return detail::exec(raw(), "UPDATE txn SET dedupe_key = 'k8' WHERE id = 8"); });
+         ASSERT_EQ(unkept(), "0");
+         (void)answered(*db);  // a read, after which no block of the writer's is marked
+         in_tx([&] {
+           return detail::exec(
+               raw(),
+               "REPLACE INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, "
+               "cents, dedupe_key) VALUES (1, '2026-02-27', 'w', 'm', 'q', 'y', 9, 'k8'); "
+               "UPDATE txn SET rowid = 3500 WHERE id = 1600");
+         });
+       }},
       {"an account deleted with its lines",
        [&] {
          in_tx([&] {
@@ -289,15 +409,23 @@ TEST_F(KeptSumsTest, EveryKindOfWriteKeepsTheSumsOfItsCommit) {
        }},
   };
   EXPECT_EQ(answered(*reader), summed(detail::DbAccess::conn(*reader)));
-  for (const Kind& kind : kinds) {
-    SCOPED_TRACE(kind.name);
-    kind.write();
+  const auto holds = [&](bool kept) {
     const std::string want = summed(raw());
     EXPECT_EQ(answered(*reader), want) << "reader";
     EXPECT_EQ(answered(*db), want) << "writer";
     EXPECT_EQ(untrue(), "0");
-    if (kind.kept) {
+    if (kept) {
       EXPECT_EQ(unkept(), "0");
+    }
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    kind.write();
+    holds(kind.kept);
+    if (!kind.kept) {
+      SCOPED_TRACE("the writer's next change");
+      enter(a, "2026-02-28", -7, "NEXT");
+      holds(true);
     }
   }
 }
@@ -324,52 +452,78 @@ TEST_F(KeptSumsTest, AReaderAnswersTheCommitItReads) {
   EXPECT_EQ(answered(*reader), after);
 }
 
-// Books whose sums were kept whole under one mark (as a close stored them before the sums were
-// kept block by block) keep them through the opening that changes their form; without the mark
-// nothing of them is kept.
-TEST_F(KeptSumsTest, SumsKeptWholeBeforeAreKeptByBlockAfter) {
+// Books whose kept sums were guarded by other triggers than these (an earlier build's, which let
+// some writes past, or ones another program dropped or changed) have none of them trusted at the
+// next opening, which makes the triggers these again; the earlier form's one mark for all blocks
+// and its triggers go. Each case starts from books with every block kept and the sums of block 0
+// then made 1,000,000 too low for account A, which only an answer from them shows.
+TEST_F(KeptSumsTest, AnOpeningTrustsNoSumsKeptUnderOtherTriggers) {
   const fs::path path = dir / "marlow.db";
-  enter(a, "2026-02-03", -1, "KEEP");
-  ASSERT_EQ(unkept(), "0");
-  const std::string want = summed(raw());
-  const std::string lowered = summed(raw(), -1000000);
+  const std::string later =
+      "DROP TRIGGER txn_block_unkept_replaced; DROP TRIGGER txn_block_unkept_retaken; DROP "
+      "TRIGGER txn_whole_amount_ins; DROP TRIGGER txn_whole_amount_upd; ";
+  struct Case {
+    std::string name;
+    std::string sql;
+    bool kept;
+  };
+  const std::vector<Case> cases = {
+      {"the triggers as they are made", "", true},
+      {"the earlier one mark for all blocks, with its triggers",
+       later +
+           "DROP TRIGGER txn_block_unkept_ins; DROP TRIGGER txn_block_unkept_del; DROP TRIGGER "
+           "txn_block_unkept_upd; CREATE TABLE account_block_sum_true (k INTEGER PRIMARY KEY "
+           "CHECK (k = 1)) WITHOUT ROWID; INSERT INTO account_block_sum_true VALUES (1); CREATE "
+           "TRIGGER txn_sums_stale_ins AFTER INSERT ON txn BEGIN DELETE FROM "
+           "account_block_sum_true; END;",
+       false},
+      {"the earlier update trigger, which fires on the columns it names",
+       later +
+           "DROP TRIGGER txn_block_unkept_upd; CREATE TRIGGER txn_block_unkept_upd AFTER UPDATE "
+           "OF id, account_id, cents ON txn\nBEGIN DELETE FROM account_block_kept WHERE block IN "
+           "(OLD.id >> 10, NEW.id >> 10); END;",
+       false},
+      {"a trigger another program dropped", "DROP TRIGGER txn_block_unkept_del;", false},
+      {"a trigger another program changed",
+       "DROP TRIGGER txn_block_unkept_retaken; CREATE TRIGGER txn_block_unkept_retaken BEFORE "
+       "UPDATE OF gid ON txn BEGIN SELECT 1; END;",
+       false},
+  };
+  const auto triggers = [](sqlite3* conn) {
+    return rows(conn,
+                "SELECT group_concat(sql, char(10)) FROM (SELECT sql FROM sqlite_master WHERE "
+                "type = 'trigger' AND (name LIKE 'txn_block%' OR name LIKE 'txn_whole%' OR name "
+                "LIKE 'txn_sums%') ORDER BY name)");
+  };
+  const std::string made = triggers(raw());
   reader.reset();
-  db.reset();
-  for (const bool whole : {true, false}) {
-    SCOPED_TRACE(whole);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    enter(a, "2026-02-03", -1, "KEEP");  // its commit keeps every block
+    ASSERT_EQ(unkept(), "0");
+    const std::string want = summed(raw());
+    const std::string lowered = summed(raw(), -1000000);
+    db.reset();
     {
-      // The former form: one mark for all, kept by triggers that delete it; the sums of block 0
-      // then made 1,000,000 too low for account A, which only an answer from them shows.
       auto conn = raw_store(path, kKey, std::nullopt);
-      ASSERT_EQ(exec(conn.get(),
-                     "DROP TRIGGER txn_block_unkept_ins; DROP TRIGGER txn_block_unkept_del; "
-                     "DROP TRIGGER txn_block_unkept_upd; DELETE FROM account_block_kept; "
-                     "UPDATE account_block_sum SET lo = lo - 1000000 WHERE block = 0 AND "
-                     "account_id = 1; "
-                     "CREATE TABLE account_block_sum_true (k INTEGER PRIMARY KEY CHECK (k = 1)) "
-                     "WITHOUT ROWID; "
-                     "CREATE TRIGGER txn_sums_stale_ins AFTER INSERT ON txn BEGIN DELETE FROM "
-                     "account_block_sum_true; END;"),
+      ASSERT_EQ(exec(conn.get(), ("UPDATE account_block_sum SET lo = lo - 1000000 WHERE block = "
+                                  "0 AND account_id = 1; " +
+                                  c.sql)
+                                     .c_str()),
                 "");
-      if (whole) {
-        ASSERT_EQ(exec(conn.get(), "INSERT INTO account_block_sum_true VALUES (1)"), "");
-      }
     }
     auto store = Db::open_encrypted(path, kKey);
     ASSERT_TRUE(store) << store.error().text();
-    sqlite3* conn = detail::DbAccess::conn(*store);
-    EXPECT_EQ(rows(conn,
-                   "SELECT group_concat(name) FROM sqlite_master WHERE name IN "
-                   "('account_block_sum_true', 'txn_sums_stale_ins')"),
-              "NULL");
-    auto opened = store->reader_opener().open();
-    ASSERT_TRUE(opened) << opened.error().text();
-    EXPECT_EQ(answered(*opened), whole ? lowered : want);
-    // Put back as they were for the next case.
-    ASSERT_EQ(exec(conn,
-                   "UPDATE account_block_sum SET lo = lo + 1000000 WHERE block = 0 AND "
-                   "account_id = 1"),
-              "");
+    db.emplace(std::move(*store));
+    EXPECT_EQ(triggers(raw()), made);
+    EXPECT_EQ(q("SELECT count(*) FROM sqlite_master WHERE name = 'account_block_sum_true'"), "0");
+    open_reader();
+    EXPECT_EQ(answered(*reader), c.kept ? lowered : want);
+    reader.reset();
+    // Sums still kept are put back for the next case; the others are stored again by then.
+    if (c.kept) {
+      sql("UPDATE account_block_sum SET lo = lo + 1000000 WHERE block = 0 AND account_id = 1");
+    }
   }
 }
 

@@ -48,10 +48,11 @@ TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
             "sync_receipt_delete sync_receipt_insert sync_receipt_update sync_setting_del "
             "sync_setting_ins sync_setting_upd sync_split_delete sync_split_insert "
             "sync_split_update sync_txn_del sync_txn_ins sync_txn_upd txn_block_unkept_del "
-            "txn_block_unkept_ins txn_block_unkept_upd txn_gid_new "
+            "txn_block_unkept_ins txn_block_unkept_replaced txn_block_unkept_retaken "
+            "txn_block_unkept_upd txn_gid_new "
             "txn_history_added txn_history_category txn_history_hidden txn_history_merchant "
             "txn_history_note txn_history_owner txn_history_side txn_history_tags "
-            "txn_trash_keeps_deleted");
+            "txn_trash_keeps_deleted txn_whole_amount_ins txn_whole_amount_upd");
   EXPECT_EQ(columns("account"),
             "id name kind institution last4 closed opening_cents amounts_reversed side owner gid "
             "visibility");

@@ -102,17 +102,28 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-std::optional<std::string> last4_of(std::string_view t) {
+// The last four digits of the number that starts at the first digit, '*' or 'x' of `t`. With
+// `amount_ends`, a run of digits that goes on into a decimal point or a thousands comma is an
+// amount written after the number ("XXXX9876 -100.00"): it ends the number and gives no digit.
+std::optional<std::string> last4_of(std::string_view t, bool amount_ends = false) {
   std::size_t i = 0;
   auto starts = [](char c) { return is_digit(c) || c == '*' || c == 'x' || c == 'X'; };
   while (i < t.size() && !starts(t[i])) ++i;
   std::string digits;
+  std::size_t run = 0;  // where the current run of digits starts in `digits`
   for (; i < t.size(); ++i) {
     const char c = t[i];
-    if (is_digit(c))
+    if (is_digit(c)) {
+      if (i == 0 || !is_digit(t[i - 1])) run = digits.size();
       digits.push_back(c);
-    else if (!(c == ' ' || c == '-' || c == '*' || c == 'x' || c == 'X'))
+      continue;
+    }
+    if (amount_ends && (c == '.' || c == ',') && i > 0 && is_digit(t[i - 1]) && i + 1 < t.size() &&
+        is_digit(t[i + 1])) {
+      digits.resize(run);
       break;
+    }
+    if (!(c == ' ' || c == '-' || c == '*' || c == 'x' || c == 'X')) break;
   }
   if (digits.size() < 4) return std::nullopt;
   return digits.substr(digits.size() - 4);
@@ -236,31 +247,32 @@ std::string name_before_number(std::string_view rest) {
 StatementHeader read_statement_header(std::string_view t) {
   const Lines lines(t);
   StatementHeader out;
-  // The bank names itself at the top, above the first dated line; a company further down is a
-  // payee.
+  // The statement's head is the lines above its first dated line: the bank names itself and its
+  // account there, while the lines below are transactions whose payees and transfers name others.
+  std::size_t head = 0;
+  while (head < lines.raw.size() && dates::dates_in(lines.raw[head]).empty()) ++head;
   std::string top;
   std::size_t seen = 0;
-  for (std::string_view raw : lines.raw) {
-    if (seen == 10 || !dates::dates_in(raw).empty()) break;
-    if (text::trim(raw).empty()) continue;
+  for (std::size_t i = 0; i < head && seen < 10; ++i) {
+    if (text::trim(lines.raw[i]).empty()) continue;
     ++seen;
-    top.append(raw).push_back('\n');
+    top.append(lines.raw[i]).push_back('\n');
   }
   if (const auto known = billers::find(top))
     out.institution = std::string(known->name);
   else if (const auto pick = name_from_header(Lines(top)))
     out.institution = tidy_name(*pick);
   for (std::string_view label : kAccountName) {
-    for (const LowerLine& line : lines.lowered) {
-      const auto rest = line.rest_after(label);
+    for (std::size_t i = 0; i < head; ++i) {
+      const auto rest = lines.lowered[i].rest_after(label);
       if (!rest) continue;
       if (out.account.empty()) out.account = name_before_number(*rest);
-      if (!out.last4) out.last4 = last4_of(*rest);
+      if (!out.last4) out.last4 = last4_of(*rest, true);
     }
   }
   if (!out.last4) {
     for (const std::string& after : after_label(lines, kAccount)) {
-      if (auto digits = last4_of(after)) {
+      if (auto digits = last4_of(after, true)) {
         out.last4 = std::move(digits);
         break;
       }

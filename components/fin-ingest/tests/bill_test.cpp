@@ -78,9 +78,21 @@ TEST(StatementHeader, TheAccountIsReadFromItsOwnLinesNeverFromAPayee) {
       // A name after the label but no number: no last four.
       {"Account: Household", {"", "Household", std::nullopt}},
       {"Account: XX-1234\nAccount ending in 9999", {"", "", "1234"}},
-      // Nothing names the bank above the first dated line: a company below it is a payee.
+      // Nothing names the bank or the account above the first dated line: a company and an
+      // account below it are a payee's.
       {"Statement date 11/30/2026\nAccount: Everyday Checking ****1111\nAcme Insurance Company",
-       {"", "Everyday Checking", "1111"}},
+       {"", "", std::nullopt}},
+      // A transfer's line names the other account, and the amount after a number is no digit
+      // of it.
+      {"First Bank\nSavings Account Statement\nAccount number: XXXXXX4321\n10/06/2026 Transfer "
+       "from account: Everyday Checking XXXX1111 100.00",
+       {"First Bank", "", "4321"}},
+      {"First Bank\nChecking Account Statement\n10/06/2026 Online transfer to account: "
+       "XXXXXX9876 -100.00\n10/07/2026 Online Payment Account - 55512345 -100.00",
+       {"First Bank", "", std::nullopt}},
+      {"Cedar Bank\nAccount - 55512345 -100.00", {"Cedar Bank", "", "2345"}},
+      {"Cedar Bank\nAccount - XXXX1111 100.00", {"Cedar Bank", "", "1111"}},
+      {"Account number 4321 2,000.00", {"", "", "4321"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

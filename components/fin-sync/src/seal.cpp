@@ -236,6 +236,18 @@ std::string_view error_text(SealError error) {
       return "contents don't match the file's name";
     case SealError::TooLarge:
       return "contents are larger than a change file can hold";
+    case SealError::Unpacking:
+      return "its contents can't be unpacked";
+    case SealError::NotJson:
+      return "its contents aren't valid JSON";
+    case SealError::NotUtf8:
+      return "it holds text that isn't valid UTF-8";
+    case SealError::Repeated:
+      return "it gives one member twice in an object";
+    case SealError::LargeNumber:
+      return "it holds a number too large to read";
+    case SealError::Malformed:
+      return "its contents aren't set out as Marlow writes them";
     case SealError::LongTable:
       return "it names a table longer than any Marlow writes";
     case SealError::LongId:
@@ -244,6 +256,14 @@ std::string_view error_text(SealError error) {
       return "it names a field longer than any Marlow writes";
     case SealError::LongDevice:
       return "it names a device by an id longer than any Marlow writes";
+    case SealError::LargeAmount:
+      return "it holds an amount larger than any Marlow keeps";
+    case SealError::NotCents:
+      return "it holds an amount that isn't a whole number of cents";
+    case SealError::LongSplit:
+      return "it splits a line into more parts than Marlow keeps";
+    case SealError::LongSetting:
+      return "it makes a setting larger than any Marlow keeps";
   }
   return "not a Marlow change file";
 }
@@ -421,12 +441,13 @@ tl::expected<Opened, SealError> open_within(std::string file, std::string_view h
   const auto text = rest->source();
   detail::BatchReader reader(*text, rest->form(), bounds);
   // A why for the text as the unpacking saw it: past its room, or broken, before any fault of
-  // the reader's (which then only met its end).
-  const auto unpacked = [&]() -> std::optional<SealError> {
+  // the reader's (which then only met its end); once read to its end, a stream not ended too.
+  const auto unpacked = [&](bool read_all) -> std::optional<SealError> {
     if (plain->first_form) return std::nullopt;
+    using State = fin_core::zlib::Inflater::State;
     const auto state = static_cast<const fin_core::zlib::Inflater&>(*text).state();
-    if (state == fin_core::zlib::Inflater::State::TooLong) return SealError::TooLarge;
-    if (state != fin_core::zlib::Inflater::State::Whole) return SealError::Mismatch;
+    if (state == State::TooLong) return SealError::TooLarge;
+    if (state == State::Broken || (read_all && state != State::Whole)) return SealError::Unpacking;
     return std::nullopt;
   };
   Opened out;
@@ -441,8 +462,7 @@ tl::expected<Opened, SealError> open_within(std::string file, std::string_view h
     bool no_device = false;
     auto more = reader.next(op, &kept, &no_device);
     if (!more) {
-      if (const auto why = unpacked(); why && more.error().why == SealError::Mismatch)
-        return tl::unexpected(*why);
+      if (const auto why = unpacked(false)) return tl::unexpected(*why);
       return tl::unexpected(more.error().why);
     }
     if (!*more) break;
@@ -457,7 +477,7 @@ tl::expected<Opened, SealError> open_within(std::string file, std::string_view h
     if (no_device) implicit.push_back(held.size());
     held.push_back(std::move(op));
   }
-  if (const auto why = unpacked()) return tl::unexpected(*why);
+  if (const auto why = unpacked(true)) return tl::unexpected(*why);
   if (reader.head_cut()) return tl::unexpected(SealError::Mismatch);
   out.head = reader.head();
   if (auto named = named_as(out.head, household, device, seq); !named)

@@ -2,6 +2,7 @@
 #include "fin_sync/settings.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace fin_sync::settings {
 
@@ -63,16 +64,31 @@ bool list_fields(std::string_view prefix, const Json& entries, std::string_view 
   return true;
 }
 
-void put_in_list(Json& list, std::string_view id_key, std::string_view id, const Json& value) {
-  for (auto it = list.begin(); it != list.end(); ++it) {
-    if (entry_id(*it, id_key) != id) continue;
-    if (value.is_null())
-      list.erase(it);
-    else
-      *it = value;
-    return;
+void put_in_list(Json& list, std::string_view id_key, std::span<const ListPut> puts) {
+  if (puts.empty()) return;
+  // Where each id first stands, found once.
+  std::unordered_map<std::string, std::size_t> first;
+  first.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (auto id = entry_id(list[i], id_key)) first.try_emplace(std::move(*id), i);
+  std::vector<bool> removed(list.size(), false);
+  std::vector<const Json*> added;
+  for (const ListPut& put : puts) {
+    const auto at = first.find(std::string(put.id));
+    if (at == first.end()) {
+      if (!put.value->is_null()) added.push_back(put.value);
+    } else if (put.value->is_null()) {
+      removed[at->second] = true;
+    } else {
+      list[at->second] = *put.value;
+    }
   }
-  if (!value.is_null()) list.push_back(value);
+  auto& entries = list.get_ref<Json::array_t&>();
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (!removed[i]) entries[kept++] = std::move(entries[i]);
+  entries.resize(kept);
+  for (const Json* value : added) entries.push_back(*value);
 }
 
 FieldMap flatten(const Json& value, const SettingShape& shape) {
@@ -119,25 +135,53 @@ Json rebuild(const Json* current, const FieldMap& fields, const SettingShape& sh
   if (shape.kind == Kind::List) {
     if (const auto it = fields.find(""); it != fields.end()) return it->second;
     Json list = current != nullptr && current->is_array() ? *current : Json::array();
-    for (const auto& [id, value] : fields) put_in_list(list, shape.id_key, id, value);
+    std::vector<ListPut> puts;
+    puts.reserve(fields.size());
+    for (const auto& [id, value] : fields) puts.push_back({id, &value});
+    put_in_list(list, shape.id_key, puts);
     return list;
   }
   Json object = current != nullptr && current->is_object() ? *current : Json::object();
-  for (const auto& [path, value] : fields) {
+  std::vector<ListPut> puts;
+  for (auto it = fields.begin(); it != fields.end();) {
+    const auto& [path, value] = *it;
     const auto cut = path.find(SEPARATOR);
     if (cut == std::string::npos) {
       put_member(object, path, value);
+      ++it;
       continue;
     }
     const std::string outer = path.substr(0, cut);
-    const std::string rest = path.substr(cut + 1);
-    if (const ListMember* list = list_member(shape, outer)) {
-      put_in_list(child_of_kind(object, outer, true), list->id_key, rest, value);
-    } else {
-      put_member(child_of_kind(object, outer, false), rest, value);
+    const ListMember* list = list_member(shape, outer);
+    if (list == nullptr) {
+      put_member(child_of_kind(object, outer, false), path.substr(cut + 1), value);
+      ++it;
+      continue;
     }
+    // A list member's entries lie side by side in path order: they go in together.
+    const std::string_view prefix(path.data(), cut + 1);
+    puts.clear();
+    for (; it != fields.end() && std::string_view(it->first).starts_with(prefix); ++it)
+      puts.push_back({std::string_view(it->first).substr(prefix.size()), &it->second});
+    put_in_list(child_of_kind(object, outer, true), list->id_key, puts);
   }
   return object;
+}
+
+std::size_t field_text_bytes(std::string_view path, const Json& value, const SettingShape& shape) {
+  if (value.is_null()) return 0;
+  if (path.empty())
+    return value.is_string() ? value.get_ref<const std::string&>().size()
+                             : json::write(value).size();
+  // A whole setting is its text alone.
+  if (shape.kind == SettingShape::Kind::Whole) return 0;
+  // The value, a comma, and a member's quoted name and colon.
+  const std::size_t text = json::write(value).size() + 1;
+  if (shape.kind != SettingShape::Kind::Object) return text;
+  const auto cut = path.find(SEPARATOR);
+  if (cut == std::string_view::npos) return text + path.size() + 3;
+  if (list_member(shape, path.substr(0, cut)) != nullptr) return text;
+  return text + (path.size() - cut - 1) + 3;
 }
 
 const SettingShape* shape_of(std::string_view key) {

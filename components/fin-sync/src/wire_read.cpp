@@ -27,23 +27,64 @@ constexpr Bounds kNumber{64, 64};
 
 BatchReader::BatchReader(fin_core::TextSource& text, Form form, const seal::ReadBounds* bounds,
                          std::optional<std::string> writer)
-    : in_(text), form_(form), bounds_(bounds), writer_(std::move(writer)) {}
+    : in_(text), form_(form), bounds_(bounds), writer_(std::move(writer)) {
+  if (bounds_ != nullptr && bounds_->checks != nullptr) check_ = bounds_->checks();
+}
+
+Faulted<void> BatchReader::checked(const op::Op& op, const fin_core::json::Kept& kept) {
+  if (bounds_ == nullptr || writer_) return {};
+  if (kept.dropped && op.kind == op::OpKind::Set) {
+    if (const auto past = bounds_->value(op.table, op.field).past_bounds)
+      return tl::unexpected(Fault{*past, std::string(seal::error_text(*past))});
+  }
+  if (check_) {
+    if (const auto why = check_->check(op))
+      return tl::unexpected(Fault{*why, std::string(seal::error_text(*why))});
+  }
+  return {};
+}
+
+Fault BatchReader::unread(std::string text) const {
+  using Why = fin_core::json::BoundedReader::Fault;
+  switch (in_.fault()) {
+    case Why::Syntax:
+      return Fault{seal::SealError::NotJson, std::move(text)};
+    case Why::Utf8:
+      return Fault{seal::SealError::NotUtf8, std::move(text)};
+    case Why::Repeat:
+      return Fault{seal::SealError::Repeated, std::move(text)};
+    case Why::Number:
+      return Fault{seal::SealError::LargeNumber, std::move(text)};
+  }
+  return Fault{seal::SealError::NotJson, std::move(text)};
+}
+
+Fault BatchReader::malformed(std::string text) {
+  // A text cut short is no JSON, whatever was wanted next.
+  if (in_.open_depth() != 0 && in_.peek() == '\0')
+    return Fault{seal::SealError::NotJson, "unexpected end of text"};
+  return Fault{seal::SealError::Malformed, std::move(text)};
+}
+
+Fault BatchReader::repeated(std::string_view name) {
+  return Fault{seal::SealError::Repeated, fin_core::json::duplicate_field(name)};
+}
 
 Faulted<std::string> BatchReader::name(std::size_t most, seal::SealError too_long,
                                        std::string_view what) {
-  if (in_.peek() != '"') return tl::unexpected(mismatch(wrong_type(what, "a string")));
+  if (in_.peek() != '"') return tl::unexpected(malformed(wrong_type(what, "a string")));
   bool cut = false;
   auto text = in_.string(bounds_ != nullptr ? most : fin_core::json::kWhole, &cut);
-  if (!text) return tl::unexpected(mismatch(text.error()));
+  if (!text) return tl::unexpected(unread(text.error()));
   if (cut) return tl::unexpected(Fault{too_long, fmt::format("a {} is too long", what)});
   return std::move(*text);
 }
 
 Faulted<std::uint64_t> BatchReader::unsigned_number(std::string_view what, std::uint64_t max) {
   auto v = in_.value(kNumber);
-  if (!v) return tl::unexpected(mismatch(v.error()));
+  if (!v) return tl::unexpected(unread(v.error()));
   auto u = unsigned_value(*v, what, max);
-  if (!u) return tl::unexpected(mismatch(u.error()));
+  if (!u) return tl::unexpected(malformed(u.error()));
   return *u;
 }
 
@@ -95,27 +136,33 @@ Faulted<Json> BatchReader::value_of(std::string_view table, std::string_view fie
     inner.skip_byte_order_mark();
     auto v = inner.value(*bounds.inner, &kept);
     const bool json = v && inner.at_end();
-    if (auto rest = text.finish(); !rest) return tl::unexpected(mismatch(rest.error()));
+    if (auto rest = text.finish(); !rest) return tl::unexpected(unread(rest.error()));
     if (!json) return Json(std::move(as_given).first());
+    if (bounds.hold != nullptr && bounds.hold(*v)) kept.dropped = true;
     kept.bytes = std::min(kept.bytes, bounds.raw_bytes);
     if (kept.texts_cut == 0 && !kept.dropped)
       if (auto whole = std::move(as_given).whole()) return Json(std::move(*whole));
     return Json(fin_core::json::write(*v));
   }
   auto v = in_.value(bounds.value, &kept);
-  if (!v) return tl::unexpected(mismatch(v.error()));
+  if (!v) return tl::unexpected(unread(v.error()));
+  if (bounds.hold != nullptr && bounds.hold(*v)) kept.dropped = true;
   return std::move(*v);
 }
 
 Faulted<void> BatchReader::members() {
-  const auto failed = [&](const std::string& text) { return tl::unexpected(mismatch(text)); };
+  const auto failed = [&](const std::string& text) { return tl::unexpected(unread(text)); };
+  const auto wrong = [&](const std::string& text) { return tl::unexpected(malformed(text)); };
   if (state_ == State::Start) {
     in_.skip_byte_order_mark();
-    if (auto open = in_.open_object(); !open) {
-      // The JSON reader's own words for what is not an object at all.
-      if (in_.peek() == '[') return failed("invalid type: expected an object");
-      return failed(open.error());
+    if (in_.peek() != '{') {
+      if (in_.peek() == '\0') return failed(in_.fail().value());
+      if (auto skipped = in_.skip(); !skipped) return failed(skipped.error());
+      if (!in_.at_end()) return failed(in_.fail().value());
+      // A value, but no object: the JSON reader's own words for it.
+      return wrong("invalid type: expected an object");
     }
+    if (auto open = in_.open_object(); !open) return failed(open.error());
   }
   const std::string_view ops_name = form_ == Form::Compact ? "rows" : "ops";
   while (true) {
@@ -126,8 +173,8 @@ Faulted<void> BatchReader::members() {
     if (!*more) {
       if (!in_.at_end()) return failed(in_.fail().value());
       for (const std::string_view required : {"schema", "household", "device", "seq"})
-        if (!seen_.contains(required)) return failed(missing(required));
-      if (!seen_.contains(ops_name)) return failed(missing(ops_name));
+        if (!seen_.contains(required)) return wrong(missing(required));
+      if (!seen_.contains(ops_name)) return wrong(missing(ops_name));
       state_ = State::Done;
       return {};
     }
@@ -138,14 +185,14 @@ Faulted<void> BatchReader::members() {
       if (auto skipped = in_.skip(); !skipped) return failed(skipped.error());
       continue;
     }
-    if (!seen_.insert(member).second) return failed(fin_core::json::duplicate_field(member));
+    if (!seen_.insert(member).second) return tl::unexpected(repeated(member));
     if (member == "schema") {
       MARLOW_ASSIGN_OR_RETURN(const auto schema, unsigned_number("schema", kU32));
       head_.schema = static_cast<std::uint32_t>(schema);
     } else if (member == "seq") {
       MARLOW_ASSIGN_OR_RETURN(head_.seq, unsigned_number("seq", kU64));
     } else if (member == "household" || member == "device") {
-      if (in_.peek() != '"') return failed(wrong_type(member, "a string"));
+      if (in_.peek() != '"') return wrong(wrong_type(member, "a string"));
       bool long_text = false;
       auto text = in_.string(bounds_ != nullptr ? kHeadText : fin_core::json::kWhole, &long_text);
       if (!text) return failed(text.error());
@@ -154,7 +201,7 @@ Faulted<void> BatchReader::members() {
     } else if (member == "read") {
       MARLOW_TRY(cursors());
     } else {
-      if (in_.peek() != '[') return failed(wrong_type(ops_name, "an array"));
+      if (in_.peek() != '[') return wrong(wrong_type(ops_name, "an array"));
       if (auto open = in_.open_list(); !open) return failed(open.error());
       state_ = State::Rows;
       return {};
@@ -163,20 +210,19 @@ Faulted<void> BatchReader::members() {
 }
 
 Faulted<void> BatchReader::cursors() {
-  if (in_.peek() != '{') return tl::unexpected(mismatch(wrong_type("read", "an object")));
-  if (auto open = in_.open_object(); !open) return tl::unexpected(mismatch(open.error()));
+  if (in_.peek() != '{') return tl::unexpected(malformed(wrong_type("read", "an object")));
+  if (auto open = in_.open_object(); !open) return tl::unexpected(unread(open.error()));
   const std::size_t most = bounds_ != nullptr ? bounds_->device_bytes : fin_core::json::kWhole;
   const std::size_t kept = bounds_ != nullptr ? bounds_->cursors : kU64;
   while (true) {
     std::string device;
     bool cut = false;
     auto more = in_.next_member(device, most, &cut);
-    if (!more) return tl::unexpected(mismatch(more.error()));
+    if (!more) return tl::unexpected(unread(more.error()));
     if (!*more) return {};
     if (cut) return tl::unexpected(Fault{seal::SealError::LongDevice, "a device id is too long"});
     MARLOW_ASSIGN_OR_RETURN(const auto upto, unsigned_number("read", kU64));
-    if (head_.read.contains(device))
-      return tl::unexpected(mismatch(fin_core::json::duplicate_field(device)));
+    if (head_.read.contains(device)) return tl::unexpected(repeated(device));
     // Past as many computers as a household can hold, cursors are read and left.
     if (head_.read.size() < kept) head_.read.emplace(std::move(device), upto);
   }
@@ -188,21 +234,20 @@ Faulted<std::string> BatchReader::known_member(std::span<const std::string_view>
     std::string member;
     bool cut = false;
     auto more = in_.next_member(member, kKnownName, &cut);
-    if (!more) return tl::unexpected(mismatch(more.error()));
+    if (!more) return tl::unexpected(unread(more.error()));
     if (!*more) return std::string();
     if (cut || std::find(known.begin(), known.end(), member) == known.end()) {
-      if (auto skipped = in_.skip(); !skipped) return tl::unexpected(mismatch(skipped.error()));
+      if (auto skipped = in_.skip(); !skipped) return tl::unexpected(unread(skipped.error()));
       continue;
     }
-    if (!seen.insert(member).second)
-      return tl::unexpected(mismatch(fin_core::json::duplicate_field(member)));
+    if (!seen.insert(member).second) return tl::unexpected(repeated(member));
     return member;
   }
 }
 
 Faulted<clock::Hlc> BatchReader::stamp_object(std::string_view what) {
-  if (in_.peek() != '{') return tl::unexpected(mismatch(wrong_type(what, "an object")));
-  if (auto open = in_.open_object(); !open) return tl::unexpected(mismatch(open.error()));
+  if (in_.peek() != '{') return tl::unexpected(malformed(wrong_type(what, "an object")));
+  if (auto open = in_.open_object(); !open) return tl::unexpected(unread(open.error()));
   clock::Hlc at;
   static constexpr std::string_view kKnown[] = {"ms", "n", "dev"};
   std::set<std::string, std::less<>> seen;
@@ -223,12 +268,12 @@ Faulted<clock::Hlc> BatchReader::stamp_object(std::string_view what) {
     }
   }
   for (const std::string_view required : {"ms", "n", "dev"})
-    if (!seen.contains(required)) return tl::unexpected(mismatch(missing(required)));
+    if (!seen.contains(required)) return tl::unexpected(malformed(missing(required)));
   return at;
 }
 
 Faulted<void> BatchReader::object_op(op::Op& out, fin_core::json::Kept& kept) {
-  if (auto open = in_.open_object(); !open) return tl::unexpected(mismatch(open.error()));
+  if (auto open = in_.open_object(); !open) return tl::unexpected(unread(open.error()));
   out = op::Op();
   static constexpr std::string_view kKnown[] = {"schema", "table", "gid", "kind",
                                                 "field",  "value", "at",  "base"};
@@ -249,15 +294,15 @@ Faulted<void> BatchReader::object_op(op::Op& out, fin_core::json::Kept& kept) {
       MARLOW_ASSIGN_OR_RETURN(
           out.gid, name(bounds_ ? bounds_->id_bytes : 0, seal::SealError::LongId, "gid"));
     } else if (member == "kind") {
-      if (in_.peek() != '"') return tl::unexpected(mismatch(wrong_type("kind", "a string")));
+      if (in_.peek() != '"') return tl::unexpected(malformed(wrong_type("kind", "a string")));
       auto kind = in_.string(kKnownName);
-      if (!kind) return tl::unexpected(mismatch(kind.error()));
+      if (!kind) return tl::unexpected(unread(kind.error()));
       if (*kind == "set")
         out.kind = op::OpKind::Set;
       else if (*kind == "delete")
         out.kind = op::OpKind::Delete;
       else
-        return tl::unexpected(mismatch(fmt::format("unknown operation kind `{}`", *kind)));
+        return tl::unexpected(malformed(fmt::format("unknown operation kind `{}`", *kind)));
     } else if (member == "field") {
       MARLOW_ASSIGN_OR_RETURN(
           out.field, name(bounds_ ? bounds_->field_bytes : 0, seal::SealError::LongField, "field"));
@@ -265,7 +310,7 @@ Faulted<void> BatchReader::object_op(op::Op& out, fin_core::json::Kept& kept) {
       wide = !seen.contains("table") || !seen.contains("field");
       if (wide && bounds_ != nullptr) {
         auto v = in_.value(bounds_->widest, &kept);
-        if (!v) return tl::unexpected(mismatch(v.error()));
+        if (!v) return tl::unexpected(unread(v.error()));
         out.value = std::move(*v);
       } else {
         MARLOW_ASSIGN_OR_RETURN(out.value, value_of(out.table, out.field, kept));
@@ -274,29 +319,33 @@ Faulted<void> BatchReader::object_op(op::Op& out, fin_core::json::Kept& kept) {
       MARLOW_ASSIGN_OR_RETURN(out.at, stamp_object("at"));
     } else if (in_.peek() == 'n') {
       auto null = in_.value(kNumber);
-      if (!null || !null->is_null()) return tl::unexpected(mismatch(wrong_type("base", "a stamp")));
+      if (!null) return tl::unexpected(unread(null.error()));
+      if (!null->is_null()) return tl::unexpected(malformed(wrong_type("base", "a stamp")));
     } else {
       MARLOW_ASSIGN_OR_RETURN(out.base, stamp_object("base"));
     }
   }
   for (const std::string_view required : {"schema", "table", "gid", "kind", "at"})
-    if (!seen.contains(required)) return tl::unexpected(mismatch(missing(required)));
+    if (!seen.contains(required)) return tl::unexpected(malformed(missing(required)));
   if (wide && bounds_ != nullptr && seen.contains("value")) {
     // Read again within its own field's bounds, from what the widest kept.
     const std::string text = fin_core::json::write(out.value);
-    auto v = fin_core::json::parse_bounded(text, bounds_->value(out.table, out.field).value, &kept);
-    if (!v) return tl::unexpected(mismatch(v.error()));
+    const seal::FieldBounds field = bounds_->value(out.table, out.field);
+    auto v = fin_core::json::parse_bounded(text, field.value, &kept);
+    if (!v) return tl::unexpected(malformed(v.error()));
+    if (field.hold != nullptr && field.hold(*v)) kept.dropped = true;
     out.value = std::move(*v);
   }
   return {};
 }
 
 Faulted<void> BatchReader::compact_op(op::Op& out, bool& implicit, fin_core::json::Kept& kept) {
-  const auto failed = [&](const std::string& text) { return tl::unexpected(mismatch(text)); };
+  const auto failed = [&](const std::string& text) { return tl::unexpected(unread(text)); };
+  const auto wrong = [&](const std::string& text) { return tl::unexpected(malformed(text)); };
   const auto entry = [&]() -> Faulted<void> {
     auto more = in_.next_entry();
     if (!more) return failed(more.error());
-    if (!*more) return failed(in_.fail().value());
+    if (!*more) return wrong(in_.fail().value());
     return {};
   };
   if (auto open = in_.open_list(); !open) return failed(open.error());
@@ -314,7 +363,7 @@ Faulted<void> BatchReader::compact_op(op::Op& out, bool& implicit, fin_core::jso
   } else {
     auto null = in_.value(kNumber);
     if (!null) return failed(null.error());
-    if (!null->is_null()) return failed(wrong_type("field", "a string"));
+    if (!null->is_null()) return wrong(wrong_type("field", "a string"));
     out.kind = op::OpKind::Delete;
   }
   MARLOW_TRY(entry());
@@ -343,7 +392,7 @@ Faulted<void> BatchReader::compact_op(op::Op& out, bool& implicit, fin_core::jso
       out.base = std::move(base);
       more = in_.next_entry();
       if (!more) return failed(more.error());
-      if (*more) return failed(in_.fail().value());
+      if (*more) return wrong(in_.fail().value());
     }
   } else if (writer_) {
     out.at.dev = *writer_;
@@ -353,8 +402,9 @@ Faulted<void> BatchReader::compact_op(op::Op& out, bool& implicit, fin_core::jso
 }
 
 Faulted<bool> BatchReader::next(op::Op& op, fin_core::json::Kept* kept_out, bool* implicit_out) {
-  const auto failed = [&](const std::string& text) { return tl::unexpected(mismatch(text)); };
-  const auto row_shape = [&] { return failed(wrong_type("rows", "[table, gid, operations]")); };
+  const auto failed = [&](const std::string& text) { return tl::unexpected(unread(text)); };
+  const auto wrong = [&](const std::string& text) { return tl::unexpected(malformed(text)); };
+  const auto row_shape = [&] { return wrong(wrong_type("rows", "[table, gid, operations]")); };
   fin_core::json::Kept kept;
   bool implicit = false;
   while (true) {
@@ -373,8 +423,9 @@ Faulted<bool> BatchReader::next(op::Op& op, fin_core::json::Kept* kept_out, bool
           continue;
         }
         if (form_ == Form::Json) {
-          if (in_.peek() != '{') return failed(wrong_type("ops", "an operation"));
+          if (in_.peek() != '{') return wrong(wrong_type("ops", "an operation"));
           MARLOW_TRY(object_op(op, kept));
+          MARLOW_TRY(checked(op, kept));
           if (kept_out != nullptr) *kept_out = kept;
           if (implicit_out != nullptr) *implicit_out = false;
           return true;
@@ -421,8 +472,9 @@ Faulted<bool> BatchReader::next(op::Op& op, fin_core::json::Kept* kept_out, bool
         } else if (c == '[') {
           MARLOW_TRY(compact_op(op, implicit, kept));
         } else {
-          return failed(wrong_type("ops", "an operation"));
+          return wrong(wrong_type("ops", "an operation"));
         }
+        MARLOW_TRY(checked(op, kept));
         if (kept_out != nullptr) *kept_out = kept;
         if (implicit_out != nullptr) *implicit_out = implicit;
         return true;

@@ -2,6 +2,7 @@
 // kept, its operations handed out one at a time, each value kept within its field's bounds. A
 // text that unpacks to a gibibyte never stands whole in memory, nor does any value of it.
 #pragma once
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -18,7 +19,7 @@ namespace fin_sync::detail {
 
 // Why a text was refused: the file's error, and the reader's message.
 struct Fault {
-  seal::SealError why = seal::SealError::Mismatch;
+  seal::SealError why = seal::SealError::Malformed;
   std::string text;
 };
 template <class T>
@@ -31,6 +32,7 @@ class BatchReader {
 
   // `writer`, when known from an earlier reading of the same text, stamps the operations that
   // leave their device out as they are read; else they are handed out with none (`implicit`).
+  // A text read again was checked the first time: its operations are not checked again.
   BatchReader(fin_core::TextSource& text, Form form, const seal::ReadBounds* bounds,
               std::optional<std::string> writer = std::nullopt);
 
@@ -57,14 +59,19 @@ class BatchReader {
   Faulted<fin_core::json::Json> value_of(std::string_view table, std::string_view field,
                                          fin_core::json::Kept& kept);
   Faulted<void> cursors();
-  Fault mismatch(std::string text) const {
-    return Fault{seal::SealError::Mismatch, std::move(text)};
-  }
+  // The operation held to what its bounds and the reading's check refuse.
+  Faulted<void> checked(const op::Op& op, const fin_core::json::Kept& kept);
+  // What the reader refused, named by its fault.
+  Fault unread(std::string text) const;
+  // Text that reads but is not set out as a batch is (or that ends where more was wanted).
+  Fault malformed(std::string text);
+  static Fault repeated(std::string_view name);
 
   fin_core::json::BoundedReader in_;
   Form form_;
   const seal::ReadBounds* bounds_;
   std::optional<std::string> writer_;
+  std::unique_ptr<seal::OpCheck> check_;
   seal::Batch head_;
   bool head_cut_ = false;
   std::set<std::string, std::less<>> seen_;

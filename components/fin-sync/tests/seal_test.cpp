@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "fin_sync/labels.hpp"
+#include "fin_sync/pair.hpp"
 #include "fixtures.hpp"
 
 namespace {
@@ -123,8 +125,8 @@ TEST(Seal, ContentsMustBeABatchOfTheFileItClaims) {
     const char* want;
   };
   const Case cases[] = {
-      {"", "", "contents don't match the file's name"},
-      {"[]", "[]", "contents don't match the file's name"},
+      {"", "", "its contents aren't valid JSON"},
+      {"[]", "[]", "its contents aren't set out as Marlow writes them"},
       {seal::batch_text(other_device), seal::wire_text(other_device),
        "contents don't match the file's name"},
       {seal::batch_text(other_number), seal::wire_text(other_number),
@@ -135,7 +137,7 @@ TEST(Seal, ContentsMustBeABatchOfTheFileItClaims) {
            R"("ops":[{"schema":1,"table":"t","gid":"g","kind":"replace","at":{"ms":1,"n":0,"dev":"aa"}}]})",
        head +
            R"("rows":[["t","g",[{"schema":1,"table":"t","gid":"g","kind":"replace","at":{"ms":1,"n":0,"dev":"aa"}}]]]})",
-       "contents don't match the file's name"},
+       "its contents aren't set out as Marlow writes them"},
       {head + R"("ops":[],"new":true})", head + R"("rows":[],"new":true})", "opened"},
   };
   for (const auto& c : cases) {
@@ -287,7 +289,68 @@ TEST(BatchWire, MalformedTextIsRefusedWhole) {
   EXPECT_TRUE(seal::parse_wire(head + R"("rows":[],"x":{"a":1,"a":2}})"));
   // Sealed, any of them is refused with the file's sentence.
   EXPECT_EQ(open_as_partner(seal::seal_text(refused[0], HOUSEHOLD, household_key(), signer())),
-            "contents don't match the file's name");
+            "its contents aren't set out as Marlow writes them");
+}
+
+// A file whose text does not read is refused for what is wrong with it, in either form, never
+// as though it were another file: text that is no UTF-8, a member given twice, a number no JSON
+// value holds, text that is no JSON or a stream that does not unpack, and JSON that is not set
+// out as a batch.
+TEST(BatchWire, AFaultOfTheTextIsNamedForWhatItIs) {
+  const std::string head = R"({"schema":1,"household":"0123456789abcdef","device":"aa","seq":7,)";
+  const auto row = [&](const std::string& op) {
+    return head + R"("rows":[["txn","x:1",[)" + op + "]]]}";
+  };
+  const std::string utf8 = "it holds text that isn't valid UTF-8";
+  const std::string twice = "it gives one member twice in an object";
+  const std::string number = "it holds a number too large to read";
+  const std::string syntax = "its contents aren't valid JSON";
+  const std::string shape = "its contents aren't set out as Marlow writes them";
+  const std::pair<std::string, std::string> cases[] = {
+      {row("[\"payee\",\"Caf\xC3\",10,0]"), utf8},
+      {row(R"(["payee","\udc00",10,0])"), utf8},
+      {row("[\"pay\xFF\",1,10,0]"), utf8},
+      {row("[\"splits\",[{\"category\":\"\xED\xA0\x80\"}],10,0]"), utf8},
+      {head + R"("rows":[],"seq":7})", twice},
+      {row(R"(["splits",[{"cents":1,"cents":2}],10,0])"), twice},
+      {head + R"("rows":[],"read":{"bb":1,"bb":2}})", twice},
+      {row(R"({"schema":1,"kind":"set","kind":"set"})"), twice},
+      {row(R"(["cents",1e400,10,0])"), number},
+      {row("[\"cents\"," + std::string(2000, '9') + ",10,0]"), number},
+      {row(R"(["cents",01,10,0])"), syntax},
+      {row("[\"payee\",\"a\x01\",10,0]"), syntax},
+      {head + R"("rows":[]} {})", syntax},
+      {head + R"("rows":[)", syntax},
+      {row(R"(["cents",1,"10",0])"), shape},
+      {row(R"(["cents",1,10])"), shape},
+      {row(R"(["cents",1,10,0,"aa",9,4,"aa",1])"), shape},
+      {head + R"("ops":[]})", shape},
+      {"[]", shape},
+  };
+  for (const auto& [text, want] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(open_as_partner(seal::seal_text(text, HOUSEHOLD, household_key(), signer())), want);
+  }
+  // The first form's JSON is read by the same reader.
+  const std::string op =
+      R"({"schema":1,"table":"txn","gid":"x:1","kind":"set","field":"payee","value":"@",)"
+      R"("at":{"ms":1,"n":0,"dev":"aa"}})";
+  const auto first = [&](const std::string& value) {
+    std::string o = op;
+    return fin_sync::testing::seal_plaintext(
+        head + R"("ops":[)" + o.replace(o.find("\"@\""), 3, value) + "]}", HOUSEHOLD, "aa", 7,
+        household_key(), signer());
+  };
+  EXPECT_EQ(open_as_partner(first("\"\xC3\"")), utf8);
+  EXPECT_EQ(open_as_partner(first("1e400")), number);
+  EXPECT_EQ(open_as_partner(first(R"({"a":1,"a":2})")), twice);
+  // Sealed text that is no packed stream at all.
+  std::string garbled =
+      fin_sync::pair::encrypt(fin_sync::labels::kChangeMagic, household_key().bytes(),
+                              seal::additional_data_v2(HOUSEHOLD), head);
+  const auto signature = signer().sign(garbled);
+  garbled.append(reinterpret_cast<const char*>(signature.data()), signature.size());
+  EXPECT_EQ(open_as_partner(garbled), "its contents can't be unpacked");
 }
 
 // A first exchange's text is read in parts side by side: it must come out as one pass reads it,
@@ -408,7 +471,7 @@ TEST(BatchWire, ALargeTextOpensInPiecesOfWholeRows) {
   wire.erase(late + 1, 1);  // a field name without its opening quote, in the last piece
   const auto broken = open_pieces(seal::seal_text(wire, HOUSEHOLD, household_key(), signer()));
   ASSERT_FALSE(broken);
-  EXPECT_EQ(broken.error(), SealError::Mismatch);
+  EXPECT_EQ(broken.error(), SealError::NotJson);
   auto other = batch;
   other.seq = 8;
   ASSERT_FALSE(open_pieces(seal::seal(other, household_key(), signer())));
@@ -656,6 +719,69 @@ TEST(BatchWire, NamesPastTheirBoundsRefuseTheFileAndValuesAreKeptWithinTheirs) {
     EXPECT_EQ(values, R"("01234567" ["a","b","c","d","e"] )");
     EXPECT_EQ(shortened, 1u);
   }
+}
+
+// A value its bounds would shorten refuses the file when its field keeps it whole or not at all,
+// and each operation is put to the reading's check as the file is first read, in either form: a
+// file the check refuses is refused before any of it is handed out, what a check counts starts
+// again with each reading, and the pieces read again as they are applied are not checked again.
+std::size_t checks_made = 0;
+
+TEST(BatchWire, WholeValuesAndTheReadingsCheckRefuseAFile) {
+  auto bounds = small_bounds();
+  bounds.value = [](std::string_view, std::string_view field) {
+    seal::FieldBounds b(fin_core::json::Bounds{8, 24});
+    if (field == "parts") b.past_bounds = SealError::LongSplit;
+    return b;
+  };
+  // Refuses "cents" past 100, and the third "n" of a reading.
+  struct Check final : seal::OpCheck {
+    std::size_t ns = 0;
+    std::optional<SealError> check(const fin_sync::op::Op& op) override {
+      ++checks_made;
+      if (op.field == "cents" && op.value.get<int>() > 100) return SealError::LargeAmount;
+      if (op.field == "n" && ++ns == 3) return SealError::LongSetting;
+      return std::nullopt;
+    }
+  };
+  bounds.checks = [] { return std::unique_ptr<seal::OpCheck>(std::make_unique<Check>()); };
+  const std::string head = R"({"schema":1,"household":"0123456789abcdef","device":"aa","seq":7,)";
+  const auto packed = [&](const std::string& ops) {
+    return seal::seal_text(head + R"("rows":[["txn","x:1",[)" + ops + "]]]}", HOUSEHOLD,
+                           household_key(), signer());
+  };
+  const auto first = [&](const std::string& field, const std::string& value) {
+    return fin_sync::testing::seal_plaintext(
+        head + R"("ops":[{"schema":1,"table":"txn","gid":"x:1","kind":"set","field":")" + field +
+            R"(","value":)" + value + R"(,"at":{"ms":1,"n":0,"dev":"aa"}}]})",
+        HOUSEHOLD, "aa", 7, household_key(), signer());
+  };
+  const std::string long_list = R"(["a","b","c","d","e","f","g","h"])";
+  const std::pair<std::string, std::string> cases[] = {
+      {packed(R"(["parts",["a","b"],1,0])"), "opened"},
+      {packed(R"(["parts",)" + long_list + ",1,0]"),
+       "it splits a line into more parts than Marlow keeps"},
+      {first("parts", long_list), "it splits a line into more parts than Marlow keeps"},
+      {packed(R"(["tags",)" + long_list + ",1,0]"), "opened"},
+      {packed(R"(["cents",100,1,0])"), "opened"},
+      {packed(R"(["cents",101,1,0])"), "it holds an amount larger than any Marlow keeps"},
+      {first("cents", "101"), "it holds an amount larger than any Marlow keeps"},
+      {packed(R"(["n",1,1,0],["n",2,1,1])"), "opened"},
+      {packed(R"(["n",1,1,0],["n",2,1,1],["n",3,1,2])"),
+       "it makes a setting larger than any Marlow keeps"},
+  };
+  for (const auto& [file, want] : cases) EXPECT_EQ(opened_as(file, bounds), want);
+  // Opened in pieces of two, its six operations are checked once.
+  checks_made = 0;
+  auto opened = seal::open_in_pieces(
+      packed(R"(["a",1,1,0],["b",1,1,1],["c",1,1,2],["d",1,1,3],["e",1,1,4],["f",1,1,5])"),
+      HOUSEHOLD, "aa", 7, household_key(), signer().verifying_key(), 2, &bounds);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->pieces, 3u);
+  std::size_t read = 0;
+  for (std::size_t k = 0; k < opened->pieces; ++k) read += seal::next_piece(*opened)->size();
+  EXPECT_EQ(read, 6u);
+  EXPECT_EQ(checks_made, 6u);
 }
 
 // The process's resident memory past what it held as this began, in MiB, at the peak.

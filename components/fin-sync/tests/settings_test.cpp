@@ -144,22 +144,35 @@ TEST(SettingsDiff, ChangesThenRemovalsAsNull) {
 TEST(SettingsPutInList, ReplacesAppendsRemoves) {
   struct Case {
     const char* list;
-    const char* id;
-    const char* value;
+    std::vector<std::pair<const char*, const char*>> puts;  // id, value
     const char* want;
   };
   const Case cases[] = {
-      {R"([{"id":"a","v":1},{"id":"b"},{"id":"a","v":3}])", "a", R"({"id":"a","v":2})",
+      {R"([{"id":"a","v":1},{"id":"b"},{"id":"a","v":3}])",
+       {{"a", R"({"id":"a","v":2})"}},
        R"([{"id":"a","v":2},{"id":"b"},{"id":"a","v":3}])"},
-      {R"([{"id":"a"},{"id":"b"}])", "a", "null", R"([{"id":"b"}])"},
-      {R"([{"id":"a"}])", "c", "null", R"([{"id":"a"}])"},
-      {R"([{"id":"a"},"loose"])", "c", R"({"id":"c"})", R"([{"id":"a"},"loose",{"id":"c"}])"},
-      {R"([{"id":7}])", "7", "null", "[]"},
+      {R"([{"id":"a"},{"id":"b"}])", {{"a", "null"}}, R"([{"id":"b"}])"},
+      {R"([{"id":"a"}])", {{"c", "null"}}, R"([{"id":"a"}])"},
+      {R"([{"id":"a"},"loose"])", {{"c", R"({"id":"c"})"}}, R"([{"id":"a"},"loose",{"id":"c"}])"},
+      {R"([{"id":7}])", {{"7", "null"}}, "[]"},
+      // Several at once, as one after another: each id's first entry, the new ones appended in
+      // the puts' order after what stays.
+      {R"([{"id":"a"},{"id":"b"},{"id":"c"},{"id":"a","v":2}])",
+       {{"b", "null"}, {"d", R"({"id":"d"})"}, {"a", R"({"id":"a","v":9})"}, {"c", "null"}},
+       R"([{"id":"a","v":9},{"id":"a","v":2},{"id":"d"}])"},
+      {R"([{"id":"x"},{"id":"y"}])",
+       {{"z", R"({"id":"z"})"}, {"x", "null"}, {"w", R"({"id":"w"})"}, {"y", "null"}},
+       R"([{"id":"z"},{"id":"w"}])"},
+      {"[]", {{"q", "null"}, {"p", R"({"id":"p"})"}}, R"([{"id":"p"}])"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.list);
     Json list = j(c.list);
-    settings::put_in_list(list, "id", c.id, j(c.value));
+    std::vector<Json> values;
+    for (const auto& [id, value] : c.puts) values.push_back(j(value));
+    std::vector<settings::ListPut> puts;
+    for (std::size_t i = 0; i < values.size(); ++i) puts.push_back({c.puts[i].first, &values[i]});
+    settings::put_in_list(list, "id", puts);
     EXPECT_EQ(list.dump(), c.want);
   }
 }

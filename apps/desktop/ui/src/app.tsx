@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'preact/hooks';
 
 import { FolderDialog } from './components/folder_dialog';
 import { pendingLabel } from './lib/assistants/assistants';
-import { dismissError, watchErrors, type Shown } from './lib/errors';
+import { clearErrors, dismissError, watchErrors, type Shown } from './lib/errors';
 import { Accounts } from './screens/books/accounts';
 import { CashFlowScreen } from './screens/books/cashflow';
 import { Categories } from './screens/books/categories';
@@ -173,10 +173,18 @@ function screenOf(hash: string): Screen {
   return screens.find((screen) => screen.path === path) ?? screens[0];
 }
 
+// Leaving a screen takes its messages away before the next screen draws, so that none of the
+// next one's is lost.
 function useScreen(): Screen {
   const [screen, setScreen] = useState(() => screenOf(location.hash));
   useEffect(() => {
-    const follow = () => setScreen(screenOf(location.hash));
+    let current = screenOf(location.hash);
+    const follow = () => {
+      const next = screenOf(location.hash);
+      if (next !== current) clearErrors();
+      current = next;
+      setScreen(next);
+    };
     addEventListener('hashchange', follow);
     return () => removeEventListener('hashchange', follow);
   }, []);

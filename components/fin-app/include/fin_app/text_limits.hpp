@@ -51,11 +51,20 @@ constexpr fin_core::json::Bounds read_bounds(std::size_t limit, std::size_t valu
 // A setting's text, or one field of it. No setting the books write comes near: the largest a
 // page bounds, 200 holdings with names of 1,000 characters, is under a megabyte.
 inline constexpr std::size_t kSettingBytes = std::size_t{4} << 20;
-// A line's split parts: several hundred parts of the usual size.
-inline constexpr std::size_t kSplitsBytes = std::size_t{64} << 10;
-// A document's fields: the labelled amounts read from it, a few dozen bytes each; in all the
-// text of a note.
-inline constexpr std::size_t kFieldsBytes = read_bytes(kNote);
+// The most parts a person may split a line into.
+inline constexpr std::size_t kSplitParts = 2000;
+// The most one part takes as an outside value is read (see fin_core::json::Kept): its category
+// of a name's length, its amount, side and owner, and their names.
+inline constexpr std::size_t kSplitPartBytes = read_bytes(kName) + 256;
+// A line's split parts: room for the most parts of the largest kind, so that whatever a person
+// made comes in whole, and a list past it is none a person made.
+inline constexpr std::size_t kSplitsBytes = kSplitParts * kSplitPartBytes;
+// "Keep a split to 2,000 parts or fewer." past kSplitParts.
+Result<void> check_split_parts(std::size_t parts);
+// A document's fields: the labelled amounts read from it, a few dozen characters each; in all
+// the characters of a note, which this holds as the reader counts them.
+inline constexpr std::size_t kFieldsChars = kNote;
+inline constexpr std::size_t kFieldsBytes = read_bytes(kFieldsChars);
 
 // What keeping an outside value left out.
 struct Shortened {
@@ -73,5 +82,12 @@ struct Shortened {
 // anything had to change. Text that is not JSON is kept as one text.
 std::string keep_json_text(std::string_view text, std::size_t limit, std::size_t value_bytes,
                            Shortened& shortened);
+// Of a document's fields read from outside (their list, or object), only the first entries, each
+// whole, that fit in kFieldsChars characters of compact text once their texts are kept to a
+// name's length; answers whether any had to go. What it keeps it keeps again.
+bool keep_fields_within(fin_core::json::Json& value);
+// A document's fields from outside as the store keeps them: read within kFieldsBytes, held to
+// kFieldsChars as above, and each label kept to a name's length.
+std::string kept_fields(std::string_view text, Shortened& shortened);
 
 }  // namespace fin_app::text_limits

@@ -171,18 +171,20 @@ class Cuts {
     if (const auto cut = text_limits::keep_texts(value, kNoteCap.chars); cut != 0)
       settings_[std::string(key)] += cut;
   }
-  // A document's fields as the store keeps them: labels of a name's length, within the text of
-  // a note.
+  // A document's fields as the store keeps them: labels of a name's length, within the
+  // characters of a note.
   std::string kept_fields(std::string_view text, std::size_t place) {
     text_limits::Shortened shortened;
-    std::string kept =
-        text_limits::keep_json_text(text, kTextCap.chars, text_limits::kFieldsBytes, shortened);
+    std::string kept = text_limits::kept_fields(text, shortened);
     if (shortened.texts != 0) note(DocumentFields, place);
     if (shortened.lists != 0) shortened_in("documents");
     return kept;
   }
   // A value of `list` (or of the setting `key`) whose lists held more than the books keep.
   void shortened_in(std::string_view list) { ++lists_[std::string(list)]; }
+  // A line at `place` whose split parts were more than the books keep: it is restored unsplit,
+  // since a line's parts are kept whole or not at all.
+  void unsplit(std::size_t place) { unsplit_.note(place); }
   void shortened_setting(std::string_view key) { shortened_settings_.emplace(key); }
 
   // A list read again starts its count again.
@@ -190,6 +192,7 @@ class Cuts {
     for (std::size_t f = 0; f < kFields; ++f)
       if (kRows[f].list == list) counts_[f] = {};
     lists_.erase(std::string(list));
+    if (list == "transactions") unsplit_ = {};
   }
 
   // "The payee of line 3 of the backup was longer than 1,000 characters, so it was cut to that
@@ -212,6 +215,17 @@ class Cuts {
             "that length; the first is {} {}.",
             row.whats, c.count, row.things, row.cap.shown, row.thing, c.first + 1));
       }
+    }
+    if (unsplit_.count == 1) {
+      out.push_back(fmt::format(
+          "The split of line {} of the backup had more parts than the books keep, so that line "
+          "was restored without its split.",
+          unsplit_.first + 1));
+    } else if (unsplit_.count > 1) {
+      out.push_back(fmt::format(
+          "The splits of {} lines of the backup had more parts than the books keep, so those "
+          "lines were restored without their splits; the first is line {}.",
+          unsplit_.count, unsplit_.first + 1));
     }
     for (const std::string_view key : kSettingKeys) {
       const auto n = settings_.find(key);
@@ -257,20 +271,22 @@ class Cuts {
       {"documents", "date added", "dates added", "document", "documents", kTextCap},
       {"documents", "field list", "field lists", "document", "documents", kTextCap},
   };
+  // How many entries of a list, counted once each, and the first.
   struct Count {
     std::size_t count = 0;
     std::size_t first = 0;
     std::size_t last = 0;
+    void note(std::size_t place) {
+      if (count > 0 && last == place) return;
+      if (count == 0) first = place;
+      ++count;
+      last = place;
+    }
   };
-  void note(Field field, std::size_t place) {
-    Count& c = counts_[field];
-    if (c.count > 0 && c.last == place) return;
-    if (c.count == 0) c.first = place;
-    ++c.count;
-    c.last = place;
-  }
+  void note(Field field, std::size_t place) { counts_[field].note(place); }
 
   std::array<Count, kFields> counts_{};
+  Count unsplit_;
   std::map<std::string, std::size_t, std::less<>> settings_;
   std::map<std::string, std::size_t, std::less<>> lists_;
   std::set<std::string, std::less<>> shortened_settings_;
@@ -319,9 +335,10 @@ bool each_member(std::string_view text, bool& object, Member member) {
   }
 }
 
-// An entry of a list: an object read member by member within `entry_bounds` (the later of a
-// repeated member stays), or any other value as a text would be.
-tl::expected<Json, std::string> read_entry(BoundedReader& in, std::string_view list, Cuts& cuts) {
+// An entry of a list, at `place` in it: an object read member by member within `entry_bounds`
+// (the later of a repeated member stays), or any other value as a text would be.
+tl::expected<Json, std::string> read_entry(BoundedReader& in, std::string_view list,
+                                           std::size_t place, Cuts& cuts) {
   if (in.peek() != '{') return in.value(kTextBounds);
   MARLOW_TRY(in.open_object());
   Json entry = Json::object();
@@ -336,7 +353,18 @@ tl::expected<Json, std::string> read_entry(BoundedReader& in, std::string_view l
                                                                       text_limits::kFieldsBytes}
                                                              : entry_bounds(list, name),
                                                  &kept));
-    if (kept.dropped) cuts.shortened_in(list);
+    // A document's fields given as their list are held to their characters as they are read, so
+    // that what is left out is said once.
+    if (list == "documents" && name == "fields" && !fields_text &&
+        text_limits::keep_fields_within(value))
+      kept.dropped = true;
+    if (kept.dropped && list == "transactions" && name == "splits") {
+      // A line's parts past their bound are left out whole.
+      cuts.unsplit(place);
+      value = nullptr;
+    } else if (kept.dropped) {
+      cuts.shortened_in(list);
+    }
     entry[name] = std::move(value);
   }
 }
@@ -641,7 +669,7 @@ Result<Contents> read_contents(const App& app, std::string_view text, const Sett
       const auto more = in.next_entry();
       if (!more) return false;
       if (!*more) return true;
-      auto entry = read_entry(in, name, cuts);
+      auto entry = read_entry(in, name, position, cuts);
       if (!entry) return false;
       take(name, position, std::move(*entry));
     }

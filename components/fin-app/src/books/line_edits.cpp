@@ -47,6 +47,8 @@ std::string decimal(__int128 v) {
 Result<void> check_parts(std::int64_t cents, std::span<const transactions::SplitPart> parts) {
   if (parts.size() == 1) return fail("A split needs at least two parts.");
   if (parts.empty()) return {};
+  // Partners and the portable backup take a line's parts whole up to this many.
+  MARLOW_TRY(text_limits::check_split_parts(parts.size()));
   if (std::any_of(parts.begin(), parts.end(),
                   [](const auto& p) { return fin_core::text::trim_view(p.category).empty(); }))
     return fail("Give every part a category.");

@@ -238,6 +238,7 @@ Result<std::vector<smart_rules::SmartRuleRow>> smart_rules::list(const App& app)
 Result<smart_rules::SmartRuleRow> smart_rules::save_smart_rule(App& app, SmartRule rule) {
   if (auto problem = rule.problem()) return fail(*problem);
   MARLOW_TRY(texts_fit(rule));
+  MARLOW_TRY(text_limits::check_split_parts(rule.then.split.size()));
   for (const auto& share : rule.then.split) {
     MARLOW_TRY(business::side_filter(share.side));
   }

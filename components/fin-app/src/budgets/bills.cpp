@@ -178,38 +178,38 @@ bool plain_component(std::string_view name) {
          name.find_first_of("/\\") == std::string_view::npos;
 }
 
+std::function<void()>& bill_copied_hook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
 // Moves the bill's library file from its old company's folder to the new one. Every failure
-// leaves the files as they are and is passed over, but for a library file that is the store
-// itself under another name: that one is refused, unread, and the rename stops there.
-// The library is reached without following a link at any step, and nothing outside its "Bills"
-// folder is touched.
-Result<void> move_library_file(const fs::path& root, const Bill& bill,
-                               const std::string& stored_name,
-                               const fin_ingest::library::DocMeta& to,
-                               const std::string& new_name) {
+// leaves the files as they are and is passed over: a library file that is the store itself
+// under another name is refused unread, and the rename goes on. The library is reached without
+// following a link at any step, and nothing outside its "Bills" folder is touched.
+void move_library_file(const fs::path& root, const Bill& bill, const std::string& stored_name,
+                       const fin_ingest::library::DocMeta& to, const std::string& new_name) {
   namespace file_io = fin_core::file_io;
-  if (!plain_component(stored_name)) return {};
+  if (!plain_component(stored_name)) return;
   const auto from = facts_of(bill, lb::current_company(stored_name, bill.kind), stored_name);
   // "Bills", the company, the year: only the last two are ever removed.
   std::vector<std::string> steps;
   for (const auto& part : fin_ingest::library::doc_folder(from)) steps.push_back(part.string());
-  if (steps.size() != 3 || steps.front() != "Bills") return {};
+  if (steps.size() != 3 || steps.front() != "Bills") return;
   auto library = file_io::open_folder_no_links(root);
-  if (!library) return {};
+  if (!library) return;
   auto bills = file_io::open_below(library->get(), steps[0], false);
-  if (!bills) return {};
+  if (!bills) return;
   auto company = file_io::open_below(bills->get(), steps[1], false);
-  if (!company) return {};
+  if (!company) return;
   auto year = file_io::open_below(company->get(), steps[2], false);
-  if (!year) return {};
+  if (!year) return;
   auto fd = file_io::open_for_reading_at(year->get(), stored_name);
-  if (!fd) {
-    if (fd.error() == file_io::kStoreFile) return fail(fd.error());
-    return {};
-  }
+  if (!fd) return;
   const auto bytes = file_io::read_all(*fd, vault::kMaxFileBytes, "That file is over 25 MB.");
-  if (!bytes) return {};
-  if (!library::file_at(root, *bytes, fin_ingest::library::doc_folder(to), new_name)) return {};
+  if (!bytes) return;
+  if (!library::file_at(root, *bytes, fin_ingest::library::doc_folder(to), new_name)) return;
+  if (bill_copied_hook()) bill_copied_hook()();
   // Only the file that was read goes, and only when it is still there under its name.
   struct stat read {};
   struct stat there {};
@@ -217,11 +217,10 @@ Result<void> move_library_file(const fs::path& root, const Bill& bill,
       ::fstatat(year->get(), stored_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(there.st_mode) || there.st_dev != read.st_dev || there.st_ino != read.st_ino ||
       ::unlinkat(year->get(), stored_name.c_str(), 0) != 0)
-    return {};
+    return;
   // Folders left empty go; one that still holds something stays.
   if (::unlinkat(company->get(), steps[2].c_str(), AT_REMOVEDIR) == 0)
     ::unlinkat(bills->get(), steps[1].c_str(), AT_REMOVEDIR);
-  return {};
 }
 
 Result<BillerNames> names_for_change(const App& app) {
@@ -266,11 +265,15 @@ Result<std::uint64_t> rename_biller(App& app, std::int64_t document_id, std::str
     if (!takes_part) continue;
     const auto to = facts_of(bill, company, d.name);
     const std::string new_name = fin_ingest::library::doc_file_name(to);
-    if (app.library()) MARLOW_TRY(move_library_file(*app.library(), bill, d.name, to, new_name));
+    if (app.library()) move_library_file(*app.library(), bill, d.name, to, new_name);
     MARLOW_TRY(from_store(fin_db::documents::rename_document(app.db(), d.id, new_name)));
     ++count;
   }
   return count;
+}
+
+void on_bill_copied_for_tests(std::function<void()> hook) {
+  bill_copied_hook() = std::move(hook);
 }
 
 Result<void> link_bill(App& app, std::int64_t document_id, std::int64_t txn_id) {

@@ -134,9 +134,10 @@ Result<std::optional<ReceiptScan>> scan_receipts(App& app) {
   }
   std::unordered_set<std::string> known(seen.begin(), seen.end());
   ReceiptScan scan;
-  // A file passed over is named with why, as the over-size one is.
-  const auto skip = [&](const std::string& name, std::string_view why) {
-    scan.skipped.push_back(fmt::format("{} ({})", name, why));
+  // A file passed over is named; the reason goes with it when it is too large, or when it is
+  // refused though a plain read would take it (a link, the store under another name).
+  const auto skip = [&](const std::string& name, std::string_view why = {}) {
+    scan.skipped.push_back(why.empty() ? name : fmt::format("{} ({})", name, why));
   };
   for (const auto& entry : candidates) {
     const auto& path = entry.path;
@@ -153,7 +154,9 @@ Result<std::optional<ReceiptScan>> scan_receipts(App& app) {
     }
     auto file = folder_files::read_file_at(dir->get(), path, vault::kMaxFileBytes);
     if (!file) {
-      skip(name, file.error());
+      const bool refused = file.error() == fin_core::file_io::kStoreFile ||
+                           file.error() == fin_core::file_io::kNotRegularFile;
+      skip(name, refused ? std::string_view(file.error()) : std::string_view());
       continue;
     }
     const auto print = fingerprint(file->bytes);
@@ -164,7 +167,7 @@ Result<std::optional<ReceiptScan>> scan_receipts(App& app) {
     }
     auto added = vault::add_as(app, name, file->bytes, "Receipt");
     if (!added) {
-      skip(name, added.error().text());
+      skip(name);
       continue;
     }
     ++scan.added;

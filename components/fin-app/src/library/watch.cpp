@@ -286,15 +286,27 @@ Result<std::vector<WatchedFolder>> add_watched_folder(App& app, std::string_view
   return stored_as(app, std::move(list));
 }
 
+namespace {
+
+// Tells whether a stored folder is the one a person names by `given`: its path as stored, or the
+// folder the text leads to, resolved as when a folder is added.
+auto named_by(std::string_view given) {
+  return [given = std::string(given), path = chosen(given)](const WatchedFolder& f) {
+    return f.path == given || f.path == path;
+  };
+}
+
+}  // namespace
+
 Result<std::vector<WatchedFolder>> remove_watched_folder(App& app, std::string_view path) {
   MARLOW_ASSIGN_OR_RETURN(auto list, list_to_change(app));
-  std::erase_if(list, [&](const WatchedFolder& f) { return f.path == path; });
+  std::erase_if(list, named_by(path));
   return stored_as(app, std::move(list));
 }
 
 Result<std::vector<WatchedFolder>> update_watched_folder(App& app, const WatchedFolder& given) {
   MARLOW_ASSIGN_OR_RETURN(auto list, list_to_change(app));
-  const auto at = std::ranges::find(list, given.path, &WatchedFolder::path);
+  const auto at = std::ranges::find_if(list, named_by(given.path));
   if (at == list.end()) return fail("Marlow doesn't watch that folder.");
   at->mode = given.mode;
   at->only_financial = given.only_financial;

@@ -280,6 +280,7 @@ Result<void> write_setting(App& app, const std::string& key, const RowBook& book
   for (const auto& [field, r] : book.fields) fields.emplace(field, r.value);
   const auto text = settings::setting_text(
       current ? std::optional<std::string_view>(*current) : std::nullopt, fields, *shape);
+  MARLOW_TRY(detail::within_setting_bound(key, text));
   if (!text && !current) return {};
   if (text && current && *text == *current) return {};
   MARLOW_TRY(fin_db::sync_apply::sync_put_setting(

@@ -119,6 +119,11 @@ const fin_sync::seal::ReadBounds& partner_bounds();
 // note or a setting's text); a list where the books keep one text, as that text. Answers what
 // had to be cut or left out.
 text_limits::Shortened keep_partner_texts(std::vector<fin_sync::op::Op>& ops);
+// The same for one operation.
+text_limits::Shortened keep_op_texts(fin_sync::op::Op& op);
+// "it would make the setting "{key}" larger than any Marlow keeps" when a partner's fields would
+// rebuild the setting past text_limits::kSettingBytes, with what the books held before.
+Result<void> within_setting_bound(std::string_view key, const std::optional<std::string>& text);
 
 // Runs `body` as one store transaction: rolled back whole when it fails, whose error is answered.
 inline Result<void> in_transaction(App& app, const std::function<Result<void>()>& body) {

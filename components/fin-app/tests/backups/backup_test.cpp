@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.hpp"
+#include "fin_app/books/transactions.hpp"
 #include "fin_app/household/household.hpp"
 #include "fin_app/household/household_app.hpp"
 #include "fin_app/setting_shapes.hpp"
 #include "fin_app/text_limits.hpp"
 #include "fin_core/atomic_file.hpp"
 #include "fin_core/money.hpp"
+#include "fin_core/text.hpp"
 #include "fin_db/accounts.hpp"
 #include "fin_db/documents.hpp"
 #include "fin_db/flags.hpp"
@@ -519,18 +521,24 @@ std::size_t resident_kib(const std::string& name) {
 }
 
 // A file's lists are read as a partner's are, keeping what the books keep and leaving the rest
-// out as they are read: a setting past its bound, a document's fields of long labels, a line's
-// split parts past what a line holds. Each entry kept is whole, the answer says so, and no
-// value of the file is held whole meanwhile.
+// out as they are read: a setting past its bound, a document's fields past a note's characters
+// (of labels cut to a name's length, or a name's length already), a line's split parts past any
+// a person can make, which leave the line unsplit. Each entry kept is whole, the answer says so,
+// and no value of the file is held whole meanwhile.
 TEST_F(BackupTest, ListsAreKeptToWhatTheBooksKeepAsTheyAreRead) {
-  std::string fields = "[";
-  for (int i = 0; i < 500; ++i)
-    fields += (i == 0 ? "" : ",") + std::string(R"({"label":")") + std::string(5'000, 'L') +
-              R"(","cents":1})";
-  fields += "]";
+  const auto fields_of = [](int n, std::size_t label) {
+    std::string fields = "[";
+    for (int i = 0; i < n; ++i)
+      fields += (i == 0 ? "" : ",") + std::string(R"({"label":")") + std::string(label, 'L') +
+                R"(","cents":1})";
+    return fields + "]";
+  };
+  // Each part holds a text as long as the file's texts are read: 300 of them take more room than
+  // the most parts a person can make.
   std::string parts = "[";
-  for (int i = 0; i < 5'000; ++i)
-    parts += (i == 0 ? "" : ",") + std::string(R"({"category":"Food","cents":-1})");
+  for (int i = 0; i < 300; ++i)
+    parts += (i == 0 ? "" : ",") + std::string(R"({"category":"Food","cents":-1,"x":")") +
+             std::string(40'000, 'x') + "\"}";
   parts += "]";
   // A list of one-letter texts: as a JSON value, twenty times its text.
   std::string ones;
@@ -541,8 +549,10 @@ TEST_F(BackupTest, ListsAreKeptToWhatTheBooksKeepAsTheyAreRead) {
   const std::string text =
       R"({"app":"Marlow","backupVersion":1,"accounts":[{"name":"Joint"}],)"
       R"("documents":[{"name":"Bill.pdf","kind":"Bill","added":"2026-01-05","fields":)" +
-      fields + R"(}],"settings":{"categories.hidden":)" + hidden +
-      R"(},"transactions":[{"day":"2026-01-05","amountCents":-5000,"account":"Joint",)"
+      fields_of(500, 5'000) +
+      R"(},{"name":"Statement.pdf","kind":"Statement","added":"2026-01-06","fields":)" +
+      fields_of(50, 1'000) + R"(}],"settings":{"categories.hidden":)" + hidden +
+      R"(},"transactions":[{"day":"2026-01-05","amountCents":-300,"account":"Joint",)"
       R"("payee":"Market","splits":)" +
       parts + "}]}";
   hidden = {};
@@ -560,6 +570,8 @@ TEST_F(BackupTest, ListsAreKeptToWhatTheBooksKeepAsTheyAreRead) {
             (std::vector<std::string>{
                 "The field list of document 1 of the backup was longer than 1,000 characters, so "
                 "it was cut to that length.",
+                "The split of line 1 of the backup had more parts than the books keep, so that "
+                "line was restored without its split.",
                 "3 lists in the backup held more than the books keep, so the rest of each was left "
                 "out."}));
   const auto setting = other.db().get_setting("categories.hidden").value();
@@ -567,13 +579,44 @@ TEST_F(BackupTest, ListsAreKeptToWhatTheBooksKeepAsTheyAreRead) {
   EXPECT_LE(setting->size(), text_limits::kSettingBytes);
   EXPECT_TRUE(fin_core::json::parse(*setting));
   const auto docs = fin_db::documents::list_documents(other.db(), "").value();
-  ASSERT_EQ(docs.size(), 1u);
-  const auto kept_fields = Json::parse(docs[0].fields);
-  EXPECT_EQ(kept_fields.size(), 9u);
-  for (const auto& f : kept_fields)
-    EXPECT_EQ(f["label"].get<std::string>(), std::string(1'000, 'L'));
-  // The parts kept no longer add up to the line, which comes in without them.
+  ASSERT_EQ(docs.size(), 2u);
+  for (const auto& doc : docs) {
+    SCOPED_TRACE(doc.name);
+    EXPECT_LE(fin_core::text::char_count(doc.fields), text_limits::kFieldsChars);
+    const auto kept_fields = Json::parse(doc.fields);
+    EXPECT_EQ(kept_fields.size(), 9u);
+    for (const auto& f : kept_fields)
+      EXPECT_EQ(f["label"].get<std::string>(), std::string(1'000, 'L'));
+  }
   EXPECT_TRUE(fin_db::splits::all_splits(other.db()).value().empty());
+}
+
+// A line split into as many parts as a person may make, and one of long categories, come back
+// from the program's own backup whole, each part in its place.
+TEST_F(BackupTest, ALinesSplitAsAPersonMadeItComesBackWhole) {
+  const auto checking = account("Checking");
+  const auto many = line(checking, "2026-01-05", -120'000, "Warehouse");
+  const auto wide = line(checking, "2026-01-06", -8'000, "Stationer");
+  std::vector<transactions::SplitPart> parts;
+  for (int i = 0; i < 1'200; ++i) parts.push_back({fmt::format("Part {}", i), -100, std::nullopt});
+  std::vector<transactions::SplitPart> long_names;
+  for (int i = 0; i < 80; ++i)
+    long_names.push_back({fmt::format("{:0800}", i), -100, std::nullopt});
+  ASSERT_TRUE(transactions::set_splits(*app, many, parts));
+  ASSERT_TRUE(transactions::set_splits(*app, wide, long_names));
+  const auto books = other_books();
+  const auto restored = backup::restore_backup(*books->app, file());
+  ASSERT_TRUE(restored) << restored.error().text();
+  EXPECT_TRUE(restored->shortened.empty());
+  const auto kept = fin_db::splits::all_splits(books->app->db()).value();
+  std::vector<std::vector<fin_db::ledger::Split>> got;
+  for (const auto& [id, split] : kept) got.push_back(split);
+  const auto made = fin_db::splits::all_splits(db()).value();
+  std::vector<std::vector<fin_db::ledger::Split>> want;
+  for (const auto& [id, split] : made) want.push_back(split);
+  ASSERT_EQ(want.size(), 2u);
+  EXPECT_EQ(want[0].size(), 1'200u);
+  EXPECT_EQ(got, want);
 }
 
 // A file refused for a setting leaves nothing behind that would refuse the next, good file.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "books_fixture.hpp"
 #include "fin_app/budgets/bills.hpp"
 #include "fin_app/library/library.hpp"
@@ -169,37 +171,80 @@ TEST_F(Bills, RenamingNeverFollowsALinkToTheBillsFolder) {
 }
 
 // A bill's library file that is the store (or its log) under another name, as a folder copied
-// with hard links leaves it, is refused unread: the rename stops with the store's sentence, the
-// process keeps its locks on the store, and none of the store's bytes are copied into the
-// library. A named pipe in its place is passed over without waiting (a plain open would wait for
-// good: this test would then hang until ctest's time limit).
-TEST_F(Bills, RenamingLeavesALibraryFileThatIsTheStoreUnread) {
+// with hard links leaves it, is left where it is, unread, and the rename goes on to the other
+// bills: the process keeps its locks on the store, and none of the store's bytes are copied into
+// the library. A named pipe in its place is passed over without waiting (a plain open would wait
+// for good: this test would then hang until ctest's time limit).
+TEST_F(Bills, RenamingLeavesALibraryFileThatIsTheStoreUnreadAndGoesOn) {
+  const fs::path root = dir / "lib";
+  fin_app::library::with_library(*app, root);
+  const auto bill_of = [](int month) {
+    return fmt::format(
+        "HILLTOP WATER DISTRICT\nAmount Due $120.00\nDue Date {:02}/15/2026\nStatement Date "
+        "{:02}/01/2026",
+        month, month);
+  };
+  // Newest first, as the rename walks them: the store, its log, then a bill's own file.
+  const fs::path was = root / "Bills" / "Hilltop Water District" / "2026";
+  const fs::path store = dir / "marlow.db";
+  write(was / "2026-01-01 Hilltop Water District Water bill.pdf", "january");
+  const auto bill = document("2026-01-01 Hilltop Water District Water bill.pdf", bill_of(1));
+  for (const auto& [month, part] : {std::pair{2, "-wal"}, std::pair{3, ""}}) {
+    const auto name = fmt::format("2026-{:02}-01 Hilltop Water District Water bill.pdf", month);
+    document(name, bill_of(month));
+    fs::create_hard_link(store.native() + part, was / name);
+  }
+  ASSERT_TRUE(fin_core::testing::locked_by_this_process(store));
+
+  auto renamed = bills::rename_biller(*app, bill, "Hilltop Springs");
+  ASSERT_TRUE(renamed) << renamed.error().text();
+  EXPECT_EQ(*renamed, 3u);
+  EXPECT_TRUE(fin_core::testing::locked_by_this_process(store));
+  EXPECT_EQ(names(),
+            "2026-03-01 Hilltop Springs Water bill.pdf;2026-02-01 Hilltop Springs Water bill.pdf;"
+            "2026-01-01 Hilltop Springs Water bill.pdf;");
+  const fs::path now = root / "Bills" / "Hilltop Springs" / "2026";
+  EXPECT_EQ(read(now / "2026-01-01 Hilltop Springs Water bill.pdf"), "january");
+  for (const int month : {2, 3}) {
+    SCOPED_TRACE(month);
+    EXPECT_EQ(fs::hard_link_count(
+                  was / fmt::format("2026-{:02}-01 Hilltop Water District Water bill.pdf", month)),
+              2u);
+    EXPECT_FALSE(
+        fs::exists(now / fmt::format("2026-{:02}-01 Hilltop Springs Water bill.pdf", month)));
+  }
+
+  const fs::path pipe = now / "2026-03-01 Hilltop Springs Water bill.pdf";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  renamed = bills::rename_biller(*app, bill, "Hilltop Wells");
+  ASSERT_TRUE(renamed) << renamed.error().text();
+  EXPECT_EQ(*renamed, 3u);
+  EXPECT_EQ(fs::symlink_status(pipe).type(), fs::file_type::fifo);
+  EXPECT_EQ(
+      read(root / "Bills" / "Hilltop Wells" / "2026" / "2026-01-01 Hilltop Wells Water bill.pdf"),
+      "january");
+}
+
+// Only the file the rename read goes: one put in its place between the copy and the removal
+// stays.
+TEST_F(Bills, RenamingRemovesOnlyTheFileItRead) {
   const fs::path root = dir / "lib";
   fin_app::library::with_library(*app, root);
   const std::string stored = "2026-03-01 Hilltop Water District Water bill.pdf";
   const auto bill = document(stored, kWaterBill);
-  const fs::path folder = root / "Bills" / "Hilltop Water District" / "2026";
-  fs::create_directories(folder);
-  const fs::path store = dir / "marlow.db";
-  ASSERT_TRUE(fin_core::testing::locked_by_this_process(store));
-  for (const char* part : {"", "-wal"}) {
-    SCOPED_TRACE(std::string("the store") + part);
-    fs::create_hard_link(store.native() + part, folder / stored);
-    EXPECT_EQ(error_of(bills::rename_biller(*app, bill, "Hilltop Water")),
-              fin_core::file_io::kStoreFile);
-    EXPECT_TRUE(fin_core::testing::locked_by_this_process(store));
-    EXPECT_FALSE(fs::exists(root / "Bills" / "Hilltop Water"));
-    EXPECT_EQ(names(), stored + ";");
-    EXPECT_EQ(fs::hard_link_count(folder / stored), 2u);
-    fs::remove(folder / stored);
-  }
-
-  ASSERT_EQ(::mkfifo((folder / stored).c_str(), 0600), 0);
+  const fs::path was = root / "Bills" / "Hilltop Water District" / "2026";
+  write(was / stored, "bill bytes");
+  bills::on_bill_copied_for_tests([&] {
+    write(was / "swap", "put in its place");
+    fs::rename(was / "swap", was / stored);
+  });
   auto renamed = bills::rename_biller(*app, bill, "Hilltop Water");
+  bills::on_bill_copied_for_tests({});
   ASSERT_TRUE(renamed) << renamed.error().text();
   EXPECT_EQ(*renamed, 1u);
-  EXPECT_EQ(fs::symlink_status(folder / stored).type(), fs::file_type::fifo);
-  EXPECT_EQ(names(), "2026-03-01 Hilltop Water bill.pdf;");
+  EXPECT_EQ(read(root / "Bills" / "Hilltop Water" / "2026" / "2026-03-01 Hilltop Water bill.pdf"),
+            "bill bytes");
+  EXPECT_EQ(read(was / stored), "put in its place");
 }
 
 }  // namespace

@@ -115,10 +115,23 @@ TEST_F(FoldersTest, AddingChangingAndRemovingFolders) {
   only_path->account = "  Acme ";
   EXPECT_EQ(watch::update_watched_folder(*app, *only_path)->front().account, "Acme");
   EXPECT_EQ(watch::update_watched_folder(*app, *only_path)->front().kind, "checking");
+  // The folder as a person types it, through a link or with a trailing "/", is the one changed
+  // and removed.
+  for (const std::string& typed : {watched().string() + "/", (dir / "link").string()}) {
+    SCOPED_TRACE(typed);
+    only_path->path = typed;
+    only_path->account = typed;
+    const auto updated = watch::update_watched_folder(*app, *only_path);
+    ASSERT_TRUE(updated) << updated.error().text();
+    ASSERT_EQ(updated->size(), 1u);
+    EXPECT_EQ(updated->front().path, watched().string());
+    EXPECT_EQ(updated->front().account, typed);
+  }
   only_path->path = "/elsewhere";
   EXPECT_EQ(watch::update_watched_folder(*app, *only_path).error().text(),
             "Marlow doesn't watch that folder.");
   EXPECT_EQ(watch::remove_watched_folder(*app, "/elsewhere")->size(), 1u);
+  EXPECT_TRUE(watch::remove_watched_folder(*app, (dir / "link").string() + "/")->empty());
   ASSERT_TRUE(watch::stop_watching(*app));
   EXPECT_TRUE(watch::watched_folders(*app)->empty());
   // The older single folder stands in until the list is stored.
@@ -352,13 +365,21 @@ TEST_F(FoldersTest, TheReceiptsFolderAddsEachReceiptOnce) {
   EXPECT_EQ(vault::list(*app, "")->size(), 1u);
 }
 
-// The receipts folder is resolved as it is chosen and afterwards opened with no link followed;
-// each file it passes over is named with why.
+// The receipts folder is resolved as it is chosen and afterwards opened with no link followed.
+// Each file it passes over is named: a file too large with " (over 25 MB)", one the vault
+// refuses by its name alone, and a link or the store under another name with why Marlow leaves
+// it alone.
 TEST_F(FoldersTest, TheReceiptsFolderIsResolvedOnceAndNamesWhatItPassesOver) {
   const fs::path real = dir / "Receipts real";
   fs::create_directories(real);
   fs::create_directory_symlink(real, dir / "Receipts");
   write_file(real / "a.txt", "CORNER DELI\nTotal 4.20");
+  write_file(real / "big.pdf", "%PDF-1.4");
+  fs::resize_file(real / "big.pdf", 30u << 20);
+  write_file(real / "refused.txt", "CORNER DELI\nTotal 5.10");
+  ASSERT_EQ(sql("CREATE TRIGGER refuse BEFORE INSERT ON document WHEN NEW.name = 'refused.txt' "
+                "BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+            "");
   testing::TempDir outside;
   write_file(outside.path() / "secret.txt", "CORNER DELI\nTotal 9.99");
   fs::create_symlink(outside.path() / "secret.txt", real / "secret.txt");
@@ -367,6 +388,7 @@ TEST_F(FoldersTest, TheReceiptsFolderIsResolvedOnceAndNamesWhatItPassesOver) {
   ASSERT_TRUE(first) << first.error().text();
   EXPECT_EQ(first->added, 1u);
   EXPECT_EQ(first->skipped, (std::vector<std::string>{
+                                "big.pdf (over 25 MB)", "refused.txt",
                                 "scan.jpg (" + std::string(fin_core::file_io::kStoreFile) + ")",
                                 "secret.txt (" + std::string(inbox::kLinkFile) + ")"}));
   EXPECT_EQ((*receipt_watch::receipt_folder(*app))->path, real.string());

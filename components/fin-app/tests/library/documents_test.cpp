@@ -14,6 +14,7 @@
 #include "app_fixture.hpp"
 #include "fin_app/books/accounts.hpp"
 #include "fin_app/books/transactions.hpp"
+#include "fin_app/budgets/bills.hpp"
 #include "fin_app/library/filing_log.hpp"
 #include "fin_app/library/inbox.hpp"
 #include "fin_app/library/library.hpp"
@@ -403,6 +404,58 @@ TEST_F(DocumentsTest, AStatementGoesToTheAccountItsDigitsAndBankName) {
   EXPECT_EQ(dec[0].imported->account, "First Bank Checking 4321");
   EXPECT_EQ(dec[0].imported->added, 3u);
   EXPECT_EQ(fin_app::accounts::list(*app)->size(), 2u);
+}
+
+// A statement goes to the account its head names, whatever its transactions' lines say of other
+// accounts (a transfer's "account:" and number, a payment's "Account -" and the amount after
+// it), into new books or books holding its account, under the person's name for its bank.
+TEST_F(DocumentsTest, AStatementIsFiledByItsHeadNeverByItsTransactionsLines) {
+  struct Case {
+    std::string_view head;  // "Savings 4321": "Savings Account Statement", "Account number: ..."
+    std::string_view line;
+    std::string_view held;   // a savings account the books hold, or none
+    std::string_view names;  // the person's names for billers
+    std::string_view want;
+  };
+  constexpr std::string_view kTransfer =
+      "10/06/2026 Transfer from account: Everyday Checking XXXX1111 100.00";
+  constexpr std::string_view kToAccount =
+      "10/06/2026 Online transfer to account: XXXXXX9876 -100.00";
+  constexpr std::string_view kPayment = "10/06/2026 Online Payment Account - 55512345 -100.00";
+  const Case cases[] = {
+      {"Savings 4321", kTransfer, "Joint 4321", "", "Joint 4321"},
+      {"Savings 4321", kTransfer, "", "", "First Bank Savings 4321"},
+      {"Savings 4321", kTransfer, "", R"({"first bank":"Harbor Bank"})",
+       "Harbor Bank Savings 4321"},
+      {"Checking 1234", kToAccount, "", "", "First Bank Checking 1234"},
+      {"Checking 1234", kPayment, "", "", "First Bank Checking 1234"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    // New books for each statement.
+    app.reset();
+    for (const char* part : {"", "-wal", "-shm"})
+      fs::remove(dir / (std::string("marlow.db") + part));
+    fs::remove_all(lib());
+    open();
+    use_library();
+    if (!c.held.empty()) account(c.held, "savings");
+    if (!c.names.empty()) set(bills::kBillerNamesSetting, c.names);
+    const auto space = c.head.find(' ');
+    const auto got = file(
+        "statement.pdf",
+        text_pdf(
+            {TextPage{{"First Bank", fmt::format("{} Account Statement", c.head.substr(0, space)),
+                       fmt::format("Account number: XXXXXX{}", c.head.substr(space + 1)),
+                       "Statement period 10/01/2026 to 10/31/2026", "Beginning balance 1,000.00",
+                       std::string(c.line), "Ending balance 1,100.00"}}}));
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_TRUE(got[0].imported) << got[0].note.value_or("");
+    EXPECT_EQ(got[0].imported->account, c.want);
+    ASSERT_TRUE(got[0].filed_as);
+    EXPECT_TRUE(got[0].filed_as->starts_with("Statements/" + std::string(c.want) + "/"))
+        << *got[0].filed_as;
+  }
 }
 
 class InboxTest : public DocumentsTest {

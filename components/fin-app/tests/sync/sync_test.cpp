@@ -515,8 +515,9 @@ std::string stored(Computer& c, const std::string& sql) {
 
 // A member's file crafted to hold large lists and names where the program writes short ones
 // is read within what the books keep: an id, table or field name longer than any the program
-// writes refuses it with a sentence saying so, and what lands of the rest is within its bounds,
-// plain, the cycle saying what was cut or left out.
+// writes, an amount no line holds, a line's parts past any a person makes, or text that does not
+// read refuses it with a sentence saying what, and what lands of the rest is within its bounds,
+// plain, the cycle saying what was cut or left out; a line's parts land whole.
 TEST_F(SyncTest, APartnersCraftedFileLandsWithinWhatTheBooksKeep) {
   pair();
   round();
@@ -534,6 +535,23 @@ TEST_F(SyncTest, APartnersCraftedFileLandsWithinWhatTheBooksKeep) {
       "length.";
   const std::string list_one =
       "A list in a partner's files held more than the books keep, so the rest of it was left out.";
+  const std::string large =
+      "A partner file ({}) was not merged: it holds an amount larger than any Marlow keeps.";
+  // Their text as the store keeps it, quoted: `n` fields of labels `label` characters long.
+  const auto fields = [](int n, std::size_t label) {
+    std::string out = "\"[";
+    for (int i = 0; i < n; ++i)
+      out += (i == 0 ? "" : ",") + std::string("{\\\"label\\\":\\\"") + std::string(label, 'L') +
+             "\\\",\\\"cents\\\":1}";
+    return out + "]\"";
+  };
+  // A line's split parts: `n` of `cents` each, in `category`.
+  const auto parts = [](int n, const std::string& category, int cents) {
+    std::string out = "[";
+    for (int i = 0; i < n; ++i)
+      out += fmt::format(R"({}{{"category":"{}","cents":{}}})", i == 0 ? "" : ",", category, cents);
+    return out + "]";
+  };
   struct Case {
     const char* what;
     std::vector<Op> ops;  // with "@X@" where the crafted text goes
@@ -557,6 +575,13 @@ TEST_F(SyncTest, APartnersCraftedFileLandsWithinWhatTheBooksKeep) {
     return ops;
   };
   const fin_sync::clock::Hlc at{};
+  // A document whose fields are the crafted text.
+  const auto document = [&](const std::string& gid) {
+    return std::vector<Op>{Op::set("document", gid, "name", "Bill.pdf", at),
+                           Op::set("document", gid, "kind", "Bill", at),
+                           Op::set("document", gid, "added", "2026-03-03", at),
+                           Op::set("document", gid, "fields", "@X@", at)};
+  };
   const std::string rlo = "\u202e";
   const std::string hidden_row = "SELECT tags FROM txn WHERE gid = 't:tags'";
   const Case cases[] = {
@@ -595,26 +620,25 @@ TEST_F(SyncTest, APartnersCraftedFileLandsWithinWhatTheBooksKeep) {
        {{"SELECT value FROM setting WHERE key = 'side_rules'",
          "[\"" + std::string(10'000, 'r') + "\",\"Fees\"]"}}},
       {"a document's fields with long labels, many of them",
-       {Op::set("document", "f:fields", "name", "Bill.pdf", at),
-        Op::set("document", "f:fields", "kind", "Bill", at),
-        Op::set("document", "f:fields", "added", "2026-03-03", at),
-        Op::set("document", "f:fields", "fields", "@X@", at)},
-       [] {
-         std::string out = "\"[";
-         for (int i = 0; i < 500; ++i)
-           out += (i == 0 ? "" : ",") + std::string("{\\\"label\\\":\\\"") +
-                  std::string(5'000, 'L') + "\\\",\\\"cents\\\":1}";
-         return out + "]\"";
-       }(),
+       document("f:fields"),
+       fields(500, 5'000),
        false,
        {"9 texts in a partner's files were longer than the books keep (1,000 characters for a "
         "payee, memo, name or tag, 10,000 for a note or a setting's text), so they were cut to "
         "that length.",
         list_one},
        {{"SELECT json_array_length(fields) FROM document WHERE gid = 'f:fields'", "9"},
-        {"SELECT length(fields) <= 40004 FROM document WHERE gid = 'f:fields'", "1"},
+        {"SELECT length(fields) <= 10000 FROM document WHERE gid = 'f:fields'", "1"},
         {"SELECT length(json_extract(fields, '$[0].label')) FROM document WHERE gid = 'f:fields'",
          "1000"}}},
+      {"a document's fields of labels a name's length, past a note's characters",
+       document("f:labels"),
+       fields(50, 1'000),
+       false,
+       {list_one},
+       {{"SELECT json_array_length(fields) || ' ' || (length(fields) <= 10000) FROM document "
+         "WHERE gid = 'f:labels'",
+         "9 1"}}},
       {"a bank line's id and stream with control and direction marks",
        line("t:marks",
             {Op::set("txn", "t:marks", "external_id", "ext" + rlo + "\a1", at),
@@ -623,19 +647,87 @@ TEST_F(SyncTest, APartnersCraftedFileLandsWithinWhatTheBooksKeep) {
        false,
        {},
        {{"SELECT external_id || '|' || stream FROM txn WHERE gid = 't:marks'", "ext 1|Pay roll"}}},
-      {"a line's splits of many parts",
+      {"a line's splits of many small parts, whole",
        line("t:splits", {Op::set("txn", "t:splits", "splits", "@X@", at)}),
-       [] {
-         std::string out = "[";
-         for (int i = 0; i < 5'000; ++i)
-           out += (i == 0 ? "" : ",") + std::string(R"({"category":"Food","cents":-1})");
-         return out + "]";
-       }(),
+       parts(5'000, "Food", -1),
        false,
-       {list_one},
-       {{"SELECT count(*) < 5000 AND count(*) > 1000 FROM split JOIN txn ON txn.id = txn_id "
-         "WHERE txn.gid = 't:splits'",
-         "1"}}},
+       {},
+       {{"SELECT count(*) FROM split JOIN txn ON txn.id = txn_id WHERE txn.gid = 't:splits'",
+         "5000"}}},
+      {"a thousand parts of a line of a thousand dollars, whole",
+       line("t:thousand", {Op::set("txn", "t:thousand", "splits", "@X@", at)}),
+       parts(1'000, "Part", -100),
+       false,
+       {},
+       {{"SELECT count(*) || ' ' || sum(split.cents) FROM split JOIN txn ON txn.id = txn_id "
+         "WHERE txn.gid = 't:thousand'",
+         "1000 -100000"}}},
+      {"eighty parts with categories of 800 characters, whole",
+       line("t:eighty", {Op::set("txn", "t:eighty", "splits", "@X@", at)}),
+       parts(80, std::string(800, 'c'), -100),
+       false,
+       {},
+       {{"SELECT count(*) || ' ' || sum(split.cents) || ' ' || max(length(category.name)) FROM "
+         "split JOIN txn ON txn.id = txn_id JOIN category ON category.id = split.category_id WHERE "
+         "txn.gid = 't:eighty'",
+         "80 -8000 800"}}},
+      {"a line's splits past any a person can make",
+       line("t:past", {Op::set("txn", "t:past", "splits", "@X@", at)}),
+       parts(2'200, std::string(4'000, 'c'), -1),
+       false,
+       {"A partner file ({}) was not merged: it splits a line into more parts than Marlow "
+        "keeps."},
+       {}},
+      {"a line's amount past any line's",
+       line("t:large", {Op::set("txn", "t:large", "cents", "@X@", at)}),
+       "9223372036854775807",
+       false,
+       {large},
+       {}},
+      {"a line's amount past 64 bits",
+       line("t:wide", {Op::set("txn", "t:wide", "cents", "@X@", at)}),
+       "-100000000000000000000",
+       false,
+       {large},
+       {}},
+      {"a line's amount with a fraction, in a file of the first form",
+       line("t:frac", {Op::set("txn", "t:frac", "cents", "@X@", at)}),
+       "-12.5",
+       true,
+       {"A partner file ({}) was not merged: it holds an amount that isn't a whole number of "
+        "cents."},
+       {}},
+      {"a split part's amount past any line's",
+       line("t:part", {Op::set("txn", "t:part", "splits", "@X@", at)}),
+       R"([{"category":"Food","cents":-100000000001},{"category":"Rent","cents":-1}])",
+       false,
+       {large},
+       {}},
+      {"an account's opening balance past any line's",
+       {Op::set("account", "a:opening", "name", "Opening", at),
+        Op::set("account", "a:opening", "opening_cents", "@X@", at)},
+       "1e15",
+       false,
+       {large},
+       {}},
+      {"a text that isn't UTF-8",
+       line("t:utf8", {Op::set("txn", "t:utf8", "payee", "@X@", at)}),
+       "\"Caf\xC3\"",
+       false,
+       {"A partner file ({}) was not merged: it holds text that isn't valid UTF-8."},
+       {}},
+      {"a member given twice",
+       line("t:twice", {Op::set("txn", "t:twice", "splits", "@X@", at)}),
+       R"([{"category":"Food","category":"Rent","cents":-5}])",
+       false,
+       {"A partner file ({}) was not merged: it gives one member twice in an object."},
+       {}},
+      {"a number too large to read",
+       line("t:huge", {Op::set("txn", "t:huge", "cents", "@X@", at)}),
+       "1e400",
+       false,
+       {"A partner file ({}) was not merged: it holds a number too large to read."},
+       {}},
       {"a row's id past any the program writes",
        line("@X@", {}),
        "\"t:" + std::string(9'000, 'g') + "\"",
@@ -703,6 +795,102 @@ TEST_F(SyncTest, APartnersCraftedFileLandsWithinWhatTheBooksKeep) {
       stored(b_, "SELECT max(length(gid)) < 100 AND max(length(field)) < 100 FROM sync_field"),
       "1");
   EXPECT_EQ(stored(b_, "SELECT max(length(value)) <= 4194304 * 2 FROM sync_field"), "1");
+}
+
+// A partner's list-shaped setting of many fields comes in whole; one whose fields would take it
+// past the setting's bound, alone or with what the books hold of it, is refused with a sentence
+// saying so and changes nothing.
+TEST_F(SyncTest, APartnersSettingIsHeldToItsBound) {
+  pair();
+  round();
+  const auto [record, keys, folder] = sealing();
+  std::uint64_t now = kNow + 10'000;
+  // `count` goals from number `first` on, with names of `width` digits, as a's next file.
+  const auto send_goals = [&](int first, int count, int width) {
+    const auto listed = *folder.seqs(a_.device());
+    const std::uint64_t seq = listed.empty() ? 1 : listed.back() + 1;
+    std::vector<fin_sync::op::Op> ops;
+    now += 1000;
+    for (int i = first; i < first + count; ++i) {
+      const std::string name = fmt::format("{:0{}}", i, width);
+      ops.push_back(fin_sync::op::Op::set("setting", "goals", name,
+                                          fin_sync::json::Json{{"id", fmt::format("{:012x}", i)},
+                                                               {"name", name},
+                                                               {"targetCents", 100'000},
+                                                               {"savedCents", 0},
+                                                               {"byDate", "2030-01-01"}},
+                                          {now, static_cast<std::uint32_t>(i), a_.device()}));
+    }
+    const auto batch = fin_sync::seal::Batch::make(keys.household, a_.device(), seq, ops);
+    EXPECT_TRUE(folder.write(a_.device(), seq, fin_sync::seal::seal(batch, keys.key, keys.signer)));
+    return fmt::format("{}/{}", a_.device(), seq);
+  };
+  const auto goals_held = [&] {
+    return stored(b_, "SELECT json_array_length(value) FROM setting WHERE key = 'goals'");
+  };
+  const auto refused = [&](const std::string& file, const std::string& why) {
+    const std::string before = b_.digest();
+    EXPECT_EQ(b_.sync(now += 1000).problems,
+              std::vector<std::string>{
+                  fmt::format("A partner file ({}) was not merged: {}.", file, why)});
+    EXPECT_EQ(b_.digest(), before);
+    fs::remove(device_folder(a_) /
+               fin_sync::folder::change_name(std::stoull(file.substr(file.find('/') + 1))));
+  };
+  // 20,000 goals of about 180 bytes each: 3.6 MB.
+  send_goals(0, 20'000, 90);
+  EXPECT_TRUE(b_.sync(now += 1000).problems.empty());
+  EXPECT_EQ(goals_held(), "20000");
+  EXPECT_EQ(stored(b_,
+                   "SELECT length(value) BETWEEN 3500000 AND 4194304 FROM setting WHERE key = "
+                   "'goals'"),
+            "1");
+  // 25,000 more in one file: past the bound by themselves, refused as the file is read.
+  refused(send_goals(20'000, 25'000, 90), "it makes a setting larger than any Marlow keeps");
+  // 4,000 more: within it alone, past it with the 20,000 held.
+  refused(send_goals(20'000, 4'000, 90),
+          "it would make the setting \"goals\" larger than any Marlow keeps");
+  EXPECT_EQ(goals_held(), "20000");
+  // A few more still come in.
+  send_goals(20'000, 100, 90);
+  EXPECT_TRUE(b_.sync(now += 1000).problems.empty());
+  EXPECT_EQ(goals_held(), "20100");
+}
+
+// A line split into as many parts as a person may make, and one of long categories, reach a
+// partner whole, each part in its place.
+TEST_F(SyncTest, ALinesSplitAsAPersonMadeItComesWhole) {
+  const auto checking = a_.account("Checking");
+  pair();
+  round();
+  const auto thousand = a_.line(checking, "Warehouse", -100'000);
+  const auto eighty = a_.line(checking, "Stationer", -8'000);
+  std::vector<transactions::SplitPart> many;
+  for (int i = 0; i < 2'000; ++i) many.push_back({fmt::format("Part {}", i), -50, std::nullopt});
+  std::vector<transactions::SplitPart> long_names;
+  for (int i = 0; i < 80; ++i)
+    long_names.push_back({fmt::format("{:0800}", i), -100, std::nullopt});
+  ASSERT_TRUE(transactions::set_splits(*a_.app, thousand, many));
+  ASSERT_TRUE(transactions::set_splits(*a_.app, eighty, long_names));
+  round();
+  const auto parts_of = [&](std::string_view payee) {
+    return stored(b_, fmt::format("SELECT count(*) || ' ' || sum(cents) || ' ' || "
+                                  "group_concat(name, '|') FROM (SELECT s.cents, c.name FROM split "
+                                  "s JOIN txn t ON t.id = s.txn_id JOIN category c ON c.id = "
+                                  "s.category_id WHERE t.payee = '{}' ORDER BY s.id)",
+                                  payee));
+  };
+  const auto want = [](const std::vector<transactions::SplitPart>& parts) {
+    std::int64_t sum = 0;
+    std::string names;
+    for (const auto& p : parts) {
+      sum += p.cents;
+      names += (names.empty() ? "" : "|") + p.category;
+    }
+    return fmt::format("{} {} {}", parts.size(), sum, names);
+  };
+  EXPECT_EQ(parts_of("Warehouse"), want(many));
+  EXPECT_EQ(parts_of("Stationer"), want(long_names));
 }
 
 // A file in a partner's folder that cannot be a change file is refused by its first bytes: a

@@ -52,6 +52,13 @@ class BoundedReader {
 
   explicit BoundedReader(TextSource& source, Repeats repeats = Repeats::Refused);
 
+  // What the reader's last refusal was about: the text's syntax (an escape or a control
+  // character in a string too), a string's bytes that are no UTF-8 (or an escape of half a
+  // character), a name given twice in one object, or a number past what a JSON value holds
+  // (or past kMostNumber characters).
+  enum class Fault { Syntax, Utf8, Repeat, Number };
+  Fault fault() const { return fault_; }
+
   // Skips a byte-order mark at the very start, as the JSON reader does.
   void skip_byte_order_mark();
   // The next byte after white space, not taken; 0 at the end of the text.
@@ -106,6 +113,8 @@ class BoundedReader {
   // The list that opens here, an entry at a time: true while an entry follows.
   tl::expected<void, std::string> open_list();
   tl::expected<bool, std::string> next_entry();
+  // How many of the lists and objects opened so are still open.
+  std::size_t open_depth() const { return first_.size(); }
 
  private:
   char peek_on();   // `peek` past white space and pieces
@@ -121,6 +130,7 @@ class BoundedReader {
   tl::expected<Json, std::string> scalar(std::size_t most, Kept& kept);
   tl::expected<std::string, std::string> number_token();
   tl::expected<void, std::string> literal(std::string_view word);
+  tl::unexpected<std::string> refuse(Fault why, std::string text);
 
   TextSource& source_;
   Repeats repeats_;
@@ -128,6 +138,7 @@ class BoundedReader {
   std::size_t at_ = 0;        // in `piece_`
   std::uint64_t before_ = 0;  // bytes of the text before `piece_`
   bool ended_ = false;
+  Fault fault_ = Fault::Syntax;
   std::vector<unsigned char> first_;  // per list or object opened by the caller: none read yet
 };
 

@@ -32,9 +32,11 @@ struct Bill {
 Bill parse_bill(std::string_view text);
 
 // What a bank or card statement says of its own account, read so that a payee on it never
-// names the account: the bank as named in its first ten lines, the account's own name written
-// before its number ("Account: Joint Checking XXXX4321" gives "Joint Checking"), and the
-// number's last four digits.
+// names the account. Its head is the lines above the first dated line: the bank as named in the
+// head's first ten lines, the account's own name written before its number in the head
+// ("Account: Joint Checking XXXX4321" gives "Joint Checking"), and the number's last four digits,
+// from the head's account line, else by the bill reader's account labels; an amount written
+// after a number ("XXXX9876 -100.00") gives none of its digits.
 struct StatementHeader {
   std::string institution;  // empty when the top names none
   std::string account;      // empty when the statement gives no name beside the number

@@ -64,10 +64,49 @@ struct Batch {
 std::string batch_text(const Batch& batch);
 [[nodiscard]] tl::expected<Batch, std::string> parse_batch(std::string_view text);
 
+// Why a file was refused.
+enum class SealError {
+  NotAChangeFile,
+  BadSignature,
+  WrongKey,
+  Mismatch,
+  TooLarge,
+  Unpacking,
+  NotJson,
+  NotUtf8,
+  Repeated,
+  LargeNumber,
+  Malformed,
+  LongTable,
+  LongId,
+  LongField,
+  LongDevice,
+  LargeAmount,
+  NotCents,
+  LongSplit,
+  LongSetting
+};
+// "not a Marlow change file", "signature doesn't match the partner's device", "can't be opened
+// with this household's key", "contents don't match the file's name" (its head names another
+// household, device or number), "contents are larger than a change file can hold"; what is
+// wrong with the text: "its contents can't be unpacked", "its contents aren't valid JSON", "it
+// holds text that isn't valid UTF-8", "it gives one member twice in an object", "it holds a
+// number too large to read", "its contents aren't set out as Marlow writes them"; and past
+// `ReadBounds`: "it names a table longer than any Marlow writes", "it names a row by an id
+// longer than any Marlow writes", "it names a field longer than any Marlow writes", "it names a
+// device by an id longer than any Marlow writes", "it holds an amount larger than any Marlow
+// keeps", "it holds an amount that isn't a whole number of cents", "it splits a line into more
+// parts than Marlow keeps", "it makes a setting larger than any Marlow keeps".
+std::string_view error_text(SealError error);
+
 // How one field's value is read: within `value`; and for a field whose text holds JSON (a
 // setting's whole text, a document's fields), that JSON read within `inner` as the text is, the
 // text kept as it is when it is within `raw_bytes` and nothing of it had to be left out, else
-// written again from what was kept (or, when it is no JSON, its first `raw_bytes`).
+// written again from what was kept (or, when it is no JSON, its first `raw_bytes`). A value its
+// bounds would shorten refuses the file with `past_bounds` when that is set: a value that is kept
+// whole or not at all. `hold`, when set, holds a list or object read (for a text, the JSON in it)
+// to what the books keep of it in terms the bounds cannot count, answering whether any of it had
+// to go; that counts as shortened.
 struct FieldBounds {
   FieldBounds() = default;
   FieldBounds(fin_core::json::Bounds v) : value(v) {}  // NOLINT(google-explicit-constructor)
@@ -77,6 +116,18 @@ struct FieldBounds {
   fin_core::json::Bounds value;
   std::optional<fin_core::json::Bounds> inner;
   std::size_t raw_bytes = 0;
+  std::optional<SealError> past_bounds;
+  bool (*hold)(fin_core::json::Json& value) = nullptr;
+};
+
+// What a reader checks of each operation as a file is first read, beyond its names and its
+// values' bounds: what the books could not hold of it. One is made for each reading, so it may
+// count what the file held before.
+class OpCheck {
+ public:
+  virtual ~OpCheck() = default;
+  // Why the file is refused for this operation (read within its bounds), or none.
+  virtual std::optional<SealError> check(const op::Op& op) = 0;
 };
 
 // How a partner's file is read, since anyone who can seal the household's files can write a text
@@ -97,6 +148,8 @@ struct ReadBounds {
   // operation objects may set their members out in any order); it is then read again within
   // its field's bounds.
   fin_core::json::Bounds widest;
+  // Makes the check of a reading; none checks nothing more.
+  std::unique_ptr<OpCheck> (*checks)() = nullptr;
 };
 
 // The compact form "MCH2" files carry: {"schema","household","device","seq","rows","read"}.
@@ -132,25 +185,6 @@ inline constexpr std::size_t kHeadBytes = 4;
 // first check of `open`, which a reader makes on the head alone before it reads the rest, so
 // that a stranger's large file costs no more than its head.
 bool may_be_change_file(std::string_view head, std::uint64_t size);
-
-// Why a file was refused.
-enum class SealError {
-  NotAChangeFile,
-  BadSignature,
-  WrongKey,
-  Mismatch,
-  TooLarge,
-  LongTable,
-  LongId,
-  LongField,
-  LongDevice
-};
-// "not a Marlow change file", "signature doesn't match the partner's device", "can't be opened
-// with this household's key", "contents don't match the file's name", "contents are larger
-// than a change file can hold", and past `ReadBounds`: "it names a table longer than any Marlow
-// writes", "it names a row by an id longer than any Marlow writes", "it names a field longer
-// than any Marlow writes", "it names a device by an id longer than any Marlow writes".
-std::string_view error_text(SealError error);
 
 // The household text snapshots are bound to: the id followed by "#snapshot".
 std::string snapshot_household(std::string_view household);

@@ -52,8 +52,16 @@ std::optional<std::string> entry_id(const Json& entry, std::string_view id_key);
 bool list_fields(std::string_view prefix, const Json& entries, std::string_view id_key,
                  FieldMap& out);
 
-// Replaces, appends or (with a null value) removes the first entry of `list` with this id.
-void put_in_list(Json& list, std::string_view id_key, std::string_view id, const Json& value);
+// One entry to put in a list by its id.
+struct ListPut {
+  std::string_view id;
+  const Json* value;
+};
+// For each put (REQUIRES: `list` is an array), in order and each id once, replaces or (with a null
+// value) removes the first entry of `list` with that id, or appends its value. In time that grows
+// with the list and the puts, not with their product: a setting may hold a hundred thousand
+// entries.
+void put_in_list(Json& list, std::string_view id_key, std::span<const ListPut> puts);
 
 FieldMap flatten(const Json& value, const SettingShape& shape);
 
@@ -63,6 +71,11 @@ std::vector<Change> diff(const FieldMap& now, const FieldMap& known);
 
 // The value the fields make, starting from `current` (nullptr for none).
 Json rebuild(const Json* current, const FieldMap& fields, const SettingShape& shape);
+
+// The least the field at `path` adds to its setting's compact text once rebuilt: its value's
+// text (a whole setting's text as it is) and its name; nothing for a null value, which only
+// removes.
+std::size_t field_text_bytes(std::string_view path, const Json& value, const SettingShape& shape);
 
 struct SyncedSetting {
   std::string_view key;

@@ -24,6 +24,13 @@ export function dismissError(id: number) {
   publish();
 }
 
+// Every message goes: a page's messages are about that page, and go when the person leaves it.
+export function clearErrors() {
+  if (shown.length === 0) return;
+  shown = [];
+  publish();
+}
+
 export function watchErrors(watcher: (list: Shown[]) => void): () => void {
   watchers.add(watcher);
   watcher(shown);

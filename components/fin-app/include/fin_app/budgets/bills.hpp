@@ -2,6 +2,7 @@
 // user's own names for the companies of scanned bills.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -65,8 +66,14 @@ Result<BillReport> match_bills(App& app);
 
 // Gives the company of the document's bill the tidied name (1 to 60 characters) on every bill
 // of that company, renaming their stored documents and library files; the number renamed.
-// Unreadable saved names are not written over: "saved biller names are unreadable: ...".
+// A library file that can't be moved stays where it is, unread when it is the store itself, and
+// the rename goes on. Unreadable saved names are not written over: "saved biller names are
+// unreadable: ...".
 Result<std::uint64_t> rename_biller(App& app, std::int64_t document_id, std::string_view name);
+
+// For tests: `hook` runs after a bill's library file is copied under its new name and before
+// the old one is removed; an empty function turns it off. Not for use outside tests.
+void on_bill_copied_for_tests(std::function<void()> hook);
 
 // The document's one link to a payment line, made or removed.
 Result<void> link_bill(App& app, std::int64_t document_id, std::int64_t txn_id);

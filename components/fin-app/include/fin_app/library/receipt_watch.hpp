@@ -60,8 +60,10 @@ Result<void> store_folder(App& app, const ReceiptFolder& folder);
 Result<ReceiptScan> watch_receipts(App& app, std::string_view path);
 Result<void> stop_watching_receipts(App& app);
 // None without a folder or when it can't be listed; kReceiptsLink when a link is on its way.
-// Each file passed over is listed in "skipped" as its name and, in parentheses, why. Remembered
-// fingerprints that do not read are never written over: the scan adds nothing and says why.
+// Each file passed over is listed in "skipped" by its name, followed by " (over 25 MB)" for a
+// file too large, or by why in parentheses for a file Marlow refuses though a plain read would
+// take it (a link, the store under another name). Remembered fingerprints that do not read are
+// never written over: the scan adds nothing and says why.
 Result<std::optional<ReceiptScan>> scan_receipts(App& app);
 
 }  // namespace fin_app::receipt_watch

@@ -91,8 +91,10 @@ Result<void> store_watched(App& app, const std::vector<WatchedFolder>& folders);
 // "That folder doesn't exist.", the inside-the-library text, "Marlow already watches that folder."
 Result<std::vector<WatchedFolder>> add_watched_folder(App& app, std::string_view path,
                                                       WatchMode mode, bool only_financial);
+// Removing and changing find the folder by its path as stored, or by the folder `path` leads to,
+// resolved as the add resolves it (through a link, with a trailing "/"). A path watched by none
+// is no error for removing; for changing, "Marlow doesn't watch that folder."
 Result<std::vector<WatchedFolder>> remove_watched_folder(App& app, std::string_view path);
-// "Marlow doesn't watch that folder."
 Result<std::vector<WatchedFolder>> update_watched_folder(App& app, const WatchedFolder& folder);
 Result<WatchedFolder> watch_folder(App& app, std::string_view path, std::string_view account,
                                    std::string_view kind);

@@ -7,7 +7,7 @@ import { draftOf, emptyDraft, listOf, ruleOf } from './rules';
 import { matches, searchWords, viewOf, viewRange } from './search';
 import { kindText } from './kinds';
 import { refundMark, refundSaid } from './refunds';
-import { balancedParts, partsOf, remainder } from './splits';
+import { balancedParts, partsOf, remainder, shareText } from './splits';
 
 const account = (id: number, name: string, balanceCents: number, group: string | null): AccountRow => ({
   id,
@@ -81,6 +81,27 @@ describe('split editor', () => {
   test('a part that does not read stops the split before anything is sent', () => {
     expect(partsOf([{ category: 'Groceries', amount: '1.234' }], -3000).ok).toBe(false);
     expect(remainder([{ category: 'Groceries', amount: 'x' }], -3000)).toBeNull();
+    // A category with no amount yet is left to share on screen, but is no part to send.
+    const unsized = [
+      { category: 'Dining', amount: '' },
+      { category: 'Household', amount: '42.50' },
+    ];
+    expect(shareText(unsized, -4250)).toBe('Left to share: $0.00');
+    expect(balancedParts(unsized, -4250)).toEqual({ ok: false, error: 'Enter an amount like 12.34.' });
+  });
+
+  // The editor opens with the line's category, if any, in the first part and no amounts.
+  test.each([
+    { what: 'a categorised line just opened', drafts: [['Dining', ''], ['', '']], shown: 'Left to share: -$42.50' },
+    { what: 'an uncategorised line just opened', drafts: [['', ''], ['', '']], shown: 'Left to share: -$42.50' },
+    { what: 'one part sized, the other not yet', drafts: [['Dining', '30.00'], ['Household', '']], shown: 'Left to share: -$12.50' },
+    { what: 'an amount without its category yet', drafts: [['', '10'], ['', '']], shown: 'Left to share: -$32.50' },
+    { what: 'every part sized', drafts: [['Dining', '30.00'], ['Household', '12.50']], shown: 'Left to share: $0.00' },
+    { what: 'an amount typed with three decimals', drafts: [['Dining', '30.001'], ['', '']], shown: 'Enter each part as an amount like 12.34.' },
+    { what: 'an amount typed with a letter', drafts: [['Dining', '30'], ['Household', '1o']], shown: 'Enter each part as an amount like 12.34.' },
+  ])('under $what the editor says $shown', ({ drafts, shown }) => {
+    const parts = drafts.map(([category, amount]) => ({ category, amount }));
+    expect(shareText(parts, -4250)).toBe(shown);
   });
 });
 

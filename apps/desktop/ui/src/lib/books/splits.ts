@@ -22,11 +22,20 @@ export function partsOf(drafts: PartDraft[], lineCents: Cents): Read<SplitPart[]
   return { ok: true, value: parts };
 }
 
-// What the parts still leave of the line, in the line's direction; null while a row doesn't read.
+// What the parts still leave of the line, in the line's direction; null while a typed amount
+// doesn't read. A part whose amount is still empty shares nothing yet (a categorised line opens
+// with its category in the first part and no amount).
 export function remainder(drafts: PartDraft[], lineCents: Cents): Cents | null {
-  const parts = partsOf(drafts, lineCents);
+  const parts = partsOf(drafts.filter((draft) => draft.amount.trim() !== ''), lineCents);
   if (!parts.ok) return null;
   return parts.value.reduce((left, part) => left - part.cents, lineCents);
+}
+
+// The line under the parts: what is left to share, or how to write an amount while one doesn't
+// read.
+export function shareText(drafts: PartDraft[], lineCents: Cents): string {
+  const left = remainder(drafts, lineCents);
+  return left === null ? 'Enter each part as an amount like 12.34.' : `Left to share: ${formatCents(left)}`;
 }
 
 // The parts to send once they add up to the line: a person is told the difference in money, not

@@ -18,10 +18,10 @@ import { Amount, attempt, DayFilter, DayText, LineTable, Loading, useLoad } from
 import { VirtualList } from '../../components/virtual_list';
 import { addMonths, firstDay, monthOf, today } from '../../lib/dates';
 import { showError } from '../../lib/errors';
-import { formatCents, parseAmount } from '../../lib/money';
+import { parseAmount } from '../../lib/money';
 import { matches, searchWords, viewOf, viewRange, type Filter } from '../../lib/books/search';
 import { SuggestCategories } from '../../components/ask_aids';
-import { balancedParts, draftsOf, remainder, type PartDraft } from '../../lib/books/splits';
+import { balancedParts, draftsOf, shareText, type PartDraft } from '../../lib/books/splits';
 import { refundMark, refundSaid } from '../../lib/books/refunds';
 
 // A line takes one row of the list; below `compactWidth` pixels of list the row takes two lines,
@@ -203,7 +203,6 @@ function SplitEditor({ line, changed }: { line: transactionsApi.TxnRow; changed:
         ];
   const [drafts, setDrafts] = useState<PartDraft[]>(start);
   const [remember, setRemember] = useState(false);
-  const left = remainder(drafts, line.amountCents);
   const edit = (index: number, change: Partial<PartDraft>) =>
     setDrafts(drafts.map((draft, at) => (at === index ? { ...draft, ...change } : draft)));
   const send = async (parts: transactionsApi.SplitPart[]) => {
@@ -238,7 +237,7 @@ function SplitEditor({ line, changed }: { line: transactionsApi.TxnRow; changed:
           </button>
         </div>
       ))}
-      <p class="quiet split-left">{left === null ? 'Enter each part as an amount like 12.34.' : `Left to share: ${formatCents(left)}`}</p>
+      <p class="quiet split-left">{shareText(drafts, line.amountCents)}</p>
       <div class="form-row">
         <button type="button" onClick={() => setDrafts([...drafts, { category: '', amount: '' }])}>
           Add a part

@@ -40,6 +40,8 @@ function Box(props: {
   money?: boolean;
   size?: number;
   hint?: string;
+  // A name the person gives, which needs more room than a number.
+  wide?: boolean;
 }) {
   const hint = props.hint === undefined ? undefined : `${props.name}-hint`;
   return (
@@ -52,7 +54,7 @@ function Box(props: {
       )}
       <input
         name={props.name}
-        class={props.money ? 'amount-input' : undefined}
+        class={props.money ? 'amount-input' : props.wide ? 'name-input' : undefined}
         inputMode={props.money ? 'decimal' : undefined}
         size={props.size}
         value={props.value}
@@ -183,7 +185,7 @@ function Editor(props: { stored: Household; saved: boolean; notice?: string; sto
         <h2>Income</h2>
         {form.streams.map((s, i) => (
           <div class="form-row stream" key={i}>
-            <Box label="Income" name={`stream-${i}-label`} value={s.label} set={(v) => update((f) => (f.streams[i].label = v))} />
+            <Box label="Income" name={`stream-${i}-label`} wide value={s.label} set={(v) => update((f) => (f.streams[i].label = v))} />
             <label>
               Whose
               <select name={`stream-${i}-person`} value={s.person} onChange={(e) => update((f) => (f.streams[i].person = e.currentTarget.value))}>

@@ -44,11 +44,18 @@ import { Refusal, Result, useAsk } from '../../components/result';
 
 const go = <T,>(value: Promise<T>): Read<Promise<T>> => ({ ok: true, value });
 
-function Box(props: { name: string; label: string; value: string; set: (text: string) => void }) {
+// `list`: the box holds a list of numbers, not one.
+function Box(props: { name: string; label: string; value: string; set: (text: string) => void; list?: boolean }) {
   return (
     <label>
       {props.label}
-      <input name={props.name} size={10} value={props.value} onInput={(e) => props.set(e.currentTarget.value)} />
+      <input
+        name={props.name}
+        class={props.list ? 'list-input' : undefined}
+        size={10}
+        value={props.value}
+        onInput={(e) => props.set(e.currentTarget.value)}
+      />
     </label>
   );
 }
@@ -564,7 +571,7 @@ function History() {
       </Result>
       <h3>Stock mixes</h3>
       <div class="form-row">
-        <Box name="shares" label="Shares in stocks (%)" value={shares} set={setShares} />
+        <Box name="shares" label="Shares in stocks (%)" list value={shares} set={setShares} />
         <button
           type="button"
           disabled={mixes.busy}

@@ -9,7 +9,6 @@ import * as plans from '../../api/planning/plans';
 import type { QuickPlanResult, YearPoint } from '../../api/planning/plan_result';
 import { FanChart } from '../../components/fan_chart';
 import { HistogramChart } from '../../components/histogram_chart';
-import { VirtualList } from '../../components/virtual_list';
 import { IpcError } from '../../lib/ipc';
 import type { Cents } from '../../lib/money';
 import { PlanSwitcher } from '../../components/plan_switcher';
@@ -178,23 +177,21 @@ function YearTable({ points }: { points: YearPoint[] }) {
             <span key={name}>{name}</span>
           ))}
         </div>
-        <VirtualList
-          items={points}
-          rowHeight={28}
-          height={340}
-          label="Years of the plan"
-          keyOf={(p) => p.year}
-          rowClass={() => 'plan-year'}
-          row={(p) => (
-            <div class="plan-year-row">
-              {columns.map(([name, show]) => (
-                <span key={name} class="num">
-                  {show(p)}
-                </span>
-              ))}
+        {/* A plan runs a lifetime's years at most, so every row is drawn: the box around the
+            head and the rows scrolls both ways, and its scroll bars stay inside the card. */}
+        <div class="vlist plan-year-list" role="list" aria-label="Years of the plan">
+          {points.map((p) => (
+            <div role="listitem" key={p.year} class="vrow plan-year">
+              <div class="plan-year-row">
+                {columns.map(([name, show]) => (
+                  <span key={name} class="num">
+                    {show(p)}
+                  </span>
+                ))}
+              </div>
             </div>
-          )}
-        />
+          ))}
+        </div>
       </div>
     </section>
   );
