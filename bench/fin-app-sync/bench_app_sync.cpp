@@ -5,7 +5,8 @@
 // snapshot (and the most memory that takes); a partner's file with a memo of about a gigabyte;
 // a member's files crafted to hold a large text in each place one may be (the partner's peak, and
 // what its books then hold); a member's file setting many fields of one setting (the longest the
-// partner holds the books' lock); and a cycle with nothing new over a store of
+// partner holds the books' lock); a partner's file of one change and one of 1,000 lines over
+// large books of the computer's own; and a cycle with nothing new over a store of
 // bench_lines::line_count() lines (a million by default), for the time it holds the books' lock.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -21,6 +22,7 @@
 #include "bench_memory.hpp"
 #include "bench_ten_years.hpp"
 #include "db_impl.hpp"
+#include "fin_app/books/marking.hpp"
 #include "fin_app/books/transactions.hpp"
 #include "fin_app/library/vault.hpp"
 #include "fin_app/sync/sync.hpp"
@@ -74,19 +76,21 @@ struct Household {
   bench_books::Books a, b;
   fs::path shared;
   std::string error;
-  explicit Household(int lines)
-      : a("marlow-bench-sync-a-", fill(lines), kToday),
-        b("marlow-bench-sync-b-", no_lines, kToday) {
+  explicit Household(int lines) : Household(fill(lines), no_lines, kToday) {}
+  // The first computer's books filled by `fill_a`, the second's by `fill_b`, on `today`.
+  template <class FillA, class FillB>
+  Household(FillA fill_a, FillB fill_b, Day today)
+      : a("marlow-bench-sync-a-", fill_a, today), b("marlow-bench-sync-b-", fill_b, today) {
     error = !a.error.empty() ? a.error : b.error;
     if (!error.empty()) return;
     shared = a.dir / "shared";
     fs::create_directories(shared);
-    auto invite = sync::create_household(*a.app, shared, kToday);
+    auto invite = sync::create_household(*a.app, shared, today);
     if (!invite) {
       error = invite.error().text();
       return;
     }
-    auto joined = sync::join_household(*b.app, shared, invite->code, kToday);
+    auto joined = sync::join_household(*b.app, shared, invite->code, today);
     if (!joined) {
       error = joined.error().text();
       return;
@@ -294,7 +298,8 @@ BENCHMARK(BM_PartnersHugeMemo)
 // line's tags as a list of one-character texts, the same list as an unknown member of the batch or
 // in a file of the first form, a whole-shaped setting whose text is such a list, a row id and a
 // field name of that length, and (of random characters, which do not pack) a memo, a memo in a
-// file of the first form, a whole-shaped setting's one text and a document's field label.
+// file of the first form, a whole-shaped setting's one text and a document's field label; and
+// that much text in millions of rows of one short field each.
 enum Crafted : int {
   kTagsList,
   kUnknownMember,
@@ -306,6 +311,7 @@ enum Crafted : int {
   kFirstFormRandomMemo,
   kWholeSettingRandom,
   kDocumentLabelRandom,
+  kManyTinyRows,
 };
 
 // `bytes` of JSON: a list of one-character texts, written as a string's content when `quoted`.
@@ -374,6 +380,8 @@ std::string crafted_text(const std::string& around, Crafted kind, std::size_t by
       append_random(out, bytes);
       out += "\\\"]\"";
       break;
+    case kManyTinyRows:  // written by tiny_rows_text
+      break;
     case kDocumentLabelRandom:
       out += "\"[{\\\"label\\\":\\\"";
       append_random(out, bytes);
@@ -382,6 +390,25 @@ std::string crafted_text(const std::string& around, Crafted kind, std::size_t by
   }
   out.append(around, kind == kUnknownMember ? at : at + 5);
   return out;
+}
+
+// About `bytes` of text in rows that each set only a line's memo (no account, day or amount, so
+// none can be written yet), after `head`'s operations: each row costs a partner its record
+// whatever its size. Written a run of rows at a time.
+std::string tiny_rows_text(const fin_sync::seal::Batch& head, std::size_t bytes) {
+  using fin_sync::op::Op;
+  fin_sync::seal::WireWriter writer(head);
+  writer.add(head.ops);
+  const fin_sync::clock::Hlc at = head.ops.front().at;
+  constexpr std::size_t kRowText = 48;  // ["txn","t:12345678",[["memo","m",ms,0]]],
+  std::vector<Op> run;
+  for (std::size_t row = 0; row * kRowText < bytes;) {
+    run.clear();
+    for (; run.size() < 4096 && row * kRowText < bytes; ++row)
+      run.push_back(Op::set("txn", fmt::format("t:{}", 10'000'000 + row), "memo", "m", at));
+    writer.add(run);
+  }
+  return writer.finish();
 }
 
 // The longest text the partner's books hold anywhere a partner's file reaches: a line's texts, a
@@ -455,9 +482,11 @@ void BM_PartnersCraftedFile(benchmark::State& state) {
         break;
     }
     const auto batch = fin_sync::seal::Batch::make(keys->keys.household, a_dev, seq, ops);
-    std::string text = crafted_text(
-        first_form ? fin_sync::seal::batch_text(batch) : fin_sync::seal::wire_text(batch), kind,
-        bytes);
+    std::string text = kind == kManyTinyRows
+                           ? tiny_rows_text(batch, bytes)
+                           : crafted_text(first_form ? fin_sync::seal::batch_text(batch)
+                                                     : fin_sync::seal::wire_text(batch),
+                                          kind, bytes);
     std::string file;
     if (first_form) {
       file = fin_sync::pair::encrypt(
@@ -503,6 +532,118 @@ BENCHMARK(BM_PartnersCraftedFile)
                     kLongField, kRandomMemo, kFirstFormRandomMemo, kWholeSettingRandom,
                     kDocumentLabelRandom},
                    {100, 1000}})
+    // Some four and twelve million rows of a line's memo alone.
+    ->Args({kManyTinyRows, 180})
+    ->Args({kManyTinyRows, 540})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The second computer's books as after its first exchange: marked as the passes over the whole
+// books leave them, nothing left to send, every field of its accounts and lines recorded as
+// sent by it, one record a field, and the store's log folded.
+fin_app::Result<void> as_exchanged(fin_app::App& app) {
+  for (int pass = 0, quiet = 0; quiet < 2; ++pass) {
+    MARLOW_ASSIGN_OR_RETURN(const auto marked, pass % 2 == 0
+                                                   ? fin_app::marking::mark_refunds(app)
+                                                   : fin_app::marking::mark_transfers(app));
+    quiet = marked == 0 ? quiet + 1 : 0;
+  }
+  MARLOW_ASSIGN_OR_RETURN(const auto dev, sync::device_id(app));
+  const std::string at = fin_sync::clock::hlc_text({kNow - 86'400'000, 0, dev});
+  std::string sql = "DELETE FROM sync_outbox;";
+  const auto record = [&](std::string_view table, std::string_view field, std::string_view value) {
+    sql += fmt::format(
+        "INSERT INTO sync_field(tbl, gid, field, at, value) SELECT '{0}', gid, '{1}', '{2}', {3} "
+        "FROM {0} WHERE gid IS NOT NULL;",
+        table, field, at, value);
+  };
+  for (const char* field : {"name", "kind", "institution", "last4", "closed", "opening_cents",
+                            "amounts_reversed", "side", "owner"})
+    record("account", field, fmt::format("json_quote({})", field));
+  record("txn", "account", "json_quote((SELECT gid FROM account WHERE id = account_id))");
+  record("txn", "category", "json_quote((SELECT name FROM category WHERE id = category_id))");
+  record("txn", "splits", "'[]'");
+  for (const char* field :
+       {"day", "cents", "payee", "memo", "stream", "pending", "note", "tags", "side", "owner",
+        "side_by", "merchant", "hidden", "private", "external_id"})
+    record("txn", field, fmt::format("json_quote({})", field));
+  MARLOW_TRY(fin_db::detail::exec(fin_db::detail::DbAccess::conn(app.db()), sql.c_str()));
+  return fin_app::from_store(app.db().checkpoint());
+}
+
+// A partner's change file of one line's new amount, then one of 1,000 new lines in an account of
+// its own, over a computer whose books hold state.range(0) lines of its own (spread over ten
+// years, as the command benchmarks' books), all exchanged: how long the computer's cycle takes
+// for each file, and its most memory above what it held before.
+void BM_PartnersSmallFiles(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  Household h(
+      no_lines, [&](fin_db::Db& db) { return bench_ten_years::fill_lines(db, lines); },
+      bench_ten_years::today());
+  if (h.error.empty())
+    if (auto r = as_exchanged(*h.b.app); !r) h.error = r.error().text();
+  if (!h.error.empty()) return state.SkipWithError(h.error.c_str());
+  auto [keys, a_dev] = writer_of(h);
+  using fin_sync::op::Op;
+  const auto write = [&](std::uint64_t seq, std::vector<Op> ops) {
+    return keys->folder.write(
+        a_dev, seq,
+        fin_sync::seal::seal(fin_sync::seal::Batch::make(keys->keys.household, a_dev, seq, ops),
+                             keys->keys.key, keys->keys.signer));
+  };
+  const auto b_cycle = [&](std::uint64_t now) -> fin_app::Result<double> {
+    const auto start = std::chrono::steady_clock::now();
+    auto r = sync::sync_now(*h.b.app, now);
+    if (!r) return tl::unexpected(r.error());
+    if (!(*r)->problems.empty()) return tl::unexpected(fin_app::AppError((*r)->problems.front()));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const Day last = bench_ten_years::today() - std::chrono::days(1);
+  std::uint64_t seq = 1;
+  if (const auto listed = keys->folder.seqs(a_dev); listed && !listed->empty())
+    seq = listed->back() + 1;
+  for (auto _ : state) {
+    // One line of the computer's own, a line in the middle of its books, given a new amount.
+    const std::string gid = fmt::format("d:bench{}", lines / 2);
+    const auto base = fin_db::sync_apply::sync_field_at(h.b.app->db(), "txn", gid, "cents");
+    const fin_sync::clock::Hlc at{kNow, 0, a_dev};
+    if (auto w = write(seq, {Op::set("txn", gid, "cents", -12'345, at)
+                                 .after(fin_sync::clock::hlc_parse(base.value_or(std::nullopt)))});
+        !w)
+      return state.SkipWithError(w.error().text().c_str());
+    double from = start_peak();
+    const auto one = b_cycle(kNow + 1000);
+    if (!one) return state.SkipWithError(one.error().text().c_str());
+    state.counters["one_change_ms"] = *one * 1000;
+    state.counters["one_change_peak_mb"] = peak_mb_since(from);
+    // 1,000 new lines over the last month, in the partner's own account.
+    const fin_sync::clock::Hlc later{kNow + 2000, 0, a_dev};
+    std::vector<Op> ops{Op::set("account", "a:bench-small", "name", "Partner's card", later),
+                        Op::set("account", "a:bench-small", "kind", "credit", later)};
+    for (int i = 0; i < 1000; ++i) {
+      const std::string line = fmt::format("t:bench-small-{}", i);
+      ops.push_back(Op::set("txn", line, "account", "a:bench-small", later));
+      ops.push_back(Op::set("txn", line, "cents", i % 10 == 0 ? 2'500 : -100 - i, later));
+      ops.push_back(Op::set("txn", line, "day",
+                            fin_core::day::format_day(last - std::chrono::days(i % 30)), later));
+      ops.push_back(Op::set("txn", line, "memo", "", later));
+      ops.push_back(
+          Op::set("txn", line, "payee", fmt::format("Merchant {} store", i % 300), later));
+    }
+    if (auto w = write(seq + 1, std::move(ops)); !w)
+      return state.SkipWithError(w.error().text().c_str());
+    from = start_peak();
+    const auto thousand = b_cycle(kNow + 3000);
+    if (!thousand) return state.SkipWithError(thousand.error().text().c_str());
+    state.counters["thousand_lines_ms"] = *thousand * 1000;
+    state.counters["thousand_lines_peak_mb"] = peak_mb_since(from);
+    state.SetIterationTime(*one + *thousand);
+  }
+}
+BENCHMARK(BM_PartnersSmallFiles)
+    ->Arg(100'000)
+    ->Arg(1'000'000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -695,6 +695,32 @@ CREATE INDEX IF NOT EXISTS txn_cents_day ON txn(cents, day);
 )";
 // ---- End of receipt look-up index ----
 
+// ---- Household sync's waiting list ----
+// The partner's rows the apply could not create yet, each with what it waits for (sync_apply.hpp),
+// so that an apply tries again what can have changed rather than every recorded row. Books whose
+// bookkeeping came before the list get every recorded row missing here, to be tried once and
+// kept or let go by the next apply.
+constexpr const char* kSyncWaiting = R"(
+CREATE TABLE sync_waiting (
+  tbl TEXT NOT NULL,
+  gid TEXT NOT NULL,
+  waits_for TEXT,
+  counted INTEGER NOT NULL DEFAULT 1,
+  PRIMARY KEY (tbl, gid)
+) WITHOUT ROWID;
+CREATE INDEX sync_waiting_for ON sync_waiting(waits_for, tbl, gid) WHERE waits_for IS NOT NULL;
+INSERT INTO sync_waiting(tbl, gid, waits_for)
+SELECT DISTINCT 'account', gid, '' FROM sync_field f WHERE tbl = 'account'
+AND NOT EXISTS (SELECT 1 FROM account r WHERE r.gid = f.gid);
+INSERT INTO sync_waiting(tbl, gid, waits_for)
+SELECT DISTINCT 'txn', gid, '' FROM sync_field f WHERE tbl = 'txn'
+AND NOT EXISTS (SELECT 1 FROM txn r WHERE r.gid = f.gid);
+INSERT INTO sync_waiting(tbl, gid, waits_for)
+SELECT DISTINCT 'document', gid, '' FROM sync_field f WHERE tbl = 'document'
+AND NOT EXISTS (SELECT 1 FROM document r WHERE r.gid = f.gid);
+)";
+// ---- End of household sync's waiting list ----
+
 // ---- Indexes no read uses ----
 // Script 1 indexed the four period keys. Every read of a period finds its lines by their days
 // through txn_day, so these indexes only cost each new line four more index writes; they are
@@ -747,6 +773,14 @@ tl::expected<void, DbError> list_lines_gone(sqlite3* db) {
   return tx.commit();
 }
 
+tl::expected<void, DbError> make_sync_waiting(sqlite3* db) {
+  MARLOW_ASSIGN_OR_RETURN(const bool made, has_table(db, "sync_waiting"));
+  if (made) return {};
+  MARLOW_ASSIGN_OR_RETURN(auto tx, detail::Transaction::begin(db));
+  if (auto r = detail::exec(db, kSyncWaiting); !r) return r;
+  return tx.commit();
+}
+
 // Makes the kept sums' triggers those above. Where one is missing or reads otherwise (books of an
 // earlier build, whose triggers let some writes past, or a trigger another program dropped or
 // changed), lines may have been written past it since any block was kept: no mark is trusted, and
@@ -790,6 +824,7 @@ tl::expected<void, DbError> run(sqlite3* db) {
   if (auto r = detail::exec(db, kKeptSums); !r) return r;
   if (auto r = keep_sums_triggers(db); !r) return r;
   if (auto r = list_lines_gone(db); !r) return r;
+  if (auto r = make_sync_waiting(db); !r) return r;
   // A script may rewrite lines past the triggers (a table rebuilt): the kept sums are not trusted.
   if (before != latest) {
     if (auto r = detail::exec(db, "DELETE FROM account_block_kept"); !r) return r;

@@ -397,7 +397,7 @@ std::optional<std::string> line_account_gid(const FieldValues& fields) {
 
 // The local id of the account of that household id, none when it is none held here.
 tl::expected<std::optional<std::int64_t>, DbError> line_account(
-    Db& store, const std::optional<std::string>& account_gid) {
+    const Db& store, const std::optional<std::string>& account_gid) {
   if (!account_gid) return std::nullopt;
   return gids::id_of_gid(store, "account", *account_gid);
 }
@@ -548,7 +548,8 @@ sync_apply::NewLines::NewLines(Db& store) : store_(store) {}
 sync_apply::NewLines::~NewLines() = default;
 
 tl::expected<sync_apply::NewLines::Taken, DbError> sync_apply::NewLines::take(std::string_view gid,
-                                                                              FieldValues& fields) {
+                                                                              FieldValues& fields,
+                                                                              Place* place) {
   if (category_to_write(fields) != nullptr || splits_to_write(fields) != nullptr) return Taken::no;
   if (!trash_empty_) {
     // The trash guard may refuse a line, which a statement of several would not tell apart.
@@ -570,6 +571,7 @@ tl::expected<sync_apply::NewLines::Taken, DbError> sync_apply::NewLines::take(st
   }
   const auto line = account ? line_keys(fields) : std::nullopt;
   if (!line) return Taken::refused;
+  if (place != nullptr) *place = {*account, line->day, line->cents};
   pending_.push_back({std::string(gid), std::move(fields), *account, *line});
   return Taken::later;
 }
@@ -803,7 +805,7 @@ tl::expected<void, DbError> sync_apply::sync_reset(Db& store) {
           "UPDATE sync_state SET on_ = 0, applying = 0 WHERE k = 1;\n"
           "DELETE FROM sync_outbox; DELETE FROM sync_field; DELETE FROM sync_tomb;\n"
           "DELETE FROM sync_conflict; DELETE FROM sync_cursor; DELETE FROM sync_origin;\n"
-          "DELETE FROM setting WHERE key LIKE 'sync.%';");
+          "DELETE FROM sync_waiting; DELETE FROM setting WHERE key LIKE 'sync.%';");
       !r) {
     return r;
   }
@@ -1135,6 +1137,82 @@ tl::expected<std::vector<std::string>, DbError> sync_apply::sync_missing_rows(
   std::vector<std::string> out;
   MARLOW_TRY(st.bind(t->name).each([&](const Statement& s) { out.push_back(s.text(0)); }));
   return out;
+}
+
+}  // namespace fin_db
+
+namespace fin_db {
+
+// ---- The waiting list ----
+
+tl::expected<void, DbError> sync_apply::set_sync_waiting(Db& store, std::string_view table,
+                                                         std::string_view gid,
+                                                         std::optional<std::string_view> waits_for,
+                                                         bool counted) {
+  return done(detail::run(detail::DbAccess::conn(store),
+                          "INSERT INTO sync_waiting(tbl, gid, waits_for, counted) VALUES "
+                          "(?1, ?2, ?3, ?4) ON CONFLICT(tbl, gid) DO UPDATE SET "
+                          "waits_for = excluded.waits_for, counted = excluded.counted",
+                          table, gid, waits_for, counted ? 1 : 0));
+}
+
+tl::expected<void, DbError> sync_apply::clear_sync_waiting(Db& store, std::string_view table,
+                                                           std::string_view gid) {
+  return done(detail::run(detail::DbAccess::conn(store),
+                          "DELETE FROM sync_waiting WHERE tbl = ?1 AND gid = ?2", table, gid));
+}
+
+tl::expected<bool, DbError> sync_apply::sync_any_waiting(const Db& store) {
+  return detail::query_i64(detail::DbAccess::conn(store), "SELECT 1 FROM sync_waiting LIMIT 1")
+      .map([](const std::optional<std::int64_t>& any) { return any.has_value(); });
+}
+
+tl::expected<std::uint64_t, DbError> sync_apply::sync_waiting_count(const Db& store) {
+  return detail::query_i64(detail::DbAccess::conn(store),
+                           "SELECT count(*) FROM sync_waiting WHERE counted = 1")
+      .map([](const std::optional<std::int64_t>& n) {
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(n.value_or(0), 0));
+      });
+}
+
+tl::expected<std::vector<std::string>, DbError> sync_apply::sync_waiting_ready(
+    const Db& store, std::string_view table) {
+  // The accounts are few and the list is indexed by what it waits for: the rows that may be
+  // created now are found from the accounts, never by reading the whole list.
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(
+                   detail::DbAccess::conn(store),
+                   "SELECT '' WHERE EXISTS (SELECT 1 FROM sync_waiting WHERE waits_for = '' AND "
+                   "tbl = ?1) UNION ALL SELECT a.gid FROM account a WHERE a.gid <> '' AND "
+                   "EXISTS (SELECT 1 FROM sync_waiting w WHERE w.waits_for = a.gid AND "
+                   "w.tbl = ?1)"));
+  std::vector<std::string> out;
+  MARLOW_TRY(st.bind(table).each([&](const Statement& s) { out.push_back(s.text(0)); }));
+  return out;
+}
+
+tl::expected<std::vector<std::string>, DbError> sync_apply::sync_waiting_for(
+    const Db& store, std::string_view table, std::string_view waits_for, std::string_view after,
+    std::size_t limit) {
+  MARLOW_ASSIGN_OR_RETURN(
+      auto st, Statement::prepare(detail::DbAccess::conn(store),
+                                  "SELECT gid FROM sync_waiting WHERE waits_for = ?1 AND tbl = ?2 "
+                                  "AND gid > ?3 ORDER BY gid LIMIT ?4"));
+  std::vector<std::string> out;
+  MARLOW_TRY(st.bind(waits_for, table, after, static_cast<std::int64_t>(limit))
+                 .each([&](const Statement& s) { out.push_back(s.text(0)); }));
+  return out;
+}
+
+tl::expected<std::optional<std::string>, DbError> sync_apply::sync_waits_for(
+    const Db& store, std::string_view table, const FieldValues& fields) {
+  if (table != "txn") return std::string(kWaitsForNothing);
+  auto account_gid = line_account_gid(fields);
+  if (!account_gid) return std::nullopt;
+  MARLOW_ASSIGN_OR_RETURN(const auto account, line_account(store, account_gid));
+  if (!account) return std::move(*account_gid);
+  if (!line_keys(fields)) return std::nullopt;
+  return std::string(kWaitsForNothing);
 }
 
 }  // namespace fin_db

@@ -31,11 +31,13 @@ TEST_F(SchemaTest, NewStoreHasEveryTableIndexAndTrigger) {
             "category_former_name document "
             "history_actor import_span "
             "person receipt_link setting split sync_conflict sync_cursor sync_field sync_origin "
-            "sync_outbox sync_setting_key sync_state sync_tomb txn txn_gone txn_history txn_trash");
+            "sync_outbox sync_setting_key sync_state sync_tomb sync_waiting "
+            "txn txn_gone txn_history txn_trash");
   EXPECT_EQ(names("index"),
             "account_gid category_former_name_at document_gid import_span_account "
             "receipt_link_txn split_category "
-            "split_gid split_txn txn_account txn_account_cents txn_bank txn_category txn_cents_day "
+            "split_gid split_txn sync_waiting_for "
+            "txn_account txn_account_cents txn_bank txn_category txn_cents_day "
             "txn_day txn_day_lines "
             "txn_external txn_flagged txn_gid txn_hidden txn_history_txn txn_manual txn_merchant "
             "txn_netted txn_noted txn_own_owner txn_own_side txn_private txn_refund "

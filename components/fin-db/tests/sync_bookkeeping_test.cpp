@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "fin_db/gids.hpp"
@@ -328,6 +330,107 @@ TEST_F(SyncBookkeepingTest, MissingRows) {
   auto split = fin_db::sync_apply::sync_missing_rows(*db, "split");
   ASSERT_FALSE(split);
   EXPECT_EQ(split.error().text(), "invalid: split is not synced");
+}
+
+// What a row the apply could not create waits for, and which waiting rows may be created now:
+// those waiting for nothing, and those whose account is here, a window at a time in gid order
+// within each.
+TEST_F(SyncBookkeepingTest, TheWaitingListSaysWhatEachRowWaitsFor) {
+  const auto here = account();
+  const std::string here_gid = **fin_db::gids::gid_of(*db, "account", here);
+  const struct {
+    const char* what;
+    std::string table;
+    FieldValues fields;
+    std::optional<std::string> want;
+  } cases[] = {
+      {"a line naming no account", "txn", {{"day", "2026-01-05"}, {"cents", -5}}, std::nullopt},
+      {"a line of an account not here",
+       "txn",
+       {{"account", "a:absent"}, {"day", "2026-01-05"}, {"cents", -5}},
+       "a:absent"},
+      {"a line without a day", "txn", {{"account", here_gid}, {"cents", -5}}, std::nullopt},
+      {"a line whose amount does not read",
+       "txn",
+       {{"account", here_gid}, {"day", "2026-01-05"}, {"cents", 12.5}},
+       std::nullopt},
+      {"a whole line held back here",
+       "txn",
+       {{"account", here_gid}, {"day", "2026-01-05"}, {"cents", -5}},
+       ""},
+      {"a document", "document", {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto got = fin_db::sync_apply::sync_waits_for(*db, c.table, c.fields);
+    ASSERT_TRUE(got) << got.error().text();
+    EXPECT_EQ(*got, c.want);
+  }
+
+  EXPECT_EQ(fin_db::sync_apply::sync_any_waiting(*db), false);
+  const std::tuple<const char*, std::optional<std::string_view>, bool> listed[] = {
+      {"t:1", "", true},           {"t:2", "a:absent", true}, {"t:3", here_gid, true},
+      {"t:4", std::nullopt, true}, {"t:5", "", false},        {"t:6", here_gid, true},
+  };
+  for (const auto& [gid, waits_for, counted] : listed)
+    ASSERT_TRUE(fin_db::sync_apply::set_sync_waiting(*db, "txn", gid, waits_for, counted));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_waiting(*db, "document", "f:1", "", true));
+  EXPECT_EQ(fin_db::sync_apply::sync_any_waiting(*db), true);
+  EXPECT_EQ(fin_db::sync_apply::sync_waiting_count(*db), 6u);
+  // Each group of rows that may be created now, a window at a time.
+  const auto ready = [&](std::string_view table, std::size_t limit) {
+    std::vector<std::string> out;
+    const auto groups = *fin_db::sync_apply::sync_waiting_ready(*db, table);
+    for (const auto& waits_for : groups) {
+      std::string after;
+      for (bool more = true; more;) {
+        const auto gids =
+            *fin_db::sync_apply::sync_waiting_for(*db, table, waits_for, after, limit);
+        more = gids.size() == limit;
+        for (const auto& gid : gids) out.push_back(waits_for + ">" + gid);
+        if (!gids.empty()) after = gids.back();
+      }
+    }
+    return out;
+  };
+  using Gids = std::vector<std::string>;
+  EXPECT_EQ(ready("txn", 10), (Gids{">t:1", ">t:5", here_gid + ">t:3", here_gid + ">t:6"}));
+  EXPECT_EQ(ready("txn", 1), (Gids{">t:1", ">t:5", here_gid + ">t:3", here_gid + ">t:6"}));
+  EXPECT_EQ(ready("document", 10), Gids{">f:1"});
+  // The account arrives: what waited for it may be created.
+  sql("UPDATE account SET gid = 'a:absent' WHERE id = 1");
+  EXPECT_EQ(ready("txn", 10), (Gids{">t:1", ">t:5", "a:absent>t:2"}));
+  ASSERT_TRUE(fin_db::sync_apply::clear_sync_waiting(*db, "txn", "t:1"));
+  ASSERT_TRUE(fin_db::sync_apply::set_sync_waiting(*db, "txn", "t:2", std::nullopt, true));
+  EXPECT_EQ(ready("txn", 10), Gids{">t:5"});
+  ASSERT_TRUE(fin_db::sync_apply::sync_reset(*db));
+  EXPECT_EQ(fin_db::sync_apply::sync_any_waiting(*db), false);
+}
+
+// Books whose bookkeeping came before the waiting list are given every recorded row missing
+// here, to be tried at the next apply.
+TEST_F(SyncBookkeepingTest, BooksFromBeforeTheWaitingListListEveryMissingRow) {
+  const auto a = account();
+  const std::string held = **fin_db::gids::gid_of(*db, "txn", line(a, "k1"));
+  for (const auto& [table, gid] : std::vector<std::pair<std::string, std::string>>{
+           {"txn", held}, {"txn", "t:gone"}, {"account", "a:gone"}, {"document", "f:gone"}}) {
+    ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, table, gid, "note", "s", ""));
+    ASSERT_TRUE(fin_db::sync_apply::set_sync_field(*db, table, gid, "name", "s", ""));
+  }
+  sql("DROP TABLE sync_waiting");
+  db.reset();
+  auto opened = Db::open_encrypted(dir / "marlow.db", kKey);
+  ASSERT_TRUE(opened) << opened.error().text();
+  db.emplace(std::move(*opened));
+  EXPECT_EQ(q("SELECT tbl, gid, waits_for, counted FROM sync_waiting ORDER BY tbl, gid"),
+            "account|a:gone||1\ndocument|f:gone||1\ntxn|t:gone||1");
+  // Once made, the list is never filled again.
+  ASSERT_TRUE(fin_db::sync_apply::clear_sync_waiting(*db, "txn", "t:gone"));
+  db.reset();
+  opened = Db::open_encrypted(dir / "marlow.db", kKey);
+  ASSERT_TRUE(opened) << opened.error().text();
+  db.emplace(std::move(*opened));
+  EXPECT_EQ(q("SELECT count(*) FROM sync_waiting WHERE gid = 't:gone'"), "0");
 }
 
 }  // namespace

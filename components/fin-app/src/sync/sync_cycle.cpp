@@ -3,14 +3,18 @@
 // unseen overwrites listed as conflicts), conflicts settled, and this device's files compacted
 // into a snapshot.
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <deque>
+#include <exception>
+#include <functional>
 #include <memory_resource>
 #include <mutex>
-#include <set>
 #include <span>
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -18,9 +22,11 @@
 #include "fin_app/kept_ids.hpp"
 #include "fin_app/sync/sync.hpp"
 #include "fin_core/compute.hpp"
+#include "fin_core/json.hpp"
 #include "fin_db/bulk_indexes.hpp"
 #include "fin_db/gids.hpp"
 #include "fin_db/history.hpp"
+#include "fin_db/marking_reads.hpp"
 #include "fin_db/outbox.hpp"
 #include "fin_db/sync_apply.hpp"
 #include "fin_sync/compact.hpp"
@@ -172,19 +178,24 @@ class Bookkeeping {
  public:
   explicit Bookkeeping(fin_db::Db& db) : db_(db) {}
 
+  // The row's book, read once and kept until the apply ends.
   Result<RowBook*> row(const std::string& table, const std::string& gid) {
     auto [it, added] = rows_.try_emplace({table, gid}, &arena_);
     if (!added) return &it->second;
-    auto& book = it->second;
+    MARLOW_TRY(read(table, gid, it->second));
+    return &it->second;
+  }
+
+  // The row's book as the store holds it, into `book`, which this keeps nothing of.
+  Result<void> read(const std::string& table, const std::string& gid, RowBook& book) {
     // Until this apply records anything, a table with nothing recorded has no row to read.
     auto [known, fresh] = recorded_.try_emplace(table, false);
     if (fresh) {
       MARLOW_ASSIGN_OR_RETURN(known->second, fin_db::sync_apply::sync_table_recorded(db_, table));
     }
     if (!known->second) {
-      if (fresh) unrecorded_.insert(table);
       book.new_row = true;
-      return &book;
+      return {};
     }
     MARLOW_ASSIGN_OR_RETURN(auto fields, fin_db::sync_apply::sync_row_fields(db_, table, gid));
     for (auto& f : fields)
@@ -193,12 +204,8 @@ class Bookkeeping {
     book.new_row = fields.empty();
     MARLOW_ASSIGN_OR_RETURN(const auto tomb_text, fin_db::sync_apply::sync_tomb(db_, table, gid));
     book.tomb = stamp_of(tomb_text);
-    return &book;
+    return {};
   }
-
-  // Whether the table had nothing recorded when this apply first read one of its rows: every
-  // row of it recorded since is one of the apply's own.
-  bool unrecorded_before(std::string_view table) const { return unrecorded_.contains(table); }
 
   // Stores every field and deletion stamp this apply recorded.
   Result<void> flush() {
@@ -261,7 +268,6 @@ class Bookkeeping {
   std::pmr::monotonic_buffer_resource arena_;  // before the books whose fields it holds
   std::map<RowId, RowBook> rows_;
   std::map<std::string, bool, std::less<>> recorded_;  // per table, whether anything is recorded
-  std::set<std::string, std::less<>> unrecorded_;      // tables with nothing recorded before
 };
 
 Result<void> write_setting(App& app, const std::string& key, const RowBook& book,
@@ -300,13 +306,152 @@ std::optional<FieldValues> take_values(RowBook& book) {
   return values;
 }
 
-Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::NewLines& fresh,
-                       const std::string& table, const std::string& gid,
-                       const std::vector<const std::string*>& fields,
-                       std::optional<FieldValues> taken, bool none_held, SyncReport& report) {
-  auto& db = app.db();
-  // Every write here comes after the new lines gathered before it.
-  const auto written = [&] { return from_store(fresh.write()); };
+// What an apply changed that the refund and transfer marks follow: the places of the lines it
+// added, changed or removed, before and after; or the whole books, past what is worth following
+// line by line (a first exchange) or after a change to what every mark reads (an account's kind
+// or closing, the closed months, the rules). Kept in kMarksDueSetting until the marks are made,
+// so that a cycle that stops before them leaves them to the next.
+class MarksDue {
+ public:
+  static constexpr std::size_t kMostPlaces = 10'000;
+
+  void add(const marking::Place& place) {
+    if (whole_) return;
+    places_.push_back(place);
+    if (places_.size() > kMostPlaces) all();
+  }
+  // A line's place before a change and after it, once when it did not move.
+  void add(const marking::Place& before, const marking::Place& after) {
+    add(before);
+    if (!(after == before)) add(after);
+  }
+  void all() {
+    whole_ = true;
+    places_ = {};
+  }
+  bool any() const { return whole_ || !places_.empty(); }
+
+  void merge(const MarksDue& other) {
+    if (other.whole_) all();
+    for (const auto& place : other.places_) add(place);
+  }
+
+  // "1" for the whole books, as stores from before the places hold it; else [[account, day,
+  // cents], ...].
+  std::string text() const {
+    if (whole_) return "1";
+    Json out = Json::array();
+    for (const auto& p : places_)
+      out.push_back(Json::array({p.account, fin_core::day::format_day(p.day), p.cents}));
+    return out.dump();
+  }
+  // What `text` wrote; anything else is the whole books.
+  static MarksDue read(std::string_view text) {
+    MarksDue due;
+    const auto parsed = fin_core::json::parse(text);
+    if (!parsed || !parsed->is_array()) {
+      due.all();
+      return due;
+    }
+    for (const auto& p : *parsed) {
+      const auto day = p.is_array() && p.size() == 3 && p[1].is_string()
+                           ? fin_core::day::parse_day(p[1].get<std::string>())
+                           : std::nullopt;
+      if (!day || !p[0].is_number_integer() || !p[2].is_number_integer()) {
+        due.all();
+        return due;
+      }
+      due.add({p[0].get<std::int64_t>(), *day, p[2].get<std::int64_t>()});
+    }
+    return due;
+  }
+
+  // The marks made: over the whole books, the passes in turn until neither marks more (as the
+  // passes after a change end), else after the change.
+  Result<void> mark(App& app) const {
+    const auto marked = whole_ ? marking::mark_whole(app, marking::First::Refunds)
+                               : marking::mark_near(app, places_, marking::First::Refunds);
+    return marked.map([](auto) {});
+  }
+
+ private:
+  bool whole_ = false;
+  std::vector<marking::Place> places_;
+};
+
+// The place of a line of this computer's books; none when it is not here.
+Result<std::optional<marking::Place>> place_of(const App& app, std::int64_t id) {
+  const std::int64_t ids[] = {id};
+  MARLOW_ASSIGN_OR_RETURN(const auto places, marking::places_of(app, ids));
+  if (places.empty()) return std::optional<marking::Place>();
+  return std::optional<marking::Place>(places.front());
+}
+
+// The waiting list as an apply keeps it: a row it could not create is listed with what it waits
+// for, and every other row it writes leaves the list, which is only looked at when it held any.
+class WaitingList {
+ public:
+  static Result<WaitingList> of(fin_db::Db& db) {
+    MARLOW_ASSIGN_OR_RETURN(const bool any, from_store(fin_db::sync_apply::sync_any_waiting(db)));
+    return WaitingList(db, any);
+  }
+  Result<void> keep(std::string_view table, std::string_view gid,
+                    std::optional<std::string_view> waits_for, bool counted) {
+    any_ = true;
+    return from_store(fin_db::sync_apply::set_sync_waiting(db_, table, gid, waits_for, counted));
+  }
+  Result<void> let_go(std::string_view table, std::string_view gid) {
+    if (!any_) return {};
+    return from_store(fin_db::sync_apply::clear_sync_waiting(db_, table, gid));
+  }
+
+ private:
+  WaitingList(fin_db::Db& db, bool any) : db_(db), any_(any) {}
+  fin_db::Db& db_;
+  bool any_;
+};
+
+// Brings one row of the apply in line with its bookkeeping.
+class RowWriter {
+ public:
+  RowWriter(App& app, Bookkeeping& books, WaitingList& waiting, MarksDue& marks)
+      : app_(app), facts_(app), fresh_(app.db()), books_(books), waiting_(waiting), marks_(marks) {}
+
+  // Every write comes after the new lines gathered before it.
+  Result<void> written() { return from_store(fresh_.write()); }
+  // For a write that may add an account or change one.
+  void forget_accounts() { facts_.forget_accounts(); }
+
+  // `taken`: the row's values when it stands; `none_held`: its table held no row as the pass
+  // began.
+  Result<void> write(const std::string& table, const std::string& gid,
+                     const std::vector<const std::string*>& fields,
+                     std::optional<FieldValues> taken, bool none_held);
+
+ private:
+  // A row that could not be created yet, listed with what it waits for.
+  Result<void> not_created(const std::string& table, const std::string& gid,
+                           const FieldValues& values) {
+    MARLOW_ASSIGN_OR_RETURN(const auto waits_for, from_store(fin_db::sync_apply::sync_waits_for(
+                                                      app_.db(), table, values)));
+    return waiting_.keep(table, gid, waits_for, true);
+  }
+  // The lines of an account about to go that still stand in the bookkeeping: they wait for it
+  // to stand again.
+  Result<void> orphaned(const std::string& account_gid, std::int64_t account);
+
+  App& app_;
+  detail::Privacy facts_;
+  fin_db::sync_apply::NewLines fresh_;
+  Bookkeeping& books_;
+  WaitingList& waiting_;
+  MarksDue& marks_;
+};
+
+Result<void> RowWriter::write(const std::string& table, const std::string& gid,
+                              const std::vector<const std::string*>& fields,
+                              std::optional<FieldValues> taken, bool none_held) {
+  auto& db = app_.db();
   std::optional<std::int64_t> id;
   if (!none_held) {
     MARLOW_ASSIGN_OR_RETURN(id, fin_db::gids::id_of_gid(db, table, gid));
@@ -314,37 +459,59 @@ Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::New
   if (taken) {
     FieldValues& values = *taken;
     if (id) {
+      MARLOW_TRY(waiting_.let_go(table, gid));
       // "private" first: a line turns private before a value that must not be seen lands.
       std::vector<std::string> distinct;
       for (const std::string* field : fields) distinct.push_back(*field);
       std::sort(distinct.begin(), distinct.end());
       distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+      std::optional<marking::Place> before;
+      bool changed = false;
       for (const auto& field : fin_sync::privacy::write_order(std::move(distinct))) {
         const auto v = values.find(field);
         if (v == values.end()) continue;
-        MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, field, &v->second));
+        MARLOW_ASSIGN_OR_RETURN(const bool allowed,
+                                facts_.may_write(table, gid, field, &v->second));
         if (!allowed) continue;
         MARLOW_TRY(written());
+        if (table == "txn" && !changed) {
+          MARLOW_ASSIGN_OR_RETURN(before, place_of(app_, *id));
+        }
+        changed = true;
+        // Which accounts take part in the marks, and how, follows their kind and closing.
+        if (table == "account" && (field == "kind" || field == "closed")) marks_.all();
         MARLOW_TRY(fin_db::sync_apply::sync_set(db, table, *id, field, v->second));
       }
+      if (!changed || table != "txn") return {};
+      MARLOW_ASSIGN_OR_RETURN(const auto after, place_of(app_, *id));
+      if (before && after) marks_.add(*before, *after);
       return {};
     }
-    MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_create(table, values));
-    if (!allowed) return {};
+    MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts_.may_create(table, values));
+    // Held back by this computer's choice, which may change at any time: tried at every apply,
+    // and not counted as waiting for the partner.
+    if (!allowed) return waiting_.keep(table, gid, fin_db::sync_apply::kWaitsForNothing, false);
     // A line is written whole as it is created, once; most go in several to a statement.
     if (table == "txn") {
-      MARLOW_ASSIGN_OR_RETURN(const auto taken, from_store(fresh.take(gid, values)));
-      if (taken == fin_db::sync_apply::NewLines::Taken::refused) ++report.waiting;
-      if (taken != fin_db::sync_apply::NewLines::Taken::no) return {};
+      fin_db::sync_apply::NewLines::Place place;
+      MARLOW_ASSIGN_OR_RETURN(const auto taken, from_store(fresh_.take(gid, values, &place)));
+      if (taken == fin_db::sync_apply::NewLines::Taken::refused)
+        return not_created(table, gid, values);
+      if (taken == fin_db::sync_apply::NewLines::Taken::later) {
+        marks_.add({place.account, place.day, place.cents});
+        return waiting_.let_go(table, gid);
+      }
     }
     MARLOW_TRY(written());
     MARLOW_ASSIGN_OR_RETURN(const auto created,
                             fin_db::sync_apply::sync_create(db, table, gid, values, true));
-    if (!created) {
-      ++report.waiting;
+    if (!created) return not_created(table, gid, values);
+    MARLOW_TRY(waiting_.let_go(table, gid));
+    if (table == "txn") {
+      MARLOW_ASSIGN_OR_RETURN(const auto place, place_of(app_, *created));
+      if (place) marks_.add(*place);
       return {};
     }
-    if (table == "txn") return {};
     std::vector<std::string> names;
     for (const auto& [field, _] : values)
       if (field != fin_sync::privacy::VISIBILITY) names.push_back(field);
@@ -355,35 +522,59 @@ Result<void> write_row(App& app, detail::Privacy& facts, fin_db::sync_apply::New
     }
     return from_store(fin_db::sync_apply::sync_set_fields(db, table, *created, writes));
   }
+  MARLOW_TRY(waiting_.let_go(table, gid));
   if (!id) return {};
-  MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts.may_write(table, gid, std::nullopt, nullptr));
+  MARLOW_ASSIGN_OR_RETURN(const bool allowed, facts_.may_write(table, gid, std::nullopt, nullptr));
   if (!allowed) return {};
   MARLOW_TRY(written());
+  if (table == "account") {
+    MARLOW_TRY(orphaned(gid, *id));
+    marks_.all();  // its lines go with it
+  } else if (table == "txn") {
+    MARLOW_ASSIGN_OR_RETURN(const auto place, place_of(app_, *id));
+    if (place) marks_.add(*place);
+  }
   return from_store(fin_db::sync_apply::sync_delete(db, table, *id));
 }
 
+Result<void> RowWriter::orphaned(const std::string& account_gid, std::int64_t account) {
+  MARLOW_ASSIGN_OR_RETURN(const auto lines, from_store(fin_db::sync_apply::sync_account_txns(
+                                                app_.db(), fin_db::ledger::AccountId{account})));
+  const std::string txn = "txn";
+  for (const auto& line : lines) {
+    RowBook book(std::pmr::new_delete_resource());
+    MARLOW_TRY(books_.read(txn, line.gid, book));
+    if (alive(book)) MARLOW_TRY(waiting_.keep(txn, line.gid, account_gid, true));
+  }
+  return {};
+}
+
+constexpr std::array<std::string_view, 3> kRowTables = {"account", "txn", "document"};
+
+// `retry`: the waiting rows that may be created now are written too, each table's before the
+// operations' rows of that table.
 Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, SyncReport& report,
-                        bool mark) {
-  detail::Privacy facts(app);
+                        MarksDue& marks, bool retry) {
   const auto lines = static_cast<std::size_t>(std::count_if(
       touched.begin(), touched.end(), [](const auto& t) { return std::get<0>(t.first) == 1; }));
   // A table that held no row as the pass began holds only the rows the pass creates, each once:
   // no row of it needs looking up before it is written.
   std::map<std::string, bool, std::less<>> held;
-  for (const std::string_view table : {"account", "txn", "document"}) {
+  for (const std::string_view table : kRowTables) {
     MARLOW_ASSIGN_OR_RETURN(held[std::string(table)],
                             from_store(fin_db::gids::holds_rows(app.db(), table)));
   }
+  MARLOW_ASSIGN_OR_RETURN(auto waiting, WaitingList::of(app.db()));
   // A first exchange into new books builds the lines' plain indexes once after writing them,
   // with the line triggers that change nothing for a partner's lines set aside.
   Result<void> written;
   const auto indexed =
       fin_db::with_partner_lines(app.db(), lines, [&]() -> tl::expected<void, fin_db::DbError> {
         written = [&]() -> Result<void> {
-          fin_db::sync_apply::NewLines fresh(app.db());
+          RowWriter writer(app, books, waiting, marks);
           // The rows' values are taken from their books a window at a time side by side (a
           // first exchange brings a hundred thousand rows of a dozen fields), then written in
-          // order. A row this apply has no book of yet is read and taken in its turn.
+          // order.
           constexpr std::size_t kWindow = 4096;
           constexpr std::size_t kTakenTogether = 256;
           std::vector<const Touched::value_type*> window;
@@ -393,38 +584,66 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
             taken.assign(window.size(), std::nullopt);
             pool.for_each_in_runs(window.size(), kTakenTogether, [&](std::size_t i) {
               const auto& [key, row] = *window[i];
-              if (row.book != nullptr && std::get<1>(key) != "setting")
-                taken[i] = take_values(*row.book);
+              if (std::get<1>(key) != "setting") taken[i] = take_values(*row.book);
             });
             for (std::size_t i = 0; i < window.size(); ++i) {
               const auto& [key, row] = *window[i];
               const auto& [kind, table, gid] = key;
-              RowBook* book = row.book;
-              if (book == nullptr) {
-                MARLOW_ASSIGN_OR_RETURN(book, books.row(table, gid));
-                if (table != "setting") taken[i] = take_values(*book);
-              }
               // Only a line's write leaves every account as it was; what follows the lines may
               // read them.
               if (table != "txn") {
-                facts.forget_accounts();
-                MARLOW_TRY(from_store(fresh.write()));
+                writer.forget_accounts();
+                MARLOW_TRY(writer.written());
               }
               if (table == "setting")
-                MARLOW_TRY(write_setting(app, gid, *book, report));
+                MARLOW_TRY(write_setting(app, gid, *row.book, report));
               else
-                MARLOW_TRY(write_row(app, facts, fresh, table, gid, row.fields, std::move(taken[i]),
-                                     !held.find(table)->second, report));
+                MARLOW_TRY(writer.write(table, gid, row.fields, std::move(taken[i]),
+                                        !held.find(table)->second));
             }
             window.clear();
             return {};
           };
-          for (const auto& entry : touched) {
-            window.push_back(&entry);
-            if (window.size() == kWindow) MARLOW_TRY(write_window());
+          // The waiting rows of a table that may be created now, a window at a time, each read
+          // for its turn and let go after it: a partner may have left millions waiting.
+          const auto write_ready = [&](int kind) -> Result<void> {
+            const std::string table(kRowTables[static_cast<std::size_t>(kind)]);
+            MARLOW_ASSIGN_OR_RETURN(
+                const auto groups,
+                from_store(fin_db::sync_apply::sync_waiting_ready(app.db(), table)));
+            for (const auto& waits_for : groups) {
+              std::string after;
+              for (bool more = true; more;) {
+                MARLOW_ASSIGN_OR_RETURN(auto ready,
+                                        from_store(fin_db::sync_apply::sync_waiting_for(
+                                            app.db(), table, waits_for, after, kWindow)));
+                more = ready.size() == kWindow;
+                if (ready.empty()) break;
+                after = ready.back();
+                std::deque<RowBook> ready_books;
+                std::deque<Touched::value_type> rows;
+                for (auto& gid : ready) {
+                  RowKey key{kind, table, std::move(gid)};
+                  if (touched.contains(key)) continue;  // written in its turn below
+                  RowBook& book = ready_books.emplace_back(std::pmr::new_delete_resource());
+                  MARLOW_TRY(books.read(table, std::get<2>(key), book));
+                  window.push_back(&rows.emplace_back(std::move(key), TouchedRow{{}, &book}));
+                }
+                MARLOW_TRY(write_window());
+              }
+            }
+            return {};
+          };
+          auto next = touched.begin();
+          for (int kind = 0; kind <= kind_number("setting"); ++kind) {
+            if (retry && kind < static_cast<int>(kRowTables.size())) MARLOW_TRY(write_ready(kind));
+            for (; next != touched.end() && std::get<0>(next->first) == kind; ++next) {
+              window.push_back(&*next);
+              if (window.size() == kWindow) MARLOW_TRY(write_window());
+            }
+            MARLOW_TRY(write_window());
           }
-          MARLOW_TRY(write_window());
-          return from_store(fresh.write());
+          return writer.written();
         }();
         if (!written) return tl::unexpected(fin_db::DbError::invalid(written.error().text()));
         return {};
@@ -432,9 +651,10 @@ Result<void> write_rows(App& app, const Touched& touched, Bookkeeping& books, Sy
   MARLOW_TRY(written);
   MARLOW_TRY(from_store(indexed));
   MARLOW_TRY(fin_db::history::set_history_actor(app.db(), std::nullopt));
-  if (!mark) return {};
-  MARLOW_TRY(marking::mark_refunds(app));
-  MARLOW_TRY(marking::mark_transfers(app));
+  if (retry) {
+    MARLOW_ASSIGN_OR_RETURN(report.waiting,
+                            from_store(fin_db::sync_apply::sync_waiting_count(app.db())));
+  }
   return {};
 }
 
@@ -457,12 +677,13 @@ class Leftovers {
   std::jthread thread_;
 };
 
-// `mark`: refunds and transfers are marked again after the write. Rows recorded by an earlier
-// apply and not yet written are looked for (a pass over every recorded row) when `catch_up` is
-// set or anything but lines was written, since only that can let a waiting row be written: the
-// pieces and files of a first exchange before its last need no pass of their own.
+// What the apply changed that the marks follow goes into `marks`; with `mark`, refunds and
+// transfers are marked again after the write. The waiting rows that may be created now are
+// written, and the report counts those still waiting, when `catch_up` is set or anything but
+// lines was written, since only that can let a waiting row be written: the pieces and files of
+// a first exchange before its last need no pass of their own.
 Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, Leftovers& leftovers,
-                             bool mark = true, bool catch_up = true) {
+                             MarksDue& marks, bool mark, bool catch_up) {
   auto& db = app.db();
   MARLOW_ASSIGN_OR_RETURN(auto clock, sync::clock(app));
   const auto by_stamp = [](const Op& a, const Op& b) { return a.at < b.at; };
@@ -545,27 +766,26 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, L
     ++report.applied;
   }
   MARLOW_TRY(books.flush());
-  // Rows recorded in an earlier apply that are not here yet are written with this one's.
-  const bool look = catch_up || std::any_of(touched.begin(), touched.end(), [](const auto& t) {
-                      return std::get<0>(t.first) != 1;
-                    });
-  for (const std::string_view table : {"account", "txn", "document"}) {
-    if (!look || books.unrecorded_before(table)) continue;
-    MARLOW_ASSIGN_OR_RETURN(const auto missing, fin_db::sync_apply::sync_missing_rows(db, table));
-    for (const auto& gid : missing) touched[{kind_number(table), std::string(table), gid}];
-  }
+  // Rows an earlier apply could not create are written with this one's when they may be now.
+  const bool retry = catch_up || std::any_of(touched.begin(), touched.end(), [](const auto& t) {
+                       return std::get<0>(t.first) != 1;
+                     });
   MARLOW_TRY(fin_db::outbox::set_sync_applying(db, true));
   Result<void> written = from_store(fin_db::history::set_history_actor(db, "partner"));
-  if (written) written = write_rows(app, touched, books, report, mark);
+  if (written) written = write_rows(app, touched, books, report, marks, retry);
   (void)fin_db::history::set_history_actor(db, std::nullopt);
-  MARLOW_TRY(fin_db::outbox::set_sync_applying(db, false));
-  MARLOW_TRY(written);
-  MARLOW_TRY(save_clock(app, clock));
   const auto& changed = report.settings_changed;
   const auto was_changed = [&](std::string_view key) {
     return std::find(changed.begin(), changed.end(), key) != changed.end();
   };
-  if (was_changed("categories.aliases") || was_changed("user_rules")) app.reload_rules();
+  const bool rules = was_changed("categories.aliases") || was_changed("user_rules");
+  // Every mark reads the closed months, and the refunds the rules' income categories.
+  if (rules || was_changed("closed_months")) marks.all();
+  if (written && mark) written = marks.mark(app);
+  MARLOW_TRY(fin_db::outbox::set_sync_applying(db, false));
+  MARLOW_TRY(written);
+  MARLOW_TRY(save_clock(app, clock));
+  if (rules) app.reload_rules();
   // A partner's household or goals may lack ids this computer gives; they are written with the
   // change, as a local one, for the reads that may not write. One that does not read keeps its
   // own reads' message and does not stop the apply.
@@ -578,7 +798,8 @@ Result<SyncReport> apply_ops(App& app, std::vector<Op> ops, std::uint64_t now, L
 
 Result<SyncReport> apply(App& app, std::vector<Op> ops, std::uint64_t now) {
   Leftovers leftovers;
-  return apply_ops(app, std::move(ops), now, leftovers);
+  MarksDue marks;
+  return apply_ops(app, std::move(ops), now, leftovers, marks, true, true);
 }
 
 Result<std::vector<SyncConflict>> conflicts(const App& app) {
@@ -863,6 +1084,96 @@ struct Handed {
   std::optional<AppError> failure;  // its apply failed, and was taken back whole
 };
 
+// One piece of a partner's file as it is to be applied: its operations stamped by its writer,
+// their texts kept within the books' bounds.
+struct ReadPiece {
+  std::vector<Op> ops;
+  std::size_t foreign = 0;  // operations left out, stamped by another device
+  text_limits::Shortened cut;
+};
+
+// A value worked out on a thread of its own while the caller goes on; what the work throws is
+// thrown where the value is taken.
+template <class T>
+class Ahead {
+ public:
+  Ahead() = default;
+  Ahead(const Ahead&) = delete;
+  Ahead& operator=(const Ahead&) = delete;
+
+  // After any work started before has ended.
+  void start(std::function<T()> work) {
+    thread_ = {};
+    value_.reset();
+    try {
+      thread_ = std::jthread([this, work = std::move(work)] {
+        try {
+          value_.emplace(work());
+        } catch (...) {
+          thrown_ = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      value_.emplace(work());  // no thread to be had: worked out here
+    }
+  }
+  // The value once the work ended; none when none was started since the last taken.
+  std::optional<T> take() {
+    thread_ = {};
+    if (thrown_) std::rethrow_exception(std::exchange(thrown_, nullptr));
+    return std::exchange(value_, std::nullopt);
+  }
+
+ private:
+  std::optional<T> value_;
+  std::exception_ptr thrown_;
+  std::jthread thread_;  // last: joined before what it works into goes
+};
+
+// A file's pieces read one ahead: the next is read while the one before it is applied, so that
+// the reading costs the apply nothing but the first piece. At most two pieces are held at once.
+class PiecesAhead {
+ public:
+  PiecesAhead(fin_sync::seal::Opened& file, bool change_file)
+      : file_(file), change_file_(change_file) {
+    start();
+  }
+
+  // The next piece, and the one after it started.
+  Result<ReadPiece> next() {
+    auto piece = ahead_.take();
+    if (!piece) return ReadPiece{};
+    if (*piece) start();
+    return std::move(*piece);
+  }
+
+ private:
+  void start() {
+    if (file_.pieces == 0 ? given_ == 1 : given_ == file_.pieces) return;
+    ++given_;
+    ahead_.start([this] { return read(); });
+  }
+  Result<ReadPiece> read() {
+    ReadPiece piece;
+    if (file_.pieces == 0) {
+      piece.ops = std::move(file_.head.ops);
+    } else {
+      auto read = fin_sync::seal::next_piece(file_);
+      if (!read) return fail(std::string(fin_sync::seal::error_text(read.error())));
+      piece.ops = std::move(*read);
+    }
+    if (change_file_)
+      piece.foreign = fin_sync::seal::drop_foreign_stamps(piece.ops, file_.head.device);
+    piece.cut = detail::keep_partner_texts(piece.ops);
+    return piece;
+  }
+
+  fin_sync::seal::Opened& file_;
+  const bool change_file_;
+  std::size_t given_ = 0;           // pieces started
+  Ahead<Result<ReadPiece>> ahead_;  // last: ended before what it reads goes
+};
+
 // Applies one opened partner file, a piece at a time, with its bookkeeping, cursor and read
 // position as one transaction: on any failure the store is as it was and the partner's cursor
 // stays before the file. A change file's operations stamped by another device are not taken,
@@ -881,23 +1192,21 @@ Result<Handed> apply_file(App& app, const SyncKeys& keys, const std::string& par
   const std::size_t pieces = std::max<std::size_t>(file.pieces, 1);
   Leftovers leftovers;
   auto done = detail::in_transaction(app, [&]() -> Result<void> {
+    PiecesAhead ahead(file, change_file);
+    MarksDue marks;
     for (std::size_t k = 0; k < pieces; ++k) {
-      std::vector<Op> ops;
-      if (file.pieces == 0) {
-        ops = std::move(file.head.ops);
-      } else {
-        auto read = fin_sync::seal::next_piece(file);
-        if (!read) return fail(std::string(fin_sync::seal::error_text(read.error())));
-        ops = std::move(*read);
-      }
-      if (change_file)
-        applied.ignored += fin_sync::seal::drop_foreign_stamps(ops, file.head.device);
-      cut_here += detail::keep_partner_texts(ops);
-      MARLOW_ASSIGN_OR_RETURN(auto part, apply_ops(app, std::move(ops), now, leftovers, false,
-                                                   last_file && k + 1 == pieces));
+      MARLOW_ASSIGN_OR_RETURN(auto piece, ahead.next());
+      applied.ignored += piece.foreign;
+      cut_here += piece.cut;
+      MARLOW_ASSIGN_OR_RETURN(auto part, apply_ops(app, std::move(piece.ops), now, leftovers, marks,
+                                                   false, last_file && k + 1 == pieces));
       add(applied, part);
     }
-    if (applied.applied != 0) MARLOW_TRY(app.db().set_setting(kMarksDueSetting, "1"));
+    if (marks.any()) {
+      MARLOW_ASSIGN_OR_RETURN(const auto due, app.db().get_setting(kMarksDueSetting));
+      if (due) marks.merge(MarksDue::read(*due));
+      MARLOW_TRY(app.db().set_setting(kMarksDueSetting, marks.text()));
+    }
     const auto& read = file.head.read;
     if (const auto mine = read.find(dev); mine != read.end())
       MARLOW_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, partner),
@@ -916,9 +1225,10 @@ Result<Handed> apply_file(App& app, const SyncKeys& keys, const std::string& par
   return Handed{true, std::nullopt};
 }
 
-// Refunds and transfers marked again after the files a cycle applied, in a transaction of their
-// own: over a million lines each marking reads them all, and a first exchange comes in forty
-// files. Left due by a cycle that did not finish, they are marked by the next.
+// Refunds and transfers marked again after the files a cycle applied, once, in a transaction of
+// their own: near the lines the files changed, or over the whole books after a first exchange,
+// which comes in forty files. Left due by a cycle that did not finish, they are marked by the
+// next.
 Result<void> mark_when_due(App& app) {
   MARLOW_ASSIGN_OR_RETURN(const auto due, app.db().get_setting(kMarksDueSetting));
   if (!due) return {};
@@ -926,8 +1236,7 @@ Result<void> mark_when_due(App& app) {
     // The marks follow lines a partner sent, as those an apply writes: each computer makes them
     // of the same lines itself, so none is queued for the partners.
     MARLOW_TRY(from_store(fin_db::outbox::set_sync_applying(app.db(), true)));
-    Result<std::uint64_t> marked = marking::mark_refunds(app);
-    if (marked) marked = marking::mark_transfers(app);
+    const Result<void> marked = MarksDue::read(*due).mark(app);
     MARLOW_TRY(from_store(fin_db::outbox::set_sync_applying(app.db(), false)));
     MARLOW_TRY(marked);
     return from_store(app.db().delete_setting(kMarksDueSetting));
@@ -1038,6 +1347,11 @@ tl::expected<OpenedFile, std::string> opened(const SyncKeys& keys, std::string_v
   return tl::unexpected(std::move(why));
 }
 
+// A partner's next change file is opened while the one before it is applied when it is no larger
+// than this, so that it is held beside that one at little cost: a first exchange comes in forty
+// files, and opening one reads all of it.
+constexpr std::uint64_t kOpenAheadBytes = fin_sync::seal::kPieceBytes;
+
 // One partner: its snapshot when the files after the cursor are gone, then its change files in
 // order. Files are read and opened without the books' lock; each is applied under it.
 Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const std::string& partner,
@@ -1085,9 +1399,20 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
                      fmt::format("A partner snapshot ({}) was not merged: ", partner)));
     if (!applied) return {};
   }
-  for (const std::uint64_t seq : plan.files) {
-    const bool last_file = seq == plan.files.back();
-    auto file = opened(keys, household, partner, seq, false, writer);
+  Ahead<tl::expected<OpenedFile, std::string>> ahead;  // the file after the one applied
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    const std::uint64_t seq = plan.files[i];
+    const bool last_file = i + 1 == plan.files.size();
+    auto taken = ahead.take();
+    auto file = taken ? std::move(*taken) : opened(keys, household, partner, seq, false, writer);
+    if (file && !last_file) {
+      const std::uint64_t next = plan.files[i + 1];
+      const auto stamp = keys.folder.stamp(partner, next, false);
+      if (stamp && stamp->size <= kOpenAheadBytes)
+        ahead.start([&keys, &household, &partner, &writer, next] {
+          return opened(keys, household, partner, next, false, writer);
+        });
+    }
     if (!file) {
       report.problems.push_back(detail::ended(
           fmt::format("A partner file ({}/{}) was not merged: {}", partner, seq, file.error())));

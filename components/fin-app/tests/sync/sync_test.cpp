@@ -7,13 +7,18 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include <fmt/format.h>
 
 #include "app_fixture.hpp"
+#include "books/twin_books.hpp"
 #include "fin_app/books/accounts.hpp"
+#include "fin_app/books/marking.hpp"
 #include "fin_app/books/transactions.hpp"
+#include "fin_app/books/trash.hpp"
+#include "fin_app/books/txn_history.hpp"
 #include "fin_app/goals/goals.hpp"
 #include "fin_app/household/household_app.hpp"
 #include "fin_app/import/import.hpp"
@@ -1318,6 +1323,314 @@ TEST_F(SyncTest, ALineBeforeItsAccountWaitsForIt) {
 
 // Removing the partner changes the household key and reseals this computer's files as one
 // snapshot; the removed computer can no longer read them.
+// Every line with its marks, a text a line.
+std::vector<std::string> marks_of(App& books) {
+  std::vector<std::string> out;
+  for (const auto& l : lines_of(books))
+    out.push_back(fmt::format("{} {} {} {} {} {} netted {} refund {} {}", l.id, l.account_id,
+                              fin_core::day::format_day(l.day), l.cents, l.payee,
+                              l.category.value_or("-"), l.netted, l.refund,
+                              l.side ? l.side->text() : "-"));
+  return out;
+}
+
+// After each partner's file the refund and transfer marks made near the lines it changed are
+// those of twin books that mark the whole books after the same file: new lines that pair with a
+// transfer here or reverse a purchase, an amount, a day and an account changed, a category set,
+// a line deleted, a month closed.
+TEST_F(SyncTest, TheMarksAfterAPartnersFileAreThoseOfTheWholeBooks) {
+  pair();
+  const auto checking = a_.account("Checking");
+  const auto savings =
+      fin_db::accounts::add_account(a_.db(), "Savings", "savings", std::nullopt, std::nullopt)
+          ->value;
+  const auto add = [&](Computer& c, std::int64_t account, const char* on, const char* payee,
+                       std::int64_t cents, const char* category = "") {
+    const auto id = fin_app::transactions::add_transaction(
+        *c.app, account, day(on), payee, cents,
+        *category != '\0' ? std::optional<std::string_view>(category) : std::nullopt, "");
+    EXPECT_TRUE(id) << id.error().text();
+    return id.value_or(0);
+  };
+  add(a_, checking, "2026-02-20", "Shoe Hut", -2500, "Shopping");
+  add(a_, checking, "2026-03-01", "To savings", -5000);
+  const auto kept_in = add(a_, savings, "2026-03-02", "From checking", 5000);
+  add(a_, checking, "2026-03-06", "To savings", -4000);
+  add(a_, checking, "2026-03-12", "To savings", -7000);
+  add(a_, savings, "2026-03-14", "From checking", 7100);
+  const auto moved = add(a_, savings, "2026-02-25", "From checking", 6000);
+  add(a_, checking, "2026-03-07", "To savings", -6000);
+  // A purchase, part of it back, and more back than the rest of it.
+  add(a_, checking, "2026-01-05", "Corner Shop", -5000, "Shopping");
+  const auto part_back = add(a_, checking, "2026-01-08", "Corner Shop", 2000, "Shopping");
+  add(a_, checking, "2026-01-10", "Corner Shop", 4000, "Shopping");
+  // Another purchase with part of it back, and then less than the rest.
+  add(a_, checking, "2026-01-15", "Book Nook", -3000, "Shopping");
+  const auto first_back = add(a_, checking, "2026-01-17", "Book Nook", 2000, "Shopping");
+  add(a_, checking, "2026-01-19", "Book Nook", 1500, "Shopping");
+  // An account the partner does not see, with money out to savings.
+  const auto wallet = a_.account("Wallet");
+  ASSERT_TRUE(fin_db::visibility::set_account_visibility(a_.db(), fin_db::ledger::AccountId{wallet},
+                                                         fin_db::visibility::Visibility::Private));
+  add(a_, wallet, "2026-03-16", "To savings", -4100);
+  // The books as the passes over them leave them, as both computers' books stand after a cycle.
+  for (int quiet = 0, pass = 0; quiet < 2; ++pass) {
+    const auto marked =
+        pass % 2 == 0 ? marking::mark_refunds(*a_.app) : marking::mark_transfers(*a_.app);
+    ASSERT_TRUE(marked) << marked.error().text();
+    quiet = *marked == 0 ? quiet + 1 : 0;
+  }
+  round();
+  // The twin: these books as they stand, under the same household and device.
+  a_.sync();
+  const fs::path twin_path = a_.dir / "twin.db";
+  {
+    std::ofstream twin_file(twin_path, std::ios::binary);
+    ASSERT_TRUE(a_.db().snapshot([&](std::string_view piece) -> tl::expected<void, std::string> {
+      twin_file.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+      return {};
+    }));
+  }
+  auto twin_db = fin_db::Db::open_encrypted(twin_path, kKey);
+  ASSERT_TRUE(twin_db) << twin_db.error().text();
+  App twin(std::move(*twin_db), a_.clock);
+  ASSERT_EQ(marks_of(twin), marks_of(*a_.app));
+
+  const auto on_b = [&](std::int64_t a_line) {
+    const auto gid = **fin_db::gids::gid_of(a_.db(), "txn", a_line);
+    return **fin_db::gids::id_of_gid(b_.db(), "txn", gid);
+  };
+  const auto b_account = [&](std::int64_t a_account) {
+    const auto gid = **fin_db::gids::gid_of(a_.db(), "account", a_account);
+    return **fin_db::gids::id_of_gid(b_.db(), "account", gid);
+  };
+  const auto on_partner = [&](const std::string& sql) { EXPECT_EQ(b_.sql(sql), "") << sql; };
+  // Two lines of February that would pair, written past the month's close.
+  const auto closed_pair = [&] {
+    for (const auto& [account, on, cents] : {std::tuple{b_account(checking), "2026-02-10", -3300},
+                                             std::tuple{b_account(savings), "2026-02-11", 3300}})
+      on_partner(fmt::format(
+          "INSERT INTO txn(account_id, day, week_key, month_key, quarter_key, year_key, cents, "
+          "payee, dedupe_key) VALUES ({}, '{}', '2026-W07', '2026-02', '2026-Q1', '2026', {}, "
+          "'Closed month', 'manual|9|{}')",
+          account, on, cents, cents));
+  };
+  const struct {
+    const char* what;
+    std::function<void()> change;  // on the partner's books
+  } steps[] = {
+      {"a line that pairs with a transfer here",
+       [&] { add(b_, b_account(savings), "2026-03-07", "From checking", 4000); }},
+      {"a line that pairs with one the partner does not see",
+       [&] { add(b_, b_account(savings), "2026-03-17", "From wallet", 4100); }},
+      {"money back for a purchase",
+       [&] { add(b_, b_account(checking), "2026-03-02", "Shoe Hut", 2500, "Shopping"); }},
+      {"an amount that no longer pairs",
+       [&] {
+         on_partner(fmt::format("UPDATE txn SET cents = 5100 WHERE id = {}", on_b(kept_in)));
+       }},
+      {"an amount that pairs now",
+       [&] { on_partner("UPDATE txn SET cents = 7000 WHERE cents = 7100"); }},
+      {"a day moved next to its other leg",
+       [&] {
+         on_partner(
+             fmt::format("UPDATE txn SET day = '2026-03-08', month_key = '2026-03' "
+                         "WHERE id = {}",
+                         on_b(moved)));
+       }},
+      {"money back moved to the other account, leaving the purchase more to take back",
+       [&] {
+         on_partner(fmt::format("UPDATE txn SET account_id = {} WHERE id = {}", b_account(savings),
+                                on_b(part_back)));
+       }},
+      {"a category set on a transfer leg",
+       [&] {
+         EXPECT_TRUE(fin_app::transactions::set_category(*b_.app, on_b(moved), "Gifts", false));
+       }},
+      {"money back deleted, leaving the purchase more to take back",
+       [&] {
+         EXPECT_TRUE(fin_app::trash::delete_transactions(*b_.app, std::vector{on_b(first_back)}));
+       }},
+      {"a month closed",
+       [&] { EXPECT_TRUE(b_.db().set_setting("closed_months", R"(["2026-02"])")); }},
+      {"lines of the closed month", closed_pair},
+      {"the month opened again", [&] { EXPECT_TRUE(b_.db().set_setting("closed_months", "[]")); }},
+  };
+  std::uint64_t at = kNow;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    b_.sync(at += 1000);
+    const auto here = a_.sync(at += 1000);
+    EXPECT_EQ(here.files_read, 1u);
+    EXPECT_EQ(here.sent, 0u);  // so the twin, the same device, writes nothing either
+    // The twin marks the whole books, as after a first exchange.
+    ASSERT_TRUE(twin.db().set_setting("sync.marks_due", "1"));
+    auto there = sync::sync_now(twin, at);
+    ASSERT_TRUE(there) << there.error().text();
+    EXPECT_EQ((*there)->files_read, 1u);
+    EXPECT_EQ(marks_of(*a_.app), marks_of(twin));
+  }
+}
+
+// The partner's rows that stand in the bookkeeping and that the books do not hold, as the
+// whole pass over every recorded row finds them: "table gid".
+std::set<std::string> standing_and_missing(Computer& c) {
+  std::set<std::string> out;
+  for (const std::string_view table : {"account", "document", "txn"}) {
+    const auto missing = fin_db::sync_apply::sync_missing_rows(c.db(), table);
+    EXPECT_TRUE(missing) << missing.error().text();
+    if (!missing) return out;
+    for (const auto& gid : *missing) {
+      std::optional<fin_sync::clock::Hlc> newest;
+      const auto ats = *fin_db::sync_apply::sync_row_ats(c.db(), table, gid);
+      for (const auto& [field, at] : ats) {
+        const auto stamp = fin_sync::clock::hlc_parse(std::string_view(at));
+        if (stamp && (!newest || *newest < *stamp)) newest = stamp;
+      }
+      const auto tomb = *fin_db::sync_apply::sync_tomb(c.db(), table, gid);
+      const auto deleted = fin_sync::clock::hlc_parse(tomb);
+      if (newest && (!deleted || *newest > *deleted)) out.insert(fmt::format("{} {}", table, gid));
+    }
+  }
+  return out;
+}
+
+// The rows of the waiting list, "table gid".
+std::set<std::string> listed_waiting(Computer& c) {
+  std::set<std::string> out;
+  auto st = fin_db::detail::Statement::prepare(fin_db::detail::DbAccess::conn(c.db()),
+                                               "SELECT tbl || ' ' || gid FROM sync_waiting");
+  EXPECT_TRUE(st);
+  if (!st) return out;
+  EXPECT_TRUE(st->each([&](const fin_db::detail::Statement& s) { out.insert(s.text(0)); }));
+  return out;
+}
+
+// What one set holds that the other does not, each marked by the side that holds it.
+std::vector<std::string> differences(const std::set<std::string>& left,
+                                     const std::set<std::string>& right) {
+  std::vector<std::string> out;
+  for (const auto& l : left)
+    if (!right.contains(l)) out.push_back("< " + l);
+  for (const auto& r : right)
+    if (!left.contains(r)) out.push_back("> " + r);
+  return out;
+}
+
+// An apply tries again only the rows it could not create, kept in a list, yet it brings in
+// what the whole pass over every recorded row would: after each step the list holds exactly the
+// rows that pass finds standing and missing, each is created once what it waited for is here,
+// and the report counts the partner's rows among them.
+TEST_F(SyncTest, TheRowsAnApplyCouldNotCreateAreKeptAndTriedWhenTheyMayBe) {
+  pair();
+  using fin_sync::op::Op;
+  const auto own = a_.account("Own");
+  const auto mine = a_.account("Mine");
+  const std::string own_gid = **fin_db::gids::gid_of(a_.db(), "account", own);
+  const std::string mine_gid = **fin_db::gids::gid_of(a_.db(), "account", mine);
+  ASSERT_TRUE(fin_db::visibility::set_account_visibility(a_.db(), fin_db::ledger::AccountId{mine},
+                                                         fin_db::visibility::Visibility::Private));
+  const std::int64_t trashed = a_.line(own, "Own line", -300);
+  const std::string trashed_gid = **fin_db::gids::gid_of(a_.db(), "txn", trashed);
+  constexpr int kMany = 5000;  // more than one window of rows tried at once
+  std::uint64_t step_at = kNow + 10'000;
+  const auto line = [](std::vector<Op>& ops, const std::string& gid, const std::string& account,
+                       bool dated, const std::string& payee, const fin_sync::clock::Hlc& at) {
+    ops.push_back(Op::set("txn", gid, "account", account, at));
+    if (dated) ops.push_back(Op::set("txn", gid, "day", "2026-03-01", at));
+    ops.push_back(Op::set("txn", gid, "cents", -5, at));
+    ops.push_back(Op::set("txn", gid, "payee", payee, at));
+  };
+  const auto account = [](std::vector<Op>& ops, const std::string& gid, const std::string& name,
+                          const fin_sync::clock::Hlc& at) {
+    ops.push_back(Op::set("account", gid, "name", name, at));
+    ops.push_back(Op::set("account", gid, "kind", "checking", at));
+  };
+  struct Step {
+    std::string what;
+    std::function<void(std::vector<Op>&, const fin_sync::clock::Hlc&)> ops;
+    std::function<void()> before;
+    std::uint64_t waiting;
+    std::vector<std::string> held;  // payees the books hold after it
+    std::vector<std::string> not_held;
+  };
+  const std::vector<Step> steps = {
+      {"lines before their accounts, without a day, or held back here",
+       [&](auto& ops, const auto& at) {
+         line(ops, "t:early", "a:later", true, "Early", at);
+         ops.push_back(Op::set("txn", "t:memo", "memo", "a memo alone", at));
+         line(ops, "t:undated", own_gid, false, "Undated", at);
+         line(ops, "t:private", mine_gid, true, "Into mine", at);
+         for (int i = 0; i < kMany; ++i)
+           line(ops, fmt::format("t:many-{:04}", i), "a:many", true, fmt::format("Many {}", i), at);
+         line(ops, trashed_gid, own_gid, true, "Partner's copy", at);
+       },
+       [&] { ASSERT_TRUE(fin_app::trash::delete_transactions(*a_.app, std::vector{trashed})); },
+       kMany + 4,
+       {},
+       {"Early", "Undated", "Into mine", "Many 0", "Partner's copy"}},
+      {"an account arrives and a line gets its day",
+       [&](auto& ops, const auto& at) {
+         account(ops, "a:later", "Later", at);
+         ops.push_back(Op::set("txn", "t:undated", "day", "2026-03-02", at));
+       },
+       {},
+       kMany + 2,
+       {"Early", "Undated"},
+       {"Many 0"}},
+      {"the account of many lines arrives",
+       [&](auto& ops, const auto& at) { account(ops, "a:many", "Many", at); },
+       {},
+       2,
+       {"Many 0", "Many 4999"},
+       {}},
+      {"an account goes, and its line with it",
+       [&](auto& ops, const auto& at) { ops.push_back(Op::delete_row("account", "a:later", at)); },
+       {},
+       3,
+       {},
+       {"Early"}},
+      {"the account stands again, and its line with it",
+       [&](auto& ops, const auto& at) { account(ops, "a:later", "Later again", at); },
+       {},
+       2,
+       {"Early"},
+       {}},
+      {"a waiting row goes",
+       [&](auto& ops, const auto& at) { ops.push_back(Op::delete_row("txn", "t:memo", at)); },
+       {},
+       1,
+       {},
+       {}},
+      {"this computer shares its account and takes back its line",
+       [&](auto& ops, const auto& at) { account(ops, "a:many", "Many renamed", at); },
+       [&] {
+         ASSERT_TRUE(fin_db::visibility::set_account_visibility(
+             a_.db(), fin_db::ledger::AccountId{mine}, fin_db::visibility::Visibility::Shared));
+         ASSERT_TRUE(fin_app::txn_history::restore_transaction(*a_.app, trashed));
+       },
+       0,
+       {"Into mine", "Own line"},
+       {"Partner's copy"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.before) step.before();
+    std::vector<Op> ops;
+    step.ops(ops, fin_sync::clock::Hlc{step_at += 1000, 0, b_.device()});
+    const auto report = sync::apply(*a_.app, ops, kNow);
+    ASSERT_TRUE(report) << report.error().text();
+    EXPECT_EQ(report->waiting, step.waiting);
+    const auto listed = listed_waiting(a_);
+    EXPECT_EQ(differences(listed, standing_and_missing(a_)), std::vector<std::string>{});
+    EXPECT_GE(listed.size(), step.waiting);
+    const auto lines = a_.lines();
+    for (const auto& payee : step.held) EXPECT_TRUE(lines.contains(payee)) << payee;
+    for (const auto& payee : step.not_held) EXPECT_FALSE(lines.contains(payee)) << payee;
+  }
+}
+
 TEST_F(SyncTest, RemovingThePartnerResealsUnderANewKey) {
   const auto checking = a_.account("Checking");
   a_.line(checking, "Before", -100);

@@ -18,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fin_core/day.hpp"
 #include "fin_db/db_error.hpp"
 #include "fin_db/ledger.hpp"
 
@@ -140,9 +141,17 @@ class NewLines {
     later,    // to be created by `write`
     refused,  // cannot be created yet, as sync_create would answer; nothing is kept
   };
-  // A line taken keeps `fields`, which are then left empty; otherwise they are as they were.
+  // Where a line taken goes: its account's local id, its day and its amount.
+  struct Place {
+    std::int64_t account = 0;
+    fin_core::day::Day day{};
+    std::int64_t cents = 0;
+  };
+  // A line taken keeps `fields`, which are then left empty, and gives its place to `place`
+  // when one is given; otherwise they are as they were.
   [[nodiscard]] tl::expected<Taken, DbError> take(std::string_view gid,
-                                                  sync_apply::FieldValues& fields);
+                                                  sync_apply::FieldValues& fields,
+                                                  Place* place = nullptr);
   // Stores the lines taken since the last write.
   [[nodiscard]] tl::expected<void, DbError> write();
 
@@ -260,8 +269,42 @@ struct NewRowStamps {
 // The documents with a gid that are receipts of the account's lines.
 [[nodiscard]] tl::expected<std::vector<sync_apply::RowGid>, DbError> sync_account_documents(
     const Db& db, ledger::AccountId account);
-// Gids recorded for the table that no local row has, in gid order.
+// Gids recorded for the table that no local row has, in gid order. Reads every record of the
+// table: the apply keeps the rows it could not create in the waiting list below instead.
 [[nodiscard]] tl::expected<std::vector<std::string>, DbError> sync_missing_rows(
     const Db& db, std::string_view table);
+
+// The waiting list: the partner's rows that stand in the bookkeeping but that this computer does
+// not hold, each with what it waits for. The apply keeps it, so that what it tries again costs
+// what can have changed rather than every recorded row.
+//   an account's household id: a line whose account is not here, tried again once it is;
+//   "" (`kWaitsForNothing`): a row held back here (the trash, or this computer's choice), tried
+//     again at every apply;
+//   none: a row that lacks fields of its own, tried again when an operation names it.
+// `counted`: whether it counts among the rows a report says are waiting.
+inline constexpr std::string_view kWaitsForNothing = "";
+[[nodiscard]] tl::expected<void, DbError> set_sync_waiting(
+    Db& db, std::string_view table, std::string_view gid, std::optional<std::string_view> waits_for,
+    bool counted);
+[[nodiscard]] tl::expected<void, DbError> clear_sync_waiting(Db& db, std::string_view table,
+                                                             std::string_view gid);
+// Whether the list holds any row.
+[[nodiscard]] tl::expected<bool, DbError> sync_any_waiting(const Db& db);
+// The counted rows of the list.
+[[nodiscard]] tl::expected<std::uint64_t, DbError> sync_waiting_count(const Db& db);
+// What the table's waiting rows that may be created now wait for: kWaitsForNothing when any
+// waits for nothing, and each account here that any waits for.
+[[nodiscard]] tl::expected<std::vector<std::string>, DbError> sync_waiting_ready(
+    const Db& db, std::string_view table);
+// Up to `limit` gids of the table's waiting rows that wait for `waits_for`, in gid order after
+// `after`.
+[[nodiscard]] tl::expected<std::vector<std::string>, DbError> sync_waiting_for(
+    const Db& db, std::string_view table, std::string_view waits_for, std::string_view after,
+    std::size_t limit);
+// What a row that sync_create did not create waits for, as the list keeps it: the account its
+// line names when no account here has it, none when its own fields do not allow it (no account
+// named, a day or amount that does not read), else kWaitsForNothing.
+[[nodiscard]] tl::expected<std::optional<std::string>, DbError> sync_waits_for(
+    const Db& db, std::string_view table, const sync_apply::FieldValues& fields);
 
 }  // namespace fin_db::sync_apply
