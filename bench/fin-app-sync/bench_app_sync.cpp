@@ -145,17 +145,39 @@ std::pair<std::optional<sync::SyncKeys>, std::string> writer_of(Household& h) {
 
 // The partner's cycle over what the household's first computer put in the folder: its report,
 // with the partner's most memory above what it held before; none when it failed.
+// The books held for each step a cycle takes them for, timed: in all and at the longest, which
+// is how long a person's write may wait on the cycle.
+struct TimedHolds {
+  explicit TimedHolds(fin_app::App& app)
+      : books([this, &app](const std::function<void(fin_app::App&)>& step) {
+          const auto start = std::chrono::steady_clock::now();
+          step(app);
+          const double ms =
+              std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                  .count();
+          held += ms;
+          longest = std::max(longest, ms);
+        }) {}
+  double held = 0;
+  double longest = 0;
+  fin_app::WithBooks books;
+};
+
 std::optional<sync::FolderReport> partner_cycle(benchmark::State& state, Household& h) {
   double from = 0;
   std::optional<sync::FolderReport> report;
+  TimedHolds holds(*h.b.app);
   once(state, h.error, "files_read", [&]() -> fin_app::Result<std::uint64_t> {
     from = start_peak();
-    auto r = sync::sync_now(*h.b.app, kNow);
+    auto r = sync::sync_now(holds.books, kNow);
     if (!r) return tl::unexpected(r.error());
     report = **r;
     return (*r)->files_read;
   });
-  if (report) state.counters["partner_peak_mb"] = peak_mb_since(from);
+  if (report) {
+    state.counters["partner_peak_mb"] = peak_mb_since(from);
+    state.counters["longest_hold_ms"] = holds.longest;
+  }
   return report;
 }
 
@@ -177,12 +199,14 @@ void BM_FirstCycleAndApply(benchmark::State& state) {
     return state.SkipWithError(folded.error().text().c_str());
   // Applying on the partner, timed apart.
   from = start_peak();
+  TimedHolds holds(*h.b.app);
   const auto start = std::chrono::steady_clock::now();
-  auto applied = sync::sync_now(*h.b.app, kNow + 1000);
+  auto applied = sync::sync_now(holds.books, kNow + 1000);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (!applied) return state.SkipWithError(applied.error().text().c_str());
   state.counters["partner_peak_mb"] = peak_mb_since(from);
+  state.counters["longest_hold_ms"] = holds.longest;
   if (!(*applied)->problems.empty())
     return state.SkipWithError((*applied)->problems.front().c_str());
   state.counters["ops_applied"] = static_cast<double>((*applied)->merge.applied);
@@ -763,27 +787,18 @@ void BM_QuietCycleLockTime(benchmark::State& state) {
   if (error.empty())
     if (auto r = sync::sync_now(*a.app, kNow); !r) error = r.error().text();
   if (!error.empty()) return state.SkipWithError(error.c_str());
-  double held = 0, longest = 0;
+  TimedHolds holds(*a.app);
   for (auto _ : state) {
-    held = longest = 0;
-    const fin_app::WithBooks books([&](const std::function<void(fin_app::App&)>& step) {
-      const auto start = std::chrono::steady_clock::now();
-      step(*a.app);
-      const double ms =
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-              .count();
-      held += ms;
-      longest = std::max(longest, ms);
-    });
+    holds.held = holds.longest = 0;
     const auto start = std::chrono::steady_clock::now();
-    auto r = sync::sync_now(books, kNow + 1000);
+    auto r = sync::sync_now(holds.books, kNow + 1000);
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!r) return state.SkipWithError(r.error().text().c_str());
   }
   state.counters["lines"] = static_cast<double>(bench_lines::line_count());
-  state.counters["lock_ms"] = held;
-  state.counters["longest_hold_ms"] = longest;
+  state.counters["lock_ms"] = holds.held;
+  state.counters["longest_hold_ms"] = holds.longest;
 }
 BENCHMARK(BM_QuietCycleLockTime)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 

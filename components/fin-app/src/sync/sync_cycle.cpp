@@ -1081,7 +1081,7 @@ std::atomic<std::size_t> pieces_for_tests{0};
 // What became of a partner file handed to the books.
 struct Handed {
   bool applied = false;             // false without a failure: the partner changed meanwhile
-  std::optional<AppError> failure;  // its apply failed, and was taken back whole
+  std::optional<AppError> failure;  // its apply failed: the failing piece taken back
 };
 
 // One piece of a partner's file as it is to be applied: its operations stamped by its writer,
@@ -1174,54 +1174,64 @@ class PiecesAhead {
   Ahead<Result<ReadPiece>> ahead_;  // last: ended before what it reads goes
 };
 
-// Applies one opened partner file, a piece at a time, with its bookkeeping, cursor and read
-// position as one transaction: on any failure the store is as it was and the partner's cursor
-// stays before the file. A change file's operations stamped by another device are not taken,
-// and its texts are kept within the books' bounds (`cut` counts those that had to be cut, and
-// the lists that had to be shortened). Nothing is applied when the partner is no longer what the
-// cycle set out with.
-Result<Handed> apply_file(App& app, const SyncKeys& keys, const std::string& partner,
+// Applies one opened partner file a piece at a time, each piece with its bookkeeping as one
+// transaction under the books' lock taken for it alone, so that a file of millions of rows
+// keeps no write of this computer waiting longer than a piece takes; the next piece is read
+// meanwhile. The last piece's transaction moves the partner's cursor and read position past the
+// file. On a failure the failed piece is taken back and the cursor stays before the file: the
+// next cycle applies it again, and the operations of the pieces already in are ignored there as
+// ones whose stamps are recorded. A change file's operations stamped by another device are not
+// taken, and its texts are kept within the books' bounds (`cut` counts those that had to be cut,
+// and the lists that had to be shortened). Nothing more is applied once the partner is no
+// longer what the cycle set out with.
+Result<Handed> apply_file(const WithBooks& books, const SyncKeys& keys, const std::string& partner,
                           const std::string& dev, fin_sync::seal::Opened& file, bool change_file,
                           bool last_file, std::uint64_t now, FolderReport& report,
                           std::uint64_t& received, text_limits::Shortened& cut) {
-  MARLOW_ASSIGN_OR_RETURN(const bool same, still(app, keys, &partner));
-  if (!same) return Handed{};
-  SyncReport applied;
-  text_limits::Shortened cut_here;
-  cut_here.lists = file.shortened;
   const std::size_t pieces = std::max<std::size_t>(file.pieces, 1);
-  Leftovers leftovers;
-  auto done = detail::in_transaction(app, [&]() -> Result<void> {
-    PiecesAhead ahead(file, change_file);
-    MarksDue marks;
-    for (std::size_t k = 0; k < pieces; ++k) {
-      MARLOW_ASSIGN_OR_RETURN(auto piece, ahead.next());
-      applied.ignored += piece.foreign;
-      cut_here += piece.cut;
-      MARLOW_ASSIGN_OR_RETURN(auto part, apply_ops(app, std::move(piece.ops), now, leftovers, marks,
-                                                   false, last_file && k + 1 == pieces));
-      add(applied, part);
-    }
-    if (marks.any()) {
-      MARLOW_ASSIGN_OR_RETURN(const auto due, app.db().get_setting(kMarksDueSetting));
-      if (due) marks.merge(MarksDue::read(*due));
-      MARLOW_TRY(app.db().set_setting(kMarksDueSetting, marks.text()));
-    }
-    const auto& read = file.head.read;
-    if (const auto mine = read.find(dev); mine != read.end())
-      MARLOW_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, partner),
-                                      std::to_string(mine->second)));
-    return from_store(fin_db::sync_apply::set_sync_cursor(
-        app.db(), partner, static_cast<std::int64_t>(file.head.seq)));
-  });
-  if (!done) {
-    app.reload_rules();  // the rules may have been read from what was rolled back
-    return Handed{false, done.error()};
+  PiecesAhead ahead(file, change_file);
+  for (std::size_t k = 0; k < pieces; ++k) {
+    auto read = ahead.next();
+    if (!read) return Handed{false, read.error()};
+    auto& piece = *read;
+    const bool last_piece = k + 1 == pieces;
+    SyncReport applied;
+    applied.ignored = piece.foreign;
+    Leftovers leftovers;
+    MARLOW_ASSIGN_OR_RETURN(auto handed, books([&](App& app) -> Result<Handed> {
+      MARLOW_ASSIGN_OR_RETURN(const bool same, still(app, keys, &partner));
+      if (!same) return Handed{};
+      auto done = detail::in_transaction(app, [&]() -> Result<void> {
+        MarksDue marks;
+        MARLOW_ASSIGN_OR_RETURN(auto part, apply_ops(app, std::move(piece.ops), now, leftovers,
+                                                     marks, false, last_file && last_piece));
+        add(applied, part);
+        if (marks.any()) {
+          MARLOW_ASSIGN_OR_RETURN(const auto due, app.db().get_setting(kMarksDueSetting));
+          if (due) marks.merge(MarksDue::read(*due));
+          MARLOW_TRY(app.db().set_setting(kMarksDueSetting, marks.text()));
+        }
+        if (!last_piece) return {};
+        const auto& read = file.head.read;
+        if (const auto mine = read.find(dev); mine != read.end())
+          MARLOW_TRY(app.db().set_setting(fmt::format("{}{}", kReadByPrefix, partner),
+                                          std::to_string(mine->second)));
+        return from_store(fin_db::sync_apply::set_sync_cursor(
+            app.db(), partner, static_cast<std::int64_t>(file.head.seq)));
+      });
+      if (!done) {
+        app.reload_rules();  // the rules may have been read from what was rolled back
+        return Handed{false, done.error()};
+      }
+      return Handed{true, std::nullopt};
+    }));
+    if (!handed.applied) return handed;
+    add(report.merge, applied);
+    cut += piece.cut;
   }
-  add(report.merge, applied);
+  cut.lists += file.shortened;
   ++report.files_read;
   received += file.ops;
-  cut += cut_here;
   return Handed{true, std::nullopt};
 }
 
@@ -1372,10 +1382,9 @@ Result<void> read_partner(const WithBooks& books, const SyncKeys& keys, const st
   // before it, so the next cycle applies it again, and says the sentence again while it fails.
   const auto apply_opened = [&](OpenedFile& opened, bool change_file, bool last_file,
                                 const std::string& not_merged) -> Result<bool> {
-    MARLOW_ASSIGN_OR_RETURN(auto handed, books([&](App& app) {
-                              return apply_file(app, keys, partner, dev, opened.file, change_file,
-                                                last_file, now, report, received, cut);
-                            }));
+    MARLOW_ASSIGN_OR_RETURN(auto handed, apply_file(books, keys, partner, dev, opened.file,
+                                                    change_file, last_file, now, report, received,
+                                                    cut));
     if (!handed.failure) return handed.applied;
     report.problems.push_back(detail::ended(not_merged + handed.failure->text()));
     return false;

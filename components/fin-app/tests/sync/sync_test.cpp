@@ -346,9 +346,11 @@ TEST_F(SyncTest, RefusedFilesChangeNothingAndGapsWaitForTheMissingFile) {
   (void)last;
 }
 
-// A file read in pieces is applied whole in its one transaction: a line whose account comes in
-// a later piece is written with it, and a piece that fails to write takes every piece back.
-TEST_F(SyncTest, AFileReadInPiecesIsAppliedAsOne) {
+// A file read in pieces is applied a piece at a time, each in a transaction of its own: a line
+// whose account comes in a later piece is written with it, a piece that fails to write is taken
+// back with the partner's cursor left before the file, and the next cycle takes the file again,
+// the pieces already in ignored as seen.
+TEST_F(SyncTest, AFileReadInPiecesIsAppliedAPieceAtATimeAndTakenAgainAfterAFailure) {
   pair();
   round();
   struct PiecesOfThree {
@@ -378,18 +380,37 @@ TEST_F(SyncTest, AFileReadInPiecesIsAppliedAsOne) {
   ASSERT_EQ(b_.sql("CREATE TRIGGER fault BEFORE INSERT ON txn WHEN NEW.payee = 'Boom' "
                    "BEGIN SELECT RAISE(ABORT, 'disk trouble'); END;"),
             "");
-  const std::string before = b_.digest();
-  const auto failed = b_.sync(kNow + 20'000);
+  const auto cursor = [&] { return *fin_db::sync_apply::sync_cursor(b_.db(), a_.device()); };
+  const auto before = cursor();
+  // The books are let go between pieces: a person's write made there stands, whatever a later
+  // piece does.
+  const auto everyday = b_.account("Everyday");
+  bool typed = false;
+  const WithBooks books([&](const std::function<void(App&)>& step) {
+    step(*b_.app);
+    if (!typed && *fin_db::sync_apply::sync_waiting_count(b_.db()) != 0) {
+      typed = true;
+      b_.line(everyday, "Typed meanwhile", -700);
+    }
+  });
+  const auto held = sync::sync_now(books, kNow + 20'000);
+  ASSERT_TRUE(held && *held) << (held ? "" : held.error().text());
+  const FolderReport& failed = **held;
+  EXPECT_TRUE(typed);
+  EXPECT_TRUE(b_.lines().contains("Typed meanwhile"));
   ASSERT_EQ(failed.problems.size(), 1u);
   EXPECT_EQ(failed.problems[0],
             fmt::format("A partner file ({}/{}) was not merged: database error: disk trouble.",
                         a_.device(), seq));
-  EXPECT_EQ(b_.digest(), before);
-  // Once the fault has passed, the next cycle applies it whole.
+  EXPECT_EQ(cursor(), before);
+  EXPECT_FALSE(b_.lines().contains("Early"));
+  // Once the fault has passed, the next cycle applies the rest.
   ASSERT_EQ(b_.sql("DROP TRIGGER fault"), "");
   const auto report = b_.sync(kNow + 30'000);
   EXPECT_EQ(report.files_read, 1u);
-  EXPECT_EQ(report.merge.applied, ops.size());
+  EXPECT_TRUE(report.problems.empty());
+  EXPECT_EQ(report.merge.applied + report.merge.ignored, ops.size());
+  EXPECT_EQ(cursor(), static_cast<std::int64_t>(seq));
   const auto rows =
       *fin_app::transactions::all_transactions(*b_.app, day("2026-03-01"), day("2026-03-01"));
   ASSERT_EQ(rows.size(), 2u);
