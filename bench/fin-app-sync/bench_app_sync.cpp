@@ -717,18 +717,11 @@ void BM_PartnersSettingFields(benchmark::State& state) {
     if (auto w = keys->folder.write(a_dev, seq, file); !w) h.error = w.error().text();
   }
   if (!h.error.empty()) return state.SkipWithError(h.error.c_str());
-  double longest = 0;
+  TimedHolds holds(*h.b.app);
   std::optional<sync::FolderReport> report;
   for (auto _ : state) {
-    const fin_app::WithBooks books([&](const std::function<void(fin_app::App&)>& step) {
-      const auto start = std::chrono::steady_clock::now();
-      step(*h.b.app);
-      longest = std::max(longest, std::chrono::duration<double, std::milli>(
-                                      std::chrono::steady_clock::now() - start)
-                                      .count());
-    });
     const auto start = std::chrono::steady_clock::now();
-    auto r = sync::sync_now(books, kNow);
+    auto r = sync::sync_now(holds.books, kNow);
     state.SetIterationTime(
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     if (!r) return state.SkipWithError(r.error().text().c_str());
@@ -739,7 +732,7 @@ void BM_PartnersSettingFields(benchmark::State& state) {
                                                                    : "budgets");
   state.counters["fields"] = count;
   state.counters["file_mb"] = file_mb;
-  state.counters["longest_hold_ms"] = longest;
+  state.counters["longest_hold_ms"] = holds.longest;
   state.counters["setting_mb"] =
       held && *held ? static_cast<double>((*held)->size()) / (1 << 20) : 0.0;
   state.counters["refused"] = report && !report->problems.empty() ? 1 : 0;

@@ -1139,10 +1139,6 @@ tl::expected<std::vector<std::string>, DbError> sync_apply::sync_missing_rows(
   return out;
 }
 
-}  // namespace fin_db
-
-namespace fin_db {
-
 // ---- The waiting list ----
 
 tl::expected<void, DbError> sync_apply::set_sync_waiting(Db& store, std::string_view table,
