@@ -172,7 +172,7 @@ tl::expected<bool, int> NewFile::place_as(const std::string& final) {
                          : file_io::calls::linked(fd_, dir_, final.c_str());
   if (linked == EEXIST) return false;
   if (linked == 0) {
-    if (named(name_)) (void)file_io::calls::removed(dir_, name_.c_str(), false);
+    (void)file_io::remove_if_still(dir_, name_, fd_);
   } else if (no_links(linked)) {
     if (!named(name_)) return tl::unexpected(file_io::kReplaced);
     auto moved = file_io::rename_at(dir_, name_, dir_, final, false);
@@ -203,7 +203,7 @@ tl::expected<void, int> NewFile::replace_as(const std::string& target) {
 }
 
 void NewFile::discard() {
-  if (!placed_ && named(name_)) (void)file_io::calls::removed(dir_, name_.c_str(), false);
+  if (!placed_) (void)file_io::remove_if_still(dir_, name_, fd_);
   placed_ = true;
 }
 

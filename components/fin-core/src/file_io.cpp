@@ -331,6 +331,17 @@ Done remove_at(int dir, const std::string& name) {
   return done(calls::removed(dir, name.c_str(), false));
 }
 
+Done remove_if_still(int dir, const std::string& name, const Fd& file) {
+  struct stat open {};
+  struct stat there {};
+  if (!single_component(name)) return tl::unexpected(EINVAL);
+  if (::fstat(file.get(), &open) != 0) return tl::unexpected(errno);
+  if (::fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) return tl::unexpected(errno);
+  if (!S_ISREG(there.st_mode) || there.st_dev != open.st_dev || there.st_ino != open.st_ino)
+    return tl::unexpected(ESTALE);
+  return done(calls::removed(dir, name.c_str(), false));
+}
+
 Done remove_folder_at(int dir, const std::string& name) {
   return done(calls::removed(dir, name.c_str(), true));
 }

@@ -2,7 +2,6 @@
 #include "fin_app/budgets/bills.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -211,13 +210,7 @@ void move_library_file(const fs::path& root, const Bill& bill, const std::string
   if (!library::file_at(root, *bytes, fin_ingest::library::doc_folder(to), new_name)) return;
   if (bill_copied_hook()) bill_copied_hook()();
   // Only the file that was read goes, and only when it is still there under its name.
-  struct stat read {};
-  struct stat there {};
-  if (::fstat(fd->get(), &read) != 0 ||
-      ::fstatat(year->get(), stored_name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !S_ISREG(there.st_mode) || there.st_dev != read.st_dev || there.st_ino != read.st_ino ||
-      !file_io::remove_at(year->get(), stored_name))
-    return;
+  if (!file_io::remove_if_still(year->get(), stored_name, *fd)) return;
   // Folders left empty go; one that still holds something stays.
   if (file_io::remove_folder_at(company->get(), steps[2]))
     (void)file_io::remove_folder_at(bills->get(), steps[1]);

@@ -190,6 +190,9 @@ using Done = tl::expected<void, int>;
 // Removes the entry `name` (a file, or a link as itself, never what it leads to); a folder is
 // refused with EISDIR, nothing there is ENOENT.
 Done remove_at(int dir, const std::string& name);
+// remove_at only while `name` is still the very regular file open as `file`, not a link to it:
+// whatever else stands there meanwhile is left, with ESTALE.
+Done remove_if_still(int dir, const std::string& name, const Fd& file);
 // Removes the empty folder `name`: ENOTEMPTY while it holds anything, ENOTDIR for a link.
 Done remove_folder_at(int dir, const std::string& name);
 // Removes `name` and, when it is a folder, everything in it; a link in it goes as itself. An
